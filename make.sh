@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Set-up, build, run and test Kovra 16 on Debian 12.
+#   bash make.sh run        install what is missing, build, start the editor
+#   bash make.sh test       install what is missing, build, run every test through CTest
+#   bash make.sh sanitize   build the non-visual parts with ASan+UBSan and run their tests
+#   bash make.sh fuzz [S]   build the fuzz targets with clang and run each for S seconds (default 20)
+#   bash make.sh bench      build and run the benchmarks
+set -euo pipefail
+cd "$(dirname "$0")"
+
+PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libjpeg-dev libgif-dev fonts-liberation
+          libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth clang libclang-rt-14-dev imagemagick ccache)
+
+install_missing() {
+    local missing=()
+    for p in "${PACKAGES[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    if [ ${#missing[@]} -gt 0 ]; then
+        echo "Installing: ${missing[*]}"
+        local sudo=""
+        [ "$(id -u)" = 0 ] || sudo="sudo"
+        $sudo apt-get update -qq
+        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+    fi
+}
+
+jobs() { nproc 2>/dev/null || echo 2; }
+
+# configure DIR [cmake args...]
+configure() {
+    local dir=$1; shift
+    cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+}
+
+case "${1:-}" in
+run)
+    install_missing
+    configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    cmake --build build --target kovra -j "$(jobs)"
+    shift
+    exec build/bin/kovra "$@"
+    ;;
+test)
+    install_missing
+    werror=OFF
+    [ "${CI:-}" = true ] && werror=ON
+    configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVRA_WERROR=$werror
+    cmake --build build -j "$(jobs)"
+    ctest --test-dir build --output-on-failure -j "$(jobs)"
+    ;;
+sanitize)
+    install_missing
+    configure build-asan -DCMAKE_BUILD_TYPE=Debug -DKOVRA_GUI=OFF -DKOVRA_BENCH=OFF -DKOVRA_SANITIZE=ON
+    cmake --build build-asan -j "$(jobs)"
+    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+        ctest --test-dir build-asan --output-on-failure -j "$(jobs)"
+    ;;
+fuzz)
+    install_missing
+    secs=${2:-20}
+    CC=clang CXX=clang++ configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVRA_GUI=OFF \
+        -DKOVRA_TESTS=OFF -DKOVRA_BENCH=OFF -DKOVRA_FUZZ=ON
+    cmake --build build-fuzz -j "$(jobs)"
+    for f in build-fuzz/fuzz/*; do
+        [ -x "$f" ] || continue
+        name=$(basename "$f")
+        corpus=fuzz/corpus/$name
+        mkdir -p build-fuzz/corpus/$name
+        echo "fuzzing $name for ${secs}s"
+        seeds=()
+        [ -d "$corpus" ] && seeds=("$corpus")
+        "$f" -max_total_time="$secs" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
+            -print_final_stats=0 build-fuzz/corpus/$name "${seeds[@]}" 2>build-fuzz/$name.log \
+            || { tail -50 build-fuzz/$name.log; exit 1; }
+    done
+    ;;
+bench)
+    install_missing
+    configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    cmake --build build -j "$(jobs)"
+    for b in build/bench/*; do [ -x "$b" ] && "$b"; done
+    ;;
+*)
+    sed -n '2,7p' "$0"
+    exit 2
+    ;;
+esac

@@ -1,0 +1,38 @@
+// The one code page of the system, Windows-1251: case tables, character classes and the
+// conversion to and from Unicode (UTF-8 and UTF-16). No other file converts text encodings.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace cp1251 {
+
+// Upper-case and lower-case tables (256 entries each), following the code page's own mapping.
+extern const unsigned char kUpper[256];
+extern const unsigned char kLower[256];
+
+inline unsigned char Upper(unsigned char c) noexcept { return kUpper[c]; }
+inline unsigned char Lower(unsigned char c) noexcept { return kLower[c]; }
+inline char Upper(char c) noexcept { return static_cast<char>(kUpper[static_cast<unsigned char>(c)]); }
+inline char Lower(char c) noexcept { return static_cast<char>(kLower[static_cast<unsigned char>(c)]); }
+
+// True for letters of the code page (ASCII letters and the Cyrillic and other letters of the upper half).
+bool IsAlpha(unsigned char c) noexcept;
+// Letters and the ASCII digits.
+bool IsAlphaNumeric(unsigned char c) noexcept;
+
+std::string ToUpper(std::string_view s);
+std::string ToLower(std::string_view s);
+
+// Conversions to and from Unicode; bytes without a character (0x98) map to U+FFFD and back to '?'.
+std::u16string ToUtf16(std::string_view s);
+std::string FromUtf16(std::u16string_view s);
+std::string ToUtf8(std::string_view s);
+std::string FromUtf8(std::string_view s);
+
+// The Unicode code point of one byte, and the byte for a code point ('?' when the code page has none).
+char32_t ToUnicode(unsigned char c) noexcept;
+unsigned char FromUnicode(char32_t u) noexcept;
+
+} // namespace cp1251

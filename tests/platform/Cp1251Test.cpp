@@ -1,0 +1,39 @@
+// The code page tables and the Unicode conversions.
+#include "platform/core/Cp1251.h"
+
+#include <gtest/gtest.h>
+
+TEST(Cp1251, CaseTablesFoldTheUpperHalf)
+{
+    struct Case {
+        unsigned char lower, upper;
+    } cases[] = {{'a', 'A'}, {'z', 'Z'}, {0xE0, 0xC0}, {0xFF, 0xDF}, {0xB8, 0xA8}, {0x83, 0x81},
+                 {0x90, 0x80}, {0xBC, 0xA3}, {0xB4, 0xA5}, {0xBF, 0xAF}};
+    for (auto c : cases) {
+        EXPECT_EQ(cp1251::Upper(c.lower), c.upper) << int(c.lower);
+        EXPECT_EQ(cp1251::Lower(c.upper), c.lower) << int(c.upper);
+    }
+    for (unsigned char c : {0x31, 0x40, 0xA0, 0xB9, 0x98})
+        EXPECT_EQ(cp1251::Upper(c), c);
+    EXPECT_TRUE(cp1251::IsAlpha(0xE9));
+    EXPECT_FALSE(cp1251::IsAlpha(0xB9));
+    EXPECT_TRUE(cp1251::IsAlphaNumeric('7'));
+}
+
+TEST(Cp1251, RoundTripsEveryDefinedByte)
+{
+    std::string all;
+    for (int c = 1; c < 256; ++c)
+        if (c != 0x98)
+            all += static_cast<char>(c);
+    EXPECT_EQ(cp1251::FromUtf8(cp1251::ToUtf8(all)), all);
+    EXPECT_EQ(cp1251::FromUtf16(cp1251::ToUtf16(all)), all);
+    EXPECT_EQ(cp1251::ToUtf8("\xC0\xE1"), "\xD0\x90\xD0\xB1"); // "Аб"
+}
+
+TEST(Cp1251, ForeignCharactersBecomeQuestionMarks)
+{
+    EXPECT_EQ(cp1251::FromUtf8("\xE4\xB8\xAD" "x"), "?x");   // a CJK character
+    EXPECT_EQ(cp1251::FromUtf8("\xC3"), "?");                // truncated sequence
+    EXPECT_EQ(cp1251::FromUtf8("\x80" "a"), "?a");           // stray continuation byte
+}
