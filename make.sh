@@ -63,7 +63,7 @@ fuzz)
         -DKOVRA_TESTS=OFF -DKOVRA_BENCH=OFF -DKOVRA_FUZZ=ON
     cmake --build build-fuzz -j "$(jobs)"
     for f in build-fuzz/fuzz/*; do
-        [ -x "$f" ] || continue
+        [ -f "$f" ] && [ -x "$f" ] || continue
         name=$(basename "$f")
         corpus=fuzz/corpus/$name
         mkdir -p build-fuzz/corpus/$name
@@ -79,7 +79,7 @@ bench)
     install_missing
     configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
     cmake --build build -j "$(jobs)"
-    for b in build/bench/*; do [ -x "$b" ] && "$b"; done
+    for b in build/bench/*; do [ -f "$b" ] && [ -x "$b" ] && "$b"; done
     ;;
 *)
     sed -n '2,7p' "$0"
