@@ -79,7 +79,7 @@ bench)
     install_missing
     configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
     cmake --build build -j "$(jobs)"
-    for b in build/bench/*; do [ -f "$b" ] && [ -x "$b" ] && "$b"; done
+    for b in build/bench/*; do if [ -f "$b" ] && [ -x "$b" ]; then "$b"; fi; done
     ;;
 *)
     sed -n '2,7p' "$0"
