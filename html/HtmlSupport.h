@@ -1,0 +1,245 @@
+// Small shared types of the HTML viewer: owning lists, anchors, links, image maps, memory blocks,
+// number helpers, file-URL conversion and the viewer's module state.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/core/Colors.h"
+
+class TAttributeList;
+
+// ---------------------------------------------------------------------------------------------
+// Module state of the viewer. One instance for the program; tests set ColorBits, the PPI and the
+// palette directly, the visual start-up code fills them from the screen.
+struct THtmlModule {
+    int ColorBits = 24;                  // display colour class: 4, 8 or 24
+    std::vector<TColor> ThePalette;      // the halftone palette ($00BBGGRR entries); empty unless ColorBits is 8
+    int ScreenPPI = 96;                  // screen pixels per inch, for unit conversion
+    double DefSize = 12;                 // the document's default font size in points (set by the style list)
+    int32_t NextLinkID = 10;             // link counter of TUrlTarget::Assign, grows for the life of the program
+};
+
+THtmlModule& HtmlModule() noexcept;
+
+// ---------------------------------------------------------------------------------------------
+// Small routines.
+
+int MinOf(int A, int B) noexcept;
+int MaxOf(int A, int B) noexcept;
+
+// S without leading and trailing characters whose code is 32 or less (bytes compared unsigned).
+std::string TrimBlanks(std::string_view S);
+
+namespace html {
+
+// Reads a decimal number at the start of S: optional sign, digits with at most one '.', at least one
+// digit, and (only when AllowExponent) an exponent 'e'/'E' with optional sign and digits. No blanks,
+// no hexadecimal, no "inf"/"nan", no locale. Returns the count of characters used (0: no number).
+// Magnitudes beyond the double range give +-infinity.
+std::size_t ReadDecimal(std::string_view S, bool AllowExponent, double& Value) noexcept;
+
+// True when the whole of S is one decimal number (exponent allowed).
+bool TextToReal(std::string_view S, double& Value) noexcept;
+
+// Rounds to the nearest integer, halves to even, saturating at the 32-bit range; NaN gives 0.
+int32_t RoundToInt(double X) noexcept;
+
+// ASCII-only case mapping of one byte.
+inline char AsciiUpper(char C) noexcept { return (C >= 'a' && C <= 'z') ? static_cast<char>(C - 32) : C; }
+inline char AsciiLower(char C) noexcept { return (C >= 'A' && C <= 'Z') ? static_cast<char>(C + 32) : C; }
+std::string AsciiLowerCase(std::string_view S);
+std::string AsciiUpperCase(std::string_view S);
+
+} // namespace html
+
+// ---------------------------------------------------------------------------------------------
+// A list that owns its items: Clear and destruction free every item.
+template <class T>
+class TFreeList {
+public:
+    TFreeList() = default;
+    TFreeList(const TFreeList&) = delete;
+    TFreeList& operator=(const TFreeList&) = delete;
+    virtual ~TFreeList() = default;
+
+    int Count() const noexcept { return static_cast<int>(FItems.size()); }
+    T* Items(int Index) const { return FItems.at(static_cast<std::size_t>(Index)).get(); }
+    T* operator[](int Index) const { return Items(Index); }
+    T* Add(std::unique_ptr<T> Item)
+    {
+        FItems.push_back(std::move(Item));
+        return FItems.back().get();
+    }
+    virtual void Clear() { FItems.clear(); }
+
+    auto begin() const noexcept { return FItems.begin(); }
+    auto end() const noexcept { return FItems.end(); }
+
+private:
+    std::vector<std::unique_ptr<T>> FItems;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Anchors.
+
+// Anything an anchor name can point at.
+class TIDObject {
+public:
+    virtual ~TIDObject() = default;
+    // The document y (pixels) to scroll to.
+    virtual int AnchorY() = 0;
+};
+
+// What an anchor made from a source position needs of the document: the y of the document character
+// that stems from a source position. False when the document cannot place it.
+class TAnchorDocument {
+public:
+    virtual ~TAnchorDocument() = default;
+    virtual bool SourcePosToY(int32_t SourcePos, int& Y) = 0;
+};
+
+// An anchor given by a source position (ID attributes).
+class TChPosObj : public TIDObject {
+public:
+    TChPosObj(int32_t ChPos, TAnchorDocument* Owner) noexcept : ChPos(ChPos), Owner(Owner) {}
+    int AnchorY() override;
+
+    int32_t ChPos;
+    TAnchorDocument* Owner;
+};
+
+// Anchor name -> object, names compared ignoring case. The last anchor of a name wins. Objects made
+// by AddChPosObject are owned by the list; objects given to AddObject belong to the document.
+class TIDNameList {
+public:
+    explicit TIDNameList(TAnchorDocument* Owner = nullptr) noexcept : Owner(Owner) {}
+    TIDNameList(const TIDNameList&) = delete;
+    TIDNameList& operator=(const TIDNameList&) = delete;
+
+    void Clear() noexcept { FEntries.clear(); }
+    // Adds Name -> Obj (not owned); an existing entry of the name is replaced (and freed when owned).
+    void AddObject(std::string_view Name, TIDObject* Obj);
+    // Adds Name -> a new TChPosObj (Pos, Owner), owned by the list.
+    void AddChPosObject(std::string_view Name, int32_t Pos);
+    // The object of Name, or nullptr.
+    TIDObject* Find(std::string_view Name) const;
+    int Count() const noexcept { return static_cast<int>(FEntries.size()); }
+
+    TAnchorDocument* Owner;
+
+private:
+    struct CaseLess {
+        using is_transparent = void;
+        bool operator()(std::string_view A, std::string_view B) const noexcept;
+    };
+    struct Entry {
+        TIDObject* Obj = nullptr;
+        std::unique_ptr<TIDObject> Owned;
+    };
+    std::map<std::string, Entry, CaseLess> FEntries;
+};
+
+// ---------------------------------------------------------------------------------------------
+// A link: URL, target frame and a link number shared by the pieces of one link across font runs.
+class TUrlTarget {
+public:
+    // Sets both texts and takes the next number of the module's link counter.
+    void Assign(std::string_view Url, std::string_view Target);
+    void Copy(const TUrlTarget& Other);
+    void Clear();
+
+    std::string Url;
+    std::string Target;
+    int32_t ID = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Client-side image maps.
+
+// The region of one map area. Hit tests follow the area's shape: a rectangle [Left, Right) x
+// [Top, Bottom), an ellipse inscribed in such a rectangle, or a polygon filled by the winding rule.
+class TMapRegion {
+public:
+    enum class Shape { Rect, Ellipse, Polygon };
+
+    static TMapRegion Rect(int64_t Left, int64_t Top, int64_t Right, int64_t Bottom);
+    static TMapRegion Ellipse(int64_t Left, int64_t Top, int64_t Right, int64_t Bottom);
+    static TMapRegion Polygon(std::vector<std::pair<int, int>> Points);
+
+    bool Contains(int X, int Y) const noexcept;
+    Shape Kind() const noexcept { return FShape; }
+    const std::vector<std::pair<int, int>>& Points() const noexcept { return FPoints; }
+    int64_t Left() const noexcept { return FLeft; }
+    int64_t Top() const noexcept { return FTop; }
+    int64_t Right() const noexcept { return FRight; }
+    int64_t Bottom() const noexcept { return FBottom; }
+
+private:
+    Shape FShape = Shape::Rect;
+    int64_t FLeft = 0, FTop = 0, FRight = 0, FBottom = 0;
+    std::vector<std::pair<int, int>> FPoints;
+};
+
+struct TMapArea {
+    std::string HRef;   // empty for a NOHREF area
+    std::string Target;
+    TMapRegion Region;
+};
+
+class TMapItem {
+public:
+    // Largest count of COORDS numbers read (a polygon of at most 150 points).
+    static constexpr int MaxCoords = 301;
+
+    TMapItem() = default;
+    TMapItem(const TMapItem&) = delete;
+    TMapItem& operator=(const TMapItem&) = delete;
+
+    // Adds the area described by the attributes of an AREA tag; an area with too few numbers is dropped.
+    void AddArea(const TAttributeList& Attributes);
+    // The first area containing the point decides: with an HRef, a new link (the caller's) and true;
+    // a NOHREF area, or no area, gives false.
+    bool HitTest(int X, int Y, std::unique_ptr<TUrlTarget>& UrlTarget) const;
+
+    // The COORDS numbers of an AREA tag (at most MaxCoords; unreadable numbers are 0, out-of-range ones
+    // saturate at the 32-bit range).
+    static std::vector<int> ReadCoords(std::string_view Text);
+
+    std::string MapName;  // upper case
+    std::vector<TMapArea> Areas;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Large memory blocks. Blocks from GlobalThreshold bytes on are "global" blocks (movable global memory
+// on the original platform; here both kinds come from the heap, the flag records the choice).
+class AllocRec {
+public:
+    static constexpr std::size_t GlobalThreshold = 65280;
+
+    explicit AllocRec(std::size_t Size);  // raises EAbort when the memory cannot be had
+    AllocRec(const AllocRec&) = delete;
+    AllocRec& operator=(const AllocRec&) = delete;
+    ~AllocRec();
+
+    void* Ptr = nullptr;
+    std::size_t Size = 0;
+    bool Global = false;
+};
+
+std::unique_ptr<AllocRec> MakeAllocRec(std::size_t Size);
+
+// ---------------------------------------------------------------------------------------------
+// File references in URL form.
+
+// %xx escapes decoded; when the text holds '/', a "file:///" or "file://" prefix removed, '|' -> ':'
+// and '/' -> '\'.
+std::string HTMLPathToLocal(std::string_view Path);
+// HTMLPathToLocal, with Root put in front when the result starts with a single '\'.
+std::string HTMLPathToLocalWithRoot(std::string_view Path, std::string_view Root);
