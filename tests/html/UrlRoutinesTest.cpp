@@ -1,0 +1,102 @@
+// Tests of the URL routines and the file-URL conversion: one table of cases per routine.
+#include <gtest/gtest.h>
+
+#include "html/HtmlSupport.h"
+#include "html/UrlRoutines.h"
+
+namespace {
+
+struct Case2 {
+    const char* a;
+    const char* b;
+    const char* want;
+};
+
+TEST(UrlRoutines, BaseOfURL)
+{
+    const Case2 cases[] = {
+        {"http://h/dir/page.html?x=1/2", "", "http://h/dir/"},  // the query goes before the search
+        {"http://h", "", "http://h/"},
+        {"dir\\file.htm", "", "dir\\file.htm/"},
+        {"/", "", "//"},  // a '/' at position 1 is not searched
+        {"  http://h/a/b  ", "", "http://h/a/"},
+        {"a/b/c", "", "a/b/"},
+        {"", "", "/"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BaseOfURL(c.a), c.want) << c.a;
+}
+
+TEST(UrlRoutines, JoinURL)
+{
+    const Case2 cases[] = {
+        {"http://h/a/b/", "../c.html", "http://h/a/c.html"},
+        {"http://h/a/", "/x/y.html", "http://h/x/y.html"},
+        {"http://h", "/x.html", "http://h/x.html"},
+        {"http://h/a/", "./b/./c", "http://h/a/b/c"},
+        {"http://h/", "../../x", "http://h/x"},  // steps at the root are dropped
+        {"page", "x.html", "page/x.html"},
+        {"http://h/a/b", "c.html", "http://h/a/b/c.html"},  // '/' appended to a base without one
+        {"http://h/a/", "x.html#frag", "http://h/a/x.html#frag"},
+        {"http://h/a/", "x.cgi?q=../1", "http://h/a/x.cgi?q=../1"},
+        {"http://h/a/", "  y.html ", "http://h/a/y.html"},
+        {"/root/dir/", "../x", "/root/x"},  // drive-less absolute path: the root is the first '/'
+        {"/root/dir/", "/top.html", "/top.html"},
+        // Relative bases whose steps run out of segments terminate.
+        {"a/../../b", "x", "a/b/x"},
+        {"/../x", "y", "/x/y"},
+        {"a/b", "../../../../z", "a/z"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(JoinURL(c.a, c.b), c.want) << c.a << " + " << c.b;
+}
+
+TEST(UrlRoutines, IsAbsoluteURL)
+{
+    EXPECT_TRUE(IsAbsoluteURL("MAILTO:someone"));
+    EXPECT_TRUE(IsAbsoluteURL("http://h"));
+    EXPECT_FALSE(IsAbsoluteURL("h/path/page.html"));
+    EXPECT_FALSE(IsAbsoluteURL("mailto"));
+}
+
+TEST(UrlRoutines, HTMLPathToLocal)
+{
+    const Case2 cases[] = {
+        {"file:///C|/dir/my%20page.html", "", "C:\\dir\\my page.html"},
+        {"FILE://C|/x.htm", "", "C:\\x.htm"},
+        {"a|b%41", "", "a|bA"},  // no '/': decoding only
+        {"%41bc", "", "%41bc"},  // '%' at position 1 ends decoding
+        {"a%41", "", "aA"},
+        {"a%zz%41", "", "a%zz%41"},  // an invalid escape ends decoding
+        {"a%2541", "", "aA"},  // a decoded '%' is decoded again
+        {"ab%4", "", "ab%4"},
+        {"x%4a%4B", "", "xJK"},
+        {"/home/u/a%20b.html", "", "\\home\\u\\a b.html"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HTMLPathToLocal(c.a), c.want) << c.a;
+    // A decoded NUL stays inside the text; it never shortens it.
+    EXPECT_EQ(HTMLPathToLocal("a%00b"), std::string("a\0b", 3));
+}
+
+TEST(UrlRoutines, HTMLPathToLocalWithRoot)
+{
+    const Case2 cases[] = {
+        {"/pics/a.gif", "C:\\www", "C:\\www\\pics\\a.gif"},
+        {"//server/share/a.gif", "C:\\www", "\\\\server\\share\\a.gif"},
+        {"/", "R", "R\\"},
+        {"pics/a.gif", "C:\\www", "pics\\a.gif"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HTMLPathToLocalWithRoot(c.a, c.b), c.want) << c.a;
+}
+
+TEST(UrlRoutines, LongEscapeRunIsLinear)
+{
+    std::string s = "x";
+    for (int i = 0; i < 200000; ++i)
+        s += "%41";
+    EXPECT_EQ(HTMLPathToLocal(s), "x" + std::string(200000, 'A'));
+}
+
+} // namespace
