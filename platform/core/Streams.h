@@ -1,0 +1,111 @@
+// Byte streams: the abstract TStream, files (TFileStream) and memory buffers (TMemoryStream, TStringStream).
+#pragma once
+
+#include "platform/core/Object.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Seek origins.
+enum TSeekOrigin : int { soFromBeginning = 0, soFromCurrent = 1, soFromEnd = 2 };
+
+// Open modes of TFileStream: one access mode, optionally or-ed with a share flag. The share flags are
+// accepted and ignored (files are not locked against other programs).
+constexpr uint16_t fmOpenRead = 0x0000;
+constexpr uint16_t fmOpenWrite = 0x0001;
+constexpr uint16_t fmOpenReadWrite = 0x0002;
+constexpr uint16_t fmShareCompat = 0x0000;
+constexpr uint16_t fmShareExclusive = 0x0010;
+constexpr uint16_t fmShareDenyWrite = 0x0020;
+constexpr uint16_t fmShareDenyRead = 0x0030;
+constexpr uint16_t fmShareDenyNone = 0x0040;
+// Creates the file, or empties an existing one, and opens it for reading and writing.
+constexpr uint16_t fmCreate = 0xFF00;
+
+class TStream : public TObject {
+public:
+    // Transfer up to Count bytes; the result is the number moved (0 at the end; -1 when the system
+    // reports an error before anything moved).
+    virtual int64_t Read(void* Buffer, int64_t Count) = 0;
+    virtual int64_t Write(const void* Buffer, int64_t Count) = 0;
+    // Moves the position; the result is the new position from the beginning.
+    virtual int64_t Seek(int64_t Offset, int Origin) = 0;
+    virtual int64_t Size();
+    virtual void SetSize(int64_t NewSize) = 0;
+
+    int64_t Position() { return Seek(0, soFromCurrent); }
+    void SetPosition(int64_t Pos) { Seek(Pos, soFromBeginning); }
+    // Exactly Count bytes or EReadError "Stream read error" / EWriteError "Stream write error".
+    void ReadBuffer(void* Buffer, int64_t Count);
+    void WriteBuffer(const void* Buffer, int64_t Count);
+    // Copies Count bytes from Source's position; Count 0 copies the whole of Source from its start.
+    int64_t CopyFrom(TStream& Source, int64_t Count);
+};
+
+class TFileStream : public TStream {
+public:
+    // Raises EFOpenError "Cannot open file \"%s\". %s" or, with fmCreate, EFCreateError
+    // "Cannot create file \"%s\". %s"; the second text is the system's reason.
+    TFileStream(const std::string& FileName, uint16_t Mode);
+    ~TFileStream() override;
+    TFileStream(const TFileStream&) = delete;
+    TFileStream& operator=(const TFileStream&) = delete;
+
+    int64_t Read(void* Buffer, int64_t Count) override;
+    int64_t Write(const void* Buffer, int64_t Count) override;
+    int64_t Seek(int64_t Offset, int Origin) override;
+    int64_t Size() override;
+    void SetSize(int64_t NewSize) override;
+    const std::string& FileName() const noexcept { return fileName_; }
+
+private:
+    std::string fileName_;
+    int fd_ = -1;
+};
+
+// A growable buffer in memory.
+class TMemoryStream : public TStream {
+public:
+    TMemoryStream() = default;
+
+    int64_t Read(void* Buffer, int64_t Count) override;
+    int64_t Write(const void* Buffer, int64_t Count) override;
+    int64_t Seek(int64_t Offset, int Origin) override;
+    int64_t Size() override { return static_cast<int64_t>(data_.size()); }
+    void SetSize(int64_t NewSize) override;
+
+    void* Memory() noexcept { return data_.data(); }
+    const void* Memory() const noexcept { return data_.data(); }
+    void Clear() noexcept;
+    // Replace the contents with the whole of Stream (or the file); position 0 afterwards. On failure the
+    // contents stay as they were.
+    void LoadFromStream(TStream& Stream);
+    void LoadFromFile(const std::string& FileName);
+    void SaveToStream(TStream& Stream);
+    // Writes through a temporary file, so a failure leaves any earlier file untouched.
+    void SaveToFile(const std::string& FileName);
+
+protected:
+    std::string data_;
+    int64_t position_ = 0;
+};
+
+// A memory stream over a string.
+class TStringStream : public TMemoryStream {
+public:
+    explicit TStringStream(std::string_view AString = {}) { data_.assign(AString); }
+    const std::string& DataString() const noexcept { return data_; }
+    // Up to Count bytes from the position on.
+    std::string ReadString(int64_t Count);
+    void WriteString(std::string_view S) { WriteBuffer(S.data(), static_cast<int64_t>(S.size())); }
+};
+
+namespace core {
+// Writes Data to FileName through a temporary file in the same folder that replaces it only when complete.
+// Keeps the mode of an existing file and writes through a symbolic link to its target. Raises
+// EFCreateError when the file cannot be created, EWriteError when writing fails; no partial file remains.
+void WriteFileSafely(const std::string& FileName, std::string_view Data);
+// The whole of a file (EFOpenError when it cannot be opened, EReadError when reading fails).
+std::string ReadWholeFile(const std::string& FileName);
+} // namespace core
