@@ -1,0 +1,601 @@
+// The string library: free, stateless routines on 8-bit strings.
+#include "app/strings/tavStrings.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <deque>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/core/Cp1251.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/PasString.h"
+#include "platform/core/StringList.h"
+#include "platform/core/Streams.h"
+
+namespace {
+
+using Words = std::vector<std::string>;
+
+inline bool SameFolded(char a, char b) noexcept
+{
+    return cp1251::Upper(a) == cp1251::Upper(b);
+}
+
+// True when Sub matches S at 0-based index i (the caller guarantees the fit).
+bool MatchesAt(std::string_view Sub, std::string_view S, std::size_t i) noexcept
+{
+    for (std::size_t k = 0; k < Sub.size(); ++k)
+        if (!SameFolded(Sub[k], S[i + k]))
+            return false;
+    return true;
+}
+
+// The last start (1-based) <= Limit at which Sub matches S case-insensitively; 0 when none.
+int LastMatchAtOrBefore(std::string_view Sub, std::string_view S, std::size_t Limit) noexcept
+{
+    if (Sub.empty() || S.empty() || Sub.size() > S.size())
+        return 0;
+    std::size_t i = std::min(Limit, S.size() - Sub.size() + 1); // 1-based
+    const unsigned char first = cp1251::Upper(static_cast<unsigned char>(Sub[0]));
+    for (; i >= 1; --i) {
+        if (cp1251::Upper(static_cast<unsigned char>(S[i - 1])) == first && MatchesAt(Sub, S, i - 1))
+            return static_cast<int>(i);
+    }
+    return 0;
+}
+
+inline bool IsTrimmed(char c) noexcept
+{
+    return static_cast<unsigned char>(c) <= ' ';
+}
+
+std::string_view TrimView(std::string_view s) noexcept
+{
+    std::size_t b = 0, e = s.size();
+    while (b < e && IsTrimmed(s[b]))
+        ++b;
+    while (e > b && IsTrimmed(s[e - 1]))
+        --e;
+    return s.substr(b, e - b);
+}
+
+// Splits a word list: blanks separate words, a double-quoted run is one word (quotes removed); a quote
+// without a closing one is dropped and the rest read as ordinary words.
+Words SplitWords(std::string_view S)
+{
+    Words out;
+    std::string_view w = TrimView(S);
+    while (!w.empty()) {
+        if (w.front() != '"') {
+            const std::size_t p = w.find(' ');
+            if (p != std::string_view::npos) {
+                out.emplace_back(w.substr(0, p));
+                w.remove_prefix(p + 1);
+            } else {
+                out.emplace_back(w);
+                w = {};
+            }
+        } else {
+            w.remove_prefix(1);
+            const std::size_t p = w.find('"');
+            if (p != std::string_view::npos) {
+                out.emplace_back(w.substr(0, p));
+                w.remove_prefix(p + 1);
+            }
+        }
+        w = TrimView(w);
+    }
+    return out;
+}
+
+std::string JoinWords(const Words& words)
+{
+    std::size_t total = 0;
+    for (const auto& w : words)
+        total += w.size() + 1;
+    std::string out;
+    out.reserve(total);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (i)
+            out += ' ';
+        out += words[i];
+    }
+    return out;
+}
+
+std::string FoldKey(std::string_view s)
+{
+    std::string k(s);
+    for (char& c : k)
+        c = cp1251::Upper(c);
+    return k;
+}
+
+// Changes ASCII letters of tags (not of text or comments) with Convert.
+template <class Convert>
+std::string ConvertHTMLTags(std::string_view S, Convert convert)
+{
+    std::string out;
+    out.reserve(S.size());
+    std::size_t i = 0; // 0-based cursor
+    while (i < S.size()) {
+        const std::size_t p = S.find('<', i);
+        if (p == std::string_view::npos)
+            break;
+        out.append(S.substr(i, p - i));
+        i = p;
+        if (S.substr(p, 4) == "<!--") {
+            const std::size_t e = S.find("-->", i);
+            if (e == std::string_view::npos)
+                break;
+            out.append(S.substr(i, e + 3 - i));
+            i = e + 3;
+        } else {
+            const std::size_t g = S.find('>', i);
+            if (g == std::string_view::npos)
+                break;
+            for (std::size_t k = p; k <= g; ++k)
+                out += convert(S[k]);
+            i = g + 1;
+        }
+    }
+    if (i < S.size())
+        out.append(S.substr(i));
+    return out;
+}
+
+// Base64 alphabet and the lenient decode map (everything outside A-Z a-z 0-9 + is 63, "/" included).
+constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+constexpr std::array<unsigned char, 256> MakeDecodeMap()
+{
+    std::array<unsigned char, 256> m{};
+    for (auto& v : m)
+        v = 63;
+    for (int i = 0; i < 63; ++i)
+        m[static_cast<unsigned char>(kBase64Alphabet[i])] = static_cast<unsigned char>(i);
+    return m;
+}
+constexpr std::array<unsigned char, 256> kDecodeMap = MakeDecodeMap();
+
+inline std::uint32_t Sextet(char c) noexcept
+{
+    return kDecodeMap[static_cast<unsigned char>(c)];
+}
+
+} // namespace
+
+std::string FileToString(const std::string& FileName)
+{
+    TFileStream stream(FileName, fmOpenRead | fmShareDenyWrite);
+    std::string out(static_cast<std::size_t>(stream.Size()), '\0');
+    if (!out.empty())
+        stream.ReadBuffer(out.data(), static_cast<std::int64_t>(out.size()));
+    return out;
+}
+
+int PosStr(std::string_view Sub, std::string_view S, int Start) noexcept
+{
+    if (Sub.empty() || S.empty() || Start < 1 || static_cast<std::size_t>(Start) > S.size())
+        return 0;
+    const std::size_t p = S.find(Sub, static_cast<std::size_t>(Start - 1));
+    return p == std::string_view::npos ? 0 : static_cast<int>(p + 1);
+}
+
+int PosTextUnescaped(int Start, std::string_view S, std::string_view Sub, char Esc) noexcept
+{
+    int p = PosText(Sub, S, Start);
+    while (p > 1 && S[static_cast<std::size_t>(p) - 2] == Esc)
+        p = PosText(Sub, S, p + 1);
+    return p;
+}
+
+// The true last occurrence that begins before From, found by a backward scan (each start is tried
+// once, so a miss costs one pass over S).
+int BackPosText(int From, std::string_view Sub, std::string_view S) noexcept
+{
+    if (Sub.empty() || S.empty() || From < 2 || static_cast<std::size_t>(From) > S.size() + 1)
+        return 0;
+    return LastMatchAtOrBefore(Sub, S, static_cast<std::size_t>(From - 1));
+}
+
+int LastPosText(std::string_view Sub, std::string_view S) noexcept
+{
+    return LastMatchAtOrBefore(Sub, S, S.size());
+}
+
+std::string StripChar(std::string_view S, char Ch)
+{
+    std::string out;
+    out.reserve(S.size());
+    for (std::size_t i = 0; i < S.size(); ++i) {
+        if (S[i] == Ch) {
+            // The character that moves into the removed one's place is not looked at again.
+            if (++i < S.size())
+                out += S[i];
+        } else {
+            out += S[i];
+        }
+    }
+    return out;
+}
+
+std::string NamePart(std::string_view S)
+{
+    const std::size_t p = S.find('=');
+    return std::string(p == std::string_view::npos ? S : S.substr(0, p));
+}
+
+std::string GetAttribute(std::string_view S, std::string_view Name)
+{
+    const std::string key = std::string(Name) + "=\"";
+    const int p = PosText(key, S, 1);
+    if (p == 0)
+        return {};
+    const int start = p + static_cast<int>(key.size());
+    const int q = PosStr("\"", S, start);
+    if (q == 0)
+        return {};
+    return StringReplace(S.substr(static_cast<std::size_t>(start) - 1, static_cast<std::size_t>(q - start)),
+                         "~~", "\r\n", rfReplaceAll);
+}
+
+void SetAttribute(std::string& S, std::string_view Name, std::string_view Value)
+{
+    std::string pair;
+    pair.reserve(Name.size() + Value.size() + 3);
+    pair.append(Name).append("=\"").append(Value) += '"';
+    if (S.empty()) {
+        S = std::move(pair);
+        return;
+    }
+    const std::string key = std::string(Name) + "=\"";
+    const int p = PosText(key, S, 1);
+    if (p == 0) {
+        S += ' ';
+        S += pair;
+        return;
+    }
+    const int start = p + static_cast<int>(key.size());
+    const int q = PosStr("\"", S, start);
+    if (q == 0)
+        return;
+    S.replace(static_cast<std::size_t>(start) - 1, static_cast<std::size_t>(q - start), Value);
+}
+
+std::string UppercaseHTMLTags(std::string_view S)
+{
+    return ConvertHTMLTags(S, [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; });
+}
+
+std::string LowercaseHTMLTags(std::string_view S)
+{
+    return ConvertHTMLTags(S, [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; });
+}
+
+TColor HTMLColorToColor(std::string_view S) noexcept
+{
+    if (S.size() != 7 || S[0] != '#')
+        return 0;
+    std::uint32_t rgb = 0;
+    for (std::size_t i = 1; i < 7; ++i) {
+        const char c = S[i];
+        int d;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        else
+            return 0;
+        rgb = rgb << 4 | static_cast<std::uint32_t>(d);
+    }
+    const std::uint32_t r = rgb >> 16, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+    return static_cast<TColor>(b << 16 | g << 8 | r);
+}
+
+std::string Base64Encode(std::string_view S)
+{
+    const std::size_t n = S.size();
+    std::string out((n + 2) / 3 * 4, '=');
+    const auto* in = reinterpret_cast<const unsigned char*>(S.data());
+    char* o = out.data();
+    std::size_t i = 0;
+    for (; i + 3 <= n; i += 3, o += 4) {
+        const std::uint32_t v = std::uint32_t(in[i]) << 16 | std::uint32_t(in[i + 1]) << 8 | in[i + 2];
+        o[0] = kBase64Alphabet[v >> 18];
+        o[1] = kBase64Alphabet[(v >> 12) & 63];
+        o[2] = kBase64Alphabet[(v >> 6) & 63];
+        o[3] = kBase64Alphabet[v & 63];
+    }
+    if (n - i == 1) {
+        const std::uint32_t v = std::uint32_t(in[i]) << 16;
+        o[0] = kBase64Alphabet[v >> 18];
+        o[1] = kBase64Alphabet[(v >> 12) & 63];
+    } else if (n - i == 2) {
+        const std::uint32_t v = std::uint32_t(in[i]) << 16 | std::uint32_t(in[i + 1]) << 8;
+        o[0] = kBase64Alphabet[v >> 18];
+        o[1] = kBase64Alphabet[(v >> 12) & 63];
+        o[2] = kBase64Alphabet[(v >> 6) & 63];
+    }
+    return out;
+}
+
+std::string Base64Decode(std::string_view S)
+{
+    if (S.size() % 4 != 0)
+        throw Exception("Base64: Incorrect string format");
+    if (S.empty())
+        return {};
+    const std::size_t groups = S.size() / 4;
+    const char* last = S.data() + (groups - 1) * 4;
+    const std::size_t tail = last[2] == '=' ? 1 : last[3] == '=' ? 2 : 3;
+    std::string out((groups - 1) * 3 + tail, '\0');
+    char* o = out.data();
+    const char* in = S.data();
+    for (std::size_t g = 0; g < groups; ++g, in += 4) {
+        const std::uint32_t v = Sextet(in[0]) << 18 | Sextet(in[1]) << 12 | Sextet(in[2]) << 6 | Sextet(in[3]);
+        const std::size_t count = g + 1 < groups ? 3 : tail;
+        o[0] = static_cast<char>(v >> 16);
+        if (count > 1)
+            o[1] = static_cast<char>(v >> 8);
+        if (count > 2)
+            o[2] = static_cast<char>(v);
+        o += count;
+    }
+    return out;
+}
+
+std::string EncryptString(std::string_view S, std::uint32_t Key, std::uint32_t C1, std::uint32_t C2)
+{
+    std::string out(S.size(), '\0');
+    for (std::size_t i = 0; i < S.size(); ++i) {
+        const auto e = static_cast<unsigned char>(static_cast<unsigned char>(S[i]) ^ ((Key >> 8) & 0xFF));
+        out[i] = static_cast<char>(e);
+        Key = (Key + e) * C1 + C2;
+    }
+    return out;
+}
+
+std::string DecryptString(std::string_view S, std::uint32_t Key, std::uint32_t C1, std::uint32_t C2)
+{
+    std::string out(S.size(), '\0');
+    for (std::size_t i = 0; i < S.size(); ++i) {
+        const auto e = static_cast<unsigned char>(S[i]);
+        out[i] = static_cast<char>(e ^ ((Key >> 8) & 0xFF));
+        Key = (Key + e) * C1 + C2;
+    }
+    return out;
+}
+
+std::string EncryptToBase64(std::string_view S, std::uint32_t Key, std::uint32_t C1, std::uint32_t C2)
+{
+    return Base64Encode(EncryptString(S, Key, C1, C2));
+}
+
+std::string DecryptFromBase64(std::string_view S, std::uint32_t Key, std::uint32_t C1, std::uint32_t C2)
+{
+    return DecryptString(Base64Decode(S), Key, C1, C2);
+}
+
+std::uint32_t StringHash(std::string_view S) noexcept
+{
+    if (S.empty())
+        return 0;
+    std::uint32_t h = static_cast<unsigned char>(S[0]);
+    for (std::size_t i = 1; i < S.size(); ++i)
+        h ^= static_cast<std::uint32_t>(static_cast<unsigned char>(S[i])) * h;
+    return h;
+}
+
+void ListSplit(std::string_view S, TStrings& List)
+{
+    Words words = SplitWords(S);
+    List.BeginUpdate();
+    List.Clear();
+    for (auto& w : words)
+        List.Add(w);
+    List.EndUpdate();
+}
+
+std::string ListJoin(const TStrings& List)
+{
+    std::string out;
+    for (int i = 0; i < List.Count(); ++i) {
+        if (i)
+            out += ' ';
+        out += List[i];
+    }
+    return out;
+}
+
+int ListCount(std::string_view S)
+{
+    return static_cast<int>(SplitWords(S).size());
+}
+
+std::string ListFirst(std::string_view S)
+{
+    const std::string_view t = TrimView(S);
+    if (!t.empty() && t.front() == '"') {
+        const std::size_t q = t.find('"', 1);
+        return q == std::string_view::npos ? std::string() : std::string(t.substr(1, q - 1));
+    }
+    return std::string(t.substr(0, t.find(' ')));
+}
+
+std::string ListLast(std::string_view S)
+{
+    const std::string_view t = TrimView(S);
+    if (t.empty() || t.back() != '"') {
+        const std::size_t b = t.rfind(' ');
+        return std::string(b == std::string_view::npos ? t : t.substr(b + 1));
+    }
+    const std::size_t q = t.size() == 1 ? std::string_view::npos : t.rfind('"', t.size() - 2);
+    if (q == std::string_view::npos)
+        return std::string(t.substr(0, t.size() - 1));
+    return std::string(t.substr(q + 1, t.size() - q - 2));
+}
+
+std::string ListItem(std::string_view S, int Index)
+{
+    if (Index < 0)
+        throw EListError(Format("List index out of bounds (%d)", Index));
+    Words words = SplitWords(S);
+    if (static_cast<std::size_t>(Index) >= words.size())
+        return {};
+    return std::move(words[static_cast<std::size_t>(Index)]);
+}
+
+std::string ListRotateRight(std::string_view S)
+{
+    Words words = SplitWords(S);
+    std::rotate(words.rbegin(), words.rbegin() + (words.empty() ? 0 : 1), words.rend());
+    return JoinWords(words);
+}
+
+std::string ListRotateLeft(std::string_view S)
+{
+    Words words = SplitWords(S);
+    std::rotate(words.begin(), words.begin() + (words.empty() ? 0 : 1), words.end());
+    return JoinWords(words);
+}
+
+std::string ListSort(std::string_view S)
+{
+    TStringList list;
+    ListSplit(S, list);
+    list.Sort();
+    return ListJoin(list);
+}
+
+std::string ListUnion(std::string_view A, std::string_view B)
+{
+    const Words a = SplitWords(A);
+    const Words b = SplitWords(B);
+    if (b.empty())
+        return JoinWords(a);
+    Words out;
+    std::unordered_set<std::string> seen;
+    for (const Words* part : {&b, &a})
+        for (const auto& w : *part)
+            if (seen.insert(FoldKey(w)).second)
+                out.push_back(w);
+    return JoinWords(out);
+}
+
+std::string ListIntersect(std::string_view A, std::string_view B)
+{
+    const Words b = SplitWords(B);
+    if (b.empty())
+        return {};
+    std::unordered_set<std::string> inA;
+    for (const auto& w : SplitWords(A))
+        inA.insert(FoldKey(w));
+    Words out;
+    for (const auto& w : b)
+        if (inA.count(FoldKey(w)))
+            out.push_back(w);
+    return JoinWords(out);
+}
+
+std::string ListDifference(std::string_view A, std::string_view B)
+{
+    const Words a = SplitWords(A);
+    // Positions of each (folded) word of A, first first; a word of B removes the first one left.
+    std::unordered_map<std::string, std::deque<std::size_t>> where;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        where[FoldKey(a[i])].push_back(i);
+    std::vector<bool> removed(a.size(), false);
+    for (const auto& w : SplitWords(B)) {
+        auto it = where.find(FoldKey(w));
+        if (it != where.end() && !it->second.empty()) {
+            removed[it->second.front()] = true;
+            it->second.pop_front();
+        }
+    }
+    Words out;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (!removed[i])
+            out.push_back(a[i]);
+    return JoinWords(out);
+}
+
+std::string ReplaceLastText(std::string_view S, std::string_view Old, std::string_view New)
+{
+    const int p = LastPosText(Old, S);
+    std::string out(S);
+    if (p > 0)
+        out.replace(static_cast<std::size_t>(p) - 1, Old.size(), New);
+    return out;
+}
+
+bool ExpandBlock(std::string& S, std::string_view Name)
+{
+    const std::string k = "{block:" + std::string(Name) + "}";
+    const std::string b = "{begin:" + std::string(Name) + "}";
+    const std::string e = "{end:" + std::string(Name) + "}";
+    const int p = LastPosText(k, S);
+    if (p == 0)
+        return false;
+    const int q = PosText(b, S, 1);
+    if (q == 0)
+        return false;
+    const int r = PosText(e, S, q);
+    if (r == 0)
+        return false;
+    const int bodyStart = q + static_cast<int>(b.size());
+    const std::string body = r > bodyStart ? S.substr(static_cast<std::size_t>(bodyStart) - 1,
+                                                       static_cast<std::size_t>(r - bodyStart))
+                                           : std::string();
+    S.insert(static_cast<std::size_t>(p) - 1, body);
+    return true;
+}
+
+// One forward pass with a cursor instead of cutting the front off the text each time.
+std::string RemoveBlocks(std::string_view S)
+{
+    std::string out;
+    out.reserve(S.size());
+    int w = 1; // 1-based start of the unprocessed rest
+    for (;;) {
+        const int q = PosText("{begin:", S, w);
+        if (q == 0)
+            break;
+        const int r = PosText("{end:", S, q);
+        const int c = r > 0 ? PosStr("}", S, r) : 0;
+        if (c == 0)
+            break; // unterminated block: no progress possible, the rest stays as it is
+        out.append(S.substr(static_cast<std::size_t>(w) - 1, static_cast<std::size_t>(q - w)));
+        w = c + 1;
+    }
+    if (static_cast<std::size_t>(w) <= S.size())
+        out.append(S.substr(static_cast<std::size_t>(w) - 1));
+    return out;
+}
+
+// The closing "}" is searched from the "{" (a "}" before it is ordinary text).
+std::string StripBraces(std::string_view S)
+{
+    std::string out;
+    out.reserve(S.size());
+    std::size_t w = 0;
+    for (;;) {
+        const std::size_t q = S.find('{', w);
+        if (q == std::string_view::npos)
+            break;
+        const std::size_t c = S.find('}', q);
+        if (c == std::string_view::npos)
+            break;
+        out.append(S.substr(w, q - w));
+        w = c + 1;
+    }
+    if (w < S.size())
+        out.append(S.substr(w));
+    return out;
+}
+

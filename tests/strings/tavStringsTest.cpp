@@ -1,0 +1,280 @@
+// Tests of the string library: searches, attributes, tags, Base64, cipher, hash, word lists, blocks.
+#include "app/strings/tavStrings.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <random>
+
+#include "platform/core/Exceptions.h"
+#include "platform/core/StringList.h"
+
+namespace {
+
+struct SearchCase {
+    const char* what;
+    int got;
+    int expected;
+};
+
+TEST(tavStrings, Searches)
+{
+    const std::string ru = "\xC0\xC1\xC2 \xE0\xE1\xE2 \xA8"; // capitals, small letters, capital IO
+    const SearchCase cases[] = {
+        {"PosStr finds", PosStr("b", "abcb"), 2},
+        {"PosStr from start", PosStr("b", "abcb", 3), 4},
+        {"PosStr is exact", PosStr("B", "abcb"), 0},
+        {"PosStr empty sub", PosStr("", "abc"), 0},
+        {"PosStr empty s", PosStr("a", ""), 0},
+        {"PosStr start 0", PosStr("a", "abc", 0), 0},
+        {"PosStr start -5", PosStr("a", "abc", -5), 0},
+        {"PosStr start past end", PosStr("a", "abc", 5), 0},
+        {"PosStr sub longer", PosStr("abcd", "abc"), 0},
+        {"PosText folds", PosText("ABC", "xabcABC", 3), 5},
+        {"PosText Cyrillic small in capitals", PosText("\xE0\xE1\xE2", ru), 1},
+        {"PosText io", PosText("\xB8", ru), 9},
+        {"PosTextUnescaped skips escaped", PosTextUnescaped(1, "a\\=b=c", "=", '\\'), 5},
+        {"PosTextUnescaped at 1", PosTextUnescaped(1, "=a", "=", '\\'), 1},
+        {"PosTextUnescaped all escaped", PosTextUnescaped(1, "\\=\\=", "=", '\\'), 0},
+        // The true last occurrence (the step-by-length search missed these).
+        {"LastPosText before the last step", LastPosText("ab", "abxyz"), 1},
+        {"LastPosText overlapping", LastPosText("aa", "aaax"), 2},
+        {"LastPosText case", LastPosText("AB", "ab ab"), 4},
+        {"LastPosText miss", LastPosText("q", "abc"), 0},
+        {"LastPosText sub longer", LastPosText("abcd", "abc"), 0},
+        {"LastPosText empty", LastPosText("", "abc"), 0},
+        {"BackPosText before From", BackPosText(3, "ab", "abab"), 1},
+        {"BackPosText may run past From", BackPosText(4, "ab", "abab"), 3},
+        {"BackPosText first window", BackPosText(6, "ab", "abxyzq"), 1},
+        {"BackPosText From 1", BackPosText(1, "a", "abc"), 0},
+        {"BackPosText From past end", BackPosText(9, "a", "abc"), 0},
+        {"BackPosText From = len+1", BackPosText(4, "c", "abc"), 3},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.got, c.expected) << c.what;
+}
+
+TEST(tavStrings, LastSearchIsLinearOnAMiss)
+{
+    const std::string big(1 << 20, 'x');
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(LastPosText("y", big), 0);
+    EXPECT_EQ(BackPosText(static_cast<int>(big.size()), "yx", big), 0);
+    EXPECT_EQ(ReplaceLastText(big, "y", "z").size(), big.size());
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
+    EXPECT_LT(ms.count(), 50);
+}
+
+struct TextCase {
+    const char* what;
+    std::string got;
+    std::string expected;
+};
+
+TEST(tavStrings, TextRoutines)
+{
+    std::string empty, td = "<td>", rep = "a size=\"1\" b", open = "size=\"1";
+    SetAttribute(empty, "size", "3");
+    SetAttribute(td, "size", "3");
+    SetAttribute(rep, "SIZE", "22");
+    SetAttribute(open, "size", "3");
+    const TextCase cases[] = {
+        {"StripChar doubled", StripChar("a\\\\b", '\\'), "a\\b"},
+        {"StripChar escape", StripChar("\\=", '\\'), "="},
+        {"StripChar trailing", StripChar("ab\\", '\\'), "ab"},
+        {"NamePart", NamePart("name=value=x"), "name"},
+        {"NamePart none", NamePart("plain"), "plain"},
+        {"GetAttribute ~~", GetAttribute("<a href=\"x~~y\">", "href"), "x\r\ny"},
+        {"GetAttribute case", GetAttribute("<a HREF=\"u\">", "href"), "u"},
+        {"GetAttribute no word boundary", GetAttribute("firstname=\"a\"", "name"), "a"},
+        {"GetAttribute missing", GetAttribute("<a>", "href"), ""},
+        {"GetAttribute unclosed", GetAttribute("href=\"abc", "href"), ""},
+        {"SetAttribute on empty", empty, "size=\"3\""},
+        {"SetAttribute appends", td, "<td> size=\"3\""},
+        {"SetAttribute replaces", rep, "a size=\"22\" b"},
+        {"SetAttribute unclosed unchanged", open, "size=\"1"},
+        {"Uppercase tags", UppercaseHTMLTags("<a href=x>link</a><!-- c -->"), "<A HREF=X>link</A><!-- c -->"},
+        {"Lowercase tags", LowercaseHTMLTags("<B>Bold</B>"), "<b>Bold</b>"},
+        {"Uppercase unclosed <", UppercaseHTMLTags("<b>x<i rest"), "<B>x<i rest"},
+        {"Uppercase unclosed comment", UppercaseHTMLTags("<b><!-- <i> x"), "<B><!-- <i> x"},
+        {"Uppercase keeps Cyrillic", UppercaseHTMLTags("<a \xE0>"), "<A \xE0>"},
+        {"ReplaceLastText", ReplaceLastText("ab-AB-x", "ab", "Z"), "ab-Z-x"},
+        {"ReplaceLastText none", ReplaceLastText("abc", "q", "Z"), "abc"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.got, c.expected) << c.what;
+}
+
+TEST(tavStrings, HTMLColorToColor)
+{
+    EXPECT_EQ(HTMLColorToColor("#102030"), 0x302010);
+    EXPECT_EQ(HTMLColorToColor("#fFaA00"), 0x00AAFF);
+    EXPECT_EQ(HTMLColorToColor("#10203"), 0);
+    EXPECT_EQ(HTMLColorToColor("#1020zz"), 0);
+    EXPECT_EQ(HTMLColorToColor("x102030"), 0);
+}
+
+TEST(tavStrings, Base64KnownVectors)
+{
+    const std::pair<std::string, std::string> vectors[] = {
+        {"", ""}, {"a", "YQ=="}, {"ab", "YWI="}, {"abc", "YWJj"}, {"abcd", "YWJjZA=="},
+        {"foobar", "Zm9vYmFy"}, {std::string("\xFF\xFE\x00", 3), "//4A"},
+    };
+    for (const auto& [plain, coded] : vectors) {
+        EXPECT_EQ(Base64Encode(plain), coded) << plain;
+        EXPECT_EQ(Base64Decode(coded), plain) << coded;
+    }
+}
+
+TEST(tavStrings, Base64RoundTripsEveryByteAndShortLengths)
+{
+    std::string all;
+    for (int i = 0; i < 256; ++i)
+        all += static_cast<char>(i);
+    EXPECT_EQ(Base64Decode(Base64Encode(all)), all);
+    for (std::size_t n = 0; n <= 5; ++n)
+        EXPECT_EQ(Base64Decode(Base64Encode(all.substr(250, n))), all.substr(250, n)) << n;
+}
+
+TEST(tavStrings, Base64DecodeLenientAndBounded)
+{
+    for (const char* bad : {"a", "abc", "abcde"}) {
+        try {
+            Base64Decode(bad);
+            ADD_FAILURE() << bad;
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), "Base64: Incorrect string format");
+        }
+    }
+    // Characters outside the alphabet (and an inner "=") count as 63; "====" gives one byte.
+    EXPECT_EQ(Base64Decode("!!!!"), "\xFF\xFF\xFF");
+    EXPECT_EQ(Base64Decode("A=AA"), std::string("\x03\xF0\x00", 3));
+    EXPECT_EQ(Base64Decode("===="), "\xFF");
+}
+
+TEST(tavStrings, CipherFixedVectors)
+{
+    // Key 0x1234: 'A'^0x12 = 0x53; Key = (0x1234 + 0x53) * 2 + 3 = 0x2511; 'B'^0x25 = 0x67.
+    EXPECT_EQ(EncryptString("AB", 0x1234, 2, 3), "\x53\x67");
+    EXPECT_EQ(DecryptString("\x53\x67", 0x1234, 2, 3), "AB");
+    // Wrapping: (0xFFFFFF00 + 0xFF) * 0xFFFFFFFF + 0x10 = 1 + 0x10 (mod 2^32), whose byte 1 is 0.
+    EXPECT_EQ(EncryptString(std::string(2, '\0'), 0xFFFFFF00u, 0xFFFFFFFFu, 0x10), std::string("\xFF\x00", 2));
+    EXPECT_EQ(EncryptToBase64("AB", 0x1234, 2, 3), "U2c=");
+    EXPECT_EQ(DecryptFromBase64("U2c=", 0x1234, 2, 3), "AB");
+}
+
+TEST(tavStrings, CipherRoundTripsRandomBytes)
+{
+    std::mt19937 rng(16);
+    for (int round = 0; round < 50; ++round) {
+        std::string s(rng() % 40, '\0');
+        for (char& c : s)
+            c = static_cast<char>(rng());
+        const std::uint32_t key = rng(), c1 = rng(), c2 = rng();
+        const std::string enc = EncryptString(s, key, c1, c2);
+        ASSERT_EQ(enc.size(), s.size());
+        EXPECT_EQ(DecryptString(enc, key, c1, c2), s);
+        EXPECT_EQ(DecryptFromBase64(EncryptToBase64(s, key, c1, c2), key, c1, c2), s);
+    }
+}
+
+TEST(tavStrings, StringHash)
+{
+    EXPECT_EQ(StringHash(""), 0u);
+    EXPECT_EQ(StringHash("A"), 65u);
+    EXPECT_EQ(StringHash("\xFF"), 255u);
+    EXPECT_EQ(StringHash("ab"), 9539u); // 0x61 xor (0x62 * 0x61)
+    EXPECT_EQ(StringHash("hello"), 582399424u);
+    EXPECT_EQ(StringHash("\xFF\xFE\xFD\xFC\xFB"), 0xE0C8A4E8u); // wraps past 32 bits
+}
+
+TEST(tavStrings, ListSplitAndJoin)
+{
+    TStringList list;
+    list.Add("stale");
+    ListSplit("  one \"two three\" four  ", list);
+    ASSERT_EQ(list.Count(), 3);
+    EXPECT_EQ(list[1], "two three");
+    EXPECT_EQ(ListJoin(list), "one two three four");
+    ListSplit("a \"b c", list); // unclosed quote: read as plain words
+    EXPECT_EQ(ListJoin(list), "a b c");
+    EXPECT_EQ(list.Count(), 3);
+    ListSplit("", list);
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(ListJoin(list), "");
+}
+
+TEST(tavStrings, WordLists)
+{
+    const TextCase cases[] = {
+        {"ListFirst one", ListFirst("word"), "word"},
+        {"ListFirst quoted", ListFirst(" \"a b\" c"), "a b"},
+        {"ListFirst unclosed", ListFirst("\"a b"), ""},
+        {"ListLast", ListLast("a b c "), "c"},
+        {"ListLast quoted", ListLast("a \"b c\""), "b c"},
+        {"ListLast lone quote", ListLast("ab\""), "ab"},
+        {"ListItem", ListItem("a \"b c\" d", 1), "b c"},
+        {"ListItem past end", ListItem("a b", 2), ""},
+        {"ListRotateRight", ListRotateRight("a b c"), "c a b"},
+        {"ListRotateLeft", ListRotateLeft("a \"b c\" d"), "b c d a"},
+        {"ListRotate empty", ListRotateLeft("  "), ""},
+        {"ListSort ignores case", ListSort("b C a"), "a b C"},
+        {"ListUnion", ListUnion("a b", "b c"), "b c a"},
+        {"ListUnion case", ListUnion("A b", "a"), "a b"},
+        {"ListUnion empty B keeps duplicates", ListUnion("a a", ""), "a a"},
+        {"ListIntersect", ListIntersect("a b", "b c"), "b"},
+        {"ListIntersect repeats of B", ListIntersect("a B", "b x b"), "b b"},
+        {"ListIntersect empty B", ListIntersect("a", ""), ""},
+        {"ListDifference", ListDifference("a b b", "b"), "a b"},
+        {"ListDifference case, order", ListDifference("x A y a", "a a a"), "x y"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.got, c.expected) << c.what;
+    EXPECT_EQ(ListCount(""), 0);
+    EXPECT_EQ(ListCount("a \"b c\" d"), 3);
+    try {
+        ListItem("a b", -1);
+        ADD_FAILURE();
+    } catch (const EListError& e) {
+        EXPECT_EQ(e.Message(), "List index out of bounds (-1)");
+    }
+}
+
+TEST(tavStrings, Blocks)
+{
+    std::string s = "{begin:x}B{end:x}1{block:x}2{block:X}3";
+    EXPECT_TRUE(ExpandBlock(s, "x"));
+    EXPECT_EQ(s, "{begin:x}B{end:x}1{block:x}2B{block:X}3");
+    std::string noBlock = "{begin:x}B{end:x}";
+    EXPECT_FALSE(ExpandBlock(noBlock, "x"));
+    std::string noEnd = "{begin:x}B{block:x}";
+    EXPECT_FALSE(ExpandBlock(noEnd, "x"));
+    EXPECT_EQ(noEnd, "{begin:x}B{block:x}");
+
+    const TextCase cases[] = {
+        {"RemoveBlocks", RemoveBlocks("a{begin:x}b{end:x}c{BEGIN:y}{end:y}d"), "acd"},
+        {"RemoveBlocks unterminated", RemoveBlocks("a{begin:x}b{end:x}c{begin:y}d"), "ac{begin:y}d"},
+        {"RemoveBlocks end without brace", RemoveBlocks("a{begin:x}b{end:x"), "a{begin:x}b{end:x"},
+        {"StripBraces", StripBraces("a{x}b{y}c"), "abc"},
+        {"StripBraces brace before {", StripBraces("a}b{c}"), "a}b"},
+        {"StripBraces unterminated", StripBraces("a{x}b{c"), "ab{c"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.got, c.expected) << c.what;
+}
+
+TEST(tavStrings, FileToString)
+{
+    const std::string name = ::testing::TempDir() + "tavStringsTest.bin";
+    const std::string bytes("a\0\xFF\r\n", 5);
+    FILE* f = std::fopen(name.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    EXPECT_EQ(FileToString(name), bytes);
+    std::remove(name.c_str());
+    EXPECT_THROW(FileToString(name), EFOpenError);
+}
+
+} // namespace
