@@ -1,0 +1,101 @@
+// The editor's line store: a string list that reports every change through hooks and keeps, in each
+// line's object slot, the highlighter range in force at that line's start.
+#pragma once
+
+#include "editor/ybHighlighter.h"
+#include "platform/core/StringList.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Hook for changes of one line (0-based index).
+using TybIndexEvent = std::function<void(int Index)>;
+
+// Lines without their line breaks, each with an object slot (unsorted, duplicates allowed). Every changing
+// operation runs inside a BeginUpdate/EndUpdate pair, so OnChanging fires before the first change of an
+// outermost update and OnChange after its last. Outside a bulk update the store never holds fewer than
+// one line.
+class TybEditList : public TStrings {
+public:
+    TybEditList() = default;
+    ~TybEditList() override = default;
+
+    // Appends S, then OnAdded.
+    int Add(const std::string& S) override;
+    int AddObject(const std::string& S, TObject* AObject) override;
+    // Appends Source's strings (object slots not copied, no OnAdded), then OnRescanAll.
+    void AddStrings(const TStrings& Source);
+    // Clear, then AddStrings of Source, inside one bulk update.
+    void Assign(const TStrings& Source) override;
+    // OnCleared first, then empties the store; outside a bulk update one empty line is added back.
+    void Clear() override;
+    // Deleting the only line empties it instead; OnDeleted fires in both cases.
+    void Delete(int Index) override;
+    // Inserts S with a nil slot at Index (0..Count), then OnInserted.
+    void Insert(int Index, const std::string& S) override;
+    // Bytes after the current position become the text, inside a bulk update; the per-line OnAdded is
+    // replaced by one OnRescanAll when that hook is assigned.
+    void LoadFromStream(TStream& Stream) override;
+
+    void BeginBulkUpdate() noexcept { ++bulkUpdateCount_; }
+    // Ignored without a matching begin; when the last one ends with an empty store, one empty line is added.
+    void EndBulkUpdate();
+    int BulkUpdateCount() const noexcept { return bulkUpdateCount_; }
+
+    // Read access to a line without copying it (EStringListError for a bad index).
+    const std::string& LineText(int Index) const;
+    // The highlighter range stored in the object slot of line Index (0 for nil).
+    TybRange LineRange(int Index) const;
+    void SetLineRange(int Index, TybRange Value);
+    // Reserves room for Lines lines.
+    void SetCapacity(int Lines) { items_.reserve(static_cast<std::size_t>(Lines < 0 ? 0 : Lines)); }
+
+    TNotifyEvent OnAdded;
+    TNotifyEvent OnCleared;
+    TybIndexEvent OnDeleted;
+    TybIndexEvent OnInserted;
+    TNotifyEvent OnTextSet;
+    TybIndexEvent OnPut;
+    TNotifyEvent OnRescanAll;
+    // The string list's change bracket around an outermost update.
+    TNotifyEvent OnChanging;
+    TNotifyEvent OnChange;
+
+protected:
+    std::string Get(int Index) const override { return LineText(Index); }
+    int GetCount() const override { return static_cast<int>(items_.size()); }
+    // Replaces line Index (keeping its slot), then OnPut.
+    void Put(int Index, const std::string& S) override;
+    TObject* GetObject(int Index) const override;
+    void PutObject(int Index, TObject* AObject) override;
+    std::string GetTextStr() const override;
+    // Clear, then one Add per line (CR LF, lone CR and lone LF end lines; NUL bytes are kept), then
+    // OnTextSet.
+    void SetTextStr(std::string_view Value) override;
+    void SetUpdateState(bool Updating) override;
+
+private:
+    struct Item {
+        std::string S;
+        TObject* Object = nullptr;
+    };
+    // Holds a nested update for the lifetime of one operation, also when it fails.
+    class Update {
+    public:
+        explicit Update(TybEditList& list) : list_(list) { list_.BeginUpdate(); }
+        ~Update() { list_.EndUpdate(); }
+        Update(const Update&) = delete;
+        Update& operator=(const Update&) = delete;
+
+    private:
+        TybEditList& list_;
+    };
+    void CheckIndex(int Index) const;
+    void AppendLine(std::string&& S);
+    void AssignText(std::string_view Value);
+
+    std::vector<Item> items_;
+    int bulkUpdateCount_ = 0;
+};
