@@ -336,9 +336,21 @@ int TStrings::CompareStrings(std::string_view S1, std::string_view S2) const
 
 void TStrings::LoadFromStream(TStream& Stream)
 {
+    // Read to the end rather than trust the size: files of the system report 0 and still have content.
     const int64_t size = Stream.Size() - Stream.Position();
-    std::string text(static_cast<size_t>(std::max<int64_t>(size, 0)), '\0');
-    Stream.ReadBuffer(text.data(), static_cast<int64_t>(text.size()));
+    std::string text(static_cast<size_t>(std::max<int64_t>(size, 0)) + 4096, '\0');
+    size_t used = 0;
+    for (;;) {
+        if (used == text.size())
+            text.resize(text.size() * 2);
+        const int64_t n = Stream.Read(text.data() + used, static_cast<int64_t>(text.size() - used));
+        if (n < 0)
+            throw EReadError("Stream read error");
+        if (n == 0)
+            break;
+        used += static_cast<size_t>(n);
+    }
+    text.resize(used);
     SetTextStr(text);
 }
 

@@ -1,0 +1,164 @@
+// Streams: positions and sizes, open modes, and the errors of missing or unreadable files.
+#include "platform/core/Exceptions.h"
+#include "platform/core/Streams.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class TempDir {
+public:
+    TempDir()
+    {
+        char tmpl[] = "/tmp/kovra-st-XXXXXX";
+        path_ = mkdtemp(tmpl);
+    }
+    ~TempDir() { std::filesystem::remove_all(path_); }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+} // namespace
+
+TEST(Streams, MemoryStreamPositionsAndGrows)
+{
+    TMemoryStream m;
+    m.WriteBuffer("hello", 5);
+    EXPECT_EQ(m.Position(), 5);
+    EXPECT_EQ(m.Seek(-2, soFromEnd), 3);
+    char buf[8] = {};
+    EXPECT_EQ(m.Read(buf, 8), 2);
+    EXPECT_EQ(std::string(buf, 2), "lo");
+    EXPECT_EQ(m.Read(buf, 8), 0);
+    EXPECT_THROW(m.ReadBuffer(buf, 1), EReadError);
+    m.SetPosition(7); // past the end: a write fills the gap with zeros
+    m.WriteBuffer("!", 1);
+    EXPECT_EQ(m.Size(), 8);
+    EXPECT_EQ(std::string(static_cast<const char*>(m.Memory()), 8), std::string("hello\0\0!", 8));
+    m.SetSize(2);
+    EXPECT_EQ(m.Position(), 2);
+    m.Clear();
+    EXPECT_EQ(m.Size(), 0);
+    EXPECT_EQ(m.Position(), 0);
+
+    TStringStream s("abcdef");
+    s.SetPosition(2);
+    EXPECT_EQ(s.ReadString(3), "cde");
+    EXPECT_EQ(s.ReadString(99), "f");
+    s.WriteString("XY");
+    EXPECT_EQ(s.DataString(), "abcdefXY");
+    TMemoryStream copy;
+    EXPECT_EQ(copy.CopyFrom(s, 0), 8);
+    EXPECT_EQ(copy.Size(), 8);
+    s.SetPosition(1);
+    copy.Clear();
+    copy.CopyFrom(s, 3);
+    EXPECT_EQ(std::string(static_cast<const char*>(copy.Memory()), 3), "bcd");
+    s.SetPosition(7);
+    EXPECT_THROW(copy.CopyFrom(s, 3), EReadError);
+}
+
+TEST(Streams, FileModes)
+{
+    TempDir dir;
+    const std::string name = dir / "data.bin";
+    {
+        TFileStream f(name, fmCreate);
+        f.WriteBuffer("0123456789", 10);
+        EXPECT_EQ(f.Size(), 10);
+        f.SetPosition(4);
+        char c = 0;
+        f.ReadBuffer(&c, 1);
+        EXPECT_EQ(c, '4');
+    }
+    {
+        TFileStream f(name, fmOpenReadWrite | fmShareDenyNone);
+        f.Seek(-1, soFromEnd);
+        f.WriteBuffer("X", 1);
+        f.Seek(2, soFromBeginning);
+        f.Seek(1, soFromCurrent);
+        char buf[3];
+        f.ReadBuffer(buf, 3);
+        EXPECT_EQ(std::string(buf, 3), "345");
+        f.SetSize(5);
+        EXPECT_EQ(f.Size(), 5);
+    }
+    {
+        TFileStream f(name, fmOpenRead | fmShareDenyWrite);
+        char buf[8];
+        EXPECT_EQ(f.Read(buf, 8), 5);
+        EXPECT_THROW(f.WriteBuffer("x", 1), EWriteError);
+    }
+    {
+        TFileStream f(name, fmCreate); // empties an existing file
+        EXPECT_EQ(f.Size(), 0);
+    }
+    TMemoryStream m;
+    m.WriteBuffer("abc", 3);
+    m.SaveToFile(name);
+    TMemoryStream back;
+    back.LoadFromFile(name);
+    EXPECT_EQ(back.Size(), 3);
+    EXPECT_EQ(back.Position(), 0);
+}
+
+TEST(Streams, OpenErrorsCarryTheNameAndTheReason)
+{
+    TempDir dir;
+    struct Case {
+        std::string name;
+        uint16_t mode;
+        std::string message;
+    } cases[] = {
+        {dir / "missing", fmOpenRead, "Cannot open file \"" + (dir / "missing") + "\". No such file or directory"},
+        {dir.path(), fmOpenRead, "Cannot open file \"" + dir.path() + "\". Is a directory"},
+        {dir / "no/file", fmCreate, "Cannot create file \"" + (dir / "no/file") + "\". No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        try {
+            TFileStream f(c.name, c.mode);
+            ADD_FAILURE() << c.name;
+        } catch (const EStreamError& e) {
+            EXPECT_EQ(e.Message(), c.message);
+            EXPECT_EQ(dynamic_cast<const EFCreateError*>(&e) != nullptr, c.mode == fmCreate);
+        }
+    }
+    // A failed load keeps the stream as it was.
+    TMemoryStream m;
+    m.WriteBuffer("keep", 4);
+    EXPECT_THROW(m.LoadFromFile(dir / "missing"), EFOpenError);
+    EXPECT_EQ(m.Size(), 4);
+}
+
+TEST(Streams, ReadFailureRaisesTheReadErrorAndChangesNothing)
+{
+    // The process's own memory file opens but cannot be read at offset 0.
+    TMemoryStream m;
+    m.WriteBuffer("keep", 4);
+    EXPECT_THROW(m.LoadFromFile("/proc/self/mem"), EReadError);
+    EXPECT_EQ(m.Size(), 4);
+}
+
+TEST(Streams, UnreadableFileRaisesTheOpenError)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "permissions do not stop the superuser";
+    TempDir dir;
+    const std::string name = dir / "secret";
+    std::ofstream(name) << "x";
+    chmod(name.c_str(), 0);
+    try {
+        TFileStream f(name, fmOpenRead);
+        FAIL();
+    } catch (const EFOpenError& e) {
+        EXPECT_EQ(e.Message(), "Cannot open file \"" + name + "\". Permission denied");
+    }
+}
