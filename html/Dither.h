@@ -1,0 +1,163 @@
+// Colour reduction of pixel images to 8-bit palettes: nearest-colour lookups, Floyd-Steinberg
+// dithering, the web colour cube and an octree quantizer, over plain device-independent pixel buffers.
+#pragma once
+
+#include "platform/core/Exceptions.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// The exception class of the image decoders and the colour reduction.
+class GIFException : public EInvalidGraphic {
+public:
+    using EInvalidGraphic::EInvalidGraphic;
+};
+
+struct TPaletteEntry {
+    uint8_t R = 0, G = 0, B = 0;
+    bool operator==(const TPaletteEntry&) const = default;
+};
+using TPalette = std::vector<TPaletteEntry>;
+
+// Largest picture any decoder accepts; bigger ones are refused before anything is allocated.
+inline constexpr int64_t kMaxImagePixels = 100'000'000;
+
+// A device-independent pixel image. Rows are stored top-down, each padded to a multiple of 4 bytes.
+// BitCount 8: one palette index per pixel; BitCount 24: blue, green and red bytes per pixel.
+class TDibImage {
+public:
+    int Width = 0;
+    int Height = 0;
+    int BitCount = 24;
+    TPalette Palette;  // 8-bit images only
+    std::vector<uint8_t> Bits;
+
+    // Row size in bytes of a row of Bits bits, rounded up to 32 bits.
+    static int64_t BytesPerScanline(int64_t bits) { return ((bits + 31) / 32) * 4; }
+    // Size of the information block: a 40-byte header plus the colour table for 8 bits or fewer.
+    static int64_t InfoSize(int bitCount) { return bitCount <= 8 ? 40 + 4 * (int64_t{1} << bitCount) : 40; }
+
+    bool Empty() const { return Width <= 0 || Height <= 0; }
+    int Stride() const { return static_cast<int>(BytesPerScanline(int64_t{BitCount} * Width)); }
+    // Sizes the image (zero-filled); false, leaving it empty, for bad sizes or more than kMaxImagePixels.
+    bool Allocate(int width, int height, int bitCount);
+    uint8_t* Row(int y) { return Bits.data() + static_cast<size_t>(y) * Stride(); }
+    const uint8_t* Row(int y) const { return Bits.data() + static_cast<size_t>(y) * Stride(); }
+    // The colour of one pixel, whatever the bit count (an index past the palette gives black).
+    TPaletteEntry Pixel(int x, int y) const;
+};
+
+// The 20 static colours of the system's default palette (10 first, 10 last).
+const TPalette& SystemPalette20();
+// 216 entries (r*51, g*51, b*51), r outermost, b innermost.
+TPalette WebPalette();
+
+// Row access in a given pixel format. Only 8 and 24 bits per pixel are held by TDibImage.
+class TDIB {
+public:
+    TDIB(TDibImage& bitmap, int bitCount);
+    virtual ~TDIB() = default;
+    TDIB(const TDIB&) = delete;
+    TDIB& operator=(const TDIB&) = delete;
+    // The row's pixels; raises GIFException "Scan line index out of range" for a bad row.
+    virtual uint8_t* GetScanline(int row);
+
+protected:
+    TDibImage& bitmap_;
+};
+
+// Reads rows in the given format. Creating it converts the caller's bitmap to that format in place
+// (an 8-bit bitmap read as 24 bits stays 24-bit afterwards).
+class TDIBReader : public TDIB {
+public:
+    TDIBReader(TDibImage& bitmap, int bitCount);
+};
+
+// Writes rows into the bitmap directly; the bitmap is already in memory, so nothing is copied back.
+class TDIBWriter : public TDIB {
+public:
+    using TDIB::TDIB;
+};
+
+// Nearest palette entry of a colour; also gives that entry's colour.
+class TColorLookup {
+public:
+    virtual ~TColorLookup() = default;
+    virtual int Lookup(uint8_t r, uint8_t g, uint8_t b, uint8_t& outR, uint8_t& outG, uint8_t& outB) = 0;
+    virtual int ColorCount() const = 0;
+};
+
+// Palette lookup with a cache of one entry per 5-bit colour cell: the first colour looked up in a cell
+// decides the entry every colour of that cell gets.
+class TFastColorLookup : public TColorLookup {
+public:
+    explicit TFastColorLookup(const TPalette& palette);
+    int Lookup(uint8_t r, uint8_t g, uint8_t b, uint8_t& outR, uint8_t& outG, uint8_t& outB) override;
+    int ColorCount() const override { return static_cast<int>(palette_.size()); }
+
+private:
+    static int Cell(uint8_t r, uint8_t g, uint8_t b) { return (r >> 3) + ((g >> 3) << 5) + ((b >> 3) << 10); }
+    TPalette palette_;
+    std::vector<uint16_t> cache_;
+};
+
+// The 216-colour web cube, computed without a table.
+class TNetscapeColorLookup : public TColorLookup {
+public:
+    int Lookup(uint8_t r, uint8_t g, uint8_t b, uint8_t& outR, uint8_t& outG, uint8_t& outB) override;
+    int ColorCount() const override { return 216; }
+};
+
+// Plain nearest-colour engine. Walks rows serpentine: left to right, then right to left, and so on.
+class TDitherEngine {
+public:
+    TDitherEngine(int width, TColorLookup& lookup) : width_(width), lookup_(lookup) {}
+    virtual ~TDitherEngine() = default;
+    TDitherEngine(const TDitherEngine&) = delete;
+    TDitherEngine& operator=(const TDitherEngine&) = delete;
+    virtual int Dither(uint8_t r, uint8_t g, uint8_t b, uint8_t& outR, uint8_t& outG, uint8_t& outB);
+    virtual void NextLine();
+    int Column() const { return column_; }
+    int Direction() const { return direction_; }
+
+protected:
+    int width_;
+    TColorLookup& lookup_;
+    int direction_ = 1;
+    int column_ = 0;
+};
+
+// Floyd-Steinberg error diffusion; errors are kept scaled by 16 in rows padded by one on each side.
+class TFloydSteinbergEngine : public TDitherEngine {
+public:
+    TFloydSteinbergEngine(int width, TColorLookup& lookup);
+    int Dither(uint8_t r, uint8_t g, uint8_t b, uint8_t& outR, uint8_t& outG, uint8_t& outB) override;
+    void NextLine() override;
+
+private:
+    std::vector<int> current_[3], next_[3];
+};
+
+// Reductions and dither modes of ReduceColors.
+inline constexpr int rmNone = 0, rmWindows20 = 1, rmNetscape = 3, rmPalette = 4, rmQuantizeWindows = 5;
+inline constexpr int dmNearest = 0, dmFloydSteinberg = 1;
+
+// Reduces Bitmap to an 8-bit image (Reduction 0: a 24-bit copy). Bitmap is read as 24 bits and is
+// converted to 24 bits in place. ThePalette is the palette of Reduction 4. An unknown Reduction or
+// DitherMode, or an empty palette, gives an 8-bit image of Bitmap's size with no palette and all zero.
+std::unique_ptr<TDibImage> ReduceColors(TDibImage& bitmap, int reduction, int ditherMode,
+                                        const TPalette& thePalette);
+
+// Octree palette of at most ColorCount colours (ColorBits levels). With Windows20 the result has 256
+// entries: the system's 20 static colours at 0-9 and 246-255 and 236 quantized ones between.
+TPalette QuantizePalette(const TDibImage& bitmap, int colorCount, int colorBits, bool windows20);
+
+// The reduced copy for a display of ColorBits bits: the 20 system colours below 8 bits, ThePalette
+// otherwise, Floyd-Steinberg. nil for an empty bitmap.
+std::unique_ptr<TDibImage> DitherBitmap(const TDibImage& bitmap, int colorBits, const TPalette& thePalette);
+
+// The bitmap as a BMP file (file header, info header, colour table, bottom-up rows). False when the
+// image is empty or the file would not fit the format's 32-bit size fields.
+bool WriteDibAsBmp(const TDibImage& bitmap, std::vector<uint8_t>& out);

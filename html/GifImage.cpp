@@ -1,0 +1,629 @@
+// GIF images: decoding of GIF87a/GIF89a files into frames, compositing and the animation clock.
+#include "html/GifImage.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+namespace {
+
+uint32_t SteadyTicks() {
+    using namespace std::chrono;
+    return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+TGifTickSource tickSource = &SteadyTicks;
+
+constexpr int kMaxFrames = 256;
+constexpr int kTableSize = 4096;
+
+[[noreturn]] void Corrupt() { throw GIFException("Corrupt GIF Image"); }
+
+// Bounds-checked reading of the file's bytes; every read fails cleanly at the end of the data.
+class TGifReader {
+public:
+    explicit TGifReader(std::string_view data)
+        : data_(reinterpret_cast<const uint8_t*>(data.data())), size_(data.size()) {}
+
+    bool Byte(uint8_t& v) {
+        if (pos_ >= size_) return false;
+        v = data_[pos_++];
+        return true;
+    }
+    bool Word(int& v) {
+        if (size_ - pos_ < 2) return false;
+        v = data_[pos_] | (data_[pos_ + 1] << 8);
+        pos_ += 2;
+        return true;
+    }
+    bool Bytes(size_t n, const uint8_t*& out) {
+        if (size_ - pos_ < n) return false;
+        out = data_ + pos_;
+        pos_ += n;
+        return true;
+    }
+    // Skips data sub-blocks up to and including the zero-length one.
+    bool SkipSubBlocks() {
+        for (;;) {
+            uint8_t len;
+            if (!Byte(len)) return false;
+            if (len == 0) return true;
+            const uint8_t* unused;
+            if (!Bytes(len, unused)) return false;
+        }
+    }
+    // Reads a colour table of Count entries into a 256-entry table that stays zero beyond them.
+    bool ColorTable(int count, TPalette& table) {
+        const uint8_t* p;
+        if (!Bytes(static_cast<size_t>(count) * 3, p)) return false;
+        table.assign(256, TPaletteEntry{});
+        for (int i = 0; i < count; ++i) table[static_cast<size_t>(i)] = {p[i * 3], p[i * 3 + 1], p[i * 3 + 2]};
+        return true;
+    }
+
+private:
+    const uint8_t* data_;
+    size_t size_;
+    size_t pos_ = 0;
+};
+
+// Graphic control values waiting for the next image.
+struct TPendingControl {
+    uint8_t Packed = 0;
+    int Delay = 0;
+    int TransparentIndex = 0;
+};
+
+// The LZW raster of one frame, decoded into Pixels (Width*Height indexes, already zero). Stops at the
+// end code, at the end of the data or when the frame is full; leaves the reader after the frame's
+// terminating sub-block when there is one. Raises "Corrupt GIF Image" for invalid code streams.
+void DecodeRaster(TGifReader& reader, uint8_t* pixels, int width, int height, bool interlaced) {
+    uint8_t minCodeSize;
+    if (!reader.Byte(minCodeSize)) return;  // data ran out: the frame stays at index 0
+    if (minCodeSize < 1 || minCodeSize > 11) Corrupt();
+
+    const int clear = 1 << minCodeSize, endCode = clear + 1;
+    int codeSize = minCodeSize + 1, codeMask = (1 << codeSize) - 1;
+    int nextCode = clear + 2;
+    int oldCode = -1, firstChar = 0;
+    uint16_t prefix[kTableSize];
+    uint8_t suffix[kTableSize];
+    uint8_t stack[kTableSize + 1];
+
+    size_t blockLeft = 0;
+    bool terminated = false, dataEnded = false;
+    uint32_t bits = 0;
+    int bitCount = 0;
+
+    // Output position: rows in interlace order when needed.
+    static constexpr int kPassStart[4] = {0, 4, 2, 1};
+    static constexpr int kPassStep[4] = {8, 8, 4, 2};
+    int pass = 0, row = 0, x = 0, rowsDone = 0;
+    const int rowStep = interlaced ? 8 : 1;
+    uint8_t* out = pixels;
+
+    auto nextByte = [&](uint8_t& b) -> bool {
+        if (blockLeft == 0) {
+            uint8_t len;
+            if (!reader.Byte(len)) {
+                dataEnded = true;
+                return false;
+            }
+            if (len == 0) {
+                terminated = true;
+                return false;
+            }
+            blockLeft = len;
+        }
+        if (!reader.Byte(b)) {
+            dataEnded = true;
+            return false;
+        }
+        --blockLeft;
+        return true;
+    };
+
+    while (rowsDone < height) {
+        while (bitCount < codeSize) {
+            uint8_t b;
+            if (!nextByte(b)) goto finished;
+            bits |= static_cast<uint32_t>(b) << bitCount;
+            bitCount += 8;
+        }
+        int code = static_cast<int>(bits & static_cast<uint32_t>(codeMask));
+        bits >>= codeSize;
+        bitCount -= codeSize;
+
+        if (code == clear) {
+            codeSize = minCodeSize + 1;
+            codeMask = (1 << codeSize) - 1;
+            nextCode = clear + 2;
+            oldCode = -1;
+            continue;
+        }
+        if (code == endCode) break;
+
+        int sp = 0;
+        if (oldCode < 0) {
+            if (code >= clear) Corrupt();  // the first code after a clear must be a literal
+            firstChar = code;
+            stack[sp++] = static_cast<uint8_t>(code);
+        } else {
+            const int inCode = code;
+            if (code > nextCode || (code == nextCode && nextCode >= kTableSize)) Corrupt();
+            if (code == nextCode) {  // the string being defined: old string + its first character
+                stack[sp++] = static_cast<uint8_t>(firstChar);
+                code = oldCode;
+            }
+            while (code >= clear) {
+                stack[sp++] = suffix[code];
+                code = prefix[code];
+                if (sp > kTableSize - 1) Corrupt();
+            }
+            firstChar = code;
+            stack[sp++] = static_cast<uint8_t>(code);
+            if (nextCode < kTableSize) {  // a full table takes no more entries until the next clear
+                prefix[nextCode] = static_cast<uint16_t>(oldCode);
+                suffix[nextCode] = static_cast<uint8_t>(firstChar);
+                ++nextCode;
+                if (nextCode > codeMask && codeSize < 12) {
+                    ++codeSize;
+                    codeMask = (1 << codeSize) - 1;
+                }
+            }
+            oldCode = inCode;
+        }
+        if (oldCode < 0) oldCode = code;
+
+        // Pop the string into the frame, row by row.
+        while (sp > 0) {
+            out[x++] = stack[--sp];
+            if (x == width) {
+                x = 0;
+                if (++rowsDone == height) break;
+                row += interlaced ? kPassStep[pass] : rowStep;
+                while (interlaced && row >= height && pass < 3) row = kPassStart[++pass];
+                out = pixels + static_cast<size_t>(row) * static_cast<size_t>(width);
+            }
+        }
+    }
+finished:
+    // The remaining codes of the frame are read and dropped.
+    if (!terminated && !dataEnded) {
+        const uint8_t* unused;
+        if (reader.Bytes(blockLeft, unused)) reader.SkipSubBlocks();
+    }
+}
+
+int RoundHalfEven(int64_t num, int64_t den) {
+    int64_t q = num / den, r = num % den;
+    if (2 * r > den || (2 * r == den && (q & 1))) ++q;
+    return static_cast<int>(q);
+}
+
+// Nearest entry of Palette by squared distance.
+TPaletteEntry NearestEntry(const TPalette& palette, TPaletteEntry c) {
+    TPaletteEntry best;
+    int bestDistance = 1 << 30;
+    for (const TPaletteEntry& e : palette) {
+        const int dr = e.R - c.R, dg = e.G - c.G, db = e.B - c.B;
+        const int d = dr * dr + dg * dg + db * db;
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = e;
+        }
+    }
+    return best;
+}
+
+enum class TFrameResult { Ok, Skipped, Failed, TooBig };
+
+// Reads one frame after its separator. The descriptor and colour table must be complete; a raster
+// cut short keeps the frame with the rest at index 0.
+TFrameResult ReadFrame(TGifReader& reader, TgfFrame& f, int& depth, const TPendingControl& control,
+                       const TPalette& globalTable, bool scanOnly, const TGifDisplay& display, bool dither,
+                       int64_t& budget, int64_t maxPixels) {
+    int flags;
+    uint8_t packed;
+    if (!reader.Word(f.Left) || !reader.Word(f.Top) || !reader.Word(f.Width) || !reader.Word(f.Height) ||
+        !reader.Byte(packed))
+        return TFrameResult::Failed;
+    flags = packed;
+    f.LocalColorTable = (flags & 0x80) != 0;
+    f.Interlaced = (flags & 0x40) != 0;
+    TPalette table = globalTable;
+    depth = 0;
+    if (f.LocalColorTable) {
+        depth = (flags & 7) + 1;
+        if (!reader.ColorTable(1 << depth, table)) return TFrameResult::Failed;
+    }
+    f.Disposal = (control.Packed >> 2) & 7;
+    if (f.Disposal > 3) f.Disposal = 2;
+    f.Delay = control.Delay * 10;
+    f.IsTransparent = (control.Packed & 1) != 0;
+    f.TransparentIndex = control.TransparentIndex;
+    f.TransparentColor = table[static_cast<size_t>(f.TransparentIndex)];
+    f.Dither = dither;
+
+    if (f.Width == 0 || f.Height == 0) {  // nothing to show: skip its data
+        uint8_t minCodeSize;
+        if (!reader.Byte(minCodeSize) || !reader.SkipSubBlocks()) return TFrameResult::Failed;
+        return TFrameResult::Skipped;
+    }
+    const int64_t area = int64_t{f.Width} * f.Height;
+    budget += f.Disposal == 3 ? 2 * area : area;
+    if (budget > maxPixels) return TFrameResult::TooBig;
+
+    if (scanOnly) {
+        uint8_t minCodeSize;
+        if (reader.Byte(minCodeSize)) reader.SkipSubBlocks();
+        return TFrameResult::Ok;
+    }
+
+    std::vector<uint8_t> indexes(static_cast<size_t>(area), 0);
+    DecodeRaster(reader, indexes.data(), f.Width, f.Height, f.Interlaced);
+
+    if (!display.ThePalette.empty())
+        for (TPaletteEntry& e : table) e = NearestEntry(display.ThePalette, e);
+    if (!f.Bitmap.Allocate(f.Width, f.Height, 24)) return TFrameResult::TooBig;
+    if (f.IsTransparent) f.Mask.assign(static_cast<size_t>(area), 0);
+    const uint8_t* in = indexes.data();
+    for (int y = 0; y < f.Height; ++y) {
+        uint8_t* row = f.Bitmap.Row(y);
+        for (int x = 0; x < f.Width; ++x, ++in) {
+            if (f.IsTransparent && *in == f.TransparentIndex) {
+                f.Mask[static_cast<size_t>(in - indexes.data())] = 1;
+                continue;  // transparent pixels stay black
+            }
+            const TPaletteEntry& c = table[*in];
+            row[x * 3] = c.B;
+            row[x * 3 + 1] = c.G;
+            row[x * 3 + 2] = c.R;
+        }
+    }
+    if (f.Disposal == 3) f.SavedImage.Allocate(f.Width, f.Height, 24);
+    if (dither) {
+        if (auto reduced = DitherBitmap(f.Bitmap, display.ColorBits, display.ThePalette)) f.Bitmap = std::move(*reduced);
+    }
+    return TFrameResult::Ok;
+}
+
+bool ReadGraphicControl(TGifReader& reader, TPendingControl& control) {
+    uint8_t len;
+    if (!reader.Byte(len)) return false;
+    if (len == 0) return true;
+    const uint8_t* p;
+    if (!reader.Bytes(len, p)) return false;
+    if (len >= 4) {  // a shorter block carries no usable values
+        control.Packed = p[0];
+        control.Delay = p[1] | (p[2] << 8);
+        control.TransparentIndex = p[3];
+    }
+    return reader.SkipSubBlocks();
+}
+
+bool ReadApplication(TGifReader& reader, int& loopLimit) {
+    uint8_t len;
+    if (!reader.Byte(len)) return false;
+    if (len == 0) return true;
+    const uint8_t* id;
+    if (!reader.Bytes(len, id)) return false;
+    if (len == 11 && std::memcmp(id, "NETSCAPE2.0", 11) == 0) {
+        uint8_t subLen;
+        if (!reader.Byte(subLen)) return false;
+        if (subLen == 0) return true;
+        const uint8_t* sub;
+        if (!reader.Bytes(subLen, sub)) return false;
+        if (subLen >= 3) loopLimit = sub[1] | (sub[2] << 8);
+    }
+    return reader.SkipSubBlocks();
+}
+
+bool ReadComment(TGifReader& reader, std::string& comment) {
+    for (;;) {
+        uint8_t len;
+        if (!reader.Byte(len)) return false;
+        if (len == 0) return true;
+        const uint8_t* p;
+        if (!reader.Bytes(len, p)) return false;
+        comment.append(reinterpret_cast<const char*>(p), len);
+    }
+}
+
+}  // namespace
+
+void SetGifTickSource(TGifTickSource source) { tickSource = source ? source : &SteadyTicks; }
+uint32_t GifTickCount() { return tickSource(); }
+
+void TGIFImage::Clear() {
+    frames_.clear();
+    composite_ = TDibImage();
+    compositeMask_.clear();
+    currentFrame_ = 1;
+    LoopLimit = 1;
+    CurrentLoop = 1;
+    skipNext_ = true;
+    BitsPerPixel = 0;
+    Transparent = false;
+    empty_ = true;
+    isAnimated_ = false;
+    bitmap_.reset();
+    mask_.reset();
+    staticBitmap_.reset();
+}
+
+bool TGIFImage::LoadFromBytes(std::string_view data, const TGifDisplay& display) {
+    try {
+        return Decode(data, false, display);
+    } catch (...) {
+        Clear();
+        return false;
+    }
+}
+
+bool TGIFImage::ScanFromBytes(std::string_view data) {
+    try {
+        return Decode(data, true, TGifDisplay{});
+    } catch (...) {
+        Clear();
+        return false;
+    }
+}
+
+bool TGIFImage::Decode(std::string_view data, bool scanOnly, const TGifDisplay& display) {
+    Clear();
+    scanOnly_ = scanOnly;
+    TGifReader reader(data);
+    const uint8_t* signature;
+    if (!reader.Bytes(6, signature) || std::memcmp(signature, "GIF", 3) != 0) return false;
+    int screenWidth, screenHeight;
+    uint8_t packed, background, aspect;
+    if (!reader.Word(screenWidth) || !reader.Word(screenHeight) || !reader.Byte(packed) ||
+        !reader.Byte(background) || !reader.Byte(aspect))
+        return false;
+    GlobalColorTable.assign(256, TPaletteEntry{});
+    if (packed & 0x80) {
+        BitsPerPixel = (packed & 7) + 1;
+        if (!reader.ColorTable(1 << BitsPerPixel, GlobalColorTable)) return false;
+    }
+
+    TPendingControl control;
+    std::string comment;
+    int64_t budget = 0;
+    int right = screenWidth, bottom = screenHeight;
+    for (;;) {
+        uint8_t block;
+        if (!reader.Byte(block) || block == ';') break;
+        if (block == ',') {
+            if (NumFrames() == kMaxFrames) break;
+            auto frame = std::make_unique<TgfFrame>();
+            int depth = 0;
+            const TFrameResult result = ReadFrame(reader, *frame, depth, control, GlobalColorTable, scanOnly,
+                                                  display, Dither, budget, MaxTotalPixels);
+            if (result == TFrameResult::Failed) break;
+            if (result == TFrameResult::TooBig) {
+                Clear();
+                return false;
+            }
+            control = TPendingControl();
+            if (result == TFrameResult::Ok) {
+                frame->Comment = std::move(comment);
+                BitsPerPixel = std::max(BitsPerPixel, depth);
+                Transparent = Transparent || frame->IsTransparent;
+                right = std::max(right, frame->Left + frame->Width);
+                bottom = std::max(bottom, frame->Top + frame->Height);
+                frames_.push_back(std::move(frame));
+            }
+            comment.clear();
+            continue;
+        }
+        uint8_t label;
+        if (block != '!' || !reader.Byte(label)) break;
+        bool ok = false;
+        if (label == 0xF9)
+            ok = ReadGraphicControl(reader, control);
+        else if (label == 0xFF)
+            ok = ReadApplication(reader, LoopLimit);
+        else if (label == 0xFE)
+            ok = ReadComment(reader, comment);
+        else if (label == 0x01)
+            ok = reader.SkipSubBlocks();
+        if (!ok) break;
+    }
+    const int64_t area = int64_t{right} * bottom;
+    if (frames_.empty() || area > kMaxImagePixels || budget + area > MaxTotalPixels) {
+        Clear();
+        return false;
+    }
+    Width = right;
+    Height = bottom;
+    if (!scanOnly) {
+        composite_.Allocate(Width, Height, 24);
+        if (Transparent) compositeMask_.assign(static_cast<size_t>(area), 1);
+    }
+    isAnimated_ = NumFrames() > 1;
+    empty_ = false;
+    if (!scanOnly) DrawFrame(1);
+    return true;
+}
+
+// Draws frame Index into the composite: transparent pixels keep what is there.
+void TGIFImage::DrawFrame(int index) {
+    TgfFrame& f = Frame(index);
+    const bool hasMask = !compositeMask_.empty();
+    if (f.Disposal == 3) {
+        if (f.SavedImage.Empty()) f.SavedImage.Allocate(f.Width, f.Height, 24);
+        for (int y = 0; y < f.Height; ++y)
+            std::memcpy(f.SavedImage.Row(y), composite_.Row(f.Top + y) + f.Left * 3, static_cast<size_t>(f.Width) * 3);
+        if (hasMask) {
+            f.SavedMask.resize(static_cast<size_t>(f.Width) * f.Height);
+            for (int y = 0; y < f.Height; ++y)
+                std::memcpy(&f.SavedMask[static_cast<size_t>(y) * f.Width],
+                            &compositeMask_[static_cast<size_t>(f.Top + y) * Width + f.Left], static_cast<size_t>(f.Width));
+        }
+    }
+    const bool direct = f.Bitmap.BitCount == 24;
+    for (int y = 0; y < f.Height; ++y) {
+        uint8_t* dst = composite_.Row(f.Top + y) + f.Left * 3;
+        uint8_t* dstMask = hasMask ? &compositeMask_[static_cast<size_t>(f.Top + y) * Width + f.Left] : nullptr;
+        const uint8_t* frameMask = f.IsTransparent ? &f.Mask[static_cast<size_t>(y) * f.Width] : nullptr;
+        if (direct && !frameMask) {
+            std::memcpy(dst, f.Bitmap.Row(y), static_cast<size_t>(f.Width) * 3);
+            if (dstMask) std::memset(dstMask, 0, static_cast<size_t>(f.Width));
+            continue;
+        }
+        for (int x = 0; x < f.Width; ++x) {
+            if (frameMask && frameMask[x]) continue;
+            const TPaletteEntry c = f.Bitmap.Pixel(x, y);
+            dst[x * 3] = c.B;
+            dst[x * 3 + 1] = c.G;
+            dst[x * 3 + 2] = c.R;
+            if (dstMask) dstMask[x] = 0;
+        }
+    }
+    backgroundDue_ = index == 1 && f.Disposal <= 1;
+}
+
+// Disposes of frame Index before the next one is drawn.
+void TGIFImage::UndrawFrame(int index) {
+    TgfFrame& f = Frame(index);
+    const bool hasMask = !compositeMask_.empty();
+    if (f.Disposal == 2) {
+        for (int y = 0; y < f.Height; ++y) {
+            std::memset(composite_.Row(f.Top + y) + f.Left * 3, 0, static_cast<size_t>(f.Width) * 3);
+            if (hasMask)
+                std::memset(&compositeMask_[static_cast<size_t>(f.Top + y) * Width + f.Left], 1, static_cast<size_t>(f.Width));
+        }
+    } else if (f.Disposal == 3 && !f.SavedImage.Empty()) {
+        for (int y = 0; y < f.Height; ++y)
+            std::memcpy(composite_.Row(f.Top + y) + f.Left * 3, f.SavedImage.Row(y), static_cast<size_t>(f.Width) * 3);
+        if (hasMask && f.SavedMask.size() == static_cast<size_t>(f.Width) * f.Height)
+            for (int y = 0; y < f.Height; ++y)
+                std::memcpy(&compositeMask_[static_cast<size_t>(f.Top + y) * Width + f.Left],
+                            &f.SavedMask[static_cast<size_t>(y) * f.Width], static_cast<size_t>(f.Width));
+    }
+}
+
+std::unique_ptr<TGIFImage> TGIFImage::CreateCopy(const TGIFImage& source) {
+    auto copy = std::make_unique<TGIFImage>();
+    copy->isAnimated_ = source.isAnimated_;
+    copy->empty_ = source.empty_;
+    copy->Width = source.Width;
+    copy->Height = source.Height;
+    copy->LoopLimit = source.LoopLimit;
+    copy->speed_ = source.speed_;
+    copy->Transparent = source.Transparent;
+    copy->Visible = source.Visible;
+    copy->BitsPerPixel = source.BitsPerPixel;
+    copy->GlobalColorTable = source.GlobalColorTable;
+    copy->MaxTotalPixels = source.MaxTotalPixels;
+    for (const auto& frame : source.frames_) copy->frames_.push_back(std::make_unique<TgfFrame>(*frame));
+    copy->MadeByCopy = true;
+    copy->scanOnly_ = source.scanOnly_;
+    if (copy->empty_ || copy->scanOnly_ || copy->frames_.empty()) return copy;
+    copy->composite_.Allocate(copy->Width, copy->Height, 24);
+    if (copy->Transparent) copy->compositeMask_.assign(static_cast<size_t>(copy->Width) * copy->Height, 1);
+    copy->DrawFrame(1);
+    return copy;
+}
+
+void TGIFImage::SetAnimate(bool value) {
+    if (value == animate_) return;
+    animate_ = value;
+    CurrentLoop = 1;
+    if (value && NumFrames() > 1) {
+        interval_ = std::max(Frame(currentFrame_).Delay * 100 / speed_, 1);
+        lastTick_ = GifTickCount();
+    }
+}
+
+void TGIFImage::SetCurrentFrame(int index) {
+    if (index == currentFrame_ || NumFrames() == 0) return;
+    if (index > NumFrames()) index = 1;
+    if (index < 1) index = NumFrames();
+    const bool drawing = !empty_ && !scanOnly_;
+    if (drawing) UndrawFrame(currentFrame_);
+    currentFrame_ = index;
+    if (drawing) DrawFrame(currentFrame_);
+}
+
+bool TGIFImage::CheckTime() {
+    if (!animate_ || empty_ || scanOnly_ || frames_.empty()) return false;
+    const uint32_t now = GifTickCount();
+    if (now - lastTick_ < static_cast<uint32_t>(interval_)) return false;  // unsigned: survives the wrap
+    lastTick_ = now;
+    if (LoopLimit >= 1 && currentFrame_ == NumFrames()) {
+        if (CurrentLoop >= LoopLimit) {
+            SetAnimate(false);
+            return false;
+        }
+        ++CurrentLoop;
+    }
+    bool advanced = false;
+    if (skipNext_) {
+        skipNext_ = false;
+    } else {
+        UndrawFrame(currentFrame_);
+        currentFrame_ = currentFrame_ % NumFrames() + 1;
+        DrawFrame(currentFrame_);
+        advanced = true;
+    }
+    interval_ = std::max(RoundHalfEven(int64_t{Frame(currentFrame_).Delay} * 100, speed_), 1);
+    return advanced;
+}
+
+const TDibImage* TGIFImage::GetBitmap() {
+    if (empty_ || scanOnly_ || frames_.empty()) return nullptr;
+    if (!bitmap_) bitmap_ = std::make_unique<TDibImage>(Frame(1).Bitmap);
+    return bitmap_.get();
+}
+
+const TDibImage* TGIFImage::GetMask() {
+    if (empty_ || scanOnly_ || frames_.empty() || !Transparent) return nullptr;
+    if (!mask_) {
+        const TgfFrame& f = Frame(1);
+        auto mask = std::make_unique<TDibImage>();
+        if (!mask->Allocate(f.Width, f.Height, 8)) return nullptr;
+        mask->Palette = {{0, 0, 0}, {255, 255, 255}};
+        if (!f.Mask.empty())
+            for (int y = 0; y < f.Height; ++y)
+                std::memcpy(mask->Row(y), &f.Mask[static_cast<size_t>(y) * f.Width], static_cast<size_t>(f.Width));
+        mask_ = std::move(mask);
+    }
+    return mask_.get();
+}
+
+const TDibImage* TGIFImage::GetStaticBitmap() {
+    if (empty_ || scanOnly_ || frames_.empty()) return nullptr;
+    if (!staticBitmap_) {
+        const TgfFrame& f = Frame(1);
+        auto result = std::make_unique<TDibImage>(f.Bitmap);
+        TDIBReader toRgb(*result, 24);
+        if (f.IsTransparent && !f.Mask.empty()) {
+            const TPaletteEntry c = f.TransparentColor;
+            for (int y = 0; y < f.Height; ++y) {
+                uint8_t* row = result->Row(y);
+                for (int x = 0; x < f.Width; ++x)
+                    if (f.Mask[static_cast<size_t>(y) * f.Width + x]) {
+                        row[x * 3] = c.B;
+                        row[x * 3 + 1] = c.G;
+                        row[x * 3 + 2] = c.R;
+                    }
+            }
+        }
+        staticBitmap_ = std::move(result);
+    }
+    return staticBitmap_.get();
+}
+
+std::unique_ptr<TGIFImage> CreateAGifFromBytes(std::string_view data, bool& nonAnimated, const TGifDisplay& display) {
+    nonAnimated = true;
+    auto image = std::make_unique<TGIFImage>();
+    if (!image->ScanFromBytes(data)) return nullptr;
+    image->SetAnimate(false);
+    image->SetVisible(false);
+    nonAnimated = !image->IsAnimated();
+    if (display.ColorBits == 8 && image->BitsPerPixel >= 2) image->Dither = nonAnimated;
+    if (!image->LoadFromBytes(data, display)) return nullptr;
+    return image;
+}
