@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/core/Colors.h"
+#include "platform/core/Object.h"
 
 class TAttributeList;
 
@@ -90,9 +91,8 @@ private:
 // Anchors.
 
 // Anything an anchor name can point at.
-class TIDObject {
+class TIDObject : public TObject {
 public:
-    virtual ~TIDObject() = default;
     // The document y (pixels) to scroll to.
     virtual int AnchorY() = 0;
 };

@@ -1,0 +1,64 @@
+// The style rules of a document (TStyleList: selector key -> TProperties, sorted, duplicates kept) with
+// the built-in default sheet, and the cascade that merges matching rules into an element's properties.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "html/StyleProps.h"
+
+// One simple selector of a key: tag, class, ID and pseudo class (each may be empty).
+struct TSelectorPart {
+    std::string Tag, Class, ID, Pseudo;
+};
+
+// The parts of a selector key: [0] the element, then its ancestors from the nearest on. At most
+// MaxSelectorParts parts are kept.
+constexpr int MaxSelectorParts = 10;
+std::vector<TSelectorPart> SplitSelector(std::string_view Key);
+
+class TStyleList {
+public:
+    struct TRule {
+        std::unique_ptr<TProperties> Props;
+        std::vector<TSelectorPart> Parts;  // the key split once, for the descendant tests
+    };
+    using TRules = std::multimap<std::string, TRule, std::less<>>;
+
+    TStyleList();
+    TStyleList(const TStyleList&) = delete;
+    TStyleList& operator=(const TStyleList&) = delete;
+
+    // Frees every rule; Seq back to 10, the link flags off.
+    void Clear();
+    // Adds a rule under Key (after any rules of the same key) and stores Key in its PropTag.
+    TProperties* AddObject(std::string_view Key, std::unique_ptr<TProperties> Props);
+    // The rule sequence number as text, then Seq + 1.
+    std::string NextSeq();
+    // The CSS reader's store: Name (one of the 42) := Value in the first rule of Key, made when missing.
+    void SetRuleProperty(std::string_view Key, std::string_view Name, std::string_view Value);
+    // A new rule under Key holding a copy of Props' 51 properties.
+    void AddCopy(std::string_view Key, const TProperties& Props);
+    // Clears the list and builds the default style sheet; sets the module's default font size.
+    void Initialize(std::string_view FontName, std::string_view PreFontName, int MarginWidth, int MarginHeight,
+                    uint8_t Charset, bool UnderlineLinks, TColor OverColor, TColor VisitedColor, TColor LinkColor,
+                    TColor FontColor, double FontSize);
+
+    // The first rule stored under exactly Key, or nullptr.
+    TProperties* Find(std::string_view Key) const;
+    int Count() const noexcept { return static_cast<int>(FRules.size()); }
+    const TRules& Rules() const noexcept { return FRules; }
+
+    bool LinkSet = false, VisitedSet = false, HoverSet = false;
+    int32_t Seq = 10;
+    TProperties* DefaultProp = nullptr;
+    // Called when a :hover colour rule is stored: the document switches its hover-link tracking on.
+    std::function<void()> OnHoverRule;
+
+private:
+    TRules FRules;
+};

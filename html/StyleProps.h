@@ -1,0 +1,197 @@
+// The style of one HTML element (TProperties: 51 property slots with their set flags), the colour parser
+// with its named-colour table, length and font-size units, box conversions and font construction.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "platform/core/Colors.h"
+#include "platform/core/Object.h"
+
+class TStyleList;
+
+// Property indexes. 0-41 are the CSS names (PropertyIndex); 42-50 carry the link styles.
+enum TPropIndex : int {
+    piFontFamily, piFontSize, piFontStyle, piFontWeight, piTextAlign, piTextDecoration, piBorderStyle,
+    piColor, piBackgroundColor, piBorderColor,
+    piMarginTop, piMarginRight, piMarginBottom, piMarginLeft,
+    piPaddingTop, piPaddingRight, piPaddingBottom, piPaddingLeft,
+    piBorderTopWidth, piBorderRightWidth, piBorderBottomWidth, piBorderLeftWidth,
+    piBorderTopStyle, piBorderRightStyle, piBorderBottomStyle, piBorderLeftStyle,
+    piWidth, piHeight, piTop, piLeft, piVisibility, piLineHeight,
+    piBackgroundImage, piBackgroundPosition, piBackgroundRepeat, piVerticalAlign, piPosition, piZIndex,
+    piListStyleType, piListStyleImage, piFloat, piClear,
+    piLinkColor, piLinkBackgroundColor, piLinkTextDecoration,
+    piHoverColor, piHoverBackgroundColor, piHoverTextDecoration,
+    piVisitedColor, piVisitedBackgroundColor, piVisitedTextDecoration,
+};
+constexpr int PropCount = 51;     // slots
+constexpr int CssPropCount = 42;  // slots with a CSS name
+
+// Markers stored in length properties.
+constexpr int32_t IntNull = -12345678;        // not set
+constexpr int32_t AutoMarker = -12348765;     // auto
+constexpr int32_t ParaMarker = -12348766;     // paragraph margin
+constexpr int ParaMarginPixels = 14;          // what the paragraph margin converts to
+
+// Colours: $00BBGGRR. NoColor means transparent; PalRelative marks "#" and rgb() colours.
+constexpr TColor NoColor = 0x1FFFFFFF;
+constexpr TColor PalRelative = 0x2000000;
+
+// Alignment values shared by images, panels and form controls.
+enum TAlignmentType : int { ANone = 0, ATop = 1, AMiddle = 2, ABaseline = 3, ABottom = 4, ALeft = 5, ARight = 6 };
+
+// Largest font size in points handed to the platform; smaller sizes are raised to 1 point.
+constexpr int MaxFontPoints = 1000;
+
+// One property value: unassigned, a 32-bit integer, a real or a text.
+class TPropValue {
+public:
+    TPropValue() = default;
+    TPropValue(int32_t V) : FValue(V) {}
+    TPropValue(double V) : FValue(V) {}
+    TPropValue(std::string V) : FValue(std::move(V)) {}
+    TPropValue(std::string_view V) : FValue(std::string(V)) {}
+    TPropValue(const char* V) : FValue(std::string(V)) {}
+
+    bool IsUnassigned() const noexcept { return FValue.index() == 0; }
+    bool IsInt() const noexcept { return FValue.index() == 1; }
+    bool IsReal() const noexcept { return FValue.index() == 2; }
+    bool IsText() const noexcept { return FValue.index() == 3; }
+    int32_t AsInt() const noexcept { return IsInt() ? std::get<1>(FValue) : 0; }
+    double AsReal() const noexcept { return IsReal() ? std::get<2>(FValue) : IsInt() ? std::get<1>(FValue) : 0.0; }
+    const std::string& AsText() const noexcept;
+    void Clear() noexcept { FValue = std::monostate{}; }
+
+    friend bool operator==(const TPropValue&, const TPropValue&) = default;
+
+private:
+    std::variant<std::monostate, int32_t, double, std::string> FValue;
+};
+
+// Box properties 8-29, indexed by property index (entries 0-7 unused).
+using TBoxVariants = std::array<TPropValue, 30>;
+using TBoxValues = std::array<int, 30>;
+
+// Background position: horizontal and vertical records.
+enum TBgPosKind : int { bpTop, bpCenter, bpBottom, bpLeft, bpRight, bpPercent, bpPixels };
+struct TBgPosRec {
+    TBgPosKind PosType = bpPixels;
+    int Value = 0;
+    bool RepeatD = true;
+};
+struct TBackgroundPos {
+    TBgPosRec X, Y;
+};
+
+// A font described by the properties; the visual layer turns it into a platform font.
+struct TFontSpec {
+    std::string Name;
+    int Size = 12;  // points
+    TColor Color = 0;
+    TColor BGColor = NoColor;
+    uint8_t Charset = 0;
+    bool Bold = false, Italic = false, Underline = false, StrikeOut = false;
+    friend bool operator==(const TFontSpec&, const TFontSpec&) = default;
+};
+
+// What font construction needs of the platform: the face it really selects for a font, and the
+// font's character height (cell height minus internal leading) in pixels.
+class TFontResolver {
+public:
+    virtual ~TFontResolver() = default;
+    virtual std::string SelectedFace(const TFontSpec& Font) = 0;
+    virtual int EmHeight(const TFontSpec& Font) = 0;
+};
+
+// The resolver in use (a built-in one that accepts every face and uses size x PPI / 72 when none
+// was set). The pointer is not owned; nullptr restores the built-in one.
+TFontResolver& FontResolver() noexcept;
+void SetFontResolver(TFontResolver* Resolver) noexcept;
+
+// Colours: Text trimmed and lower-cased; names, "#rgb"/"#rrggbb" (hexadecimal without '#' only when
+// NeedHash is false) and rgb(r, g, b) with integers or percentages. False for text that is no colour.
+bool ParseHtmlColor(std::string_view Text, bool NeedHash, TColor& Color);
+// The named-colour table, in its order (for tests and pickers).
+struct TNamedColor {
+    const char* Name;
+    TColor Value;  // $00BBGGRR, or NoColor for transparent
+};
+std::span<const TNamedColor> NamedColors() noexcept;
+
+// Units.
+int ConvertLength(std::string_view Text, bool Relative, int Base, int Default, int ExSize, int EmSize);
+double ConvertFontSize(std::string_view Text, double Base);
+// The address inside a url() value: after the first four characters up to ')', quotes removed.
+std::string UrlOfValue(std::string_view Value);
+
+class TProperties : public TObject {
+public:
+    TProperties();
+
+    // Copies the inherited properties of Parent, clears the box properties, then measures EmSize.
+    void InheritFrom(const TProperties& Parent);
+    void Reinherit(const TProperties& Other);
+    void CopyProperties(const TProperties& Other);
+    void CopyDefaults(const TProperties& Other);
+    void AssignIfUnset(int Index, const TPropValue& Value);
+    void SetProperty(int Index, std::string_view Text);
+    void SetPropertyByName(std::string_view Name, std::string_view Text);
+    // Index among the 42 CSS names, or -1.
+    static int PropertyIndex(std::string_view Name) noexcept;
+    static const char* PropertyName(int Index) noexcept;
+
+    // Readers.
+    bool GetBackgroundImage(std::string& URL) const;
+    void GetBackgroundPos(int Width, int Height, TBackgroundPos& Pos) const;
+    bool GetVertAlign(TAlignmentType& Align) const;
+    bool GetFloat(TAlignmentType& Align) const;
+    bool GetClear(int& Clear) const;
+    int GetListStyleType() const;
+    std::string GetListStyleImage() const;
+    int GetPosition() const;
+    int GetVisibility() const;
+    int GetZIndex() const;
+    int GetLineHeight(int NormalHeight) const;
+    TColor GetBackgroundColor() const;
+    TColor GetStyledColor() const;
+    bool HasBorderStyle() const;
+    void TakeRunBackground();
+    void GetBoxVariants(TBoxVariants& V) const;
+
+    // Fonts.
+    TFontSpec GetFont() const;
+    TFontSpec GetLinkFont() const;
+    TFontSpec GetVisitedFont(const TFontSpec& Base) const;
+    TFontSpec GetHoverFont(const TFontSpec& Base) const;
+
+    // The cascade (the style list's unit): merges the rules that match the element, then the descendant
+    // rules that match its ancestors, then its STYLE attribute. Ancestors holds the property stack
+    // below the element: [0] the document defaults (never matched), back() the parent.
+    void ApplyStyleRules(TStyleList& Styles, std::string_view Tag, std::string_view Clss, std::string_view ID,
+                         std::string_view Pseudo, const TProperties* Style,
+                         std::span<const TProperties* const> Ancestors = {});
+    void MergeRuleProperties(const TProperties& Rule, std::string_view Pseudo);
+
+    std::string PropTag, PropClass, PropID, PropPseudo;
+    TColor RunBackground = NoColor;
+    uint8_t Charset = 0;
+    int EmSize = 0, ExSize = 0;
+    std::array<TPropValue, PropCount> Props;
+    std::array<bool, PropCount> PropSet{};
+
+private:
+    TFontSpec ApplyLinkEntries(TFontSpec Font, int ColorIndex) const;
+};
+
+// Box conversions (arrays indexed by property index 8-29).
+void CollapseMarginValues(const TBoxVariants& V, int Base, int ExSize, int EmSize, bool& TopIsPara,
+                          bool& BottomIsPara, TBoxValues& M);
+void ConvertBoxValues(const TBoxVariants& V, int BaseWidth, int BaseHeight, int ExSize, int EmSize, TBoxValues& M,
+                      int& AutoCount);
+void ConvertPaddings(const TBoxVariants& V, int ExSize, int EmSize, TBoxValues& M);
+void ConvertImageBox(const TBoxVariants& V, int Base, int ExSize, int EmSize, TBoxValues& M);
