@@ -1,0 +1,218 @@
+// File names, folders, enumeration with attribute masks, and the program's arguments.
+#include "platform/core/Exceptions.h"
+#include "platform/core/FileUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sys/stat.h>
+#include <utime.h>
+
+namespace {
+
+class TempDir {
+public:
+    TempDir()
+    {
+        char tmpl[] = "/tmp/kovra-fu-XXXXXX";
+        path_ = mkdtemp(tmpl);
+    }
+    ~TempDir() { std::filesystem::remove_all(path_); }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// Restores the current folder after a test that changes it.
+class KeepCurrentDir {
+public:
+    KeepCurrentDir() : dir_(GetCurrentDir()) {}
+    ~KeepCurrentDir() { SetCurrentDir(dir_); }
+
+private:
+    std::string dir_;
+};
+
+std::set<std::string> Find(const std::string& path, int attr)
+{
+    std::set<std::string> names;
+    TSearchRec f;
+    for (int r = FindFirst(path, attr, f); r == 0; r = FindNext(f))
+        names.insert(f.Name);
+    FindClose(f);
+    return names;
+}
+
+} // namespace
+
+TEST(FileUtils, NameParts)
+{
+    struct Case {
+        const char* name;
+        const char* path;
+        const char* dir;
+        const char* file;
+        const char* ext;
+    } cases[] = {
+        {"/home/u/a.txt", "/home/u/", "/home/u", "a.txt", ".txt"},
+        {"/a", "/", "/", "a", ""},
+        {"a.b/c", "a.b/", "a.b", "c", ""},
+        {"x.tar.gz", "", "", "x.tar.gz", ".gz"},
+        {"/u/.bashrc", "/u/", "/u", ".bashrc", ".bashrc"},
+        {"/u/dir/", "/u/dir/", "/u/dir", "", ""},
+        {"", "", "", "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ExtractFilePath(c.name), c.path) << c.name;
+        EXPECT_EQ(ExtractFileDir(c.name), c.dir) << c.name;
+        EXPECT_EQ(ExtractFileName(c.name), c.file) << c.name;
+        EXPECT_EQ(ExtractFileExt(c.name), c.ext) << c.name;
+        EXPECT_EQ(ExtractFileDrive(c.name), "");
+    }
+    EXPECT_EQ(ChangeFileExt("/a.b/c.txt", ".ini"), "/a.b/c.ini");
+    EXPECT_EQ(ChangeFileExt("/a.b/c", ".ini"), "/a.b/c.ini");
+    EXPECT_EQ(ChangeFileExt("c.txt", ""), "c");
+    EXPECT_EQ(IncludeTrailingPathDelimiter("/a"), "/a/");
+    EXPECT_EQ(IncludeTrailingPathDelimiter("/a/"), "/a/");
+    EXPECT_EQ(ExcludeTrailingPathDelimiter("/a/"), "/a");
+    EXPECT_EQ(ExcludeTrailingPathDelimiter("/"), "/");
+}
+
+TEST(FileUtils, ExpandFileName)
+{
+    KeepCurrentDir keep;
+    TempDir dir;
+    ASSERT_TRUE(SetCurrentDir(dir.path()));
+    const std::string cwd = GetCurrentDir();
+    struct Case {
+        std::string name, expected;
+    } cases[] = {
+        {"a.txt", cwd + "/a.txt"},
+        {"./x/../b", cwd + "/b"},
+        {"/a//b/./c/", "/a/b/c/"},
+        {"/../..", "/"},
+        {"/a/b/..", "/a"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ExpandFileName(c.name), c.expected) << c.name;
+}
+
+TEST(FileUtils, FoldersAndFiles)
+{
+    KeepCurrentDir keep;
+    TempDir dir;
+    EXPECT_TRUE(ForceDirectories(dir / "a/b/c"));
+    EXPECT_TRUE(DirectoryExists(dir / "a/b/c"));
+    EXPECT_FALSE(FileExists(dir / "a/b/c"));
+    EXPECT_TRUE(ForceDirectories(dir / "a/b/c")); // already there
+    EXPECT_FALSE(ForceDirectories(""));
+    std::ofstream(dir / "f.txt") << "x";
+    EXPECT_TRUE(FileExists(dir / "f.txt"));
+    EXPECT_FALSE(DirectoryExists(dir / "f.txt"));
+    EXPECT_FALSE(ForceDirectories(dir / "f.txt/sub"));
+    EXPECT_FALSE(CreateDir(dir / "a"));
+    EXPECT_TRUE(CreateDir(dir / "new"));
+    EXPECT_TRUE(RemoveDir(dir / "new"));
+    EXPECT_FALSE(RemoveDir(dir / "a")); // not empty
+    EXPECT_FALSE(DeleteFile(dir / "a"));
+
+    std::ofstream(dir / "g.txt") << "y";
+    EXPECT_FALSE(RenameFile(dir / "f.txt", dir / "g.txt")); // never replaces
+    EXPECT_TRUE(RenameFile(dir / "f.txt", dir / "h.txt"));
+    EXPECT_FALSE(FileExists(dir / "f.txt"));
+    EXPECT_TRUE(DeleteFile(dir / "h.txt"));
+    EXPECT_FALSE(DeleteFile(dir / "h.txt"));
+
+    ChDir(dir / "a");
+    EXPECT_EQ(ExtractFileName(GetCurrentDir()), "a");
+    try {
+        ChDir(dir / "missing");
+        FAIL();
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(e.Message(), "No such file or directory");
+        EXPECT_NE(e.ErrorCode, 0);
+    }
+    EXPECT_THROW(ChDir(dir / "g.txt"), EInOutError);
+    EXPECT_FALSE(SetCurrentDir(dir / "missing"));
+}
+
+TEST(FileUtils, WildcardsFollowTheEnumerationRules)
+{
+    struct Case {
+        const char* name;
+        const char* mask;
+        bool match;
+    } cases[] = {
+        {"a.txt", "*.txt", true},   {"A.TXT", "*.txt", true},  {"a.txt2", "*.txt", false},
+        {"readme", "*.*", true},    {"a.b.c", "*.*", true},    {"readme", "read*.*", true},
+        {"a.txt", "?.txt", true},   {"ab.txt", "?.txt", false}, {"abc", "a*c", true},
+        {"abcbc", "a*bc", true},    {"ab", "a*c", false},      {"x", "", false},
+        {"x", "*", true},           {"", "*", true},           {"aaaaaaaaaaaaaaaaaaab", "*a*a*a*a*a*c", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MatchesWildcard(c.name, c.mask), c.match) << c.name << " " << c.mask;
+}
+
+TEST(FileUtils, FindFirstHonoursTheAttributeMask)
+{
+    TempDir dir;
+    std::ofstream(dir / "plain.txt") << "12345";
+    std::ofstream(dir / ".hidden.txt") << "";
+    std::ofstream(dir / "locked.txt") << "";
+    chmod((dir / "locked.txt").c_str(), 0444);
+    CreateDir(dir / "sub.txt");
+    // 2001-02-03 04:05:06 local time
+    struct tm tm {};
+    tm.tm_year = 101;
+    tm.tm_mon = 1;
+    tm.tm_mday = 3;
+    tm.tm_hour = 4;
+    tm.tm_min = 5;
+    tm.tm_sec = 6;
+    tm.tm_isdst = -1;
+    const utimbuf times{mktime(&tm), mktime(&tm)};
+    utime((dir / "plain.txt").c_str(), &times);
+
+    using S = std::set<std::string>;
+    EXPECT_EQ(Find(dir / "*.txt", 0), (S{"plain.txt", "locked.txt"}));
+    EXPECT_EQ(Find(dir / "*.txt", faHidden), (S{"plain.txt", "locked.txt", ".hidden.txt"}));
+    EXPECT_EQ(Find(dir / "*.txt", faDirectory), (S{"plain.txt", "locked.txt", "sub.txt"}));
+    EXPECT_EQ(Find(dir / "*", faAnyFile), (S{".", "..", "plain.txt", "locked.txt", ".hidden.txt", "sub.txt"}));
+    EXPECT_EQ(Find(dir / "*.doc", faAnyFile), S{});
+    EXPECT_EQ(Find(dir / "nofolder/*", faAnyFile), S{});
+
+    TSearchRec f;
+    ASSERT_EQ(FindFirst(dir / "p*", faAnyFile, f), 0);
+    EXPECT_EQ(f.Name, "plain.txt");
+    EXPECT_EQ(f.Size, 5);
+    EXPECT_EQ(f.Attr, 0);
+    EXPECT_EQ(f.Time, static_cast<int>((21u << 25) | (2u << 21) | (3u << 16) | (4u << 11) | (5u << 5) | 3u));
+    EXPECT_NE(FindNext(f), 0);
+    FindClose(f);
+    ASSERT_EQ(FindFirst(dir / "locked.txt", faAnyFile, f), 0);
+    EXPECT_EQ(f.Attr, faReadOnly);
+    ASSERT_EQ(FindFirst(dir / "sub.txt", faAnyFile, f), 0);
+    EXPECT_EQ(f.Attr, faDirectory);
+    EXPECT_NE(FindFirst(dir / "none", faAnyFile, f), 0);
+}
+
+TEST(FileUtils, ProgramArguments)
+{
+    const char* argv[] = {"prog", "first.txt", "second"};
+    SetParams(3, argv);
+    EXPECT_EQ(ParamCount(), 2);
+    EXPECT_EQ(ParamStr(1), "first.txt");
+    EXPECT_EQ(ParamStr(3), "");
+    EXPECT_EQ(ParamStr(-1), "");
+    EXPECT_EQ(ExtractFileName(ParamStr(0)), "platform_tests");
+    EXPECT_EQ(ProgramFolder(), ExtractFilePath(ExeName()));
+    EXPECT_EQ(ProgramFolder().back(), '/');
+    SetParams(0, nullptr);
+    EXPECT_EQ(ParamCount(), 0);
+}
