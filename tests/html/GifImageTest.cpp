@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
 using giftest::Frame;
 using namespace std::string_literals;
 
@@ -443,5 +447,58 @@ TEST(GifImage, NotAGifGivesNothing) {
         bool nonAnimated = false;
         EXPECT_FALSE(CreateAGifFromBytes(text, nonAnimated)) << text;
         EXPECT_TRUE(nonAnimated);
+    }
+}
+
+namespace {
+
+std::string ReadFile(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// The frames in the text form of the reference dumps (made from the same files by another decoder).
+std::string Dump(const TGIFImage& g, int screenWidth, int screenHeight) {
+    std::string out = "screen " + std::to_string(screenWidth) + " " + std::to_string(screenHeight) + " frames " +
+                      std::to_string(g.NumFrames()) + "\n";
+    char cell[16];
+    for (int i = 1; i <= g.NumFrames(); ++i) {
+        const TgfFrame& f = g.Frame(i);
+        out += "frame " + std::to_string(f.Left) + " " + std::to_string(f.Top) + " " + std::to_string(f.Width) + " " +
+               std::to_string(f.Height) + " interlace " + std::to_string(f.Interlaced) + " disposal " +
+               std::to_string(f.Disposal) + " delay " + std::to_string(f.Delay / 10) + " local " + std::to_string(f.LocalColorTable) + "\n";
+        for (int y = 0; y < f.Height; ++y) {
+            for (int x = 0; x < f.Width; ++x) {
+                if (f.IsTransparent && f.Mask[static_cast<size_t>(y * f.Width + x)]) {
+                    out += "------";
+                    continue;
+                }
+                const TPaletteEntry c = f.Bitmap.Pixel(x, y);
+                std::snprintf(cell, sizeof cell, "%02x%02x%02x", c.R, c.G, c.B);
+                out += cell;
+            }
+            out += "\n";
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// Every frame of a small corpus of files written by an image tool matches the reference decoder's dump.
+TEST(GifImage, CorpusMatchesTheReferenceDecoder) {
+    const std::string dir = std::string(KOVRA_TEST_DATA) + "/html/gif/";
+    for (const char* name : {"animated", "bigplasma", "gradient", "interlaced", "locals", "manycolors",
+                             "transparent", "twocolor"}) {
+        const std::string bytes = ReadFile(dir + name + ".gif");
+        const std::string expected = ReadFile(dir + name + ".txt");
+        ASSERT_FALSE(bytes.empty()) << name;
+        TGIFImage g;
+        ASSERT_TRUE(g.LoadFromBytes(bytes)) << name;
+        const int screenWidth = (bytes[6] & 0xFF) | (bytes[7] & 0xFF) << 8;
+        const int screenHeight = (bytes[8] & 0xFF) | (bytes[9] & 0xFF) << 8;
+        EXPECT_EQ(expected, Dump(g, screenWidth, screenHeight)) << name;
     }
 }

@@ -1,0 +1,79 @@
+// Tests of JPEG decoding: colour, greyscale, progressive, 8-bit output and broken files.
+#include "html/JpegImage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string ReadData(const std::string& name) {
+    std::ifstream in(std::string(KOVRA_TEST_DATA) + "/html/" + name, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+bool Near(TPaletteEntry a, TPaletteEntry b) {
+    return std::abs(a.R - b.R) <= 3 && std::abs(a.G - b.G) <= 3 && std::abs(a.B - b.B) <= 3;
+}
+
+}  // namespace
+
+TEST(JpegImage, DecodesColourGreyAndProgressive) {
+    auto colour = DecodeJpeg(ReadData("colour.jpg"), 24, {});  // 16x8, red at the top, blue at the bottom
+    ASSERT_TRUE(colour);
+    EXPECT_EQ(16, colour->Width);
+    EXPECT_EQ(8, colour->Height);
+    EXPECT_EQ(24, colour->BitCount);
+    EXPECT_TRUE(Near({254, 0, 0}, colour->Pixel(15, 0)));
+    EXPECT_LT(colour->Pixel(0, 7).R, 40);
+    EXPECT_GT(colour->Pixel(0, 7).B, 200);
+
+    auto grey = DecodeJpeg(ReadData("grey.jpg"), 24, {});
+    ASSERT_TRUE(grey);
+    EXPECT_GT(grey->Pixel(3, 0).R, 220);
+    EXPECT_EQ(grey->Pixel(3, 0).R, grey->Pixel(3, 0).B);
+
+    auto progressive = DecodeJpeg(ReadData("progressive.jpg"), 24, {});
+    ASSERT_TRUE(progressive);
+    EXPECT_TRUE(Near({255, 0, 0}, progressive->Pixel(0, 0)));
+}
+
+TEST(JpegImage, EightBitDisplaysGetPalettedPictures) {
+    const TPalette palette = {{0, 0, 0}, {250, 0, 0}, {0, 0, 250}};
+    auto colour = DecodeJpeg(ReadData("colour.jpg"), 8, palette);
+    ASSERT_TRUE(colour);
+    EXPECT_EQ(8, colour->BitCount);
+    EXPECT_EQ(palette, colour->Palette);
+    EXPECT_EQ(1, colour->Row(0)[0]);
+    auto grey = DecodeJpeg(ReadData("grey.jpg"), 8, palette);
+    ASSERT_TRUE(grey);
+    EXPECT_EQ(8, grey->BitCount);
+    EXPECT_EQ(256u, grey->Palette.size());  // a grey ramp of its own
+}
+
+TEST(JpegImage, BrokenFilesGiveNothing) {
+    const std::string good = ReadData("colour.jpg");
+    ASSERT_GT(good.size(), 100u);
+    struct Case {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"empty", ""},
+        {"truncated", good.substr(0, good.size() / 2)},
+        {"header then garbage", good.substr(0, 20) + std::string(300, '\x5A')},
+        {"not a jpeg", "hello world, this is text"},
+    };
+    for (const Case& c : cases) EXPECT_FALSE(DecodeJpeg(c.bytes, 24, {})) << c.name;
+}
+
+TEST(JpegImage, HugeFramesAreRefusedBeforeDecoding) {
+    std::string huge = ReadData("colour.jpg");
+    const size_t frame = huge.find("\xFF\xC0");
+    ASSERT_NE(std::string::npos, frame);
+    huge.replace(frame + 5, 4, "\xEA\x60\xEA\x60");  // 60000 x 60000
+    EXPECT_FALSE(DecodeJpeg(huge, 24, {}));
+}
