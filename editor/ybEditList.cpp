@@ -136,6 +136,41 @@ void TybEditList::Insert(int Index, const std::string& S)
         OnInserted(Index);
 }
 
+void TybEditList::InsertLines(int Index, std::vector<std::string>&& NewLines)
+{
+    if (Index < 0 || Index > GetCount())
+        Error(kIndexError, Index);
+    if (NewLines.empty())
+        return;
+    Update update(*this);
+    std::vector<Item> block;
+    block.reserve(NewLines.size());
+    for (auto& s : NewLines)
+        block.push_back(Item{std::move(s), nullptr});
+    items_.insert(items_.begin() + Index, std::make_move_iterator(block.begin()),
+                  std::make_move_iterator(block.end()));
+    if (OnInserted)
+        for (int i = 0; i < static_cast<int>(block.size()); ++i)
+            OnInserted(Index + i);
+}
+
+void TybEditList::DeleteLines(int Index, int Count)
+{
+    if (Count <= 0)
+        return;
+    CheckIndex(Index);
+    CheckIndex(Index + Count - 1);
+    Update update(*this);
+    if (Count == GetCount()) {
+        items_.erase(items_.begin() + 1, items_.end());
+        items_[0].S.clear();
+    } else {
+        items_.erase(items_.begin() + Index, items_.begin() + Index + Count);
+    }
+    if (OnDeleted)
+        OnDeleted(Index);
+}
+
 void TybEditList::Put(int Index, const std::string& S)
 {
     CheckIndex(Index);

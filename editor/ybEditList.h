@@ -35,6 +35,11 @@ public:
     void Delete(int Index) override;
     // Inserts S with a nil slot at Index (0..Count), then OnInserted.
     void Insert(int Index, const std::string& S) override;
+    // Inserts NewLines (nil slots) before Index in one step, then OnInserted for each of them in order.
+    void InsertLines(int Index, std::vector<std::string>&& NewLines);
+    // Removes Count lines from Index in one step with Delete's rules (the last line left is emptied
+    // instead), then one OnDeleted (Index).
+    void DeleteLines(int Index, int Count);
     // Bytes after the current position become the text, inside a bulk update; the per-line OnAdded is
     // replaced by one OnRescanAll when that hook is assigned.
     void LoadFromStream(TStream& Stream) override;

@@ -205,3 +205,188 @@ TEST(TybEditList, AssignAndAddStringsDoNotCopySlots)
 }
 
 } // namespace
+
+// ---- The editor's answers to the hooks: line-start states, repaint requests, whole-text operations ----
+
+#include "ToyHighlighter.h"
+#include "editor/ybEditModel.h"
+
+namespace {
+
+struct Band {
+    int first, last;
+    friend bool operator==(const Band&, const Band&) = default;
+};
+
+// A model that records the text bands it is asked to repaint and counts change brackets.
+class RecordingModel : public TybEditModel {
+public:
+    void InvalidateTextLines(int First, int Last) override { text.push_back({First, Last}); }
+    void LinesChangedView() override { ++changed; }
+    std::vector<Band> text;
+    int changed = 0;
+};
+
+std::vector<TybRange> RangesOf(const TybEditList& list)
+{
+    std::vector<TybRange> r;
+    for (int i = 0; i < list.Count(); ++i)
+        r.push_back(list.LineRange(i));
+    return r;
+}
+
+// Every line-start state recomputed from scratch by a fresh highlighter.
+std::vector<TybRange> ExpectedRanges(const TybEditList& list, TybRange neutral)
+{
+    ToyHighlighter h(neutral);
+    std::vector<TybRange> r;
+    h.ResetRange();
+    for (int i = 0; i < list.Count(); ++i) {
+        r.push_back(h.GetRange());
+        h.SetLine(list.LineText(i), i);
+        h.NextToEol();
+    }
+    return r;
+}
+
+constexpr TybRange N = 1, C = ToyHighlighter::kComment;
+
+TEST(TybEditModelLines, TypingTheCloseMarkRescansOnlyUntilAStoredStateMatches)
+{
+    RecordingModel m;
+    m.SetAllText("/*\r\na\r\nb\r\nc\r\nd\r\ne\r\n/*\r\nf\r\ng\r\n*/\r\nh");
+    ToyHighlighter h;
+    m.SetHighLighter(&h);
+    EXPECT_EQ(RangesOf(m.Lines()), (std::vector<TybRange>{N, C, C, C, C, C, C, C, C, C, N}));
+
+    h.scanned.clear();
+    m.text.clear();
+    m.Lines().SetStrings(4, "d */");
+    EXPECT_EQ(h.scanned, (std::vector<int>{4, 5, 6})); // stops at line 7, whose stored state matches
+    EXPECT_EQ(m.text, (std::vector<Band>{{5, 7}}));
+    EXPECT_EQ(RangesOf(m.Lines()), ExpectedRanges(m.Lines(), N));
+
+    h.scanned.clear();
+    m.text.clear();
+    m.Lines().SetStrings(8, "gg"); // changes no state: one line scanned, one line repainted
+    EXPECT_EQ(h.scanned, (std::vector<int>{8}));
+    EXPECT_EQ(m.text, (std::vector<Band>{{9, 9}}));
+}
+
+TEST(TybEditModelLines, LoadingComputesEveryStateOnceWithoutPerLineHooks)
+{
+    RecordingModel m;
+    ToyHighlighter h;
+    m.SetHighLighter(&h);
+    h.scanned.clear();
+    m.text.clear();
+    m.changed = 0;
+    TStringStream stream("a /*\r\nb\r\nc */\r\nd\r\ne");
+    m.Lines().LoadFromStream(stream);
+    EXPECT_EQ(h.scanned, (std::vector<int>{0, 1, 2, 3})); // the last line's end state is never needed
+    EXPECT_TRUE(m.text.empty());                           // no per-line repaint from OnAdded
+    EXPECT_EQ(RangesOf(m.Lines()), (std::vector<TybRange>{N, C, C, N, N}));
+    EXPECT_EQ(m.changed, 1);
+}
+
+TEST(TybEditModelLines, DirectInsertBringsTheFollowingLinesUpToDate)
+{
+    // With a neutral state of 0 the fresh nil slot of the inserted line equals the state before it; the
+    // rescan must still go through the inserted line.
+    for (TybRange neutral : {TybRange{0}, TybRange{1}}) {
+        TybEditModel m;
+        m.SetAllText("a\r\nb\r\nc");
+        ToyHighlighter h(neutral);
+        m.SetHighLighter(&h);
+        m.Lines().Insert(1, "/*");
+        EXPECT_EQ(RangesOf(m.Lines()), ExpectedRanges(m.Lines(), neutral)) << neutral;
+        m.Lines().Insert(0, "x */"); // closes nothing: first line inserted at the top
+        EXPECT_EQ(RangesOf(m.Lines()), ExpectedRanges(m.Lines(), neutral)) << neutral;
+        m.Lines().Delete(2); // the opening line goes
+        EXPECT_EQ(RangesOf(m.Lines()), ExpectedRanges(m.Lines(), neutral)) << neutral;
+        m.Lines().Add("/*");
+        m.Lines().Add("z");
+        EXPECT_EQ(RangesOf(m.Lines()), ExpectedRanges(m.Lines(), neutral)) << neutral;
+    }
+}
+
+TEST(TybEditModelLines, RandomEditsKeepEveryStateRight)
+{
+    TybEditModel m;
+    ToyHighlighter h(0);
+    m.SetHighLighter(&h);
+    const char* pieces[] = {"/*", "*/", "x", "", "a/*b", "c*/d"};
+    unsigned seed = 12345;
+    const auto next = [&seed](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int step = 0; step < 400; ++step) {
+        const int count = m.LineCount();
+        const std::string s = pieces[next(6)];
+        switch (next(4)) {
+        case 0: m.Lines().Insert(static_cast<int>(next(static_cast<unsigned>(count) + 1)), s); break;
+        case 1: m.Lines().SetStrings(static_cast<int>(next(static_cast<unsigned>(count))), s); break;
+        case 2: m.Lines().Delete(static_cast<int>(next(static_cast<unsigned>(count)))); break;
+        default: m.Lines().Add(s); break;
+        }
+        ASSERT_EQ(RangesOf(m.Lines()), ExpectedRanges(m.Lines(), 0)) << "step " << step;
+    }
+}
+
+TEST(TybEditModelLines, ChangesInsideOneUpdateEndInOneChangeReport)
+{
+    RecordingModel m;
+    m.SetAllText("a\r\nb");
+    m.changed = 0;
+    m.Lines().BeginUpdate();
+    m.Lines().SetStrings(0, "x");
+    m.Lines().Insert(1, "y");
+    m.Lines().Delete(2);
+    EXPECT_EQ(m.changed, 0);
+    EXPECT_TRUE(m.LinesChanging());
+    m.Lines().EndUpdate();
+    EXPECT_EQ(m.changed, 1);
+    EXPECT_FALSE(m.LinesChanging());
+}
+
+TEST(TybEditModelLines, WholeTextOperations)
+{
+    TybEditModel m;
+    m.SetAllText("a\r\nb");
+    m.Lines().Add("c");
+    m.ReplaceSelection("z"); // leaves an undo record
+    ASSERT_TRUE(m.CanUndo());
+    m.SetModified(false);
+    m.SetAllText("");
+    EXPECT_EQ(m.LineCount(), 1);
+    EXPECT_EQ(m.GetAllText(), "\r\n");
+    EXPECT_FALSE(m.CanUndo());
+    EXPECT_TRUE(m.Modified()); // a content change through SetAllText must not skip the save question
+
+    m.SetModified(false);
+    m.SetAllText("a\r\n\r\n");
+    EXPECT_EQ(m.LineCount(), 2);
+    m.SetModified(false);
+    m.SetCurrentLine("new");
+    EXPECT_EQ(m.GetCurrentLine(), "new");
+    EXPECT_TRUE(m.Modified());
+    EXPECT_FALSE(m.CanUndo());
+
+    // The store's own load keeps the text unmodified for the caller to decide.
+    m.SetModified(false);
+    TStringStream stream("x");
+    m.Lines().LoadFromStream(stream);
+    EXPECT_FALSE(m.Modified());
+
+    // Lines can be assigned at any time; nothing is dropped.
+    TStringList source;
+    source.Add("1");
+    source.Add("2");
+    m.SetLines(source);
+    EXPECT_EQ(m.GetAllText(), "1\r\n2\r\n");
+    m.ClearAll();
+    EXPECT_EQ(m.GetAllText(), "\r\n");
+}
+
+} // namespace

@@ -1,0 +1,719 @@
+// The window-free half of the editing control: line hooks and rescans, caret, selection, offsets,
+// the replacement routine, undo and redo, marks and bookmarks.
+#include "editor/ybEditModel.h"
+
+#include "editor/ybSupportProcs.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+namespace {
+
+TPoint MinPoint(TPoint a, TPoint b) noexcept
+{
+    return (a.Y < b.Y || (a.Y == b.Y && a.X <= b.X)) ? a : b;
+}
+
+TPoint MaxPoint(TPoint a, TPoint b) noexcept
+{
+    return (a.Y > b.Y || (a.Y == b.Y && a.X >= b.X)) ? a : b;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// Construction
+
+TybEditModel::TybEditModel()
+    : lines_(std::make_unique<TybEditList>()),
+      undoList_(std::make_unique<TUndoList>([this] { UndoRecordAdded(true); })),
+      redoList_(std::make_unique<TUndoList>([this] { UndoRecordAdded(false); })),
+      marks_(std::make_unique<TMarkList>(this)),
+      bookMarkOptions_(std::make_unique<TybBookMarkOpt>()),
+      gutter_(std::make_unique<TybGutter>()),
+      selectedColor_(std::make_unique<TybSelectedColor>())
+{
+    lines_->Add(std::string());
+    lines_->OnAdded = [this](TObject*) { LinesAdded(); };
+    lines_->OnCleared = [this](TObject*) { LinesCleared(); };
+    lines_->OnDeleted = [this](int i) { LinesDeleted(i); };
+    lines_->OnInserted = [this](int i) { LinesInserted(i); };
+    lines_->OnTextSet = [this](TObject*) { LinesTextSet(); };
+    lines_->OnPut = [this](int i) { LinePut(i); };
+    lines_->OnRescanAll = [this](TObject*) { RescanAllRanges(); };
+    lines_->OnChanging = [this](TObject*) { OnLinesChanging(); };
+    lines_->OnChange = [this](TObject*) { OnLinesChanged(); };
+    selectedColor_->OnChange = [this](TObject*) { InvalidateAll(); };
+    bookMarkOptions_->OnChange = [this](TObject*) { InvalidateGutter(); };
+    marks_->OnChange = [this](TObject*) { InvalidateGutter(); };
+    gutter_->OnChange = [this](TObject*) { GutterChanged(); };
+    gutterWidth_ = gutter_->Width();
+}
+
+TybEditModel::~TybEditModel()
+{
+    // The hooks point back at this object; nothing may call them while the members go.
+    lines_->OnAdded = nullptr;
+    lines_->OnCleared = nullptr;
+    lines_->OnDeleted = nullptr;
+    lines_->OnInserted = nullptr;
+    lines_->OnTextSet = nullptr;
+    lines_->OnPut = nullptr;
+    lines_->OnRescanAll = nullptr;
+    lines_->OnChanging = nullptr;
+    lines_->OnChange = nullptr;
+    marks_->OnChange = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Whole text
+
+std::string TybEditModel::GetAllText() const
+{
+    return lines_->Text();
+}
+
+void TybEditModel::SetAllText(std::string_view Text)
+{
+    lines_->BeginBulkUpdate();
+    try {
+        lines_->SetText(Text);
+    } catch (...) {
+        lines_->EndBulkUpdate();
+        throw;
+    }
+    lines_->EndBulkUpdate();
+    // A content change like any other: the save question must not be skipped.
+    SetModified(true);
+}
+
+std::string TybEditModel::GetCurrentLine() const
+{
+    if (caret_.Y >= 1 && caret_.Y <= LineCount())
+        return LineAt(caret_.Y);
+    return std::string();
+}
+
+void TybEditModel::SetCurrentLine(const std::string& Text)
+{
+    if (caret_.Y >= 1 && caret_.Y <= LineCount()) {
+        PutLine(caret_.Y, Text);
+        SetModified(true);
+    }
+}
+
+int TybEditModel::LineLength(int Line) const
+{
+    if (Line < 1 || Line > LineCount())
+        return 0;
+    return static_cast<int>(LineAt(Line).size());
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Highlighter states
+
+void TybEditModel::SetHighLighter(TybCustomHighLighter* Value)
+{
+    if (Value == highLighter_)
+        return;
+    highLighter_ = Value;
+    lines_->BeginUpdate();
+    try {
+        RescanAllRanges();
+    } catch (...) {
+        lines_->EndUpdate();
+        throw;
+    }
+    lines_->EndUpdate();
+    InvalidateAll();
+}
+
+void TybEditModel::HighLighterDestroyed(TybCustomHighLighter* Value)
+{
+    if (Value != nullptr && Value == highLighter_) {
+        highLighter_ = nullptr;
+        InvalidateTextLines(-1, -1);
+    }
+}
+
+void TybEditModel::RescanAllRanges()
+{
+    TybCustomHighLighter* hl = highLighter_;
+    const int count = LineCount();
+    if (hl == nullptr || count < 1)
+        return;
+    hl->ResetRange();
+    lines_->SetLineRange(0, hl->GetRange());
+    for (int i = 1; i < count; ++i) {
+        hl->SetRange(lines_->LineRange(i - 1));
+        hl->SetLine(lines_->LineText(i - 1), i - 1);
+        hl->NextToEol();
+        lines_->SetLineRange(i, hl->GetRange());
+    }
+}
+
+int TybEditModel::RescanRangesFrom(int Index)
+{
+    TybCustomHighLighter* hl = highLighter_;
+    const int count = LineCount();
+    if (hl == nullptr || Index >= count - 1)
+        return Index;
+    hl->SetLine(lines_->LineText(Index), Index);
+    hl->NextToEol();
+    int i = Index + 1;
+    for (; i < count; ++i) {
+        const TybRange range = hl->GetRange();
+        if (lines_->LineRange(i) == range)
+            break;
+        lines_->SetLineRange(i, range);
+        hl->SetLine(lines_->LineText(i), i);
+        hl->NextToEol();
+    }
+    return i - 1;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Line hooks
+
+void TybEditModel::LinesAdded()
+{
+    if (TybCustomHighLighter* hl = highLighter_) {
+        const int count = LineCount();
+        if (count < 2) {
+            hl->ResetRange();
+            lines_->SetLineRange(0, hl->GetRange());
+        } else {
+            const int n = count - 1;
+            hl->SetRange(lines_->LineRange(n - 1));
+            hl->SetLine(lines_->LineText(n - 1), n - 1);
+            hl->NextToEol();
+            lines_->SetLineRange(n, hl->GetRange());
+        }
+    }
+    InvalidateTextLine(LineCount());
+}
+
+void TybEditModel::LinesCleared()
+{
+    DiscardPendingInvalid();
+    InvalidateAll();
+    SetSelectionBegin(TPoint{1, 1});
+    SetCaretPosition(TPoint{1, 1});
+    SetTopLine(1);
+    SetLeftColumn(1);
+}
+
+void TybEditModel::LinesDeleted(int Index)
+{
+    TybCustomHighLighter* hl = highLighter_;
+    const int count = LineCount();
+    if (hl != nullptr && count >= 1) {
+        if (Index < 1) {
+            hl->ResetRange();
+            lines_->SetLineRange(0, hl->GetRange());
+            if (count > 1)
+                RescanRangesFrom(0);
+        } else {
+            hl->SetRange(lines_->LineRange(Index - 1));
+            RescanRangesFrom(Index - 1);
+        }
+    }
+    InvalidateTextLines(Index + 1, INT_MAX);
+    InvalidateGutterLines(Index + 1, INT_MAX);
+}
+
+void TybEditModel::LinesInserted(int Index)
+{
+    TybCustomHighLighter* hl = highLighter_;
+    const int count = LineCount();
+    if (hl != nullptr && count >= 1) {
+        // The inserted line's own start state is computed and stored whatever the slot held, and the scan
+        // goes on through the inserted line into the next: a nil slot that happens to equal the computed
+        // state must not stop the rescan before the following line is brought up to date.
+        if (Index < 1) {
+            hl->ResetRange();
+        } else {
+            hl->SetRange(lines_->LineRange(Index - 1));
+            hl->SetLine(lines_->LineText(Index - 1), Index - 1);
+            hl->NextToEol();
+        }
+        lines_->SetLineRange(Index, hl->GetRange());
+        RescanRangesFrom(Index);
+    }
+    InvalidateTextLines(Index + 1, topLine_ + linesInWindow_);
+    InvalidateGutterLines(Index + 1, topLine_ + linesInWindow_);
+}
+
+void TybEditModel::LinesTextSet()
+{
+    if (LineCount() == 0)
+        lines_->Add(std::string());
+    ClearUndoHistory();
+}
+
+void TybEditModel::LinePut(int Index)
+{
+    if (TybCustomHighLighter* hl = highLighter_) {
+        hl->SetRange(lines_->LineRange(Index));
+        const int r = RescanRangesFrom(Index);
+        InvalidateTextLines(Index + 1, r + 1);
+    } else {
+        InvalidateTextLines(Index + 1, Index + 1);
+    }
+}
+
+void TybEditModel::OnLinesChanging()
+{
+    linesChanging_ = true;
+    LinesChangingView();
+}
+
+void TybEditModel::OnLinesChanged()
+{
+    linesChanging_ = false;
+    UpdateScrollRanges();
+    SetSelectionBegin(caret_);
+    LinesChangedView();
+    if (gutter_->ShowLineNumbers() && gutter_->AutoSize())
+        gutter_->FitDigitsToLineCount(LineCount());
+}
+
+void TybEditModel::InvalidateTextLines(int, int) {}
+void TybEditModel::InvalidateGutterLines(int, int) {}
+void TybEditModel::InvalidateTextLine(int) {}
+
+// ---------------------------------------------------------------------------------------------------------
+// Paint lock and status
+
+void TybEditModel::UnlockPainting()
+{
+    if (paintLock_ > 0)
+        --paintLock_;
+    if (paintLock_ != 0)
+        return;
+    if (scrollPending_) {
+        scrollPending_ = false;
+        UpdateScrollRanges();
+    }
+    if (caretPending_)
+        PlaceCaret();
+    if (statusChanges_ != 0)
+        AddStatusChange(0);
+}
+
+void TybEditModel::AddStatusChange(TybStatusChanges Changes)
+{
+    statusChanges_ = static_cast<TybStatusChanges>(statusChanges_ | Changes);
+    if (paintLock_ == 0 && OnStatusChange && statusChanges_ != 0) {
+        const TybStatusChanges report = statusChanges_;
+        statusChanges_ = 0;
+        OnStatusChange(sender_, report);
+    }
+}
+
+void TybEditModel::NotifySelectionChange()
+{
+    if (OnSelectionChange)
+        OnSelectionChange(sender_);
+}
+
+namespace {
+
+// Runs F inside a paint lock of Model that ends also when F throws.
+template <class F>
+void WithPaintLock(TybEditModel& Model, F&& f)
+{
+    Model.LockPainting();
+    try {
+        f();
+    } catch (...) {
+        Model.UnlockPainting();
+        throw;
+    }
+    Model.UnlockPainting();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// Caret
+
+void TybEditModel::SetCaretPosition(TPoint P)
+{
+    int line = std::min(P.Y, LineCount());
+    int largest;
+    if (line >= 1) {
+        // Virtual space reaches column MaxScrollWidth + 1, but a longer line stays reachable to its end.
+        const int len = LineLength(line);
+        largest = HasOption(ybeoScrollPastEol) ? std::max(len + 1, MaxScrollWidth + 1) : len + 1;
+    } else {
+        line = 1;
+        largest = HasOption(ybeoScrollPastEol) ? MaxScrollWidth + 1 : 1;
+    }
+    const int column = std::max(std::min(P.X, largest), 1);
+    if (caret_.X == column && caret_.Y == line)
+        return;
+    WithPaintLock(*this, [&] {
+        if (caret_.X != column) {
+            caret_.X = column;
+            AddStatusChange(ybscCaretX);
+        }
+        if (caret_.Y != line) {
+            caret_.Y = line;
+            AddStatusChange(ybscCaretY);
+        }
+        ScrollCaretIntoView();
+        caretPending_ = true;
+        scrollPending_ = true;
+    });
+    NotifySelectionChange();
+}
+
+void TybEditModel::ScrollCaretIntoView()
+{
+    WithPaintLock(*this, [&] {
+        const int x = caret_.X - 1;
+        if (charsInWindow_ > 0) {
+            if (x < leftColumn_ - 1)
+                SetLeftColumn(x + 1);
+            else if (x >= leftColumn_ + charsInWindow_)
+                SetLeftColumn(x - charsInWindow_ + 2);
+        }
+        const int y = caret_.Y;
+        if (linesInWindow_ > 0) {
+            if (y < topLine_)
+                SetTopLine(y);
+            else if (y > topLine_ + linesInWindow_ - 1)
+                SetTopLine(y - linesInWindow_ + 1);
+        }
+    });
+}
+
+void TybEditModel::SetTopLine(int Value)
+{
+    Value = std::max(Value, 1);
+    if (Value != topLine_) {
+        topLine_ = Value;
+        scrollPending_ = true;
+        AddStatusChange(ybscTopLine);
+    }
+}
+
+void TybEditModel::SetLeftColumn(int Value)
+{
+    Value = std::max(Value, 1);
+    if (Value != leftColumn_) {
+        leftColumn_ = Value;
+        scrollPending_ = true;
+        AddStatusChange(ybscLeftChar);
+    }
+}
+
+void TybEditModel::SetViewMetrics(int CharWidth, int LineHeight, int LinesInWindow, int CharsInWindow)
+{
+    charWidth_ = std::max(CharWidth, 1);
+    lineHeight_ = std::max(LineHeight, 1);
+    linesInWindow_ = std::max(LinesInWindow, 0);
+    charsInWindow_ = std::max(CharsInWindow, 0);
+}
+
+void TybEditModel::SetGutterWidth(int Value)
+{
+    gutterWidth_ = std::max(Value, 0);
+    InvalidateAll();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Selection
+
+TPoint TybEditModel::GetSelectionBegin() const noexcept
+{
+    return MinPoint(blockBegin_, blockEnd_);
+}
+
+TPoint TybEditModel::GetSelectionEnd() const noexcept
+{
+    return MaxPoint(blockBegin_, blockEnd_);
+}
+
+bool TybEditModel::HasSelection() const noexcept
+{
+    if (blockBegin_ == blockEnd_)
+        return false;
+    return !(selectionMode_ == smColumn && blockBegin_.X == blockEnd_.X);
+}
+
+TPoint TybEditModel::ClampSelectionPoint(TPoint P) const
+{
+    const int line = ClampInt(P.Y, 1, std::max(LineCount(), 1));
+    const int len = LineLength(line);
+    // Selections reach the end of any line, however long; virtual space ends at MaxScrollWidth + 1.
+    int column = ClampInt(P.X, 1, std::max(len + 1, MaxScrollWidth + 1));
+    if (selectionMode_ == smNormal)
+        column = std::min(column, len + 1);
+    return TPoint{column, line};
+}
+
+void TybEditModel::SetSelectionBegin(TPoint P)
+{
+    P = ClampSelectionPoint(P);
+    if (HasSelection()) {
+        const int first = std::min(P.Y, GetSelectionBegin().Y);
+        const int last = std::max(P.Y, GetSelectionEnd().Y);
+        blockBegin_ = blockEnd_ = P;
+        InvalidateTextLines(first, last);
+        AddStatusChange(ybscSelection);
+    } else {
+        const bool moved = !(blockBegin_ == P) || !(blockEnd_ == P);
+        blockBegin_ = blockEnd_ = P;
+        if (moved)
+            AddStatusChange(ybscSelection);
+    }
+}
+
+void TybEditModel::SetSelectionEnd(TPoint P)
+{
+    if (HasOption(ybeoNoSelection))
+        return;
+    P = ClampSelectionPoint(P);
+    if (P == blockEnd_)
+        return;
+    const TPoint old = blockEnd_;
+    if (selectionMode_ != smColumn || P.X == old.X) {
+        blockEnd_ = P;
+        if (selectionMode_ != smColumn || blockBegin_.X != blockEnd_.X)
+            InvalidateTextLines(std::min(old.Y, P.Y), std::max(old.Y, P.Y));
+    } else {
+        InvalidateTextLines(std::min({blockBegin_.Y, old.Y, P.Y}), std::max({blockBegin_.Y, old.Y, P.Y}));
+        blockEnd_ = P;
+    }
+    AddStatusChange(ybscSelection);
+}
+
+bool TybEditModel::IsInSelection(TPoint P) const noexcept
+{
+    const TPoint b = GetSelectionBegin(), e = GetSelectionEnd();
+    if (P.Y < b.Y || P.Y > e.Y || b == e)
+        return false;
+    switch (selectionMode_) {
+    case smLine:
+        return true;
+    case smColumn: {
+        const int a = std::min(b.X, e.X), z = std::max(b.X, e.X);
+        return a != z && P.X >= a && P.X < z;
+    }
+    case smNormal:
+    default:
+        if (P.Y == b.Y && P.X < b.X)
+            return false;
+        if (P.Y < e.Y)
+            return true;
+        return P.X < e.X;
+    }
+}
+
+std::string TybEditModel::GetSelectedText() const
+{
+    if (!HasSelection())
+        return std::string();
+    const TPoint b = GetSelectionBegin(), e = GetSelectionEnd();
+    const int count = LineCount();
+    const int lastLine = std::min(e.Y, count);
+    std::string out;
+    const auto piece = [&](int line, int from, int to) { // columns from..to-1, cut to the line
+        const std::string& s = LineAt(line);
+        const std::size_t a = static_cast<std::size_t>(std::max(from, 1) - 1);
+        if (a >= s.size())
+            return;
+        const std::size_t z = std::min(s.size(), static_cast<std::size_t>(std::max(to, 1) - 1));
+        if (z > a)
+            out.append(s, a, z - a);
+    };
+    switch (selectionMode_) {
+    case smNormal:
+        if (b.Y == e.Y) {
+            piece(b.Y, b.X, e.X);
+        } else {
+            piece(b.Y, b.X, INT_MAX);
+            out += "\r\n";
+            for (int i = b.Y + 1; i < lastLine; ++i) {
+                out += LineAt(i);
+                out += "\r\n";
+            }
+            if (e.Y <= count)
+                piece(e.Y, 1, e.X);
+        }
+        break;
+    case smColumn: {
+        const int a = std::min(b.X, e.X), z = std::max(b.X, e.X);
+        for (int i = b.Y; i <= lastLine; ++i) {
+            const std::size_t start = out.size();
+            piece(i, a, z);
+            out.append(static_cast<std::size_t>(z - a) - (out.size() - start), ' ');
+            if (i < lastLine)
+                out += "\r\n";
+        }
+        break;
+    }
+    case smLine:
+        for (int i = b.Y; i <= lastLine; ++i) {
+            out += LineAt(i);
+            if (i < count)
+                out += "\r\n";
+        }
+        break;
+    }
+    return out;
+}
+
+void TybEditModel::SelectAll()
+{
+    const int last = LineCount();
+    SetSelectionBegin(TPoint{1, 1});
+    const TPoint end{LineLength(last) + 1, last};
+    SetSelectionEnd(end);
+    SetCaretPosition(end);
+    AddStatusChange(ybscSelection);
+}
+
+void TybEditModel::SetSelectionMode(TSelectionMode Value)
+{
+    if (Value == selectionMode_)
+        return;
+    selectionMode_ = Value;
+    if (HasSelection())
+        InvalidateAll();
+    AddStatusChange(ybscSelection);
+}
+
+void TybEditModel::MoveCaretSelecting(TPoint Old, TPoint New, bool Select)
+{
+    if (Select) {
+        if (!HasSelection())
+            SetSelectionBegin(Old);
+        SetSelectionEnd(New);
+    } else {
+        SetSelectionBegin(New);
+    }
+    SetCaretPosition(New);
+}
+
+void TybEditModel::StepCaretHorizontally(int Delta, bool Select)
+{
+    TPoint p = caret_;
+    const int len = LineLength(p.Y);
+    const bool pastEol = HasOption(ybeoScrollPastEol);
+    if (!pastEol && Delta == -1 && p.X == 1 && p.Y > 1) {
+        p = TPoint{LineLength(p.Y - 1) + 1, p.Y - 1};
+    } else if (!pastEol && Delta == 1 && p.X > len && p.Y < LineCount()) {
+        p = TPoint{1, p.Y + 1};
+    } else {
+        p.X = std::max(1, p.X + Delta);
+        if (Delta >= 1 && !pastEol)
+            p.X = std::min(p.X, len + 1);
+    }
+    MoveCaretSelecting(caret_, p, Select);
+}
+
+void TybEditModel::StepCaretVertically(int Delta, bool Select)
+{
+    const int line = ClampInt(caret_.Y + Delta, 1, std::max(LineCount(), 1));
+    MoveCaretSelecting(caret_, TPoint{caret_.X, line}, Select);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Offsets and pixels
+
+int TybEditModel::GetSelStart() const
+{
+    const TPoint b = GetSelectionBegin();
+    int offset = 0;
+    for (int i = 1; i < b.Y && i <= LineCount(); ++i)
+        offset += LineLength(i) + 2;
+    return offset + std::min(b.X, LineLength(b.Y) + 2);
+}
+
+namespace {
+
+// Walks the lines of List until the running sum plus the next line's length + 2 reaches Offset; an offset
+// beyond the text reaches past the last line and raises the store's index error.
+TPoint OffsetToPosition(const TybEditList& List, int Offset)
+{
+    long long sum = 0;
+    int i = 0;
+    while (sum + static_cast<long long>(List.LineText(i).size()) + 2 < Offset) {
+        sum += static_cast<long long>(List.LineText(i).size()) + 2;
+        ++i;
+    }
+    return TPoint{static_cast<int>(Offset - sum), i + 1};
+}
+
+} // namespace
+
+void TybEditModel::SetSelStart(int Offset)
+{
+    // Column and line are set together: setting the column first on the old caret line would clamp it
+    // to that line's length.
+    SetCaretPosition(OffsetToPosition(*lines_, Offset));
+    blockBegin_ = ClampSelectionPoint(caret_);
+}
+
+void TybEditModel::SetSelEnd(int Offset)
+{
+    SetSelectionEnd(OffsetToPosition(*lines_, Offset));
+}
+
+TPoint TybEditModel::TextPosToClient(TPoint P) const noexcept
+{
+    return TPoint{(P.X - 1) * charWidth_ + TextOffset(), (P.Y - topLine_) * lineHeight_ + 1};
+}
+
+TPoint TybEditModel::ClientToTextPos(int X, int Y) const noexcept
+{
+    const double f = static_cast<double>(leftColumn_ * charWidth_ + X - gutterWidth_ - 2) / charWidth_;
+    return TPoint{static_cast<int>(std::lround(f)), topLine_ + Y / lineHeight_};
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Options
+
+void TybEditModel::SetOptions(TybEditorOptions Value)
+{
+    if (Value == options_)
+        return;
+    options_ = Value;
+    if (!HasOption(ybeoScrollPastEol))
+        SetCaretX(caret_.X);
+}
+
+void TybEditModel::SetTabWidth(int Value)
+{
+    Value = ClampInt(Value, 0, 256);
+    if (Value != tabWidth_) {
+        tabWidth_ = Value;
+        InvalidateAll();
+    }
+}
+
+void TybEditModel::SetInsertMode(bool Value)
+{
+    if (Value != insertMode_) {
+        insertMode_ = Value;
+        RecreateCaret();
+        AddStatusChange(ybscInsertMode);
+    }
+}
+
+void TybEditModel::GutterChanged()
+{
+    if (gutter_->ShowLineNumbers() && gutter_->AutoSize())
+        gutter_->FitDigitsToLineCount(LineCount());
+    const int w = gutter_->EffectiveWidth(charWidth_);
+    if (w != gutterWidth_)
+        SetGutterWidth(w);
+    else
+        InvalidateGutter();
+}

@@ -1,0 +1,307 @@
+// The window-free half of the editing control: the line store and its highlighter states, caret and
+// selection in three modes, the replacement routine with undo and redo, marks and bookmarks.
+// The control derives from it and answers the view hooks (painting, scrolling, the system caret).
+#pragma once
+
+#include "editor/ybEditList.h"
+#include "editor/ybHighlighter.h"
+#include "editor/ybMarks.h"
+#include "editor/ybSupportClasses.h"
+#include "editor/ybUndoList.h"
+#include "platform/core/Exceptions.h"
+#include "platform/gui/Graphics.h" // TPoint only: a plain value type, no window code
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+// The editor's error.
+class EybEditError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Editor options, a set stored as a 16-bit word.
+enum TybEditorOption : std::uint8_t {
+    ybeoAutoIndent = 0,
+    ybeoDragDropEditing = 1,
+    ybeoDropFiles = 2,
+    ybeoHalfPageScroll = 3,
+    ybeoNoCaret = 4,
+    ybeoNoSelection = 5,
+    ybeoScrollPastEol = 6,
+    ybeoShowScrollHint = 7,
+    ybeoTabsToSpaces = 8,
+    ybeoSmartTabs = 9
+};
+using TybEditorOptions = std::uint16_t;
+constexpr TybEditorOptions OptionBit(TybEditorOption o) noexcept { return static_cast<TybEditorOptions>(1u << o); }
+constexpr TybEditorOptions kDefaultEditorOptions = 963;
+
+// Status changes reported through OnStatusChange, as bit values of one byte.
+enum TybStatusChange : std::uint8_t {
+    ybscCaretX = 2,
+    ybscCaretY = 4,
+    ybscLeftChar = 8,
+    ybscTopLine = 16,
+    ybscInsertMode = 32,
+    ybscModified = 64,
+    ybscSelection = 128
+};
+using TybStatusChanges = std::uint8_t;
+
+enum TCaretType : std::uint8_t { ctVerticalLine, ctHorizontalLine, ctHalfBlock, ctBlock };
+
+using TStatusChangeEvent = std::function<void(TObject* Sender, TybStatusChanges Changes)>;
+using TPlaceMarkEvent = std::function<void(TObject* Sender, TMark*& Mark)>;
+using TGutterClickEvent = std::function<void(TObject* Sender, int X, int Y, int Line, TMark* Mark)>;
+
+// Positions are (column, line), both 1-based; columns count bytes and a tab is one column. The code page
+// is single-byte, so no column ever falls on the second byte of a character.
+class TybEditModel {
+public:
+    static constexpr int MaxScrollWidth = 1024;
+
+    TybEditModel();
+    virtual ~TybEditModel();
+    TybEditModel(const TybEditModel&) = delete;
+    TybEditModel& operator=(const TybEditModel&) = delete;
+
+    // ---- line store and whole text ----
+    TybEditList& Lines() noexcept { return *lines_; }
+    const TybEditList& Lines() const noexcept { return *lines_; }
+    // Copies Value into the store (at any time: nothing is lost before the window exists).
+    void SetLines(const TStrings& Value) { lines_->Assign(Value); }
+    int LineCount() const { return lines_->Count(); }
+    // Every line followed by CR LF.
+    std::string GetAllText() const;
+    // Replaces the whole text in one bulk update; starts a fresh undo history and marks the text modified.
+    void SetAllText(std::string_view Text);
+    void ClearAll() { lines_->Clear(); }
+    // The caret line's text; empty when the caret line is beyond the store.
+    std::string GetCurrentLine() const;
+    // Replaces the caret line (no undo record) and marks the text modified; nothing beyond the store.
+    void SetCurrentLine(const std::string& Text);
+
+    // ---- highlighter and line-start states ----
+    TybCustomHighLighter* HighLighter() const noexcept { return highLighter_; }
+    // A different highlighter recomputes every line-start state.
+    void SetHighLighter(TybCustomHighLighter* Value);
+    // Forgets the highlighter without touching it (it is being destroyed).
+    void HighLighterDestroyed(TybCustomHighLighter* Value);
+    // Computes every line-start state from the first line.
+    void RescanAllRanges();
+    // With the highlighter in the state at the start of line Index: scans on while the stored states of
+    // the following lines differ. The result is the last line whose end state was computed.
+    int RescanRangesFrom(int Index);
+
+    // ---- caret and selection ----
+    int GetCaretX() const noexcept { return caret_.X; }
+    int GetCaretY() const noexcept { return caret_.Y; }
+    TPoint GetCaretPosition() const noexcept { return caret_; }
+    void SetCaretX(int Column) { SetCaretPosition(TPoint{Column, caret_.Y}); }
+    void SetCaretY(int Line) { SetCaretPosition(TPoint{caret_.X, Line}); }
+    virtual void SetCaretPosition(TPoint P);
+    TPoint BlockBegin() const noexcept { return blockBegin_; }
+    TPoint BlockEnd() const noexcept { return blockEnd_; }
+    TPoint GetSelectionBegin() const noexcept;
+    TPoint GetSelectionEnd() const noexcept;
+    // Collapses the selection at P.
+    void SetSelectionBegin(TPoint P);
+    // Moves the selection's moving end to P.
+    void SetSelectionEnd(TPoint P);
+    bool HasSelection() const noexcept;
+    bool IsInSelection(TPoint P) const noexcept;
+    std::string GetSelectedText() const;
+    void SelectAll();
+    TSelectionMode SelectionMode() const noexcept { return selectionMode_; }
+    void SetSelectionMode(TSelectionMode Value);
+    void MoveCaretSelecting(TPoint Old, TPoint New, bool Select);
+    void StepCaretHorizontally(int Delta, bool Select);
+    void StepCaretVertically(int Delta, bool Select);
+    // Character offsets: a line break counts as 2; offset 1 is the start of the text.
+    int GetSelStart() const;
+    // Beyond the text these raise the store's "List index out of bounds (%d)".
+    void SetSelStart(int Offset);
+    void SetSelEnd(int Offset);
+
+    // ---- pixels (fixed cell metrics) ----
+    TPoint TextPosToClient(TPoint P) const noexcept;
+    TPoint ClientToTextPos(int X, int Y) const noexcept;
+    void MoveCaretToPixel(int X, int Y) { SetCaretPosition(ClientToTextPos(X, Y)); }
+    int GetCaretXPix() const noexcept { return TextPosToClient(caret_).X; }
+    int GetCaretYPix() const noexcept { return TextPosToClient(caret_).Y; }
+    int TextOffset() const noexcept { return gutterWidth_ + 2 - (leftColumn_ - 1) * charWidth_; }
+    int TopLine() const noexcept { return topLine_; }
+    int LeftColumn() const noexcept { return leftColumn_; }
+    int LinesInWindow() const noexcept { return linesInWindow_; }
+    int CharsInWindow() const noexcept { return charsInWindow_; }
+    int CharWidth() const noexcept { return charWidth_; }
+    int LineHeight() const noexcept { return lineHeight_; }
+    int GutterWidth() const noexcept { return gutterWidth_; }
+    virtual void SetTopLine(int Value);
+    virtual void SetLeftColumn(int Value);
+    void ScrollCaretIntoView();
+
+    // ---- paint lock and status reports ----
+    void LockPainting() noexcept { ++paintLock_; }
+    void UnlockPainting();
+    int PaintLock() const noexcept { return paintLock_; }
+    // Adds Changes to the pending set; reports the whole set when unlocked and a handler is assigned.
+    void AddStatusChange(TybStatusChanges Changes);
+
+    // ---- replacement, undo and redo ----
+    // Replaces the selection (or inserts at the caret) with one undo step.
+    void ReplaceSelection(const std::string& Text);
+    void ReplaceSelectionRaw(const std::string& Text) { ReplaceSelectionInMode(smNormal, Text); }
+    // Deletes the selection by SelectionMode, then inserts Text at the caret in Mode. Width, when given,
+    // receives the length of the last piece of a column insertion.
+    void ReplaceSelectionInMode(TSelectionMode Mode, const std::string& Text, int* Width = nullptr);
+    // Caret to A, selection A..B in column mode, then Text inserted as a column block.
+    void ReinsertColumnBlock(TPoint A, TPoint B, const std::string& Text);
+    void Undo();
+    void Redo();
+    bool CanUndo() const noexcept { return undoList_->GetCount() > 0; }
+    bool CanRedo() const noexcept { return redoList_->GetCount() > 0; }
+    void ClearUndoHistory();
+    void LockUndoLists();
+    void UnlockUndoLists();
+    int MaxUndo() const noexcept { return undoList_->Limit(); }
+    // Negative values are ignored.
+    void SetMaxUndo(int Value);
+    TUndoList& UndoList() noexcept { return *undoList_; }
+    TUndoList& RedoList() noexcept { return *redoList_; }
+    // Records a change made by an editing command (clears the redo list unless a replay records it).
+    void AddUndoRecord(TybUndoReason Reason, TPoint Start, TPoint End, const std::string& Text,
+                       TSelectionMode SelMode);
+    bool Modified() const noexcept { return modified_; }
+    void SetModified(bool Value);
+    // The line break command: splits the caret line (auto indent as the options say) with an undo record.
+    // InsertLine keeps the caret where it is.
+    void LineBreak(bool InsertLine = false);
+
+    // ---- marks and bookmarks ----
+    TMarkList& Marks() noexcept { return *marks_; }
+    TybBookMarkOpt& BookMarkOptions() noexcept { return *bookMarkOptions_; }
+    TMark* Bookmark(int N) const noexcept { return N >= 0 && N < 10 ? bookmarks_[static_cast<std::size_t>(N)] : nullptr; }
+    void SetBookmark(int N, int Column, int Line);
+    void ClearBookmark(int N);
+    void GotoBookmark(int N);
+    virtual void HandleGutterClick(int X, int Y);
+    // Marks on lines FromLine and below move by Delta lines.
+    void MoveMarks(int FromLine, int Delta);
+
+    // ---- options and settings ----
+    TybEditorOptions Options() const noexcept { return options_; }
+    bool HasOption(TybEditorOption O) const noexcept { return (options_ & OptionBit(O)) != 0; }
+    virtual void SetOptions(TybEditorOptions Value);
+    int TabWidth() const noexcept { return tabWidth_; }
+    // Clamped to 0..256.
+    void SetTabWidth(int Value);
+    bool InsertMode() const noexcept { return insertMode_; }
+    void SetInsertMode(bool Value);
+    bool ReadOnly() const noexcept { return readOnly_; }
+    void SetReadOnly(bool Value) noexcept { readOnly_ = Value; }
+    TybGutter& Gutter() noexcept { return *gutter_; }
+    TybSelectedColor& SelectedColor() noexcept { return *selectedColor_; }
+    // Fits the gutter to the line count and takes its width.
+    void GutterChanged();
+
+    // ---- events ----
+    TNotifyEvent OnChange;
+    TStatusChangeEvent OnStatusChange;
+    TNotifyEvent OnSelectionChange;
+    TPlaceMarkEvent OnPlaceBookmark;
+    TGutterClickEvent OnGutterClick;
+
+    // ---- view hooks: the control repaints, scrolls and shows the caret; the model alone does nothing ----
+    // Text area of lines First..Last (1-based); (-1, -1) is the whole text area.
+    virtual void InvalidateTextLines(int First, int Last);
+    virtual void InvalidateGutterLines(int First, int Last);
+    // The full-width band of one line.
+    virtual void InvalidateTextLine(int Line);
+    virtual void InvalidateAll() {}
+    virtual void InvalidateGutter() { InvalidateGutterLines(-1, -1); }
+    // True between the first change of an outermost store update and its end.
+    bool LinesChanging() const noexcept { return linesChanging_; }
+
+protected:
+    virtual void NotifySelectionChange();
+    // The store's change bracket; the control adds its collected repaint in LinesChangedView.
+    virtual void LinesChangingView() {}
+    virtual void LinesChangedView() {}
+    // Forgets collected repaints (the text is being cleared).
+    virtual void DiscardPendingInvalid() {}
+    virtual void UpdateScrollRanges() {}
+    // Moves the system caret; the model only clears the pending flag.
+    virtual void PlaceCaret() { caretPending_ = false; }
+    virtual void RecreateCaret() {}
+    virtual void SetGutterWidth(int Value);
+    // Cell and window metrics, set by the control after measuring.
+    void SetViewMetrics(int CharWidth, int LineHeight, int LinesInWindow, int CharsInWindow);
+    // The sender of the events (the control); nullptr for a bare model.
+    void SetEventSender(TObject* Sender) noexcept { sender_ = Sender; }
+    TObject* EventSender() const noexcept { return sender_; }
+
+private:
+    // Line hooks
+    void LinesAdded();
+    void LinesCleared();
+    void LinesDeleted(int Index);
+    void LinesInserted(int Index);
+    void LinesTextSet();
+    void LinePut(int Index);
+    void OnLinesChanging();
+    void OnLinesChanged();
+    void UndoRecordAdded(bool ToUndoList);
+
+    int LineLength(int Line) const; // 1-based line; 0 when it does not exist
+    const std::string& LineAt(int Line) const { return lines_->LineText(Line - 1); }
+    void PutLine(int Line, const std::string& S) { lines_->SetStrings(Line - 1, S); }
+    TPoint ClampSelectionPoint(TPoint P) const;
+    void DeleteSelection(TPoint B, TPoint E);
+    void InsertNormal(const std::string& Text);
+    void InsertColumn(const std::string& Text, int* Width);
+    void InsertLines(const std::string& Text);
+    void UndoOne();
+    void RedoOne();
+    void SetSelectionModeDirect(TSelectionMode Value) noexcept { selectionMode_ = Value; }
+
+    std::unique_ptr<TybEditList> lines_;
+    std::unique_ptr<TUndoList> undoList_;
+    std::unique_ptr<TUndoList> redoList_;
+    std::unique_ptr<TMarkList> marks_;
+    std::unique_ptr<TybBookMarkOpt> bookMarkOptions_;
+    std::unique_ptr<TybGutter> gutter_;
+    std::unique_ptr<TybSelectedColor> selectedColor_;
+    std::array<TMark*, 10> bookmarks_{};
+    TybCustomHighLighter* highLighter_ = nullptr;
+    TObject* sender_ = nullptr;
+
+    TPoint caret_{1, 1};
+    TPoint blockBegin_{1, 1};
+    TPoint blockEnd_{1, 1};
+    TSelectionMode selectionMode_ = smNormal;
+    TybEditorOptions options_ = kDefaultEditorOptions;
+    int tabWidth_ = 8;
+    bool insertMode_ = true;
+    bool readOnly_ = false;
+    bool modified_ = false;
+    bool linesChanging_ = false;
+    int replaying_ = 0; // > 0 while Undo or Redo records their counterparts
+
+    int paintLock_ = 0;
+    TybStatusChanges statusChanges_ = 0;
+    bool caretPending_ = false;
+    bool scrollPending_ = false;
+
+    int topLine_ = 1;
+    int leftColumn_ = 1;
+    int linesInWindow_ = 0;
+    int charsInWindow_ = 0;
+    int charWidth_ = 8;
+    int lineHeight_ = 16;
+    int gutterWidth_ = 30;
+};

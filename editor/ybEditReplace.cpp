@@ -1,0 +1,598 @@
+// The editor's one replacement routine (delete the selection by mode, insert in a mode) and the undo and
+// redo replays that run through it.
+#include "editor/ybEditModel.h"
+
+#include "editor/ybSupportProcs.h"
+
+#include <algorithm>
+#include <climits>
+#include <vector>
+
+namespace {
+
+TPoint MinPoint(TPoint a, TPoint b) noexcept
+{
+    return (a.Y < b.Y || (a.Y == b.Y && a.X <= b.X)) ? a : b;
+}
+
+std::string TrimTrailingBlanks(std::string s)
+{
+    std::size_t n = s.size();
+    while (n > 0 && static_cast<unsigned char>(s[n - 1]) <= ' ')
+        --n;
+    s.resize(n);
+    return s;
+}
+
+// Cuts Text at CR LF, lone CR and lone LF; a text ending in a line break ends with an empty piece.
+std::vector<std::string> SplitPieces(const std::string& Text)
+{
+    std::vector<std::string> pieces;
+    std::size_t p = 0;
+    for (;;) {
+        const std::size_t q = FindLineBreak(Text, p);
+        pieces.emplace_back(Text, p, q - p);
+        if (q >= Text.size())
+            break;
+        p = q + ((Text[q] == '\r' && q + 1 < Text.size() && Text[q + 1] == '\n') ? 2 : 1);
+    }
+    return pieces;
+}
+
+// Runs F inside a paint lock and a nested store update that both end also when F throws; the update
+// ends first so that its change report is delivered inside the lock.
+template <class F>
+void WithLockAndUpdate(TybEditModel& Model, F&& f)
+{
+    Model.LockPainting();
+    Model.Lines().BeginUpdate();
+    try {
+        f();
+    } catch (...) {
+        Model.Lines().EndUpdate();
+        Model.UnlockPainting();
+        throw;
+    }
+    Model.Lines().EndUpdate();
+    Model.UnlockPainting();
+}
+
+template <class F>
+void WithPaintLock(TybEditModel& Model, F&& f)
+{
+    Model.LockPainting();
+    try {
+        f();
+    } catch (...) {
+        Model.UnlockPainting();
+        throw;
+    }
+    Model.UnlockPainting();
+}
+
+bool IsInsertion(TybUndoReason r) noexcept
+{
+    return r == urInsert || r == urPasteInsert || r == urDropInsert;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// Replacement
+
+void TybEditModel::ReplaceSelection(const std::string& Text)
+{
+    if (HasSelection())
+        AddUndoRecord(urReplaceDelete, blockBegin_, blockEnd_, GetSelectedText(), selectionMode_);
+    const TPoint start = HasSelection() ? GetSelectionBegin() : caret_;
+    ReplaceSelectionRaw(Text);
+    AddUndoRecord(urInsert, start, caret_, std::string(), selectionMode_);
+}
+
+void TybEditModel::ReplaceSelectionInMode(TSelectionMode Mode, const std::string& Text, int* Width)
+{
+    WithLockAndUpdate(*this, [&] {
+        const TPoint b = GetSelectionBegin(), e = GetSelectionEnd();
+        if (HasSelection())
+            DeleteSelection(b, e);
+        if (!Text.empty()) {
+            switch (Mode) {
+            case smNormal:
+                InsertNormal(Text);
+                break;
+            case smColumn:
+                InsertColumn(Text, Width);
+                break;
+            case smLine:
+                InsertLines(Text);
+                break;
+            }
+        }
+        if (LineCount() == 0)
+            lines_->Add(std::string());
+        if (caret_.Y < 1)
+            SetCaretPosition(TPoint{caret_.X, 1});
+    });
+}
+
+void TybEditModel::DeleteSelection(TPoint B, TPoint E)
+{
+    const int count = LineCount();
+    E.Y = std::min(E.Y, count);
+    B.Y = std::min(B.Y, E.Y);
+    switch (selectionMode_) {
+    case smNormal: {
+        const std::string& first = LineAt(B.Y);
+        const std::string& last = LineAt(E.Y);
+        std::string joined = first.substr(0, std::min(first.size(), static_cast<std::size_t>(B.X - 1)));
+        if (static_cast<std::size_t>(E.X - 1) < last.size())
+            joined.append(last, static_cast<std::size_t>(E.X - 1));
+        if (HasOption(ybeoScrollPastEol))
+            joined = TrimTrailingBlanks(std::move(joined));
+        PutLine(B.Y, joined);
+        if (E.Y > B.Y) {
+            lines_->DeleteLines(B.Y, E.Y - B.Y);
+            for (int i = 0; i < marks_->Count(); ++i) {
+                TMark* m = marks_->GetItem(i);
+                if (m->Line() > B.Y && m->Line() < E.Y)
+                    m->SetLine(B.Y);
+                else if (m->Line() >= E.Y)
+                    m->SetLine(m->Line() - (E.Y - B.Y));
+            }
+        }
+        SetCaretPosition(B);
+        break;
+    }
+    case smColumn: {
+        const int left = std::min(B.X, E.X), right = std::max(B.X, E.X);
+        for (int line = B.Y; line <= E.Y; ++line) {
+            std::string s = LineAt(line);
+            if (static_cast<std::size_t>(left - 1) < s.size())
+                s.erase(static_cast<std::size_t>(left - 1), static_cast<std::size_t>(right - left));
+            s = TrimTrailingBlanks(std::move(s));
+            if (s != LineAt(line))
+                PutLine(line, s);
+        }
+        SetCaretPosition(TPoint{left, std::min(blockEnd_.Y, LineCount())});
+        break;
+    }
+    case smLine: {
+        if (E.Y < count) {
+            lines_->DeleteLines(B.Y - 1, E.Y - B.Y + 1);
+        } else {
+            PutLine(E.Y, std::string());
+            if (E.Y > B.Y)
+                lines_->DeleteLines(B.Y - 1, E.Y - B.Y);
+        }
+        for (int i = 0; i < marks_->Count(); ++i) {
+            TMark* m = marks_->GetItem(i);
+            if (m->Line() > B.Y && m->Line() < E.Y)
+                m->SetLine(B.Y);
+            else if (m->Line() >= E.Y)
+                m->SetLine(std::max(1, m->Line() - (E.Y - B.Y + 1)));
+        }
+        SetCaretPosition(TPoint{1, B.Y});
+        break;
+    }
+    }
+}
+
+void TybEditModel::InsertNormal(const std::string& Text)
+{
+    std::vector<std::string> pieces = SplitPieces(Text);
+    const int startLine = caret_.Y;
+    const std::string& line = LineAt(startLine);
+    const std::size_t col = static_cast<std::size_t>(caret_.X - 1);
+    std::string head = line.substr(0, std::min(col, line.size()));
+    head.resize(col, ' ');
+    std::string tail = col < line.size() ? line.substr(col) : std::string();
+    const int added = static_cast<int>(pieces.size()) - 1;
+    TPoint end;
+    if (added == 0) {
+        end = TPoint{static_cast<int>(head.size() + pieces[0].size()) + 1, startLine};
+        PutLine(startLine, head + pieces[0] + tail);
+    } else {
+        PutLine(startLine, head + pieces[0]);
+        end = TPoint{static_cast<int>(pieces.back().size()) + 1, startLine + added};
+        pieces.back() += tail;
+        pieces.erase(pieces.begin());
+        lines_->InsertLines(startLine, std::move(pieces));
+        MoveMarks(startLine, added);
+    }
+    caret_ = end;
+    caretPending_ = true;
+    AddStatusChange(ybscCaretX | ybscCaretY);
+    const TPoint own = caret_;
+    caret_ = TPoint{0, 0}; // force SetCaretPosition to clamp and report
+    SetCaretPosition(own);
+}
+
+void TybEditModel::InsertColumn(const std::string& Text, int* Width)
+{
+    const std::vector<std::string> pieces = SplitPieces(Text);
+    const int c = caret_.X;
+    const int first = caret_.Y;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const std::string& piece = pieces[i];
+        if (piece.empty())
+            continue;
+        const int line = first + static_cast<int>(i);
+        while (LineCount() < line - 1) // lines skipped by empty pieces below the text
+            lines_->Add(std::string());
+        if (line > LineCount()) {
+            lines_->Add(std::string(static_cast<std::size_t>(c - 1), ' ') + piece);
+            continue;
+        }
+        std::string s = LineAt(line);
+        if (static_cast<int>(s.size()) < c - 1) {
+            s.resize(static_cast<std::size_t>(c - 1), ' ');
+            s += piece;
+        } else {
+            s.insert(static_cast<std::size_t>(c - 1), piece);
+        }
+        PutLine(line, s);
+    }
+    if (Width != nullptr)
+        *Width = static_cast<int>(pieces.back().size());
+    const TPoint own{c + static_cast<int>(pieces.back().size()), first + static_cast<int>(pieces.size()) - 1};
+    caret_ = TPoint{0, 0};
+    SetCaretPosition(own);
+}
+
+void TybEditModel::InsertLines(const std::string& Text)
+{
+    std::vector<std::string> pieces = SplitPieces(Text);
+    const int startLine = caret_.Y;
+    const int added = static_cast<int>(pieces.size()) - 1;
+    std::string last = std::move(pieces.back());
+    pieces.pop_back();
+    int line = startLine;
+    if (added > 0) {
+        lines_->InsertLines(std::min(line - 1, LineCount()), std::move(pieces));
+        line += added;
+    }
+    if (line > LineCount())
+        lines_->Add(last);
+    else if (!last.empty())
+        PutLine(line, last + LineAt(line));
+    if (added > 0)
+        MoveMarks(startLine, added);
+    caret_ = TPoint{static_cast<int>(last.size()) + 1, line};
+    caretPending_ = true;
+    AddStatusChange(ybscCaretX | ybscCaretY);
+    const TPoint own = caret_;
+    caret_ = TPoint{0, 0};
+    SetCaretPosition(own);
+}
+
+void TybEditModel::ReinsertColumnBlock(TPoint A, TPoint B, const std::string& Text)
+{
+    SetCaretPosition(A);
+    SetSelectionBegin(A);
+    SetSelectionEnd(B);
+    SetSelectionModeDirect(smColumn);
+    ReplaceSelectionInMode(smColumn, Text);
+    AddStatusChange(ybscSelection);
+}
+
+void TybEditModel::MoveMarks(int FromLine, int Delta)
+{
+    for (int i = 0; i < marks_->Count(); ++i) {
+        TMark* m = marks_->GetItem(i);
+        if (m->Line() >= FromLine)
+            m->SetLine(m->Line() + Delta);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Undo lists
+
+void TybEditModel::AddUndoRecord(TybUndoReason Reason, TPoint Start, TPoint End, const std::string& Text,
+                                 TSelectionMode SelMode)
+{
+    undoList_->AddRecord(Reason, Start, SelMode, Text, End);
+}
+
+void TybEditModel::UndoRecordAdded(bool ToUndoList)
+{
+    // A new change makes the redo records stale: their positions refer to a text that no longer exists.
+    if (ToUndoList && replaying_ == 0)
+        redoList_->Clear();
+    SetModified(true);
+    if (OnChange)
+        OnChange(sender_);
+}
+
+void TybEditModel::ClearUndoHistory()
+{
+    undoList_->Clear();
+    redoList_->Clear();
+}
+
+void TybEditModel::LockUndoLists()
+{
+    undoList_->Lock();
+    redoList_->Lock();
+}
+
+void TybEditModel::UnlockUndoLists()
+{
+    undoList_->Unlock();
+    redoList_->Unlock();
+}
+
+void TybEditModel::SetMaxUndo(int Value)
+{
+    if (Value < 0)
+        return;
+    undoList_->SetLimit(Value);
+    redoList_->SetLimit(Value);
+}
+
+void TybEditModel::SetModified(bool Value)
+{
+    if (Value != modified_) {
+        modified_ = Value;
+        AddStatusChange(ybscModified);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Undo and redo
+
+void TybEditModel::Undo()
+{
+    if (!CanUndo())
+        return;
+    const TSelectionMode saved = selectionMode_;
+    ++replaying_;
+    try {
+        UndoOne();
+    } catch (...) {
+        --replaying_;
+        SetSelectionMode(saved);
+        throw;
+    }
+    --replaying_;
+    SetSelectionMode(saved);
+}
+
+void TybEditModel::UndoOne()
+{
+    TPoint start, end;
+    TSelectionMode mode = smNormal;
+    std::string text;
+    const TybUndoReason reason = undoList_->PopRecord(start, end, mode, text);
+    if (reason == urNone)
+        return;
+    SetSelectionMode(mode);
+    WithPaintLock(*this, [&] {
+        if (IsInsertion(reason)) {
+            SetSelectionBegin(start);
+            SetSelectionEnd(end);
+            redoList_->AddRecord(reason, start, mode, GetSelectedText(), end);
+            ReplaceSelectionInMode(mode, text);
+            SetCaretPosition(start);
+            const TybUndoReason next = undoList_->PeekReason();
+            if (next == urReplaceDelete || (next == urDropDelete && reason == urDropInsert))
+                UndoOne();
+            return;
+        }
+        switch (reason) {
+        case urForwardDelete:
+        case urBackDelete:
+        case urReplaceDelete:
+        case urDropDelete: {
+            TPoint p = mode == smColumn ? TPoint{std::min(start.X, end.X), std::min(start.Y, end.Y)}
+                                        : MinPoint(start, end);
+            if (reason == urForwardDelete && p.Y > LineCount()) {
+                // The deleted text was the last line with its line break: give it a line to return to
+                // below the remaining ones, and put it back without the break.
+                lines_->Add(std::string());
+                if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0)
+                    text.resize(text.size() - 2);
+                else if (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+                    text.pop_back();
+                p = TPoint{1, LineCount()};
+            }
+            SetCaretPosition(p);
+            SetSelectionBegin(p);
+            ReplaceSelectionInMode(mode, text);
+            SetCaretPosition(end);
+            SetSelectionBegin(start);
+            SetSelectionEnd(end);
+            redoList_->AddRecord(reason, start, mode, std::string(), end);
+            ScrollCaretIntoView();
+            break;
+        }
+        case urLineBreak: {
+            SetCaretPosition(start);
+            redoList_->AddRecord(reason, start, mode, std::string(), end);
+            std::string s = GetCurrentLine();
+            int lead = 0;
+            if (HasOption(ybeoAutoIndent))
+                while (lead < static_cast<int>(text.size()) && static_cast<unsigned char>(text[static_cast<std::size_t>(lead)]) >= 1
+                       && static_cast<unsigned char>(text[static_cast<std::size_t>(lead)]) <= 32)
+                    ++lead;
+            if (static_cast<int>(s.size()) < caret_.X - 1 && lead == 0)
+                s.resize(static_cast<std::size_t>(caret_.X - 1), ' ');
+            WithLockAndUpdate(*this, [&] {
+                if (end.Y < LineCount())
+                    lines_->Delete(end.Y);
+                SetCaretPosition(start);
+                PutLine(caret_.Y, TrimTrailingBlanks(s + text));
+            });
+            MoveMarks(caret_.Y + 1, -1);
+            break;
+        }
+        case urBlockIndent: {
+            SetSelectionBegin(TPoint{1, start.Y});
+            SetSelectionEnd(TPoint{tabWidth_ + 1, end.X == 1 ? end.Y - 1 : end.Y});
+            redoList_->AddRecord(reason, start, mode, GetSelectedText(), end);
+            ReplaceSelectionInMode(mode, std::string());
+            SetSelectionBegin(start);
+            SetCaretPosition(end);
+            SetSelectionEnd(caret_);
+            break;
+        }
+        case urBlockUnindent: {
+            redoList_->AddRecord(reason, start, mode, text, end);
+            ReinsertColumnBlock(TPoint{1, start.Y}, TPoint{1, end.Y}, text);
+            SetCaretPosition(start);
+            SetSelectionBegin(start);
+            SetSelectionEnd(end);
+            break;
+        }
+        default:
+            break;
+        }
+    });
+}
+
+void TybEditModel::Redo()
+{
+    if (!CanRedo())
+        return;
+    const TSelectionMode saved = selectionMode_;
+    ++replaying_;
+    try {
+        RedoOne();
+    } catch (...) {
+        --replaying_;
+        SetSelectionMode(saved);
+        throw;
+    }
+    --replaying_;
+    SetSelectionMode(saved);
+}
+
+void TybEditModel::RedoOne()
+{
+    TPoint start, end;
+    TSelectionMode mode = smNormal;
+    std::string text;
+    const TybUndoReason reason = redoList_->PopRecord(start, end, mode, text);
+    if (reason == urNone)
+        return;
+    SetSelectionMode(mode);
+    if (IsInsertion(reason)) {
+        WithPaintLock(*this, [&] {
+            SetCaretPosition(start);
+            SetSelectionBegin(start);
+        });
+        ReplaceSelectionInMode(mode, text);
+        undoList_->AddRecord(reason, start, mode, GetSelectedText(), end);
+        return;
+    }
+    switch (reason) {
+    case urForwardDelete:
+    case urBackDelete:
+    case urReplaceDelete:
+    case urDropDelete: {
+        WithPaintLock(*this, [&] {
+            if (reason == urForwardDelete)
+                SetCaretPosition(start);
+            SetSelectionBegin(start);
+            SetSelectionEnd(end);
+        });
+        undoList_->AddRecord(reason, start, mode, GetSelectedText(), end);
+        ReplaceSelectionInMode(mode, text);
+        SetCaretPosition(start);
+        const TybUndoReason next = redoList_->PeekReason();
+        if (reason == urReplaceDelete || (reason == urDropDelete && next == urDropInsert))
+            RedoOne();
+        break;
+    }
+    case urLineBreak:
+        SetCaretPosition(start);
+        SetSelectionBegin(start);
+        LineBreak(false);
+        break;
+    case urBlockIndent: {
+        ReinsertColumnBlock(TPoint{1, start.Y}, TPoint{1, end.X == 1 ? end.Y - 1 : end.Y}, text);
+        undoList_->AddRecord(reason, start, mode, text, end);
+        SetSelectionBegin(start);
+        SetCaretPosition(TPoint{1, end.Y + 1});
+        SetSelectionBegin(TPoint{start.X + tabWidth_, start.Y});
+        SetSelectionEnd(TPoint{end.X == 1 ? 1 : end.X + tabWidth_, end.Y});
+        break;
+    }
+    case urBlockUnindent: {
+        undoList_->AddRecord(reason, start, smColumn, text, end);
+        const std::vector<std::string> pieces = SplitPieces(text);
+        WithLockAndUpdate(*this, [&] {
+            for (std::size_t i = 0; i < pieces.size(); ++i) {
+                const int line = start.Y + static_cast<int>(i);
+                if (line > LineCount())
+                    break;
+                std::string s = LineAt(line);
+                s.erase(0, std::min(s.size(), pieces[i].size()));
+                PutLine(line, s);
+            }
+        });
+        const TPoint p{start.X - tabWidth_, start.Y};
+        SetCaretPosition(p);
+        SetSelectionBegin(p);
+        SetSelectionEnd(TPoint{end.X - static_cast<int>(pieces.back().size()), end.Y});
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Line break
+
+void TybEditModel::LineBreak(bool InsertLine)
+{
+    WithLockAndUpdate(*this, [&] {
+        if (HasSelection()) {
+            AddUndoRecord(urBackDelete, blockBegin_, blockEnd_, GetSelectedText(), selectionMode_);
+            ReplaceSelectionRaw(std::string());
+        }
+        const TPoint caret = caret_;
+        const std::string s = GetCurrentLine();
+        // Auto-indent width of the nearest non-empty line at or above the caret (the first line counts
+        // even when empty).
+        int n = 0;
+        if (HasOption(ybeoAutoIndent)) {
+            int y = caret.Y;
+            while (y > 1 && LineAt(y).empty())
+                --y;
+            const std::string& ref = LineAt(y);
+            while (n < static_cast<int>(ref.size()) && static_cast<unsigned char>(ref[static_cast<std::size_t>(n)]) >= 1
+                   && static_cast<unsigned char>(ref[static_cast<std::size_t>(n)]) <= 32)
+                ++n;
+        }
+        const int len = static_cast<int>(s.size());
+        TPoint final = caret;
+        if (s.empty()) {
+            AddUndoRecord(urLineBreak, caret, caret, std::string(), selectionMode_);
+            lines_->Insert(caret.Y - 1, std::string());
+            if (!InsertLine)
+                final = TPoint{n + 1, caret.Y + 1};
+        } else if (caret.X > len) {
+            AddUndoRecord(urLineBreak, caret, caret, std::string(), selectionMode_);
+            const bool blank = InsertLine || HasOption(ybeoScrollPastEol);
+            lines_->Insert(caret.Y, blank ? std::string() : std::string(static_cast<std::size_t>(n), ' '));
+            if (!InsertLine)
+                final = TPoint{n + 1, caret.Y + 1};
+        } else if (caret.X == 1 || caret.X - 1 <= n) {
+            lines_->Insert(caret.Y - 1, std::string());
+            AddUndoRecord(urLineBreak, caret, caret, s, selectionMode_);
+            if (!InsertLine)
+                final = TPoint{caret.X, caret.Y + 1};
+        } else {
+            const std::string rest = s.substr(static_cast<std::size_t>(caret.X - 1));
+            PutLine(caret.Y, TrimTrailingBlanks(s.substr(0, static_cast<std::size_t>(caret.X - 1))));
+            lines_->Insert(caret.Y, std::string(static_cast<std::size_t>(n), ' ') + rest);
+            AddUndoRecord(urLineBreak, caret, caret, rest, selectionMode_);
+            if (!InsertLine)
+                final = TPoint{n + 1, caret.Y + 1};
+        }
+        MoveMarks(final.Y, 1);
+        caret_ = TPoint{0, 0};
+        SetCaretPosition(final);
+    });
+}

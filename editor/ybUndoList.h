@@ -1,0 +1,67 @@
+// The bounded lists of undo and redo records of the editor.
+#pragma once
+
+#include "platform/core/Object.h"
+#include "platform/gui/Graphics.h" // TPoint only: a plain value type, no window code
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+
+// How a selection is read and how text is inserted.
+enum TSelectionMode : std::uint8_t { smNormal = 0, smColumn = 1, smLine = 2 };
+
+// The kind of change an undo record stands for.
+enum TybUndoReason : std::uint8_t {
+    urInsert = 0,
+    urPasteInsert = 1,
+    urDropInsert = 2,
+    urForwardDelete = 3,
+    urBackDelete = 4,
+    urReplaceDelete = 5,
+    urDropDelete = 6,
+    urLineBreak = 7,
+    urBlockIndent = 8,
+    urBlockUnindent = 9,
+    urNone = 10
+};
+
+struct TUndoRecord {
+    TybUndoReason Reason = urNone;
+    TPoint Start;
+    TPoint End;
+    std::string Text;
+    TSelectionMode SelMode = smNormal;
+};
+
+// Oldest record first. The list tells its owner about every record added (the editor sets its modified
+// flag and fires its change event).
+class TUndoList : public TObject {
+public:
+    explicit TUndoList(std::function<void()> OnRecordAdded = nullptr) : onAdded_(std::move(OnRecordAdded)) {}
+    TUndoList(const TUndoList&) = delete;
+    TUndoList& operator=(const TUndoList&) = delete;
+
+    // Nothing while locked. Drops the oldest record when the list is full, then appends a copy of Text.
+    void AddRecord(TybUndoReason Reason, TPoint Start, TSelectionMode SelMode, const std::string& Text, TPoint End);
+    // Removes the newest record and returns it; urNone (outputs untouched) when empty.
+    TybUndoReason PopRecord(TPoint& Start, TPoint& End, TSelectionMode& SelMode, std::string& Text);
+    TybUndoReason PeekReason() const noexcept { return records_.empty() ? urNone : records_.back().Reason; }
+    int GetCount() const noexcept { return static_cast<int>(records_.size()); }
+    void Clear() noexcept { records_.clear(); }
+    void Lock() noexcept { locked_ = true; }
+    void Unlock() noexcept { locked_ = false; }
+    bool Locked() const noexcept { return locked_; }
+    int Limit() const noexcept { return limit_; }
+    // Drops the oldest records until at most N remain, then stores N. A limit of 0 still keeps the
+    // record just added.
+    void SetLimit(int N);
+    const TUndoRecord& Record(int Index) const { return records_.at(static_cast<std::size_t>(Index)); }
+
+private:
+    std::deque<TUndoRecord> records_;
+    int limit_ = 10;
+    bool locked_ = false;
+    std::function<void()> onAdded_;
+};
