@@ -76,6 +76,51 @@ public:
     using Exception::Exception;
 };
 
+// "Invalid variant operation": an operand is Unassigned, or the operation has no meaning for the kinds.
+class EVariantInvalidOpError : public EVariantError {
+public:
+    using EVariantError::EVariantError;
+};
+
+// "Could not convert variant of type (%s) into type (%s)".
+class EVariantTypeCastError : public EVariantError {
+public:
+    using EVariantError::EVariantError;
+};
+
+// Floating-point faults: "Invalid floating point operation", "Floating point division by zero",
+// "Floating point overflow".
+class EMathError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+class EInvalidOp : public EMathError {
+public:
+    using EMathError::EMathError;
+};
+
+class EZeroDivide : public EMathError {
+public:
+    using EMathError::EMathError;
+};
+
+class EOverflow : public EMathError {
+public:
+    using EMathError::EMathError;
+};
+
+// Integer faults: "Division by zero".
+class EIntError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+class EDivByZero : public EIntError {
+public:
+    using EIntError::EIntError;
+};
+
 class EInvalidOperation : public Exception {
 public:
     using Exception::Exception;
