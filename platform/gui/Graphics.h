@@ -247,6 +247,8 @@ enum : std::uint32_t {
     NOTSRCERASE = 0x001100A6,
     MERGEPAINT = 0x00BB0226,
     DSTINVERT = 0x00550009,
+    PATCOPY = 0x00F00021,
+    PATINVERT = 0x005A0049,
     BLACKNESS = 0x00000042,
     WHITENESS = 0x00FF0062
 };
@@ -432,8 +434,8 @@ private:
     struct State;
     friend class TBitmap;
     void Realize(bool font, bool brush);
-    void Prepare(bool usePen, bool useBrush);
-    void DrawTextRun(int x, int y, unsigned options, const TRect* rect, std::string_view text, const int* dx);
+    QPainter* Prepare(bool usePen, bool useBrush);
+    bool Blit(int x, int y, int w, int h, TCanvas* source, int sx, int sy, int sw, int sh, std::uint32_t rop);
     std::unique_ptr<State> s_;
     int lockCount_ = 0;
 };

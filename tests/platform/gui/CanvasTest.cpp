@@ -1,0 +1,224 @@
+// Canvas drawing checked on bitmap pixels: text cells, opaque background and clipping, shapes,
+// clip regions, saved states and mapping.
+#include "platform/core/Exceptions.h"
+#include "platform/gui/Bitmap.h"
+#include "platform/gui/Graphics.h"
+#include "platform/gui/Regions.h"
+
+#include <QFontInfo>
+#include <QImage>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A white 24-bit bitmap.
+std::unique_ptr<TBitmap> White(int w, int h)
+{
+    auto b = std::make_unique<TBitmap>();
+    b->SetPixelFormat(pf24bit);
+    b->SetSize(w, h);
+    return b;
+}
+
+bool Dark(TCanvas& c, int x, int y)
+{
+    TColor p = c.Pixel(x, y);
+    return GetRValue(p) < 100 && GetGValue(p) < 100 && GetBValue(p) < 100;
+}
+
+bool AnyDark(TCanvas& c, int x0, int y0, int x1, int y1)
+{
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (Dark(c, x, y))
+                return true;
+    return false;
+}
+
+} // namespace
+
+TEST(Canvas, ExtTextOutOpaqueClippedWithCellAdvances)
+{
+    auto bmp = White(240, 40);
+    TCanvas& c = *bmp->Canvas();
+    c.Font()->SetName("Courier New");
+    c.Font()->SetHeight(-14);
+    TTextMetric tm = c.GetTextMetrics();
+    const int cell = 20; // much wider than a glyph: gaps between cells stay blank
+    const int dx[] = {cell, cell, cell, cell, cell, cell};
+    c.SetTextColor(clBlack);
+    c.SetBkColor(clRed);
+    c.SetBkMode(OPAQUE);
+    TRect clip = Rect(10, 5, 10 + 3 * cell, 5 + tm.tmHeight); // room for three of the six cells
+    c.ExtTextOut(10, 5, ETO_OPAQUE | ETO_CLIPPED, &clip, "||||||", dx);
+
+    EXPECT_EQ(c.Pixel(10, 5), clRed);                   // background inside the rectangle
+    EXPECT_EQ(c.Pixel(clip.Right + 5, 6), clWhite);     // neither background nor text past the clip
+    EXPECT_FALSE(AnyDark(c, clip.Right, 0, 240, 40));
+    EXPECT_EQ(c.Pixel(10, clip.Bottom), clWhite);       // nothing below the cell
+    for (int i = 0; i < 3; ++i) // one glyph per cell, each inside its own cell's left part
+        EXPECT_TRUE(AnyDark(c, 10 + i * cell, 5, 10 + i * cell + tm.tmAveCharWidth + 1, clip.Bottom)) << i;
+    for (int i = 0; i < 3; ++i) // the rest of each cell is empty
+        EXPECT_FALSE(AnyDark(c, 10 + i * cell + tm.tmAveCharWidth + 2, 5, 10 + (i + 1) * cell, clip.Bottom)) << i;
+}
+
+TEST(Canvas, TextOutUsesFontColourAndBrushUntilChangedAgain)
+{
+    auto bmp = White(100, 30);
+    TCanvas& c = *bmp->Canvas();
+    c.Font()->SetName("Arial");
+    c.Font()->SetHeight(-12);
+    c.Font()->SetColor(clBlack);
+    c.Brush()->SetColor(clYellow);
+    c.TextOut(2, 2, "W");
+    EXPECT_EQ(c.Pixel(2, 2), clYellow); // opaque with the brush colour
+    EXPECT_EQ(c.PenPos(), Point(2 + c.TextWidth("W"), 2));
+    c.Brush()->SetStyle(bsClear);
+    c.TextOut(40, 2, "W");
+    EXPECT_EQ(c.Pixel(40, 2), clWhite); // transparent brush: no background
+    // A device-context colour set after the font was selected stays until the font changes.
+    c.SetTextColor(clBlue);
+    c.SetBkMode(TRANSPARENT);
+    c.ExtTextOut(70, 2, 0, nullptr, "W");
+    bool blue = false;
+    for (int y = 2; y < 20; ++y)
+        for (int x = 70; x < 85; ++x)
+            blue = blue || (GetBValue(c.Pixel(x, y)) > 200 && GetRValue(c.Pixel(x, y)) < 120);
+    EXPECT_TRUE(blue);
+}
+
+TEST(Canvas, TextRectFillsWithBrushAndClips)
+{
+    auto bmp = White(100, 30);
+    TCanvas& c = *bmp->Canvas();
+    c.Brush()->SetColor(clLime);
+    c.TextRect(Rect(5, 5, 30, 25), 0, 0, "WWWWWWWWWW");
+    EXPECT_EQ(c.Pixel(29, 24), clLime);
+    EXPECT_EQ(c.Pixel(30, 10), clWhite);
+    EXPECT_EQ(c.Pixel(4, 10), clWhite);
+    EXPECT_FALSE(AnyDark(c, 30, 0, 100, 30));
+}
+
+TEST(Canvas, MetricsAndFitCountInCells)
+{
+    auto bmp = White(10, 10);
+    TCanvas& c = *bmp->Canvas();
+    c.Font()->SetName("Courier New");
+    c.Font()->SetHeight(-13);
+    TTextMetric tm = c.GetTextMetrics();
+    EXPECT_EQ(tm.tmHeight, tm.tmAscent + tm.tmDescent);
+    EXPECT_EQ(tm.tmInternalLeading, tm.tmHeight - 13);
+    EXPECT_EQ(tm.tmPitchAndFamily & TMPF_FIXED_PITCH, 0); // clear bit = fixed pitch
+    EXPECT_EQ(tm.tmOverhang, 0);
+    const int cw = c.GetCharWidth('a');
+    EXPECT_GT(cw, 0);
+    EXPECT_EQ(c.GetCharWidth('W'), cw);
+    EXPECT_EQ(c.TextWidth("abcdef"), 6 * cw);
+    EXPECT_EQ(c.TextHeight("x"), tm.tmHeight);
+    int fit = -1;
+    int dx[6] = {};
+    TSize sz = c.GetTextExtentExPoint("abcdef", 3 * cw + 1, &fit, dx);
+    EXPECT_EQ(fit, 3);
+    EXPECT_EQ(sz.cx, 6 * cw);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(dx[i], (i + 1) * cw);
+    c.GetTextExtentExPoint("abc", 0, &fit, nullptr);
+    EXPECT_EQ(fit, 0);
+
+    c.Font()->SetName("Arial");
+    EXPECT_NE(c.GetTextMetrics().tmPitchAndFamily & TMPF_FIXED_PITCH, 0);
+    EXPECT_LT(c.TextWidth("iii"), c.TextWidth("WWW"));
+    c.Font()->SetStyle(fsBold);
+    EXPECT_EQ(c.GetTextMetrics().tmWeight, 700);
+}
+
+TEST(Canvas, FontFamiliesMapToMetricCompatibleFaces)
+{
+    EXPECT_EQ(MapFontFamily("courier new"), "Liberation Mono");
+    EXPECT_EQ(MapFontFamily("Arial"), "Liberation Sans");
+    EXPECT_EQ(MapFontFamily("Times New Roman"), "Liberation Serif");
+    EXPECT_EQ(MapFontFamily("Some Font"), "Some Font");
+    TFont f;
+    f.SetName("Courier New");
+    QFontInfo info(f.ToQFont());
+    EXPECT_TRUE(info.fixedPitch());
+    EXPECT_EQ(info.family(), "Liberation Mono");
+    f.SetSize(10);
+    EXPECT_EQ(f.Height(), -13);
+    EXPECT_EQ(f.Size(), 10);
+    f.SetHeight(20); // positive: the cell height
+    TFont g;
+    g.SetName("Courier New");
+    g.SetHeight(20);
+    auto bmp = White(4, 4);
+    bmp->Canvas()->Font()->Assign(g);
+    EXPECT_NEAR(bmp->Canvas()->GetTextMetrics().tmHeight, 20, 1);
+}
+
+TEST(Canvas, ShapesCoverPlatformPixels)
+{
+    auto bmp = White(20, 20);
+    TCanvas& c = *bmp->Canvas();
+    c.Pen()->SetColor(clBlack);
+    c.Brush()->SetColor(clRed);
+    c.Rectangle(2, 2, 8, 8);
+    EXPECT_EQ(c.Pixel(2, 2), clBlack);
+    EXPECT_EQ(c.Pixel(7, 7), clBlack);
+    EXPECT_EQ(c.Pixel(8, 8), clWhite); // right and bottom edges are outside
+    EXPECT_EQ(c.Pixel(4, 4), clRed);
+    c.Brush()->SetColor(clBlue);
+    c.FrameRect(Rect(10, 10, 15, 15));
+    EXPECT_EQ(c.Pixel(10, 10), clBlue);
+    EXPECT_EQ(c.Pixel(14, 14), clBlue);
+    EXPECT_EQ(c.Pixel(12, 12), clWhite);
+    c.MoveTo(0, 19);
+    c.LineTo(5, 19);
+    EXPECT_EQ(c.Pixel(4, 19), clBlack);
+    EXPECT_EQ(c.Pixel(5, 19), clWhite); // the end point is not drawn
+    // A focus rectangle drawn twice leaves the picture as it was.
+    c.DrawFocusRect(Rect(1, 1, 19, 19));
+    EXPECT_NE(c.Pixel(1, 1), clWhite);
+    c.DrawFocusRect(Rect(1, 1, 19, 19));
+    EXPECT_EQ(c.Pixel(1, 1), clWhite);
+}
+
+TEST(Canvas, ClipRegionAndSavedStates)
+{
+    auto bmp = White(40, 40);
+    TCanvas& c = *bmp->Canvas();
+    auto rgn = CreateEllipticRgn(0, 0, 40, 40);
+    int level = c.SaveDC();
+    EXPECT_EQ(level, 1);
+    c.SelectClipRgn(rgn.get());
+    c.SetTextColor(clRed);
+    c.Brush()->SetColor(clGreen);
+    c.FillRect(Rect(0, 0, 40, 40));
+    EXPECT_EQ(c.Pixel(20, 20), clGreen);
+    EXPECT_EQ(c.Pixel(1, 1), clWhite); // corner outside the ellipse
+    EXPECT_TRUE(c.RestoreDC(-1));
+    EXPECT_EQ(c.GetTextColor(), clBlack);
+    EXPECT_EQ(c.Brush()->Color(), clWhite);
+    c.Brush()->SetColor(clBlue);
+    c.FillRect(Rect(0, 0, 2, 2));
+    EXPECT_EQ(c.Pixel(1, 1), clBlue); // the clip went with the restored state
+    EXPECT_FALSE(c.RestoreDC(-1));
+    c.IntersectClipRect(10, 10, 20, 20);
+    EXPECT_EQ(c.ClipRect(), Rect(10, 10, 20, 20));
+    c.FillRect(Rect(0, 0, 40, 40));
+    EXPECT_NE(c.Pixel(9, 9), clBlue);
+    EXPECT_EQ(c.Pixel(19, 19), clBlue);
+    EXPECT_NE(c.Pixel(20, 20), clBlue);
+}
+
+TEST(Canvas, WindowOriginMovesDrawing)
+{
+    auto bmp = White(20, 20);
+    TCanvas& c = *bmp->Canvas();
+    c.SetWindowOrg(100, 50);
+    c.Brush()->SetColor(clRed);
+    c.FillRect(Rect(100, 50, 102, 52));
+    EXPECT_EQ(c.Pixel(100, 50), clRed);
+    c.SetWindowOrg(0, 0);
+    EXPECT_EQ(c.Pixel(0, 0), clRed);
+    EXPECT_EQ(c.Pixel(2, 2), clWhite);
+}
