@@ -1,0 +1,250 @@
+// Tests of the CSS reader: selector keys, declarations, shorthands, comments, url() resolution and
+// malformed input.
+#include <gtest/gtest.h>
+
+#include "html/CssParse.h"
+#include "html/HtmlSupport.h"
+#include "html/StyleList.h"
+#include "html/StyleProps.h"
+
+namespace {
+
+const TPropValue& Prop(const TStyleList& s, const char* key, int index)
+{
+    static const TPropValue none;
+    const TProperties* p = s.Find(key);
+    return p ? p->Props[index] : none;
+}
+
+std::string Text(const TStyleList& s, const char* key, int index) { return Prop(s, key, index).AsText(); }
+
+TEST(CssParse, SimpleRulesAndSelectorLists)
+{
+    TStyleList s;
+    ParseStyleSheetText(s, "p { color: red }\nh1, h2 { margin: 1em 2em }", "");
+    EXPECT_EQ(Prop(s, "p", piColor), TPropValue(int32_t(0x0000FF)));
+    for (const char* key : {"h1", "h2"}) {
+        EXPECT_EQ(Text(s, key, piMarginTop), "1em") << key;
+        EXPECT_EQ(Text(s, key, piMarginBottom), "1em") << key;
+        EXPECT_EQ(Text(s, key, piMarginRight), "2em") << key;
+        EXPECT_EQ(Text(s, key, piMarginLeft), "2em") << key;
+    }
+}
+
+TEST(CssParse, BoxShorthandForms)
+{
+    struct Case {
+        const char* value;
+        const char* top;
+        const char* right;
+        const char* bottom;
+        const char* left;
+    } cases[] = {
+        {"1px", "1px", "1px", "1px", "1px"},
+        {"1px 2px", "1px", "2px", "1px", "2px"},
+        {"1px 2px 3px", "1px", "2px", "3px", "2px"},
+        {"1px 2px 3px 4px", "1px", "2px", "3px", "4px"},
+        {"1px  2px   3px 4px 5px 6px", "1px", "2px", "3px", "4px"},
+    };
+    for (const auto& c : cases) {
+        TStyleList s;
+        ParseStyleSheetText(s, std::string("p{padding:") + c.value + "}", "");
+        EXPECT_EQ(Text(s, "p", piPaddingTop), c.top) << c.value;
+        EXPECT_EQ(Text(s, "p", piPaddingRight), c.right) << c.value;
+        EXPECT_EQ(Text(s, "p", piPaddingBottom), c.bottom) << c.value;
+        EXPECT_EQ(Text(s, "p", piPaddingLeft), c.left) << c.value;
+    }
+}
+
+TEST(CssParse, DescendantKeysAndSequence)
+{
+    TStyleList s;
+    ParseStyleSheetText(s, "div p.note a { color: blue }", "");
+    EXPECT_TRUE(s.Find("a 210p.note div ")) << "descendant key";
+    ParseStyleSheetText(s, "ul  li { color: red }", "");  // a second sheet keeps counting
+    EXPECT_TRUE(s.Find("li 111ul "));
+    s.Clear();
+    EXPECT_EQ(s.Seq, 10);
+    // A 30-part selector makes a key; matching keeps its first parts only.
+    std::string sel;
+    for (int i = 0; i < 30; ++i)
+        sel += "d" + std::to_string(i) + " ";
+    ParseStyleSheetText(s, sel + "{color:red}", "");
+    ASSERT_EQ(s.Count(), 1);
+    EXPECT_EQ(SplitSelector(s.Rules().begin()->first).size(), size_t(MaxSelectorParts));
+}
+
+TEST(CssParse, Comments)
+{
+    TStyleList s;
+    ParseStyleSheetText(s, "/* a **/ p { color: red } /* x */ b { color: blue }", "");
+    EXPECT_EQ(Prop(s, "p", piColor).AsInt(), 0x0000FF);
+    EXPECT_EQ(Prop(s, "b", piColor).AsInt(), 0xFF0000);
+
+    TStyleList t;
+    ParseStyleSheetText(t, "<!-- p { color: blue } -->", "");
+    EXPECT_EQ(Prop(t, "p", piColor).AsInt(), 0xFF0000);
+
+    // A comment ends at '<', which ends the sheet.
+    std::string src = "p{color:red} /* open <b{color:blue}";
+    std::size_t pos = 0;
+    const TStyleGetChar get = [&]() -> char { return pos < src.size() ? src[pos++] : char(26); };
+    TStyleList u;
+    char ch = get();
+    ParseStyleSheet(u, ch, get, "");
+    EXPECT_EQ(ch, '<');
+    EXPECT_EQ(src.substr(pos), "b{color:blue}");
+    EXPECT_FALSE(u.Find("b"));
+}
+
+TEST(CssParse, AtRuleQuirk)
+{
+    TStyleList s;
+    ParseStyleSheetText(s, "@import url(x.css); @media print { p { color: red } } p { color: blue }", "");
+    EXPECT_TRUE(Prop(s, "p", piColor).IsUnassigned());
+    EXPECT_EQ(Prop(s, "", piColor).AsInt(), 0xFF0000);  // stored under the empty key
+}
+
+TEST(CssParse, Shorthands)
+{
+    TStyleList s;
+    ParseStyleSheetText(s,
+                        "p { font: bold 12pt/14pt Arial, sans-serif }"
+                        "h1 { border-top: 2px dashed #ff0000 }"
+                        "h2 { border: thin solid rgb(0,0,255) }"
+                        "h3 { list-style: square url(dot.gif) }"
+                        "h4 { font: italic \"Times New Roman\", serif }",
+                        "");
+    EXPECT_EQ(Text(s, "p", piFontWeight), "bold");
+    EXPECT_EQ(Text(s, "p", piFontSize), "12pt");
+    EXPECT_EQ(Text(s, "p", piLineHeight), "14pt");
+    EXPECT_EQ(Text(s, "p", piFontFamily), "arial,sans-serif");
+    EXPECT_EQ(Text(s, "h1", piBorderTopWidth), "2px");
+    EXPECT_EQ(Text(s, "h1", piBorderTopStyle), "dashed");
+    EXPECT_EQ(Prop(s, "h1", piBorderColor).AsInt(), 0x20000FF);
+    EXPECT_TRUE(Prop(s, "h1", piBorderLeftWidth).IsInt());  // untouched: still "not set"
+    for (int i = piBorderTopWidth; i <= piBorderLeftWidth; ++i)
+        EXPECT_EQ(Text(s, "h2", i), "thin");
+    EXPECT_EQ(Text(s, "h2", piBorderLeftStyle), "solid");
+    EXPECT_EQ(Prop(s, "h2", piBorderColor).AsInt(), 0x2FF0000);
+    EXPECT_EQ(Text(s, "h3", piListStyleType), "square");
+    EXPECT_EQ(Text(s, "h3", piListStyleImage), "url(dot.gif)");
+    EXPECT_EQ(Text(s, "h4", piFontStyle), "italic");
+    EXPECT_EQ(Text(s, "h4", piFontFamily), "\"times new roman\",serif");
+}
+
+TEST(CssParse, BackgroundAndUrlResolution)
+{
+    struct Case {
+        const char* link;
+        const char* want;
+    } cases[] = {
+        {"", "url(bg.gif)"},
+        {"C:\\site\\css\\", "url(C:\\site\\css\\bg.gif)"},
+        {"http://h/css/", "url(http://h/css/bg.gif)"},
+    };
+    for (const auto& c : cases) {
+        TStyleList s;
+        ParseStyleSheetText(s, "body { background: url(BG.gif) no-repeat left top #fff }", c.link);
+        EXPECT_EQ(Text(s, "body", piBackgroundImage), c.want) << c.link;
+        EXPECT_EQ(Text(s, "body", piBackgroundRepeat), "no-repeat");
+        EXPECT_EQ(Text(s, "body", piBackgroundPosition), "left top ");
+        EXPECT_EQ(Prop(s, "body", piBackgroundColor).AsInt(), 0x2FFFFFF);
+    }
+    TStyleList s;
+    ParseStyleSheetText(s,
+                        "a { background-image: url('../img/x.gif') }"
+                        "b { background-image: url(http://o/y.gif) }"
+                        "i { background-image: url(\"\") }"
+                        "u { background-image: url(",
+                        "http://h/css/");
+    EXPECT_EQ(Text(s, "a", piBackgroundImage), "url(http://h/img/x.gif)");
+    EXPECT_EQ(Text(s, "b", piBackgroundImage), "url(http://o/y.gif)");
+    EXPECT_EQ(Text(s, "i", piBackgroundImage), "url(http://h/css/\"\")");
+    EXPECT_EQ(Text(s, "u", piBackgroundImage), "url(http://h/css/)");
+    TStyleList d;
+    ParseStyleSheetText(d, "p { background-image: url(C|/x.gif) } q { background-image: url(//srv/x.gif) }",
+                        "D:\\css\\");
+    EXPECT_EQ(Text(d, "p", piBackgroundImage), "url(c:\\x.gif)");  // values are lower-cased
+    EXPECT_EQ(Text(d, "q", piBackgroundImage), "url(\\\\srv\\x.gif)");
+}
+
+TEST(CssParse, DeclarationDetails)
+{
+    TStyleList s;
+    ParseStyleSheetText(s,
+                        "p { COLOR: Blue; font-weight: bold !important ; text-align: 'center' }"
+                        "b { color\t: red; \tfont-style: italic }"
+                        "i { unknown-prop: 1; ;; color:green; }",
+                        "C:\\x\\");
+    EXPECT_EQ(Prop(s, "p", piColor).AsInt(), 0xFF0000);
+    EXPECT_EQ(Text(s, "p", piFontWeight), "bold !important");  // kept as written
+    EXPECT_EQ(Text(s, "p", piTextAlign), "center");
+    EXPECT_TRUE(Prop(s, "b", piColor).IsUnassigned());  // a tab before the colon loses it
+    EXPECT_EQ(Text(s, "b", piFontStyle), "italic");     // a tab before the name does not
+    EXPECT_EQ(Prop(s, "i", piColor).AsInt(), 0x008000);
+}
+
+TEST(CssParse, MalformedInputEndsCleanly)
+{
+    const char* inputs[] = {
+        "p { color: red",  "}}}{{{ p{color:red}", "* { color: red }", "a > b { color: red }",
+        "p { : ; : }",     "@media { ",           "/* never closed",  "p{font:}",
+        "\x1a p{color:red}", "p{background:url(x}", "p{margin:" ,     "{}{}{}",
+    };
+    for (const char* in : inputs) {
+        TStyleList s;
+        ParseStyleSheetText(s, in, "http://h/");
+        SUCCEED() << in;
+    }
+    TStyleList s;
+    ParseStyleSheetText(s, "p { color: red", "");
+    EXPECT_EQ(Prop(s, "p", piColor).AsInt(), 0x0000FF);
+}
+
+TEST(CssParse, EndCharacterAndEmptyStyleElement)
+{
+    // The STYLE content starts at the '>' of the tag; the reader ends at the '<' of the end tag.
+    for (const char* content : {">p{color:red}</style>after", "></style>after", ">\r\n </style>after"}) {
+        std::string src = content;
+        std::size_t pos = 1;
+        const TStyleGetChar get = [&]() -> char { return pos < src.size() ? src[pos++] : char(26); };
+        const TStyleGetChar peek = [&]() -> char { return pos < src.size() ? src[pos] : char(26); };
+        TStyleList s;
+        char ch = '>';
+        ParseStyleSheet(s, ch, get, "", &peek);
+        EXPECT_EQ(ch, '<') << content;
+        EXPECT_EQ(src.substr(pos), "/style>after") << content;
+    }
+    TStyleList s;
+    char ch = 'x';
+    const TStyleGetChar eof = []() { return char(26); };
+    ParseStyleSheet(s, ch, eof, "");
+    EXPECT_EQ(ch, char(26));
+}
+
+TEST(CssParse, StyleAttribute)
+{
+    TProperties p;
+    ParseStyleAttribute("COLOR:Red; margin: 1px 2px; FONT: 10pt 'Arial'; background: url(X.gif) ; bogus", p);
+    EXPECT_EQ(p.Props[piColor].AsInt(), 0x0000FF);
+    EXPECT_EQ(p.Props[piMarginTop].AsText(), "1px");
+    EXPECT_EQ(p.Props[piMarginLeft].AsText(), "2px");
+    EXPECT_EQ(p.Props[piFontSize].AsText(), "10pt");
+    EXPECT_EQ(p.Props[piFontFamily].AsText(), "'arial'");
+    EXPECT_EQ(p.Props[piBackgroundImage].AsText(), "url(x.gif)");  // never resolved
+}
+
+TEST(CssParse, SplitValues)
+{
+    using V = std::vector<std::string>;
+    EXPECT_EQ(html::SplitValues("a  b,  c 'd e' f", 6), (V{"a", "b,c", "'d e'", "f"}));
+    EXPECT_EQ(html::SplitValues("12pt/14pt /x", 6), (V{"12pt", "/14pt", "/x"}));
+    EXPECT_EQ(html::SplitValues("1 2 3 4 5", 1), (V{"1", "2"}));
+    std::string many;
+    for (int i = 0; i < 50; ++i)
+        many += "w ";
+    EXPECT_EQ(html::SplitValues(many, 6).size(), 7u);
+}
+
+} // namespace

@@ -1,0 +1,179 @@
+// Tests of the style list: the default sheet, the cascade order, descendant rules and link styles.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "html/CssParse.h"
+#include "html/HtmlSupport.h"
+#include "html/StyleList.h"
+#include "html/StyleProps.h"
+
+namespace {
+
+// A property stack as the parser keeps it: [0] the document defaults, then the open elements.
+class Stack {
+public:
+    explicit Stack(TStyleList& styles) : styles(styles)
+    {
+        auto d = std::make_unique<TProperties>();
+        d->CopyDefaults(*styles.DefaultProp);
+        items.push_back(std::move(d));
+    }
+    // Pushes an element and returns its properties.
+    TProperties& Push(const char* tag, const char* cls = "", const char* id = "", const char* pseudo = "",
+                      const TProperties* style = nullptr)
+    {
+        auto p = std::make_unique<TProperties>();
+        p->InheritFrom(*items.back());
+        std::vector<const TProperties*> ancestors;
+        for (auto& i : items)
+            ancestors.push_back(i.get());
+        p->ApplyStyleRules(styles, tag, cls, id, pseudo, style, ancestors);
+        items.push_back(std::move(p));
+        return *items.back();
+    }
+    TStyleList& styles;
+    std::vector<std::unique_ptr<TProperties>> items;
+};
+
+class StyleListTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        HtmlModule().ScreenPPI = 96;
+        styles.Initialize("Times New Roman", "Courier New", 10, 15, 0, true, 0x0000FF, 0x800080, 0xFF0000, 0, 12);
+    }
+    TStyleList styles;
+};
+
+TEST_F(StyleListTest, DefaultSheet)
+{
+    Stack st(styles);
+    TProperties& h1 = st.Push("h1");
+    EXPECT_TRUE(h1.GetFont().Bold);
+    EXPECT_DOUBLE_EQ(h1.Props[piFontSize].AsReal(), 24);
+    EXPECT_EQ(h1.Props[piMarginTop].AsInt(), 19);
+    EXPECT_DOUBLE_EQ(st.Push("pre").Props[piFontSize].AsReal(), 10);
+    TProperties& p = st.Push("p");
+    EXPECT_EQ(p.Props[piMarginTop].AsInt(), 0);  // P inside PRE
+
+    Stack lists(styles);
+    EXPECT_EQ(lists.Push("ul").GetListStyleType(), 3);      // disc
+    EXPECT_EQ(lists.Push("ul").GetListStyleType(), 1);      // circle
+    EXPECT_EQ(lists.Push("ul").GetListStyleType(), 7);      // square
+    EXPECT_EQ(Stack(styles).Push("p").Props[piMarginTop].AsInt(), ParaMarker);
+    EXPECT_DOUBLE_EQ(Stack(styles).Push("sup").Props[piFontSize].AsReal(), 9);
+    EXPECT_EQ(styles.DefaultProp->Props[piLinkColor].AsInt(), 0x2000000 | 0xFF0000);
+}
+
+TEST_F(StyleListTest, CascadeOrder)
+{
+    // Each rule sets the colour; the most specific one that matches must win.
+    struct Case {
+        const char* sheet;
+        const char* cls;
+        const char* id;
+        TColor want;
+    } cases[] = {
+        {"p{color:#000001} .note{color:#000002}", "note", "", 0x2020000},
+        {".note{color:#000002} p{color:#000001}", "note", "", 0x2020000},
+        {"p.note{color:#000003} .note{color:#000002} p{color:#000001}", "note", "", 0x2030000},
+        {"#x{color:#000004} p.note{color:#000003}", "note", "x", 0x2040000},
+        {"p#x{color:#000005} #x{color:#000004}", "", "x", 0x2050000},
+        {"p{color:red} p{color:blue}", "", "", 0xFF0000},  // the later value wins
+        {"div p{color:#000009}", "", "", 0},                // no DIV above
+    };
+    for (const auto& c : cases) {
+        styles.Initialize("A", "B", 0, 0, 0, true, 0, 0, 0, 0, 12);
+        ParseStyleSheetText(styles, c.sheet, "");
+        Stack st(styles);
+        EXPECT_EQ(st.Push("p", c.cls, c.id).Props[piColor].AsInt() & ~0x2000000, c.want & ~0x2000000) << c.sheet;
+    }
+    // The STYLE attribute comes last.
+    ParseStyleSheetText(styles, "#y{color:#00000a}", "");
+    TProperties attr;
+    ParseStyleAttribute("color:#0000ff", attr);
+    Stack st(styles);
+    EXPECT_EQ(st.Push("p", "", "y", "", &attr).Props[piColor].AsInt(), 0x2FF0000);
+}
+
+TEST_F(StyleListTest, DescendantRules)
+{
+    ParseStyleSheetText(styles, "div p { color: #010101 } div.box p { font-style: italic } td b { color: #020202 }",
+                        "");
+    Stack a(styles);
+    a.Push("div");
+    a.Push("blockquote");
+    TProperties& deep = a.Push("p");
+    EXPECT_EQ(deep.Props[piColor].AsInt(), 0x2010101);
+    EXPECT_NE(deep.Props[piFontStyle].AsText(), "italic");
+
+    Stack b(styles);
+    b.Push("div", "box");
+    EXPECT_EQ(b.Push("p").Props[piFontStyle].AsText(), "italic");
+
+    Stack c(styles);
+    c.Push("span");
+    EXPECT_NE(c.Push("p").Props[piColor].AsInt(), 0x2010101);
+
+    // The defaults at index 0 never match an ancestor part, whatever their tag.
+    TStyleList s2;
+    s2.Initialize("A", "B", 0, 0, 0, true, 0, 0, 0, 0, 12);
+    ParseStyleSheetText(s2, "default p { color: #030303 }", "");
+    Stack d(s2);
+    EXPECT_NE(d.Push("p").Props[piColor].AsInt(), 0x2030303);
+}
+
+TEST_F(StyleListTest, LinkPseudoClasses)
+{
+    bool tracking = false;
+    styles.OnHoverRule = [&] { tracking = true; };
+    ParseStyleSheetText(styles, "a:hover { color: red; font-weight: bold } a:link { text-decoration: none }", "");
+    EXPECT_TRUE(styles.HoverSet);
+    EXPECT_TRUE(tracking);
+    EXPECT_FALSE(styles.LinkSet);
+    Stack st(styles);
+    TProperties& link = st.Push("a", "", "", "link");
+    EXPECT_EQ(link.Props[piLinkTextDecoration].AsText(), "none");
+    EXPECT_EQ(link.Props[piHoverTextDecoration].AsText(), "none");
+    EXPECT_EQ(link.Props[piVisitedTextDecoration].AsText(), "none");
+    TProperties& hover = st.Push("a", "", "", "hover");
+    EXPECT_EQ(hover.Props[piHoverColor].AsInt(), 0x0000FF);
+    EXPECT_EQ(hover.Props[piColor].AsInt(), 0);            // only the hover colour changed
+    EXPECT_NE(hover.Props[piFontWeight].AsText(), "bold");  // only colours and decoration count
+}
+
+TEST_F(StyleListTest, FontSizeBaseIsTakenBeforeTheRules)
+{
+    ParseStyleSheetText(styles, "p { font-size: 150% } b { font-size: larger } i { font-size: 2em }", "");
+    Stack st(styles);
+    EXPECT_DOUBLE_EQ(st.Push("p").Props[piFontSize].AsReal(), 18);
+    EXPECT_DOUBLE_EQ(Stack(styles).Push("b").Props[piFontSize].AsReal(), 15);
+    EXPECT_DOUBLE_EQ(st.Push("i").Props[piFontSize].AsReal(), 36);
+}
+
+TEST_F(StyleListTest, ClearResets)
+{
+    ParseStyleSheetText(styles, "a:link{color:red} x y {color:red}", "");
+    EXPECT_TRUE(styles.LinkSet);
+    EXPECT_GT(styles.Seq, 10);
+    styles.Clear();
+    EXPECT_EQ(styles.Count(), 0);
+    EXPECT_EQ(styles.Seq, 10);
+    EXPECT_FALSE(styles.LinkSet || styles.HoverSet || styles.VisitedSet);
+}
+
+TEST(SplitSelector, Parts)
+{
+    const auto parts = SplitSelector("a:link 210p.note#x div ");
+    ASSERT_EQ(parts.size(), 3u);
+    EXPECT_EQ(parts[0].Tag, "a");
+    EXPECT_EQ(parts[0].Pseudo, "link");
+    EXPECT_EQ(parts[1].Tag, "p");
+    EXPECT_EQ(parts[1].Class, "note");
+    EXPECT_EQ(parts[1].ID, "x");
+    EXPECT_EQ(parts[2].Tag, "div");
+}
+
+} // namespace
