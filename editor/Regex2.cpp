@@ -1,0 +1,1416 @@
+// The extended regular-expression engine: parser and compiler to a node program, the first-character
+// and must-contain hints, the backtracking matcher (explicit stack), search, replace, errors and a listing.
+#include "editor/Regex2.h"
+
+#include <algorithm>
+#include <array>
+#include <bitset>
+#include <cstring>
+#include <vector>
+
+#include "platform/core/Cp1251.h"
+
+namespace regex2 {
+
+// Opcodes of the node program. ORDER OPCODES: Dump's name table follows these numbers.
+enum Opcode : std::uint8_t {
+    opEnd = 0,          // success
+    opBol = 1,          // start of the input
+    opEol = 2,          // end of the input
+    opAny = 3,          // any character
+    opBranch = 6,       // one alternative; the operand is a node program
+    opBack = 7,         // nothing; next points backwards
+    opExactly = 8,      // length (4 bytes) and the characters
+    opNothing = 9,      // empty
+    opStar = 10,        // single-character node follows, 0..unlimited
+    opPlus = 11,        // single-character node follows, 1..unlimited
+    opAnyDigit = 12,    // 0-9
+    opNotDigit = 13,    // not 0-9
+    opBraces = 18,      // minimum (4 bytes), maximum (4 bytes), then the single-character node
+    opComment = 19,     // nothing: comments and modifier switches
+    opExactlyCI = 20,   // as opExactly; each character also matches its other case
+    opAnyOfTiny = 25,   // 3 characters: one of them
+    opAnyButTiny = 26,  // 3 characters: none of them
+    opAnyOfFullSet = 27, // 32-byte bit set
+    opOpen = 28,        // opOpen + n (n = 1..14): group n starts
+    opClose = 43,       // opClose + n: group n ends
+    opLast = opClose + 14,
+};
+
+constexpr std::uint8_t kMagic = 216;
+constexpr int kHeader = 5;            // opcode + next offset
+constexpr int kUnlimited = 2147483646; // maximum of an open counter
+constexpr std::size_t kMaxBacktrack = std::size_t(1) << 22;
+
+// Flags of a parsed item.
+constexpr int kHasWidth = 1; // never matches the empty string
+constexpr int kSimple = 2;   // matches exactly one character
+constexpr int kSpStart = 4;  // starts with an optional or repeated item
+
+inline std::int32_t ReadInt(const std::uint8_t* p) noexcept
+{
+    return static_cast<std::int32_t>(std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+                                     std::uint32_t(p[3]) << 24);
+}
+
+inline void WriteInt(std::uint8_t* p, std::int32_t v) noexcept
+{
+    const auto u = static_cast<std::uint32_t>(v);
+    p[0] = static_cast<std::uint8_t>(u);
+    p[1] = static_cast<std::uint8_t>(u >> 8);
+    p[2] = static_cast<std::uint8_t>(u >> 16);
+    p[3] = static_cast<std::uint8_t>(u >> 24);
+}
+
+// The node after n in sequence, or -1.
+inline int NextOf(const std::uint8_t* code, int n) noexcept
+{
+    const std::int32_t off = ReadInt(code + n + 1);
+    if (off == 0)
+        return -1;
+    return code[n] == opBack ? n - off : n + off;
+}
+
+inline bool IsSingleCharOp(std::uint8_t op) noexcept
+{
+    switch (op) {
+    case opAny: case opAnyDigit: case opNotDigit: case opExactly: case opExactlyCI:
+    case opAnyOfTiny: case opAnyButTiny: case opAnyOfFullSet:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// One entry of the backtrack stack: a choice still to try, or a capture to restore.
+struct Backtrack {
+    enum Kind : std::int32_t { Alternative, Repeat, RestoreStart, RestoreEnd };
+    Kind kind;
+    std::int32_t node;  // BRANCH to try / repeat node / group number
+    std::int32_t pos;   // input position / start of the repeat
+    std::int32_t extra; // next count to try / the value to restore
+};
+
+struct Program {
+    std::vector<std::uint8_t> code; // code[0] = kMagic, the first node at 1
+    int regStart = -1;              // required first character
+    bool anchored = false;
+    std::string mustContain;
+    std::array<bool, 256> firstChars{};
+    std::vector<Backtrack> stack; // matcher scratch, kept between searches
+};
+
+struct CompileFailure {
+    int code;
+    int pos;
+};
+
+// Parses the expression and emits the node program in one pass (offsets are relative, so inserting a
+// node in front of an operand just made keeps every link valid).
+class Compiler {
+public:
+    Compiler(const std::string& expression, int modifiers, const std::string& spaceChars,
+             const std::string& wordChars, const unsigned char* invert)
+        : start_(expression.c_str()), p_(start_), mods_(modifiers), spaceChars_(spaceChars),
+          wordChars_(wordChars), invert_(invert)
+    {
+    }
+
+    std::unique_ptr<Program> Run()
+    {
+        code_.push_back(kMagic);
+        int flags = 0;
+        Reg(false, flags);
+        auto prog = std::make_unique<Program>();
+        prog->code = std::move(code_);
+        FillFirstChars(*prog);
+        FillHints(*prog, flags);
+        return prog;
+    }
+
+private:
+    [[noreturn]] void Fail(int code) const { throw CompileFailure{code, static_cast<int>(p_ - start_)}; }
+
+    int EmitNode(int op)
+    {
+        const int at = static_cast<int>(code_.size());
+        code_.push_back(static_cast<std::uint8_t>(op));
+        code_.insert(code_.end(), 4, 0);
+        return at;
+    }
+    void EmitInt(std::int32_t v)
+    {
+        code_.insert(code_.end(), 4, 0);
+        WriteInt(code_.data() + code_.size() - 4, v);
+    }
+    // Puts a node (with extra operand bytes) in front of the operand at `at`.
+    void InsertNode(int op, int at, int extra)
+    {
+        code_.insert(code_.begin() + at, static_cast<std::size_t>(kHeader + extra), 0);
+        code_[static_cast<std::size_t>(at)] = static_cast<std::uint8_t>(op);
+    }
+    int Next(int n) const { return NextOf(code_.data(), n); }
+    // Links the last node of p's chain to val.
+    void Tail(int p, int val)
+    {
+        int scan = p;
+        for (int t; (t = Next(scan)) >= 0;)
+            scan = t;
+        const int off = code_[static_cast<std::size_t>(scan)] == opBack ? scan - val : val - scan;
+        WriteInt(code_.data() + scan + 1, off);
+    }
+    // Tail on the operand of a BRANCH; nothing for other nodes.
+    void OpTail(int p, int val)
+    {
+        if (p >= 0 && code_[static_cast<std::size_t>(p)] == opBranch)
+            Tail(p + kHeader, val);
+    }
+
+    // A counter "{n}", "{n,}" or "{n,m}" at q; false when the text there is not one (then "{" is literal).
+    struct Counter {
+        long long min = 0, max = 0;
+        int minDigits = 0, maxDigits = 0;
+        const char* after = nullptr;
+    };
+    static bool ScanCounter(const char* q, Counter& c)
+    {
+        if (*q != '{')
+            return false;
+        ++q;
+        while (*q >= '0' && *q <= '9') {
+            if (c.minDigits < 18)
+                c.min = c.min * 10 + (*q - '0');
+            ++c.minDigits;
+            ++q;
+        }
+        if (c.minDigits == 0 || (*q != '}' && *q != ','))
+            return false;
+        if (*q == '}') {
+            c.max = c.min;
+            c.maxDigits = c.minDigits;
+            c.after = q + 1;
+            return true;
+        }
+        ++q;
+        while (*q >= '0' && *q <= '9') {
+            if (c.maxDigits < 18)
+                c.max = c.max * 10 + (*q - '0');
+            ++c.maxDigits;
+            ++q;
+        }
+        if (*q != '}')
+            return false;
+        if (c.maxDigits == 0)
+            c.max = kUnlimited;
+        c.after = q + 1;
+        return true;
+    }
+    bool RepeatFollows(const char* q) const
+    {
+        Counter c;
+        return *q == '*' || *q == '+' || *q == '?' || ScanCounter(q, c);
+    }
+
+    int Reg(bool paren, int& flags)
+    {
+        flags = kHasWidth;
+        const int savedMods = mods_;
+        int ret = -1, parno = 0;
+        if (paren) {
+            if (npar_ >= TRegex2::SubExpressionCount)
+                Fail(102);
+            parno = npar_++;
+            ret = EmitNode(opOpen + parno);
+        }
+        int bflags = 0;
+        int br = Branch(bflags);
+        if (ret >= 0)
+            Tail(ret, br);
+        else
+            ret = br;
+        if (!(bflags & kHasWidth))
+            flags &= ~kHasWidth;
+        flags |= bflags & kSpStart;
+        while (*p_ == '|') {
+            ++p_;
+            br = Branch(bflags);
+            Tail(ret, br);
+            if (!(bflags & kHasWidth))
+                flags &= ~kHasWidth;
+            flags |= bflags & kSpStart;
+        }
+        const int ender = EmitNode(paren ? opClose + parno : opEnd);
+        Tail(ret, ender);
+        for (int b = ret; b >= 0; b = Next(b))
+            OpTail(b, ender);
+        if (paren) {
+            if (*p_ != ')')
+                Fail(103);
+            ++p_;
+        } else if (*p_ != '\0') {
+            Fail(*p_ == ')' ? 104 : 105);
+        }
+        mods_ = savedMods; // modifier switches end with their group
+        return ret;
+    }
+
+    int Branch(int& flags)
+    {
+        flags = 0;
+        const int ret = EmitNode(opBranch);
+        int chain = -1;
+        while (*p_ != '\0' && *p_ != '|' && *p_ != ')') {
+            int pflags = 0;
+            const int latest = Piece(pflags);
+            flags |= pflags & kHasWidth;
+            if (chain < 0)
+                flags |= pflags & kSpStart;
+            else
+                Tail(chain, latest);
+            chain = latest;
+        }
+        if (chain < 0)
+            EmitNode(opNothing);
+        return ret;
+    }
+
+    int Piece(int& flags)
+    {
+        int aflags = 0;
+        const int ret = Atom(aflags);
+        const char op = *p_;
+        Counter counter;
+        const bool isCounter = ScanCounter(p_, counter);
+        if (op != '*' && op != '+' && op != '?' && !isCounter) {
+            flags = aflags;
+            return ret;
+        }
+        const bool simple = (aflags & kSimple) != 0;
+        if (isCounter) {
+            if (!simple)
+                Fail(126);
+            if (counter.minDigits > 8 || counter.min >= 2147483647 ||
+                (counter.max != kUnlimited && (counter.maxDigits > 8 || counter.max >= 2147483647)))
+                Fail(122);
+            if (counter.min > counter.max)
+                Fail(124);
+            InsertNode(opBraces, ret, 8);
+            WriteInt(code_.data() + ret + kHeader, static_cast<std::int32_t>(counter.min));
+            WriteInt(code_.data() + ret + kHeader + 4, static_cast<std::int32_t>(counter.max));
+            // Width only when at least one character is required: a{0,n} can match empty text.
+            flags = (counter.min > 0 ? kHasWidth : 0) | (counter.max > 0 ? kSpStart : 0);
+            p_ = counter.after;
+        } else {
+            if (!(aflags & kHasWidth) && op != '?')
+                Fail(106);
+            flags = op != '+' ? kSpStart : kHasWidth;
+            if (op == '*' && simple) {
+                InsertNode(opStar, ret, 0);
+            } else if (op == '*') {
+                // Loop: BRANCH (item, BACK to the BRANCH) or BRANCH (NOTHING).
+                InsertNode(opBranch, ret, 0);
+                OpTail(ret, EmitNode(opBack));
+                OpTail(ret, ret);
+                Tail(ret, EmitNode(opBranch));
+                Tail(ret, EmitNode(opNothing));
+            } else if (op == '+' && simple) {
+                InsertNode(opPlus, ret, 0);
+            } else if (op == '+') {
+                // The item, then BRANCH (BACK to the item) or BRANCH (NOTHING).
+                const int next = EmitNode(opBranch);
+                Tail(ret, next);
+                Tail(EmitNode(opBack), ret);
+                Tail(next, EmitNode(opBranch));
+                Tail(ret, EmitNode(opNothing));
+            } else {
+                // BRANCH (item) or BRANCH (NOTHING).
+                InsertNode(opBranch, ret, 0);
+                Tail(ret, EmitNode(opBranch));
+                const int next = EmitNode(opNothing);
+                Tail(ret, next);
+                OpTail(ret, next);
+            }
+            ++p_;
+        }
+        if (RepeatFollows(p_))
+            Fail(107);
+        return ret;
+    }
+
+    static bool IsMeta(char c)
+    {
+        return std::strchr("^$.[()|?+*\\{", c) != nullptr && c != '\0';
+    }
+    static bool IsClassEscape(char c)
+    {
+        return c == 'd' || c == 'D' || c == 's' || c == 'S' || c == 'w' || c == 'W';
+    }
+    static int HexValue(char c)
+    {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    }
+    // The character of the escape e (p_ already past it); reads the digits of \x.
+    unsigned char EscapeChar(char e)
+    {
+        switch (e) {
+        case 't': return 9;
+        case 'n': return 10;
+        case 'r': return 13;
+        case 'f': return 12;
+        case 'a': return 7;
+        case 'e': return 27;
+        case 'x': {
+            if (*p_ == '\0')
+                Fail(111);
+            const int hi = HexValue(*p_);
+            if (hi < 0)
+                Fail(108);
+            ++p_;
+            if (*p_ == '\0')
+                Fail(112);
+            const int lo = HexValue(*p_);
+            if (lo < 0)
+                Fail(108);
+            ++p_;
+            return static_cast<unsigned char>(hi * 16 + lo);
+        }
+        default:
+            return static_cast<unsigned char>(e);
+        }
+    }
+
+    void AddChars(std::bitset<256>& set, const std::string& chars) const
+    {
+        for (char c : chars)
+            set.set(static_cast<unsigned char>(c));
+    }
+    void FoldCase(std::bitset<256>& set) const
+    {
+        if (!(mods_ & TRegex2::ModifierI))
+            return;
+        const std::bitset<256> base = set;
+        for (int c = 0; c < 256; ++c)
+            if (base[static_cast<std::size_t>(c)])
+                set.set(invert_[c]);
+    }
+    int EmitClass(std::bitset<256> set, bool complement)
+    {
+        const std::size_t count = set.count();
+        if (count >= 1 && count <= 3) {
+            const int ret = EmitNode(complement ? opAnyButTiny : opAnyOfTiny);
+            std::uint8_t members[3];
+            int n = 0;
+            for (int c = 0; c < 256 && n < 3; ++c)
+                if (set[static_cast<std::size_t>(c)])
+                    members[n++] = static_cast<std::uint8_t>(c);
+            for (int i = n; i < 3; ++i)
+                members[i] = members[n - 1];
+            code_.insert(code_.end(), members, members + 3);
+            return ret;
+        }
+        if (complement)
+            set.flip();
+        const int ret = EmitNode(opAnyOfFullSet);
+        std::uint8_t bits[32] = {};
+        for (int c = 0; c < 256; ++c)
+            if (set[static_cast<std::size_t>(c)])
+                bits[c >> 3] = static_cast<std::uint8_t>(bits[c >> 3] | (1u << (c & 7)));
+        code_.insert(code_.end(), bits, bits + 32);
+        return ret;
+    }
+
+    int Atom(int& flags)
+    {
+        flags = 0;
+        switch (*p_) {
+        case '^':
+            ++p_;
+            return EmitNode(opBol);
+        case '$':
+            ++p_;
+            return EmitNode(opEol);
+        case '.':
+            ++p_;
+            flags = kHasWidth | kSimple;
+            if (mods_ & TRegex2::ModifierS)
+                return EmitNode(opAny);
+            return EmitClass(std::bitset<256>().set('\n'), true);
+        case '[':
+            ++p_;
+            flags = kHasWidth | kSimple;
+            return ParseClass();
+        case '(': {
+            ++p_;
+            if (*p_ == '?') {
+                ++p_;
+                ParseSwitch();
+                return EmitNode(opComment);
+            }
+            int gflags = 0;
+            const int ret = Reg(true, gflags);
+            flags |= gflags & (kHasWidth | kSpStart);
+            return ret;
+        }
+        case '\0':
+        case '|':
+        case ')':
+            Fail(114);
+        case '?':
+        case '+':
+        case '*':
+            Fail(115);
+        case '{':
+            if (RepeatFollows(p_))
+                Fail(115);
+            return Literal(flags);
+        case '\\': {
+            const char e = p_[1];
+            if (e == '\0') {
+                ++p_;
+                Fail(116);
+            }
+            if (!IsClassEscape(e))
+                return Literal(flags);
+            p_ += 2;
+            flags = kHasWidth | kSimple;
+            if (e == 'd')
+                return EmitNode(opAnyDigit);
+            if (e == 'D')
+                return EmitNode(opNotDigit);
+            std::bitset<256> set;
+            AddChars(set, (e == 's' || e == 'S') ? spaceChars_ : wordChars_);
+            FoldCase(set);
+            return EmitClass(set, e == 'S' || e == 'W');
+        }
+        default:
+            return Literal(flags);
+        }
+    }
+
+    // "(?#...)" comments and "(?imods-mods)" switches; p_ is past "(?".
+    void ParseSwitch()
+    {
+        if (*p_ == '#') {
+            while (*p_ != '\0' && *p_ != ')')
+                ++p_;
+            if (*p_ == '\0')
+                Fail(125);
+            ++p_;
+            return;
+        }
+        bool on = true;
+        int mods = mods_;
+        for (;;) {
+            const char c = *p_;
+            if (c == ')') {
+                ++p_;
+                break;
+            }
+            if (c == '-') {
+                on = false;
+                ++p_;
+                continue;
+            }
+            int bit = 0;
+            if (c == 'i' || c == 'I')
+                bit = TRegex2::ModifierI;
+            else if (c == 'r' || c == 'R')
+                bit = TRegex2::ModifierR;
+            else if (c == 's' || c == 'S')
+                bit = TRegex2::ModifierS;
+            if (bit == 0)
+                Fail(127);
+            mods = on ? (mods | bit) : (mods & ~bit);
+            ++p_;
+        }
+        mods_ = mods;
+    }
+
+    // A run of literal characters (escaped ones included) becomes one EXACTLY node; its last character
+    // stands alone when a repeat operator follows the run.
+    int Literal(int& flags)
+    {
+        std::string run;
+        const char* lastStart = p_;
+        bool first = true;
+        for (;;) {
+            const char* here = p_;
+            const char c = *p_;
+            unsigned char ch;
+            if (c == '\0')
+                break;
+            if (c == '\\') {
+                const char e = p_[1];
+                if (e == '\0' || IsClassEscape(e))
+                    break;
+                p_ += 2;
+                ch = EscapeChar(e);
+            } else if (IsMeta(c) && !(first && c == '{')) {
+                break;
+            } else {
+                ch = static_cast<unsigned char>(c);
+                ++p_;
+            }
+            run += static_cast<char>(ch);
+            lastStart = here;
+            first = false;
+        }
+        if (run.size() > 1 && RepeatFollows(p_)) {
+            p_ = lastStart;
+            run.pop_back();
+        }
+        flags = kHasWidth | (run.size() == 1 ? kSimple : 0);
+        const int ret = EmitNode((mods_ & TRegex2::ModifierI) ? opExactlyCI : opExactly);
+        EmitInt(static_cast<std::int32_t>(run.size()));
+        code_.insert(code_.end(), run.begin(), run.end());
+        return ret;
+    }
+
+    // One member of a bracket class: a character, or (isClass) \d, \s or \w added to set.
+    unsigned char ClassItem(std::bitset<256>& set, bool& isClass)
+    {
+        isClass = false;
+        const char c = *p_;
+        if (c != '\\') {
+            ++p_;
+            return static_cast<unsigned char>(c);
+        }
+        const char e = p_[1];
+        if (e == '\0') {
+            ++p_;
+            Fail(110);
+        }
+        p_ += 2;
+        if (e == 'd' || e == 's' || e == 'w') {
+            isClass = true;
+            if (e == 'd')
+                for (int d = '0'; d <= '9'; ++d)
+                    set.set(static_cast<std::size_t>(d));
+            else
+                AddChars(set, e == 's' ? spaceChars_ : wordChars_);
+            return 0;
+        }
+        return EscapeChar(e);
+    }
+
+    int ParseClass()
+    {
+        std::bitset<256> set;
+        bool complement = false;
+        if (*p_ == '^') {
+            complement = true;
+            ++p_;
+        }
+        if (*p_ == ']') {
+            set.set(']');
+            ++p_;
+        }
+        while (*p_ != '\0' && *p_ != ']') {
+            bool isClass = false;
+            const unsigned char c1 = ClassItem(set, isClass);
+            if (isClass)
+                continue;
+            if (*p_ == '-' && p_[1] != '\0' && p_[1] != ']') {
+                ++p_;
+                const unsigned char c2 = ClassItem(set, isClass);
+                if (isClass) {
+                    set.set(c1);
+                    set.set('-');
+                    continue;
+                }
+                AddRange(set, c1, c2);
+            } else {
+                set.set(c1);
+            }
+        }
+        if (*p_ != ']')
+            Fail(113);
+        ++p_;
+        FoldCase(set);
+        return EmitClass(set, complement);
+    }
+
+    void AddRange(std::bitset<256>& set, unsigned char from, unsigned char to)
+    {
+        if (mods_ & TRegex2::ModifierR) {
+            // The Cyrillic alphabets of the code page, with the letter IO outside the $C0-$FF block.
+            const bool small = from == 0xE0 && (to == 0xFF || to == 0xDF);
+            const bool capital = (from == 0xC0 && to == 0xDF) || (from == 0xE0 && to == 0xDF);
+            if (small || capital) {
+                if (small) {
+                    for (int c = 0xE0; c <= 0xFF; ++c)
+                        set.set(static_cast<std::size_t>(c));
+                    set.set(0xB8);
+                }
+                if (capital) {
+                    for (int c = 0xC0; c <= 0xDF; ++c)
+                        set.set(static_cast<std::size_t>(c));
+                    set.set(0xA8);
+                }
+                return;
+            }
+        }
+        if (from > to)
+            Fail(109);
+        for (int c = from; c <= to; ++c)
+            set.set(static_cast<std::size_t>(c));
+    }
+
+    // The characters that can start a match: a reachability walk from the first node. Every node is
+    // looked at once, so loops in the program end the walk. A "^" met on the way opens the set: any
+    // character may then start a match (the single-alternative "^..." program is anchored instead).
+    void FillFirstChars(Program& prog) const
+    {
+        const std::uint8_t* code = prog.code.data();
+        auto& set = prog.firstChars;
+        std::vector<bool> seen(prog.code.size(), false);
+        std::vector<int> work{1};
+        auto addAll = [&] { set.fill(true); };
+        while (!work.empty()) {
+            int n = work.back();
+            work.pop_back();
+            while (n >= 0 && !seen[static_cast<std::size_t>(n)]) {
+                seen[static_cast<std::size_t>(n)] = true;
+                const std::uint8_t op = code[n];
+                const std::uint8_t* operand = code + n + kHeader;
+                int next = -1;
+                switch (op) {
+                case opBol:
+                    addAll();
+                    break;
+                case opExactly:
+                    if (ReadInt(operand) > 0)
+                        set[operand[4]] = true;
+                    break;
+                case opExactlyCI:
+                    if (ReadInt(operand) > 0) {
+                        set[operand[4]] = true;
+                        set[invert_[operand[4]]] = true;
+                    }
+                    break;
+                case opAny:
+                    addAll();
+                    break;
+                case opAnyDigit:
+                    for (int c = '0'; c <= '9'; ++c)
+                        set[static_cast<std::size_t>(c)] = true;
+                    break;
+                case opNotDigit:
+                    for (int c = 0; c < 256; ++c)
+                        if (c < '0' || c > '9')
+                            set[static_cast<std::size_t>(c)] = true;
+                    break;
+                case opAnyOfTiny:
+                    for (int i = 0; i < 3; ++i)
+                        set[operand[i]] = true;
+                    break;
+                case opAnyButTiny:
+                    for (int c = 0; c < 256; ++c)
+                        if (c != operand[0] && c != operand[1] && c != operand[2])
+                            set[static_cast<std::size_t>(c)] = true;
+                    break;
+                case opAnyOfFullSet:
+                    for (int c = 0; c < 256; ++c)
+                        if (operand[c >> 3] & (1u << (c & 7)))
+                            set[static_cast<std::size_t>(c)] = true;
+                    break;
+                case opBranch: {
+                    const int sibling = NextOf(code, n);
+                    if (sibling >= 0 && code[sibling] == opBranch) {
+                        for (int b = n; b >= 0 && code[b] == opBranch; b = NextOf(code, b))
+                            work.push_back(b + kHeader);
+                    } else {
+                        next = n + kHeader;
+                    }
+                    break;
+                }
+                case opStar:
+                    work.push_back(n + kHeader);
+                    next = NextOf(code, n);
+                    break;
+                case opPlus:
+                    work.push_back(n + kHeader);
+                    break;
+                case opBraces:
+                    work.push_back(n + kHeader + 8);
+                    if (ReadInt(operand) == 0)
+                        next = NextOf(code, n);
+                    break;
+                case opNothing:
+                case opBack:
+                case opComment:
+                    next = NextOf(code, n);
+                    break;
+                default:
+                    if (op > opOpen && op <= opLast)
+                        next = NextOf(code, n);
+                    break; // END and EOL add nothing
+                }
+                n = next;
+            }
+        }
+    }
+
+    // With one top-level alternative: its first node gives the required character or the anchor, and
+    // when it starts with an optional item its longest EXACTLY becomes the must-contain string.
+    static void FillHints(Program& prog, int flags)
+    {
+        const std::uint8_t* code = prog.code.data();
+        const int first = NextOf(code, 1);
+        if (first < 0 || code[first] != opEnd)
+            return;
+        const int scan = 1 + kHeader;
+        if (code[scan] == opExactly && ReadInt(code + scan + kHeader) > 0)
+            prog.regStart = code[scan + kHeader + 4];
+        else if (code[scan] == opBol)
+            prog.anchored = true;
+        if (flags & kSpStart) {
+            std::size_t guard = prog.code.size();
+            for (int s = scan; s >= 0 && guard-- > 0; s = NextOf(code, s)) {
+                if (code[s] != opExactly)
+                    continue;
+                const auto len = static_cast<std::size_t>(ReadInt(code + s + kHeader));
+                if (len >= prog.mustContain.size())
+                    prog.mustContain.assign(reinterpret_cast<const char*>(code + s + kHeader + 4), len);
+            }
+        }
+    }
+
+    const char* start_;
+    const char* p_;
+    int mods_;
+    int npar_ = 1;
+    const std::string& spaceChars_;
+    const std::string& wordChars_;
+    const unsigned char* invert_;
+    std::vector<std::uint8_t> code_;
+};
+
+// Runs the program at one start position with an explicit backtrack stack, so neither long inputs
+// nor deep loops can exhaust the native stack.
+class Matcher {
+public:
+    Matcher(Program& prog, const std::string& input, const unsigned char* invert, int* startp, int* endp,
+            std::uint64_t stepLimit, std::uint64_t& steps, TRegex2& owner)
+        : code_(prog.code.data()), in_(reinterpret_cast<const unsigned char*>(input.data())),
+          end_(static_cast<int>(input.size())), invert_(invert), startp_(startp), endp_(endp),
+          stack_(prog.stack), stepLimit_(stepLimit), steps_(steps), owner_(owner)
+    {
+    }
+
+    // True with matchEnd set when the program matches at pos.
+    bool Run(int pos, int& matchEnd)
+    {
+        stack_.clear();
+        int pc = 1;
+        for (;;) {
+            if (stepLimit_ != 0 && ++steps_ > stepLimit_)
+                owner_.Error(1014);
+            if (pc < 0)
+                owner_.Error(1002);
+            const std::uint8_t op = code_[pc];
+            bool ok = true;
+            switch (op) {
+            case opEnd:
+                matchEnd = pos;
+                return true;
+            case opBol:
+                ok = pos == 0;
+                pc = NextOf(code_, pc);
+                break;
+            case opEol:
+                ok = pos == end_;
+                pc = NextOf(code_, pc);
+                break;
+            case opAny:
+            case opAnyDigit:
+            case opNotDigit:
+            case opAnyOfTiny:
+            case opAnyButTiny:
+            case opAnyOfFullSet:
+                ok = pos < end_ && MatchOne(pc, in_[pos]);
+                ++pos;
+                pc = NextOf(code_, pc);
+                break;
+            case opExactly: {
+                const int len = ReadInt(code_ + pc + kHeader);
+                ok = end_ - pos >= len && std::memcmp(in_ + pos, code_ + pc + kHeader + 4, static_cast<std::size_t>(len)) == 0;
+                pos += len;
+                pc = NextOf(code_, pc);
+                break;
+            }
+            case opExactlyCI: {
+                const int len = ReadInt(code_ + pc + kHeader);
+                const std::uint8_t* s = code_ + pc + kHeader + 4;
+                ok = end_ - pos >= len;
+                for (int i = 0; ok && i < len; ++i)
+                    ok = in_[pos + i] == s[i] || in_[pos + i] == invert_[s[i]];
+                pos += len;
+                pc = NextOf(code_, pc);
+                break;
+            }
+            case opBranch: {
+                const int sibling = NextOf(code_, pc);
+                if (sibling >= 0 && code_[sibling] == opBranch)
+                    Push(Backtrack::Alternative, sibling, pos, 0);
+                pc += kHeader;
+                break;
+            }
+            case opNothing:
+            case opBack:
+            case opComment:
+                pc = NextOf(code_, pc);
+                break;
+            case opStar:
+            case opPlus:
+            case opBraces: {
+                int min, max, operand;
+                Limits(pc, min, max, operand);
+                const int count = CountRepeat(operand, pos, max);
+                const int next = NextOf(code_, pc);
+                const int c = count < min ? -1 : PickCount(next, pos, count, min);
+                if (c < 0) {
+                    ok = false;
+                    break;
+                }
+                if (c > min)
+                    Push(Backtrack::Repeat, pc, pos, c - 1);
+                pos += c;
+                pc = next;
+                break;
+            }
+            default:
+                if (op > opOpen && op < opClose) {
+                    Push(Backtrack::RestoreStart, op - opOpen, 0, startp_[op - opOpen]);
+                    startp_[op - opOpen] = pos;
+                    pc = NextOf(code_, pc);
+                } else if (op > opClose && op <= opLast) {
+                    Push(Backtrack::RestoreEnd, op - opClose, 0, endp_[op - opClose]);
+                    endp_[op - opClose] = pos;
+                    pc = NextOf(code_, pc);
+                } else {
+                    owner_.Error(1001);
+                }
+                break;
+            }
+            if (!ok && !Resume(pc, pos))
+                return false;
+        }
+    }
+
+private:
+    bool MatchOne(int node, unsigned char c) const noexcept
+    {
+        const std::uint8_t* operand = code_ + node + kHeader;
+        switch (code_[node]) {
+        case opAny:
+            return true;
+        case opAnyDigit:
+            return c >= '0' && c <= '9';
+        case opNotDigit:
+            return c < '0' || c > '9';
+        case opExactly:
+            return c == operand[4];
+        case opExactlyCI:
+            return c == operand[4] || c == invert_[operand[4]];
+        case opAnyOfTiny:
+            return c == operand[0] || c == operand[1] || c == operand[2];
+        case opAnyButTiny:
+            return c != operand[0] && c != operand[1] && c != operand[2];
+        case opAnyOfFullSet:
+            return (operand[c >> 3] & (1u << (c & 7))) != 0;
+        default:
+            return false;
+        }
+    }
+
+    void Limits(int node, int& min, int& max, int& operand) const
+    {
+        switch (code_[node]) {
+        case opStar:
+            min = 0;
+            max = kUnlimited;
+            operand = node + kHeader;
+            break;
+        case opPlus:
+            min = 1;
+            max = kUnlimited;
+            operand = node + kHeader;
+            break;
+        default:
+            min = ReadInt(code_ + node + kHeader);
+            max = ReadInt(code_ + node + kHeader + 4);
+            operand = node + kHeader + 8;
+            break;
+        }
+    }
+
+    int CountRepeat(int operand, int pos, int max)
+    {
+        const std::uint8_t op = code_[operand];
+        if (!IsSingleCharOp(op) || (op == opExactly || op == opExactlyCI ? ReadInt(code_ + operand + kHeader) != 1 : false))
+            owner_.Error(1000);
+        const int limit = std::min(max, end_ - pos);
+        if (op == opAny)
+            return limit;
+        int n = 0;
+        while (n < limit && MatchOne(operand, in_[pos + n]))
+            ++n;
+        return n;
+    }
+
+    // The largest count in [min, from] after which the next node may match: when it is an EXACTLY, the
+    // input character after the count must be its first character. -1 when none.
+    int PickCount(int next, int pos, int from, int min)
+    {
+        if (next < 0 || code_[next] != opExactly || ReadInt(code_ + next + kHeader) < 1)
+            return from;
+        const std::uint8_t want = code_[next + kHeader + 4];
+        for (int c = from; c >= min; --c) {
+            if (pos + c < end_ && in_[pos + c] == want)
+                return c;
+            if (stepLimit_ != 0 && ++steps_ > stepLimit_)
+                owner_.Error(1014);
+        }
+        return -1;
+    }
+
+    void Push(Backtrack::Kind kind, int node, int pos, int extra)
+    {
+        if (stack_.size() >= kMaxBacktrack)
+            owner_.Error(1014);
+        stack_.push_back(Backtrack{kind, node, pos, extra});
+    }
+
+    // Returns to the latest open choice, undoing the captures made since; false when none is left.
+    bool Resume(int& pc, int& pos)
+    {
+        while (!stack_.empty()) {
+            const Backtrack e = stack_.back();
+            stack_.pop_back();
+            switch (e.kind) {
+            case Backtrack::RestoreStart:
+                startp_[e.node] = e.extra;
+                break;
+            case Backtrack::RestoreEnd:
+                endp_[e.node] = e.extra;
+                break;
+            case Backtrack::Alternative: {
+                const int sibling = NextOf(code_, e.node);
+                if (sibling >= 0 && code_[sibling] == opBranch)
+                    Push(Backtrack::Alternative, sibling, e.pos, 0);
+                pc = e.node + kHeader;
+                pos = e.pos;
+                return true;
+            }
+            case Backtrack::Repeat: {
+                int min, max, operand;
+                Limits(e.node, min, max, operand);
+                const int next = NextOf(code_, e.node);
+                const int c = PickCount(next, e.pos, e.extra, min);
+                if (c < 0)
+                    break;
+                if (c > min)
+                    Push(Backtrack::Repeat, e.node, e.pos, c - 1);
+                pc = next;
+                pos = e.pos + c;
+                return true;
+            }
+            }
+        }
+        return false;
+    }
+
+    const std::uint8_t* code_;
+    const unsigned char* in_;
+    int end_;
+    const unsigned char* invert_;
+    int* startp_;
+    int* endp_;
+    std::vector<Backtrack>& stack_;
+    std::uint64_t stepLimit_;
+    std::uint64_t& steps_; // shared by the attempts of one search
+    TRegex2& owner_;
+};
+
+// Listing of one program: a node per line with its offset, name, operand and next node.
+std::string DumpProgram(const Program& prog)
+{
+    static const char* const kNames[] = {"END", "BOL", "EOL", "ANY", "?4", "?5", "BRANCH", "BACK", "EXACTLY",
+                                         "NOTHING", "STAR", "PLUS", "ANYDIGIT", "NOTDIGIT", "?14", "?15", "?16",
+                                         "?17", "BRACES", "COMMENT", "EXACTLYCI", "?21", "?22", "?23", "?24",
+                                         "ANYOFTINY", "ANYBUTTINY", "ANYOFFULLSET"};
+    auto charText = [](unsigned char c) {
+        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\')
+            return std::string(1, static_cast<char>(c));
+        static const char hex[] = "0123456789ABCDEF";
+        return std::string("\\x") + hex[c >> 4] + hex[c & 15];
+    };
+    auto setText = [&](const std::array<bool, 256>& set) {
+        std::string out;
+        for (int c = 0; c < 256;) {
+            if (!set[static_cast<std::size_t>(c)]) {
+                ++c;
+                continue;
+            }
+            int e = c;
+            while (e + 1 < 256 && set[static_cast<std::size_t>(e) + 1])
+                ++e;
+            out += charText(static_cast<unsigned char>(c));
+            if (e > c)
+                out += "-" + charText(static_cast<unsigned char>(e));
+            c = e + 1;
+        }
+        return out;
+    };
+    const std::uint8_t* code = prog.code.data();
+    const int size = static_cast<int>(prog.code.size());
+    std::string out;
+    for (int n = 1; n + kHeader <= size;) {
+        const std::uint8_t op = code[n];
+        const std::uint8_t* operand = code + n + kHeader;
+        out += std::to_string(n) + ": ";
+        int length = kHeader;
+        if (op > opOpen && op < opClose) {
+            out += "OPEN " + std::to_string(op - opOpen);
+        } else if (op > opClose && op <= opLast) {
+            out += "CLOSE " + std::to_string(op - opClose);
+        } else if (op <= opAnyOfFullSet) {
+            out += kNames[op];
+        } else {
+            out += "?" + std::to_string(op);
+        }
+        switch (op) {
+        case opExactly:
+        case opExactlyCI: {
+            const int len = ReadInt(operand);
+            out += " \"";
+            for (int i = 0; i < len; ++i)
+                out += charText(operand[4 + i]);
+            out += "\"";
+            length += 4 + len;
+            break;
+        }
+        case opAnyOfTiny:
+        case opAnyButTiny:
+            out += " \"" + charText(operand[0]) + charText(operand[1]) + charText(operand[2]) + "\"";
+            length += 3;
+            break;
+        case opAnyOfFullSet: {
+            std::array<bool, 256> set{};
+            for (int c = 0; c < 256; ++c)
+                set[static_cast<std::size_t>(c)] = (operand[c >> 3] & (1u << (c & 7))) != 0;
+            out += " [" + setText(set) + "]";
+            length += 32;
+            break;
+        }
+        case opBraces: {
+            const int max = ReadInt(operand + 4);
+            out += " {" + std::to_string(ReadInt(operand)) + "," + (max == kUnlimited ? "" : std::to_string(max)) + "}";
+            length += 8;
+            break;
+        }
+        default:
+            break;
+        }
+        const int next = NextOf(code, n);
+        out += next < 0 ? "\n" : " -> " + std::to_string(next) + "\n";
+        n += length;
+    }
+    if (prog.regStart >= 0)
+        out += "start \"" + charText(static_cast<unsigned char>(prog.regStart)) + "\"\n";
+    if (prog.anchored)
+        out += "anchored\n";
+    if (!prog.mustContain.empty()) {
+        out += "must \"";
+        for (unsigned char c : prog.mustContain)
+            out += charText(c);
+        out += "\"\n";
+    }
+    out += "first [" + setText(prog.firstChars) + "]\n";
+    return out;
+}
+
+} // namespace regex2
+
+using namespace regex2;
+
+TRegex2::TRegex2()
+    : spaceChars_(" \t\n\r\f"), wordChars_("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_"),
+      invertCase_(&InvertCaseDefault)
+{
+    SetInvertCase(&InvertCaseDefault);
+    ClearMatches();
+    modifiers_ = 0;
+    SetModifier(1, (DefaultModifiers & ModifierI) != 0);
+    SetModifier(2, (DefaultModifiers & ModifierR) != 0);
+    SetModifier(3, (DefaultModifiers & ModifierS) != 0);
+}
+
+TRegex2::~TRegex2() = default;
+
+char TRegex2::InvertCaseDefault(char C) noexcept
+{
+    const char up = cp1251::Upper(C);
+    return up != C ? up : cp1251::Lower(C);
+}
+
+void TRegex2::SetInvertCase(TRegex2InvertCaseFunction Function)
+{
+    invertCase_ = Function ? Function : &InvertCaseDefault;
+    for (int c = 0; c < 256; ++c)
+        invertTable_[c] = static_cast<unsigned char>(invertCase_(static_cast<char>(c)));
+}
+
+void TRegex2::SetExpression(std::string_view Text)
+{
+    const std::string_view cut = Text.substr(0, Text.find('\0'));
+    if (compiled_ && cut == expression_)
+        return;
+    compiled_ = false;
+    expression_.assign(cut);
+    if (!expression_.empty())
+        Compile();
+}
+
+void TRegex2::Compile()
+{
+    if (expression_.empty())
+        Error(100);
+    compiled_ = false;
+    try {
+        Compiler compiler(expression_, modifiers_, spaceChars_, wordChars_, invertTable_);
+        program_ = compiler.Run();
+    } catch (const CompileFailure& failure) {
+        if (!program_) {
+            // A program that exists but is not usable: searching reports the compilation error.
+            program_ = std::make_unique<Program>();
+            program_->code.push_back(kMagic);
+        }
+        compilerErrorPos_ = failure.pos;
+        struct Reset {
+            int& pos;
+            ~Reset() { pos = 0; }
+        } reset{compilerErrorPos_};
+        Error(failure.code);
+    }
+    compiledModifiers_ = modifiers_;
+    compiled_ = true;
+}
+
+static int ModifierBit(int Index) noexcept
+{
+    switch (Index) {
+    case 1: return TRegex2::ModifierI;
+    case 2: return TRegex2::ModifierR;
+    case 3: return TRegex2::ModifierS;
+    default: return 0;
+    }
+}
+
+bool TRegex2::Modifier(int Index) const
+{
+    const int bit = ModifierBit(Index);
+    if (bit == 0)
+        const_cast<TRegex2*>(this)->Error(1013);
+    return (modifiers_ & bit) != 0;
+}
+
+void TRegex2::SetModifier(int Index, bool Value)
+{
+    const int bit = ModifierBit(Index);
+    if (bit == 0)
+        Error(1013);
+    modifiers_ = Value ? (modifiers_ | bit) : (modifiers_ & ~bit);
+    if (!expression_.empty() && program_ && modifiers_ != compiledModifiers_)
+        Compile();
+}
+
+void TRegex2::SetInputString(std::string_view Text)
+{
+    ClearMatches();
+    input_.assign(Text.substr(0, Text.find('\0')));
+    hasInput_ = true;
+}
+
+void TRegex2::ClearMatches() noexcept
+{
+    std::fill(std::begin(startp_), std::end(startp_), -1);
+    std::fill(std::begin(endp_), std::end(endp_), -1);
+}
+
+bool TRegex2::Exec(std::string_view Text)
+{
+    SetInputString(Text);
+    return ExecPos(1);
+}
+
+bool TRegex2::MatchAt(int Pos)
+{
+    ClearMatches();
+    Matcher matcher(*program_, input_, invertTable_, startp_, endp_, stepLimit_, steps_, *this);
+    int end = 0;
+    if (!matcher.Run(Pos, end)) {
+        ClearMatches();
+        return false;
+    }
+    startp_[0] = Pos;
+    endp_[0] = end;
+    return true;
+}
+
+bool TRegex2::ExecPos(int Offset)
+{
+    if (!program_)
+        Error(1003);
+    if (program_->code.empty() || program_->code[0] != kMagic)
+        Error(1004);
+    if (!compiled_)
+        Error(1012);
+    if (!hasInput_)
+        Error(1005);
+    if (Offset < 1)
+        Error(1006);
+    ClearMatches();
+    steps_ = 0;
+    const int len = static_cast<int>(input_.size());
+    if (Offset > len + 1)
+        return false;
+    const Program& prog = *program_;
+    const int from = Offset - 1;
+    if (!usePrefilters_) {
+        for (int p = from; p <= len; ++p)
+            if (MatchAt(p))
+                return true;
+        return false;
+    }
+    if (!prog.mustContain.empty() && input_.find(prog.mustContain, static_cast<std::size_t>(from)) == std::string::npos)
+        return false;
+    if (prog.anchored)
+        return MatchAt(from);
+    const char* data = input_.data();
+    if (prog.regStart >= 0) {
+        for (int p = from; p < len;) {
+            const void* hit = std::memchr(data + p, prog.regStart, static_cast<std::size_t>(len - p));
+            if (!hit)
+                return false;
+            p = static_cast<int>(static_cast<const char*>(hit) - data);
+            if (MatchAt(p))
+                return true;
+            ++p;
+        }
+        return false;
+    }
+    const auto& first = prog.firstChars;
+    for (int p = from; p < len; ++p)
+        if (first[static_cast<unsigned char>(data[p])] && MatchAt(p))
+            return true;
+    return false;
+}
+
+bool TRegex2::ExecNext()
+{
+    if (startp_[0] < 0 || endp_[0] < 0)
+        Error(1007);
+    int offset = endp_[0] + 1;
+    if (endp_[0] == startp_[0])
+        ++offset;
+    return ExecPos(offset);
+}
+
+int TRegex2::MatchPos(int I) const noexcept
+{
+    if (I < 0 || I >= SubExpressionCount || !hasInput_ || startp_[I] < 0 || endp_[I] < 0)
+        return -1;
+    return startp_[I] + 1;
+}
+
+int TRegex2::MatchLen(int I) const noexcept
+{
+    if (I < 0 || I >= SubExpressionCount || !hasInput_ || startp_[I] < 0 || endp_[I] < 0)
+        return -1;
+    return endp_[I] - startp_[I];
+}
+
+std::string TRegex2::Replace(std::string_view Input, std::string_view ReplaceText)
+{
+    const std::string source(Input); // Input may view our own input buffer
+    std::string result;
+    std::size_t pos = 0;
+    if (Exec(source)) {
+        do {
+            const auto start = static_cast<std::size_t>(startp_[0]);
+            result.append(source, pos, start - pos);
+            result.append(ReplaceText);
+            pos = static_cast<std::size_t>(endp_[0]);
+        } while (ExecNext());
+    }
+    result.append(source, pos, std::string::npos);
+    return result;
+}
+
+void TRegex2::Error(int Code)
+{
+    lastError_ = Code;
+    std::string message = ErrorMsg(Code);
+    if (Code < 1000)
+        message += " (pos " + std::to_string(compilerErrorPos_) + ")";
+    throw ERegexError(std::move(message), Code, compilerErrorPos_);
+}
+
+std::string TRegex2::ErrorMsg(int Code) const
+{
+    switch (Code) {
+    case 0: return "No errors";
+    case 100: return "TRegex2(comp): Null Argument";
+    case 101: return "TRegex2(comp): Regexp Too Big";
+    case 102: return "TRegex2(comp): ParseReg Too Many ()";
+    case 103: return "TRegex2(comp): ParseReg Unmatched ()";
+    case 104: return "TRegex2(comp): ParseReg Unmatched ()";
+    case 105: return "TRegex2(comp): ParseReg Junk On End";
+    case 106: return "TRegex2(comp): *+ Operand Could Be Empty";
+    case 107: return "TRegex2(comp): Nested *?+";
+    case 108: return "TRegex2(comp): Bad Hex Digit";
+    case 109: return "TRegex2(comp): Invalid [] Range";
+    case 110: return "TRegex2(comp): Parse Atom Trailing \\";
+    case 111:
+    case 112: return "TRegex2(comp): No Hex Code After \\x";
+    case 113: return "TRegex2(comp): Unmatched []";
+    case 114: return "TRegex2(comp): Internal Urp";
+    case 115: return "TRegex2(comp): ?+*{ Follows Nothing";
+    case 116: return "TRegex2(comp): Trailing \\";
+    case 119: return "TRegex2(comp): RarseAtom Internal Disaster";
+    case 122: return "TRegex2(comp): BRACES Argument Too Big";
+    case 124: return "TRegex2(comp): BRACE Min Param Greater then Max";
+    case 125: return "TRegex2(comp): Unclosed (?#Comment)";
+    case 126:
+        return "TRegex2(comp): If you want take part in beta-testing BRACES '{min,max}' for complex cases - "
+               "remove '.' from {.$DEFINE ComplexBraces}";
+    case 127: return "TRegex2(comp): Urecognized Modifier";
+    case 1000: return "TRegex2(exec): RegRepeat Called Inappropriately";
+    case 1001: return "TRegex2(exec): MatchPrim Memory Corruption";
+    case 1002: return "TRegex2(exec): MatchPrim Corrupted Pointers";
+    case 1003: return "TRegex2(exec): Not Assigned Expression Property";
+    case 1004: return "TRegex2(exec): Corrupted Program";
+    case 1005: return "TRegex2(exec): No Inpit String Specified";
+    case 1006: return "TRegex2(exec): Offset Must Be Greater Then 0";
+    case 1007: return "TRegex2(exec): ExecNext Without Exec[Pos]";
+    case 1008: return "TRegex2(exec): GetInputString Without InputString";
+    case 1011: return "TRegex2(dump): Corrupted Opcode";
+    case 1012: return "TRegex2(exec): Exec After Compilation Error";
+    case 1014: return "TRegex2(exec): Loop Stack Exceeded";
+    case 1015: return "TRegex2(exec): Loop Without LoopEntry !";
+    default: return "Unknown error";
+    }
+}
+
+std::string TRegex2::Dump() const
+{
+    return compiled_ && program_ ? DumpProgram(*program_) : std::string();
+}

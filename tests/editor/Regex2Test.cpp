@@ -1,0 +1,468 @@
+// Tests of the extended regular-expression engine: syntax, modifiers, hints, search, replace, errors.
+#include "editor/Regex2.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int kDefault = TRegex2::DefaultModifiers;
+constexpr int kI = TRegex2::ModifierI;
+constexpr int kR = TRegex2::ModifierR;
+constexpr int kS = TRegex2::ModifierS;
+
+void SetModifiers(TRegex2& re, int mods)
+{
+    re.SetModifier(1, (mods & kI) != 0);
+    re.SetModifier(2, (mods & kR) != 0);
+    re.SetModifier(3, (mods & kS) != 0);
+}
+
+struct Span {
+    int pos, len;
+};
+
+struct MatchCase {
+    std::string pattern;
+    std::string subject;
+    int pos; // of the whole match; -1 = no match
+    int len;
+    std::vector<Span> groups = {}; // groups 1.. ({-1, -1} = took no part)
+    int mods = kDefault;
+};
+
+const MatchCase kMatchCases[] = {
+    // Literals, "." and the whole-input anchors.
+    {"b", "abcb", 2, 1},
+    {"abc", "xxabcx", 3, 3},
+    {"abc", "ABC", -1, -1},
+    {"a.c", "a\nc", 1, 3},
+    {"a.c", "a\nc", -1, -1, {}, kR},
+    {"a.c", "abc", 1, 3, {}, kR},
+    {"^abc", "abc", 1, 3},
+    {"^abc", "xabc", -1, -1},
+    {"c$", "abc", 3, 1},
+    {"c$", "abc\n", -1, -1},
+    {"^b", "a\r\nb", -1, -1},
+    {"a$", "a\r\nb", -1, -1},
+    {"$", "abc", -1, -1},
+    {"^", "", 1, 0},
+    {"x*", "abc", -1, -1},
+    {"x*", "axb", 2, 1},
+    {"b", std::string("a\0b", 3), -1, -1},
+    // Classes.
+    {"[abc]+", "xxbcay", 3, 3},
+    {"[^abc]+", "abxyc", 3, 2},
+    {"[a-c]+", "dabcd", 2, 3},
+    {"[]a]+", "x]a]", 2, 3},
+    {"[a-]+", "x-a-", 2, 3},
+    {"[-a]+", "x-a-", 2, 3},
+    {"[\\d]+", "ab12c", 3, 2},
+    {"[\\s]+", "a \t\nb", 2, 3},
+    {"[\\w]+", "1ab_2", 2, 3},
+    {"[\\x41-\\x43]+", "xABCD", 2, 3},
+    {"[\\t\\]]+", "a\t]b", 2, 2},
+    {"[\\D]", "aD", 2, 1},
+    {"[^\\n]+", "\nab\n", 2, 2},
+    {"[a-z0-9_]+", "--ab_9--", 3, 4},
+    // Cyrillic ranges under r, and their absence without it.
+    {"[\xE0-\xFF]+", "ABC\xE0\xFF\xB8z", 4, 3},
+    {"[\xC0-\xDF]+", "\xC0\xDF\xA8\xE0", 1, 3},
+    {"[\xE0-\xDF]+", "x\xC0\xE0\xA8\xB8x", 2, 4},
+    {"[\xE0-\xFF]+", "\xB8\xE0", 2, 1, {}, kS},
+    // Case-insensitive matching, with the upper half of the code page.
+    {"(?i)abc", "xABC", 2, 3},
+    {"[a-c]", "B", 1, 1, {}, kDefault | kI},
+    {"(?i)\xE0\xE1", "\xC0\xC1", 1, 2},
+    {"(?i)[\xE0-\xFF]+", "\xC0\xA8", 1, 2},
+    {"(?i)\xB8", "\xA8", 1, 1},
+    {"(?i)[\xE0]", "\xC0", 1, 1},
+    {"(?i)[^a]", "A", -1, -1},
+    {"(?-i)abc", "ABC", -1, -1, {}, kDefault | kI},
+    {"((?i)a)b", "AB", -1, -1},
+    {"((?i)a)b", "Ab", 1, 2, {{1, 1}}},
+    {"a(?i)b|c", "C", 1, 1},
+    {"(?#note)x", "x", 1, 1},
+    {"(?s-s)a.b", "a\nb", -1, -1},
+    {"(?S)a.b", "a\nb", 1, 3, {}, kR},
+    // Escapes: classes, control characters, hex, and literals for everything else.
+    {"\\d+", "ab123c", 3, 3},
+    {"\\D+", "12ab3", 3, 2},
+    {"\\s+", "a \t\r\n\fb", 2, 5},
+    {"\\s", "\v", -1, -1},
+    {"\\S+", "  ab ", 3, 2},
+    {"\\w+", "12ab_3", 3, 3},
+    {"\\w", "5", -1, -1},
+    {"\\W+", "ab12c", 3, 2},
+    {"\\t\\n\\r\\f\\a\\e", "x\t\n\r\f\a\x1B", 2, 6},
+    {"\\x41\\x62", "zAb", 2, 2},
+    {"\\b\\1\\A\\.", "b1A.", 1, 4},
+    // Groups and alternation (leftmost first, not longest).
+    {"(a)(b)", "xab", 2, 2, {{2, 1}, {3, 1}}},
+    {"(a)|b", "b", 1, 1, {{-1, -1}}},
+    {"(a|b)+", "ab", 1, 2, {{2, 1}}},
+    {"a|ab", "ab", 1, 1},
+    {"ab|a", "ab", 1, 2},
+    {"(a|ab)(c|bcd)(d*)", "abcd", 1, 4, {{1, 1}, {2, 3}, {5, 0}}},
+    {"(ab)*c", "ababc", 1, 5, {{3, 2}}},
+    {"(a(b)?)+", "aba", 1, 3, {{3, 1}, {2, 1}}},
+    // Repeats.
+    {"ab*", "abbb", 1, 4},
+    {"ab*", "a", 1, 1},
+    {"a+b", "caaab", 2, 4},
+    {"a?b", "ab", 1, 2},
+    {"a*ab", "aaab", 1, 4},
+    {".*x", "a\nbx\ny", 1, 4},
+    {"colou?r", "color", 1, 5},
+    {"a{2,3}", "aa", 1, 2},
+    {"a{2,3}", "aaaa", 1, 3},
+    {"a{2,3}", "a", -1, -1},
+    {"a{2}", "aaa", 1, 2},
+    {"a{2,}", "aaaa", 1, 4},
+    {"xa{0,2}y", "xy", 1, 2},
+    {"[ab]{2}c", "abbc", 2, 3},
+    {"a{,3}", "a{,3}", 1, 5},
+    {"a{x}", "a{x}", 1, 4},
+    {"a{3", "a{3", 1, 3},
+    {"{x}", "{x}", 1, 3},
+    {"a{1,2", "a{1,2", 1, 5},
+    // "^" inside groups and alternatives: every possible match is found, leftmost first.
+    {"^a|^b", "b", 1, 1},
+    {"(^a)", "a", 1, 1, {{1, 1}}},
+    {"^a|b", "ab", 1, 1},
+    {"^a|b", "cb", 2, 1},
+};
+
+TEST(Regex2, MatchTable)
+{
+    for (const auto& c : kMatchCases) {
+        TRegex2 re;
+        SetModifiers(re, c.mods);
+        re.SetExpression(c.pattern);
+        const bool found = re.Exec(c.subject);
+        EXPECT_EQ(found, c.pos >= 0) << c.pattern << " on " << c.subject;
+        EXPECT_EQ(re.MatchPos(0), c.pos) << c.pattern << " on " << c.subject;
+        EXPECT_EQ(re.MatchLen(0), c.len) << c.pattern << " on " << c.subject;
+        for (std::size_t g = 0; g < c.groups.size(); ++g) {
+            EXPECT_EQ(re.MatchPos(static_cast<int>(g) + 1), c.groups[g].pos) << c.pattern << " group " << g + 1;
+            EXPECT_EQ(re.MatchLen(static_cast<int>(g) + 1), c.groups[g].len) << c.pattern << " group " << g + 1;
+        }
+    }
+}
+
+struct ErrorCase {
+    std::string pattern;
+    int code;
+    int pos;
+    int mods = kDefault;
+};
+
+const ErrorCase kErrorCases[] = {
+    {"a)", 104, 1},
+    {"(a", 103, 2},
+    {"(a)(a)(a)(a)(a)(a)(a)(a)(a)(a)(a)(a)(a)(a)(a)", 102, 43},
+    {"(a*)*", 106, 4},
+    {"(a?)+", 106, 4},
+    {"(a{0,2})*", 106, 8},
+    {"(a{0,})+x", 106, 7},
+    {"(?i)*", 106, 4},
+    {"a**", 107, 2},
+    {"a*?", 107, 2},
+    {"a??", 107, 2},
+    {"a{2}*", 107, 4},
+    {"a+{2}", 107, 2},
+    {"\\xG1", 108, 2},
+    {"\\x4G", 108, 3},
+    {"[\\x4G]", 108, 4},
+    {"[z-a]", 109, 4},
+    {"[\xE0-\xDF]", 109, 4, kS},
+    {"[a\\", 110, 3},
+    {"\\x", 111, 2},
+    {"\\x4", 112, 3},
+    {"[abc", 113, 4},
+    {"*a", 115, 0},
+    {"a|+b", 115, 2},
+    {"(?a)", 127, 2},
+    {"({2})", 115, 1},
+    {"a\\", 116, 2},
+    {"a{123456789}", 122, 1},
+    {"a{1,123456789}", 122, 1},
+    {"a{3,2}", 124, 1},
+    {"(?#note", 125, 7},
+    {"(ab){2}", 126, 4},
+    {"(?q)", 127, 2},
+    {"(?:a)", 127, 2},
+    {"(?i", 127, 3},
+};
+
+TEST(Regex2, ErrorTable)
+{
+    for (const auto& c : kErrorCases) {
+        TRegex2 re;
+        SetModifiers(re, c.mods);
+        try {
+            re.SetExpression(c.pattern);
+            ADD_FAILURE() << c.pattern << " compiled";
+        } catch (const ERegexError& e) {
+            EXPECT_EQ(e.ErrorCode, c.code) << c.pattern;
+            EXPECT_EQ(e.CompilerErrorPos, c.pos) << c.pattern;
+            EXPECT_EQ(e.Message(), re.ErrorMsg(c.code) + " (pos " + std::to_string(c.pos) + ")") << c.pattern;
+            EXPECT_EQ(re.LastError(), c.code) << c.pattern;
+            EXPECT_EQ(re.CompilerErrorPos(), 0) << c.pattern;
+        }
+    }
+}
+
+int CodeOf(const std::function<void()>& f, std::string* message = nullptr)
+{
+    try {
+        f();
+    } catch (const ERegexError& e) {
+        if (message)
+            *message = e.Message();
+        return e.ErrorCode;
+    }
+    return 0;
+}
+
+TEST(Regex2, ErrorMessages)
+{
+    TRegex2 re;
+    std::string msg;
+    EXPECT_EQ(CodeOf([&] { re.SetExpression("a)"); }, &msg), 104);
+    EXPECT_EQ(msg, "TRegex2(comp): ParseReg Unmatched () (pos 1)");
+    EXPECT_EQ(CodeOf([&] { re.Exec("a"); }, &msg), 1012);
+    EXPECT_EQ(msg, "TRegex2(exec): Exec After Compilation Error");
+    EXPECT_EQ(re.LastError(), 1012);
+
+    TRegex2 fresh;
+    EXPECT_EQ(CodeOf([&] { fresh.Exec("a"); }, &msg), 1003);
+    EXPECT_EQ(CodeOf([&] { fresh.Compile(); }, &msg), 100);
+    EXPECT_EQ(msg, "TRegex2(comp): Null Argument (pos 0)");
+    EXPECT_EQ(CodeOf([&] { fresh.SetModifier(4, true); }, &msg), 1013);
+    EXPECT_EQ(msg, "Unknown error");
+    EXPECT_EQ(fresh.LastError(), 1013);
+
+    TRegex2 noInput;
+    noInput.SetExpression("a");
+    EXPECT_EQ(CodeOf([&] { noInput.ExecPos(1); }, &msg), 1005);
+    EXPECT_EQ(msg, "TRegex2(exec): No Inpit String Specified");
+    noInput.SetInputString("abc");
+    EXPECT_EQ(CodeOf([&] { noInput.ExecNext(); }, &msg), 1007);
+    EXPECT_EQ(msg, "TRegex2(exec): ExecNext Without Exec[Pos]");
+    EXPECT_EQ(CodeOf([&] { noInput.ExecPos(0); }, &msg), 1006);
+    EXPECT_EQ(msg, "TRegex2(exec): Offset Must Be Greater Then 0");
+    EXPECT_FALSE(noInput.ExecPos(5));
+    EXPECT_EQ(noInput.LastError(), 1006);
+
+    // A good expression after a bad one makes the engine usable again.
+    re.SetExpression("a");
+    EXPECT_TRUE(re.Exec("ba"));
+    EXPECT_EQ(re.MatchPos(0), 2);
+}
+
+TEST(Regex2, SearchOperations)
+{
+    TRegex2 re;
+    re.SetExpression("b");
+    ASSERT_TRUE(re.Exec("abcb"));
+    EXPECT_EQ(re.MatchPos(0), 2);
+    EXPECT_EQ(re.MatchLen(0), 1);
+    ASSERT_TRUE(re.ExecNext());
+    EXPECT_EQ(re.MatchPos(0), 4);
+    EXPECT_FALSE(re.ExecNext());
+    EXPECT_EQ(re.MatchPos(0), -1);
+    EXPECT_EQ(re.MatchPos(15), -1);
+    EXPECT_EQ(re.MatchLen(-1), -1);
+    EXPECT_TRUE(re.ExecPos(3));
+    EXPECT_EQ(re.MatchPos(0), 4);
+
+    re.SetExpression("^a");
+    re.SetInputString("aa");
+    EXPECT_FALSE(re.ExecPos(2));
+    EXPECT_TRUE(re.ExecPos(1));
+
+    // A new input forgets the previous match.
+    re.SetInputString("xa");
+    EXPECT_EQ(re.MatchPos(0), -1);
+}
+
+TEST(Regex2, ModifiersRecompile)
+{
+    TRegex2 re;
+    EXPECT_FALSE(re.Modifier(1));
+    EXPECT_TRUE(re.Modifier(2));
+    EXPECT_TRUE(re.Modifier(3));
+    re.SetExpression("abc");
+    EXPECT_FALSE(re.Exec("ABC"));
+    re.SetModifier(1, true);
+    EXPECT_TRUE(re.Exec("ABC"));
+}
+
+TEST(Regex2, ConfigurableCharacterSets)
+{
+    TRegex2 re;
+    re.SetWordChars("abc0123456789");
+    re.SetSpaceChars("-");
+    re.SetExpression("\\w+\\s");
+    ASSERT_TRUE(re.Exec("xx12ab- "));
+    EXPECT_EQ(re.MatchPos(0), 3);
+    EXPECT_EQ(re.MatchLen(0), 5);
+
+    // InvertCase is replaceable: here only 'q' and 'Q' fold.
+    re.SetInvertCase([](char c) -> char { return c == 'q' ? 'Q' : c == 'Q' ? 'q' : c; });
+    re.SetModifier(1, true);
+    re.SetExpression("qa");
+    EXPECT_TRUE(re.Exec("Qa"));
+    EXPECT_FALSE(re.Exec("QA"));
+}
+
+TEST(Regex2, ReplaceIsLiteral)
+{
+    TRegex2 re;
+    re.SetExpression("\\d+");
+    EXPECT_EQ(re.Replace("a1b22c", "#"), "a#b#c");
+    EXPECT_EQ(re.Replace("a1b22c", "$1\\1&"), "a$1\\1&b$1\\1&c");
+    EXPECT_EQ(re.Replace("none", "#"), "none");
+    // Text after a NUL is never searched, but it is kept.
+    EXPECT_EQ(re.Replace(std::string("a1\0b2", 5), "#"), std::string("a#\0b2", 5));
+    re.SetExpression("^");
+    EXPECT_EQ(re.Replace("abc", "#"), "#abc");
+    re.SetExpression("x?y?z");
+    EXPECT_EQ(re.Replace("xyzz", "-"), "--");
+}
+
+TEST(Regex2, ProgramListing)
+{
+    TRegex2 re;
+    re.SetExpression("ab*");
+    EXPECT_EQ(re.Dump(),
+              "1: BRANCH -> 31\n"
+              "6: EXACTLY \"a\" -> 16\n"
+              "16: STAR -> 31\n"
+              "21: EXACTLY \"b\"\n"
+              "31: END\n"
+              "start \"a\"\n"
+              "first [a]\n");
+    re.SetExpression("x*a{2,}|[^a]");
+    EXPECT_EQ(re.Dump(),
+              "1: BRANCH -> 44\n"
+              "6: STAR -> 21\n"
+              "11: EXACTLY \"x\"\n"
+              "21: BRACES {2,} -> 57\n"
+              "34: EXACTLY \"a\"\n"
+              "44: BRANCH -> 57\n"
+              "49: ANYBUTTINY \"aaa\" -> 57\n"
+              "57: END\n"
+              "first [\\x00-\\xFF]\n");
+    re.SetExpression("(?i)a+b");
+    EXPECT_EQ(re.Dump(),
+              "1: BRANCH -> 36\n"
+              "6: COMMENT -> 11\n"
+              "11: PLUS -> 26\n"
+              "16: EXACTLYCI \"a\"\n"
+              "26: EXACTLYCI \"b\" -> 36\n"
+              "36: END\n"
+              "first [Aa]\n");
+    // A loop, a group and the must-contain string of a program that starts with an optional item.
+    re.SetExpression("(ab)*cd");
+    EXPECT_EQ(re.Dump(),
+              "1: BRANCH -> 63\n"
+              "6: BRANCH -> 42\n"
+              "11: OPEN 1 -> 16\n"
+              "16: BRANCH -> 32\n"
+              "21: EXACTLY \"ab\" -> 32\n"
+              "32: CLOSE 1 -> 37\n"
+              "37: BACK -> 6\n"
+              "42: BRANCH -> 47\n"
+              "47: NOTHING -> 52\n"
+              "52: EXACTLY \"cd\" -> 63\n"
+              "63: END\n"
+              "must \"cd\"\n"
+              "first [ac]\n");
+}
+
+TEST(Regex2, HostileInputsEndWithAnErrorOrAResult)
+{
+    // Deep loop on a long input: the backtrack stack is bounded (error 1014), the process survives.
+    std::string big;
+    for (int i = 0; i < 5 * 1024 * 1024; ++i)
+        big += "ab";
+    TRegex2 re;
+    re.SetExpression("(a|b)*c");
+    const int code = CodeOf([&] { re.Exec(big); });
+    EXPECT_TRUE(code == 0 || code == 1014) << code;
+
+    // A long loop that fits matches as a whole, with the last iteration captured.
+    re.SetExpression("(ab)+");
+    ASSERT_TRUE(re.Exec(big.substr(0, 1 << 20)));
+    EXPECT_EQ(re.MatchLen(0), 1 << 20);
+    EXPECT_EQ(re.MatchPos(1), (1 << 20) - 1);
+
+    // Exponential backtracking stops at the step bound.
+    re.SetStepLimit(1000000);
+    re.SetExpression("(a|aa)+b");
+    EXPECT_EQ(CodeOf([&] { re.Exec(std::string(40, 'a')); }), 1014);
+    re.SetStepLimit(0);
+
+    // A nested possibly-empty loop is refused at once.
+    EXPECT_EQ(CodeOf([&] { re.SetExpression("(a*)*b"); }), 106);
+}
+
+// With the prefilters off every position is attempted; on patterns whose matches are never empty,
+// the must-contain, required-character and first-character hints must not change any result.
+class TRegex2NoPrefilter : public TRegex2 {
+public:
+    TRegex2NoPrefilter() { usePrefilters_ = false; }
+};
+
+TEST(Regex2, PrefiltersNeverChangeResults)
+{
+    const char* atoms[] = {"a", "b", "ab", "ba", "[ab]", "[^a]", ".", "\\d", "(a|b)", "(ab|a)", "^", "$",
+                           "(^a|b)", "(a)", "x", "(?i)A", "(b+)"};
+    const char* ops[] = {"", "", "", "*", "+", "?", "{1,2}", "{0,2}", "{2}"};
+    const char subjectChars[] = "ab1xA\n";
+    std::mt19937 rng(1139);
+    int compared = 0;
+    for (int round = 0; round < 4000; ++round) {
+        std::string pattern;
+        const int pieces = 1 + static_cast<int>(rng() % 4);
+        for (int i = 0; i < pieces; ++i) {
+            pattern += atoms[rng() % std::size(atoms)];
+            pattern += ops[rng() % std::size(ops)];
+            if (rng() % 8 == 0)
+                pattern += '|';
+        }
+        TRegex2 fast;
+        TRegex2NoPrefilter slow;
+        try {
+            fast.SetExpression(pattern);
+            slow.SetExpression(pattern);
+        } catch (const ERegexError&) {
+            continue;
+        }
+        for (int s = 0; s < 6; ++s) {
+            std::string subject;
+            const int n = static_cast<int>(rng() % 9);
+            for (int i = 0; i < n; ++i)
+                subject += subjectChars[rng() % (sizeof subjectChars - 1)];
+            const bool slowFound = slow.Exec(subject);
+            if (slowFound && slow.MatchLen(0) == 0)
+                continue; // an empty match: the hints deliberately skip those
+            const bool fastFound = fast.Exec(subject);
+            ++compared;
+            ASSERT_EQ(fastFound, slowFound) << pattern << " on " << subject;
+            for (int g = 0; g < TRegex2::SubExpressionCount; ++g) {
+                ASSERT_EQ(fast.MatchPos(g), slow.MatchPos(g)) << pattern << " on " << subject << " group " << g;
+                ASSERT_EQ(fast.MatchLen(g), slow.MatchLen(g)) << pattern << " on " << subject << " group " << g;
+            }
+        }
+    }
+    EXPECT_GT(compared, 10000);
+}
+
+} // namespace
