@@ -34,6 +34,12 @@ public:
     using EListError::EListError;
 };
 
+// Component naming: "A component named %s already exists", "'%s' is not a valid component name".
+class EComponentError : public Exception {
+public:
+    using Exception::Exception;
+};
+
 class EConvertError : public Exception {
 public:
     using Exception::Exception;
