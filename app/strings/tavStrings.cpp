@@ -11,6 +11,7 @@
 
 #include "platform/core/Cp1251.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/FileUtils.h"
 #include "platform/core/PasString.h"
 #include "platform/core/StringList.h"
 #include "platform/core/Streams.h"
@@ -599,3 +600,41 @@ std::string StripBraces(std::string_view S)
     return out;
 }
 
+
+TDateTime EasterDate(int Year)
+{
+    if (Year < 1 || Year > 9999)
+        throw EConvertError("Invalid argument to date encode");
+    const int g = Year % 19 + 1;
+    const int c = Year / 100 + 1;
+    const int x = 3 * c / 4 - 12;
+    const int z = (8 * c + 5) / 25 - 5;
+    const int d = 5 * Year / 4 - x - 10;
+    int e = (11 * g + 20 + z - x) % 30;
+    if (e < 0)
+        e += 30;
+    if ((e == 25 && g > 11) || e == 24)
+        ++e;
+    int n = 44 - e;
+    if (n < 21)
+        n += 30;
+    n = n + 7 - (d + n) % 7;
+    return n <= 31 ? EncodeDate(Year, 3, n) : EncodeDate(Year, 4, n - 31);
+}
+
+void ListFiles(const std::string& Dir, const std::string& Mask, TStrings& List)
+{
+    TSearchRec rec;
+    if (FindFirst(Dir + Mask, faDirectory | faArchive, rec) != 0)
+        return;
+    // FindClose runs on every path out, also when adding to the list raises.
+    struct Closer {
+        TSearchRec& r;
+        ~Closer() { FindClose(r); }
+    } closer{rec};
+    do {
+        // Files here carry no archive bit of their own: every entry that is not a folder counts as one.
+        if ((rec.Attr & faArchive) || !(rec.Attr & faDirectory))
+            List.Add(Dir + rec.Name);
+    } while (FindNext(rec) == 0);
+}

@@ -8,6 +8,7 @@
 
 #include "editor/CaseSearch.h"
 #include "platform/core/Colors.h"
+#include "platform/core/DateTime.h"
 
 class TStrings;
 
@@ -89,3 +90,10 @@ std::string RemoveBlocks(std::string_view S);
 // Removes every "{...}"; a "{" without a "}" after it is left as it stands.
 std::string StripBraces(std::string_view S);
 
+
+// Easter Sunday of the Gregorian calendar; raises EConvertError for a year outside 1..9999.
+TDateTime EasterDate(int Year);
+
+// Appends Dir + name for every entry of Dir matching Mask that has the archive attribute (plain files;
+// folders never). Dir is used unchanged, so it ends with the separator.
+void ListFiles(const std::string& Dir, const std::string& Mask, TStrings& List);

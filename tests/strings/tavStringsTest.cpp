@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <random>
 
 #include "platform/core/Exceptions.h"
@@ -264,15 +265,41 @@ TEST(tavStrings, Blocks)
         EXPECT_EQ(c.got, c.expected) << c.what;
 }
 
-TEST(tavStrings, FileToString)
+TEST(tavStrings, EasterDate)
 {
-    const std::string name = ::testing::TempDir() + "tavStringsTest.bin";
+    struct Case {
+        int year, month, day;
+    };
+    const Case cases[] = {{2000, 4, 23}, {2024, 3, 31}, {1818, 3, 22}, {2285, 3, 22},
+                          {1954, 4, 18}, {1981, 4, 19}, {2019, 4, 21}};
+    for (const auto& c : cases)
+        EXPECT_EQ(EasterDate(c.year), EncodeDate(c.year, c.month, c.day)) << c.year;
+    EXPECT_THROW(EasterDate(0), EConvertError);
+    EXPECT_THROW(EasterDate(-2147483647 - 1), EConvertError);
+    EXPECT_THROW(EasterDate(2147483647), EConvertError);
+}
+
+TEST(tavStrings, FileToStringAndListFiles)
+{
+    const std::string dir = ::testing::TempDir();
+    const std::string name = dir + "tavStringsTest.bin";
     const std::string bytes("a\0\xFF\r\n", 5);
     FILE* f = std::fopen(name.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
     EXPECT_EQ(FileToString(name), bytes);
+
+    const std::string folder = dir + "tavStringsTest.bdir";
+    std::filesystem::create_directory(folder);
+    TStringList list;
+    list.Add("kept");
+    ListFiles(dir, "tavStringsTest.b*", list); // the folder is not listed
+    std::filesystem::remove(folder);
+    ASSERT_EQ(list.Count(), 2);
+    EXPECT_EQ(list[1], name);
+    ListFiles(dir + "no-such-folder/", "*", list);
+    EXPECT_EQ(list.Count(), 2);
     std::remove(name.c_str());
     EXPECT_THROW(FileToString(name), EFOpenError);
 }
