@@ -1,0 +1,277 @@
+// Clipboard formats mapped onto MIME types, with Windows-1251 text converted at this boundary.
+#include "platform/gui/Clipboard.h"
+
+#include "platform/core/Cp1251.h"
+#include "platform/core/Exceptions.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+#include <map>
+#include <vector>
+
+namespace {
+
+constexpr UINT kFirstRegistered = 0xC000;
+const char* const kTextMime = "text/plain";
+const char* const kHtmlMime = "text/html";
+const char* const kRtfMime = "text/rtf";
+// The HTML block exactly as it was given (with its offsets header), for readers in this program.
+const char* const kRawHtmlMime = "application/x-kovra-html-format";
+
+struct Registry {
+    std::vector<std::string> names; // index = format - kFirstRegistered
+};
+
+Registry& Formats()
+{
+    static Registry r;
+    return r;
+}
+
+std::string Folded(std::string_view s) { return cp1251::ToUpper(s); }
+
+std::string MimeFor(std::string_view name)
+{
+    std::string upper = Folded(name);
+    if (upper == "HTML FORMAT")
+        return kHtmlMime;
+    if (upper == "RICH TEXT FORMAT")
+        return kRtfMime;
+    std::string mime = "application/x-kovra-";
+    for (char c : name) {
+        char l = cp1251::Lower(c);
+        bool ok = (l >= 'a' && l <= 'z') || (l >= '0' && l <= '9') || l == '.' || l == '+' || l == '-';
+        mime += ok ? l : '-';
+    }
+    return mime;
+}
+
+class DesktopClipboard : public TClipboardBackend {
+public:
+    bool Open() override { return QGuiApplication::clipboard() != nullptr; }
+    bool Write(std::unique_ptr<QMimeData> data) override
+    {
+        QClipboard* c = QGuiApplication::clipboard();
+        if (!c)
+            return false;
+        c->setMimeData(data.release());
+        return true;
+    }
+    const QMimeData* Read() override
+    {
+        QClipboard* c = QGuiApplication::clipboard();
+        return c ? c->mimeData() : nullptr;
+    }
+};
+
+std::unique_ptr<TClipboardBackend>& Backend()
+{
+    static std::unique_ptr<TClipboardBackend> backend = std::make_unique<DesktopClipboard>();
+    return backend;
+}
+
+QByteArray Bytes(std::string_view s) { return QByteArray(s.data(), static_cast<qsizetype>(s.size())); }
+
+std::string WithCrLf(std::string s)
+{
+    std::string out;
+    out.reserve(s.size() + s.size() / 32);
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\n' && (i == 0 || s[i - 1] != '\r'))
+            out += '\r';
+        out += s[i];
+    }
+    return out;
+}
+
+// The HTML part of a CF_HTML block: from StartHTML to EndHTML when the header gives them.
+std::string_view HtmlPart(std::string_view block)
+{
+    auto number = [&](std::string_view key) -> long long {
+        size_t p = block.find(key);
+        if (p == std::string_view::npos || p > 400)
+            return -1;
+        p += key.size();
+        long long v = 0;
+        size_t digits = 0;
+        while (p < block.size() && block[p] >= '0' && block[p] <= '9' && digits < 12) {
+            v = v * 10 + (block[p++] - '0');
+            ++digits;
+        }
+        return digits ? v : -1;
+    };
+    long long start = number("StartHTML:");
+    long long end = number("EndHTML:");
+    if (start >= 0 && end > start && static_cast<size_t>(end) <= block.size())
+        return block.substr(static_cast<size_t>(start), static_cast<size_t>(end - start));
+    return block;
+}
+
+} // namespace
+
+UINT RegisterClipboardFormat(std::string_view name)
+{
+    if (name.empty())
+        return 0;
+    Registry& r = Formats();
+    std::string key = Folded(name);
+    for (size_t i = 0; i < r.names.size(); ++i)
+        if (Folded(r.names[i]) == key)
+            return kFirstRegistered + static_cast<UINT>(i);
+    r.names.emplace_back(name);
+    return kFirstRegistered + static_cast<UINT>(r.names.size() - 1);
+}
+
+std::string ClipboardFormatMimeType(UINT format)
+{
+    if (format == CF_TEXT || format == CF_UNICODETEXT)
+        return kTextMime;
+    Registry& r = Formats();
+    if (format >= kFirstRegistered && format - kFirstRegistered < r.names.size())
+        return MimeFor(r.names[format - kFirstRegistered]);
+    return "";
+}
+
+std::unique_ptr<TClipboardBackend> SetClipboardBackend(std::unique_ptr<TClipboardBackend> backend)
+{
+    std::unique_ptr<TClipboardBackend> old = std::move(Backend());
+    Backend() = backend ? std::move(backend) : std::make_unique<DesktopClipboard>();
+    return old;
+}
+
+TClipboard::TClipboard() = default;
+TClipboard::~TClipboard() = default;
+
+bool TClipboard::Open()
+{
+    if (openCount_ == 0 && !Backend()->Open())
+        return false;
+    ++openCount_;
+    return true;
+}
+
+bool TClipboard::Close()
+{
+    if (openCount_ == 0)
+        return false;
+    if (--openCount_ > 0)
+        return true;
+    if (!pending_)
+        return true;
+    return Backend()->Write(std::move(pending_));
+}
+
+bool TClipboard::Clear()
+{
+    if (!Open())
+        return false;
+    pending_ = std::make_unique<QMimeData>();
+    return Close();
+}
+
+const QMimeData* TClipboard::Source()
+{
+    return Backend()->Read();
+}
+
+bool TClipboard::HasFormat(UINT format)
+{
+    std::string mime = ClipboardFormatMimeType(format);
+    if (mime.empty())
+        return false;
+    const QMimeData* data = pending_ ? pending_.get() : Source();
+    if (!data)
+        return false;
+    if (mime == kTextMime)
+        return data->hasText();
+    return data->hasFormat(QString::fromLatin1(mime.c_str()));
+}
+
+bool TClipboard::Put(UINT format, std::string_view block)
+{
+    std::string mime = ClipboardFormatMimeType(format);
+    if (mime.empty())
+        return false;
+    if (!pending_) {
+        // Keep what was put during this open, as the platform does until the clipboard is emptied.
+        pending_ = std::make_unique<QMimeData>();
+    }
+    if (mime == kTextMime) {
+        std::string_view text = block.substr(0, block.find('\0'));
+        pending_->setText(QString::fromUtf8(Bytes(cp1251::ToUtf8(text))));
+    } else if (mime == kHtmlMime) {
+        std::string_view data = block.substr(0, block.find('\0'));
+        pending_->setData(kRawHtmlMime, Bytes(block));
+        pending_->setData(kHtmlMime, Bytes(cp1251::ToUtf8(HtmlPart(data))));
+    } else {
+        pending_->setData(QString::fromLatin1(mime.c_str()), Bytes(block));
+    }
+    return true;
+}
+
+bool TClipboard::SetData(UINT format, std::string_view block)
+{
+    if (!Open())
+        return false;
+    bool ok = Put(format, block);
+    return Close() && ok;
+}
+
+std::optional<std::string> TClipboard::GetData(UINT format)
+{
+    std::string mime = ClipboardFormatMimeType(format);
+    if (mime.empty() || !Open())
+        return std::nullopt;
+    std::optional<std::string> result;
+    const QMimeData* data = pending_ ? pending_.get() : Source();
+    if (data) {
+        if (mime == kTextMime) {
+            if (data->hasText()) {
+                QByteArray utf8 = data->text().toUtf8();
+                result = WithCrLf(cp1251::FromUtf8(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())))) + '\0';
+            }
+        } else if (mime == kHtmlMime && data->hasFormat(kRawHtmlMime)) {
+            QByteArray raw = data->data(kRawHtmlMime);
+            result = std::string(raw.constData(), static_cast<size_t>(raw.size()));
+        } else if (data->hasFormat(QString::fromLatin1(mime.c_str()))) {
+            QByteArray raw = data->data(QString::fromLatin1(mime.c_str()));
+            std::string bytes(raw.constData(), static_cast<size_t>(raw.size()));
+            result = mime == kHtmlMime ? cp1251::FromUtf8(bytes) : bytes;
+        }
+    }
+    Close();
+    return result;
+}
+
+std::string TClipboard::AsText()
+{
+    std::optional<std::string> block = GetData(CF_TEXT);
+    if (!block)
+        return "";
+    return block->substr(0, block->find('\0'));
+}
+
+void TClipboard::SetAsText(std::string_view text)
+{
+    if (!Open())
+        throw Exception("Cannot open clipboard");
+    pending_ = std::make_unique<QMimeData>();
+    Put(CF_TEXT, text);
+    if (!Close())
+        throw Exception("Cannot open clipboard");
+}
+
+TClipboard& Clipboard()
+{
+    static TClipboard clipboard;
+    return clipboard;
+}
+
+bool OpenClipboard() { return Clipboard().Open(); }
+bool CloseClipboard() { return Clipboard().Close(); }
+bool EmptyClipboard() { return Clipboard().IsOpen() && Clipboard().Clear(); }
+bool SetClipboardData(UINT format, std::string_view block) { return Clipboard().SetData(format, block); }
+std::optional<std::string> GetClipboardData(UINT format) { return Clipboard().GetData(format); }
+bool IsClipboardFormatAvailable(UINT format) { return Clipboard().HasFormat(format); }
