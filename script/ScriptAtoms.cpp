@@ -1,0 +1,147 @@
+// Keyword table, variable-method names and the program listing.
+#include "script/ScriptAtoms.h"
+
+#include <array>
+
+#include "platform/core/PasString.h"
+
+namespace script {
+namespace {
+
+// ORDER KEYWORDS: one entry per Op below kKeywordCount, in the enum's order.
+constexpr std::array<std::string_view, kKeywordCount> kKeywords = {
+    "dup", "drop", "swap", "if", "else", "endif", "repeat", "until", ";",
+    "+", "-", "*", "/", "^", "--", "=", "<>", "<", "<=", ">", ">=", "and", "or", "xor", "not", "in",
+    "like", "unlike", "true", "false",
+    "cstr", "cdbl", "cint", "abs", "sqr", "sqrt", "exp", "ln", "log10", "log2", "frac", "int", "round",
+    "trunc", "sin", "cos", "tan", "arcsin", "arccos", "arctan", "arctan2", "pi", "random", "randomize",
+    "randg",
+    "left", "right", "mid", "find", "findlast", "replace", "replaceall", "regreplace", "regreplaceall",
+    "ucase", "lcase", "trim", "trimleft", "trimright", "comparestr", "comparetext", "quote", "crlf",
+    "encodeb64", "decodeb64", "encryptb64", "decryptb64", "hash", "htmltocolor",
+    "now", "datestr", "timestr", "easter", "fix",
+    "say", "ask", "confirm", "dlgopen", "dlgsave", "dlgcolor", "seldir", "dsobase", "copytext",
+    "pastetext",
+    "files", "chdir", "createdir", "removedir", "deletefile", "renamefile", "directoryexists",
+    "fileexists", "changefileext", "extractfiledir", "extractfiledrive", "extractfileext",
+    "extractfilename", "extractfilepath", "shellexecute",
+};
+static_assert(kKeywordCount == 109);
+
+constexpr std::array<std::string_view, 13> kOtherNames = {
+    "push", "define", "call", "set.", "html.", "&", "?", "_", ")", ">", ":", "^", "%",
+};
+
+// ORDER VARMETHOD: one entry per VarMethod before Unknown.
+constexpr std::array<std::string_view, 18> kVarMethods = {
+    "set", "get", "1+", "1-", "+", "-", "*", "/", "--", "1-?0", "[1+]", "load", "save",
+    "setsize[]", "getsize[]", "get[]", "set[]", "split[]",
+};
+
+const std::unordered_map<std::string_view, Op>& KeywordMap()
+{
+    static const std::unordered_map<std::string_view, Op> map = [] {
+        std::unordered_map<std::string_view, Op> m;
+        for (int i = 0; i < kKeywordCount; ++i)
+            m.emplace(kKeywords[static_cast<size_t>(i)], static_cast<Op>(i));
+        return m;
+    }();
+    return map;
+}
+
+} // namespace
+
+std::string ValueText(const Variant& v)
+{
+    switch (v.VarType()) {
+    case varEmpty: return "unassigned";
+    case varNull: return "null";
+    case varString: return "'" + v.AsString() + "'";
+    case varBoolean: return v.AsBoolean() ? "true" : "false";
+    case varInteger: return "int " + v.AsString();
+    case varDouble: return "real " + v.AsString();
+    case varDate: return "date " + FloatToStr(v.AsDouble());
+    default: return "?";
+    }
+}
+
+std::optional<Op> FindKeyword(std::string_view token)
+{
+    const auto& map = KeywordMap();
+    const auto it = map.find(token);
+    if (it == map.end())
+        return std::nullopt;
+    return it->second;
+}
+
+std::string_view OpName(Op op)
+{
+    const auto i = static_cast<size_t>(op);
+    if (i < kKeywords.size())
+        return kKeywords[i];
+    return kOtherNames[i - kKeywords.size()];
+}
+
+VarMethod ClassifyVarMethod(std::string_view method)
+{
+    for (size_t i = 0; i < kVarMethods.size(); ++i)
+        if (kVarMethods[i] == method)
+            return static_cast<VarMethod>(i);
+    return VarMethod::Unknown;
+}
+
+void Program::Clear()
+{
+    atoms.clear();
+    procedures.clear();
+    variableNames.clear();
+}
+
+std::string listing(const Program& program)
+{
+    std::string out;
+    for (size_t i = 0; i < program.atoms.size(); ++i) {
+        const TAtom& a = program.atoms[i];
+        out += std::to_string(i) + ": " + std::string(OpName(a.op));
+        switch (a.op) {
+        case Op::Push:
+            out += " " + ValueText(a.value);
+            break;
+        case Op::Define:
+        case Op::Call:
+        case Op::Param:
+            out += " " + a.name;
+            break;
+        case Op::SetFamily:
+        case Op::HtmlFamily:
+            out += a.method;
+            break;
+        case Op::PagedFamily:
+        case Op::XmlFamily:
+        case Op::DsoFamily:
+        case Op::SystemVar:
+        case Op::ExternalVar:
+        case Op::InternalVar:
+        case Op::ObjectVar:
+            out += a.name + "." + a.method;
+            break;
+        default:
+            break;
+        }
+        switch (a.op) {
+        case Op::If:
+        case Op::Else:
+        case Op::Until:
+        case Op::Define:
+        case Op::Call:
+            out += " -> " + (a.target == kEndOfProgram ? std::string("end") : std::to_string(a.target));
+            break;
+        default:
+            break;
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+} // namespace script

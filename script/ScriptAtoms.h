@@ -1,0 +1,102 @@
+// The compiled form of a script: opcodes, atoms, the keyword table and a readable listing for tests.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/Variant.h"
+
+namespace script {
+
+// One opcode per keyword, in the order of the keyword table (ORDER KEYWORDS: kKeywords in
+// ScriptAtoms.cpp), followed by the atoms made by the other binding rules.
+enum class Op : std::uint8_t {
+    // Stack and control
+    Dup, Drop, Swap, If, Else, Endif, Repeat, Until, Return,
+    // Arithmetic, comparison, logic
+    Add, Sub, Mul, Div, Power, Negate, Eq, Ne, Lt, Le, Gt, Ge, And, Or, Xor, Not, In, Like, Unlike,
+    True, False,
+    // Conversions and mathematics
+    CStr, CDbl, CInt, Abs, Sqr, Sqrt, Exp, Ln, Log10, Log2, Frac, Int, Round, Trunc, Sin, Cos, Tan,
+    ArcSin, ArcCos, ArcTan, ArcTan2, Pi, Random, Randomize, RandG,
+    // Strings
+    Left, Right, Mid, Find, FindLast, Replace, ReplaceAll, RegReplace, RegReplaceAll, UCase, LCase,
+    Trim, TrimLeft, TrimRight, CompareStr, CompareText, Quote, Crlf, EncodeB64, DecodeB64, EncryptB64,
+    DecryptB64, Hash, HtmlToColor,
+    // Dates and formatting
+    Now, DateStr, TimeStr, Easter, Fix,
+    // Dialogs and clipboard
+    Say, Ask, Confirm, DlgOpen, DlgSave, DlgColor, SelDir, DsoBase, CopyText, PasteText,
+    // Files and programs
+    Files, ChDir, CreateDir, RemoveDir, DeleteFile, RenameFile, DirectoryExists, FileExists,
+    ChangeFileExt, ExtractFileDir, ExtractFileDrive, ExtractFileExt, ExtractFileName, ExtractFilePath,
+    ShellExecute,
+    // Atoms of the other binding rules
+    Push,         // literal: pushes value
+    Define,       // procedure head: skips to target (after the body's ";")
+    Call,         // procedure call: target is the body start
+    SetFamily,    // "set.method"
+    HtmlFamily,   // "html.method"
+    PagedFamily,  // "&name.method"
+    XmlFamily,    // "?name.method"
+    DsoFamily,    // "_name.method"
+    SystemVar,    // ")name.method"
+    ExternalVar,  // ">name.method"
+    InternalVar,  // ":name.method"
+    ObjectVar,    // "^name.method"
+    Param,        // "%name"
+};
+
+inline constexpr int kKeywordCount = static_cast<int>(Op::ShellExecute) + 1;
+
+// Methods of the internal variable family, classified once by the compiler (exact text).
+enum class VarMethod : std::uint8_t {
+    Set, Get, Inc, Dec, Add, Sub, Mul, Div, Negate, DecIsZero, IncIndex, Load, Save,
+    SetSize, GetSize, GetItem, SetItem, Split, Unknown,
+};
+
+// The keyword's opcode for an exact (case-sensitive) token, or nothing.
+std::optional<Op> FindKeyword(std::string_view token);
+// The keyword text of an opcode below kKeywordCount, else a short name of the atom kind.
+std::string_view OpName(Op op);
+VarMethod ClassifyVarMethod(std::string_view method);
+
+// Jump target meaning "past the end of the program" (an opener that was never closed).
+inline constexpr std::int32_t kEndOfProgram = INT32_MAX;
+
+// One compiled token. For family atoms name is the object's name and method the method text;
+// slot indexes the program's internal variable names.
+struct TAtom {
+    Op op = Op::Push;
+    VarMethod varMethod = VarMethod::Unknown;
+    std::int32_t target = 0;  // jump target or procedure body start
+    std::int32_t slot = -1;   // internal variable slot
+    std::string name;
+    std::string method;
+    Variant value;
+};
+
+using TAtomList = std::vector<TAtom>;
+
+// A compiled script: the atoms, the procedure list and the distinct internal variable names (each
+// name's slot is its index here; names are kept as first written).
+struct Program {
+    TAtomList atoms;
+    std::vector<std::pair<std::string, std::int32_t>> procedures;  // name, body start (first wins)
+    std::vector<std::string> variableNames;
+
+    void Clear();
+};
+
+// A value as the listing shows it: "null", "unassigned", "int 3", "real 2.5", "date 36526", "true",
+// "'text'".
+std::string ValueText(const Variant& v);
+
+// One line per atom: "index: opname [name] [method] [value] [-> target]". For tests and debugging.
+std::string listing(const Program& program);
+
+} // namespace script

@@ -1,0 +1,133 @@
+// Include expansion, comment removal and token cutting for the script compiler.
+#include "script/ScriptLexer.h"
+
+#include "platform/core/PasString.h"
+#include "script/ScriptError.h"
+
+namespace script {
+namespace {
+
+bool ContainsText(const std::vector<std::string>& list, std::string_view name)
+{
+    for (const auto& s : list)
+        if (AnsiSameText(s, name))
+            return true;
+    return false;
+}
+
+// Expands include directives until none is left. The search resumes one character before the last
+// directive: everything before that point held no "$$" already, and a "$" just before it may pair
+// with inserted text.
+std::string ExpandIncludes(std::string text, const PrepareOptions& options, std::vector<std::string>& includes)
+{
+    size_t from = 0;
+    for (;;) {
+        if (std::chrono::steady_clock::now() > options.deadline)
+            throw EtavScriptError("parser timed out after " + std::to_string(options.timeOutSeconds) +
+                                  " seconds; you may have circular includes");
+        const size_t p = text.find("$$", from);
+        if (p == std::string::npos)
+            break;
+        const size_t q = text.find(';', p + 2);
+        if (q == std::string::npos)
+            throw EtavScriptError("unterminated include near " + text.substr(p));
+        const std::string name = text.substr(p + 2, q - p - 2) + ".tav";
+        if (name.find(' ') != std::string::npos)
+            throw EtavScriptError("illegal space character in the include file: " + name);
+        if (ContainsText(includes, name)) {
+            text.erase(p, q - p + 1);
+        } else {
+            if (options.include == nullptr || !*options.include)
+                throw EtavScriptError("onInclude handler not assigned, can not handle include file: " +
+                                      text.substr(p));
+            std::string value;
+            std::string errorStr = "Can not find include file: " + name;
+            bool handled = false;
+            (*options.include)(name, value, handled, errorStr);
+            if (!handled)
+                throw EtavScriptError(errorStr);
+            text.replace(p, q - p + 1, value);
+            includes.push_back(name);
+        }
+        from = p > 0 ? p - 1 : 0;
+    }
+    return text;
+}
+
+std::string JoinLines(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            out += ' ';
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return Trim(out);
+}
+
+// Removes comments in one forward pass. A comment opens where "(*" stands in the text as it is after
+// the earlier removals, so a "(" left before a removed comment pairs with a "*" right after it.
+std::string RemoveComments(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '*' && !out.empty() && out.back() == '(') {
+            const size_t end = text.find("*)", i);
+            if (end == std::string_view::npos)
+                throw EtavScriptError("missing \"*)\" comment terminator near (" + std::string(text.substr(i)));
+            out.pop_back();
+            i = end + 2;
+            continue;
+        }
+        out += c;
+        ++i;
+    }
+    return out;
+}
+
+} // namespace
+
+std::string PrepareSource(std::string_view text, const PrepareOptions& options, std::vector<std::string>& includes)
+{
+    std::string expanded = ExpandIncludes(std::string(text), options, includes);
+    return RemoveComments(JoinLines(expanded));
+}
+
+bool TokenReader::GetToken(std::string_view& token)
+{
+    size_t i = 0;
+    while (i < rest_.size() && static_cast<unsigned char>(rest_[i]) <= 32)
+        ++i;
+    rest_.remove_prefix(i);
+    if (rest_.empty())
+        return false;
+    const char first = rest_[0];
+    if (first == '"' || first == '\'' || first == '[') {
+        const char close = first == '[' ? ']' : first;
+        const size_t end = rest_.find(close, 1);
+        if (end == std::string_view::npos)
+            throw EtavScriptError(std::string(first == '[' ? "unterminated block near " : "unterminated string near ") +
+                                  std::string(rest_));
+        token = rest_.substr(0, end + 1);
+        rest_.remove_prefix(end + 1);
+        return true;
+    }
+    const size_t blank = rest_.find(' ');
+    if (blank == std::string_view::npos) {
+        token = rest_;
+        rest_ = {};
+    } else {
+        token = rest_.substr(0, blank);
+        rest_.remove_prefix(blank + 1);
+    }
+    return true;
+}
+
+} // namespace script

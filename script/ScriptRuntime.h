@@ -1,0 +1,115 @@
+// The state of a script run: data and return stacks, program counter, variables, limits and errors.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <random>
+#include <string>
+
+#include "platform/core/Variant.h"
+#include "script/ScriptAtoms.h"
+#include "script/ScriptError.h"
+#include "script/ScriptVariables.h"
+
+class TtavScript;
+
+namespace script {
+
+class ScriptServices;
+
+inline constexpr int kStackSize = 1000;
+inline constexpr int kReturnStackSize = 1000;
+
+// Bounds that keep a hostile script from exhausting memory. The defaults suit ordinary use; a
+// sandbox lowers them.
+struct Limits {
+    std::size_t maxStringLength = std::size_t{1} << 30;  // longest string a word may build
+    int maxArraySize = 16 * 1024 * 1024;                 // most elements of one variable
+    // When non-zero, the run and include deadlines use this instead of ScriptTimeOut (messages still
+    // name ScriptTimeOut): a sandbox can give a script a fraction of a second.
+    std::chrono::milliseconds timeLimit{0};
+};
+
+// Everything a word reads or changes while a script runs. Words receive it explicitly.
+class ScriptState {
+public:
+    explicit ScriptState(TtavScript& owner) : owner(owner) {}
+    ScriptState(const ScriptState&) = delete;
+    ScriptState& operator=(const ScriptState&) = delete;
+
+    void Push(Variant v)
+    {
+        if (sp_ >= kStackSize)
+            throw EtavScriptError("stack overflow");
+        stack_[static_cast<size_t>(sp_++)] = std::move(v);
+    }
+    Variant Pop()
+    {
+        if (sp_ <= 0)
+            throw EtavScriptError("stack underflow");
+        return std::move(stack_[static_cast<size_t>(--sp_)]);
+    }
+    // The top value, left on the stack.
+    Variant& Top()
+    {
+        if (sp_ <= 0)
+            throw EtavScriptError("stack underflow");
+        return stack_[static_cast<size_t>(sp_ - 1)];
+    }
+    int Depth() const noexcept { return sp_; }
+
+    void RPush(std::int32_t index)
+    {
+        if (rsp_ >= kReturnStackSize)
+            throw EtavScriptError("return stack overflow");
+        rstack_[static_cast<size_t>(rsp_++)] = index;
+    }
+    std::int32_t RPop()
+    {
+        if (rsp_ <= 0)
+            throw EtavScriptError("return stack underflow");
+        return rstack_[static_cast<size_t>(--rsp_)];
+    }
+
+    void ClearStacks() noexcept
+    {
+        for (int i = 0; i < sp_; ++i)
+            stack_[static_cast<size_t>(i)] = Variant();
+        sp_ = 0;
+        rsp_ = 0;
+    }
+
+    // Raises EtavScriptError when s is longer than the limit allows.
+    void CheckLength(std::size_t length) const
+    {
+        if (length > limits.maxStringLength)
+            throw EtavScriptError("string too long (" + std::to_string(length) + " characters)");
+    }
+
+    // Replaces the first "%" of a file name by the program folder.
+    std::string ExpandFolder(std::string name) const;
+
+    TtavScript& owner;
+    ScriptServices* services = nullptr;
+    TVariantList variables;
+    std::string programFolder;  // with its trailing separator
+    std::string dsoFolder;      // record-list folder, without one
+    Limits limits;
+    std::mt19937 random;  // the generator of "random" and "randg"; "randomize" seeds it
+    std::int32_t pc = 0;
+    const TAtom* atom = nullptr;  // the atom being run
+
+private:
+    std::array<Variant, kStackSize> stack_;
+    std::array<std::int32_t, kReturnStackSize> rstack_{};
+    int sp_ = 0;
+    int rsp_ = 0;
+};
+
+// Runs the program from its first atom until its end or the deadline ("Script timed out after "
+// + timeOutSeconds + " seconds").
+void Interpret(ScriptState& state, const Program& program, std::chrono::steady_clock::time_point deadline,
+               int timeOutSeconds);
+
+} // namespace script

@@ -1,0 +1,92 @@
+// The platform services (files through the platform layer, no dialogs) and the sandbox that refuses all.
+#include "script/ScriptServices.h"
+
+#include "app/strings/tavStrings.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/FileUtils.h"
+#include "platform/core/Streams.h"
+#include "platform/core/StringList.h"
+#include "script/ScriptError.h"
+
+namespace script {
+
+// --- PlatformServices ---
+
+void PlatformServices::ShowMessage(const std::string&) {}
+bool PlatformServices::InputQuery(const std::string&, const std::string&, std::string&) { return false; }
+bool PlatformServices::Confirm(const std::string&) { return false; }
+bool PlatformServices::OpenDialog(std::string&) { return false; }
+bool PlatformServices::SaveDialog(std::string&) { return false; }
+bool PlatformServices::ColorDialog(int&) { return false; }
+bool PlatformServices::SelectDirectory(std::string&) { return false; }
+void PlatformServices::SetClipboardText(const std::string& text) { clipboard_ = text; }
+std::string PlatformServices::ClipboardText() { return clipboard_; }
+
+std::string PlatformServices::ListFiles(const std::string& folder, const std::string& mask)
+{
+    TStringList list;
+    ::ListFiles(folder, mask, list);
+    std::string out;
+    for (int i = 0; i < list.Count(); ++i)
+        out += list[i] + "\r\n";
+    return out;
+}
+
+void PlatformServices::ChDir(const std::string& folder)
+{
+    ::ChDir(folder);
+}
+
+void PlatformServices::CreateDir(const std::string& folder) { ::CreateDir(folder); }
+void PlatformServices::RemoveDir(const std::string& folder) { ::RemoveDir(folder); }
+void PlatformServices::DeleteFile(const std::string& fileName) { ::DeleteFile(fileName); }
+void PlatformServices::RenameFile(const std::string& oldName, const std::string& newName) { ::RenameFile(oldName, newName); }
+bool PlatformServices::DirectoryExists(const std::string& folder) { return ::DirectoryExists(folder); }
+bool PlatformServices::FileExists(const std::string& fileName) { return ::FileExists(fileName); }
+std::string PlatformServices::LoadFile(const std::string& fileName) { return FileToString(fileName); }
+
+void PlatformServices::SaveFile(const std::string& fileName, const std::string& content)
+{
+    TFileStream f(fileName, fmCreate);
+    f.WriteBuffer(content.data(), static_cast<int64_t>(content.size()));
+}
+
+void PlatformServices::ShellExecute(const std::string&, const std::string&) {}
+
+PlatformServices& PlatformServices::Default()
+{
+    static PlatformServices services;
+    return services;
+}
+
+// --- SandboxServices ---
+
+namespace {
+[[noreturn]] void Refuse(const char* what)
+{
+    throw EtavScriptError(std::string("not allowed: ") + what);
+}
+} // namespace
+
+void SandboxServices::ShowMessage(const std::string&) { Refuse("say"); }
+bool SandboxServices::InputQuery(const std::string&, const std::string&, std::string&) { Refuse("ask"); }
+bool SandboxServices::Confirm(const std::string&) { Refuse("confirm"); }
+bool SandboxServices::OpenDialog(std::string&) { Refuse("dlgopen"); }
+bool SandboxServices::SaveDialog(std::string&) { Refuse("dlgsave"); }
+bool SandboxServices::ColorDialog(int&) { Refuse("dlgcolor"); }
+bool SandboxServices::SelectDirectory(std::string&) { Refuse("seldir"); }
+void SandboxServices::SetClipboardText(const std::string& text) { clipboard_ = text; }
+std::string SandboxServices::ClipboardText() { return clipboard_; }
+std::string SandboxServices::ListFiles(const std::string&, const std::string&) { Refuse("files"); }
+void SandboxServices::ChDir(const std::string&) { Refuse("chdir"); }
+void SandboxServices::CreateDir(const std::string&) { Refuse("createdir"); }
+void SandboxServices::RemoveDir(const std::string&) { Refuse("removedir"); }
+void SandboxServices::DeleteFile(const std::string&) { Refuse("deletefile"); }
+void SandboxServices::RenameFile(const std::string&, const std::string&) { Refuse("renamefile"); }
+bool SandboxServices::DirectoryExists(const std::string&) { Refuse("directoryexists"); }
+bool SandboxServices::FileExists(const std::string&) { Refuse("fileexists"); }
+std::string SandboxServices::LoadFile(const std::string&) { Refuse("load"); }
+void SandboxServices::SaveFile(const std::string&, const std::string&) { Refuse("save"); }
+void SandboxServices::ShellExecute(const std::string&, const std::string&) { Refuse("shellexecute"); }
+
+} // namespace script

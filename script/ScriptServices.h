@@ -1,0 +1,106 @@
+// The host services a script reaches beyond its own data: dialogs, the clipboard, files and the shell.
+#pragma once
+
+#include <string>
+
+namespace script {
+
+// Every word that touches the user, the clipboard, the file system or other programs goes through
+// this interface, so that tests and the fuzzer can run scripts with no side effects. The visual
+// implementation lives in script/gui; the default one (PlatformServices) works on files and keeps
+// a private clipboard, and its dialogs answer as if cancelled.
+class ScriptServices {
+public:
+    virtual ~ScriptServices() = default;
+
+    // Dialogs. Each returns false when the user cancels.
+    virtual void ShowMessage(const std::string& text) = 0;
+    virtual bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) = 0;
+    virtual bool Confirm(const std::string& question) = 0;
+    virtual bool OpenDialog(std::string& fileName) = 0;
+    virtual bool SaveDialog(std::string& fileName) = 0;
+    virtual bool ColorDialog(int& color) = 0;
+    // Folder chooser starting at folder; may create the chosen folder after asking.
+    virtual bool SelectDirectory(std::string& folder) = 0;
+
+    // Clipboard text.
+    virtual void SetClipboardText(const std::string& text) = 0;
+    virtual std::string ClipboardText() = 0;
+
+    // Files and folders. ChDir raises EInOutError on failure; the others named "silent" report nothing.
+    virtual std::string ListFiles(const std::string& folder, const std::string& mask) = 0;  // names + CR LF
+    virtual void ChDir(const std::string& folder) = 0;
+    virtual void CreateDir(const std::string& folder) = 0;                           // silent
+    virtual void RemoveDir(const std::string& folder) = 0;                           // silent
+    virtual void DeleteFile(const std::string& fileName) = 0;                        // silent
+    virtual void RenameFile(const std::string& oldName, const std::string& newName) = 0;  // silent
+    virtual bool DirectoryExists(const std::string& folder) = 0;
+    virtual bool FileExists(const std::string& fileName) = 0;
+    virtual std::string LoadFile(const std::string& fileName) = 0;  // raises the stream's open error
+    virtual void SaveFile(const std::string& fileName, const std::string& content) = 0;
+    // Opens the file through the desktop shell with the verb "open"; silent.
+    virtual void ShellExecute(const std::string& fileName, const std::string& parameters) = 0;
+};
+
+// Files through the platform, dialogs that answer "cancelled", a clipboard of its own and a shell
+// that opens nothing. The base of the visual services.
+class PlatformServices : public ScriptServices {
+public:
+    void ShowMessage(const std::string& text) override;
+    bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override;
+    bool Confirm(const std::string& question) override;
+    bool OpenDialog(std::string& fileName) override;
+    bool SaveDialog(std::string& fileName) override;
+    bool ColorDialog(int& color) override;
+    bool SelectDirectory(std::string& folder) override;
+    void SetClipboardText(const std::string& text) override;
+    std::string ClipboardText() override;
+    std::string ListFiles(const std::string& folder, const std::string& mask) override;
+    void ChDir(const std::string& folder) override;
+    void CreateDir(const std::string& folder) override;
+    void RemoveDir(const std::string& folder) override;
+    void DeleteFile(const std::string& fileName) override;
+    void RenameFile(const std::string& oldName, const std::string& newName) override;
+    bool DirectoryExists(const std::string& folder) override;
+    bool FileExists(const std::string& fileName) override;
+    std::string LoadFile(const std::string& fileName) override;
+    void SaveFile(const std::string& fileName, const std::string& content) override;
+    void ShellExecute(const std::string& fileName, const std::string& parameters) override;
+
+    // The shared default instance.
+    static PlatformServices& Default();
+
+private:
+    std::string clipboard_;
+};
+
+// Refuses every file, folder, dialog and shell request with EtavScriptError "not allowed: <word>";
+// the clipboard is private. For untrusted scripts (the fuzzer).
+class SandboxServices : public ScriptServices {
+public:
+    void ShowMessage(const std::string& text) override;
+    bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override;
+    bool Confirm(const std::string& question) override;
+    bool OpenDialog(std::string& fileName) override;
+    bool SaveDialog(std::string& fileName) override;
+    bool ColorDialog(int& color) override;
+    bool SelectDirectory(std::string& folder) override;
+    void SetClipboardText(const std::string& text) override;
+    std::string ClipboardText() override;
+    std::string ListFiles(const std::string& folder, const std::string& mask) override;
+    void ChDir(const std::string& folder) override;
+    void CreateDir(const std::string& folder) override;
+    void RemoveDir(const std::string& folder) override;
+    void DeleteFile(const std::string& fileName) override;
+    void RenameFile(const std::string& oldName, const std::string& newName) override;
+    bool DirectoryExists(const std::string& folder) override;
+    bool FileExists(const std::string& fileName) override;
+    std::string LoadFile(const std::string& fileName) override;
+    void SaveFile(const std::string& fileName, const std::string& content) override;
+    void ShellExecute(const std::string& fileName, const std::string& parameters) override;
+
+private:
+    std::string clipboard_;
+};
+
+} // namespace script

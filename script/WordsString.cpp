@@ -1,0 +1,165 @@
+// String words: pieces, searches, replacement, case, trimming, comparison, Base64, cipher and hash.
+#include "app/strings/tavStrings.h"
+#include "editor/CaseSearch.h"
+#include "platform/core/PasString.h"
+#include "script/ScriptRuntime.h"
+#include "script/ScriptWords.h"
+
+namespace script {
+namespace {
+
+std::string PopString(ScriptState& s) { return s.Pop().AsString(); }
+
+void PushString(ScriptState& s, std::string v)
+{
+    s.CheckLength(v.size());
+    s.Push(Variant(std::move(v)));
+}
+
+// Every occurrence of old in text replaced by new, left to right; inserted text is not searched again.
+// The result's size is worked out first so that a hostile replacement cannot outgrow the limit.
+std::string ReplaceAll(ScriptState& s, const std::string& text, const std::string& old, const std::string& with)
+{
+    if (old.empty())
+        return text;
+    std::size_t hits = 0;
+    for (std::size_t p = text.find(old); p != std::string::npos; p = text.find(old, p + old.size()))
+        ++hits;
+    if (with.size() > old.size())
+        s.CheckLength(text.size() + hits * (with.size() - old.size()));
+    std::string out;
+    out.reserve(text.size() + hits * with.size());
+    std::size_t from = 0;
+    for (std::size_t p = text.find(old); p != std::string::npos; p = text.find(old, from)) {
+        out.append(text, from, p - from);
+        out += with;
+        from = p + old.size();
+    }
+    out.append(text, from, std::string::npos);
+    return out;
+}
+
+} // namespace
+
+void StringWord(ScriptState& s, Op op)
+{
+    switch (op) {
+    case Op::Left: {
+        const int n = s.Pop().AsInteger();
+        std::string t = PopString(s);
+        if (n <= 0)
+            t.clear();
+        else if (static_cast<std::size_t>(n) < t.size())
+            t.resize(static_cast<std::size_t>(n));
+        s.Push(Variant(std::move(t)));
+        break;
+    }
+    case Op::Right: {
+        const int n = s.Pop().AsInteger();
+        std::string t = PopString(s);
+        if (n <= 0)
+            t.clear();
+        else if (static_cast<std::size_t>(n) < t.size())
+            t.erase(0, t.size() - static_cast<std::size_t>(n));
+        s.Push(Variant(std::move(t)));
+        break;
+    }
+    case Op::Mid: {
+        const int n = s.Pop().AsInteger();
+        const int i = s.Pop().AsInteger();
+        const std::string t = PopString(s);
+        s.Push(Variant(Copy(t, i < 1 ? 1 : i, n)));
+        break;
+    }
+    case Op::Find: {
+        const int start = s.Pop().AsInteger();
+        const std::string t = PopString(s);
+        const std::string sub = PopString(s);
+        s.Push(Variant(PosText(sub, t, start)));
+        break;
+    }
+    case Op::FindLast: {
+        const std::string t = PopString(s);
+        const std::string sub = PopString(s);
+        s.Push(Variant(LastPosText(sub, t)));
+        break;
+    }
+    case Op::Replace:
+    case Op::ReplaceAll: {
+        const std::string with = PopString(s);
+        const std::string t = PopString(s);
+        const std::string old = PopString(s);
+        if (op == Op::ReplaceAll)
+            PushString(s, ReplaceAll(s, t, old, with));
+        else
+            PushString(s, StringReplace(t, old, with, 0));
+        break;
+    }
+    case Op::UCase:
+        s.Push(Variant(UpperCase(PopString(s))));
+        break;
+    case Op::LCase:
+        s.Push(Variant(LowerCase(PopString(s))));
+        break;
+    case Op::Trim:
+        s.Push(Variant(Trim(PopString(s))));
+        break;
+    case Op::TrimLeft:
+        s.Push(Variant(TrimLeft(PopString(s))));
+        break;
+    case Op::TrimRight:
+        s.Push(Variant(TrimRight(PopString(s))));
+        break;
+    case Op::CompareStr:
+    case Op::CompareText: {
+        const std::string b = PopString(s);
+        const std::string a = PopString(s);
+        s.Push(Variant(op == Op::CompareStr ? CompareStr(a, b) : CompareText(a, b)));
+        break;
+    }
+    case Op::Quote: {
+        std::string t = PopString(s);
+        for (char& c : t)
+            if (c == '\'')
+                c = '"';
+        s.Push(Variant(std::move(t)));
+        break;
+    }
+    case Op::Crlf:
+        s.Push(Variant(std::string("\r\n")));
+        break;
+    case Op::EncodeB64: {
+        const std::string t = PopString(s);
+        s.CheckLength(t.size() / 3 * 4 + 4);
+        s.Push(Variant(Base64Encode(t)));
+        break;
+    }
+    case Op::DecodeB64:
+        s.Push(Variant(Base64Decode(PopString(s))));
+        break;
+    case Op::EncryptB64:
+    case Op::DecryptB64: {
+        const auto c2 = static_cast<std::uint32_t>(s.Pop().AsInteger());
+        const auto c1 = static_cast<std::uint32_t>(s.Pop().AsInteger());
+        const auto key = static_cast<std::uint32_t>(s.Pop().AsInteger());
+        const std::string t = PopString(s);
+        if (op == Op::EncryptB64) {
+            s.CheckLength(t.size() / 3 * 4 + 4);
+            s.Push(Variant(EncryptToBase64(t, key, c1, c2)));
+        } else {
+            s.Push(Variant(DecryptFromBase64(t, key, c1, c2)));
+        }
+        break;
+    }
+    case Op::Hash:
+        s.Push(Variant(static_cast<int>(StringHash(PopString(s)))));
+        break;
+    case Op::HtmlToColor:
+        s.Push(Variant(static_cast<int>(HTMLColorToColor(PopString(s)))));
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace script

@@ -1,0 +1,254 @@
+// The core words by their results: value rules, maths, strings, dates, "in", files and dialogs.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "ScriptTestSupport.h"
+
+namespace {
+
+struct Case {
+    const char* text;
+    const char* result;
+};
+
+void Check(std::initializer_list<Case> cases)
+{
+    for (const Case& c : cases)
+        EXPECT_EQ(scripttest::Run(c.text), c.result) << c.text;
+}
+
+TEST(ScriptWords, ArithmeticAndConversions)
+{
+    Check({
+        {"1 2 +", "int 3"},
+        {"7 2 -", "int 5"},
+        {"6 7 *", "int 42"},
+        {"7 2 /", "real 3.5"},
+        {"'a' 'b' +", "'ab'"},
+        {"'10' 9 +", "int 19"},
+        {"2147483647 1 +", "real 2147483648"},
+        {"-2147483648 1 -", "real -2147483649"},
+        {"65536 65536 *", "real 4294967296"},
+        {"-2147483648 --", "real 2147483648"},
+        {"5 --", "int -5"},
+        {"2 10 ^", "real 1024"},
+        {"1 0 /", "error: Floating point division by zero"},
+        {"0 0 /", "error: Invalid floating point operation"},
+        {"'x' 1 +", "error: Could not convert variant of type (String) into type (Double)"},
+        {"true cint", "int -1"},
+        {"2.5 cint", "int 2"},
+        {"3.5 cint", "int 4"},
+        {"1e10 cint", "error: Could not convert variant of type (Double) into type (Integer)"},
+        {"12 cstr", "'12'"},
+        {"'2.5' cdbl", "real 2.5"},
+        {"true false and", "false"},
+        {"true false or", "true"},
+        {"true true xor", "false"},
+        {"12 10 and", "int 8"},
+        {"12 10 or", "int 14"},
+        {"12 10 xor", "int 6"},
+        {"true not", "false"},
+        {"0 not", "int -1"},
+    });
+}
+
+TEST(ScriptWords, Comparisons)
+{
+    Check({
+        {"1 1 =", "true"},
+        {"1 2 <>", "true"},
+        {"1 2 <", "true"},
+        {"2 2 <=", "true"},
+        {"3 2 >", "true"},
+        {"2 3 >=", "false"},
+        {"'10' 9 >", "true"},
+        {"'10' '9' >", "false"},
+        {"'a' 'ab' <", "true"},
+        {"'B' 'a' <", "true"},
+        {"1.5 1 >", "true"},
+        {"true -1 =", "true"},
+        {"'x' 1 =", "error: Could not convert variant of type (String) into type (Double)"},
+    });
+    TtavScript s;  // platform services: a cancelled colour dialog gives Null
+    EXPECT_EQ(scripttest::Run(s, "dlgcolor dlgcolor ="), "true");
+    EXPECT_EQ(scripttest::Run(s, "dlgcolor -5 <"), "true");
+    EXPECT_EQ(scripttest::Run(s, "dlgcolor 1 +"), "null");
+}
+
+TEST(ScriptWords, Mathematics)
+{
+    Check({
+        {"-3 abs", "real 3"},
+        {"3 sqr", "real 9"},
+        {"16 sqrt", "real 4"},
+        {"-1 sqrt", "error: Invalid floating point operation"},
+        {"0 ln", "error: Floating point division by zero"},
+        {"-1 ln", "error: Invalid floating point operation"},
+        {"1000 exp", "error: Floating point overflow"},
+        {"0 exp", "real 1"},
+        {"100 log10", "real 2"},
+        {"8 log2", "real 3"},
+        {"2.5 round", "int 2"},
+        {"3.5 round", "int 4"},
+        {"-2.5 round", "int -2"},
+        {"-2.7 trunc", "int -2"},
+        {"1e12 round", "error: Could not convert variant of type (Double) into type (Integer)"},
+        {"-2.75 frac", "real -0.75"},
+        {"-2.75 int", "real -2"},
+        {"0 sin", "real 0"},
+        {"1e300 sin", "real 0"},
+        {"1e300 cos", "real 0"},
+        {"2 arcsin", "error: Invalid floating point operation"},
+        {"1 1 arctan2 pi 4 / =", "true"},
+        {"pi 2 fix", "'3.14'"},
+        {"pi 0 fix", "' 3'"},
+        {"2.5 -1 fix", "error: fix: negative number of decimals -1"},
+        {"1 1000 fix 20 left", "'1.000000000000000000'"},
+        {"-1 random", "error: random range must not be negative: -1"},
+    });
+    for (int i = 0; i < 50; ++i) {
+        const std::string r = scripttest::Run("6 random dup 0 >= swap 6 < and");
+        ASSERT_EQ(r, "true");
+    }
+    EXPECT_EQ(scripttest::Run("0 random dup 0 >= swap 1 < and"), "true");
+    EXPECT_EQ(scripttest::Run("0 random cstr 0 1 mid"), "'0'");
+    EXPECT_EQ(scripttest::Run("100 1 randg cdbl 0 >"), "true");
+}
+
+TEST(ScriptWords, Strings)
+{
+    Check({
+        {"'abcdef' 3 left", "'abc'"},
+        {"'abc' 0 left", "''"},
+        {"'abc' -5 left", "''"},
+        {"'abc' 99 left", "'abc'"},
+        {"'abcdef' 2 right", "'ef'"},
+        {"'abc' 99 right", "'abc'"},
+        {"'abc' -1 right", "''"},
+        {"'abcdef' 2 3 mid", "'bcd'"},
+        {"'abcdef' -4 2 mid", "'ab'"},
+        {"'abcdef' 5 99 mid", "'ef'"},
+        {"'abcdef' 3 -1 mid", "''"},
+        {"'CD' 'abcdcd' 1 find", "int 3"},
+        {"'cd' 'abcdcd' 4 find", "int 5"},
+        {"'x' 'abc' 1 find", "int 0"},
+        {"'CD' 'abcdcd' findlast", "int 5"},
+        {"'ab' 'abxyz' findlast", "int 1"},
+        {"'b' 'abcb' 'X' replace", "'aXcb'"},
+        {"'B' 'abcb' 'X' replace", "'abcb'"},
+        {"'b' 'abcb' 'X' replaceall", "'aXcX'"},
+        {"'a' 'aa' 'aa' replaceall", "'aaaa'"},
+        {"'' 'abc' 'x' replaceall", "'abc'"},
+        {"'aBc' ucase", "'ABC'"},
+        {"'AbC' lcase", "'abc'"},
+        {"'  a b  ' trim", "'a b'"},
+        {"'  a ' trimleft", "'a '"},
+        {"'  a ' trimright", "'  a'"},
+        {"'a' 'b' comparestr 0 <", "true"},
+        {"'A' 'a' comparetext", "int 0"},
+        {"'it''s' quote", "'s'"},  // two tokens: 'it' and 's'
+        {"\"it's\" quote", "'it\"s'"},
+        {"crlf", "'\r\n'"},
+        {"'Hello World' 'world' like", "true"},
+        {"'Hello' '' like", "false"},
+        {"'Hello' '' unlike", "true"},
+        {"'Hello' 'xyz' unlike", "true"},
+        {"'abc' encodeb64", "'YWJj'"},
+        {"'YWI=' decodeb64", "'ab'"},
+        {"'abc' decodeb64", "error: Base64: Incorrect string format"},
+        {"'secret' 1234 56 78 encryptb64 1234 56 78 decryptb64", "'secret'"},
+        {"'A' hash", "int 65"},
+        {"'#FF0000' htmltocolor", "int 255"},
+    });
+}
+
+TEST(ScriptWords, SetTest)
+{
+    Check({
+        {"5 '1..3 5' in", "true"},
+        {"4 '1..3 5' in", "false"},
+        {"2 ' 1 .. 3 ' in", "false"},  // blanks cut items: "1", "..", "3"
+        {"2 '1..3' in", "true"},
+        {"'b' 'a..c' in", "true"},
+        {"'B' 'a..c' in", "false"},
+        {"'two words' 'x \"two words\"' in", "true"},
+        {"'a' '\"a' in", "false"},
+        {"true '-1 0' in", "false"},
+        {"3 'x 3' in", "false"},
+        {"3 '' in", "false"},
+        {"2.5 '1..3' in", "true"},
+        {"2.5 '1..x' in", "false"},
+    });
+}
+
+TEST(ScriptWords, Dates)
+{
+    Check({
+        {"2000 easter datestr", "'23-Apr-2000'"},
+        {"2024 easter datestr", "'31-Mar-2024'"},
+        {"2024 easter 0.75 + timestr", "'18:00:00'"},
+        {"1e12 datestr", "error: Invalid date value: 1000000000000"},
+        {"now 40000 >", "true"},
+        {"2024 easter 2024 easter 1 + <", "true"},
+    });
+}
+
+class FileWords : public ::testing::Test {
+protected:
+    std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                ("kovra_script_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                 "_" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+    TtavScript s;
+    void SetUp() override
+    {
+        std::filesystem::create_directories(dir);
+        s.SetProgramFolder(dir.string() + "/");
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::string R(const std::string& text) { return scripttest::Run(s, text); }
+};
+
+TEST_F(FileWords, FilesFoldersAndVariables)
+{
+    EXPECT_EQ(R("'%' '*.none' files"), "''");
+    EXPECT_EQ(R("'hello' :v.set '%a.txt' :v.save '' :w.set '%a.txt' :w.load :w.get"), "'hello'");
+    EXPECT_EQ(R("'%a.txt' :nov.load"), "error: variable nov not defined");
+    EXPECT_EQ(R("'%' '*.txt' files"), "'" + dir.string() + "/a.txt\r\n'");
+    const std::string d = dir.string();
+    EXPECT_EQ(R("'" + d + "/a.txt' fileexists"), "true");
+    EXPECT_EQ(R("'" + d + "/a.txt' '" + d + "/b.txt' renamefile '" + d + "/b.txt' fileexists"), "true");
+    EXPECT_EQ(R("'" + d + "/b.txt' deletefile '" + d + "/b.txt' fileexists"), "false");
+    EXPECT_EQ(R("'" + d + "/sub' createdir '" + d + "/sub' directoryexists"), "true");
+    EXPECT_EQ(R("'" + d + "/sub' removedir '" + d + "/sub' directoryexists"), "false");
+    EXPECT_EQ(R("'" + d + "/nowhere/x' removedir 'ok'"), "'ok'");  // failures are silent
+    EXPECT_EQ(R("'" + d + "/nowhere' chdir").substr(0, 7), "error: ");
+    EXPECT_EQ(R("'' :v.set '" + d + "/nowhere/x.txt' :v.save").substr(0, 7), "error: ");
+}
+
+TEST(ScriptWords, FileNames)
+{
+    Check({
+        {"'/a/b.txt' '.htm' changefileext", "'/a/b.htm'"},
+        {"'/a/b' '.htm' changefileext", "'/a/b.htm'"},
+        {"'/a/b.txt' extractfiledir", "'/a'"},
+        {"'/a/b.txt' extractfilepath", "'/a/'"},
+        {"'/a/b.txt' extractfilename", "'b.txt'"},
+        {"'/a/b.txt' extractfileext", "'.txt'"},
+        {"'/a/b' extractfileext", "''"},
+        {"'/a/b.txt' extractfiledrive", "''"},
+    });
+}
+
+TEST(ScriptWords, SandboxRefusesSideEffects)
+{
+    Check({
+        {"'x' say", "error: not allowed: say"},
+        {"'/tmp' '*' files", "error: not allowed: files"},
+        {"'/tmp/x' deletefile", "error: not allowed: deletefile"},
+        {"'a' '' shellexecute", "error: not allowed: shellexecute"},
+        {"'t' copytext pastetext", "'t'"},
+    });
+}
+
+} // namespace
