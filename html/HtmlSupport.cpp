@@ -8,6 +8,7 @@
 #include <limits>
 #include <new>
 
+#include "html/HtmlParse.h"
 #include "platform/core/Cp1251.h"
 #include "platform/core/Exceptions.h"
 
@@ -325,6 +326,60 @@ std::vector<int> TMapItem::ReadCoords(std::string_view Text)
             rest.remove_prefix(1);
     }
     return result;
+}
+
+void TMapItem::AddArea(const TAttributeList& Attributes)
+{
+    enum class Shape { Rect, Circle, Poly } shape = Shape::Rect;
+    std::string href, target;
+    std::vector<int> coords;
+    for (const auto& a : Attributes) {
+        switch (a->Which) {
+        case Symb::HRefAttr:
+            href = a->Text;
+            break;
+        case Symb::NoHRefAttr:
+            href.clear();
+            break;
+        case Symb::TargetAttr:
+            target = a->Text;
+            break;
+        case Symb::ShapeAttr: {
+            const std::string s = html::AsciiLowerCase(a->Text.substr(0, 4));
+            shape = s == "circ" ? Shape::Circle : s == "poly" ? Shape::Poly : Shape::Rect;
+            break;
+        }
+        case Symb::CoordsAttr:
+            coords = ReadCoords(a->Text);
+            break;
+        default:
+            break;
+        }
+    }
+    // Sums are taken in 64 bits, so coordinates at the ends of the range cannot overflow.
+    const auto n = [&](std::size_t i) { return static_cast<int64_t>(coords[i]); };
+    switch (shape) {
+    case Shape::Rect:
+        if (coords.size() < 4)
+            return;
+        Areas.push_back({href, target, TMapRegion::Rect(n(0), n(1), n(2) + 1, n(3) + 1)});
+        break;
+    case Shape::Circle:
+        if (coords.size() < 3)
+            return;
+        Areas.push_back(
+            {href, target, TMapRegion::Ellipse(n(0) - n(2), n(1) - n(2), n(0) + n(2) + 1, n(1) + n(2) + 1)});
+        break;
+    case Shape::Poly: {
+        if (coords.size() < 6)
+            return;
+        std::vector<std::pair<int, int>> points;
+        for (std::size_t i = 0; i + 1 < coords.size(); i += 2)
+            points.emplace_back(coords[i], coords[i + 1]);
+        Areas.push_back({href, target, TMapRegion::Polygon(std::move(points))});
+        break;
+    }
+    }
 }
 
 bool TMapItem::HitTest(int X, int Y, std::unique_ptr<TUrlTarget>& UrlTarget) const

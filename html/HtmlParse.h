@@ -1,0 +1,177 @@
+// HTML parsing: the tokenizer that turns source text into symbols (tags with their attributes, text runs
+// with one source position per character, decoded character references), removing comments and
+// declarations and reading include text in place of include directives. The parse state lives in one
+// THtmlTokenizer; the element handlers of the parser build on it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "html/HtmlSupport.h"
+#include "html/HtmlSymbols.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Object.h"
+
+class TProperties;
+class TStream;
+class TStrings;
+class TStringList;
+
+class EParseError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// The text of a text symbol with the source position of every character.
+class TokenObj : public TObject {
+public:
+    TokenObj() { FPositions.reserve(300); }
+
+    void AddChar(char C, int32_t Pos)
+    {
+        FText += C;
+        FPositions.push_back(Pos);
+    }
+    void AddToken(const TokenObj& T)
+    {
+        FText += T.FText;
+        FPositions.insert(FPositions.end(), T.FPositions.begin(), T.FPositions.end());
+    }
+    // Empties the text; the position storage is kept.
+    void Clear() noexcept
+    {
+        FText.clear();
+        FPositions.clear();
+    }
+    const std::string& Text() const noexcept { return FText; }
+    const std::vector<int32_t>& Positions() const noexcept { return FPositions; }
+    int Count() const noexcept { return static_cast<int>(FText.size()); }
+
+private:
+    std::string FText;
+    std::vector<int32_t> FPositions;  // FPositions[k] belongs to FText[k]
+};
+
+// One attribute of a tag.
+class TAttribute : public TObject {
+public:
+    TAttribute(Symb Which, int32_t Value, std::string Text) : Which(Which), Value(Value), Text(std::move(Text)) {}
+    Symb Which;
+    int32_t Value;
+    std::string Text;
+};
+
+// The attributes of one tag, in source order, with the properties made from its STYLE attribute.
+class TAttributeList : public TFreeList<TAttribute> {
+public:
+    TAttributeList();
+    ~TAttributeList() override;
+
+    // The first attribute of symbol Sym, or nullptr.
+    TAttribute* Find(Symb Sym) const;
+    bool Find(Symb Sym, TAttribute*& A) const
+    {
+        A = Find(Sym);
+        return A != nullptr;
+    }
+    // The CLASS text in lower case, or "".
+    std::string ClassValue() const;
+    // The ID text in lower case, or "" (kept until Clear).
+    std::string IDValue();
+    // nullptr without a STYLE attribute; else new properties read from it (owned by the list, valid
+    // until the next call, Clear does not free them).
+    TProperties* StyleProperties();
+    void Clear() override;
+
+private:
+    std::string TheID;
+    bool HaveID = false;
+    std::unique_ptr<TProperties> TheStyle;
+};
+
+// Include handler: returns the text to insert for directive Command with its parameters (NAME="text"
+// lines, the handler's from then on). Empty Buffer inserts nothing. The tokenizer keeps the text.
+using TIncludeType = std::function<void(TObject* Sender, const std::string& Command,
+                                        std::unique_ptr<TStringList> Params, std::string& Buffer)>;
+
+// The input kinds.
+enum class TInputKind : uint8_t { File, Buffer, StringList, Stream, Include };
+
+// The tokenizer and the parse state it shares with the parser: one parse at a time per instance.
+class THtmlTokenizer {
+public:
+    static constexpr char EofChar = 26;
+    static constexpr std::size_t MaxTagName = 255;
+    static constexpr int MaxTextRun = 100;
+
+    THtmlTokenizer();
+    THtmlTokenizer(const THtmlTokenizer&) = delete;
+    THtmlTokenizer& operator=(const THtmlTokenizer&) = delete;
+    virtual ~THtmlTokenizer();
+
+    // Input set-up: the whole input becomes one character range; the state is reset and the first
+    // character read. LoadFile raises EFOpenError when the file cannot be read.
+    void SetInputText(std::string Text, TInputKind Kind = TInputKind::Buffer);
+    void SetInputBuffer(const char* Buffer, std::size_t Size);
+    void SetInputStrings(const TStrings& Strings);
+    void SetInputStream(TStream& Stream);
+    void LoadFile(const std::string& FileName);
+
+    // Reads the next symbol into Sy, LCToken, Attributes, TagIndex and HeadingLevel.
+    void NextHtmlSymbol();
+    // Advances Ch, LCh and SourcePos by one character, removing comments and include directives.
+    void NextChar();
+    // Line-end and tab folding only (used by readers that see comments as text).
+    void NextRawChar();
+    void SkipWhiteSpace();
+    // Reads one attribute; false when no attribute name follows.
+    bool ReadAttribute(Symb& Which, std::string& Name, std::string& Text, int32_t& Value);
+
+    // The parser variables.
+    char Ch = EofChar;
+    char LCh = EofChar;           // Ch in upper case (ASCII letters only)
+    int32_t SourcePos = -1;       // source position of Ch
+    Symb Sy = Symb::Eof;
+    TokenObj LCToken;
+    TAttributeList Attributes;
+    int32_t TagIndex = 0;         // source position of the '<' of the latest tag
+    int HeadingLevel = 0;
+    TInputKind InputKind = TInputKind::Buffer;
+    TInputKind SavedInputKind = TInputKind::Buffer;
+    int LineEndState = 0;         // 1 after CR, 2 after LF
+    bool InComment = false;
+    bool InScript = false;        // comment recognition off
+    bool InPre = false;           // white space kept
+    bool NoBreak = false;         // collapsed white space becomes character 5
+
+    TIncludeType OnInclude;
+    TObject* IncludeSender = nullptr;
+    TIDNameList* IDNameList = nullptr;  // the document's anchors; ID attributes are registered here
+
+    // The main input, for readers that need the source text.
+    const std::string& InputText() const noexcept { return FInput; }
+
+private:
+    char ReadSourceChar();
+    char PeekSourceChar();
+    void SkipComment();
+    void ReadInclude();
+    bool AtDirectiveEnd();
+    void ReadHtmlTag();
+    void ReadCharReference(TokenObj& Out);
+    bool ReadTextRun();
+    void ResetState();
+
+    std::string FInput;
+    std::size_t FPos = 0;
+    std::string FInclude;
+    std::size_t FIncludePos = 0;
+};
+
+// Helpers shared with the tests: the attribute number of a text (trimmed, a final '%' removed, rounded
+// halves to even; 0 when it does not convert).
+int32_t AttributeNumber(std::string_view Text);

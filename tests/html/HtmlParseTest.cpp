@@ -1,0 +1,254 @@
+// Tests of the HTML tokenizer: the symbol stream for a table of inputs, source positions, attributes,
+// includes, anchors and bad input.
+#include <gtest/gtest.h>
+
+#include "html/HtmlParse.h"
+#include "html/StyleProps.h"
+#include "platform/core/StringList.h"
+
+namespace {
+
+std::string Describe(const THtmlTokenizer& t)
+{
+    const int sy = static_cast<int>(t.Sy);
+    switch (t.Sy) {
+    case Symb::Text:
+        return "T(" + t.LCToken.Text() + ")";
+    case Symb::OtherChar:
+        return "O(" + std::to_string(static_cast<unsigned char>(t.LCToken.Text()[0])) + ")";
+    case Symb::UnknownTag:
+        return "<?>";
+    default:
+        break;
+    }
+    std::string s = sy >= static_cast<int>(Symb::HtmlEnd) ? "</" : "<";
+    s += std::string(SymbolName(t.Sy));
+    if (t.HeadingLevel)
+        s += std::to_string(t.HeadingLevel);
+    for (const auto& a : t.Attributes)
+        s += " " + std::string(a->Which == Symb::UnknownAttr ? "?" : SymbolName(a->Which)) + "=" + a->Text + "/" +
+             std::to_string(a->Value);
+    return s + ">";
+}
+
+std::string Tokens(THtmlTokenizer& t, std::string_view input, bool pre = false)
+{
+    t.SetInputText(std::string(input));
+    t.InPre = pre;
+    std::string out;
+    try {
+        t.NextChar();
+        for (t.NextHtmlSymbol(); t.Sy != Symb::Eof; t.NextHtmlSymbol())
+            out += (out.empty() ? "" : " ") + Describe(t);
+    } catch (const EParseError& e) {
+        out += " !" + e.Message();
+    }
+    return out;
+}
+
+TEST(HtmlParse, SymbolStream)
+{
+    struct Case {
+        const char* in;
+        const char* want;
+    } cases[] = {
+        {"A&amp;B", "T(A) T(&) T(B)"},
+        {"&AMP;", "T(&AMP;)"},
+        {"&#65;&#0065;", "T(A) T(A)"},
+        {"&#000065;", "T(&#000065) T(;)"},
+        {"&#9;|&#13;", "T( ) T(|) T(&#13;)"},
+        {"&#8364;", "T(\x88)"},
+        {"&#55296;", "T(?)"},          // a lone surrogate has no character: '?'
+        {"&#x41;", "T(&#) T(x41;)"},   // hexadecimal references are not read
+        {"&hellip;", "T(...)"},
+        {"&eacute;&yuml;&nbsp", "T(\xE9) T(\xFF) T(\xA0)"},
+        {"&abcdefg;", "T(&abcdefg) T(;)"},
+        {"&nosuch;", "T(&nosuch;)"},
+        {"& x", "T(&) T( x)"},
+        {"a<!-- x -- y -->b", "T(ab)"},
+        {"a<!-- x -- >b", "T(ab)"},
+        {"a<!-- x -- y ->b-->c", "T(ac)"},
+        {"<!---->x<!-- a--b -->y", "T(xy)"},
+        {"<!DOCTYPE HTML>x", "T(x)"},
+        {"x < y", "T(x ) T(<) T( y)"},
+        {"<H2 align=center>", "<H2 ALIGN=center/0>"},
+        {"<h7>", "<H>"},
+        {"</BR>", "<?>"},
+        {"</h3 >", "</H3>"},
+        {"<Foo bar=1>", "<?>"},
+        {"<IMG SRC=pic.gif WIDTH=50%>", "<IMG SRC=pic.gif/0 WIDTH=50%/50>"},
+        {"<TD WIDTH=1a>", "<TD WIDTH=1A/0>"},
+        {"<FONT SIZE=+2>", "<FONT SIZE=+2/2>"},
+        {"<TABLE BORDER>", "<TABLE BORDER=/1>"},
+        {"<TABLE BORDER=\"\">", "<TABLE BORDER=/0>"},
+        {"<P ALIGN='a\r\nb' X=\"1&lt;2\">", "<P ALIGN=ab/0 ?=1<2/0>"},
+        {"<TD WIDTH=\" 2.5% \" HEIGHT=3.5>", "<TD WIDTH= 2.5% /2 HEIGHT=3.5/4>"},
+        {"<TD WIDTH=1e30>", "<TD WIDTH=1E30/2147483647>"},
+        {"<BR/>", "<BR>"},
+        {"<A HREF=x>y</A>", "<A HREF=x/0> T(y) </A>"},
+        {"a  \r\n\t b", "T(a b)"},
+        {"a\x01" "b", "T(a) O(1) T(b)"},
+        {"x\x1Ay", "T(x)"},  // Ctrl-Z ends the document
+        {"a<!-- open", " !Open Comment at End of HTML File"},  // raised while the run is read
+        {"<P ALIGN=\"never closed>text", "<P ALIGN=never closed>text/0>"},
+        {"\xC0\xE9\xFF", "T(\xC0\xE9\xFF)"},  // bytes 128-255 are text
+    };
+    THtmlTokenizer t;
+    for (const auto& c : cases)
+        EXPECT_EQ(Tokens(t, c.in), c.want) << c.in;
+}
+
+TEST(HtmlParse, WhiteSpaceRules)
+{
+    THtmlTokenizer t;
+    EXPECT_EQ(Tokens(t, "a \r\n b", true), "T(a \r b)");  // PRE keeps blanks and line ends
+    t.SetInputText("a   b");
+    t.NoBreak = true;
+    t.NextChar();
+    t.NextHtmlSymbol();
+    EXPECT_EQ(t.LCToken.Text(), "a\x05" "b");
+    // Line ends: CR LF, LF CR, CR and LF each count once.
+    EXPECT_EQ(Tokens(t, "1\r\n2\n\r3\r4\n5", true), "T(1\r2\r3\r4\r5)");
+    EXPECT_EQ(Tokens(t, "1\r\n\r\n2\n\n3", true), "T(1\r\r2\r\r3)");
+    // Runs are at most 100 characters.
+    const std::string long_text(250, 'x');
+    EXPECT_EQ(Tokens(t, long_text), "T(" + std::string(100, 'x') + ") T(" + std::string(100, 'x') + ") T(" +
+                                        std::string(50, 'x') + ")");
+}
+
+TEST(HtmlParse, SourcePositions)
+{
+    THtmlTokenizer t;
+    t.SetInputText("ab&amp;c\r\nd&hellip;<B>e");
+    t.NextChar();
+    std::vector<int32_t> positions;
+    std::string text;
+    for (t.NextHtmlSymbol(); t.Sy != Symb::Eof; t.NextHtmlSymbol()) {
+        if (t.Sy != Symb::Text)
+            continue;
+        ASSERT_EQ(t.LCToken.Positions().size(), t.LCToken.Text().size());
+        text += t.LCToken.Text();
+        positions.insert(positions.end(), t.LCToken.Positions().begin(), t.LCToken.Positions().end());
+    }
+    EXPECT_EQ(text, "ab&c d...e");
+    EXPECT_EQ(positions, (std::vector<int32_t>{0, 1, 2, 7, 8, 10, 11, 12, 13, 22}));
+}
+
+TEST(HtmlParse, TokenObjGrowsPastItsFirstCapacity)
+{
+    TokenObj a, b;
+    for (int i = 0; i < 10000; ++i)
+        a.AddChar(static_cast<char>('a' + i % 26), i);
+    b.AddChar('x', -5);
+    b.AddToken(a);
+    ASSERT_EQ(b.Count(), 10001);
+    for (int i = 0; i < 10000; ++i)
+        ASSERT_EQ(b.Positions()[static_cast<std::size_t>(i + 1)], i);
+    b.Clear();
+    EXPECT_EQ(b.Count(), 0);
+}
+
+TEST(HtmlParse, IncludeDirectives)
+{
+    THtmlTokenizer t;
+    std::string command, params;
+    t.OnInclude = [&](TObject*, const std::string& cmd, std::unique_ptr<TStringList> p, std::string& buffer) {
+        command = cmd;
+        params = p->Text();
+        buffer = cmd == "none" ? "" : "in<!--c-->c<!--#inc-->";
+    };
+    EXPECT_EQ(Tokens(t, "x<!--#Inc a=1 b-->y"), "T(xincy)");
+    EXPECT_EQ(command, "Inc");
+    EXPECT_EQ(params, "A=\"1\"\r\nB=\"\"\r\n");
+    // Include text carries the position of the directive's '>'.
+    t.SetInputText("<!--#i-->z");
+    t.NextChar();
+    t.NextHtmlSymbol();
+    EXPECT_EQ(t.LCToken.Text(), "incz");
+    EXPECT_EQ(t.LCToken.Positions(), (std::vector<int32_t>{8, 8, 8, 9}));
+    EXPECT_EQ(Tokens(t, "a<!--#none-->b"), "T(ab)");
+    EXPECT_EQ(Tokens(t, "a<!--#none file=x.html-->b"), "T(ab)");  // "--" ends an unquoted value
+    EXPECT_EQ(params, "FILE=\"x.html\"\r\n");
+    t.OnInclude = nullptr;
+    EXPECT_EQ(Tokens(t, "a<!--#inc-->b"), "T(ab)");  // without a handler: a comment
+    // Nested directives inside a directive are not followed (no recursion per directive).
+    t.OnInclude = [](TObject*, const std::string&, std::unique_ptr<TStringList>, std::string& b) { b = "."; };
+    std::string deep;
+    for (int i = 0; i < 100000; ++i)
+        deep += "<!--#a x=";
+    EXPECT_NE(Tokens(t, deep).find("Open Comment"), std::string::npos);
+}
+
+TEST(HtmlParse, StyleTagLeavesItsCloseCurrentAndIDsRegister)
+{
+    THtmlTokenizer t;
+    TIDNameList ids;
+    t.IDNameList = &ids;
+    t.SetInputText("<STYLE>p{}</STYLE><P ID=top><B ID=top>");
+    t.NextChar();
+    t.NextHtmlSymbol();
+    EXPECT_EQ(t.Sy, Symb::Style);
+    EXPECT_EQ(t.Ch, '>');
+    t.NextChar();
+    t.NextHtmlSymbol();
+    t.NextHtmlSymbol();
+    t.NextHtmlSymbol();
+    EXPECT_EQ(t.Sy, Symb::P);
+    t.NextHtmlSymbol();
+    EXPECT_EQ(ids.Count(), 1);
+    auto* anchor = dynamic_cast<TChPosObj*>(ids.Find("TOP"));
+    ASSERT_NE(anchor, nullptr);
+    EXPECT_EQ(anchor->ChPos, 37);  // the later ID wins, at the position after its value
+}
+
+TEST(HtmlParse, AttributeList)
+{
+    THtmlTokenizer t;
+    Tokens(t, "<P CLASS=Note ID=Top STYLE=\"COLOR:Red\">");
+    t.SetInputText("<P CLASS=Note ID=Top STYLE=\"COLOR:Red\">");
+    t.NextChar();
+    t.NextHtmlSymbol();
+    EXPECT_EQ(t.Attributes.ClassValue(), "note");
+    EXPECT_EQ(t.Attributes.IDValue(), "top");
+    TProperties* style = t.Attributes.StyleProperties();
+    ASSERT_NE(style, nullptr);
+    EXPECT_EQ(style->Props[piColor].AsInt(), 0x0000FF);
+    TAttribute* a = nullptr;
+    EXPECT_FALSE(t.Attributes.Find(Symb::WidthAttr, a));
+}
+
+TEST(HtmlParse, InputKinds)
+{
+    THtmlTokenizer t;
+    TStringList lines;
+    lines.Add("<B>a");
+    lines.Add("b");
+    t.SetInputStrings(lines);
+    t.NextChar();
+    t.NextHtmlSymbol();
+    EXPECT_EQ(t.Sy, Symb::B);
+    t.NextHtmlSymbol();
+    EXPECT_EQ(t.LCToken.Text(), "a b ");
+    t.SetInputBuffer("xyz", 2);
+    t.NextChar();
+    t.NextHtmlSymbol();
+    EXPECT_EQ(t.LCToken.Text(), "xy");
+    EXPECT_THROW(t.LoadFile("/nonexistent/dir/page.html"), Exception);
+}
+
+TEST(HtmlSymbols, Names)
+{
+    EXPECT_EQ(TagNameOfSymbol(Symb::BlockQuote), "blockquote");
+    EXPECT_EQ(TagNameOfSymbol(Symb::Link), "link");
+    EXPECT_EQ(TagNameOfEndSymbol(Symb::SpanEnd), "span");
+    EXPECT_EQ(EndSymbolOf(Symb::Span), Symb::SpanEnd);
+    EXPECT_EQ(EndSymbolOf(Symb::LI), Symb::None);
+    EXPECT_EQ(AttributeSymbolOf("STYLE"), Symb::Style);
+    EXPECT_EQ(AttributeSymbolOf("HTTP-EQUIV"), Symb::HttpEquivAttr);
+    EXPECT_EQ(TagSymbolOf("NOSUCH"), Symb::UnknownTag);
+    TSymbSet set{Symb::TD, Symb::TREnd};
+    EXPECT_TRUE(set.Contains(Symb::TREnd));
+    EXPECT_FALSE(set.Contains(Symb::TR));
+}
+
+} // namespace
