@@ -64,7 +64,12 @@ TEST(tavStrings, LastSearchIsLinearOnAMiss)
     EXPECT_EQ(BackPosText(static_cast<int>(big.size()), "yx", big), 0);
     EXPECT_EQ(ReplaceLastText(big, "y", "z").size(), big.size());
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
+    // A search that rescans to the end at every back step would take minutes here.
+#if defined(NDEBUG) && !defined(__SANITIZE_ADDRESS__)
     EXPECT_LT(ms.count(), 50);
+#else
+    EXPECT_LT(ms.count(), 1000);
+#endif
 }
 
 struct TextCase {
