@@ -240,38 +240,123 @@ void TybEditList::AssignText(std::string_view Value)
         OnTextSet(this);
 }
 
+namespace {
+
+// Splits a byte stream into lines chunk by chunk (CR LF, lone CR, lone LF; NUL bytes kept), so that a
+// large file is never held twice in memory. A CR at the end of a chunk waits for the next one to see
+// whether an LF follows.
+template <class Item>
+class LineSplitter {
+public:
+    explicit LineSplitter(std::vector<Item>& out) : out_(out) {}
+
+    void Feed(const char* p, const char* end)
+    {
+        if (pendingCr_ && p < end) {
+            pendingCr_ = false;
+            if (*p == '\n')
+                ++p;
+        }
+        while (p < end) {
+            const char* q = p;
+            while (q < end && *q != '\r' && *q != '\n')
+                ++q;
+            if (q == end) {
+                partial_.append(p, q);
+                return;
+            }
+            if (partial_.empty()) {
+                out_.push_back(Item{std::string(p, q), nullptr});
+            } else {
+                partial_.append(p, q);
+                out_.push_back(Item{std::move(partial_), nullptr});
+                partial_.clear();
+            }
+            if (*q == '\r') {
+                ++q;
+                if (q == end)
+                    pendingCr_ = true;
+                else if (*q == '\n')
+                    ++q;
+            } else {
+                ++q;
+            }
+            p = q;
+        }
+    }
+
+    // The last line, when the text does not end with a line break.
+    void Finish()
+    {
+        if (!partial_.empty())
+            out_.push_back(Item{std::move(partial_), nullptr});
+        partial_.clear();
+    }
+
+private:
+    std::vector<Item>& out_;
+    std::string partial_;
+    bool pendingCr_ = false;
+};
+
+} // namespace
+
 void TybEditList::LoadFromStream(TStream& Stream)
 {
     BeginBulkUpdate();
     BeginUpdate();
-    auto finish = [this] {
+    TNotifyEvent added;
+    const bool rescan = static_cast<bool>(OnRescanAll);
+    if (rescan) {
+        added = std::move(OnAdded);
+        OnAdded = nullptr;
+    }
+    try {
+        // Read everything first: a failing stream leaves the old text in place.
+        const int64_t size = std::max<int64_t>(Stream.Size() - Stream.Position(), 0);
+        std::vector<Item> fresh;
+        fresh.reserve(static_cast<std::size_t>(size / 40 + 16));
+        LineSplitter<Item> splitter(fresh);
+        constexpr int64_t kChunk = 1 << 20;
+        std::vector<char> buffer(static_cast<std::size_t>(std::min(size, kChunk)));
+        for (int64_t done = 0; done < size;) {
+            const int64_t n = std::min(size - done, kChunk);
+            Stream.ReadBuffer(buffer.data(), n);
+            splitter.Feed(buffer.data(), buffer.data() + n);
+            done += n;
+        }
+        splitter.Finish();
+
+        // The text assignment: Clear, then each line as by Add, then the text-set hook.
+        {
+            Update update(*this);
+            Clear();
+            if (!OnAdded && items_.empty()) {
+                items_.swap(fresh);
+            } else {
+                items_.reserve(items_.size() + fresh.size() + 1);
+                for (auto& line : fresh) {
+                    AppendLine(std::move(line.S));
+                    if (OnAdded)
+                        OnAdded(this);
+                }
+            }
+            if (OnTextSet)
+                OnTextSet(this);
+        }
+        if (rescan)
+            OnRescanAll(this);
+    } catch (...) {
+        if (rescan)
+            OnAdded = std::move(added);
         EndBulkUpdate();
         EndUpdate();
-    };
-    try {
-        const int64_t size = std::max<int64_t>(Stream.Size() - Stream.Position(), 0);
-        std::string text(static_cast<std::size_t>(size), '\0');
-        if (OnRescanAll) {
-            TNotifyEvent added = std::move(OnAdded);
-            OnAdded = nullptr;
-            try {
-                Stream.ReadBuffer(text.data(), size);
-                SetTextStr(text);
-                OnRescanAll(this);
-            } catch (...) {
-                OnAdded = std::move(added);
-                throw;
-            }
-            OnAdded = std::move(added);
-        } else {
-            Stream.ReadBuffer(text.data(), size);
-            SetTextStr(text);
-        }
-    } catch (...) {
-        finish();
         throw;
     }
-    finish();
+    if (rescan)
+        OnAdded = std::move(added);
+    EndBulkUpdate();
+    EndUpdate();
 }
 
 void TybEditList::EndBulkUpdate()

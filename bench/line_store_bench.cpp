@@ -1,0 +1,101 @@
+// Line store speed: loading a 60 MB file beside a plain getline read, and one-character edits in the
+// middle of a small and a large text (the cost of an edit must not grow with the text).
+#include "editor/ybEditModel.h"
+#include "editor/ybHighlighter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// 1,000,000 lines of about 60 bytes, written once per run.
+const std::string& BenchFile()
+{
+    static const std::string name = [] {
+        std::string path = "/tmp/kovra_line_store_bench.txt";
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        std::string line;
+        for (int i = 0; i < 1000000; ++i) {
+            line = "    <td class=\"cell\">" + std::to_string(i) + "</td> <!-- row text of the table -->";
+            line.resize(58, '.');
+            out << line << "\r\n";
+        }
+        return path;
+    }();
+    return name;
+}
+
+void BM_LoadIntoLineStore(benchmark::State& state)
+{
+    const std::string& file = BenchFile();
+    for (auto _ : state) {
+        TybEditModel editor;
+        editor.Lines().LoadFromFile(file);
+        benchmark::DoNotOptimize(editor.LineCount());
+    }
+}
+BENCHMARK(BM_LoadIntoLineStore)->Unit(benchmark::kMillisecond);
+
+// The peer: a plain read of the same file into a vector of strings.
+void BM_GetlineIntoVector(benchmark::State& state)
+{
+    const std::string& file = BenchFile();
+    for (auto _ : state) {
+        std::ifstream in(file, std::ios::binary);
+        std::vector<std::string> lines;
+        std::string line;
+        while (std::getline(in, line))
+            lines.push_back(line);
+        benchmark::DoNotOptimize(lines.size());
+    }
+}
+BENCHMARK(BM_GetlineIntoVector)->Unit(benchmark::kMillisecond);
+
+// A highlighter whose state never changes: every edit rescans exactly its own line.
+class FlatHighlighter : public TybCustomHighLighter {
+public:
+    bool GetEol() override { return pos_ >= size_; }
+    TybRange GetRange() override { return 1; }
+    void Next() override { ++pos_; }
+    void SetLine(const std::string& Text, int) override
+    {
+        size_ = Text.size();
+        pos_ = 0;
+    }
+    void SetRange(TybRange) override {}
+    void ResetRange() override {}
+
+private:
+    std::size_t size_ = 0;
+    std::size_t pos_ = 0;
+};
+
+// Inserts one character into the middle line and takes it out again, through the replacement routine.
+void BM_InsertCharInMiddle(benchmark::State& state)
+{
+    const int lines = static_cast<int>(state.range(0));
+    TybEditModel editor;
+    std::string text;
+    text.reserve(static_cast<std::size_t>(lines) * 62);
+    for (int i = 0; i < lines; ++i)
+        text += "    <td class=\"cell\">some text of the line</td>\r\n";
+    editor.SetAllText(text);
+    FlatHighlighter highlighter;
+    editor.SetHighLighter(&highlighter);
+    const int middle = lines / 2;
+    for (auto _ : state) {
+        editor.SetCaretPosition(TPoint{10, middle});
+        editor.ReplaceSelectionRaw("x");
+        editor.SetSelectionBegin(TPoint{10, middle});
+        editor.SetSelectionEnd(TPoint{11, middle});
+        editor.ReplaceSelectionRaw(std::string());
+    }
+    benchmark::DoNotOptimize(editor.GetCurrentLine());
+}
+BENCHMARK(BM_InsertCharInMiddle)->Arg(10000)->Arg(1000000);
+
+} // namespace
