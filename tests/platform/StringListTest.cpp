@@ -288,6 +288,11 @@ TEST(StringList, FilesRoundTripAndFailCleanly)
     }
     EXPECT_EQ(back.Count(), 3);
     EXPECT_THROW(back.LoadFromFile(dir.path()), EFOpenError);
+    EXPECT_THROW(back.LoadFromFile("/proc/self/mem"), EReadError);
+    EXPECT_EQ(back.Count(), 3);
+    // Files that report no size still load.
+    back.LoadFromFile("/proc/self/stat");
+    EXPECT_EQ(back.Count(), 1);
 
     // A save that cannot create its file leaves nothing behind.
     EXPECT_THROW(l.SaveToFile(dir / "no/such/folder.txt"), EFCreateError);
