@@ -307,6 +307,13 @@ void core::WriteFileSafely(const std::string& FileName, std::string_view Data)
     if (exists && S_ISDIR(old.st_mode))
         throw EFCreateError(Format("Cannot create file \"%s\". %s", FileName, SysErrorMessage(EISDIR)));
 
+    // Devices, pipes and other special files are written in place: renaming over them would replace them.
+    if (exists && !S_ISREG(old.st_mode)) {
+        TFileStream f(FileName, fmCreate);
+        f.WriteBuffer(Data.data(), static_cast<int64_t>(Data.size()));
+        return;
+    }
+
     const size_t slash = target.rfind('/');
     std::string temp = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     temp += ".~";
@@ -320,8 +327,12 @@ void core::WriteFileSafely(const std::string& FileName, std::string_view Data)
         return;
     }
     mode_t mode = 0;
-    if (exists)
+    if (exists) {
         mode = old.st_mode & 07777;
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+            // Only the superuser may give the file away; the new file then belongs to the writer.
+        }
+    }
     else {
         const mode_t mask = ::umask(0);
         ::umask(mask);

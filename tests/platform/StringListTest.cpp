@@ -298,6 +298,9 @@ TEST(StringList, FilesRoundTripAndFailCleanly)
     EXPECT_THROW(l.SaveToFile(dir / "no/such/folder.txt"), EFCreateError);
     EXPECT_THROW(l.SaveToFile(dir.path()), EFCreateError);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+    // A device is written in place, never replaced; a full one fails with the write error.
+    EXPECT_THROW(l.SaveToFile("/dev/full"), EWriteError);
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
 
     // Saving over a file keeps its permissions and writes through a link to its target.
     chmod(name.c_str(), 0640);
