@@ -83,7 +83,7 @@ public:
     TAlign Align() const noexcept { return align_; }
     void SetAlign(TAlign align);
     bool Visible() const noexcept { return visible_; }
-    void SetVisible(bool visible);
+    virtual void SetVisible(bool visible);
     void Show() { SetVisible(true); }
     void Hide() { SetVisible(false); }
     // Visible here and on every parent up to a shown window.
@@ -168,6 +168,7 @@ protected:
 
     virtual std::string GetText() const { return text_; }
     virtual void SetText(std::string_view text);
+    void Notification(TComponent* component, TOperation operation) override;
     virtual void FontChanged();
     virtual void ColorChanged();
 
@@ -251,6 +252,8 @@ public:
     void WndProc(TMessage& message) override;
 
 protected:
+    // Forms with KeyPreview see their controls' keys first.
+    virtual bool KeyPreviewOn() const;
     virtual void CreateParams(TCreateParams& params);
     virtual void ApplyCreateParams(const TCreateParams&) {}
     virtual void KeyDown(WORD& key, TShiftState shift);
@@ -283,6 +286,8 @@ public:
 
     // Valid while Paint runs.
     TCanvas* Canvas() noexcept { return canvas_.get(); }
+    // Children sit in the client area (inside the border and scroll bars).
+    QWidget* ClientWidget() const override;
 
 protected:
     void Paint() override;
@@ -301,6 +306,10 @@ public:
     explicit TGraphicControl(TComponent* AOwner);
     ~TGraphicControl() override;
     TCanvas* Canvas() noexcept { return canvas_.get(); }
+    TNotifyEvent OnPaint;
+
+protected:
+    void Paint() override;
 
 private:
     friend class gui::EventBridge;

@@ -39,6 +39,10 @@ using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
 
 // A top-level window. A form class made from a form description registers its event handlers by name
 // (RegisterHandler) and the fields that point at its components (BindField), then calls ReadForm.
+namespace gui {
+class FormWidget;
+}
+
 class TForm : public TWinControl {
 public:
     explicit TForm(TComponent* AOwner);
@@ -69,6 +73,11 @@ public:
     void Close();
     bool CloseQuery();
     void Release(); // frees the form from the event loop, after the current handler has returned
+    // Fires OnDestroy (while the derived form still exists), then deletes the form.
+    void Free();
+    // Showing places the window by Position the first time, applies WindowState and activates it.
+    void SetVisible(bool visible) override;
+    QMenuBar* MenuBar() const;
 
     QWidget* ClientWidget() const override { return client_; }
 
@@ -110,9 +119,14 @@ protected:
     // Runs OnCreate; an exception there is shown and ends the handler (the form still opens).
     virtual void DoCreate();
     void WndProc(TMessage& message) override;
+    bool KeyPreviewOn() const override;
+    QWidget* InputWidget() const override;
+    void Notification(TComponent* component, TOperation operation) override;
+    void SetText(std::string_view text) override;
 
 private:
     friend class gui::EventBridge;
+    friend class gui::FormWidget;
     friend class TFormReader;
     friend class TApplication;
     struct FieldBinding {
@@ -123,7 +137,9 @@ private:
     void WindowActivated(bool active);
     // The window's close button: true to let Qt close (hide) the window.
     bool CloseRequested();
-    void LayoutMenu();
+    void PlaceWindow();
+    void SetCaptionText(std::string_view text);
+    bool destroyed_ = false;
 
     QWidget* client_ = nullptr;
     QMenuBar* menuBar_ = nullptr;

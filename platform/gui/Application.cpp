@@ -1,0 +1,224 @@
+// The application object: the event loop, posted messages in order, activation, hints and exception boxes.
+#include "platform/gui/Application.h"
+
+#include "platform/gui/Controls.h"
+#include "platform/gui/Dialogs.h"
+#include "platform/gui/Forms.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QEventLoop>
+#include <QPointer>
+
+namespace {
+
+// One event type carries every posted message, so they all queue in one line and keep their order.
+const QEvent::Type kPostedMessage = static_cast<QEvent::Type>(QEvent::User + 0x4B0);
+
+struct PostedMessage : QEvent {
+    PostedMessage(HWND h, UINT m, WPARAM w, LPARAM l) : QEvent(kPostedMessage), msg{h, m, w, l} {}
+    TMsg msg;
+};
+
+// Receives the posted messages and hands them to their windows.
+class PostQueue : public QObject {
+public:
+    void customEvent(QEvent* event) override
+    {
+        if (event->type() != kPostedMessage)
+            return;
+        TMsg msg = static_cast<PostedMessage*>(event)->msg;
+        Application->Guard(Application, [&]() {
+            if (Application->FilterMessage(msg))
+                return;
+            if (msg.hwnd == Application->Handle()) {
+                TMessage m{msg.message, msg.wParam, msg.lParam, 0};
+                Application->AppWindowProc(m);
+            } else if (TWinControl* c = TWinControl::FindControl(msg.hwnd)) {
+                c->Perform(msg.message, msg.wParam, msg.lParam);
+            }
+        });
+    }
+};
+
+PostQueue* Queue()
+{
+    static QPointer<PostQueue> queue;
+    if (!queue) {
+        queue = new PostQueue;
+        if (QCoreApplication::instance())
+            queue->setParent(QCoreApplication::instance());
+    }
+    return queue;
+}
+
+// Application activation (OnActivate / OnDeactivate) from Qt's application state.
+class ActivationWatch : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::ApplicationStateChange) {
+            bool active = QGuiApplication::applicationState() == Qt::ApplicationActive;
+            Application->Guard(Application, [&]() {
+                if (active && Application->OnActivate)
+                    Application->OnActivate(Application);
+                else if (!active && Application->OnDeactivate)
+                    Application->OnDeactivate(Application);
+            });
+        }
+        return false;
+    }
+};
+
+TApplication& TheApplication()
+{
+    static TApplication app;
+    return app;
+}
+
+} // namespace
+
+TApplication* Application = &TheApplication();
+
+TApplication::TApplication() : TComponent(nullptr) {}
+
+TApplication::~TApplication() = default;
+
+void TApplication::SetHint(std::string hint)
+{
+    if (hint == hint_)
+        return;
+    hint_ = std::move(hint);
+    if (OnHint)
+        Guard(this, [&]() { OnHint(this); });
+}
+
+std::string TApplication::ExeName() const
+{
+    return QCoreApplication::instance() ? FromQString(QCoreApplication::applicationFilePath()) : std::string();
+}
+
+void TApplication::InstallActivationWatch()
+{
+    if (activationWatch_ || !QCoreApplication::instance())
+        return;
+    activationWatch_ = true;
+    auto* watch = new ActivationWatch;
+    watch->setParent(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(watch);
+}
+
+void TApplication::Run()
+{
+    InstallActivationWatch();
+    if (mainForm_)
+        mainForm_->Show();
+    terminated_ = false;
+    while (!terminated_) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        if (mainForm_ && !mainForm_->Visible())
+            break;
+    }
+}
+
+void TApplication::ProcessMessages()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void TApplication::Terminate()
+{
+    terminated_ = true;
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->exit(0);
+}
+
+HWND TApplication::Handle() const noexcept
+{
+    return reinterpret_cast<HWND>(const_cast<TApplication*>(this));
+}
+
+void TApplication::HookMainWindow(TWindowHook hook, const void* key)
+{
+    hooks_.push_back({key, std::move(hook)});
+}
+
+void TApplication::UnhookMainWindow(const void* key)
+{
+    std::erase_if(hooks_, [key](const Hook& h) { return h.key == key; });
+}
+
+LRESULT TApplication::AppWindowProc(TMessage& message)
+{
+    // A hook may unhook itself while it runs, so walk a copy.
+    std::vector<Hook> hooks = hooks_;
+    for (const Hook& h : hooks)
+        if (h.hook(message))
+            return message.Result;
+    return message.Result;
+}
+
+bool TApplication::FilterMessage(TMsg& msg)
+{
+    if (!OnMessage)
+        return false;
+    bool handled = false;
+    OnMessage(msg, handled);
+    return handled;
+}
+
+void TApplication::HandleException(TObject* sender)
+{
+    try {
+        throw;
+    } catch (const EAbort&) {
+        // Silent by design.
+    } catch (Exception& e) {
+        if (OnException)
+            OnException(sender, e);
+        else
+            ShowException(e);
+    } catch (const std::exception& e) {
+        Exception wrapped(e.what());
+        if (OnException)
+            OnException(sender, wrapped);
+        else
+            ShowException(wrapped);
+    } catch (...) {
+        Exception wrapped("Unknown error");
+        if (OnException)
+            OnException(sender, wrapped);
+        else
+            ShowException(wrapped);
+    }
+}
+
+void TApplication::ShowException(const Exception& e)
+{
+    std::string text = e.Message();
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > static_cast<unsigned char>('.'))
+        text += '.';
+    MessageBox(text, title_, MB_OK | MB_ICONERROR);
+}
+
+bool PostMessage(HWND handle, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (!handle || !QCoreApplication::instance())
+        return false;
+    if (handle != Application->Handle() && !TWinControl::FindControl(handle))
+        return false;
+    QCoreApplication::postEvent(Queue(), new PostedMessage(handle, msg, wParam, lParam));
+    return true;
+}
+
+DWORD GetTickCount()
+{
+    static QElapsedTimer clock = []() {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return static_cast<DWORD>(clock.elapsed());
+}

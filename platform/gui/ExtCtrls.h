@@ -1,0 +1,206 @@
+// Extra controls: panel, bevel, paint box, image, splitter, radio group, speed button, scroll box, spin edit.
+#pragma once
+
+#include "platform/gui/Controls.h"
+#include "platform/gui/StdCtrls.h"
+
+#include <memory>
+
+class QFrame;
+class QGroupBox;
+class QScrollArea;
+class QSpinBox;
+class QToolButton;
+class TBitmap;
+
+enum TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
+enum TBevelShape { bsBox, bsFrame, bsTopLine, bsBottomLine, bsLeftLine, bsRightLine, bsSpacer };
+enum TBevelStyle { bsLowered, bsRaised };
+enum TResizeStyle { rsNone, rsLine, rsUpdate, rsPattern };
+
+using TCanResizeEvent = std::function<void(TObject* Sender, int& NewSize, bool& Accept)>;
+
+// A container with an optional caption and bevels.
+class TCustomPanel : public TCustomControl {
+public:
+    explicit TCustomPanel(TComponent* AOwner);
+    TBevelCut BevelOuter() const noexcept { return bevelOuter_; }
+    void SetBevelOuter(TBevelCut cut);
+    TBevelCut BevelInner() const noexcept { return bevelInner_; }
+    void SetBevelInner(TBevelCut cut);
+    int BevelWidth() const noexcept { return bevelWidth_; }
+    void SetBevelWidth(int width);
+    TBorderStyle BorderStyle() const noexcept { return borderStyle_; }
+    void SetBorderStyle(TBorderStyle style);
+    TAlignment Alignment() const noexcept { return alignment_; }
+    void SetAlignment(TAlignment alignment);
+
+protected:
+    void Paint() override;
+
+private:
+    TBevelCut bevelOuter_ = bvRaised;
+    TBevelCut bevelInner_ = bvNone;
+    int bevelWidth_ = 1;
+    TBorderStyle borderStyle_ = bsNone;
+    TAlignment alignment_ = taCenter;
+};
+
+class TPanel : public TCustomPanel {
+public:
+    using TCustomPanel::TCustomPanel;
+};
+
+class TBevel : public TGraphicControl {
+public:
+    explicit TBevel(TComponent* AOwner);
+    TBevelShape Shape() const noexcept { return shape_; }
+    void SetShape(TBevelShape shape);
+    TBevelStyle Style() const noexcept { return style_; }
+    void SetStyle(TBevelStyle style);
+
+protected:
+    void Paint() override;
+
+private:
+    TBevelShape shape_ = bsBox;
+    TBevelStyle style_ = bsLowered;
+};
+
+// A control that leaves its painting to OnPaint.
+class TPaintBox : public TGraphicControl {
+public:
+    explicit TPaintBox(TComponent* AOwner);
+};
+
+// Shows a bitmap, stretched or centred.
+class TImage : public TGraphicControl {
+public:
+    explicit TImage(TComponent* AOwner);
+    ~TImage() override;
+    TBitmap* Picture() noexcept { return picture_.get(); }
+    bool Stretch() const noexcept { return stretch_; }
+    void SetStretch(bool on);
+    bool Center() const noexcept { return center_; }
+    void SetCenter(bool on);
+
+protected:
+    void Paint() override;
+
+private:
+    std::unique_ptr<TBitmap> picture_;
+    bool stretch_ = false;
+    bool center_ = false;
+};
+
+// Resizes the aligned control before it (in the direction of its own Align) by dragging.
+class TSplitter : public TGraphicControl {
+public:
+    explicit TSplitter(TComponent* AOwner);
+    int MinSize = 30;
+    bool AutoSnap = true;
+    TResizeStyle ResizeStyle = rsPattern;
+    TCanResizeEvent OnCanResize;
+    TNotifyEvent OnMoved;
+    // The control the splitter resizes (found when a drag starts).
+    TControl* ResizeControl() const;
+
+protected:
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+    void MouseMove(TShiftState shift, int x, int y) override;
+    void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+    void Paint() override;
+    virtual bool CanResize(int& newSize);
+    virtual void StopSizing();
+
+private:
+    TControl* control_ = nullptr;
+    bool sizing_ = false;
+    TPoint down_;
+    int startSize_ = 0;
+};
+
+class TRadioGroup : public TWinControl {
+public:
+    explicit TRadioGroup(TComponent* AOwner);
+    ~TRadioGroup() override;
+    TStrings* Items() const noexcept { return items_.get(); }
+    int ItemIndex() const noexcept { return itemIndex_; }
+    void SetItemIndex(int index);
+    int Columns() const noexcept { return columns_; }
+    void SetColumns(int columns);
+    QWidget* ClientWidget() const override;
+
+protected:
+    std::string GetText() const override;
+    void SetText(std::string_view text) override;
+
+private:
+    void Rebuild();
+    QGroupBox* box_;
+    std::unique_ptr<TStrings> items_;
+    std::vector<std::string> lines_;
+    int itemIndex_ = -1;
+    int columns_ = 1;
+};
+
+// A flat tool-style button; buttons with one GroupIndex under one parent act as radio buttons.
+class TSpeedButton : public TControl {
+public:
+    explicit TSpeedButton(TComponent* AOwner);
+    bool Down() const noexcept { return down_; }
+    void SetDown(bool down);
+    int GroupIndex() const noexcept { return groupIndex_; }
+    void SetGroupIndex(int index) { groupIndex_ = index; }
+    bool AllowAllUp = false;
+    bool Flat() const noexcept { return flat_; }
+    void SetFlat(bool on);
+    void Click() override;
+
+protected:
+    std::string GetText() const override;
+    void SetText(std::string_view text) override;
+
+private:
+    QToolButton* button_;
+    bool down_ = false;
+    int groupIndex_ = 0;
+    bool flat_ = false;
+};
+
+// A scrolling container: children live on a page that scrolls inside the box.
+class TScrollBox : public TWinControl {
+public:
+    explicit TScrollBox(TComponent* AOwner);
+    QWidget* ClientWidget() const override;
+    // Makes the page as large as the children need.
+    void UpdatePage();
+
+protected:
+    void InsertControl(TControl* control) override;
+
+private:
+    QScrollArea* area_;
+    QWidget* page_;
+};
+
+class TSpinEdit : public TWinControl {
+public:
+    explicit TSpinEdit(TComponent* AOwner);
+    int Value() const;
+    void SetValue(int value);
+    int MinValue() const;
+    void SetMinValue(int value);
+    int MaxValue() const;
+    void SetMaxValue(int value);
+    int Increment() const;
+    void SetIncrement(int value);
+    TNotifyEvent OnChange;
+
+protected:
+    std::string GetText() const override;
+    void SetText(std::string_view text) override;
+
+private:
+    QSpinBox* spin_;
+};

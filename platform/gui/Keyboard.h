@@ -1,0 +1,30 @@
+// Keyboard state: the Qt key → virtual-key table, the thread's key state table and the current shift state.
+#pragma once
+
+#include "platform/core/ShortCut.h"
+#include "platform/gui/Messages.h"
+
+class QKeyEvent;
+
+namespace gui {
+
+// The virtual-key code of a Qt key (Qt::Key value); 0 when the key has none.
+WORD QtKeyToVirtualKey(int qtKey, bool keypad = false);
+// The Qt key of a virtual-key code (for short-cuts shown in menus); 0 when there is none.
+int VirtualKeyToQtKey(WORD key);
+// The virtual-key code of a key event (keypad keys included).
+WORD KeyEventToVirtualKey(const QKeyEvent& event);
+// Shift, Ctrl and Alt from Qt modifiers (a Qt::KeyboardModifiers value).
+TShiftState ShiftFromModifiers(unsigned modifiers);
+// Records a key going down or up in the state table (toggle keys flip on the way down).
+void RecordKey(WORD key, bool down);
+
+} // namespace gui
+
+// High bit: the key is down; low bit: the toggle key (Caps Lock, Insert, Num Lock, Scroll Lock) is on.
+SHORT GetKeyState(int virtualKey);
+// 256 entries with the same bits (0x80 down, 0x01 toggled).
+bool GetKeyboardState(BYTE* keyState);
+bool SetKeyboardState(const BYTE* keyState);
+// Shift, Ctrl and Alt as they are now.
+TShiftState KeyboardStateToShiftState();

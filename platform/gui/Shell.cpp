@@ -1,0 +1,59 @@
+// The shell's "open" verb on QDesktopServices and QProcess.
+#include "platform/gui/Shell.h"
+
+#include "platform/gui/Graphics.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QProcess>
+#include <QUrl>
+
+namespace {
+
+TShellOpener& Opener()
+{
+    static TShellOpener opener;
+    return opener;
+}
+
+bool IsWebAddress(const QString& s)
+{
+    static const char* const schemes[] = {"http:", "https:", "ftp:", "mailto:", "file:", "news:"};
+    for (const char* scheme : schemes)
+        if (s.startsWith(QLatin1String(scheme), Qt::CaseInsensitive))
+            return true;
+    return s.startsWith(QLatin1String("www."), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+void SetShellOpener(TShellOpener opener) { Opener() = std::move(opener); }
+
+int ShellExecute(HWND, std::string_view operation, std::string_view file, std::string_view parameters,
+                 std::string_view directory, int)
+{
+    TShellRequest request{std::string(operation), std::string(file), std::string(parameters), std::string(directory)};
+    if (Opener())
+        return Opener()(request) ? 42 : SE_ERR_NOASSOC;
+    QString target = ToQString(file);
+    if (target.isEmpty())
+        return SE_ERR_FNF;
+    if (IsWebAddress(target)) {
+        QUrl url = QUrl::fromUserInput(target);
+        return QDesktopServices::openUrl(url) ? 42 : SE_ERR_NOASSOC;
+    }
+    QFileInfo info(directory.empty() || QFileInfo(target).isAbsolute() ? target
+                                                                        : ToQString(directory) + QLatin1Char('/') + target);
+    if (!info.exists()) {
+        // A program name without a folder is looked up on the path when started.
+        if (parameters.empty() || target.contains(QLatin1Char('/')))
+            return SE_ERR_FNF;
+    }
+    bool program = !parameters.empty() || (info.isFile() && info.isExecutable());
+    if (program) {
+        QStringList args = QProcess::splitCommand(ToQString(parameters));
+        QString path = info.exists() ? info.absoluteFilePath() : target;
+        return QProcess::startDetached(path, args, ToQString(directory)) ? 42 : SE_ERR_NOASSOC;
+    }
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath())) ? 42 : SE_ERR_NOASSOC;
+}

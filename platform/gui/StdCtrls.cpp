@@ -1,0 +1,796 @@
+// Standard controls on Qt widgets; their Qt signals become the class library's events.
+#include "platform/gui/StdCtrls.h"
+
+#include "platform/core/StringList.h"
+#include "platform/gui/Application.h"
+#include "platform/gui/EventBridge.h"
+#include "platform/gui/WidgetStrings.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+namespace {
+
+// Runs an event handler from a Qt signal: exceptions go to the application as from the event loop.
+template <class F>
+void Fire(TObject* sender, F&& f)
+{
+    Application->Guard(sender, std::forward<F>(f));
+}
+
+TForm* FormOf(TControl* control)
+{
+    for (TControl* c = control; c; c = c->Parent())
+        if (auto* form = dynamic_cast<TForm*>(c))
+            return form;
+    return nullptr;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- TLabel
+
+TLabel::TLabel(TComponent* AOwner) : TControl(AOwner), label_(new QLabel)
+{
+    ClicksOnRelease = true;
+    label_->setTextFormat(Qt::PlainText);
+    AttachWidget(label_);
+    SetParentColor(true);
+    label_->setAutoFillBackground(false);
+    ApplyAlignment();
+}
+
+std::string TLabel::GetText() const { return TControl::GetText(); }
+
+void TLabel::SetText(std::string_view text)
+{
+    TControl::SetText(text);
+    // "&" marks an accelerator in a label's caption; "&&" shows one "&".
+    QString shown = ToQString(text);
+    shown.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    shown.remove(QLatin1Char('&'));
+    shown.replace(QChar(1), QLatin1Char('&'));
+    label_->setText(shown);
+    AdjustSize();
+}
+
+void TLabel::ApplyAlignment()
+{
+    Qt::Alignment a = alignment_ == taCenter ? Qt::AlignHCenter : alignment_ == taRightJustify ? Qt::AlignRight : Qt::AlignLeft;
+    a |= layout_ == tlCenter ? Qt::AlignVCenter : layout_ == tlBottom ? Qt::AlignBottom : Qt::AlignTop;
+    label_->setAlignment(a);
+}
+
+void TLabel::SetAlignment(TAlignment alignment)
+{
+    alignment_ = alignment;
+    ApplyAlignment();
+}
+
+void TLabel::SetLayout(TTextLayout layout)
+{
+    layout_ = layout;
+    ApplyAlignment();
+}
+
+void TLabel::SetWordWrap(bool on)
+{
+    wordWrap_ = on;
+    label_->setWordWrap(on);
+    AdjustSize();
+}
+
+void TLabel::SetAutoSize(bool on)
+{
+    autoSize_ = on;
+    AdjustSize();
+}
+
+void TLabel::SetTransparent(bool on) { transparent_ = on; }
+
+void TLabel::AdjustSize()
+{
+    if (!autoSize_ || wordWrap_ || Align() != alNone)
+        return;
+    QSize size = label_->sizeHint();
+    SetBounds(Left(), Top(), size.width(), size.height());
+}
+
+// ---------------------------------------------------------------- buttons
+
+TButton::TButton(TComponent* AOwner) : TWinControl(AOwner), button_(new QPushButton)
+{
+    AttachWidget(button_);
+    SetTabStop(true);
+    SetBounds(0, 0, 75, 25);
+    QObject::connect(button_, &QPushButton::clicked, [this]() { Fire(this, [this]() { Click(); }); });
+}
+
+void TButton::Click()
+{
+    if (ModalResult != mrNone)
+        if (TForm* form = FormOf(this))
+            form->SetModalResult(ModalResult);
+    TWinControl::Click();
+}
+
+std::string TButton::GetText() const { return TControl::GetText(); }
+
+void TButton::SetText(std::string_view text)
+{
+    TControl::SetText(text);
+    button_->setText(ToQString(text));
+}
+
+void TButton::SetDefault(bool on)
+{
+    default_ = on;
+    button_->setDefault(on);
+    button_->setAutoDefault(on);
+}
+
+void TBitBtn::SetKind(TBitBtnKind kind)
+{
+    kind_ = kind;
+    struct KindInfo {
+        const char* caption;
+        TModalResult result;
+    };
+    static const KindInfo kinds[] = {{"", mrNone},       {"OK", mrOk},          {"Cancel", mrCancel}, {"&Help", mrNone},
+                                     {"&Yes", mrYes},     {"&No", mrNo},         {"&Close", mrNone},  {"Abort", mrAbort},
+                                     {"&Retry", mrRetry}, {"&Ignore", mrIgnore}, {"&All", mrAll}};
+    if (kind == bkCustom)
+        return;
+    SetText(kinds[kind].caption);
+    ModalResult = kinds[kind].result;
+    if (kind == bkOK || kind == bkYes)
+        SetDefault(true);
+    if (kind == bkCancel || kind == bkNo)
+        Cancel = true;
+}
+
+// ---------------------------------------------------------------- TEdit
+
+TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner), edit_(new QLineEdit)
+{
+    AttachWidget(edit_);
+    SetColor(clWindow);
+    SetTabStop(true);
+    SetBounds(0, 0, 121, 21);
+    QObject::connect(edit_, &QLineEdit::textChanged, [this]() {
+        Modified = true;
+        Fire(this, [this]() {
+            if (OnChange)
+                OnChange(this);
+        });
+    });
+}
+
+std::string TEdit::GetText() const { return FromQString(edit_->text()); }
+
+void TEdit::SetText(std::string_view text)
+{
+    if (GetText() == text)
+        return;
+    edit_->setText(ToQString(text));
+    Modified = false;
+}
+
+int TEdit::MaxLength() const { return edit_->maxLength() == 32767 ? 0 : edit_->maxLength(); }
+void TEdit::SetMaxLength(int length) { edit_->setMaxLength(length > 0 ? length : 32767); }
+bool TEdit::ReadOnly() const { return edit_->isReadOnly(); }
+void TEdit::SetReadOnly(bool on) { edit_->setReadOnly(on); }
+
+void TEdit::SetPasswordChar(char c)
+{
+    passwordChar_ = c;
+    edit_->setEchoMode(c ? QLineEdit::Password : QLineEdit::Normal);
+}
+
+int TEdit::SelStart() const { return edit_->hasSelectedText() ? edit_->selectionStart() : edit_->cursorPosition(); }
+void TEdit::SetSelStart(int start) { edit_->setCursorPosition(start); }
+int TEdit::SelLength() const { return static_cast<int>(edit_->selectedText().size()); }
+void TEdit::SetSelLength(int length) { edit_->setSelection(SelStart(), length); }
+std::string TEdit::SelText() const { return FromQString(edit_->selectedText()); }
+void TEdit::SelectAll() { edit_->selectAll(); }
+
+// ---------------------------------------------------------------- TMemo
+
+TMemo::TMemo(TComponent* AOwner) : TWinControl(AOwner), edit_(new QPlainTextEdit)
+{
+    AttachWidget(edit_);
+    SetColor(clWindow);
+    SetTabStop(true);
+    SetBounds(0, 0, 185, 89);
+    SetScrollBars(ssNone);
+    gui::StringsAccess a;
+    QPlainTextEdit* e = edit_;
+    // The lines are the document's blocks.
+    a.count = [e]() {
+        int n = e->document()->blockCount();
+        return (n == 1 && e->document()->isEmpty()) ? 0 : n;
+    };
+    a.get = [e](int i) { return FromQString(e->document()->findBlockByNumber(i).text()); };
+    a.put = [e](int i, const std::string& s) {
+        QTextCursor c(e->document()->findBlockByNumber(i));
+        c.select(QTextCursor::BlockUnderCursor);
+        c.movePosition(QTextCursor::StartOfBlock);
+        c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        c.insertText(ToQString(s));
+    };
+    a.insert = [e](int i, const std::string& s) {
+        QTextDocument* d = e->document();
+        int n = (d->blockCount() == 1 && d->isEmpty()) ? 0 : d->blockCount();
+        if (n == 0) {
+            e->setPlainText(ToQString(s));
+            return;
+        }
+        QTextCursor c(d);
+        if (i >= n) {
+            c.movePosition(QTextCursor::End);
+            c.insertText(QStringLiteral("\n") + ToQString(s));
+        } else {
+            c = QTextCursor(d->findBlockByNumber(i));
+            c.insertText(ToQString(s) + QStringLiteral("\n"));
+        }
+    };
+    a.remove = [e](int i) {
+        QTextDocument* d = e->document();
+        QTextBlock b = d->findBlockByNumber(i);
+        QTextCursor c(b);
+        if (b.next().isValid()) {
+            c.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+        } else if (b.previous().isValid()) {
+            c.movePosition(QTextCursor::PreviousBlock);
+            c.movePosition(QTextCursor::EndOfBlock);
+            c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        } else {
+            c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        }
+        c.removeSelectedText();
+    };
+    a.clear = [e]() { e->clear(); };
+    lines_ = std::make_unique<gui::WidgetStrings>(std::move(a));
+    QObject::connect(edit_, &QPlainTextEdit::textChanged, [this]() {
+        Fire(this, [this]() {
+            if (OnChange)
+                OnChange(this);
+        });
+    });
+}
+
+TMemo::~TMemo() = default;
+
+std::string TMemo::GetText() const
+{
+    // Lines end with CR LF in the text of a memo.
+    std::string s = FromQString(edit_->toPlainText());
+    std::string out;
+    out.reserve(s.size());
+    for (char c : s) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+void TMemo::SetText(std::string_view text)
+{
+    std::string s;
+    s.reserve(text.size());
+    for (char c : text)
+        if (c != '\r')
+            s += c;
+    edit_->setPlainText(ToQString(s));
+}
+
+bool TMemo::ReadOnly() const { return edit_->isReadOnly(); }
+void TMemo::SetReadOnly(bool on) { edit_->setReadOnly(on); }
+
+void TMemo::SetWordWrap(bool on)
+{
+    wordWrap_ = on;
+    edit_->setLineWrapMode(on ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+}
+
+void TMemo::SetScrollBars(TScrollStyle style)
+{
+    scrollBars_ = style;
+    edit_->setHorizontalScrollBarPolicy(style == ssHorizontal || style == ssBoth ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    edit_->setVerticalScrollBarPolicy(style == ssVertical || style == ssBoth ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+}
+
+void TMemo::Clear() { edit_->clear(); }
+
+// ---------------------------------------------------------------- check box, radio button
+
+TCheckBox::TCheckBox(TComponent* AOwner) : TWinControl(AOwner), box_(new QCheckBox)
+{
+    AttachWidget(box_);
+    SetTabStop(true);
+    SetBounds(0, 0, 97, 17);
+    QObject::connect(box_, &QCheckBox::stateChanged, [this]() { Fire(this, [this]() { Click(); }); });
+}
+
+bool TCheckBox::Checked() const { return box_->checkState() == Qt::Checked; }
+void TCheckBox::SetChecked(bool on) { box_->setCheckState(on ? Qt::Checked : Qt::Unchecked); }
+
+TCheckBoxState TCheckBox::State() const
+{
+    switch (box_->checkState()) {
+    case Qt::Checked: return cbChecked;
+    case Qt::PartiallyChecked: return cbGrayed;
+    default: return cbUnchecked;
+    }
+}
+
+void TCheckBox::SetState(TCheckBoxState state)
+{
+    box_->setCheckState(state == cbChecked ? Qt::Checked : state == cbGrayed ? Qt::PartiallyChecked : Qt::Unchecked);
+}
+
+bool TCheckBox::AllowGrayed() const { return box_->isTristate(); }
+void TCheckBox::SetAllowGrayed(bool on) { box_->setTristate(on); }
+std::string TCheckBox::GetText() const { return TControl::GetText(); }
+
+void TCheckBox::SetText(std::string_view text)
+{
+    TControl::SetText(text);
+    box_->setText(ToQString(text));
+}
+
+TRadioButton::TRadioButton(TComponent* AOwner) : TWinControl(AOwner), button_(new QRadioButton)
+{
+    AttachWidget(button_);
+    SetTabStop(true);
+    SetBounds(0, 0, 113, 17);
+    QObject::connect(button_, &QRadioButton::toggled, [this](bool on) {
+        if (on)
+            Fire(this, [this]() { Click(); });
+    });
+}
+
+bool TRadioButton::Checked() const { return button_->isChecked(); }
+void TRadioButton::SetChecked(bool on) { button_->setChecked(on); }
+std::string TRadioButton::GetText() const { return TControl::GetText(); }
+
+void TRadioButton::SetText(std::string_view text)
+{
+    TControl::SetText(text);
+    button_->setText(ToQString(text));
+}
+
+// ---------------------------------------------------------------- list box
+
+// Draws owner-drawn items through the list box's DrawItem and sizes them through MeasureItem.
+class ListDelegate : public QStyledItemDelegate {
+public:
+    explicit ListDelegate(TCustomListBox* box) : box_(box) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (box_->style_ == lbStandard) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        TOwnerDrawState state = 0;
+        if (option.state & QStyle::State_Selected)
+            state |= odSelected;
+        if (option.state & QStyle::State_HasFocus)
+            state |= odFocused;
+        if (!(option.state & QStyle::State_Enabled))
+            state |= odDisabled;
+        TCanvas* canvas = box_->canvas_.get();
+        canvas->BeginPaint(painter, FromQRect(option.rect));
+        canvas->SetFont(*box_->Font());
+        canvas->Brush()->SetColor((state & odSelected) ? clHighlight : box_->Color());
+        canvas->Font()->SetColor((state & odSelected) ? clHighlightText : box_->Font()->Color());
+        Application->Guard(box_, [&]() { box_->DrawItem(index.row(), FromQRect(option.rect), state); });
+        canvas->EndPaint();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (box_->style_ == lbStandard)
+            return QStyledItemDelegate::sizeHint(option, index);
+        int height = box_->itemHeight_;
+        if (box_->style_ == lbOwnerDrawVariable)
+            Application->Guard(box_, [&]() { box_->MeasureItem(index.row(), height); });
+        return QSize(option.rect.width(), height);
+    }
+
+private:
+    TCustomListBox* box_;
+};
+
+TCustomListBox::TCustomListBox(TComponent* AOwner)
+    : TWinControl(AOwner), list_(new QListWidget), canvas_(std::make_unique<TCanvas>())
+{
+    AttachWidget(list_);
+    SetColor(clWindow);
+    SetTabStop(true);
+    SetBounds(0, 0, 121, 97);
+    list_->setItemDelegate(new ListDelegate(this));
+    list_->setUniformItemSizes(false);
+    gui::StringsAccess a;
+    QListWidget* l = list_;
+    a.count = [l]() { return l->count(); };
+    a.get = [l](int i) { return FromQString(l->item(i)->text()); };
+    a.put = [l](int i, const std::string& s) { l->item(i)->setText(ToQString(s)); };
+    a.insert = [this, l](int i, const std::string& s) {
+        l->insertItem(i, ToQString(s));
+        if (sorted_)
+            l->sortItems();
+    };
+    a.remove = [l](int i) { delete l->takeItem(i); };
+    a.clear = [l]() { l->clear(); };
+    a.updating = [l](bool on) { l->setUpdatesEnabled(!on); };
+    items_ = std::make_unique<gui::WidgetStrings>(std::move(a));
+    QObject::connect(list_, &QListWidget::itemClicked, [this]() { Fire(this, [this]() { Click(); }); });
+    QObject::connect(list_, &QListWidget::currentRowChanged, [this](int) {
+        // Keyboard moves click the list box too, as on the platform.
+        if (!list_->underMouse())
+            Fire(this, [this]() { Click(); });
+    });
+}
+
+TCustomListBox::~TCustomListBox() = default;
+
+int TCustomListBox::Count() const { return list_->count(); }
+int TCustomListBox::ItemIndex() const { return list_->currentRow(); }
+
+void TCustomListBox::SetItemIndex(int index)
+{
+    QSignalBlocker block(list_);
+    list_->setCurrentRow(index);
+    if (!multiSelect_) {
+        list_->clearSelection();
+        if (index >= 0 && index < list_->count())
+            list_->item(index)->setSelected(true);
+    }
+}
+
+void TCustomListBox::SetMultiSelect(bool on)
+{
+    multiSelect_ = on;
+    list_->setSelectionMode(on ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+}
+
+bool TCustomListBox::Selected(int index) const
+{
+    if (index < 0 || index >= list_->count())
+        throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+    return list_->item(index)->isSelected();
+}
+
+void TCustomListBox::SetSelected(int index, bool on)
+{
+    if (index < 0 || index >= list_->count())
+        throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+    list_->item(index)->setSelected(on);
+}
+
+int TCustomListBox::SelCount() const { return multiSelect_ ? static_cast<int>(list_->selectedItems().size()) : -1; }
+
+void TCustomListBox::SetSorted(bool on)
+{
+    sorted_ = on;
+    if (on) {
+        list_->sortItems();
+        static_cast<gui::WidgetStrings*>(items_.get())->ResetObjects();
+    }
+}
+
+void TCustomListBox::SetStyle(TListBoxStyle style)
+{
+    style_ = style;
+    list_->setUniformItemSizes(style == lbOwnerDrawFixed);
+    list_->doItemsLayout();
+    list_->viewport()->update();
+}
+
+void TCustomListBox::SetItemHeight(int height)
+{
+    itemHeight_ = height > 0 ? height : itemHeight_;
+    list_->doItemsLayout();
+}
+
+int TCustomListBox::TopIndex() const
+{
+    QListWidgetItem* item = list_->itemAt(0, 0);
+    return item ? list_->row(item) : 0;
+}
+
+void TCustomListBox::SetTopIndex(int index)
+{
+    if (index >= 0 && index < list_->count())
+        list_->scrollToItem(list_->item(index), QAbstractItemView::PositionAtTop);
+}
+
+int TCustomListBox::ItemAtPos(TPoint p, bool existing) const
+{
+    QListWidgetItem* item = list_->itemAt(p.X, p.Y);
+    if (item)
+        return list_->row(item);
+    return existing ? -1 : list_->count();
+}
+
+TRect TCustomListBox::ItemRect(int index) const
+{
+    if (index < 0 || index >= list_->count())
+        return {};
+    return FromQRect(list_->visualItemRect(list_->item(index)));
+}
+
+void TCustomListBox::Clear() { items_->Clear(); }
+
+void TCustomListBox::DrawItem(int index, const TRect& rect, TOwnerDrawState state)
+{
+    if (OnDrawItem) {
+        OnDrawItem(this, index, rect, state);
+        return;
+    }
+    canvas_->FillRect(rect);
+    canvas_->TextOut(rect.Left + 2, rect.Top, items_->Strings(index));
+}
+
+void TCustomListBox::MeasureItem(int index, int& height)
+{
+    if (OnMeasureItem)
+        OnMeasureItem(this, index, height);
+}
+
+// ---------------------------------------------------------------- combo box
+
+TComboBox::TComboBox(TComponent* AOwner) : TWinControl(AOwner), combo_(new QComboBox)
+{
+    AttachWidget(combo_);
+    SetColor(clWindow);
+    SetTabStop(true);
+    SetBounds(0, 0, 145, 21);
+    combo_->setInsertPolicy(QComboBox::NoInsert);
+    SetStyle(csDropDown);
+    gui::StringsAccess a;
+    QComboBox* c = combo_;
+    a.count = [c]() { return c->count(); };
+    a.get = [c](int i) { return FromQString(c->itemText(i)); };
+    a.put = [c](int i, const std::string& s) { c->setItemText(i, ToQString(s)); };
+    a.insert = [c](int i, const std::string& s) {
+        // Inserting must not change the edit text of a drop-down combo.
+        QString text = c->currentText();
+        bool editable = c->isEditable();
+        QSignalBlocker block(c);
+        int current = c->currentIndex();
+        c->insertItem(i, ToQString(s));
+        if (current < 0 || editable) {
+            c->setCurrentIndex(current >= i ? current + 1 : current);
+            if (editable)
+                c->setEditText(text);
+        }
+    };
+    a.remove = [c](int i) {
+        QSignalBlocker block(c);
+        QString text = c->currentText();
+        c->removeItem(i);
+        if (c->isEditable())
+            c->setEditText(text);
+    };
+    a.clear = [c]() {
+        QSignalBlocker block(c);
+        QString text = c->currentText();
+        c->clear();
+        if (c->isEditable())
+            c->setEditText(text);
+    };
+    items_ = std::make_unique<gui::WidgetStrings>(std::move(a));
+    QObject::connect(combo_, &QComboBox::activated, [this](int) {
+        Fire(this, [this]() {
+            if (OnSelect)
+                OnSelect(this);
+            if (OnChange)
+                OnChange(this);
+            Click();
+        });
+    });
+    QObject::connect(combo_, &QComboBox::editTextChanged, [this](const QString&) {
+        if (combo_->isEditable())
+            Fire(this, [this]() {
+                if (OnChange)
+                    OnChange(this);
+            });
+    });
+}
+
+TComboBox::~TComboBox() = default;
+
+int TComboBox::ItemIndex() const
+{
+    if (combo_->isEditable() && combo_->currentIndex() >= 0 && combo_->currentText() != combo_->itemText(combo_->currentIndex()))
+        return -1;
+    return combo_->currentIndex();
+}
+
+void TComboBox::SetItemIndex(int index)
+{
+    QSignalBlocker block(combo_);
+    combo_->setCurrentIndex(index);
+    if (index < 0 && combo_->isEditable())
+        combo_->setEditText(QString());
+}
+
+void TComboBox::SetStyle(TComboBoxStyle style)
+{
+    style_ = style;
+    combo_->setEditable(style == csDropDown || style == csSimple);
+}
+
+void TComboBox::SetDropDownCount(int count)
+{
+    dropDownCount_ = count;
+    combo_->setMaxVisibleItems(std::max(count, 1));
+}
+
+void TComboBox::SetSorted(bool on)
+{
+    sorted_ = on;
+    if (on) {
+        combo_->model()->sort(0);
+        static_cast<gui::WidgetStrings*>(items_.get())->ResetObjects();
+    }
+}
+
+int TComboBox::MaxLength() const { return combo_->lineEdit() ? combo_->lineEdit()->maxLength() : 0; }
+
+void TComboBox::SetMaxLength(int length)
+{
+    if (combo_->lineEdit())
+        combo_->lineEdit()->setMaxLength(length > 0 ? length : 32767);
+}
+
+bool TComboBox::DroppedDown() const { return combo_->view() && combo_->view()->isVisible(); }
+
+void TComboBox::SetDroppedDown(bool on)
+{
+    if (on) {
+        if (OnDropDown)
+            OnDropDown(this);
+        combo_->showPopup();
+    } else {
+        combo_->hidePopup();
+    }
+}
+
+void TComboBox::Clear()
+{
+    items_->Clear();
+    SetText("");
+}
+
+std::string TComboBox::GetText() const { return FromQString(combo_->currentText()); }
+
+void TComboBox::SetText(std::string_view text)
+{
+    QSignalBlocker block(combo_);
+    if (combo_->isEditable()) {
+        combo_->setEditText(ToQString(text));
+    } else {
+        combo_->setCurrentIndex(combo_->findText(ToQString(text), Qt::MatchFixedString | Qt::MatchCaseSensitive));
+    }
+}
+
+// ---------------------------------------------------------------- group box
+
+TGroupBox::TGroupBox(TComponent* AOwner) : TWinControl(AOwner), box_(new QGroupBox)
+{
+    AttachWidget(box_);
+    SetBounds(0, 0, 185, 105);
+}
+
+QWidget* TGroupBox::ClientWidget() const { return box_; }
+std::string TGroupBox::GetText() const { return TControl::GetText(); }
+
+void TGroupBox::SetText(std::string_view text)
+{
+    TControl::SetText(text);
+    box_->setTitle(ToQString(text));
+}
+
+// ---------------------------------------------------------------- scroll bar
+
+TScrollBar::TScrollBar(TComponent* AOwner) : TWinControl(AOwner), bar_(new QScrollBar(Qt::Horizontal))
+{
+    AttachWidget(bar_);
+    SetTabStop(true);
+    SetBounds(0, 0, 121, 17);
+    SetParams(0, 0, 100);
+    QObject::connect(bar_, &QScrollBar::actionTriggered, [this](int action) { Action(action); });
+    QObject::connect(bar_, &QScrollBar::sliderReleased, [this]() {
+        int pos = bar_->sliderPosition();
+        Fire(this, [&]() {
+            if (OnScroll)
+                OnScroll(this, scPosition, pos);
+            SetPosition(pos);
+            int end = position_;
+            if (OnScroll)
+                OnScroll(this, scEndScroll, end);
+        });
+    });
+}
+
+void TScrollBar::SetKind(TScrollBarKind kind)
+{
+    kind_ = kind;
+    bar_->setOrientation(kind == sbHorizontal ? Qt::Horizontal : Qt::Vertical);
+    if ((kind == sbVertical) != (Height() > Width()))
+        SetBounds(Left(), Top(), Height(), Width());
+}
+
+void TScrollBar::SetPageSize(int v)
+{
+    pageSize_ = std::max(v, 0);
+    SetParams(position_, min_, max_);
+}
+
+void TScrollBar::SetParams(int position, int min, int max)
+{
+    if (max < min)
+        throw EInvalidOperation("Scroll bar property out of range");
+    int last = max - std::max(pageSize_ - 1, 0);
+    position = std::clamp(position, min, std::max(min, last));
+    bool changed = position != position_;
+    min_ = min;
+    max_ = max;
+    position_ = position;
+    applying_ = true;
+    bar_->setRange(min, std::max(min, last));
+    bar_->setPageStep(std::max(pageSize_, LargeChange));
+    bar_->setSingleStep(SmallChange);
+    bar_->setValue(position);
+    applying_ = false;
+    if (changed && OnChange)
+        Fire(this, [this]() { OnChange(this); });
+}
+
+void TScrollBar::Action(int action)
+{
+    if (applying_)
+        return;
+    TScrollCode code;
+    int pos = position_;
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepAdd: code = scLineDown; pos += SmallChange; break;
+    case QAbstractSlider::SliderSingleStepSub: code = scLineUp; pos -= SmallChange; break;
+    case QAbstractSlider::SliderPageStepAdd: code = scPageDown; pos += LargeChange; break;
+    case QAbstractSlider::SliderPageStepSub: code = scPageUp; pos -= LargeChange; break;
+    case QAbstractSlider::SliderToMinimum: code = scTop; pos = min_; break;
+    case QAbstractSlider::SliderToMaximum: code = scBottom; pos = max_; break;
+    case QAbstractSlider::SliderMove: code = scTrack; pos = bar_->sliderPosition(); break;
+    default: return;
+    }
+    Fire(this, [&]() {
+        if (OnScroll)
+            OnScroll(this, code, pos);
+        if (code != scTrack)
+            SetPosition(pos);
+    });
+    // The bar shows the position the handler left (or the tracked one while dragging).
+    applying_ = true;
+    if (code != scTrack)
+        bar_->setSliderPosition(position_);
+    applying_ = false;
+}
