@@ -466,3 +466,108 @@ TEST(Regex2, PrefiltersNeverChangeResults)
 }
 
 } // namespace
+
+#ifdef KOVRA_HAVE_PCRE2
+// Differential test against PCRE2 on the syntax both engines read alike: ASCII literals, classes,
+// groups, alternation, greedy repeats and counts, "." matching every character and "$" only at the end.
+// Rows where PCRE2 finds an empty match are skipped: this engine deliberately does not try those.
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+namespace {
+
+class PatternMaker {
+public:
+    explicit PatternMaker(std::mt19937& rng) : rng_(rng) {}
+
+    std::string Expression(int depth)
+    {
+        std::string out = Sequence(depth);
+        while (Roll(6) == 0)
+            out += "|" + Sequence(depth);
+        return out;
+    }
+
+private:
+    int Roll(int n) { return static_cast<int>(rng_() % static_cast<unsigned>(n)); }
+
+    std::string Sequence(int depth)
+    {
+        std::string out;
+        const int n = 1 + Roll(3);
+        for (int i = 0; i < n; ++i)
+            out += Piece(depth);
+        return out;
+    }
+
+    std::string Piece(int depth)
+    {
+        static const char* const kOps[] = {"", "", "", "*", "+", "?", "{2}", "{1,2}", "{0,3}", "{2,}"};
+        const char* op = kOps[Roll(static_cast<int>(std::size(kOps)))];
+        if (depth > 0 && Roll(4) == 0)
+            return "(" + Expression(depth - 1) + ")" + (op[0] == '{' ? "" : op);
+        static const char* const kAtoms[] = {"a", "b", "c", "ab", "ba", "abc", ".", "[ab]", "[^a]", "[a-c]",
+                                             "\\d", "\\s", "\\x61", "^", "$", "[^\\n]", "\\.", "1",
+                                             "(?i)", "(?-i)", "B"};
+        std::string atom = kAtoms[Roll(static_cast<int>(std::size(kAtoms)))];
+        if (atom == "^" || atom == "$" || atom[0] == '(')
+            return atom;
+        return atom + op;
+    }
+
+    std::mt19937& rng_;
+};
+
+TEST(Regex2, AgreesWithPcre2)
+{
+    std::mt19937 rng(1140);
+    PatternMaker maker(rng);
+    const char subjectChars[] = "abcAB1 \n.";
+    pcre2_match_data* md = pcre2_match_data_create(32, nullptr);
+    int compared = 0;
+    for (int round = 0; round < 5000; ++round) {
+        const std::string pattern = maker.Expression(2);
+        TRegex2 ours;
+        try {
+            ours.SetExpression(pattern);
+        } catch (const ERegexError&) {
+            continue;
+        }
+        int errorCode = 0;
+        PCRE2_SIZE errorOffset = 0;
+        pcre2_code* peer = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.c_str()), pattern.size(),
+                                         PCRE2_DOTALL | PCRE2_DOLLAR_ENDONLY, &errorCode, &errorOffset, nullptr);
+        ASSERT_NE(peer, nullptr) << pattern;
+        for (int s = 0; s < 8; ++s) {
+            std::string subject;
+            const int n = static_cast<int>(rng() % 13);
+            for (int i = 0; i < n; ++i)
+                subject += subjectChars[rng() % (sizeof subjectChars - 1)];
+            const int rc = pcre2_match(peer, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, 0,
+                                       md, nullptr);
+            const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md);
+            if (rc > 0 && ov[0] == ov[1])
+                continue;
+            const bool found = ours.Exec(subject);
+            ++compared;
+            ASSERT_EQ(found, rc > 0) << pattern << " on \"" << subject << "\"";
+            if (!found)
+                continue;
+            for (int g = 0; g < TRegex2::SubExpressionCount; ++g) {
+                int pos = -1, len = -1;
+                if (g < rc && ov[2 * g] != PCRE2_UNSET) {
+                    pos = static_cast<int>(ov[2 * g]) + 1;
+                    len = static_cast<int>(ov[2 * g + 1] - ov[2 * g]);
+                }
+                ASSERT_EQ(ours.MatchPos(g), pos) << pattern << " on \"" << subject << "\" group " << g;
+                ASSERT_EQ(ours.MatchLen(g), len) << pattern << " on \"" << subject << "\" group " << g;
+            }
+        }
+        pcre2_code_free(peer);
+    }
+    pcre2_match_data_free(md);
+    EXPECT_GT(compared, 10000);
+}
+
+} // namespace
+#endif
