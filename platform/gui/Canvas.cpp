@@ -132,6 +132,7 @@ std::optional<QPainter::CompositionMode> RopComposition(std::uint32_t rop)
 // Everything a device context holds, plus the painter that applies it.
 struct TCanvas::State {
     QPaintDevice* device = nullptr;
+    QPaintDevice* reference = nullptr;
     QPainter* external = nullptr;
     std::unique_ptr<QPainter> own;
     QImage indexedScratch; // an 8-bit image is painted through a 32-bit copy
@@ -252,6 +253,8 @@ void TCanvas::SetDevice(QPaintDevice* device)
 }
 
 QPaintDevice* TCanvas::Device() const noexcept { return s_->device; }
+void TCanvas::SetReferenceDevice(QPaintDevice* device) noexcept { s_->reference = device; }
+QPaintDevice* TCanvas::ReferenceDevice() const noexcept { return s_->reference ? s_->reference : s_->device; }
 
 void TCanvas::ReleasePainter()
 {
@@ -738,7 +741,7 @@ void TCanvas::SetCopyMode(std::uint32_t rop) noexcept { s_->copyMode = rop; }
 
 int TCanvas::GetDeviceCaps(int index)
 {
-    QPaintDevice* d = s_->device;
+    QPaintDevice* d = ReferenceDevice();
     if (!d)
         return 0;
     auto* paged = dynamic_cast<QPagedPaintDevice*>(d);

@@ -319,6 +319,10 @@ public:
     // Points the canvas at another device (closes an open painter first).
     void SetDevice(QPaintDevice* device);
     QPaintDevice* Device() const noexcept;
+    // The device that answers GetDeviceCaps while the canvas has no device of its own, or while it
+    // records for another one (a printer's canvas between documents, a metafile canvas).
+    void SetReferenceDevice(QPaintDevice* device) noexcept;
+    QPaintDevice* ReferenceDevice() const noexcept;
     // Closes a painter the canvas opened itself (before the device's pixels are touched directly).
     void ReleasePainter();
     // The painter with the canvas state applied (opened on demand); null without a device.

@@ -1,0 +1,184 @@
+// TPrinter on QPrinter, with a PDF file standing in when no printer is set up.
+#include "platform/gui/Printers.h"
+
+#include "platform/core/Exceptions.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QStandardPaths>
+
+const char* const kPdfPrinterName = "PDF file";
+
+namespace {
+
+constexpr int kPdfResolution = 600;
+
+QString FileNameToQt(const std::string& name) { return ToQString(name); }
+
+// A title usable as a file name: characters that cannot stand in a name become '_'.
+std::string SafeFileTitle(const std::string& title)
+{
+    std::string out;
+    for (char c : title)
+        out += (c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' ||
+                c == '|' || static_cast<unsigned char>(c) < 32)
+                   ? '_'
+                   : c;
+    return out.empty() ? std::string("Kovra") : out;
+}
+
+} // namespace
+
+TPrinter::TPrinter() : printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)), canvas_(std::make_unique<TCanvas>())
+{
+    Select(-1);
+}
+
+TPrinter::~TPrinter()
+{
+    if (printing_) {
+        try {
+            Abort();
+        } catch (...) {
+        }
+    }
+    canvas_.reset();
+}
+
+const std::vector<std::string>& TPrinter::Printers()
+{
+    if (!printersRead_) {
+        printers_.clear();
+        for (const QString& name : QPrinterInfo::availablePrinterNames())
+            printers_.push_back(FromQString(name));
+        printers_.push_back(kPdfPrinterName);
+        printersRead_ = true;
+    }
+    return printers_;
+}
+
+void TPrinter::Select(int index)
+{
+    const std::vector<std::string>& names = Printers();
+    if (index < 0 || index >= static_cast<int>(names.size())) {
+        QString def = QPrinterInfo::defaultPrinterName();
+        index = static_cast<int>(names.size()) - 1;
+        for (size_t i = 0; i + 1 < names.size(); ++i)
+            if (ToQString(names[i]) == def)
+                index = static_cast<int>(i);
+    }
+    index_ = index;
+    if (index_ == static_cast<int>(names.size()) - 1) {
+        printer_->setOutputFormat(QPrinter::PdfFormat);
+        printer_->setResolution(kPdfResolution);
+    } else {
+        printer_->setOutputFormat(QPrinter::NativeFormat);
+        printer_->setPrinterName(ToQString(names[static_cast<size_t>(index_)]));
+    }
+    printer_->setFullPage(false);
+    canvas_->SetReferenceDevice(printer_.get());
+    canvas_->Font()->SetPixelsPerInch(printer_->logicalDpiY());
+}
+
+int TPrinter::PrinterIndex() { return index_; }
+
+void TPrinter::SetPrinterIndex(int index)
+{
+    CheckPrinting(false);
+    Select(index);
+}
+
+bool TPrinter::PrintsToFile() { return index_ == static_cast<int>(Printers().size()) - 1; }
+
+TPrinterOrientation TPrinter::Orientation()
+{
+    return printer_->pageLayout().orientation() == QPageLayout::Landscape ? poLandscape : poPortrait;
+}
+
+void TPrinter::SetOrientation(TPrinterOrientation orientation)
+{
+    CheckPrinting(false);
+    printer_->setPageOrientation(orientation == poLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+}
+
+void TPrinter::CheckPrinting(bool value) const
+{
+    if (printing_ != value)
+        throw EPrinter(value ? "Printer is not currently printing" : "Printing in progress");
+}
+
+void TPrinter::BeginDoc()
+{
+    CheckPrinting(false);
+    if (Printers().empty())
+        throw Exception("Printer not available");
+    printer_->setDocName(ToQString(title_));
+    if (PrintsToFile()) {
+        std::string file = outputFileName_;
+        if (file.empty()) {
+            QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+            if (folder.isEmpty())
+                folder = QDir::homePath();
+            file = FromQString(folder) + "/" + SafeFileTitle(title_) + ".pdf";
+        }
+        printer_->setOutputFileName(FileNameToQt(file));
+    }
+    canvas_->SetDevice(printer_.get());
+    canvas_->SetReferenceDevice(printer_.get());
+    if (!canvas_->Painter()) {
+        canvas_->SetDevice(nullptr);
+        throw EPrinter("Printer selected is not valid");
+    }
+    printing_ = true;
+    aborted_ = false;
+    pageNumber_ = 1;
+}
+
+void TPrinter::NewPage()
+{
+    CheckPrinting(true);
+    printer_->newPage();
+    ++pageNumber_;
+}
+
+void TPrinter::EndDoc()
+{
+    CheckPrinting(true);
+    canvas_->ReleasePainter(); // finishes the job (writes the file)
+    canvas_->SetDevice(nullptr);
+    printing_ = false;
+    pageNumber_ = 0;
+}
+
+void TPrinter::Abort()
+{
+    CheckPrinting(true);
+    printer_->abort();
+    QString file = printer_->outputFileName();
+    canvas_->ReleasePainter();
+    canvas_->SetDevice(nullptr);
+    if (PrintsToFile() && !file.isEmpty())
+        QFile::remove(file);
+    aborted_ = true;
+    printing_ = false;
+    pageNumber_ = 0;
+}
+
+TCanvas* TPrinter::Canvas() { return canvas_.get(); }
+
+int TPrinter::PageWidth() { return GetDeviceCaps(HORZRES); }
+int TPrinter::PageHeight() { return GetDeviceCaps(VERTRES); }
+
+int TPrinter::GetDeviceCaps(int index) { return canvas_->GetDeviceCaps(index); }
+
+QPrinter* TPrinter::Device() { return printer_.get(); }
+
+TPrinter& Printer()
+{
+    static TPrinter printer;
+    return printer;
+}

@@ -1,0 +1,79 @@
+// TPrinter printing to a PDF file: pages, device capabilities and the order of document calls.
+#include "platform/core/Exceptions.h"
+#include "platform/gui/Printers.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+namespace {
+
+int PdfPageCount(const std::string& fileName)
+{
+    QFile f(QString::fromStdString(fileName));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    QByteArray data = f.readAll();
+    return static_cast<int>(QString::fromLatin1(data).count(QRegularExpression("/Type\\s*/Page(?!s)")));
+}
+
+} // namespace
+
+TEST(Printer, PdfFileWithPagesAndDeviceCaps)
+{
+    TPrinter printer;
+    const auto& names = printer.Printers();
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.back(), kPdfPrinterName);
+    printer.SetPrinterIndex(static_cast<int>(names.size()) - 1);
+    EXPECT_TRUE(printer.PrintsToFile());
+    std::string file = testing::TempDir() + "kovra_printer_test.pdf";
+    std::remove(file.c_str());
+    printer.SetOutputFileName(file);
+    printer.SetTitle("Test document");
+
+    int dpi = printer.GetDeviceCaps(LOGPIXELSX);
+    EXPECT_GT(dpi, 96);
+    EXPECT_EQ(printer.GetDeviceCaps(LOGPIXELSY), dpi);
+    EXPECT_EQ(printer.PageWidth(), printer.GetDeviceCaps(HORZRES));
+    EXPECT_GE(printer.GetDeviceCaps(PHYSICALWIDTH), printer.PageWidth() + printer.GetDeviceCaps(PHYSICALOFFSETX));
+    EXPECT_GE(printer.GetDeviceCaps(PHYSICALHEIGHT), printer.PageHeight() + printer.GetDeviceCaps(PHYSICALOFFSETY));
+    // A size in points is measured at the printer's resolution.
+    printer.Canvas()->Font()->SetSize(10);
+    EXPECT_EQ(printer.Canvas()->Font()->Height(), -(10 * dpi + 36) / 72);
+
+    EXPECT_THROW(printer.NewPage(), EPrinter);
+    try {
+        printer.EndDoc();
+        FAIL();
+    } catch (const EPrinter& e) {
+        EXPECT_EQ(e.Message(), "Printer is not currently printing");
+    }
+    printer.BeginDoc();
+    EXPECT_TRUE(printer.Printing());
+    EXPECT_EQ(printer.PageNumber(), 1);
+    try {
+        printer.BeginDoc();
+        FAIL();
+    } catch (const EPrinter& e) {
+        EXPECT_EQ(e.Message(), "Printing in progress");
+    }
+    EXPECT_THROW(printer.SetPrinterIndex(0), EPrinter);
+    printer.Canvas()->TextOut(100, 100, "Page 1");
+    printer.NewPage();
+    printer.Canvas()->Rectangle(100, 100, 500, 500);
+    printer.NewPage();
+    EXPECT_EQ(printer.PageNumber(), 3);
+    printer.EndDoc();
+    EXPECT_FALSE(printer.Printing());
+    EXPECT_EQ(PdfPageCount(file), 3);
+
+    // An aborted document leaves no file behind.
+    std::remove(file.c_str());
+    printer.BeginDoc();
+    printer.Canvas()->TextOut(10, 10, "x");
+    printer.Abort();
+    EXPECT_TRUE(printer.Aborted());
+    EXPECT_FALSE(printer.Printing());
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(file)));
+}
