@@ -34,6 +34,17 @@ public:
 
     void Run(std::string_view source)
     {
+        // Counting the tokens first spares the atom list its regrowth on long scripts.
+        size_t count = 0;
+        try {
+            TokenReader counter(source);
+            std::string_view token;
+            while (counter.GetToken(token))
+                ++count;
+        } catch (const EtavScriptError&) {
+            // The binding pass below raises it at the right place.
+        }
+        program_.atoms.reserve(count);
         TokenReader reader(source);
         std::string_view token;
         while (reader.GetToken(token))

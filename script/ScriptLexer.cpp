@@ -58,14 +58,16 @@ std::string JoinLines(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-            out += ' ';
-            ++i;
-        } else {
-            out += text[i];
-        }
+    size_t i = 0;
+    for (;;) {
+        const size_t cr = text.find("\r\n", i);
+        if (cr == std::string_view::npos)
+            break;
+        out.append(text.substr(i, cr - i));
+        out += ' ';
+        i = cr + 2;
     }
+    out.append(text.substr(i));
     return Trim(out);
 }
 
@@ -77,8 +79,7 @@ std::string RemoveComments(std::string_view text)
     out.reserve(text.size());
     size_t i = 0;
     while (i < text.size()) {
-        const char c = text[i];
-        if (c == '*' && !out.empty() && out.back() == '(') {
+        if (text[i] == '*' && !out.empty() && out.back() == '(') {
             const size_t end = text.find("*)", i);
             if (end == std::string_view::npos)
                 throw EtavScriptError("missing \"*)\" comment terminator near (" + std::string(text.substr(i)));
@@ -86,8 +87,13 @@ std::string RemoveComments(std::string_view text)
             i = end + 2;
             continue;
         }
-        out += c;
-        ++i;
+        const size_t open = text.find("(*", i);
+        if (open == std::string_view::npos) {
+            out.append(text.substr(i));
+            break;
+        }
+        out.append(text.substr(i, open + 1 - i));  // up to and including the "("
+        i = open + 1;
     }
     return out;
 }

@@ -115,6 +115,13 @@ void InternalVariable(ScriptState& s, const TAtom& a)
     case VarMethod::Div: {
         Variant& v = Existing(s, a).Ref(0);
         const Variant x = s.Pop();
+        if (a.varMethod == VarMethod::Add && v.VarType() == varString && x.VarType() == varString) {
+            // Appends in place, so that a loop building a text grows it in amortised linear time. The
+            // variable is not const; only the Variant's accessor is.
+            s.CheckLength(v.StringRef().size() + x.StringRef().size());
+            const_cast<std::string&>(v.StringRef()) += x.StringRef();
+            break;
+        }
         static constexpr Op kOps[] = {Op::Add, Op::Sub, Op::Mul, Op::Div};
         Variant r = Arithmetic(kOps[static_cast<int>(a.varMethod) - static_cast<int>(VarMethod::Add)], v, x);
         if (r.VarType() == varString)
