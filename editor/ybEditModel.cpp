@@ -517,6 +517,16 @@ bool TybEditModel::IsInSelection(TPoint P) const noexcept
 
 std::string TybEditModel::GetSelectedText() const
 {
+    return SelectedText(true);
+}
+
+std::string TybEditModel::GetSelectedTextForUndo() const
+{
+    return SelectedText(selectionMode_ != smColumn);
+}
+
+std::string TybEditModel::SelectedText(bool PadColumns) const
+{
     if (!HasSelection())
         return std::string();
     const TPoint b = GetSelectionBegin(), e = GetSelectionEnd();
@@ -552,7 +562,8 @@ std::string TybEditModel::GetSelectedText() const
         for (int i = b.Y; i <= lastLine; ++i) {
             const std::size_t start = out.size();
             piece(i, a, z);
-            out.append(static_cast<std::size_t>(z - a) - (out.size() - start), ' ');
+            if (PadColumns)
+                out.append(static_cast<std::size_t>(z - a) - (out.size() - start), ' ');
             if (i < lastLine)
                 out += "\r\n";
         }

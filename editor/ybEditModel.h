@@ -115,6 +115,9 @@ public:
     bool HasSelection() const noexcept;
     bool IsInSelection(TPoint P) const noexcept;
     std::string GetSelectedText() const;
+    // The selected text as undo records keep it: a column block without the blanks that pad short lines,
+    // so that putting it back restores every line byte for byte.
+    std::string GetSelectedTextForUndo() const;
     void SelectAll();
     TSelectionMode SelectionMode() const noexcept { return selectionMode_; }
     void SetSelectionMode(TSelectionMode Value);
@@ -175,7 +178,7 @@ public:
     TUndoList& RedoList() noexcept { return *redoList_; }
     // Records a change made by an editing command (clears the redo list unless a replay records it).
     void AddUndoRecord(TybUndoReason Reason, TPoint Start, TPoint End, const std::string& Text,
-                       TSelectionMode SelMode);
+                       TSelectionMode SelMode, int LineLength = -1);
     bool Modified() const noexcept { return modified_; }
     void SetModified(bool Value);
     // The line break command: splits the caret line (auto indent as the options say) with an undo record.
@@ -257,6 +260,7 @@ private:
     void OnLinesChanged();
     void UndoRecordAdded(bool ToUndoList);
 
+    std::string SelectedText(bool PadColumns) const;
     int LineLength(int Line) const; // 1-based line; 0 when it does not exist
     const std::string& LineAt(int Line) const { return lines_->LineText(Line - 1); }
     void PutLine(int Line, const std::string& S) { lines_->SetStrings(Line - 1, S); }
@@ -291,6 +295,7 @@ private:
     bool modified_ = false;
     bool linesChanging_ = false;
     int replaying_ = 0; // > 0 while Undo or Redo records their counterparts
+    bool keepTrailingBlanks_ = false; // set while an undo removes an insertion
 
     int paintLock_ = 0;
     TybStatusChanges statusChanges_ = 0;

@@ -15,10 +15,11 @@ TPoint MinPoint(TPoint a, TPoint b) noexcept
     return (a.Y < b.Y || (a.Y == b.Y && a.X <= b.X)) ? a : b;
 }
 
+// Removes trailing blanks (spaces only: a trailing tab is text that padding could not bring back).
 std::string TrimTrailingBlanks(std::string s)
 {
     std::size_t n = s.size();
-    while (n > 0 && static_cast<unsigned char>(s[n - 1]) <= ' ')
+    while (n > 0 && s[n - 1] == ' ')
         --n;
     s.resize(n);
     return s;
@@ -83,10 +84,23 @@ bool IsInsertion(TybUndoReason r) noexcept
 void TybEditModel::ReplaceSelection(const std::string& Text)
 {
     if (HasSelection())
-        AddUndoRecord(urReplaceDelete, blockBegin_, blockEnd_, GetSelectedText(), selectionMode_);
-    const TPoint start = HasSelection() ? GetSelectionBegin() : caret_;
-    ReplaceSelectionRaw(Text);
-    AddUndoRecord(urInsert, start, caret_, std::string(), selectionMode_);
+        AddUndoRecord(urReplaceDelete, blockBegin_, blockEnd_, GetSelectedTextForUndo(), selectionMode_);
+    // The insertion starts where the deletion left the caret: for a column or line block that is not
+    // the earlier selection end.
+    TPoint start = caret_;
+    int length = -1;
+    WithLockAndUpdate(*this, [&] {
+        if (HasSelection()) {
+            ReplaceSelectionRaw(std::string());
+            SetSelectionBegin(caret_);
+        }
+        start = caret_;
+        length = LineLength(start.Y);
+        ReplaceSelectionRaw(Text);
+    });
+    // The text went in as a stream, so the record reads its range as a stream whatever the selection
+    // mode: undoing it as a column or line block would remove the wrong text.
+    AddUndoRecord(urInsert, start, caret_, std::string(), smNormal, length);
 }
 
 void TybEditModel::ReplaceSelectionInMode(TSelectionMode Mode, const std::string& Text, int* Width)
@@ -125,9 +139,12 @@ void TybEditModel::DeleteSelection(TPoint B, TPoint E)
         const std::string& first = LineAt(B.Y);
         const std::string& last = LineAt(E.Y);
         std::string joined = first.substr(0, std::min(first.size(), static_cast<std::size_t>(B.X - 1)));
-        if (static_cast<std::size_t>(E.X - 1) < last.size())
+        const bool tail = static_cast<std::size_t>(E.X - 1) < last.size();
+        if (tail)
             joined.append(last, static_cast<std::size_t>(E.X - 1));
-        if (HasOption(ybeoScrollPastEol))
+        // Only blanks before the deletion point are trimmed: undo pads them back when it reinserts there.
+        // Blanks after the selection were never part of it and could not be restored.
+        else if (HasOption(ybeoScrollPastEol) && !keepTrailingBlanks_)
             joined = TrimTrailingBlanks(std::move(joined));
         PutLine(B.Y, joined);
         if (E.Y > B.Y) {
@@ -146,12 +163,14 @@ void TybEditModel::DeleteSelection(TPoint B, TPoint E)
     case smColumn: {
         const int left = std::min(B.X, E.X), right = std::max(B.X, E.X);
         for (int line = B.Y; line <= E.Y; ++line) {
+            // A line that ends before the block loses nothing, not even its trailing blanks: undo could
+            // not bring them back.
             std::string s = LineAt(line);
-            if (static_cast<std::size_t>(left - 1) < s.size())
-                s.erase(static_cast<std::size_t>(left - 1), static_cast<std::size_t>(right - left));
-            s = TrimTrailingBlanks(std::move(s));
-            if (s != LineAt(line))
-                PutLine(line, s);
+            if (static_cast<std::size_t>(left - 1) >= s.size())
+                continue;
+            const bool tail = static_cast<std::size_t>(right - 1) < s.size();
+            s.erase(static_cast<std::size_t>(left - 1), static_cast<std::size_t>(right - left));
+            PutLine(line, tail ? s : TrimTrailingBlanks(std::move(s))); // as above: keep what follows
         }
         SetCaretPosition(TPoint{left, std::min(blockEnd_.Y, LineCount())});
         break;
@@ -288,9 +307,9 @@ void TybEditModel::MoveMarks(int FromLine, int Delta)
 // Undo lists
 
 void TybEditModel::AddUndoRecord(TybUndoReason Reason, TPoint Start, TPoint End, const std::string& Text,
-                                 TSelectionMode SelMode)
+                                 TSelectionMode SelMode, int LineLength)
 {
-    undoList_->AddRecord(Reason, Start, SelMode, Text, End);
+    undoList_->AddRecord(Reason, Start, SelMode, Text, End, LineLength);
 }
 
 void TybEditModel::UndoRecordAdded(bool ToUndoList)
@@ -359,19 +378,44 @@ void TybEditModel::Undo()
 
 void TybEditModel::UndoOne()
 {
-    TPoint start, end;
-    TSelectionMode mode = smNormal;
-    std::string text;
-    const TybUndoReason reason = undoList_->PopRecord(start, end, mode, text);
+    TUndoRecord record = undoList_->PopRecord();
+    const TybUndoReason reason = record.Reason;
     if (reason == urNone)
         return;
+    const TPoint start = record.Start, end = record.End;
+    const TSelectionMode mode = record.SelMode;
+    std::string& text = record.Text;
     SetSelectionMode(mode);
     WithPaintLock(*this, [&] {
         if (IsInsertion(reason)) {
             SetSelectionBegin(start);
             SetSelectionEnd(end);
-            redoList_->AddRecord(reason, start, mode, GetSelectedText(), end);
-            ReplaceSelectionInMode(mode, text);
+            redoList_->AddRecord(reason, start, mode, GetSelectedTextForUndo(), end);
+            if (record.LineLength >= 0 && mode == smNormal) {
+                // Remove the text and exactly the blanks that padded the caret past the line's end;
+                // blanks the line already had stay.
+                WithLockAndUpdate(*this, [&] {
+                    keepTrailingBlanks_ = true;
+                    try {
+                        ReplaceSelectionInMode(mode, text);
+                    } catch (...) {
+                        keepTrailingBlanks_ = false;
+                        throw;
+                    }
+                    keepTrailingBlanks_ = false;
+                    if (start.Y <= LineCount()) {
+                        std::string s = LineAt(start.Y);
+                        const std::size_t from = static_cast<std::size_t>(record.LineLength);
+                        const std::size_t to = std::min(s.size(), static_cast<std::size_t>(std::max(start.X - 1, 0)));
+                        if (from < to && s.find_first_not_of(' ', from) >= to) {
+                            s.erase(from, to - from);
+                            PutLine(start.Y, s);
+                        }
+                    }
+                });
+            } else {
+                ReplaceSelectionInMode(mode, text);
+            }
             SetCaretPosition(start);
             const TybUndoReason next = undoList_->PeekReason();
             if (next == urReplaceDelete || (next == urDropDelete && reason == urDropInsert))
@@ -428,7 +472,7 @@ void TybEditModel::UndoOne()
         case urBlockIndent: {
             SetSelectionBegin(TPoint{1, start.Y});
             SetSelectionEnd(TPoint{tabWidth_ + 1, end.X == 1 ? end.Y - 1 : end.Y});
-            redoList_->AddRecord(reason, start, mode, GetSelectedText(), end);
+            redoList_->AddRecord(reason, start, mode, GetSelectedTextForUndo(), end);
             ReplaceSelectionInMode(mode, std::string());
             SetSelectionBegin(start);
             SetCaretPosition(end);
@@ -480,8 +524,9 @@ void TybEditModel::RedoOne()
             SetCaretPosition(start);
             SetSelectionBegin(start);
         });
+        const int length = mode == smNormal ? LineLength(caret_.Y) : -1;
         ReplaceSelectionInMode(mode, text);
-        undoList_->AddRecord(reason, start, mode, GetSelectedText(), end);
+        undoList_->AddRecord(reason, start, mode, GetSelectedTextForUndo(), end, length);
         return;
     }
     switch (reason) {
@@ -495,7 +540,7 @@ void TybEditModel::RedoOne()
             SetSelectionBegin(start);
             SetSelectionEnd(end);
         });
-        undoList_->AddRecord(reason, start, mode, GetSelectedText(), end);
+        undoList_->AddRecord(reason, start, mode, GetSelectedTextForUndo(), end);
         ReplaceSelectionInMode(mode, text);
         SetCaretPosition(start);
         const TybUndoReason next = redoList_->PeekReason();
@@ -548,7 +593,7 @@ void TybEditModel::LineBreak(bool InsertLine)
 {
     WithLockAndUpdate(*this, [&] {
         if (HasSelection()) {
-            AddUndoRecord(urBackDelete, blockBegin_, blockEnd_, GetSelectedText(), selectionMode_);
+            AddUndoRecord(urBackDelete, blockBegin_, blockEnd_, GetSelectedTextForUndo(), selectionMode_);
             ReplaceSelectionRaw(std::string());
         }
         const TPoint caret = caret_;

@@ -2,13 +2,13 @@
 #include "editor/ybUndoList.h"
 
 void TUndoList::AddRecord(TybUndoReason Reason, TPoint Start, TSelectionMode SelMode, const std::string& Text,
-                          TPoint End)
+                          TPoint End, int LineLength)
 {
     if (locked_)
         return;
     if (static_cast<int>(records_.size()) >= limit_ && !records_.empty())
         records_.pop_front();
-    records_.push_back(TUndoRecord{Reason, Start, End, Text, SelMode});
+    records_.push_back(TUndoRecord{Reason, Start, End, Text, SelMode, LineLength});
     if (onAdded_)
         onAdded_();
 }
@@ -31,4 +31,13 @@ void TUndoList::SetLimit(int N)
     while (static_cast<int>(records_.size()) > N && !records_.empty())
         records_.pop_front();
     limit_ = N;
+}
+
+TUndoRecord TUndoList::PopRecord()
+{
+    if (records_.empty())
+        return TUndoRecord{};
+    TUndoRecord r = std::move(records_.back());
+    records_.pop_back();
+    return r;
 }

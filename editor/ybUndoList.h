@@ -33,6 +33,9 @@ struct TUndoRecord {
     TPoint End;
     std::string Text;
     TSelectionMode SelMode = smNormal;
+    // For a stream insertion: the length of Start's line before the text went in, so that undo removes
+    // exactly the blanks that padded a caret past the end; -1 when not known.
+    int LineLength = -1;
 };
 
 // Oldest record first. The list tells its owner about every record added (the editor sets its modified
@@ -44,9 +47,12 @@ public:
     TUndoList& operator=(const TUndoList&) = delete;
 
     // Nothing while locked. Drops the oldest record when the list is full, then appends a copy of Text.
-    void AddRecord(TybUndoReason Reason, TPoint Start, TSelectionMode SelMode, const std::string& Text, TPoint End);
+    void AddRecord(TybUndoReason Reason, TPoint Start, TSelectionMode SelMode, const std::string& Text, TPoint End,
+                   int LineLength = -1);
     // Removes the newest record and returns it; urNone (outputs untouched) when empty.
     TybUndoReason PopRecord(TPoint& Start, TPoint& End, TSelectionMode& SelMode, std::string& Text);
+    // The newest record whole; Reason urNone when the list is empty.
+    TUndoRecord PopRecord();
     TybUndoReason PeekReason() const noexcept { return records_.empty() ? urNone : records_.back().Reason; }
     int GetCount() const noexcept { return static_cast<int>(records_.size()); }
     void Clear() noexcept { records_.clear(); }

@@ -1,0 +1,472 @@
+// Tests of the editing model: caret and selection modes, offsets, the replacement routine, undo and
+// redo, bookmarks and marks.
+#include "editor/ybEditModel.h"
+
+#include "platform/core/Exceptions.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr TybEditorOptions kNoPastEol = kDefaultEditorOptions & ~OptionBit(ybeoScrollPastEol);
+
+// A model with a window of fixed size and cell metrics.
+class Editor : public TybEditModel {
+public:
+    explicit Editor(const std::string& text = "")
+    {
+        SetViewMetrics(8, 16, 20, 80);
+        if (!text.empty())
+            SetAllText(text);
+        SetModified(false);
+    }
+    void SetLinesInWindow(int n) { SetViewMetrics(8, 16, n, 80); }
+};
+
+TPoint P(int x, int y) { return TPoint{x, y}; }
+
+void Select(TybEditModel& e, TPoint a, TPoint b)
+{
+    e.SetSelectionBegin(a);
+    e.SetSelectionEnd(b);
+    e.SetCaretPosition(b);
+}
+
+TEST(TybEditModelCaret, SetCaretPositionClamps)
+{
+    const struct {
+        TybEditorOptions options;
+        TPoint in, out;
+    } cases[] = {
+        {kDefaultEditorOptions, P(2, 9), P(2, 2)},   // beyond the text: last line
+        {kDefaultEditorOptions, P(0, 1), P(1, 1)},   // column 0 or less: 1
+        {kDefaultEditorOptions, P(-4, -4), P(1, 1)},
+        {kDefaultEditorOptions, P(50, 1), P(50, 1)}, // virtual space past the end
+        {kDefaultEditorOptions, P(5000, 1), P(1025, 1)},
+        {kNoPastEol, P(50, 1), P(4, 1)},
+        {kNoPastEol, P(50, 2), P(50, 2)},
+        {kNoPastEol, P(3000, 2), P(2001, 2)},
+        {kDefaultEditorOptions, P(5000, 2), P(2001, 2)}, // a long line is reachable to its end
+    };
+    for (const auto& c : cases) {
+        Editor e("abc\r\n" + std::string(2000, 'x'));
+        e.SetOptions(c.options);
+        e.SetCaretPosition(c.in);
+        EXPECT_EQ(e.GetCaretPosition(), c.out) << c.in.X << "," << c.in.Y;
+    }
+}
+
+TEST(TybEditModelCaret, HorizontalStepsWrapOnlyWithoutPastEol)
+{
+    const struct {
+        TybEditorOptions options;
+        TPoint from;
+        int delta;
+        TPoint to;
+    } cases[] = {
+        {kNoPastEol, P(3, 1), 1, P(1, 2)},
+        {kNoPastEol, P(1, 2), -1, P(3, 1)},
+        {kNoPastEol, P(1, 1), -1, P(1, 1)},
+        {kNoPastEol, P(2, 2), 1, P(2, 2)}, // end of the last line
+        {kDefaultEditorOptions, P(3, 1), 1, P(4, 1)},
+        {kDefaultEditorOptions, P(1, 2), -1, P(1, 2)},
+        {kDefaultEditorOptions, P(1025, 1), 1, P(1025, 1)},
+    };
+    for (const auto& c : cases) {
+        Editor e("ab\r\nc");
+        e.SetCaretPosition(c.from);
+        e.SetOptions(c.options);
+        e.SetCaretPosition(c.from);
+        e.StepCaretHorizontally(c.delta, false);
+        EXPECT_EQ(e.GetCaretPosition(), c.to) << c.from.X << "," << c.from.Y << " " << c.delta;
+    }
+    Editor e("ab\r\nc");
+    e.SetOptions(kNoPastEol);
+    e.SetCaretPosition(P(2, 1));
+    e.StepCaretVertically(1, true);
+    EXPECT_EQ(e.GetCaretPosition(), P(2, 2));
+    EXPECT_EQ(e.GetSelectedText(), "b\r\nc");
+}
+
+TEST(TybEditModelCaret, OffsetsCountALineBreakAsTwo)
+{
+    Editor e("ab\r\nc");
+    e.SetSelectionBegin(P(1, 2));
+    EXPECT_EQ(e.GetSelStart(), 5);
+    e.SetSelectionBegin(P(3, 1));
+    EXPECT_EQ(e.GetSelStart(), 3);
+
+    e.SetSelStart(4);
+    EXPECT_EQ(e.GetCaretPosition(), P(4, 1));
+    e.SetOptions(kNoPastEol);
+    e.SetSelStart(4);
+    EXPECT_EQ(e.GetCaretPosition(), P(3, 1));
+    e.SetSelStart(5);
+    EXPECT_EQ(e.GetCaretPosition(), P(1, 2));
+    // The line and the column are set together: from line 2 ("c") offset 3 is column 3 of line 1.
+    e.SetSelStart(3);
+    EXPECT_EQ(e.GetCaretPosition(), P(3, 1));
+    e.SetSelEnd(6);
+    EXPECT_EQ(e.GetSelectedText(), "\r\nc");
+    try {
+        e.SetSelStart(8);
+        ADD_FAILURE() << "no exception";
+    } catch (const EListError& err) {
+        EXPECT_EQ(err.Message(), "List index out of bounds (2)");
+    }
+    EXPECT_EQ(e.GetAllText(), "ab\r\nc\r\n");
+}
+
+TEST(TybEditModelSelection, SelectedTextInEachMode)
+{
+    const struct {
+        TSelectionMode mode;
+        TPoint a, b;
+        std::string text;
+    } cases[] = {
+        {smNormal, P(2, 1), P(3, 1), "b"},
+        {smNormal, P(2, 1), P(2, 3), "bcd\r\nef\r\ng"},
+        {smNormal, P(2, 3), P(2, 1), "bcd\r\nef\r\ng"}, // backwards gives the same text
+        {smColumn, P(2, 1), P(4, 3), "bc\r\nf \r\nhi"},   // short lines are padded, no final break
+        {smColumn, P(4, 3), P(2, 1), "bc\r\nf \r\nhi"},
+        {smColumn, P(3, 1), P(3, 3), ""},                  // equal columns: no selection
+        {smLine, P(3, 1), P(1, 2), "abcd\r\nef\r\n"},
+        {smLine, P(3, 2), P(1, 3), "ef\r\nghij"},         // ends on the last line: no final break
+    };
+    for (const auto& c : cases) {
+        Editor e("abcd\r\nef\r\nghij");
+        e.SetSelectionMode(c.mode);
+        Select(e, c.a, c.b);
+        EXPECT_EQ(e.GetSelectedText(), c.text) << c.mode << " " << c.a.X << "," << c.a.Y;
+        EXPECT_EQ(e.HasSelection(), !c.text.empty());
+    }
+}
+
+TEST(TybEditModelSelection, IsInSelectionAtTheBoundaries)
+{
+    const struct {
+        TSelectionMode mode;
+        TPoint p;
+        bool in;
+    } cases[] = {
+        {smNormal, P(2, 1), true},  {smNormal, P(1, 1), false}, {smNormal, P(9, 2), true},
+        {smNormal, P(2, 3), false}, {smNormal, P(1, 3), false}, {smNormal, P(1, 4), false},
+        {smColumn, P(1, 2), true},  {smColumn, P(2, 2), false}, {smColumn, P(1, 3), true},
+        {smColumn, P(2, 1), false}, {smLine, P(9, 3), true},    {smLine, P(1, 4), false},
+    };
+    for (const auto& c : cases) {
+        Editor e("abcd\r\nef\r\nghij\r\nk");
+        e.SetSelectionMode(c.mode);
+        Select(e, P(2, 1), P(1, 3)); // columns 1..2, lines 1..3
+        EXPECT_EQ(e.IsInSelection(c.p), c.in) << c.mode << " " << c.p.X << "," << c.p.Y;
+    }
+}
+
+TEST(TybEditModelSelection, SelectAllCoversLinesLongerThanTheScrollWidth)
+{
+    const std::string longLine(3000, 'q');
+    Editor e("a\r\n" + longLine);
+    e.SelectAll();
+    EXPECT_EQ(e.GetSelectedText(), "a\r\n" + longLine);
+    e.SetOptions(kNoPastEol);
+    e.SetCaretPosition(P(1, 2));
+    e.SetSelectionBegin(P(1, 2));
+    e.MoveCaretSelecting(e.GetCaretPosition(), P(3001, 2), true); // Shift+End
+    EXPECT_EQ(e.GetSelectedText(), longLine);
+}
+
+TEST(TybEditModelStatus, CompoundOperationReportsOnceAndPendingChangesWait)
+{
+    Editor e("ab\r\ncd");
+    std::vector<TybStatusChanges> reports;
+    e.SelectAll(); // no handler yet: the changes accumulate
+    e.OnStatusChange = [&](TObject*, TybStatusChanges c) { reports.push_back(c); };
+    e.AddStatusChange(0);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], ybscCaretX | ybscCaretY | ybscModified | ybscSelection);
+
+    reports.clear();
+    e.LockPainting();
+    e.SetCaretPosition(P(1, 1));
+    e.SetInsertMode(false);
+    e.SetSelectionEnd(P(2, 2));
+    EXPECT_TRUE(reports.empty());
+    e.UnlockPainting();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], ybscCaretX | ybscCaretY | ybscInsertMode | ybscSelection);
+}
+
+TEST(TybEditModelReplace, InsertionModes)
+{
+    const struct {
+        TSelectionMode mode;
+        TPoint caret;
+        std::string text;
+        std::string result;
+        TPoint caretAfter;
+    } cases[] = {
+        {smNormal, P(2, 1), "X\r\nY", "aX\r\nYbc\r\nde\r\n", P(2, 2)},
+        {smNormal, P(6, 2), "!", "abc\r\nde   !\r\n", P(7, 2)}, // past the end: padded
+        {smColumn, P(2, 1), "X\nY", "aXbc\r\ndYe\r\n", P(3, 2)},      // a lone LF breaks the line
+        {smColumn, P(3, 2), "1\r\n2\r\n3", "abc\r\nde1\r\n  2\r\n  3\r\n", P(4, 4)}, // below the end
+        {smLine, P(2, 2), "L1\r\nL2\r\n", "abc\r\nL1\r\nL2\r\nde\r\n", P(1, 4)},
+        {smLine, P(2, 2), "L1\r\nL2", "abc\r\nL1\r\nL2de\r\n", P(3, 3)},
+    };
+    for (const auto& c : cases) {
+        Editor e("abc\r\nde");
+        e.SetCaretPosition(c.caret);
+        e.SetSelectionBegin(c.caret);
+        e.ReplaceSelectionInMode(c.mode, c.text);
+        EXPECT_EQ(e.GetAllText(), c.result) << c.mode << " " << c.text;
+        EXPECT_EQ(e.GetCaretPosition(), c.caretAfter) << c.mode << " " << c.text;
+    }
+}
+
+TEST(TybEditModelReplace, DeletionModesAndMarks)
+{
+    const struct {
+        TSelectionMode mode;
+        TPoint a, b;
+        std::string result;
+        std::vector<int> markLines; // marks start on lines 1..5
+    } cases[] = {
+        {smNormal, P(2, 2), P(2, 4), "1\r\n2\r\n5\r\n", {1, 2, 2, 2, 3}},
+        {smNormal, P(2, 2), P(1, 4), "1\r\n2d\r\n5\r\n", {1, 2, 2, 2, 3}},
+        {smColumn, P(1, 2), P(2, 4), "1\r\nb\r\nc\r\n\r\n5\r\n", {1, 2, 3, 4, 5}},
+        {smLine, P(2, 2), P(1, 3), "1\r\nd\r\n5\r\n", {1, 2, 1, 2, 3}},
+        {smLine, P(1, 4), P(1, 5), "1\r\n2b\r\n3c\r\n\r\n", {1, 2, 3, 4, 3}}, // the last line is emptied
+    };
+    for (const auto& c : cases) {
+        Editor e("1\r\n2b\r\n3c\r\nd\r\n5");
+        for (int line = 1; line <= 5; ++line) {
+            auto* m = new TMark(&e);
+            m->SetLine(line);
+            e.Marks().Add(m);
+        }
+        e.SetSelectionMode(c.mode);
+        Select(e, c.a, c.b);
+        e.ReplaceSelectionRaw("");
+        EXPECT_EQ(e.GetAllText(), c.result) << c.mode;
+        std::vector<int> lines;
+        for (int i = 0; i < e.Marks().Count(); ++i)
+            lines.push_back(e.Marks().GetItem(i)->Line());
+        EXPECT_EQ(lines, c.markLines) << c.mode;
+    }
+    Editor e("1\r\n2\r\n3");
+    auto* m = new TMark(&e);
+    m->SetLine(2);
+    e.Marks().Add(m);
+    e.SetCaretPosition(P(1, 2));
+    e.ReplaceSelectionRaw("x\r\ny\r\n");
+    EXPECT_EQ(m->Line(), 4);
+    e.SetCaretPosition(P(1, 4));
+    e.ReplaceSelectionRaw("in the line");
+    EXPECT_EQ(m->Line(), 4); // changes inside a line do not move marks
+}
+
+TEST(TybEditModelUndo, ReplaceOverABackwardSelectionUndoesInOneStep)
+{
+    Editor e("hello world\r\nsecond");
+    const std::string original = e.GetAllText();
+    Select(e, P(3, 2), P(7, 1)); // anchor after the moving end
+    e.ReplaceSelection("X\r\nY");
+    EXPECT_EQ(e.GetAllText(), "hello X\r\nYcond\r\n");
+    EXPECT_TRUE(e.Modified());
+    e.Undo();
+    EXPECT_EQ(e.GetAllText(), original);
+    EXPECT_FALSE(e.CanUndo()); // insert and replace-delete went together
+    e.Redo();
+    EXPECT_EQ(e.GetAllText(), "hello X\r\nYcond\r\n");
+    EXPECT_FALSE(e.CanRedo());
+    e.Undo();
+    EXPECT_EQ(e.GetAllText(), original);
+    EXPECT_EQ(e.GetSelectedText(), "world\r\nse"); // the deleted text is selected again
+}
+
+TEST(TybEditModelUndo, ANewChangeEmptiesTheRedoList)
+{
+    Editor e("abc");
+    e.SetCaretPosition(P(4, 1));
+    e.ReplaceSelection("d");
+    e.Undo();
+    EXPECT_TRUE(e.CanRedo());
+    e.SetCaretPosition(P(1, 1));
+    e.ReplaceSelection("z");
+    EXPECT_FALSE(e.CanRedo());
+    e.Redo();
+    EXPECT_EQ(e.GetAllText(), "zabc\r\n");
+}
+
+TEST(TybEditModelUndo, LimitsEventsAndModified)
+{
+    Editor e("");
+    int changes = 0;
+    e.OnChange = [&](TObject*) { ++changes; };
+    e.SetMaxUndo(3);
+    for (int i = 0; i < 5; ++i)
+        e.ReplaceSelection(std::string(1, static_cast<char>('a' + i)));
+    EXPECT_EQ(e.UndoList().GetCount(), 3);
+    EXPECT_EQ(changes, 5);
+    EXPECT_EQ(e.UndoList().Record(0).Start, P(3, 1)); // the three newest remain
+
+    Editor f("");
+    for (int i = 0; i < 5; ++i)
+        f.ReplaceSelection("x");
+    f.SetMaxUndo(4);
+    EXPECT_EQ(f.UndoList().GetCount(), 4);
+    f.SetMaxUndo(-1);
+    EXPECT_EQ(f.MaxUndo(), 4);
+    f.SetMaxUndo(0);
+    f.ReplaceSelection("y");
+    EXPECT_EQ(f.UndoList().GetCount(), 1);
+
+    f.SetModified(false);
+    f.ClearUndoHistory();
+    EXPECT_FALSE(f.Modified());
+    f.Undo(); // nothing to undo
+    EXPECT_FALSE(f.Modified());
+}
+
+TEST(TybEditModelUndo, ColumnAndLineBlocksRoundTrip)
+{
+    const struct {
+        TSelectionMode mode;
+        TPoint a, b;
+        std::string text;
+    } cases[] = {
+        {smColumn, P(2, 1), P(9, 3), "Q\r\nR"}, // a block reaching past the line ends
+        {smLine, P(1, 2), P(1, 3), "new"},      // line block at the end of the text
+        {smLine, P(1, 1), P(1, 1), "x\r\n"},
+        {smNormal, P(1, 1), P(3, 3), ""},
+    };
+    for (const auto& c : cases) {
+        Editor e("abcdef\r\ngh\r\nijklm");
+        const std::string original = e.GetAllText();
+        e.SetSelectionMode(c.mode);
+        Select(e, c.a, c.b);
+        e.ReplaceSelection(c.text);
+        const std::string changed = e.GetAllText();
+        e.Undo();
+        EXPECT_EQ(e.GetAllText(), original) << c.mode;
+        e.Redo();
+        EXPECT_EQ(e.GetAllText(), changed) << c.mode;
+        e.Undo();
+        EXPECT_EQ(e.GetAllText(), original) << c.mode;
+    }
+}
+
+TEST(TybEditModelUndo, LineBreakUndoRejoinsTheLines)
+{
+    const struct {
+        TybEditorOptions options;
+        std::string text;
+        TPoint caret;
+        std::string broken;
+        std::string rejoined;
+        std::string redone;
+    } cases[] = {
+        {kDefaultEditorOptions, "    ab cd", P(8, 1), "    ab\r\n    cd\r\n", "    ab cd\r\n", "    ab\r\n    cd\r\n"},
+        {kDefaultEditorOptions, "ab", P(1, 1), "\r\nab\r\n", "ab\r\n", "\r\nab\r\n"},
+        {kDefaultEditorOptions, "ab  ", P(5, 1), "ab  \r\n\r\n", "ab\r\n", "ab\r\n\r\n"}, // blanks go
+        {kNoPastEol, "  ab", P(5, 1), "  ab\r\n  \r\n", "  ab\r\n", "  ab\r\n  \r\n"},
+    };
+    for (const auto& c : cases) {
+        Editor e(c.text);
+        e.SetOptions(c.options);
+        e.SetCaretPosition(c.caret);
+        e.LineBreak();
+        EXPECT_EQ(e.GetAllText(), c.broken) << c.text;
+        e.Undo();
+        EXPECT_EQ(e.GetAllText(), c.rejoined) << c.text;
+        e.Redo();
+        EXPECT_EQ(e.GetAllText(), c.redone) << c.text;
+    }
+}
+
+TEST(TybEditModelUndo, RandomEditsUndoToTheOriginalAndRedoToTheEnd)
+{
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+        Editor e("first line\r\n\tsecond\r\nthird one here\r\n\r\nfifth");
+        e.SetMaxUndo(1000);
+        unsigned s = seed;
+        const auto next = [&s](int n) {
+            s = s * 1103515245u + 12345u;
+            return static_cast<int>((s >> 16) % static_cast<unsigned>(n));
+        };
+        const std::string original = e.GetAllText();
+        const char* texts[] = {"", "x", "yz", "\r\n", "a\r\nb", "q\nr\rs", "  "};
+        for (int step = 0; step < 25; ++step) {
+            e.SetSelectionMode(static_cast<TSelectionMode>(next(3)));
+            const int lines = e.LineCount();
+            Select(e, P(1 + next(14), 1 + next(lines + 1)), P(1 + next(14), 1 + next(lines + 1)));
+            e.ReplaceSelection(texts[next(7)]);
+        }
+        const std::string edited = e.GetAllText();
+        while (e.CanUndo())
+            e.Undo();
+        ASSERT_EQ(e.GetAllText(), original) << "seed " << seed;
+        while (e.CanRedo())
+            e.Redo();
+        ASSERT_EQ(e.GetAllText(), edited) << "seed " << seed;
+    }
+}
+
+TEST(TybEditModelBookmarks, PlacementMovingAndGoto)
+{
+    Editor e("1\r\n2\r\n3\r\n4");
+    e.SetBookmark(5, 1, 2);
+    e.SetBookmark(2, 1, 2); // same line: bookmark 5 goes
+    EXPECT_EQ(e.Bookmark(5), nullptr);
+    ASSERT_NE(e.Bookmark(2), nullptr);
+    e.SetBookmark(2, 1, 3); // moves
+    EXPECT_EQ(e.Bookmark(2)->Line(), 3);
+    EXPECT_EQ(e.Marks().Count(), 1);
+    for (int n : {-1, 10}) {
+        e.SetBookmark(n, 1, 1);
+        e.ClearBookmark(n);
+        e.GotoBookmark(n);
+    }
+    e.SetBookmark(3, 1, 9); // outside the text
+    EXPECT_EQ(e.Marks().Count(), 1);
+
+    e.SetSelectionBegin(P(1, 1));
+    e.SetSelectionEnd(P(2, 1));
+    e.GotoBookmark(2);
+    EXPECT_EQ(e.GetCaretPosition(), P(1, 3));
+    EXPECT_EQ(e.GetSelectedText(), "1"); // the selection is left as it was
+
+    e.SetCaretPosition(P(1, 1));
+    e.ReplaceSelectionRaw("0\r\n");
+    EXPECT_EQ(e.Bookmark(2)->Line(), 4); // marks follow inserted lines
+    e.SetAllText("1");
+    e.GotoBookmark(2); // the line no longer exists
+    EXPECT_EQ(e.GetCaretPosition(), P(1, 1));
+
+    e.OnPlaceBookmark = [](TObject*, TMark*& mark) { mark = nullptr; };
+    e.SetBookmark(7, 1, 1);
+    EXPECT_EQ(e.Bookmark(7), nullptr);
+}
+
+TEST(TybEditModelBookmarks, GutterClickFindsTheMarkUnderThePointer)
+{
+    Editor e("1\r\n2");
+    std::vector<TMark*> reported;
+    e.HandleGutterClick(15, 0); // no handler: nothing
+    e.OnGutterClick = [&](TObject*, int, int, int, TMark* m) { reported.push_back(m); };
+    e.SetBookmark(1, 1, 1);
+    e.SetBookmark(4, 1, 2);
+    auto* second = new TMark(&e);
+    second->SetLine(1);
+    e.Marks().Add(second);
+    e.HandleGutterClick(15, 0);
+    e.HandleGutterClick(30, 0);
+    e.HandleGutterClick(15, 16 * 5); // beyond the text
+    ASSERT_EQ(reported.size(), 2u);
+    EXPECT_EQ(reported[0], second);
+    EXPECT_EQ(reported[1], nullptr);
+}
+
+} // namespace

@@ -1,0 +1,86 @@
+// Tests of the editor's shared routines: tab expansion, character-set scans, line breaks, integers.
+#include "editor/ybSupportProcs.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ybSupportProcs, TabExpansionTable)
+{
+    const struct {
+        int width;
+        std::string expected;
+    } cases[] = {
+        {4, "    a   "},
+        {3, "   a  "},
+        {8, "        a       "},
+        {1, " a "},
+        {0, " a "},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PickTabExpander(c.width)(std::string("\ta\t"), c.width), c.expected) << c.width;
+        if (c.width > 0) {
+            EXPECT_EQ(ExpandTabs("\ta\t", c.width), c.expected) << c.width; // division agrees with masking
+        }
+    }
+    EXPECT_EQ(PickTabExpander(4)("ab\tc\t\td", 4), "ab  c       d");
+    EXPECT_EQ(PickTabExpander(1), &TabsToSingleSpaces);
+    EXPECT_EQ(PickTabExpander(8), &ExpandTabsPow2);
+    EXPECT_EQ(PickTabExpander(6), &ExpandTabs);
+}
+
+TEST(ybSupportProcs, TextWithoutTabsIsHandedBackNotCopied)
+{
+    std::string text(100, 'x');
+    const char* buffer = text.data();
+    const std::string out = ExpandTabsPow2(std::move(text), 8);
+    EXPECT_EQ(out.data(), buffer);
+    EXPECT_EQ(out, std::string(100, 'x'));
+}
+
+TEST(ybSupportProcs, HasTabAndPowersOfTwo)
+{
+    int before = -1;
+    EXPECT_TRUE(HasTab("ab\tc", before));
+    EXPECT_EQ(before, 2);
+    EXPECT_FALSE(HasTab("abc", before));
+    EXPECT_EQ(before, 3);
+    EXPECT_FALSE(HasTab("", before));
+    EXPECT_EQ(before, 0);
+    for (int n : {2, 4, 1024, 65536})
+        EXPECT_TRUE(IsPowerOfTwo(n)) << n;
+    for (int n : {0, 1, 3, 6, 131072, -2})
+        EXPECT_FALSE(IsPowerOfTwo(n)) << n;
+}
+
+TEST(ybSupportProcs, CharSetScansStayInsideTheLine)
+{
+    TybCharSet blanks;
+    blanks.set(' ');
+    const struct {
+        int start;
+        int forward;
+        int backward;
+    } cases[] = {{1, 3, 0}, {3, 3, 3}, {4, 6, 3}, {7, 0, 6}, {0, 0, 0}, {8, 0, 6}, {9, 0, 0}, {-1, 0, 0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(ScanForCharSet("ab cd fg", c.start, blanks), c.forward) << c.start;
+        EXPECT_EQ(ScanBackForCharSet("ab cd fg", c.start, blanks), c.backward) << c.start;
+    }
+    EXPECT_EQ(ScanForCharSet("", 1, blanks), 0);
+}
+
+TEST(ybSupportProcs, LineBreaksAndIntegers)
+{
+    EXPECT_EQ(FindLineBreak("ab\r\ncd"), 2u);
+    EXPECT_EQ(FindLineBreak("ab\ncd", 3), 5u);
+    EXPECT_EQ(FindLineBreak(std::string("a\0b\n", 4)), 3u); // a NUL is text, not the end
+    EXPECT_EQ(FindLineBreak(""), 0u);
+    EXPECT_EQ(ClampInt(5, 1, 3), 3);
+    EXPECT_EQ(ClampInt(-5, 1, 3), 1);
+    EXPECT_EQ(ClampInt(2, 1, 3), 2);
+    int a = 1, b = 2;
+    SwapInt(a, b);
+    EXPECT_EQ(a * 10 + b, 21);
+}
+
+} // namespace
