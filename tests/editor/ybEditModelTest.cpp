@@ -470,3 +470,98 @@ TEST(TybEditModelBookmarks, GutterClickFindsTheMarkUnderThePointer)
 }
 
 } // namespace
+
+namespace {
+
+TEST(TybEditModelCaret, PixelConversionsAndScrolling)
+{
+    Editor e("0123456789\r\n1\r\n2\r\n3\r\n4\r\n5");
+    // Gutter 30 px, cell 8 x 16: column 1 starts at x = 32.
+    EXPECT_EQ(e.TextPosToClient(P(1, 1)), P(32, 1));
+    EXPECT_EQ(e.TextPosToClient(P(3, 2)), P(48, 17));
+    EXPECT_EQ(e.ClientToTextPos(32, 0), P(1, 1));
+    EXPECT_EQ(e.ClientToTextPos(35, 17), P(1, 2)); // nearest character boundary
+    EXPECT_EQ(e.ClientToTextPos(36, 17), P(2, 2)); // halfway rounds away from zero
+    e.SetLinesInWindow(3);
+    e.SetCaretPosition(P(1, 6));
+    EXPECT_EQ(e.TopLine(), 4);
+    e.SetCaretPosition(P(1, 2));
+    EXPECT_EQ(e.TopLine(), 2);
+    EXPECT_EQ(e.TextPosToClient(P(1, 2)).Y, 1);
+}
+
+TEST(TybEditModelCaret, OptionsAndSettings)
+{
+    Editor e("abc");
+    EXPECT_EQ(e.Options(), 963);
+    e.SetCaretPosition(P(9, 1));
+    e.SetOptions(kNoPastEol); // pulls the caret back to the end of its line
+    EXPECT_EQ(e.GetCaretPosition(), P(4, 1));
+    e.SetTabWidth(300);
+    EXPECT_EQ(e.TabWidth(), 256);
+    e.SetTabWidth(-1);
+    EXPECT_EQ(e.TabWidth(), 0);
+    EXPECT_EQ(e.MaxUndo(), 10);
+    EXPECT_EQ(e.GutterWidth(), 30);
+    e.Gutter().SetShowLineNumbers(true); // the gutter takes its width from the digits
+    EXPECT_EQ(e.GutterWidth(), 16 + 2 + 4 * 8 + 2);
+}
+
+TEST(TybEditModelUndo, CutUndoReinsertsAndReselects)
+{
+    Editor e("one two three");
+    Select(e, P(5, 1), P(8, 1));
+    e.AddUndoRecord(urBackDelete, e.BlockBegin(), e.BlockEnd(), e.GetSelectedText(), e.SelectionMode());
+    e.ReplaceSelectionRaw("");
+    EXPECT_EQ(e.GetAllText(), "one  three\r\n");
+    EXPECT_EQ(e.UndoList().GetCount(), 1);
+    e.Undo();
+    EXPECT_EQ(e.GetAllText(), "one two three\r\n");
+    EXPECT_EQ(e.GetSelectedText(), "two");
+}
+
+TEST(TybEditModelUndo, StaleRecordsAreClampedNotRaised)
+{
+    Editor e("a\r\nb\r\nc\r\nd");
+    Select(e, P(1, 3), P(2, 4));
+    e.ReplaceSelection("x\r\ny");
+    e.Lines().Delete(3); // the store shrinks behind the records' back
+    e.Lines().Delete(2);
+    EXPECT_NO_THROW(e.Undo());
+    EXPECT_NO_THROW(e.Redo());
+    EXPECT_GE(e.LineCount(), 1);
+}
+
+// A highlighter that fails on demand while a line is scanned.
+class FailingHighlighter : public TybCustomHighLighter {
+public:
+    bool fail = false;
+    bool GetEol() override { return true; }
+    TybRange GetRange() override { return 1; }
+    void Next() override {}
+    void SetLine(const std::string&, int) override
+    {
+        if (fail)
+            throw Exception("scan failed");
+    }
+    void SetRange(TybRange) override {}
+    void ResetRange() override {}
+};
+
+TEST(TybEditModelUndo, PaintLockAndUpdateEndWhenAnExceptionPasses)
+{
+    Editor e("ab\r\ncd");
+    FailingHighlighter h;
+    e.SetHighLighter(&h);
+    h.fail = true;
+    e.SetCaretPosition(P(2, 1));
+    EXPECT_THROW(e.ReplaceSelection("x"), Exception);
+    EXPECT_EQ(e.PaintLock(), 0);
+    EXPECT_EQ(e.Lines().UpdateCount(), 0);
+    EXPECT_FALSE(e.LinesChanging());
+    h.fail = false;
+    e.ReplaceSelection("y"); // still works afterwards
+    EXPECT_NE(e.GetAllText().find('y'), std::string::npos);
+}
+
+} // namespace
