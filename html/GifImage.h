@@ -56,6 +56,12 @@ public:
     bool DrawnOnScreen = false;
     bool MadeByCopy = false;
     TPalette GlobalColorTable = TPalette(256);
+    // The rectangle of the last Draw (repainted when the animation advances).
+    struct TDrawRect {
+        int X = 0, Y = 0, W = 0, H = 0;
+    } LastDraw;
+    // State the drawing layer keeps per image (the background copy); opaque here, freed with the image.
+    std::shared_ptr<void> DrawState;
     // Pixel budget for the whole image (composite and all frames); lowered by the fuzz target.
     int64_t MaxTotalPixels = kMaxImagePixels;
 

@@ -1,0 +1,52 @@
+// The viewer's picture cache: pictures by upper-cased URL, with their masks, users and age.
+#pragma once
+
+#include "html/GifImage.h"
+#include "platform/core/StringList.h"
+#include "platform/gui/Bitmap.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// One cached picture: a bitmap or a GIF image (one of the two is set), and its mask.
+class TBitmapItem : public TObject {
+public:
+    TBitmapItem(std::unique_ptr<TBitmap> image, std::unique_ptr<TBitmap> mask, uint8_t transparency);
+    TBitmapItem(std::unique_ptr<TGIFImage> image, std::unique_ptr<TBitmap> mask, uint8_t transparency);
+    TBitmapItem(const TBitmapItem&) = delete;
+    TBitmapItem& operator=(const TBitmapItem&) = delete;
+
+    int32_t AccessCount = 0;  // purges since the picture was last taken
+    int32_t UsageCount = 0;   // current users
+    uint8_t Transparency = 0; // 0 none, 1 lower-left pixel, 2 a given colour, 3 PNG
+    std::unique_ptr<TBitmap> Bitmap;
+    std::unique_ptr<TGIFImage> Gif;  // never a copy: copies belong to the image objects that hold them
+    std::unique_ptr<TBitmap> Mask;
+};
+
+// The cache. Keys are the callers' upper-cased, trimmed URLs; the list is sorted and owns its items.
+class TStringBitmapList : public TStringList {
+public:
+    TStringBitmapList();
+    ~TStringBitmapList() override;
+
+    int32_t MaxCache = 4;  // purges a picture without users survives
+
+    // Adds the entry and counts one user of a TBitmapItem. When Key is already present nothing is
+    // added: Item is freed and the existing entry's index is returned.
+    int AddObject(const std::string& Key, TObject* Item) override;
+    // The entry at Index, taken by one more user; its age starts again.
+    TBitmapItem* TakeImage(int Index);
+    // Picture lookup by key; nil when absent.
+    TBitmapItem* Item(int Index) const;
+    void AddUser(const std::string& Key);
+    void ReleaseUser(const std::string& Key);  // never removes, never counts below 0
+    // Removes every unused entry older than N purges, then keeps N as MaxCache.
+    void SetCacheLimit(int32_t N);
+    // Ages every entry by one purge and removes the unused ones older than MaxCache.
+    void AgeAndPurge();
+
+    void Delete(int Index) override;
+    void Clear() override;
+};

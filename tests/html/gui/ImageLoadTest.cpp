@@ -1,0 +1,190 @@
+// Tests of picture loading, masks, display adaptation, transparent drawing, printing runs, palettes.
+#include "html/gui/ImageLoad.h"
+
+#include "html/HtmlSupport.h"
+#include "platform/core/Streams.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string Data(const std::string& name) { return std::string(KOVRA_TEST_DATA) + "/html/" + name; }
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// Forces the display class for one test.
+struct DisplayBits {
+    explicit DisplayBits(int bits) {
+        HtmlModule().ColorBits = bits;
+        if (bits == 8) MakeHalftonePalette();
+    }
+    ~DisplayBits() {
+        HtmlModule().ColorBits = 24;
+        HtmlModule().ThePalette.clear();
+    }
+};
+
+QRgb PixelOf(TBitmap& b, int x, int y) { return b.Image().pixel(x, y) & 0xFFFFFF; }
+
+}  // namespace
+
+TEST(ImageLoad, LoadsEachKindFromFiles) {
+    struct Case {
+        const char* file;
+        int width, height;
+    } cases[] = {{"rgb24.bmp", 5, 3}, {"pal4.bmp", 5, 3}, {"colour.jpg", 16, 8}, {"gif/gradient.gif", 24, 24},
+                 {"gif/animated.gif", 16, 16}};
+    for (const Case& c : cases) {
+        auto bitmap = LoadImageFromFile(Data(c.file), true);
+        ASSERT_TRUE(bitmap) << c.file;
+        EXPECT_EQ(c.width, bitmap->Width()) << c.file;
+        EXPECT_EQ(c.height, bitmap->Height()) << c.file;
+    }
+    EXPECT_FALSE(LoadImageFromFile(Data("missing.gif"), true));
+}
+
+TEST(ImageLoad, UnrecognisedAndBrokenFilesGiveNothing) {
+    QTemporaryDir dir;
+    const std::string exif = dir.path().toStdString() + "/exif.jpg";
+    std::string bytes = ReadBytes(Data("colour.jpg"));
+    bytes[3] = static_cast<char>(0xE1);
+    std::ofstream(exif, std::ios::binary) << bytes;
+    EXPECT_FALSE(LoadImageFromFile(exif, true));
+    const std::string cut = dir.path().toStdString() + "/cut.jpg";
+    std::ofstream(cut, std::ios::binary) << ReadBytes(Data("colour.jpg")).substr(0, 150);
+    EXPECT_FALSE(LoadImageFromFile(cut, true));
+    const std::string shortFile = dir.path().toStdString() + "/short.gif";
+    std::ofstream(shortFile, std::ios::binary) << "GIF8";
+    EXPECT_FALSE(LoadImageFromFile(shortFile, true));
+}
+
+TEST(ImageLoad, GifWithTransparentColourGetsAMask) {
+    uint8_t transparent = 0;
+    std::unique_ptr<TBitmap> mask;
+    auto bitmap = LoadImageWithMask(Data("gif/transparent.gif"), transparent, mask);
+    ASSERT_TRUE(bitmap);
+    ASSERT_TRUE(mask);
+    EXPECT_EQ(2, transparent);
+    EXPECT_EQ(0xFFFFFFu, PixelOf(*mask, 0, 0));  // outside the red square: transparent
+    EXPECT_EQ(0u, PixelOf(*mask, 5, 5));
+    EXPECT_EQ(0xFF0000u, PixelOf(*bitmap, 5, 5));
+
+    auto untouched = std::make_unique<TBitmap>(1, 1);
+    TBitmap* before = untouched.get();
+    EXPECT_FALSE(LoadImageWithMask(Data("nothing-here.gif"), transparent, untouched));
+    EXPECT_EQ(before, untouched.get());
+}
+
+TEST(ImageLoad, LowerLeftPixelMask) {
+    uint8_t transparent = 1;
+    std::unique_ptr<TBitmap> mask;
+    auto bitmap = LoadImageWithMask(Data("rgb24.bmp"), transparent, mask);  // bottom row blue
+    ASSERT_TRUE(bitmap && mask);
+    EXPECT_EQ(0xFFFFFFu, PixelOf(*mask, 4, 2));
+    EXPECT_EQ(0u, PixelOf(*mask, 4, 0));
+}
+
+TEST(ImageLoad, StreamsTakeOnlyBmpAndJpeg) {
+    auto stream = [](const std::string& bytes) {
+        auto s = std::make_unique<TMemoryStream>();
+        s->WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+        return s;
+    };
+    uint8_t transparent = 1;
+    std::unique_ptr<TBitmap> mask;
+    const std::string bmp = ReadBytes(Data("rgb24.bmp"));
+    auto s = stream(bmp);
+    auto bitmap = LoadImageFromStream(s.get(), transparent, mask);
+    ASSERT_TRUE(bitmap);
+    EXPECT_TRUE(mask);  // kind 1: the lower-left colour
+    s = stream(bmp.substr(0, 19));
+    EXPECT_FALSE(LoadImageFromStream(s.get(), transparent, mask));
+    s = stream(bmp.substr(0, 20));  // tried, and too short to be a picture
+    EXPECT_FALSE(LoadImageFromStream(s.get(), transparent, mask));
+    EXPECT_FALSE(mask);
+    s = stream(ReadBytes(Data("gif/gradient.gif")));
+    EXPECT_FALSE(LoadImageFromStream(s.get(), transparent, mask));
+    s = stream(ReadBytes(Data("colour.jpg")));
+    EXPECT_TRUE(LoadImageFromStream(s.get(), transparent, mask));
+    EXPECT_EQ(0, transparent);
+    EXPECT_FALSE(LoadImageFromStream(nullptr, transparent, mask));
+}
+
+TEST(ImageLoad, EightBitDisplaysGetReducedPictures) {
+    DisplayBits bits(8);
+    auto jpeg = LoadImageFromFile(Data("colour.jpg"), true);
+    ASSERT_TRUE(jpeg);
+    EXPECT_EQ(pf8bit, jpeg->PixelFormat());
+    auto bmp = LoadImageFromFile(Data("rgb24.bmp"), true);  // a 24-bit picture is dithered
+    ASSERT_TRUE(bmp);
+    EXPECT_EQ(pf8bit, bmp->PixelFormat());
+    auto kept = LoadImageFromFile(Data("rgb24.bmp"), false);
+    EXPECT_EQ(pf24bit, kept->PixelFormat());
+}
+
+TEST(ImageLoad, HalftonePaletteLayout) {
+    const std::vector<TColor> p = HalftonePalette();
+    ASSERT_EQ(256u, p.size());
+    auto rgb = [](int r, int g, int b) { return static_cast<TColor>(r | g << 8 | b << 16); };
+    EXPECT_EQ(rgb(0, 0, 0), p[0]);
+    EXPECT_EQ(rgb(255, 255, 255), p[255]);
+    EXPECT_EQ(rgb(55, 55, 55), p[10]);
+    EXPECT_EQ(rgb(115, 55, 55), p[11]);      // red varies fastest
+    EXPECT_EQ(rgb(235, 255, 255), p[224]);   // the cube without white
+    EXPECT_EQ(rgb(135, 135, 135), p[225]);
+    EXPECT_EQ(rgb(250, 250, 250), p[245]);
+    EXPECT_TRUE(CopyPalette({}).empty());
+}
+
+TEST(ImageLoad, DibCopiesWidenDeepPixels) {
+    struct Case {
+        TPixelFormat format;
+        int bits, info;
+    } cases[] = {{pf8bit, 8, 1064}, {pf16bit, 24, 40}, {pf32bit, 24, 40}, {pf24bit, 24, 40}, {pf1bit, 1, 48}};
+    for (const Case& c : cases) {
+        TBitmap b(3, 2);
+        b.SetPixelFormat(c.format);
+        TDib dib(b);
+        EXPECT_EQ(c.bits, dib.BitCount) << c.format;
+        EXPECT_EQ(c.info, dib.InfoSize) << c.format;
+    }
+}
+
+TEST(ImageLoad, MaskedRowsSendOnlyOpaqueRuns) {
+    // 4x1 with mask 0 1 0 0: two runs.
+    const auto runs = MaskedBitmapRuns(10, 20, 8, 2, 4, 1, {0, 1, 0, 0});
+    ASSERT_EQ(2u, runs.size());
+    EXPECT_EQ((TPrintRun{0, 0, 1, 10, 20, 2, 2}), runs[0]);
+    EXPECT_EQ((TPrintRun{0, 2, 4, 14, 20, 4, 2}), runs[1]);
+    EXPECT_TRUE(MaskedBitmapRuns(0, 0, 4, 1, 4, 1, {1, 1, 1, 1}).empty());
+    // A 1-row picture stretched tall never names a row past its last one.
+    for (const TPrintRun& run : MaskedBitmapRuns(0, 0, 1, 10, 1, 1, {0})) EXPECT_EQ(0, run.SourceRow);
+}
+
+TEST(ImageLoad, TransparentDrawingKeepsMaskedPixels) {
+    TBitmap target(2, 1);
+    target.Canvas()->Brush()->SetColor(clRed);
+    target.Canvas()->FillRect(TRect{0, 0, 2, 1});
+    TBitmap picture(2, 1);
+    picture.Canvas()->Brush()->SetColor(clBlue);
+    picture.Canvas()->FillRect(TRect{0, 0, 2, 1});
+    TBitmap mask(2, 1);
+    mask.Canvas()->Brush()->SetColor(clBlack);
+    mask.Canvas()->FillRect(TRect{0, 0, 2, 1});
+    mask.Canvas()->SetPixel(1, 0, clWhite);
+    DrawTransparentStretched(*target.Canvas(), picture, mask, 0, 0, 2, 1);
+    target.Canvas()->ReleasePainter();
+    EXPECT_EQ(0x0000FFu, PixelOf(target, 0, 0));
+    EXPECT_EQ(0xFF0000u, PixelOf(target, 1, 0));
+}
