@@ -1,0 +1,132 @@
+// Ini-form settings files held as a list of lines and rewritten after every change.
+#include "app/IniFiles32.h"
+
+#include "platform/core/Exceptions.h"
+#include "platform/core/FileUtils.h"
+#include "platform/core/PasString.h"
+
+
+namespace {
+
+// The key of a line: the trimmed text before its first "=", empty when the line has none.
+std::string KeyOf(const std::string& line)
+{
+    auto eq = line.find('=');
+    return eq == std::string::npos ? std::string() : Trim(std::string_view(line).substr(0, eq));
+}
+
+std::string ValueOf(const std::string& line)
+{
+    auto eq = line.find('=');
+    return eq == std::string::npos ? std::string() : Trim(std::string_view(line).substr(eq + 1));
+}
+
+} // namespace
+
+TIniFile32::TIniFile32(std::string FileName) : fileName_(std::move(FileName))
+{
+    if (FileExists(fileName_))
+        lines_.LoadFromFile(fileName_);
+}
+
+bool TIniFile32::IsHeader(int Index) const
+{
+    std::string s = Trim(lines_[Index]);
+    return !s.empty() && s.front() == '[' && s.back() == ']';
+}
+
+int TIniFile32::FindSection(const std::string& Section) const
+{
+    const std::string header = "[" + Section + "]";
+    for (int i = 0; i < lines_.Count(); ++i)
+        if (AnsiSameText(lines_[i], header))
+            return i;
+    return -1;
+}
+
+std::string TIniFile32::ReadString(const std::string& Section, const std::string& Key,
+                                   const std::string& Default) const
+{
+    int header = FindSection(Section);
+    if (header < 0 || Key.empty())
+        return Default;
+    for (int i = header + 1; i < lines_.Count() && !IsHeader(i); ++i) {
+        const std::string line = lines_[i];
+        if (KeyOf(line) != Key)
+            continue;
+        std::string value = ValueOf(line);
+        return value.empty() ? Default : value;
+    }
+    return Default;
+}
+
+int TIniFile32::ReadInteger(const std::string& Section, const std::string& Key, int Default) const
+{
+    std::string s = ReadString(Section, Key, "");
+    if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X'))
+        s = "$" + s.substr(2);
+    int value;
+    return TryStrToInt(s, value) ? value : Default;
+}
+
+bool TIniFile32::ReadBool(const std::string& Section, const std::string& Key, bool Default) const
+{
+    return ReadInteger(Section, Key, Default ? 1 : 0) != 0;
+}
+
+void TIniFile32::WriteString(const std::string& Section, const std::string& Key, const std::string& Value)
+{
+    const std::string line = Key + "=" + Value;
+    int header = FindSection(Section);
+    if (header < 0) {
+        lines_.Add("");
+        lines_.Add("[" + Section + "]");
+        if (!Key.empty())
+            lines_.Add(line);
+    } else {
+        int i = header + 1;
+        while (i < lines_.Count() && !IsHeader(i) && KeyOf(lines_[i]) != Key)
+            ++i;
+        bool found = i < lines_.Count() && !IsHeader(i);
+        if (!Key.empty()) {
+            if (found)
+                lines_.SetStrings(i, line);
+            else
+                lines_.Insert(i, line);
+        }
+    }
+    lines_.SaveToFile(fileName_);
+}
+
+void TIniFile32::WriteInteger(const std::string& Section, const std::string& Key, int Value)
+{
+    WriteString(Section, Key, IntToStr(Value));
+}
+
+void TIniFile32::WriteBool(const std::string& Section, const std::string& Key, bool Value)
+{
+    WriteString(Section, Key, Value ? "1" : "0");
+}
+
+void TIniFile32::ReadSection(const std::string& Section, TStrings* Strings) const
+{
+    if (!Strings)
+        throw Exception("Param Strings must be assigned");
+    Strings->BeginUpdate();
+    try {
+        Strings->Clear();
+        int header = FindSection(Section);
+        if (header >= 0) {
+            for (int i = header + 1; i < lines_.Count() && !IsHeader(i); ++i) {
+                const std::string line = lines_[i];
+                std::string name = line.find('=') == std::string::npos ? Trim(line) : KeyOf(line);
+                if (!name.empty())
+                    Strings->Add(name);
+            }
+        }
+    } catch (...) {
+        Strings->EndUpdate();
+        throw;
+    }
+    Strings->EndUpdate();
+}

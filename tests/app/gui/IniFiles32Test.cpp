@@ -1,0 +1,141 @@
+// The ini file class: section and key rules, integer forms, writes that rewrite the file.
+#include "app/IniFiles32.h"
+
+#include "platform/core/Exceptions.h"
+#include "platform/core/FileUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+class IniFile32Test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("kovra_ini_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        path_ = (dir_ / "k.ini").string();
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    void Write(const std::string& bytes)
+    {
+        std::ofstream(path_, std::ios::binary) << bytes;
+    }
+    std::string Read() const
+    {
+        std::ifstream in(path_, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    std::filesystem::path dir_;
+    std::string path_;
+};
+
+TEST_F(IniFile32Test, WriteToMissingFileCreatesThreeLines)
+{
+    TIniFile32 ini(path_);
+    ini.WriteString("Settings", "lastFile", "/home/u/a.html");
+    EXPECT_EQ(Read(), "\r\n[Settings]\r\nlastFile=/home/u/a.html\r\n");
+}
+
+TEST_F(IniFile32Test, NewKeyGoesDirectlyAboveTheNextHeader)
+{
+    Write("[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n");
+    TIniFile32 ini(path_);
+    ini.WriteString("A", "z", "3");
+    EXPECT_EQ(Read(), "[A]\r\nx=1\r\n\r\nz=3\r\n[B]\r\ny=2\r\n");
+    EXPECT_EQ(TIniFile32(path_).ReadString("A", "z", "-"), "3");
+    EXPECT_EQ(TIniFile32(path_).ReadString("B", "z", "-"), "-");
+}
+
+TEST_F(IniFile32Test, SectionAndKeyRules)
+{
+    Write("[settings]\r\nlastfile=low\r\n  Key  =  spaced value  \r\nempty=\r\nempty=later\r\n"
+          ";c=comment\r\n[ Other ]\r\nq=1\r\n[Other]\r\nq=2\r\n");
+    TIniFile32 ini(path_);
+    struct Case {
+        const char *section, *key, *expected;
+    } cases[] = {
+        {"Settings", "lastfile", "low"},       // header compared without case
+        {"Settings", "lastFile", "def"},       // keys compared with case
+        {"Settings", "Key", "spaced value"},   // blanks around key and value dropped
+        {"Settings", "empty", "def"},          // an empty value reads as the default; the walk stops there
+        {"Settings", ";c", "comment"},         // no comment syntax
+        {"Settings", "q", "def"},              // "[ Other ]" still ends the section
+        {"Other", "q", "2"},                   // "[ Other ]" is not found by name
+        {"Missing", "q", "def"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ini.ReadString(c.section, c.key, "def"), c.expected) << c.section << "/" << c.key;
+
+    ini.WriteString("Settings", "Key", "v");
+    EXPECT_NE(Read().find("\r\nKey=v\r\n"), std::string::npos);
+}
+
+TEST_F(IniFile32Test, IntegersAndBooleans)
+{
+    Write("[N]\r\nhex=0X10\r\nbare=0x\r\ndollar=$10\r\nneg=-5\r\nword=yes\r\none=1\r\nzero=0\r\nminus=-1\r\nbig=0x10\r\n");
+    TIniFile32 ini(path_);
+    struct Case {
+        const char* key;
+        int expected;
+    } ints[] = {{"hex", 16}, {"bare", 7}, {"dollar", 16}, {"neg", -5}, {"word", 7}, {"none", 7}};
+    for (const auto& c : ints)
+        EXPECT_EQ(ini.ReadInteger("N", c.key, 7), c.expected) << c.key;
+    EXPECT_TRUE(ini.ReadBool("N", "one", false));
+    EXPECT_TRUE(ini.ReadBool("N", "minus", false));
+    EXPECT_TRUE(ini.ReadBool("N", "big", false));
+    EXPECT_FALSE(ini.ReadBool("N", "zero", true));
+    EXPECT_TRUE(ini.ReadBool("N", "word", true));
+    ini.WriteBool("N", "flag", true);
+    ini.WriteInteger("N", "count", -12);
+    TIniFile32 again(path_);
+    EXPECT_EQ(again.ReadString("N", "flag", ""), "1");
+    EXPECT_EQ(again.ReadInteger("N", "count", 0), -12);
+}
+
+TEST_F(IniFile32Test, ReadSectionListsNamesInFileOrder)
+{
+    Write("[Keywords]\r\nbegin\r\n\r\nend=x\r\nbegin\r\n[Next]\r\nz\r\n");
+    TIniFile32 ini(path_);
+    TStringList names;
+    names.Add("stale");
+    ini.ReadSection("Keywords", &names);
+    EXPECT_EQ(names.Text(), "begin\r\nend\r\nbegin\r\n");
+    ini.ReadSection("Missing", &names);
+    EXPECT_EQ(names.Count(), 0);
+    EXPECT_THROW(ini.ReadSection("Keywords", nullptr), Exception);
+}
+
+TEST_F(IniFile32Test, WriteIntoMissingFolderRaisesAndKeepsTheLines)
+{
+    TIniFile32 ini((dir_ / "missing" / "k.ini").string());
+    EXPECT_THROW(ini.WriteString("S", "a", "2"), Exception);
+    EXPECT_EQ(ini.ReadString("S", "a", ""), "2");
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "missing"));
+}
+
+TEST_F(IniFile32Test, FailedWriteKeepsTheOldFileAndTheLines)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes into read-only folders";
+    Write("[S]\r\na=1\r\n");
+    TIniFile32 ini(path_);
+    std::filesystem::permissions(dir_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    EXPECT_THROW(ini.WriteString("S", "a", "2"), Exception);
+    std::filesystem::permissions(dir_, std::filesystem::perms::owner_all);
+    EXPECT_EQ(Read(), "[S]\r\na=1\r\n");
+    EXPECT_EQ(ini.ReadString("S", "a", ""), "2");
+}
+
+} // namespace
