@@ -97,6 +97,7 @@ struct Program {
     bool anchored = false;
     std::string mustContain;
     std::array<bool, 256> firstChars{};
+    int groups = 1; // subexpressions in use: the whole match and the groups
     std::vector<Backtrack> stack; // matcher scratch, kept between searches
 };
 
@@ -123,8 +124,9 @@ public:
         Reg(false, flags);
         auto prog = std::make_unique<Program>();
         prog->code = std::move(code_);
+        prog->groups = npar_;
         FillFirstChars(*prog);
-        FillHints(*prog, flags);
+        FillHints(*prog);
         return prog;
     }
 
@@ -758,8 +760,10 @@ private:
     }
 
     // With one top-level alternative: its first node gives the required character or the anchor, and
-    // when it starts with an optional item its longest EXACTLY becomes the must-contain string.
-    static void FillHints(Program& prog, int flags)
+    // its longest EXACTLY (every one on the alternative's own chain must match) becomes the must-contain
+    // string. A search without it fails at once, which also keeps a miss of "e.*q" from rescanning the
+    // rest of the text at every "e".
+    static void FillHints(Program& prog)
     {
         const std::uint8_t* code = prog.code.data();
         const int first = NextOf(code, 1);
@@ -770,16 +774,21 @@ private:
             prog.regStart = code[scan + kHeader + 4];
         else if (code[scan] == opBol)
             prog.anchored = true;
-        if (flags & kSpStart) {
-            std::size_t guard = prog.code.size();
-            for (int s = scan; s >= 0 && guard-- > 0; s = NextOf(code, s)) {
-                if (code[s] != opExactly)
-                    continue;
-                const auto len = static_cast<std::size_t>(ReadInt(code + s + kHeader));
-                if (len >= prog.mustContain.size())
-                    prog.mustContain.assign(reinterpret_cast<const char*>(code + s + kHeader + 4), len);
+        int longest = -1;
+        std::size_t longestLength = 0;
+        std::size_t guard = prog.code.size();
+        for (int s = scan; s >= 0 && guard-- > 0; s = NextOf(code, s)) {
+            if (code[s] != opExactly)
+                continue;
+            const auto len = static_cast<std::size_t>(ReadInt(code + s + kHeader));
+            if (len >= longestLength) {
+                longest = s;
+                longestLength = len;
             }
         }
+        // The first node's own text is found by the required-character scan anyway.
+        if (longest > scan)
+            prog.mustContain.assign(reinterpret_cast<const char*>(code + longest + kHeader + 4), longestLength);
     }
 
     const char* start_;
@@ -800,7 +809,7 @@ public:
             std::uint64_t stepLimit, std::uint64_t& steps, TRegex2& owner)
         : code_(prog.code.data()), in_(reinterpret_cast<const unsigned char*>(input.data())),
           end_(static_cast<int>(input.size())), invert_(invert), startp_(startp), endp_(endp),
-          stack_(prog.stack), stepLimit_(stepLimit), steps_(steps), owner_(owner)
+          groups_(prog.groups), stack_(prog.stack), stepLimit_(stepLimit), steps_(steps), owner_(owner)
     {
     }
 
@@ -808,6 +817,8 @@ public:
     bool Run(int pos, int& matchEnd)
     {
         stack_.clear();
+        std::fill(startp_, startp_ + groups_, -1);
+        std::fill(endp_, endp_ + groups_, -1);
         int pc = 1;
         for (;;) {
             if (stepLimit_ != 0 && ++steps_ > stepLimit_)
@@ -1033,6 +1044,7 @@ private:
     const unsigned char* invert_;
     int* startp_;
     int* endp_;
+    int groups_;
     std::vector<Backtrack>& stack_;
     std::uint64_t stepLimit_;
     std::uint64_t& steps_; // shared by the attempts of one search
@@ -1187,6 +1199,7 @@ void TRegex2::Compile()
     try {
         Compiler compiler(expression_, modifiers_, spaceChars_, wordChars_, invertTable_);
         program_ = compiler.Run();
+        mustFrom_ = -1;
     } catch (const CompileFailure& failure) {
         if (!program_) {
             // A program that exists but is not usable: searching reports the compilation error.
@@ -1237,6 +1250,7 @@ void TRegex2::SetInputString(std::string_view Text)
     ClearMatches();
     input_.assign(Text.substr(0, Text.find('\0')));
     hasInput_ = true;
+    mustFrom_ = -1;
 }
 
 void TRegex2::ClearMatches() noexcept
@@ -1249,20 +1263,6 @@ bool TRegex2::Exec(std::string_view Text)
 {
     SetInputString(Text);
     return ExecPos(1);
-}
-
-bool TRegex2::MatchAt(int Pos)
-{
-    ClearMatches();
-    Matcher matcher(*program_, input_, invertTable_, startp_, endp_, stepLimit_, steps_, *this);
-    int end = 0;
-    if (!matcher.Run(Pos, end)) {
-        ClearMatches();
-        return false;
-    }
-    startp_[0] = Pos;
-    endp_[0] = end;
-    return true;
 }
 
 bool TRegex2::ExecPos(int Offset)
@@ -1282,36 +1282,58 @@ bool TRegex2::ExecPos(int Offset)
     const int len = static_cast<int>(input_.size());
     if (Offset > len + 1)
         return false;
-    const Program& prog = *program_;
+    Program& prog = *program_;
+    Matcher matcher(prog, input_, invertTable_, startp_, endp_, stepLimit_, steps_, *this);
+    auto attempt = [&](int pos) {
+        int end = 0;
+        if (!matcher.Run(pos, end))
+            return false;
+        startp_[0] = pos;
+        endp_[0] = end;
+        return true;
+    };
+    auto fail = [&] {
+        ClearMatches();
+        return false;
+    };
     const int from = Offset - 1;
     if (!usePrefilters_) {
         for (int p = from; p <= len; ++p)
-            if (MatchAt(p))
+            if (attempt(p))
                 return true;
-        return false;
+        return fail();
     }
-    if (!prog.mustContain.empty() && input_.find(prog.mustContain, static_cast<std::size_t>(from)) == std::string::npos)
-        return false;
+    if (!prog.mustContain.empty()) {
+        // The last search for it stays valid while later searches start at or after its start and not
+        // past the occurrence it found (ExecNext moves forward through the same input).
+        const bool known = mustFrom_ >= 0 && from >= mustFrom_ && (mustAt_ < 0 || from <= mustAt_);
+        if (!known) {
+            const std::size_t at = input_.find(prog.mustContain, static_cast<std::size_t>(from));
+            mustFrom_ = from;
+            mustAt_ = at == std::string::npos ? -1 : static_cast<int>(at);
+        }
+        if (mustAt_ < 0)
+            return fail();
+    }
     if (prog.anchored)
-        return MatchAt(from);
+        return attempt(from) || fail();
     const char* data = input_.data();
     if (prog.regStart >= 0) {
-        for (int p = from; p < len;) {
+        for (int p = from; p < len; ++p) {
             const void* hit = std::memchr(data + p, prog.regStart, static_cast<std::size_t>(len - p));
             if (!hit)
-                return false;
+                break;
             p = static_cast<int>(static_cast<const char*>(hit) - data);
-            if (MatchAt(p))
+            if (attempt(p))
                 return true;
-            ++p;
         }
-        return false;
+        return fail();
     }
     const auto& first = prog.firstChars;
     for (int p = from; p < len; ++p)
-        if (first[static_cast<unsigned char>(data[p])] && MatchAt(p))
+        if (first[static_cast<unsigned char>(data[p])] && attempt(p))
             return true;
-    return false;
+    return fail();
 }
 
 bool TRegex2::ExecNext()

@@ -104,7 +104,6 @@ protected:
     bool usePrefilters_ = true;
 
 private:
-    bool MatchAt(int Pos);
     void ClearMatches() noexcept;
 
     std::string expression_;
@@ -122,6 +121,9 @@ private:
     bool hasInput_ = false;
     int startp_[SubExpressionCount];
     int endp_[SubExpressionCount];
+    // Where the must-contain string was last searched from, and found (-1: not after that point).
+    int mustFrom_ = -1;
+    int mustAt_ = -1;
 
     int lastError_ = 0;
     int compilerErrorPos_ = 0;

@@ -406,8 +406,14 @@ TEST(Regex2, HostileInputsEndWithAnErrorOrAResult)
     // Exponential backtracking stops at the step bound.
     re.SetStepLimit(1000000);
     re.SetExpression("(a|aa)+b");
-    EXPECT_EQ(CodeOf([&] { re.Exec(std::string(40, 'a')); }), 1014);
+    EXPECT_EQ(CodeOf([&] { re.Exec(std::string(40, 'a') + "cb"); }), 1014);
+    // Without the text it needs ("b") the search ends at once.
+    EXPECT_FALSE(re.Exec(std::string(40, 'a')));
     re.SetStepLimit(0);
+
+    // A miss that would rescan the rest of the text from every "e" ends at once: "q" is needed.
+    re.SetExpression("e.*q");
+    EXPECT_FALSE(re.Exec(std::string(1 << 20, 'e')));
 
     // A nested possibly-empty loop is refused at once.
     EXPECT_EQ(CodeOf([&] { re.SetExpression("(a*)*b"); }), 106);
