@@ -1,0 +1,75 @@
+// Script dialogs, clipboard and shell on the visual platform; each dialog lives only for its call.
+#include "script/gui/ScriptGuiServices.h"
+
+#include "platform/gui/Clipboard.h"
+#include "platform/gui/ColorDialog.h"
+#include "platform/gui/Dialogs.h"
+#include "platform/gui/Forms.h"
+#include "platform/gui/Shell.h"
+
+namespace script {
+
+void GuiServices::ShowMessage(const std::string& text)
+{
+    ::ShowMessage(text);
+}
+
+bool GuiServices::InputQuery(const std::string& caption, const std::string& prompt, std::string& value)
+{
+    return ::InputQuery(caption, prompt, value);
+}
+
+bool GuiServices::Confirm(const std::string& question)
+{
+    return MessageDlg(question, mtConfirmation, mbYes | mbNo) == mrYes;
+}
+
+bool GuiServices::OpenDialog(std::string& fileName)
+{
+    TOpenDialog dialog(nullptr);
+    if (!dialog.Execute())
+        return false;
+    fileName = dialog.FileName;
+    return true;
+}
+
+bool GuiServices::SaveDialog(std::string& fileName)
+{
+    TSaveDialog dialog(nullptr);
+    if (!dialog.Execute())
+        return false;
+    fileName = dialog.FileName;
+    return true;
+}
+
+bool GuiServices::ColorDialog(int& color)
+{
+    TColorDialog dialog(nullptr);
+    if (!dialog.Execute())
+        return false;
+    color = static_cast<int>(dialog.Color);
+    return true;
+}
+
+void GuiServices::SetClipboardText(const std::string& text)
+{
+    Clipboard().SetAsText(text);
+}
+
+std::string GuiServices::ClipboardText()
+{
+    return Clipboard().AsText();
+}
+
+void GuiServices::ShellExecute(const std::string& fileName, const std::string& parameters)
+{
+    ::ShellExecute(nullptr, "open", fileName, parameters, "", SW_SHOWNORMAL);
+}
+
+GuiServices& GuiServices::Default()
+{
+    static GuiServices services;
+    return services;
+}
+
+} // namespace script

@@ -1,0 +1,88 @@
+// The dialog, clipboard and shell words on the visual platform, answered by the dialog seam.
+#include <gtest/gtest.h>
+
+#include "platform/gui/ColorDialog.h"
+#include "platform/gui/Dialogs.h"
+#include "platform/gui/Shell.h"
+#include "script/ScriptAtoms.h"
+#include "script/gui/ScriptGuiServices.h"
+#include "script/tavScript.h"
+
+namespace {
+
+class GuiWords : public ::testing::Test {
+protected:
+    TtavScript s;
+    std::vector<TDialogRequest> asked;
+    // What the next dialogs answer: accepted or not, with this text or colour.
+    int result = 1;
+    std::string value;
+    TColor color = 0;
+
+    void SetUp() override
+    {
+        s.SetServices(&script::GuiServices::Default());
+        SetDialogResponder([this](TDialogRequest& r) {
+            asked.push_back(r);
+            r.result = r.kind == TDialogRequest::Kind::MessageBox ? (result ? IDYES : IDNO) : result;
+            r.value = value;
+            if (r.kind == TDialogRequest::Kind::Color)
+                static_cast<TColorDialog*>(r.dialog)->Color = color;
+            if (r.kind == TDialogRequest::Kind::Open || r.kind == TDialogRequest::Kind::Save)
+                static_cast<TOpenDialog*>(r.dialog)->FileName = value;
+            return true;
+        });
+    }
+    void TearDown() override { SetDialogResponder(nullptr); }
+    std::string Run(const std::string& text)
+    {
+        try {
+            s.SetScript(text);
+            return script::ValueText(s.Execute());
+        } catch (const Exception& e) {
+            return "error: " + e.Message();
+        }
+    }
+};
+
+TEST_F(GuiWords, Dialogs)
+{
+    value = "typed";
+    EXPECT_EQ(Run("'Name?' ask"), "'typed'");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].caption, "tavScript");
+    EXPECT_EQ(asked[0].text, "Name?");
+    EXPECT_EQ(Run("'Sure?' confirm"), "true");
+    EXPECT_EQ(Run("'hello' say 1"), "int 1");
+    EXPECT_EQ(asked.back().text, "hello");
+    value = "/tmp/a.txt";
+    EXPECT_EQ(Run("dlgopen"), "'/tmp/a.txt'");
+    EXPECT_EQ(Run("dlgsave"), "'/tmp/a.txt'");
+    color = 0x0000FF;
+    EXPECT_EQ(Run("dlgcolor"), "int 255");
+
+    result = 0;
+    EXPECT_EQ(Run("'Name?' ask"), "''");
+    EXPECT_EQ(Run("'Sure?' confirm"), "false");
+    EXPECT_EQ(Run("dlgopen"), "''");
+    EXPECT_EQ(Run("dlgcolor"), "null");
+    EXPECT_EQ(Run("dlgcolor :c.set :c.get"), "error: variable c not defined");
+}
+
+TEST_F(GuiWords, ClipboardAndShell)
+{
+    EXPECT_EQ(Run("'from script' copytext pastetext"), "'from script'");
+    std::vector<TShellRequest> opened;
+    SetShellOpener([&opened](const TShellRequest& r) {
+        opened.push_back(r);
+        return true;
+    });
+    s.SetProgramFolder("/opt/kovra/");
+    EXPECT_EQ(Run("'%help.html' '-x' shellexecute 1"), "int 1");
+    SetShellOpener(nullptr);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].file, "/opt/kovra/help.html");
+    EXPECT_EQ(opened[0].parameters, "-x");
+}
+
+} // namespace
