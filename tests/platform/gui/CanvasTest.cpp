@@ -6,6 +6,9 @@
 #include "platform/gui/Regions.h"
 
 #include <QFontInfo>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QWidget>
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -221,4 +224,48 @@ TEST(Canvas, WindowOriginMovesDrawing)
     c.SetWindowOrg(0, 0);
     EXPECT_EQ(c.Pixel(0, 0), clRed);
     EXPECT_EQ(c.Pixel(2, 2), clWhite);
+}
+
+namespace {
+
+// A widget that paints through a canvas, as controls do in their paint events.
+class PaintedWidget : public QWidget {
+public:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPainter painter(this);
+        TCanvas canvas;
+        canvas.BeginPaint(&painter, FromQRect(event->rect()));
+        canvas.Brush()->SetColor(clWhite);
+        canvas.FillRect(Rect(0, 0, width(), height()));
+        auto rgn = CreateRectRgn(0, 0, 30, 40); // only the left part may be painted
+        canvas.SelectClipRgn(rgn.get());
+        canvas.Font()->SetName("Courier New");
+        canvas.Font()->SetHeight(-16);
+        canvas.Font()->SetColor(clBlack);
+        canvas.Brush()->SetColor(clAqua);
+        canvas.TextOut(2, 2, "MMMMMMMMMM");
+        canvas.SelectClipRgn(nullptr);
+        canvas.EndPaint();
+    }
+};
+
+} // namespace
+
+TEST(Canvas, PaintsWidgetThroughPaintEvent)
+{
+    PaintedWidget w;
+    w.resize(120, 40);
+    QImage image(120, 40, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    w.render(&image);
+    EXPECT_EQ(image.pixelColor(2, 2), QColor(Qt::cyan));        // opaque text background
+    EXPECT_EQ(image.pixelColor(29, 3), QColor(Qt::cyan));
+    EXPECT_EQ(image.pixelColor(31, 3), QColor(Qt::white));      // clipped away
+    EXPECT_EQ(image.pixelColor(100, 30), QColor(Qt::white));
+    bool ink = false;
+    for (int y = 2; y < 20; ++y)
+        for (int x = 2; x < 30; ++x)
+            ink = ink || image.pixelColor(x, y).lightness() < 80;
+    EXPECT_TRUE(ink);
 }
