@@ -6,6 +6,7 @@
 #include <array>
 #include <bitset>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "platform/core/Cp1251.h"
@@ -1248,7 +1249,9 @@ void TRegex2::SetModifier(int Index, bool Value)
 void TRegex2::SetInputString(std::string_view Text)
 {
     ClearMatches();
-    input_.assign(Text.substr(0, Text.find('\0')));
+    // Positions are int: a text beyond 2 GB is searched in its first 2 GB only.
+    const std::size_t cap = static_cast<std::size_t>(std::numeric_limits<int>::max()) - 1;
+    input_.assign(Text.substr(0, std::min(Text.find('\0'), cap)));
     hasInput_ = true;
     mustFrom_ = -1;
 }

@@ -20,6 +20,8 @@ namespace {
 
 using Words = std::vector<std::string>;
 
+// Backward searches compare through the same code-page table as PosText (CaseSearch), so a word
+// matches the same way forwards and backwards.
 inline bool SameFolded(char a, char b) noexcept
 {
     return cp1251::Upper(a) == cp1251::Upper(b);
