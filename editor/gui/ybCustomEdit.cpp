@@ -1,0 +1,495 @@
+// The editing control: the editing model on a window, with painting of plain text, scroll bars,
+// repaint of line bands and a basic keyboard and mouse handling.
+#include "editor/gui/ybCustomEdit.h"
+
+#include "editor/ybSupportProcs.h"
+#include "platform/core/ShortCut.h"
+#include "platform/gui/Cursors.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+TRect UnionRect(const TRect& a, const TRect& b)
+{
+    if (IsRectEmpty(a))
+        return b;
+    if (IsRectEmpty(b))
+        return a;
+    return TRect{std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
+                 std::max(a.Bottom, b.Bottom)};
+}
+
+} // namespace
+
+TybCustomEdit::TybCustomEdit(TComponent* AOwner) : TCustomControl(AOwner)
+{
+    SetEventSender(this);
+    SetWidth(200);
+    SetHeight(150);
+    SetCursor(crIBeam);
+    SetColor(clWindow);
+    SetParentFont(false);
+    SetParentColor(false);
+    SetTabStop(true);
+    TFont font;
+    font.SetName("Courier New");
+    font.SetSize(10);
+    font.SetCharset(DEFAULT_CHARSET);
+    font.SetPitch(fpFixed);
+    SetFont(font);
+    RecreateWnd();
+    MeasureCharCell();
+    RecalcViewSize();
+}
+
+TybCustomEdit::~TybCustomEdit() = default;
+
+void TybCustomEdit::CreateParams(TCreateParams& Params)
+{
+    TCustomControl::CreateParams(Params);
+    Params.Style |= WS_VSCROLL | WS_HSCROLL;
+    Params.ExStyle |= WS_EX_CLIENTEDGE;
+}
+
+void TybCustomEdit::MeasureCharCell()
+{
+    TCanvas canvas;
+    canvas.SetFont(*Font());
+    const int width = std::max(canvas.TextWidth("W"), 1);
+    const int height = std::max(canvas.TextHeight("Wg"), 1);
+    SetViewMetrics(width, height, LinesInWindow(), CharsInWindow());
+}
+
+void TybCustomEdit::RecalcViewSize()
+{
+    const int lines = std::max(ClientHeight() / LineHeight(), 0);
+    const int chars = std::max((ClientWidth() - GutterWidth() - 2) / CharWidth(), 0);
+    SetViewMetrics(CharWidth(), LineHeight(), lines, chars);
+    UpdateScrollRanges();
+}
+
+void TybCustomEdit::FontChanged()
+{
+    TCustomControl::FontChanged();
+    MeasureCharCell();
+    RecalcViewSize();
+    GutterChanged();
+    Invalidate();
+}
+
+void TybCustomEdit::SetEditorFont(const TFont& Value)
+{
+    TCanvas canvas;
+    canvas.SetFont(Value);
+    const TTextMetric metric = canvas.GetTextMetrics();
+    if (metric.tmAveCharWidth == metric.tmMaxCharWidth) {
+        SetFont(Value);
+    } else {
+        TFont font(*Font());
+        font.SetColor(Value.Color());
+        font.SetSize(Value.Size());
+        font.SetStyle(Value.Style());
+        font.SetPitch(fpFixed);
+        SetFont(font);
+    }
+    FontChanged();
+}
+
+void TybCustomEdit::Resize()
+{
+    TCustomControl::Resize();
+    RecalcViewSize();
+}
+
+void TybCustomEdit::SetOptions(TybEditorOptions Value)
+{
+    const bool dropFiles = HasOption(ybeoDropFiles);
+    TybEditModel::SetOptions(Value);
+    if (dropFiles != HasOption(ybeoDropFiles))
+        SetAcceptFiles(HasOption(ybeoDropFiles));
+}
+
+void TybCustomEdit::SetRightEdge(int Value)
+{
+    if (Value != rightEdge_) {
+        rightEdge_ = Value;
+        Invalidate();
+    }
+}
+
+void TybCustomEdit::SetRightEdgeColor(TColor Value)
+{
+    if (Value != rightEdgeColor_) {
+        rightEdgeColor_ = Value;
+        const int x = rightEdge_ * CharWidth() + TextOffset();
+        InvalidateRectangle(TRect{x - 1, 0, x + 2, ClientHeight()});
+    }
+}
+
+void TybCustomEdit::SetHideSelection(bool Value)
+{
+    if (Value != hideSelection_) {
+        hideSelection_ = Value;
+        Invalidate();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Repaint requests
+
+void TybCustomEdit::InvalidateRectangle(const TRect& R)
+{
+    if (IsRectEmpty(R))
+        return;
+    if (LinesChanging())
+        pending_ = UnionRect(pending_, R);
+    else
+        InvalidateRect(Handle(), &R, false);
+}
+
+void TybCustomEdit::InvalidateTextLines(int First, int Last)
+{
+    if (!Visible())
+        return;
+    if (First == -1 && Last == -1) {
+        InvalidateRectangle(TRect{GutterWidth(), 0, ClientWidth(), ClientHeight()});
+        return;
+    }
+    if (Last < First)
+        std::swap(First, Last);
+    First = std::max(First, TopLine());
+    Last = std::min(Last, TopLine() + LinesInWindow());
+    if (Last >= First)
+        InvalidateRectangle(TRect{GutterWidth(), (First - TopLine()) * LineHeight(), ClientWidth(),
+                                  (Last - TopLine() + 1) * LineHeight()});
+}
+
+void TybCustomEdit::InvalidateGutterLines(int First, int Last)
+{
+    if (!Visible())
+        return;
+    if (First == -1 && Last == -1) {
+        InvalidateRectangle(TRect{0, 0, GutterWidth(), ClientHeight()});
+        return;
+    }
+    if (Last < First)
+        std::swap(First, Last);
+    First = std::max(First, TopLine());
+    Last = std::min(Last, TopLine() + LinesInWindow());
+    if (Last >= First)
+        InvalidateRectangle(
+            TRect{0, (First - TopLine()) * LineHeight(), GutterWidth(), (Last - TopLine() + 1) * LineHeight()});
+}
+
+void TybCustomEdit::InvalidateTextLine(int Line)
+{
+    if (!Visible() || Line < TopLine() || Line > TopLine() + LinesInWindow() || Line > LineCount())
+        return;
+    const int y = (Line - TopLine()) * LineHeight();
+    InvalidateRectangle(TRect{0, y, ClientWidth(), y + LineHeight()});
+}
+
+void TybCustomEdit::LinesChangedView()
+{
+    const TRect r = pending_;
+    pending_ = TRect{};
+    if (!IsRectEmpty(r))
+        InvalidateRect(Handle(), &r, false);
+}
+
+void TybCustomEdit::SetGutterWidth(int Value)
+{
+    TybEditModel::SetGutterWidth(Value);
+    RecalcViewSize();
+    Invalidate();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Scrolling
+
+void TybCustomEdit::UpdateScrollRanges()
+{
+    SCROLLINFO info;
+    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    info.nMin = 1;
+    info.nMax = std::max(LineCount(), 1);
+    info.nPage = static_cast<UINT>(std::max(LinesInWindow(), 1));
+    info.nPos = TopLine();
+    SetScrollInfo(Handle(), SB_VERT, info, true);
+    info.nMax = MaxScrollWidth;
+    info.nPage = static_cast<UINT>(std::max(CharsInWindow(), 1));
+    info.nPos = LeftColumn();
+    SetScrollInfo(Handle(), SB_HORZ, info, true);
+}
+
+void TybCustomEdit::SetTopLine(int Value)
+{
+    Value = ClampInt(Value, 1, std::max(LineCount(), 1));
+    if (Value != TopLine()) {
+        TybEditModel::SetTopLine(Value);
+        Invalidate();
+    }
+}
+
+void TybCustomEdit::SetLeftColumn(int Value)
+{
+    Value = ClampInt(Value, 1, MaxScrollWidth);
+    if (Value != LeftColumn()) {
+        TybEditModel::SetLeftColumn(Value);
+        Invalidate();
+    }
+}
+
+void TybCustomEdit::Scroll(int Bar, int Code, int Position)
+{
+    const bool vertical = Bar == SB_VERT;
+    const int page = std::max(vertical ? LinesInWindow() : CharsInWindow(), 1);
+    const int current = vertical ? TopLine() : LeftColumn();
+    int target = current;
+    switch (Code) {
+    case SB_LINEUP: target = current - 1; break;
+    case SB_LINEDOWN: target = current + 1; break;
+    case SB_PAGEUP: target = current - page; break;
+    case SB_PAGEDOWN: target = current + page; break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK: target = Position; break;
+    case SB_TOP: target = 1; break;
+    case SB_BOTTOM: target = vertical ? LineCount() : MaxScrollWidth; break;
+    default: return;
+    }
+    if (vertical)
+        SetTopLine(target);
+    else
+        SetLeftColumn(target);
+    UpdateScrollRanges();
+}
+
+void TybCustomEdit::WndProc(TMessage& Message)
+{
+    if (Message.Msg == WM_VSCROLL || Message.Msg == WM_HSCROLL) {
+        Scroll(Message.Msg == WM_VSCROLL ? SB_VERT : SB_HORZ, static_cast<SHORT>(Message.WParamLo()),
+               static_cast<SHORT>(Message.WParamHi()));
+        return;
+    }
+    TCustomControl::WndProc(Message);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Painting: plain text with tabs expanded, the selection, the gutter and the caret
+
+void TybCustomEdit::Paint()
+{
+    TCanvas& canvas = *Canvas();
+    canvas.SetFont(*Font());
+    const int height = ClientHeight();
+    for (int row = 0; row * LineHeight() < height; ++row) {
+        const int line = TopLine() + row;
+        const int y = row * LineHeight();
+        canvas.Brush()->SetColor(Color());
+        canvas.FillRect(TRect{GutterWidth(), y, ClientWidth(), y + LineHeight()});
+        if (line <= LineCount())
+            PaintLine(canvas, line, y);
+        if (Gutter().Visible()) {
+            canvas.Brush()->SetColor(Gutter().Color());
+            canvas.FillRect(TRect{0, y, GutterWidth(), y + LineHeight()});
+            if (Gutter().ShowLineNumbers() && line <= LineCount()) {
+                const std::string number = Gutter().FormatLineNumber(line);
+                canvas.TextOut(Gutter().LeftOffset(), y, number);
+            }
+        }
+    }
+    const int edge = rightEdge_ * CharWidth() + TextOffset();
+    if (edge >= GutterWidth()) {
+        canvas.Pen()->SetColor(rightEdgeColor_);
+        canvas.MoveTo(edge, 0);
+        canvas.LineTo(edge, height);
+    }
+    if (focused_ && !HasOption(ybeoNoCaret)) {
+        const int x = GetCaretXPix() - 1;
+        const int y = (GetCaretY() - TopLine()) * LineHeight();
+        if (x >= GutterWidth() && y >= 0 && y < height) {
+            canvas.Brush()->SetColor(clWindowText);
+            canvas.FillRect(InsertMode() ? TRect{x, y, x + 2, y + LineHeight()}
+                                         : TRect{x + 1, y, x + 1 + CharWidth(), y + LineHeight()});
+        }
+    }
+    if (OnPaint)
+        OnPaint(this, &canvas);
+}
+
+void TybCustomEdit::PaintLine(TCanvas& Canvas, int Line, int Y)
+{
+    const std::string& text = Lines().LineText(Line - 1);
+    // Selected columns of this line: [from, to).
+    int from = 0, to = 0;
+    if (HasSelection() && !(hideSelection_ && !focused_)) {
+        const TPoint b = GetSelectionBegin(), e = GetSelectionEnd();
+        if (Line >= b.Y && Line <= e.Y) {
+            switch (SelectionMode()) {
+            case smNormal:
+                from = Line == b.Y ? b.X : 1;
+                to = Line == e.Y ? e.X : static_cast<int>(text.size()) + 2;
+                break;
+            case smColumn:
+                from = std::min(b.X, e.X);
+                to = std::max(b.X, e.X);
+                break;
+            case smLine:
+                from = 1;
+                to = static_cast<int>(text.size()) + 2;
+                break;
+            }
+        }
+    }
+    if (to > from) {
+        Canvas.Brush()->SetColor(SelectedColor().Background());
+        const int left = std::max((from - 1) * CharWidth() + TextOffset(), GutterWidth());
+        Canvas.FillRect(TRect{left, Y, (to - 1) * CharWidth() + TextOffset(), Y + LineHeight()});
+    }
+    if (text.empty())
+        return;
+    const std::string shown = PickTabExpander(TabWidth())(text, TabWidth());
+    const std::size_t first = static_cast<std::size_t>(LeftColumn() - 1);
+    if (first >= shown.size())
+        return;
+    Canvas.Brush()->SetStyle(bsClear);
+    Canvas.Font()->SetColor(Font()->Color());
+    Canvas.TextOut(GutterWidth() + 2, Y, std::string_view(shown).substr(first, static_cast<std::size_t>(CharsInWindow() + 2)));
+    Canvas.Brush()->SetStyle(bsSolid);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Keyboard and mouse: the basic editing keys (the key bindings build on the same model calls)
+
+void TybCustomEdit::DeleteCharacter(bool Forward)
+{
+    if (ReadOnly())
+        return;
+    if (!HasSelection()) {
+        const TPoint c = GetCaretPosition();
+        const int len = static_cast<int>(GetCurrentLine().size());
+        TPoint other = c;
+        if (Forward)
+            other = c.X <= len ? TPoint{c.X + 1, c.Y} : (c.Y < LineCount() ? TPoint{1, c.Y + 1} : c);
+        else if (c.X > 1)
+            other = TPoint{std::min(c.X - 1, len + 1), c.Y};
+        else if (c.Y > 1)
+            other = TPoint{static_cast<int>(Lines().LineText(c.Y - 2).size()) + 1, c.Y - 1};
+        if (Forward && c.X > len + 1 && c.Y < LineCount())
+            other = TPoint{1, c.Y + 1};
+        if (other == c)
+            return;
+        SetSelectionBegin(c);
+        SetSelectionEnd(other);
+    }
+    AddUndoRecord(Forward ? urForwardDelete : urBackDelete, BlockBegin(), BlockEnd(), GetSelectedTextForUndo(),
+                  SelectionMode());
+    ReplaceSelectionRaw(std::string());
+}
+
+void TybCustomEdit::KeyDown(WORD& Key, TShiftState Shift)
+{
+    TCustomControl::KeyDown(Key, Shift);
+    const bool select = Shift.Contains(ssShift);
+    const bool ctrl = Shift.Contains(ssCtrl);
+    const TPoint caret = GetCaretPosition();
+    bool handled = true;
+    switch (Key) {
+    case VK_LEFT: StepCaretHorizontally(-1, select); break;
+    case VK_RIGHT: StepCaretHorizontally(1, select); break;
+    case VK_UP: StepCaretVertically(-1, select); break;
+    case VK_DOWN: StepCaretVertically(1, select); break;
+    case VK_PRIOR: StepCaretVertically(-std::max(LinesInWindow(), 1), select); break;
+    case VK_NEXT: StepCaretVertically(std::max(LinesInWindow(), 1), select); break;
+    case VK_HOME:
+        MoveCaretSelecting(caret, ctrl ? TPoint{1, 1} : TPoint{1, caret.Y}, select);
+        break;
+    case VK_END: {
+        const int line = ctrl ? LineCount() : caret.Y;
+        MoveCaretSelecting(caret, TPoint{static_cast<int>(Lines().LineText(line - 1).size()) + 1, line}, select);
+        break;
+    }
+    case VK_BACK: DeleteCharacter(false); break;
+    case VK_DELETE: DeleteCharacter(true); break;
+    case VK_RETURN:
+        if (!ReadOnly())
+            LineBreak(false);
+        break;
+    default:
+        handled = false;
+        if (ctrl && Key == 'Z') {
+            if (select)
+                Redo();
+            else
+                Undo();
+            handled = true;
+        } else if (ctrl && Key == 'Y') {
+            Redo();
+            handled = true;
+        } else if (ctrl && Key == 'A') {
+            SelectAll();
+            handled = true;
+        }
+        break;
+    }
+    if (handled) {
+        Key = 0;
+        Invalidate();
+    }
+}
+
+void TybCustomEdit::KeyPress(char& Key)
+{
+    TCustomControl::KeyPress(Key);
+    const unsigned char c = static_cast<unsigned char>(Key);
+    if (c < 32 || c == 127 || ReadOnly())
+        return;
+    ReplaceSelection(std::string(1, Key));
+    Invalidate();
+    Key = 0;
+}
+
+void TybCustomEdit::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+    TCustomControl::MouseDown(Button, Shift, X, Y);
+    if (Button != mbLeft)
+        return;
+    SetFocus();
+    if (X < GutterWidth()) {
+        HandleGutterClick(X, Y);
+        return;
+    }
+    const TPoint old = GetCaretPosition();
+    TPoint p = ClientToTextPos(X, Y);
+    p.Y = ClampInt(p.Y, 1, LineCount());
+    MoveCaretSelecting(old, p, Shift.Contains(ssShift));
+    SetCaretPosition(p);
+    Invalidate();
+}
+
+void TybCustomEdit::MouseMove(TShiftState Shift, int X, int Y)
+{
+    TCustomControl::MouseMove(Shift, X, Y);
+    if (!Shift.Contains(ssLeft) || X < GutterWidth())
+        return;
+    TPoint p = ClientToTextPos(X, Y);
+    p.Y = ClampInt(p.Y, 1, LineCount());
+    MoveCaretSelecting(GetCaretPosition(), p, true);
+    Invalidate();
+}
+
+void TybCustomEdit::DoEnter()
+{
+    TCustomControl::DoEnter();
+    focused_ = true;
+    Invalidate();
+}
+
+void TybCustomEdit::DoExit()
+{
+    TCustomControl::DoExit();
+    focused_ = false;
+    Invalidate();
+}
