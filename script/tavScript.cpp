@@ -1,6 +1,9 @@
 // TtavScript: compile on assignment, the run's set-up and clean-up, re-entrancy and nesting guards.
 #include "script/tavScript.h"
 
+#include <new>
+#include <stdexcept>
+
 #include "platform/core/FileUtils.h"
 #include "script/ScriptCompiler.h"
 #include "script/ScriptServices.h"
@@ -117,7 +120,14 @@ Variant TtavScript::Execute()
     state_.variables.Reset(program_.variableNames);
     if (program_.atoms.empty())
         return Variant::Null();
-    script::Interpret(state_, program_, DeadlineAfter(timeOut_, state_.limits.timeLimit), timeOut_);
+    try {
+        script::Interpret(state_, program_, DeadlineAfter(timeOut_, state_.limits.timeLimit), timeOut_);
+    } catch (const std::bad_alloc&) {
+        // A script that asks for more memory than there is ends like any other failed run.
+        throw EtavScriptError("out of memory");
+    } catch (const std::length_error&) {
+        throw EtavScriptError("out of memory");
+    }
     Variant result = state_.Depth() > 0 ? state_.Pop() : Variant::Null();
     state_.ClearStacks();
     ClearRunObjects();

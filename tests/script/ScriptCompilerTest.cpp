@@ -21,6 +21,7 @@ TEST(ScriptCompiler, BindingRulesAndLiterals)
         {"12 -5 +7 $1F xff 0x10 0X10 010", "0: push int 12\n1: push int -5\n2: push int 7\n3: push int 31\n"
                                            "4: push int 255\n5: push int 16\n6: push int 16\n7: push int 10\n"},
         {"1.5 1e3", "0: push real 1.5\n1: push real 1000\n"},
+        {"2024-03-31 2024/3/31", "0: push date 45382\n1: push date 45382\n"},
         {"\"a 'b'\" 'c \"d\"' [x 'y' \"z\"]", "0: push 'a 'b''\n1: push 'c \"d\"'\n2: push 'x 'y' \"z\"'\n"},
         {"'a'1", "0: push 'a'\n1: push int 1\n"},                    // the closing quote ends the token
         {"1(*x*)2", "0: push int 12\n"},                             // a comment joins its neighbours

@@ -56,6 +56,8 @@ TEST(ScriptVariables, InternalMethods)
         {"'' :a.split[]", "error: internal variable a can not split empty string"},
         {"'  ' :a.split[]", "error: internal variable a can not split empty string"},
         {"'a' :a.split[]", "null"},  // split pushes nothing
+        {"1 :\xC0\xC1.set :\xE0\xE1.1+ :\xC0\xE1.get", "int 2"},  // Cyrillic names ignore case too
+        {"\xEA\xE2= 3 ; \xCA\xC2", "int 3"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(scripttest::Run(c.text), c.result) << c.text;
@@ -79,6 +81,10 @@ protected:
         }
         if (name.starts_with("no"))
             return;
+        if (name == "unset") {
+            handled = true;  // answered without a value: Unassigned
+            return;
+        }
         value = vars.count(name) ? vars[name] : Variant(std::string("<" + name + ">"));
         handled = true;
     }
@@ -148,7 +154,10 @@ TEST_F(Host, HandledRefusedAndThrowing)
         {"9 ^doc.set.size", "int 9"},
         {"^noo.get.p", "error: Object variable noo not defined"},
         {"1 ^noo.set.p", "error: can not assign object variable noo"},
-        {"1 ^boom.set.p", "int 1"},  // the host is asked about "boom.p", which it serves
+        {"1 ^boom.set.p", "int 1"},
+        {">unset.get", "unassigned"},
+        {">unset.get 1 =", "error: Invalid variant operation"},
+        {">unset.get 1 +", "error: Invalid variant operation"},  // the host is asked about "boom.p", which it serves
     };
     for (const Case& c : cases)
         EXPECT_EQ(R(c.text), c.result) << c.text;
