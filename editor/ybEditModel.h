@@ -88,7 +88,7 @@ public:
     // ---- highlighter and line-start states ----
     TybCustomHighLighter* HighLighter() const noexcept { return highLighter_; }
     // A different highlighter recomputes every line-start state.
-    void SetHighLighter(TybCustomHighLighter* Value);
+    virtual void SetHighLighter(TybCustomHighLighter* Value);
     // Forgets the highlighter without touching it (it is being destroyed).
     void HighLighterDestroyed(TybCustomHighLighter* Value);
     // Computes every line-start state from the first line.

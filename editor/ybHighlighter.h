@@ -1,6 +1,8 @@
 // The abstract highlighter: the scanning contract between the editor, the exporters and every highlighter.
 #pragma once
 
+#include "platform/core/Component.h"
+
 #include <cstdint>
 #include <string>
 
@@ -10,12 +12,10 @@ using TybRange = std::int32_t;
 
 // A highlighter cuts one line at a time into tokens. The editor keeps the range in force at the start
 // of every line and hands it back before it scans that line again.
-class TybCustomHighLighter {
+// Editors that use a highlighter ask to be told when it is destroyed (FreeNotification).
+class TybCustomHighLighter : public TComponent {
 public:
-    TybCustomHighLighter() = default;
-    TybCustomHighLighter(const TybCustomHighLighter&) = delete;
-    TybCustomHighLighter& operator=(const TybCustomHighLighter&) = delete;
-    virtual ~TybCustomHighLighter() = default;
+    explicit TybCustomHighLighter(TComponent* AOwner = nullptr) : TComponent(AOwner) {}
 
     // True when the end of the line has been reached (itself a token position with empty text).
     virtual bool GetEol() = 0;

@@ -97,6 +97,32 @@ void TybCustomEdit::SetEditorFont(const TFont& Value)
     FontChanged();
 }
 
+void TybCustomEdit::SetHighLighter(TybCustomHighLighter* Value)
+{
+    TybCustomHighLighter* old = HighLighter();
+    if (Value == old)
+        return;
+    if (old != nullptr)
+        RemoveFreeNotification(old);
+    if (Value != nullptr)
+        FreeNotification(Value);
+    TybEditModel::SetHighLighter(Value);
+    MeasureCharCell();
+    RecalcViewSize();
+    Invalidate();
+}
+
+void TybCustomEdit::Notification(TComponent* AComponent, TOperation Operation)
+{
+    TCustomControl::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent != nullptr
+        && AComponent == static_cast<TComponent*>(HighLighter())) {
+        HighLighterDestroyed(HighLighter());
+        MeasureCharCell();
+        InvalidateTextLines(-1, -1);
+    }
+}
+
 void TybCustomEdit::Resize()
 {
     TCustomControl::Resize();

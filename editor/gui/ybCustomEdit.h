@@ -26,6 +26,9 @@ public:
     // Keeps the face fixed-pitch: a proportional font lends only its size, style and colour.
     void SetEditorFont(const TFont& Value);
     void SetOptions(TybEditorOptions Value) override;
+    // A different highlighter recomputes every line-start state and repaints; the editor forgets it when
+    // it is destroyed.
+    void SetHighLighter(TybCustomHighLighter* Value) override;
 
     // Repaint requests collected while the lines change; painted once when the change ends.
     const TRect& PendingInvalidRect() const noexcept { return pending_; }
@@ -53,6 +56,7 @@ protected:
     void DoEnter() override;
     void DoExit() override;
     void WndProc(TMessage& Message) override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
 
     void LinesChangedView() override;
     void DiscardPendingInvalid() override { pending_ = TRect{}; }

@@ -112,3 +112,24 @@ TEST_F(EditorFixture, LinesAssignedBeforeTheWindowIsShownAreKept)
 }
 
 } // namespace
+
+#include "../ToyHighlighter.h"
+
+namespace {
+
+TEST_F(EditorFixture, ADestroyedHighlighterIsForgotten)
+{
+    edit->SetAllText("/*\r\na\r\nb");
+    auto* highlighter = new ToyHighlighter;
+    edit->SetHighLighter(highlighter);
+    EXPECT_EQ(edit->Lines().LineRange(2), ToyHighlighter::kComment);
+    highlighter->scanned.clear();
+    edit->SetHighLighter(highlighter); // the same one again: nothing
+    EXPECT_TRUE(highlighter->scanned.empty());
+    delete highlighter;
+    EXPECT_EQ(edit->HighLighter(), nullptr);
+    edit->Type("x"); // still edits, without highlighting
+    EXPECT_EQ(edit->GetCurrentLine(), "x/*");
+}
+
+} // namespace
