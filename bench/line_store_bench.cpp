@@ -99,3 +99,69 @@ void BM_InsertCharInMiddle(benchmark::State& state)
 BENCHMARK(BM_InsertCharInMiddle)->Arg(10000)->Arg(1000000);
 
 } // namespace
+
+namespace {
+
+std::string TextOfLines(int lines)
+{
+    std::string text;
+    text.reserve(static_cast<std::size_t>(lines) * 60);
+    for (int i = 0; i < lines; ++i)
+        text += "    <td class=\"cell\">some text of the line</td>\r\n";
+    return text;
+}
+
+// Types 10,000 characters into the middle line, each as its own undo step, then takes them out again.
+void BM_Type10000CharsInMiddle(benchmark::State& state)
+{
+    const int lines = static_cast<int>(state.range(0));
+    TybEditModel editor;
+    editor.SetAllText(TextOfLines(lines));
+    FlatHighlighter highlighter;
+    editor.SetHighLighter(&highlighter);
+    editor.SetMaxUndo(0);
+    const int middle = lines / 2;
+    for (auto _ : state) {
+        editor.SetCaretPosition(TPoint{5, middle});
+        for (int i = 0; i < 10000; ++i)
+            editor.ReplaceSelection("x");
+        state.PauseTiming();
+        editor.SetSelectionBegin(TPoint{5, middle});
+        editor.SetSelectionEnd(TPoint{10005, middle});
+        editor.ReplaceSelectionRaw(std::string());
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_Type10000CharsInMiddle)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// Pastes 100,000 lines into a 100,000-line text and undoes the paste.
+void BM_UndoPasteOf100000Lines(benchmark::State& state)
+{
+    TybEditModel editor;
+    editor.SetAllText(TextOfLines(100000));
+    const std::string paste = TextOfLines(100000);
+    for (auto _ : state) {
+        state.PauseTiming();
+        editor.SetCaretPosition(TPoint{1, 50000});
+        editor.ReplaceSelection(paste);
+        state.ResumeTiming();
+        editor.Undo();
+    }
+    benchmark::DoNotOptimize(editor.LineCount());
+}
+BENCHMARK(BM_UndoPasteOf100000Lines)->Unit(benchmark::kMillisecond);
+
+// Select all and take the selected text of the 60 MB file.
+void BM_SelectAllAndCopy60MB(benchmark::State& state)
+{
+    TybEditModel editor;
+    editor.Lines().LoadFromFile(BenchFile());
+    for (auto _ : state) {
+        editor.SelectAll();
+        std::string text = editor.GetSelectedText();
+        benchmark::DoNotOptimize(text.data());
+    }
+}
+BENCHMARK(BM_SelectAllAndCopy60MB)->Unit(benchmark::kMillisecond);
+
+} // namespace

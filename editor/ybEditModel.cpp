@@ -533,6 +533,12 @@ std::string TybEditModel::SelectedText(bool PadColumns) const
     const int count = LineCount();
     const int lastLine = std::min(e.Y, count);
     std::string out;
+    if (selectionMode_ != smColumn && e.Y > b.Y) {
+        std::size_t size = 0;
+        for (int i = b.Y; i <= lastLine; ++i)
+            size += LineAt(i).size() + 2;
+        out.reserve(size);
+    }
     const auto piece = [&](int line, int from, int to) { // columns from..to-1, cut to the line
         const std::string& s = LineAt(line);
         const std::size_t a = static_cast<std::size_t>(std::max(from, 1) - 1);
