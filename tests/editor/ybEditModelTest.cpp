@@ -565,3 +565,59 @@ TEST(TybEditModelUndo, PaintLockAndUpdateEndWhenAnExceptionPasses)
 }
 
 } // namespace
+
+namespace {
+
+// The block indent command as the commands build it: a column of TabWidth blanks per line at column 1,
+// recorded as one block-indent step.
+void IndentBlock(TybEditModel& e)
+{
+    const TPoint b = e.GetSelectionBegin(), end = e.GetSelectionEnd();
+    const int last = end.X == 1 ? end.Y - 1 : end.Y;
+    std::string block;
+    for (int line = b.Y; line <= last; ++line)
+        block += std::string(static_cast<std::size_t>(e.TabWidth()), ' ') + (line < last ? "\r\n" : "");
+    const TSelectionMode mode = e.SelectionMode();
+    e.ReinsertColumnBlock(TPoint{1, b.Y}, TPoint{1, last}, block);
+    e.AddUndoRecord(urBlockIndent, b, end, "", smColumn);
+    e.SetSelectionMode(mode);
+    e.SetSelectionBegin(TPoint{b.X + e.TabWidth(), b.Y});
+    e.SetSelectionEnd(TPoint{end.X == 1 ? 1 : end.X + e.TabWidth(), end.Y});
+}
+
+TEST(TybEditModelUndo, BlockIndentRoundTrips)
+{
+    Editor e("alpha\r\nbeta\r\ngamma\r\ndelta");
+    e.SetTabWidth(2);
+    Select(e, P(2, 1), P(1, 3)); // the last line is the one before the end (column 1)
+    IndentBlock(e);
+    const std::string indented = e.GetAllText();
+    EXPECT_EQ(indented, "  alpha\r\n  beta\r\ngamma\r\ndelta\r\n");
+    e.Undo();
+    EXPECT_EQ(e.GetAllText(), "alpha\r\nbeta\r\ngamma\r\ndelta\r\n");
+    e.Redo();
+    EXPECT_EQ(e.GetAllText(), indented);
+    EXPECT_EQ(e.GetSelectionBegin(), P(4, 1));
+    e.Undo();
+    EXPECT_EQ(e.GetAllText(), "alpha\r\nbeta\r\ngamma\r\ndelta\r\n");
+}
+
+TEST(TybEditModelUndo, BlockUnindentRoundTrips)
+{
+    Editor e("  alpha\r\nbeta\r\n  gamma");
+    e.SetTabWidth(4);
+    // The unindent command: two blanks off lines 1 and 3, none off line 2.
+    const std::string removed = "  \r\n\r\n  ";
+    e.SetCaretPosition(P(1, 1));
+    e.Lines().SetStrings(0, "alpha");
+    e.Lines().SetStrings(2, "gamma");
+    e.AddUndoRecord(urBlockUnindent, P(5, 1), P(5, 3), removed, smColumn);
+    e.Undo();
+    EXPECT_EQ(e.GetAllText(), "  alpha\r\nbeta\r\n  gamma\r\n");
+    e.Redo();
+    EXPECT_EQ(e.GetAllText(), "alpha\r\nbeta\r\ngamma\r\n");
+    e.Undo();
+    EXPECT_EQ(e.GetAllText(), "  alpha\r\nbeta\r\n  gamma\r\n");
+}
+
+} // namespace
