@@ -213,12 +213,3 @@ bool PostMessage(HWND handle, UINT msg, WPARAM wParam, LPARAM lParam)
     return true;
 }
 
-DWORD GetTickCount()
-{
-    static QElapsedTimer clock = []() {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return static_cast<DWORD>(clock.elapsed());
-}

@@ -106,5 +106,5 @@ private:
 // The one application object.
 extern TApplication* Application;
 
-// Milliseconds since an arbitrary start (wraps after 49 days as on the platform).
-DWORD GetTickCount();
+// GetTickCount (milliseconds since an arbitrary start) lives with the other clock routines.
+#include "platform/core/DateTime.h"
