@@ -263,6 +263,7 @@ void EventBridge::PaintControl(TControl* control, TCanvas* canvas, QWidget* devi
     canvas->BeginPaint(&painter, FromQRect(rect));
     canvas->SetFont(*control->Font());
     canvas->Brush()->SetColor(control->Color());
+    // The background is filled unless the control answers WM_ERASEBKGND itself.
     TMessage erase{WM_ERASEBKGND, 0, 0, 0};
     bool erasePass = Dispatch(control, erase);
     if (erasePass && dynamic_cast<TCustomControl*>(control))
@@ -295,17 +296,21 @@ CustomWidget::CustomWidget(TCustomControl* control) : control_(control)
     }
 }
 
-void CustomWidget::paintEvent(QPaintEvent* event)
-{
-    EventBridge::PaintControl(control_, control_->Canvas(), viewport(), event->rect());
-}
+// The frame only: the client area paints in viewportEvent, inside the viewport's own paint event.
+void CustomWidget::paintEvent(QPaintEvent* event) { QFrame::paintEvent(event); }
 
 bool CustomWidget::viewportEvent(QEvent* event)
 {
-    // Wheel turns are answered by the control (WM_MOUSEWHEEL), not by moving the bars.
-    if (event->type() == QEvent::Wheel)
+    switch (event->type()) {
+    case QEvent::Paint:
+        EventBridge::PaintControl(control_, control_->Canvas(), viewport(), static_cast<QPaintEvent*>(event)->rect());
+        return true;
+    case QEvent::Wheel:
+        // Wheel turns are answered by the control (WM_MOUSEWHEEL), not by moving the bars.
         return false;
-    return QAbstractScrollArea::viewportEvent(event);
+    default:
+        return QAbstractScrollArea::viewportEvent(event);
+    }
 }
 
 void CustomWidget::SendScroll(int bar, int code, int pos)

@@ -528,7 +528,12 @@ struct TFormReader::Parser {
         if (reader.form_.FindComponent(name.text))
             reader.Error(name.line, "duplicate component name " + name.text);
         TComponent* child = info->create(&reader.form_);
-        child->SetName(name.text);
+        child->SetLoading(true);
+        try {
+            child->SetName(name.text);
+        } catch (const Exception& e) {
+            reader.Error(name.line, e.Message());
+        }
         AddChild(&parent, child);
         ReadBody(*child, *info, cls.text);
     }
@@ -571,11 +576,17 @@ void TFormReader::Read()
 void TFormReader::ReadText(std::string_view text)
 {
     later_.clear();
+    form_.SetLoading(true);
     Parser parser(*this, text);
     parser.ReadRoot();
     for (auto& f : later_)
         f();
     later_.clear();
+    // Every component learns that reading is over (csLoading cleared), the form last.
+    for (int i = 0; i < form_.ComponentCount(); ++i)
+        if (form_.Components(i)->ComponentState() & csLoading)
+            form_.Components(i)->Loaded();
+    form_.Loaded();
     // Fields bound by the form class point at their components now.
     for (const TForm::FieldBinding& field : form_.fields_) {
         TComponent* c = form_.FindComponent(field.name);

@@ -26,7 +26,7 @@ public:
     void LayoutParts()
     {
         int top = 0;
-        if (menuBar && menuBar->isVisible()) {
+        if (menuBar && !menuBar->isHidden()) {
             top = menuBar->sizeHint().height();
             menuBar->setGeometry(0, 0, width(), top);
         }

@@ -2,13 +2,13 @@
 // group box and scroll bar.
 #pragma once
 
+#include "platform/core/StringList.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/Forms.h"
 
 #include <memory>
 #include <string>
 
-class TStrings;
 class QLabel;
 class QPushButton;
 class QLineEdit;
