@@ -74,10 +74,10 @@ struct TPendingControl {
     int TransparentIndex = 0;
 };
 
-// The LZW raster of one frame, decoded into Pixels (Width*Height indexes, already zero). Stops at the
+// The LZW raster of one frame, decoded into Pixels (Height rows of Stride bytes, already zero). Stops at the
 // end code, at the end of the data or when the frame is full; leaves the reader after the frame's
 // terminating sub-block when there is one. Raises "Corrupt GIF Image" for invalid code streams.
-void DecodeRaster(TGifReader& reader, uint8_t* pixels, int width, int height, bool interlaced) {
+void DecodeRaster(TGifReader& reader, uint8_t* pixels, int width, int height, size_t stride, bool interlaced) {
     uint8_t minCodeSize;
     if (!reader.Byte(minCodeSize)) return;  // data ran out: the frame stays at index 0
     if (minCodeSize < 1 || minCodeSize > 11) Corrupt();
@@ -183,7 +183,7 @@ void DecodeRaster(TGifReader& reader, uint8_t* pixels, int width, int height, bo
                 if (++rowsDone == height) break;
                 row += interlaced ? kPassStep[pass] : rowStep;
                 while (interlaced && row >= height && pass < 3) row = kPassStart[++pass];
-                out = pixels + static_cast<size_t>(row) * static_cast<size_t>(width);
+                out = pixels + static_cast<size_t>(row) * stride;
             }
         }
     }
@@ -260,25 +260,17 @@ TFrameResult ReadFrame(TGifReader& reader, TgfFrame& f, int& depth, const TPendi
         return TFrameResult::Ok;
     }
 
-    std::vector<uint8_t> indexes(static_cast<size_t>(area), 0);
-    DecodeRaster(reader, indexes.data(), f.Width, f.Height, f.Interlaced);
-
+    if (!f.Bitmap.Allocate(f.Width, f.Height, 8)) return TFrameResult::TooBig;
+    DecodeRaster(reader, f.Bitmap.Bits.data(), f.Width, f.Height, static_cast<size_t>(f.Bitmap.Stride()), f.Interlaced);
     if (!display.ThePalette.empty())
         for (TPaletteEntry& e : table) e = NearestEntry(display.ThePalette, e);
-    if (!f.Bitmap.Allocate(f.Width, f.Height, 24)) return TFrameResult::TooBig;
-    if (f.IsTransparent) f.Mask.assign(static_cast<size_t>(area), 0);
-    const uint8_t* in = indexes.data();
-    for (int y = 0; y < f.Height; ++y) {
-        uint8_t* row = f.Bitmap.Row(y);
-        for (int x = 0; x < f.Width; ++x, ++in) {
-            if (f.IsTransparent && *in == f.TransparentIndex) {
-                f.Mask[static_cast<size_t>(in - indexes.data())] = 1;
-                continue;  // transparent pixels stay black
-            }
-            const TPaletteEntry& c = table[*in];
-            row[x * 3] = c.B;
-            row[x * 3 + 1] = c.G;
-            row[x * 3 + 2] = c.R;
+    f.Bitmap.Palette = std::move(table);
+    if (f.IsTransparent) {
+        f.Mask.assign(static_cast<size_t>(area), 0);
+        uint8_t* mask = f.Mask.data();
+        for (int y = 0; y < f.Height; ++y) {
+            const uint8_t* row = f.Bitmap.Row(y);
+            for (int x = 0; x < f.Width; ++x) *mask++ = row[x] == f.TransparentIndex;
         }
     }
     if (f.Disposal == 3) f.SavedImage.Allocate(f.Width, f.Height, 24);
@@ -339,6 +331,7 @@ void TGIFImage::Clear() {
     frames_.clear();
     composite_ = TDibImage();
     compositeMask_.clear();
+    compositePending_ = false;
     currentFrame_ = 1;
     LoopLimit = 1;
     CurrentLoop = 1;
@@ -437,18 +430,29 @@ bool TGIFImage::Decode(std::string_view data, bool scanOnly, const TGifDisplay& 
     }
     Width = right;
     Height = bottom;
-    if (!scanOnly) {
-        composite_.Allocate(Width, Height, 24);
-        if (Transparent) compositeMask_.assign(static_cast<size_t>(area), 1);
-    }
     isAnimated_ = NumFrames() > 1;
     empty_ = false;
-    if (!scanOnly) DrawFrame(1);
+    if (!scanOnly) {
+        // Drawing frame 1 into the composite waits for the first use of the composite.
+        compositePending_ = true;
+        backgroundDue_ = Frame(1).Disposal <= 1;
+    }
     return true;
+}
+
+void TGIFImage::EnsureComposite() {
+    if (!compositePending_) return;
+    compositePending_ = false;
+    composite_.Allocate(Width, Height, 24);
+    if (Transparent) compositeMask_.assign(static_cast<size_t>(Width) * static_cast<size_t>(Height), 1);
+    const bool due = backgroundDue_;  // a Draw may already have used the flag
+    DrawFrame(1);
+    backgroundDue_ = due;
 }
 
 // Draws frame Index into the composite: transparent pixels keep what is there.
 void TGIFImage::DrawFrame(int index) {
+    EnsureComposite();
     TgfFrame& f = Frame(index);
     const bool hasMask = !compositeMask_.empty();
     if (f.Disposal == 3) {
@@ -462,23 +466,35 @@ void TGIFImage::DrawFrame(int index) {
                             &compositeMask_[static_cast<size_t>(f.Top + y) * Width + f.Left], static_cast<size_t>(f.Width));
         }
     }
-    const bool direct = f.Bitmap.BitCount == 24;
+    // Blue, green, red of every index (an index past the palette is black).
+    uint8_t bgr[256][3] = {};
+    if (f.Bitmap.BitCount == 8)
+        for (size_t i = 0; i < f.Bitmap.Palette.size() && i < 256; ++i) {
+            bgr[i][0] = f.Bitmap.Palette[i].B;
+            bgr[i][1] = f.Bitmap.Palette[i].G;
+            bgr[i][2] = f.Bitmap.Palette[i].R;
+        }
     for (int y = 0; y < f.Height; ++y) {
         uint8_t* dst = composite_.Row(f.Top + y) + f.Left * 3;
         uint8_t* dstMask = hasMask ? &compositeMask_[static_cast<size_t>(f.Top + y) * Width + f.Left] : nullptr;
         const uint8_t* frameMask = f.IsTransparent ? &f.Mask[static_cast<size_t>(y) * f.Width] : nullptr;
-        if (direct && !frameMask) {
-            std::memcpy(dst, f.Bitmap.Row(y), static_cast<size_t>(f.Width) * 3);
-            if (dstMask) std::memset(dstMask, 0, static_cast<size_t>(f.Width));
-            continue;
+        const uint8_t* src = f.Bitmap.Row(y);
+        if (f.Bitmap.BitCount == 24 && !frameMask) {
+            std::memcpy(dst, src, static_cast<size_t>(f.Width) * 3);
+        } else {
+            for (int x = 0; x < f.Width; ++x) {
+                if (frameMask && frameMask[x]) continue;
+                const uint8_t* c = f.Bitmap.BitCount == 8 ? bgr[src[x]] : src + x * 3;
+                dst[x * 3] = c[0];
+                dst[x * 3 + 1] = c[1];
+                dst[x * 3 + 2] = c[2];
+            }
         }
-        for (int x = 0; x < f.Width; ++x) {
-            if (frameMask && frameMask[x]) continue;
-            const TPaletteEntry c = f.Bitmap.Pixel(x, y);
-            dst[x * 3] = c.B;
-            dst[x * 3 + 1] = c.G;
-            dst[x * 3 + 2] = c.R;
-            if (dstMask) dstMask[x] = 0;
+        if (dstMask) {
+            if (!frameMask)
+                std::memset(dstMask, 0, static_cast<size_t>(f.Width));
+            else
+                for (int x = 0; x < f.Width; ++x) dstMask[x] &= frameMask[x];
         }
     }
     backgroundDue_ = index == 1 && f.Disposal <= 1;
@@ -486,6 +502,7 @@ void TGIFImage::DrawFrame(int index) {
 
 // Disposes of frame Index before the next one is drawn.
 void TGIFImage::UndrawFrame(int index) {
+    EnsureComposite();
     TgfFrame& f = Frame(index);
     const bool hasMask = !compositeMask_.empty();
     if (f.Disposal == 2) {

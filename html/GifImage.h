@@ -34,7 +34,8 @@ public:
     bool LocalColorTable = false;
     std::string Comment;
     bool Dither = false;
-    TDibImage Bitmap;                 // the frame's pixels; transparent pixels are black
+    TDibImage Bitmap;                 // the frame's pixels: 8-bit with the frame's colour table
+                                      // (or reduced when dithered); Mask marks the transparent ones
     std::vector<uint8_t> Mask;        // Width*Height, 1 where transparent (only when IsTransparent)
     TDibImage SavedImage;             // composite under the frame, saved before drawing (disposal 3)
     std::vector<uint8_t> SavedMask;
@@ -80,9 +81,15 @@ public:
     int Interval() const { return interval_; }
 
     // The frames drawn so far (24-bit, Width x Height) and, when Transparent, where nothing opaque
-    // was drawn (1 = transparent, Width*Height bytes).
-    const TDibImage& Composite() const { return composite_; }
-    const std::vector<uint8_t>& CompositeMask() const { return compositeMask_; }
+    // was drawn (1 = transparent, Width*Height bytes). Made on first use after decoding.
+    const TDibImage& Composite() {
+        EnsureComposite();
+        return composite_;
+    }
+    const std::vector<uint8_t>& CompositeMask() {
+        EnsureComposite();
+        return compositeMask_;
+    }
 
     // Full decode / structure pass of a whole file's bytes; false for a file that is not a GIF, is
     // corrupt or too big. Never raises.
@@ -107,6 +114,7 @@ public:
 
 private:
     bool Decode(std::string_view data, bool scanOnly, const TGifDisplay& display);
+    void EnsureComposite();
     void DrawFrame(int index);
     void UndrawFrame(int index);
 
@@ -120,6 +128,7 @@ private:
     bool backgroundDue_ = false;
     TDibImage composite_;
     std::vector<uint8_t> compositeMask_;
+    bool compositePending_ = false;  // decoded, frame 1 not yet drawn into a composite
     uint32_t lastTick_ = 0;
     int interval_ = 0;
     bool skipNext_ = true;

@@ -14,7 +14,7 @@ struct TBackgroundCopy {
 };
 
 // The composite with its mask as alpha: transparent where nothing opaque was drawn.
-QImage MaskedComposite(const TGIFImage& image) {
+QImage MaskedComposite(TGIFImage& image) {
     const TDibImage& composite = image.Composite();
     QImage out(composite.Width, composite.Height, QImage::Format_ARGB32);
     const std::vector<uint8_t>& mask = image.CompositeMask();
@@ -29,7 +29,7 @@ QImage MaskedComposite(const TGIFImage& image) {
     return out;
 }
 
-QImage PlainComposite(const TGIFImage& image) {
+QImage PlainComposite(TGIFImage& image) {
     const TDibImage& composite = image.Composite();
     return QImage(composite.Bits.data(), composite.Width, composite.Height, composite.Stride(), QImage::Format_BGR888);
 }
