@@ -269,3 +269,25 @@ TEST(Canvas, PaintsWidgetThroughPaintEvent)
             ink = ink || image.pixelColor(x, y).lightness() < 80;
     EXPECT_TRUE(ink);
 }
+
+TEST(Canvas, EdgesUseButtonColours)
+{
+    auto bmp = White(12, 12);
+    TCanvas& c = *bmp->Canvas();
+    TRect r = Rect(0, 0, 12, 12);
+    c.Frame3D(r, clRed, clBlue, 2);
+    EXPECT_EQ(r, Rect(2, 2, 10, 10));
+    EXPECT_EQ(c.Pixel(0, 5), clRed);   // left
+    EXPECT_EQ(c.Pixel(1, 1), clRed);   // second ring
+    EXPECT_EQ(c.Pixel(11, 5), clBlue); // right
+    EXPECT_EQ(c.Pixel(11, 0), clBlue); // top-right corner belongs to the right side
+    EXPECT_EQ(c.Pixel(5, 5), clWhite);
+
+    TRect e = Rect(2, 2, 10, 10);
+    c.DrawEdge(e, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+    EXPECT_EQ(e, Rect(4, 4, 8, 8));
+    EXPECT_EQ(c.Pixel(2, 5), ColorToRGB(clBtnShadow));
+    EXPECT_EQ(c.Pixel(3, 5), ColorToRGB(cl3DDkShadow));
+    EXPECT_EQ(c.Pixel(9, 5), ColorToRGB(clBtnHighlight));
+    EXPECT_EQ(c.Pixel(8, 5), ColorToRGB(cl3DLight));
+}

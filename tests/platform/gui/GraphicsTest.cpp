@@ -1,0 +1,52 @@
+// Fonts, brushes and colours: change notices, sizes across resolutions, system colours from the palette.
+#include "platform/gui/Graphics.h"
+
+#include <QColor>
+#include <QPalette>
+#include <gtest/gtest.h>
+
+TEST(Graphics, FontChangeNoticesAndResolution)
+{
+    TFont font;
+    int changes = 0;
+    font.OnChange = [&](TObject* sender) {
+        EXPECT_EQ(sender, &font);
+        ++changes;
+    };
+    font.SetName("Arial");
+    font.SetName("Arial"); // unchanged: no notice
+    font.SetStyle(fsBold | fsItalic);
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(font.Style(), fsBold | fsItalic);
+
+    TFont screen;
+    screen.SetSize(12); // 16 pixels at 96 per inch
+    EXPECT_EQ(screen.Height(), -16);
+    TFont printer;
+    printer.SetPixelsPerInch(600);
+    printer.Assign(screen); // keeps the size in points at the printer's resolution
+    EXPECT_EQ(printer.Height(), -100);
+    EXPECT_EQ(printer.Size(), 12);
+}
+
+TEST(Graphics, BrushColourMakesClearBrushSolid)
+{
+    TBrush brush;
+    brush.SetStyle(bsClear);
+    brush.SetColor(clRed);
+    EXPECT_EQ(brush.Style(), bsSolid);
+    brush.SetColor(clNone);
+    EXPECT_EQ(brush.Style(), bsClear);
+}
+
+TEST(Graphics, SystemColoursFollowThePalette)
+{
+    QPalette palette;
+    palette.setColor(QPalette::Base, QColor(1, 2, 3));
+    palette.setColor(QPalette::Highlight, QColor(10, 20, 30));
+    LoadSystemColors(palette);
+    EXPECT_EQ(ColorToRGB(clWindow), RGB(1, 2, 3));
+    EXPECT_EQ(ToQColor(clHighlight), QColor(10, 20, 30));
+    EXPECT_EQ(ToQColor(RGB(7, 8, 9) | 0x02000000), QColor(7, 8, 9)); // palette-relative flag ignored
+    LoadSystemColors();
+}
