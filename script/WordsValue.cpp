@@ -171,7 +171,13 @@ void ValueWord(ScriptState& s, Op op)
     case Op::Ge: {
         const Variant b = s.Pop();
         const Variant a = s.Pop();
-        const int c = VarCompare(a, b);
+        int c = 0;
+        if (a.VarType() == varInteger && b.VarType() == varInteger) {
+            const int x = a.AsInteger(), y = b.AsInteger();
+            c = x < y ? -1 : x > y ? 1 : 0;
+        } else {
+            c = VarCompare(a, b);
+        }
         bool r = false;
         switch (op) {
         case Op::Eq: r = c == 0; break;

@@ -106,7 +106,15 @@ void InternalVariable(ScriptState& s, const TAtom& a)
     case VarMethod::Inc:
     case VarMethod::Dec: {
         Variant& v = Existing(s, a).Ref(0);
-        v = Arithmetic(a.varMethod == VarMethod::Inc ? Op::Add : Op::Sub, v, Variant(1));
+        const bool inc = a.varMethod == VarMethod::Inc;
+        if (v.VarType() == varInteger) {  // the counting loop's case, without the general rules
+            const int n = v.AsInteger();
+            if (inc ? n < INT32_MAX : n > INT32_MIN) {
+                v = Variant(inc ? n + 1 : n - 1);
+                break;
+            }
+        }
+        v = Arithmetic(inc ? Op::Add : Op::Sub, v, Variant(1));
         break;
     }
     case VarMethod::Add:
