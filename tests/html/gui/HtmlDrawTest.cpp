@@ -1,0 +1,98 @@
+// Tests of the viewer's drawing helpers, platform fonts and module start on the offscreen platform.
+#include <gtest/gtest.h>
+
+#include "html/HtmlSupport.h"
+#include "html/StyleProps.h"
+#include "html/gui/HtmlDraw.h"
+#include "html/gui/HtmlModule.h"
+#include "html/gui/MyFont.h"
+#include "platform/gui/Bitmap.h"
+
+namespace {
+
+std::unique_ptr<TBitmap> WhiteBitmap(int w, int h)
+{
+    auto b = std::make_unique<TBitmap>();
+    b->SetPixelFormat(pf24bit);
+    b->SetSize(w, h);
+    b->Canvas()->Brush()->SetColor(clWhite);
+    b->Canvas()->FillRect(TRect{0, 0, w, h});
+    return b;
+}
+
+// The lowest row holding a pixel that is not white, or -1.
+int LowestInk(TBitmap& b)
+{
+    for (int y = b.Height() - 1; y >= 0; --y)
+        for (int x = 0; x < b.Width(); ++x)
+            if (ColorToRGB(b.Canvas()->Pixel(x, y)) != clWhite)
+                return y;
+    return -1;
+}
+
+TEST(HtmlDraw, WrapTextInRect)
+{
+    auto b = WhiteBitmap(200, 200);
+    TCanvas& c = *b->Canvas();
+    c.Font()->SetColor(clBlack);
+    const int line = c.TextHeight("A");
+    WrapTextInRect(c, 5, 5, 60, 5 + 3 * line, "one two three four five six seven eight nine ten eleven");
+    const int lowest = LowestInk(*b);
+    EXPECT_GT(lowest, 5 + line);            // wrapped onto further lines
+    EXPECT_LT(lowest, 5 + 3 * line);        // no line passes Bottom
+
+    auto narrow = WhiteBitmap(100, 100);
+    WrapTextInRect(*narrow->Canvas(), 10, 0, 12, 100, "overlongword");  // a word that never fits: one line
+    EXPECT_GE(LowestInk(*narrow), 0);
+    WrapTextInRect(*narrow->Canvas(), 50, 0, 10, 100, "a b c");         // Right <= X ends
+    WrapTextInRect(*narrow->Canvas(), 0, 0, 100, 100, "   ");
+}
+
+TEST(HtmlDraw, ThreeDEdgesAndFormFrames)
+{
+    auto b = WhiteBitmap(50, 50);
+    TCanvas& c = *b->Canvas();
+    T3DRectStyle doc;
+    doc.Background = clWhite;
+    Draw3DRect(doc, c, 10, 10, 30, 30, true);
+    EXPECT_EQ(ColorToRGB(c.Pixel(10, 15)), clSilver);               // light edge on a white page
+    EXPECT_EQ(ColorToRGB(c.Pixel(29, 15)), ColorToRGB(clBtnShadow));
+    EXPECT_EQ(ColorToRGB(c.Pixel(20, 20)), clWhite);
+    Draw3DRect(doc, c, 0, -100000, 5, 100000, false);  // clamped vertically, no failure
+
+    DrawFormControlRect(c, 0, 0, 20, 20, false);
+    EXPECT_EQ(ColorToRGB(c.Pixel(0, 5)), ColorToRGB(clBtnShadow));
+    EXPECT_EQ(ColorToRGB(c.Pixel(10, 10)), clWhite);
+    EXPECT_EQ(TextExtentX(c, "abcdef", 3), c.TextWidth("abc"));
+    EXPECT_EQ(TextExtentX(c, "abc", 99), c.TextWidth("abc"));
+}
+
+TEST(HtmlDraw, ModuleStartAndPlatformFonts)
+{
+    StartHtmlModule();
+    ASSERT_NE(StockBitmap(1001), nullptr);
+    ASSERT_NE(StockBitmap(1002), nullptr);
+    ASSERT_NE(StockBitmap(1005), nullptr);
+    EXPECT_TRUE(StockBitmap(1005)->Monochrome());
+    EXPECT_EQ(StockBitmap(1003), nullptr);
+    EXPECT_EQ(HtmlModule().ColorBits, 24);
+
+    // Fallback through the platform: a face nobody has, then a generic family.
+    TProperties p;
+    p.Props[piFontFamily] = "No Such Face Anywhere, monospace";
+    p.Props[piFontSize] = 12.0;
+    const TFontSpec spec = p.GetFont();
+    EXPECT_EQ(spec.Name, "Courier New");
+    EXPECT_GT(FontResolver().EmHeight(spec), 10);
+    auto font = MakeMyFont(spec);
+    EXPECT_EQ(font->Size(), 12);
+    TMyFont copy;
+    font->BGColor = 0x123456;
+    copy.Assign(*font);
+    EXPECT_EQ(copy.BGColor, 0x123456);
+    EXPECT_EQ(copy.Name(), "Courier New");
+    EndHtmlModule();
+    EXPECT_EQ(StockBitmap(1001), nullptr);
+}
+
+} // namespace
