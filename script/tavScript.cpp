@@ -83,6 +83,7 @@ void TtavScript::Compile()
         throw EtavScriptError("the script can not be compiled while it runs");
     state_.ClearStacks();
     compiled_ = false;
+    variablesMapped_ = false;
     compileError_ = "the script has not been compiled";
     script::IncludeFn include;
     if (onInclude)
@@ -117,7 +118,12 @@ Variant TtavScript::Execute()
         throw EtavScriptError(compileError_);
     RunGuard guard(running_);
     state_.ClearStacks();
-    state_.variables.Reset(program_.variableNames);
+    if (variablesMapped_) {
+        state_.variables.Clear();
+    } else {
+        state_.variables.Reset(program_.variableNames);
+        variablesMapped_ = true;
+    }
     if (program_.atoms.empty())
         return Variant::Null();
     try {

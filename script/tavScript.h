@@ -86,6 +86,7 @@ private:
     std::vector<std::string> includes_;
     script::Program program_;
     bool compiled_ = true;      // false after a failed compile
+    bool variablesMapped_ = false;  // the variable slots follow the compiled program
     std::string compileError_;  // the failure's message
     TStringList params_;
     int timeOut_ = 30;
