@@ -113,8 +113,8 @@ public:
     THtmlTokenizer& operator=(const THtmlTokenizer&) = delete;
     virtual ~THtmlTokenizer();
 
-    // Input set-up: the whole input becomes one character range; the state is reset and the first
-    // character read. LoadFile raises EFOpenError when the file cannot be read.
+    // Input set-up: the whole input becomes one character range and the state is reset (SourcePos -1);
+    // NextChar then reads the first character. LoadFile raises EFOpenError when the file cannot be read.
     void SetInputText(std::string Text, TInputKind Kind = TInputKind::Buffer);
     void SetInputBuffer(const char* Buffer, std::size_t Size);
     void SetInputStrings(const TStrings& Strings);

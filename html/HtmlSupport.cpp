@@ -410,6 +410,12 @@ AllocRec::~AllocRec() { std::free(Ptr); }
 
 std::unique_ptr<AllocRec> MakeAllocRec(std::size_t Size) { return std::make_unique<AllocRec>(Size); }
 
+void WriteTextLine(std::string& Sink, std::string_view Text, int Len)
+{
+    Sink.append(Text.substr(0, Len <= 0 ? 0 : static_cast<std::size_t>(Len)));
+    Sink += "\r\n";
+}
+
 // ---------------------------------------------------------------------------------------------
 
 namespace {

@@ -235,6 +235,9 @@ public:
 
 std::unique_ptr<AllocRec> MakeAllocRec(std::size_t Size);
 
+// Appends Len characters of Text (fewer when Text is shorter) and CR LF to a copy buffer.
+void WriteTextLine(std::string& Sink, std::string_view Text, int Len);
+
 // ---------------------------------------------------------------------------------------------
 // File references in URL form.
 

@@ -138,6 +138,10 @@ TEST(HtmlSupport, TrimBlanksKeepsHighBytes)
         const std::string s(1, static_cast<char>(c));
         EXPECT_EQ(TrimBlanks(" " + s + " "), s) << c;
     }
+    std::string sink;
+    WriteTextLine(sink, "abcdef", 3);
+    WriteTextLine(sink, "xy", 99);
+    EXPECT_EQ(sink, "abc\r\nxy\r\n");
     EXPECT_EQ(MinOf(-3, 2), -3);
     EXPECT_EQ(MaxOf(-3, 2), 2);
 }
