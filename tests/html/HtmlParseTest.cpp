@@ -98,6 +98,28 @@ TEST(HtmlParse, SymbolStream)
         EXPECT_EQ(Tokens(t, c.in), c.want) << c.in;
 }
 
+TEST(HtmlParse, HighBytesAreText)
+{
+    THtmlTokenizer t;
+    for (int c = 0x80; c <= 0xFF; ++c) {
+        const std::string in = std::string("a") + static_cast<char>(c) + "b";
+        EXPECT_EQ(Tokens(t, in), "T(" + in + ")") << c;
+        EXPECT_EQ(Tokens(t, "<P TITLE=" + in + ">"), "<P ?=" + in + "/0>") << c;  // kept as written
+    }
+}
+
+TEST(HtmlParse, ScriptContentKeepsComments)
+{
+    THtmlTokenizer t;
+    t.SetInputText("<!-- a --><x<!-- b -->");
+    t.InScript = true;  // set by the SCRIPT reader: comments are text
+    t.NextChar();
+    std::string text;
+    for (t.NextHtmlSymbol(); t.Sy != Symb::Eof; t.NextHtmlSymbol())
+        text += t.Sy == Symb::Text || t.Sy == Symb::OtherChar ? t.LCToken.Text() : "[tag]";
+    EXPECT_EQ(text, "<!-- a -->[tag]");  // "<x" reads as a tag; its body swallows the rest up to '>'
+}
+
 TEST(HtmlParse, WhiteSpaceRules)
 {
     THtmlTokenizer t;
