@@ -333,12 +333,10 @@ void TybCustomEdit::Paint()
         canvas.LineTo(edge, height);
     }
     if (focused_ && !HasOption(ybeoNoCaret)) {
-        const int x = GetCaretXPix() - 1;
-        const int y = (GetCaretY() - TopLine()) * LineHeight();
-        if (x >= GutterWidth() && y >= 0 && y < height) {
+        const TRect caret = CaretRect();
+        if (caret.Left >= GutterWidth() && caret.Top >= 0 && caret.Top < height) {
             canvas.Brush()->SetColor(clWindowText);
-            canvas.FillRect(InsertMode() ? TRect{x, y, x + 2, y + LineHeight()}
-                                         : TRect{x + 1, y, x + 1 + CharWidth(), y + LineHeight()});
+            canvas.FillRect(caret);
         }
     }
     if (OnPaint)
@@ -504,6 +502,30 @@ void TybCustomEdit::MouseMove(TShiftState Shift, int X, int Y)
     p.Y = ClampInt(p.Y, 1, LineCount());
     MoveCaretSelecting(GetCaretPosition(), p, true);
     Invalidate();
+}
+
+TRect TybCustomEdit::CaretRect() const
+{
+    const int x = GetCaretXPix() - 1;
+    const int y = (GetCaretY() - TopLine()) * LineHeight();
+    return InsertMode() ? TRect{x, y, x + 2, y + LineHeight()} : TRect{x + 1, y, x + 1 + CharWidth(), y + LineHeight()};
+}
+
+void TybCustomEdit::PlaceCaret()
+{
+    TybEditModel::PlaceCaret();
+    InvalidateRectangle(caretRect_);
+    caretRect_ = CaretRect();
+    InvalidateRectangle(caretRect_);
+}
+
+bool TybCustomEdit::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos)
+{
+    if (TCustomControl::DoMouseWheel(Shift, WheelDelta, MousePos))
+        return true;
+    SetTopLine(TopLine() - WheelDelta / WHEEL_DELTA * 3);
+    UpdateScrollRanges();
+    return true;
 }
 
 void TybCustomEdit::DoEnter()

@@ -55,6 +55,9 @@ protected:
     void CreateParams(TCreateParams& Params) override;
     void DoEnter() override;
     void DoExit() override;
+    bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) override;
+    // Repaints the caret where it was and where it is now.
+    void PlaceCaret() override;
     void WndProc(TMessage& Message) override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
@@ -72,6 +75,7 @@ private:
     void PaintLine(TCanvas& Canvas, int Line, int Y);
     void DeleteCharacter(bool Forward);
     void Scroll(int Bar, int Code, int Position);
+    TRect CaretRect() const;
 
     TRect pending_{};
     int rightEdge_ = 80;
@@ -79,4 +83,5 @@ private:
     bool hideSelection_ = false;
     bool wantTabs_ = false;
     bool focused_ = false;
+    TRect caretRect_{};
 };
