@@ -149,8 +149,15 @@ QCursor TScreen::Cursors(TCursor index) const
 
 void TScreen::SetCursors(TCursor index, const QCursor& cursor)
 {
-    if (index > 0)
-        (*custom_)[index] = cursor;
+    if (index <= 0)
+        return;
+    static bool cleanupRegistered = false;
+    if (!cleanupRegistered && qGuiApp) {
+        // Cursor pictures must go before the application does; the Screen object outlives it.
+        qAddPostRoutine([] { Screen().custom_->clear(); });
+        cleanupRegistered = true;
+    }
+    (*custom_)[index] = cursor;
 }
 
 int TScreen::Width() const
