@@ -1,5 +1,6 @@
 // Tests of drawing GIF images over the page and of the animation tick's repaint request.
 #include "html/gui/GifDraw.h"
+#include "html/gui/GifAnimator.h"
 
 #include "html/GifTestWriter.h"
 
@@ -110,4 +111,33 @@ TEST(GifDraw, TickRepaintsTheLastDrawingRectangle) {
     SetGifTickSource(nullptr);
     ASSERT_EQ(2u, repaints.size());  // the first due tick is skipped
     EXPECT_EQ((TRect{3, 4, 13, 16}), repaints[0]);
+}
+
+TEST(GifDraw, AnimatorAdvancesOnlyImagesThePaintDrew) {
+    SetGifTickSource(&Ticks);
+    giftest::Frame a = Frame(0, 1, {1}, -1, 0), b = Frame(0, 1, {2}, -1, 0);
+    a.Delay = b.Delay = 5;
+    const std::string bytes = giftest::Gif(1, 1, kColors, {a, b}, 0);
+    TGIFImage shown, hidden;
+    ASSERT_TRUE(shown.LoadFromBytes(bytes) && hidden.LoadFromBytes(bytes));
+    int repaints = 0;
+    TGifAnimator animator([&](const TRect&) { ++repaints; });
+    EXPECT_FALSE(animator.Running());
+    animator.Add(&shown);
+    animator.Add(&hidden);
+    EXPECT_TRUE(animator.Running());
+    shown.SetAnimate(true);
+    hidden.SetAnimate(true);
+    animator.BeginPaint();
+    shown.DrawnOnScreen = true;  // as the paint sets it for what it draws
+    for (int i = 0; i < 3; ++i) {
+        now += 50;
+        animator.Tick();
+    }
+    SetGifTickSource(nullptr);
+    EXPECT_EQ(2, repaints);
+    EXPECT_EQ(1, shown.CurrentFrame());  // two advances: 1 -> 2 -> 1
+    EXPECT_EQ(1, hidden.CurrentFrame());
+    animator.Clear();
+    EXPECT_FALSE(animator.Running());
 }

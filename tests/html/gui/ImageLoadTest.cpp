@@ -188,3 +188,27 @@ TEST(ImageLoad, TransparentDrawingKeepsMaskedPixels) {
     EXPECT_EQ(0x0000FFu, PixelOf(target, 0, 0));
     EXPECT_EQ(0xFF0000u, PixelOf(target, 1, 0));
 }
+
+TEST(ImageLoad, DitheringAndMonochromeTargets) {
+    DisplayBits bits(8);
+    TBitmap empty;
+    EXPECT_FALSE(DitherBitmap(empty));
+    TBitmap device(3, 2);  // device-dependent: copied as it is
+    auto copy = DitherBitmap(device);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(pfDevice, copy->PixelFormat());
+    TBitmap indexed(3, 2);
+    indexed.SetPixelFormat(pf24bit);
+    EXPECT_EQ(pf8bit, DitherBitmap(indexed)->PixelFormat());
+
+    // A transparent picture drawn on a monochrome target leaves it as it was.
+    TBitmap target(2, 1);
+    target.SetMonochrome(true);
+    const QImage before = target.Image().copy();
+    TBitmap picture(2, 1), mask(2, 1);
+    picture.Canvas()->Brush()->SetColor(clBlack);
+    picture.Canvas()->FillRect(TRect{0, 0, 2, 1});
+    DrawTransparentStretched(*target.Canvas(), picture, mask, 0, 0, 2, 1);
+    target.Canvas()->ReleasePainter();
+    EXPECT_EQ(before, target.Image());
+}
