@@ -90,7 +90,7 @@ TEST(ScriptCompiler, NestingIsBoundedByTheReturnStack)
 
 TEST(ScriptCompiler, UnmatchedPairsCompileAndRunSafely)
 {
-    // "until" closes an "if": the Part accepts it; the run must stay inside the program.
+    // "until" may close an "if": it compiles, and the run must stay inside the program.
     // The "until" jumps back to the "if", which takes one more condition than the loop leaves.
     EXPECT_EQ(scripttest::Run("0 :n.set true if :n.1+ :n.get 3 >= until :n.get"), "error: stack underflow");
     EXPECT_EQ(scripttest::Run("true if 'a' false false until 'b'"), "'a'");  // if pops false: to the end
