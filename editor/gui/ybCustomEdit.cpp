@@ -2,11 +2,14 @@
 // repaint of line bands and a basic keyboard and mouse handling.
 #include "editor/gui/ybCustomEdit.h"
 
+#include "editor/gui/ybInternalImage.h"
 #include "editor/ybSupportProcs.h"
+#include "platform/gui/ImageList.h"
 #include "platform/core/ShortCut.h"
 #include "platform/gui/Cursors.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 
 namespace {
@@ -324,6 +327,14 @@ void TybCustomEdit::Paint()
                 const std::string number = Gutter().FormatLineNumber(line);
                 canvas.TextOut(Gutter().LeftOffset(), y, number);
             }
+            if (BookMarkOptions().GlyphsVisible() && line <= LineCount()) {
+                std::array<TMark*, 16> marks;
+                Marks().CollectLineMarks(line, marks);
+                int offset = 0;
+                for (TMark* mark : marks)
+                    if (mark != nullptr && mark->Visible())
+                        DrawMarkGlyph(canvas, *mark, offset, y);
+            }
         }
     }
     const int edge = rightEdge_ * CharWidth() + TextOffset();
@@ -341,6 +352,25 @@ void TybCustomEdit::Paint()
     }
     if (OnPaint)
         OnPaint(this, &canvas);
+}
+
+void TybCustomEdit::DrawMarkGlyph(TCanvas& Canvas, TMark& Mark, int& Offset, int Y)
+{
+    TImageList* images = BookMarkOptions().BookmarkImages();
+    const int x = BookMarkOptions().LeftMargin() + Offset;
+    if (images != nullptr && !Mark.InternalImage()) {
+        // Only indexes the list holds: the count itself is already past its end.
+        if (Mark.ImageIndex() < 0 || Mark.ImageIndex() >= images->Count())
+            return;
+        images->Draw(&Canvas, x, (Mark.Line() - TopLine()) * LineHeight(), Mark.ImageIndex(), true);
+    } else {
+        if (Mark.ImageIndex() < 0 || Mark.ImageIndex() >= TybInternalImage::kCount)
+            return;
+        if (!internalImage_)
+            internalImage_ = std::make_unique<TybInternalImage>();
+        internalImage_->DrawMark(Canvas, Mark.ImageIndex(), x, Y, LineHeight());
+    }
+    Offset += BookMarkOptions().Xoffset();
 }
 
 void TybCustomEdit::PaintLine(TCanvas& Canvas, int Line, int Y)

@@ -6,6 +6,9 @@
 #include "platform/gui/Controls.h"
 
 #include <functional>
+#include <memory>
+
+class TybInternalImage;
 
 using TPaintEvent = std::function<void(TObject* Sender, TCanvas* ACanvas)>;
 
@@ -73,6 +76,8 @@ private:
     void MeasureCharCell();
     void RecalcViewSize();
     void PaintLine(TCanvas& Canvas, int Line, int Y);
+    // Draws one mark of a line at the line's running glyph offset, which it advances.
+    void DrawMarkGlyph(TCanvas& Canvas, TMark& Mark, int& Offset, int Y);
     void DeleteCharacter(bool Forward);
     void Scroll(int Bar, int Code, int Position);
     TRect CaretRect() const;
@@ -84,4 +89,5 @@ private:
     bool wantTabs_ = false;
     bool focused_ = false;
     TRect caretRect_{};
+    std::unique_ptr<TybInternalImage> internalImage_; // made when the gutter first draws a built-in glyph
 };

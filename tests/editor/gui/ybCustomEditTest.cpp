@@ -133,3 +133,67 @@ TEST_F(EditorFixture, ADestroyedHighlighterIsForgotten)
 }
 
 } // namespace
+
+#include "editor/gui/ybInternalImage.h"
+#include "platform/gui/Bitmap.h"
+#include "platform/gui/ImageList.h"
+
+namespace {
+
+// True when the pixel at (x, row) of a 32-bit picture is white.
+bool White(TBitmap& b, int x, int row)
+{
+    const auto* p = static_cast<const unsigned char*>(b.ScanLine(row)) + 4 * x;
+    return p[0] == 0xFF && p[1] == 0xFF && p[2] == 0xFF;
+}
+
+TEST(TybInternalImage, GlyphsAreCutToLowLinesAndCentredInTallOnes)
+{
+    EXPECT_EQ(TybInternalImage::ReferenceCount(), 0);
+    {
+        TybInternalImage a, b;
+        EXPECT_EQ(TybInternalImage::ReferenceCount(), 2);
+        EXPECT_EQ(TybInternalImage::GlyphWidth(), 11);
+
+        TBitmap low(20, 30);
+        low.SetPixelFormat(pf32bit);
+        a.DrawMark(*low.Canvas(), 3, 0, 0, 10); // the middle 10 of 14 rows
+        low.Canvas()->ReleasePainter();
+        for (int row = 0; row < 10; ++row)
+            EXPECT_FALSE(White(low, 5, row)) << row;
+        EXPECT_TRUE(White(low, 5, 10));
+
+        TBitmap tall(20, 30);
+        tall.SetPixelFormat(pf32bit);
+        b.DrawMark(*tall.Canvas(), 3, 0, 0, 20); // 3 rows down; the glyph's own first row is white
+        b.DrawMark(*tall.Canvas(), 10, 0, 0, 20); // no such glyph: nothing
+        b.DrawMark(*tall.Canvas(), -1, 0, 0, 20);
+        tall.Canvas()->ReleasePainter();
+        EXPECT_TRUE(White(tall, 5, 3));
+        for (int row = 4; row < 16; ++row)
+            EXPECT_FALSE(White(tall, 5, row)) << row;
+        EXPECT_TRUE(White(tall, 5, 17));
+    }
+    EXPECT_EQ(TybInternalImage::ReferenceCount(), 0);
+}
+
+TEST_F(EditorFixture, MarksWithIndexesOutsideTheImagesAreSkipped)
+{
+    edit->SetAllText("a\r\nb");
+    TImageList images;
+    images.SetWidth(8);
+    images.SetHeight(8);
+    edit->BookMarkOptions().SetBookmarkImages(&images); // an empty list: every index is outside it
+    edit->SetBookmark(0, 1, 1);
+    auto* mark = new TMark(edit);
+    mark->SetLine(2);
+    mark->SetImage(-3);
+    mark->SetVisible(true);
+    edit->Marks().Add(mark);
+    form.Show();
+    const QPixmap shot = edit->Widget()->grab(); // paints; must not read past the image list
+    EXPECT_FALSE(shot.isNull());
+    edit->BookMarkOptions().SetBookmarkImages(nullptr);
+}
+
+} // namespace
