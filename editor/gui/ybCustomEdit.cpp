@@ -47,7 +47,12 @@ TybCustomEdit::TybCustomEdit(TComponent* AOwner) : TCustomControl(AOwner)
     RecalcViewSize();
 }
 
-TybCustomEdit::~TybCustomEdit() = default;
+TybCustomEdit::~TybCustomEdit()
+{
+    // The highlighter goes on living; it must not keep a notice for an editor that is gone.
+    if (TybCustomHighLighter* highlighter = HighLighter())
+        RemoveFreeNotification(highlighter);
+}
 
 void TybCustomEdit::CreateParams(TCreateParams& Params)
 {

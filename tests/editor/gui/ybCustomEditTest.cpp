@@ -197,3 +197,36 @@ TEST_F(EditorFixture, MarksWithIndexesOutsideTheImagesAreSkipped)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EditorFixture, ProportionalFontsLendOnlySizeAndStyle)
+{
+    TFont proportional;
+    proportional.SetName("Liberation Sans");
+    proportional.SetSize(14);
+    proportional.SetStyle(TFontStyles(fsBold));
+    edit->SetEditorFont(proportional);
+    EXPECT_EQ(edit->GetFont()->Name(), "Courier New");
+    EXPECT_EQ(edit->GetFont()->Size(), 14);
+    EXPECT_EQ(edit->GetFont()->Style(), TFontStyles(fsBold));
+    EXPECT_EQ(edit->GetFont()->Pitch(), fpFixed);
+
+    TFont fixed;
+    fixed.SetName("Liberation Mono");
+    fixed.SetSize(12);
+    edit->SetEditorFont(fixed);
+    EXPECT_EQ(edit->GetFont()->Name(), "Liberation Mono");
+    EXPECT_EQ(edit->GetFont()->Size(), 12);
+}
+
+TEST_F(EditorFixture, DropFilesOptionSwitchesDropAcceptance)
+{
+    EXPECT_FALSE(edit->AcceptFiles());
+    edit->SetOptions(edit->Options() | OptionBit(ybeoDropFiles));
+    EXPECT_TRUE(edit->AcceptFiles());
+    edit->SetOptions(edit->Options() & ~OptionBit(ybeoDropFiles));
+    EXPECT_FALSE(edit->AcceptFiles());
+}
+
+} // namespace
