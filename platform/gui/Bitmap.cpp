@@ -129,6 +129,8 @@ void TBitmap::SetSize(int width, int height)
         *image_ = QImage();
     } else {
         QImage next = NewImage(width, height, pixelFormat_, image_->colorTable());
+        if (next.isNull())
+            throw EOutOfResources("Out of system resources");
         if (!image_->isNull()) {
             // Keep the old pixels at the top left, byte for byte (same storage format).
             int rows = std::min(height, image_->height());

@@ -33,6 +33,7 @@ public:
     int Height() const override;
     void SetWidth(int width);
     void SetHeight(int height);
+    // A size the memory cannot hold raises EOutOfResources and keeps the picture.
     void SetSize(int width, int height);
 
     TCanvas* Canvas();

@@ -76,6 +76,8 @@ TEST(Bitmap, PixelFormatsScanLinesAndFiles)
     EXPECT_EQ(b->Canvas()->Pixel(1, 0), RGB(255, 255, 200));
     EXPECT_EQ(b->ScanLine(2), nullptr);
 
+    EXPECT_THROW(b->SetSize(200000, 200000), EOutOfResources);
+    EXPECT_EQ(b->Width(), 3);
     b->SetSize(5, 4); // old pixels stay, new ones are white
     EXPECT_EQ(b->Canvas()->Pixel(0, 0), RGB(10, 20, 30));
     EXPECT_EQ(b->Canvas()->Pixel(4, 3), clWhite);
