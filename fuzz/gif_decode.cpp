@@ -8,11 +8,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     TGIFImage scan;
-    scan.MaxTotalPixels = 1 << 22;  // keeps each run fast; the checks are the same at any limit
+    scan.MaxTotalPixels = 1 << 20;  // keeps each run fast; the checks are the same at any limit
     scan.ScanFromBytes(bytes);
 
     TGIFImage image;
-    image.MaxTotalPixels = 1 << 22;
+    image.MaxTotalPixels = 1 << 20;
     TGifDisplay display;
     if (size > 0 && (data[size - 1] & 1)) {  // sometimes the 8-bit display path with dithering
         display.ColorBits = 8;

@@ -222,7 +222,7 @@ enum class TFrameResult { Ok, Skipped, Failed, TooBig };
 // cut short keeps the frame with the rest at index 0.
 TFrameResult ReadFrame(TGifReader& reader, TgfFrame& f, int& depth, const TPendingControl& control,
                        const TPalette& globalTable, bool scanOnly, const TGifDisplay& display, bool dither,
-                       int64_t& budget, int64_t maxPixels) {
+                       int64_t& budget, int64_t maxPixels, int right, int bottom) {
     int flags;
     uint8_t packed;
     if (!reader.Word(f.Left) || !reader.Word(f.Top) || !reader.Word(f.Width) || !reader.Word(f.Height) ||
@@ -252,7 +252,9 @@ TFrameResult ReadFrame(TGifReader& reader, TgfFrame& f, int& depth, const TPendi
     }
     const int64_t area = int64_t{f.Width} * f.Height;
     budget += f.Disposal == 3 ? 2 * area : area;
-    if (budget > maxPixels) return TFrameResult::TooBig;
+    // The screen grows to hold the frame: refuse before decoding anything that could not be shown.
+    const int64_t screen = int64_t{std::max(right, f.Left + f.Width)} * std::max(bottom, f.Top + f.Height);
+    if (screen > kMaxImagePixels || budget + screen > maxPixels) return TFrameResult::TooBig;
 
     if (scanOnly) {
         uint8_t minCodeSize;
@@ -392,7 +394,7 @@ bool TGIFImage::Decode(std::string_view data, bool scanOnly, const TGifDisplay& 
             auto frame = std::make_unique<TgfFrame>();
             int depth = 0;
             const TFrameResult result = ReadFrame(reader, *frame, depth, control, GlobalColorTable, scanOnly,
-                                                  display, Dither, budget, MaxTotalPixels);
+                                                  display, Dither, budget, MaxTotalPixels, right, bottom);
             if (result == TFrameResult::Failed) break;
             if (result == TFrameResult::TooBig) {
                 Clear();
