@@ -230,3 +230,17 @@ TEST_F(EditorFixture, DropFilesOptionSwitchesDropAcceptance)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EditorFixture, AnEditorMayGoBeforeItsHighlighter)
+{
+    auto* highlighter = new ToyHighlighter;
+    edit->SetHighLighter(highlighter);
+    delete edit;
+    edit = nullptr;
+    delete highlighter; // tells nobody that is gone
+    SUCCEED();
+}
+
+} // namespace
