@@ -6,6 +6,7 @@
 #include "platform/gui/Keyboard.h"
 #include "platform/gui/Menus.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCursor>
 #include <QPointer>
@@ -83,6 +84,13 @@ void TControl::AttachWidget(QWidget* widget)
         bridge_->Watch(InputWidget());
     widget_->setFont(font_.ToQFont());
     ApplyPalette();
+}
+
+QWidget* TControl::InputWidget() const
+{
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(widget_))
+        return area->viewport();
+    return widget_;
 }
 
 TControl* TControl::FromWidget(const QWidget* widget)

@@ -155,7 +155,8 @@ protected:
     // Gives the control its widget (once, from the constructor of the concrete class).
     void AttachWidget(QWidget* widget);
     // The widget that receives mouse and paint events (a scroll area's viewport, else the widget).
-    virtual QWidget* InputWidget() const { return widget_; }
+    // For scrolling Qt widgets (lists, trees, memos) this is their viewport.
+    virtual QWidget* InputWidget() const;
 
     virtual void DblClick();
     virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
