@@ -724,6 +724,34 @@ void TybEditModel::SetInsertMode(bool Value)
     }
 }
 
+void TybEditModel::SetInsertCaret(TCaretType Value)
+{
+    if (Value != insertCaret_) {
+        insertCaret_ = Value;
+        RecreateCaret();
+    }
+}
+
+void TybEditModel::SetOverwriteCaret(TCaretType Value)
+{
+    if (Value != overwriteCaret_) {
+        overwriteCaret_ = Value;
+        RecreateCaret();
+    }
+}
+
+TRect TybEditModel::CaretShape() const noexcept
+{
+    const int h = lineHeight_ - 2;
+    switch (insertMode_ ? insertCaret_ : overwriteCaret_) {
+    case ctVerticalLine: return TRect{-1, 0, 1, h};
+    case ctHorizontalLine: return TRect{0, lineHeight_ - 2, charWidth_, lineHeight_};
+    case ctHalfBlock: return TRect{0, h / 2, charWidth_, h / 2 + h / 2};
+    case ctBlock:
+    default: return TRect{0, 0, charWidth_, h};
+    }
+}
+
 void TybEditModel::GutterChanged()
 {
     if (gutter_->ShowLineNumbers() && gutter_->AutoSize())

@@ -205,6 +205,13 @@ public:
     void SetTabWidth(int Value);
     bool InsertMode() const noexcept { return insertMode_; }
     void SetInsertMode(bool Value);
+    TCaretType InsertCaret() const noexcept { return insertCaret_; }
+    TCaretType OverwriteCaret() const noexcept { return overwriteCaret_; }
+    // A new shape recreates the caret.
+    void SetInsertCaret(TCaretType Value);
+    void SetOverwriteCaret(TCaretType Value);
+    // The caret of the current mode as a rectangle relative to the caret position's pixel (x, y).
+    TRect CaretShape() const noexcept;
     bool ReadOnly() const noexcept { return readOnly_; }
     void SetReadOnly(bool Value) noexcept { readOnly_ = Value; }
     TybGutter& Gutter() noexcept { return *gutter_; }
@@ -291,6 +298,8 @@ private:
     TybEditorOptions options_ = kDefaultEditorOptions;
     int tabWidth_ = 8;
     bool insertMode_ = true;
+    TCaretType insertCaret_ = ctVerticalLine;
+    TCaretType overwriteCaret_ = ctBlock;
     bool readOnly_ = false;
     bool modified_ = false;
     bool linesChanging_ = false;

@@ -349,8 +349,9 @@ void TybCustomEdit::Paint()
         canvas.LineTo(edge, height);
     }
     if (focused_ && !HasOption(ybeoNoCaret)) {
+        // Hidden while its place is outside the text area.
         const TRect caret = CaretRect();
-        if (caret.Left >= GutterWidth() && caret.Top >= 0 && caret.Top < height) {
+        if (caret.Left >= GutterWidth() && caret.Left < ClientWidth() && caret.Top >= 0 && caret.Top < height) {
             canvas.Brush()->SetColor(clWindowText);
             canvas.FillRect(caret);
         }
@@ -541,9 +542,9 @@ void TybCustomEdit::MouseMove(TShiftState Shift, int X, int Y)
 
 TRect TybCustomEdit::CaretRect() const
 {
-    const int x = GetCaretXPix() - 1;
-    const int y = (GetCaretY() - TopLine()) * LineHeight();
-    return InsertMode() ? TRect{x, y, x + 2, y + LineHeight()} : TRect{x + 1, y, x + 1 + CharWidth(), y + LineHeight()};
+    TRect r = CaretShape();
+    OffsetRect(r, GetCaretXPix(), GetCaretYPix());
+    return r;
 }
 
 void TybCustomEdit::PlaceCaret()

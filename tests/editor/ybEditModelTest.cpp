@@ -621,3 +621,32 @@ TEST(TybEditModelUndo, BlockUnindentRoundTrips)
 }
 
 } // namespace
+
+namespace {
+
+TEST(TybEditModelCaret, CaretShapes)
+{
+    // Cell 8 x 16: sizes and offsets of the four shapes.
+    const struct {
+        TCaretType type;
+        TRect shape;
+    } cases[] = {
+        {ctVerticalLine, TRect{-1, 0, 1, 14}},
+        {ctHorizontalLine, TRect{0, 14, 8, 16}},
+        {ctHalfBlock, TRect{0, 7, 8, 14}},
+        {ctBlock, TRect{0, 0, 8, 14}},
+    };
+    for (const auto& c : cases) {
+        Editor e;
+        e.SetInsertCaret(c.type);
+        EXPECT_EQ(e.CaretShape(), c.shape) << c.type;
+        e.SetInsertMode(false);
+        e.SetOverwriteCaret(c.type);
+        EXPECT_EQ(e.CaretShape(), c.shape) << c.type;
+    }
+    Editor e;
+    EXPECT_EQ(e.InsertCaret(), ctVerticalLine);
+    EXPECT_EQ(e.OverwriteCaret(), ctBlock);
+}
+
+} // namespace
