@@ -13,7 +13,7 @@
 namespace {
 
 // The library reports errors through this manager: a long jump back to the decoder instead of the
-// library's default of ending the program. Warnings are silent; a premature end of data is recorded.
+// library's default of ending the program. Warnings are silent; a premature end of data is an error.
 struct TJpegErrorManager {
     jpeg_error_mgr Manager;
     std::jmp_buf Jump;
@@ -26,8 +26,12 @@ constexpr int kMaxScans = 300;  // a progressive file needs about a dozen; thous
     std::longjmp(reinterpret_cast<TJpegErrorManager*>(info->err)->Jump, 1);
 }
 
+// A premature end of data ends the decoding at once (the library would go on with made-up data).
 void EmitMessage(j_common_ptr info, int level) {
-    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) reinterpret_cast<TJpegErrorManager*>(info->err)->Truncated = true;
+    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) {
+        reinterpret_cast<TJpegErrorManager*>(info->err)->Truncated = true;
+        ErrorExit(info);
+    }
 }
 
 void OutputMessage(j_common_ptr) {}
