@@ -106,6 +106,9 @@ void TybEditModel::ReplaceSelection(const std::string& Text)
 void TybEditModel::ReplaceSelectionInMode(TSelectionMode Mode, const std::string& Text, int* Width)
 {
     WithLockAndUpdate(*this, [&] {
+        // A caret left on a line that was removed behind the editor's back is brought back first.
+        if (caret_.Y > LineCount() || caret_.Y < 1)
+            SetCaretPosition(caret_);
         const TPoint b = GetSelectionBegin(), e = GetSelectionEnd();
         if (HasSelection())
             DeleteSelection(b, e);

@@ -650,3 +650,40 @@ TEST(TybEditModelCaret, CaretShapes)
 }
 
 } // namespace
+
+namespace {
+
+TEST(TybEditModelReplace, HostilePositionsNeverCorruptTheStore)
+{
+    Editor e("alpha\r\n\tbeta\r\n\r\ngamma delta");
+    e.SetMaxUndo(1000);
+    unsigned s = 99;
+    const auto next = [&s](int n) {
+        s = s * 1103515245u + 12345u;
+        return static_cast<int>((s >> 16) % static_cast<unsigned>(n));
+    };
+    const int wild[] = {-100000, -1, 0, 1, 2, 3, 7, 1024, 1025, 1026, 100000, 2147483647};
+    const std::string texts[] = {"", "x", "\r\n", "a\nb\rc", "  ", std::string("n\0l", 3)};
+    for (int step = 0; step < 2000; ++step) {
+        const TPoint a{wild[next(12)], wild[next(12)]};
+        const TPoint b{wild[next(12)], wild[next(12)]};
+        switch (next(8)) {
+        case 0: e.SetCaretPosition(a); break;
+        case 1: e.SetSelectionBegin(a); e.SetSelectionEnd(b); break;
+        case 2: e.SetSelectionMode(static_cast<TSelectionMode>(next(3))); break;
+        case 3: e.ReplaceSelectionInMode(static_cast<TSelectionMode>(next(3)), texts[next(6)]); break;
+        case 4: e.ReplaceSelection(texts[next(6)]); break;
+        case 5: e.Undo(); break;
+        case 6: e.Redo(); break;
+        default:
+            if (e.LineCount() > 1)
+                e.Lines().Delete(next(e.LineCount())); // the store changes behind the records' back
+            break;
+        }
+        ASSERT_GE(e.LineCount(), 1) << step;
+        ASSERT_GE(e.GetCaretY(), 1) << step;
+        ASSERT_GE(e.GetCaretX(), 1) << step;
+    }
+}
+
+} // namespace
