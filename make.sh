@@ -66,11 +66,15 @@ fuzz)
         [ -f "$f" ] && [ -x "$f" ] || continue
         name=$(basename "$f")
         corpus=fuzz/corpus/$name
-        mkdir -p build-fuzz/corpus/$name
-        echo "fuzzing $name for ${secs}s"
+        rm -rf build-fuzz/corpus/$name && mkdir -p build-fuzz/corpus/$name
+        t=$secs
+        # The HTML tokenizer and the CSS reader take hostile input from every page: fuzz them longer.
+        case "$name" in css_parse|html_tokenize) [ "$t" -lt 60 ] && t=60 ;; esac
+        echo "fuzzing $name for ${t}s"
         seeds=()
         [ -d "$corpus" ] && seeds=("$corpus")
-        "$f" -max_total_time="$secs" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
+        # A fixed seed makes a run repeatable: a shorter run explores a prefix of a longer one.
+        "$f" -seed=1 -max_total_time="$t" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
             -print_final_stats=0 build-fuzz/corpus/$name "${seeds[@]}" 2>build-fuzz/$name.log \
             || { tail -50 build-fuzz/$name.log; exit 1; }
     done
