@@ -30,32 +30,6 @@ int MulDiv(int a, int b, int c) noexcept
 
 } // namespace gui
 
-bool IntersectRect(TRect& dest, const TRect& a, const TRect& b) noexcept
-{
-    TRect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right), std::min(a.Bottom, b.Bottom)};
-    if (IsRectEmpty(r)) {
-        dest = TRect{};
-        return false;
-    }
-    dest = r;
-    return true;
-}
-
-bool UnionRect(TRect& dest, const TRect& a, const TRect& b) noexcept
-{
-    if (IsRectEmpty(a))
-        dest = b;
-    else if (IsRectEmpty(b))
-        dest = a;
-    else
-        dest = TRect{std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right), std::max(a.Bottom, b.Bottom)};
-    if (IsRectEmpty(dest)) {
-        dest = TRect{};
-        return false;
-    }
-    return true;
-}
-
 void TGraphicsObject::Changed()
 {
     if (OnChange)

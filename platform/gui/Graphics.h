@@ -1,4 +1,5 @@
 // Drawing objects of the class library: points and rectangles, fonts, pens, brushes and the canvas.
+// No Qt header is included here: the point and rectangle types serve non-visual code too.
 #pragma once
 
 #include "platform/core/Colors.h"
@@ -71,9 +72,29 @@ constexpr void InflateRect(TRect& r, int dx, int dy) noexcept
     r.Bottom += dy;
 }
 // The common part of a and b; false (and an empty rectangle) when they do not overlap.
-bool IntersectRect(TRect& dest, const TRect& a, const TRect& b) noexcept;
+constexpr bool IntersectRect(TRect& dest, const TRect& a, const TRect& b) noexcept
+{
+    TRect r{a.Left > b.Left ? a.Left : b.Left, a.Top > b.Top ? a.Top : b.Top, a.Right < b.Right ? a.Right : b.Right,
+            a.Bottom < b.Bottom ? a.Bottom : b.Bottom};
+    dest = IsRectEmpty(r) ? TRect{} : r;
+    return !IsRectEmpty(r);
+}
 // The smallest rectangle holding both; an empty one counts as absent.
-bool UnionRect(TRect& dest, const TRect& a, const TRect& b) noexcept;
+constexpr bool UnionRect(TRect& dest, const TRect& a, const TRect& b) noexcept
+{
+    if (IsRectEmpty(a))
+        dest = b;
+    else if (IsRectEmpty(b))
+        dest = a;
+    else
+        dest = TRect{a.Left < b.Left ? a.Left : b.Left, a.Top < b.Top ? a.Top : b.Top,
+                     a.Right > b.Right ? a.Right : b.Right, a.Bottom > b.Bottom ? a.Bottom : b.Bottom};
+    if (IsRectEmpty(dest)) {
+        dest = TRect{};
+        return false;
+    }
+    return true;
+}
 
 // ---- fonts, pens, brushes ----
 
