@@ -244,3 +244,31 @@ TEST_F(EditorFixture, AnEditorMayGoBeforeItsHighlighter)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EditorFixture, LineBandsAreClampedToTheWindowAndSkippedWhenHidden)
+{
+    edit->SetAllText("1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n11\r\n12\r\n13\r\n14\r\n15\r\n16\r\n17\r\n18\r\n19\r\n20");
+    const int h = edit->LineHeight();
+    edit->Lines().BeginUpdate(); // collect instead of painting
+    edit->InvalidateTextLines(3, 2); // reversed
+    EXPECT_EQ(edit->PendingInvalidRect(), (TRect{edit->GutterWidth(), h, edit->ClientWidth(), 3 * h}));
+    edit->Lines().EndUpdate();
+
+    edit->Lines().BeginUpdate();
+    edit->InvalidateTextLines(5, 1000000); // down to the last line that can show
+    EXPECT_EQ(edit->PendingInvalidRect().Bottom, (edit->LinesInWindow() + 1) * h);
+    edit->InvalidateGutterLines(-1, -1);
+    EXPECT_EQ(edit->PendingInvalidRect().Left, 0);
+    edit->Lines().EndUpdate();
+
+    edit->SetVisible(false);
+    edit->Lines().BeginUpdate();
+    edit->InvalidateTextLines(1, 2);
+    edit->InvalidateTextLine(1);
+    EXPECT_TRUE(IsRectEmpty(edit->PendingInvalidRect()));
+    edit->Lines().EndUpdate();
+}
+
+} // namespace
