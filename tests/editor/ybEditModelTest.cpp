@@ -687,3 +687,26 @@ TEST(TybEditModelReplace, HostilePositionsNeverCorruptTheStore)
 }
 
 } // namespace
+
+namespace {
+
+TEST(TybEditModelLinesChanged, CollapsesTheSelectionAndFitsTheGutter)
+{
+    Editor e("a\r\nb");
+    e.Gutter().SetShowLineNumbers(true);
+    e.Gutter().SetAutoSize(true);
+    const int narrow = e.GutterWidth();
+    Select(e, P(1, 1), P(2, 2));
+    ASSERT_TRUE(e.HasSelection());
+    std::string many;
+    for (int i = 0; i < 12345; ++i)
+        many += "x\r\n";
+    e.Lines().Add("c"); // any change of the lines collapses the selection at the caret
+    EXPECT_FALSE(e.HasSelection());
+    EXPECT_EQ(e.GetSelectionBegin(), e.GetCaretPosition());
+    e.SetAllText(many);
+    EXPECT_EQ(e.Gutter().EffectiveDigitCount(), 5);
+    EXPECT_EQ(e.GutterWidth(), narrow + e.CharWidth());
+}
+
+} // namespace
