@@ -1,4 +1,5 @@
-// The execute loop: runs atoms from the program counter, with the control words and calls inline.
+// The execute loop: runs atoms from the program counter, with the control words, calls and the common
+// integer cases inline, and every other word through its library.
 #include "platform/core/Variant.h"
 #include "script/ScriptRuntime.h"
 #include "script/ScriptWords.h"
@@ -10,6 +11,103 @@ namespace {
 // enough that a time-out is seen within microseconds of the deadline.
 constexpr int kClockStride = 64;
 
+// Marks the local stack pointer while a word library runs on the state's own.
+constexpr int kInWord = -1;
+
+[[noreturn]] void StackOverflow()
+{
+    throw EtavScriptError("stack overflow");
+}
+
+[[noreturn]] void StackUnderflow()
+{
+    throw EtavScriptError("stack underflow");
+}
+
+// A slot leaving the stack gives its text's memory back at once.
+inline void Release(Variant& v) noexcept
+{
+    if (v.VarType() == varString)
+        v = Variant();
+}
+
+inline bool BothIntegers(const Variant& a, const Variant& b) noexcept
+{
+    return a.VarType() == varInteger && b.VarType() == varInteger;
+}
+
+// x op y for two integers; false when the result leaves 32 bits (the general rule makes it a real).
+inline bool IntegerArithmetic(Op op, int x, int y, int& r) noexcept
+{
+    switch (op) {
+    case Op::Add: return !__builtin_add_overflow(x, y, &r);
+    case Op::Sub: return !__builtin_sub_overflow(x, y, &r);
+    default: return !__builtin_mul_overflow(x, y, &r);
+    }
+}
+
+inline bool Compared(Op op, int c) noexcept
+{
+    switch (op) {
+    case Op::Eq: return c == 0;
+    case Op::Ne: return c != 0;
+    case Op::Lt: return c < 0;
+    case Op::Le: return c <= 0;
+    case Op::Gt: return c > 0;
+    default: return c >= 0;
+    }
+}
+
+// Runs one atom's word from its library: everything the loop does not handle inline.
+void LibraryWord(ScriptState& s, const TAtom& a)
+{
+    switch (a.op) {
+    case Op::Add: case Op::Sub: case Op::Mul: case Op::Div: case Op::Power: case Op::Negate:
+    case Op::Eq: case Op::Ne: case Op::Lt: case Op::Le: case Op::Gt: case Op::Ge:
+    case Op::And: case Op::Or: case Op::Xor: case Op::Not: case Op::In: case Op::Like: case Op::Unlike:
+    case Op::True: case Op::False: case Op::CStr: case Op::CDbl: case Op::CInt:
+        ValueWord(s, a.op);
+        break;
+    case Op::Abs: case Op::Sqr: case Op::Sqrt: case Op::Exp: case Op::Ln: case Op::Log10: case Op::Log2:
+    case Op::Frac: case Op::Int: case Op::Round: case Op::Trunc: case Op::Sin: case Op::Cos: case Op::Tan:
+    case Op::ArcSin: case Op::ArcCos: case Op::ArcTan: case Op::ArcTan2: case Op::Pi: case Op::Random:
+    case Op::Randomize: case Op::RandG:
+        MathWord(s, a.op);
+        break;
+    case Op::Left: case Op::Right: case Op::Mid: case Op::Find: case Op::FindLast: case Op::Replace:
+    case Op::ReplaceAll: case Op::UCase: case Op::LCase: case Op::Trim: case Op::TrimLeft:
+    case Op::TrimRight: case Op::CompareStr: case Op::CompareText: case Op::Quote: case Op::Crlf:
+    case Op::EncodeB64: case Op::DecodeB64: case Op::EncryptB64: case Op::DecryptB64: case Op::Hash:
+    case Op::HtmlToColor:
+        StringWord(s, a.op);
+        break;
+    case Op::Now: case Op::DateStr: case Op::TimeStr: case Op::Easter: case Op::Fix:
+        DateWord(s, a.op);
+        break;
+    case Op::Say: case Op::Ask: case Op::Confirm: case Op::DlgOpen: case Op::DlgSave: case Op::DlgColor:
+    case Op::SelDir: case Op::DsoBase: case Op::CopyText: case Op::PasteText:
+        UiWord(s, a.op);
+        break;
+    case Op::Files: case Op::ChDir: case Op::CreateDir: case Op::RemoveDir: case Op::DeleteFile:
+    case Op::RenameFile: case Op::DirectoryExists: case Op::FileExists: case Op::ChangeFileExt:
+    case Op::ExtractFileDir: case Op::ExtractFileDrive: case Op::ExtractFileExt: case Op::ExtractFileName:
+    case Op::ExtractFilePath: case Op::ShellExecute:
+        FileWord(s, a.op);
+        break;
+    case Op::InternalVar:
+        InternalVariable(s, a);
+        break;
+    case Op::ExternalVar: case Op::SystemVar: case Op::ObjectVar: case Op::Param:
+        HostFamily(s, a);
+        break;
+    case Op::RegReplace: case Op::RegReplaceAll: case Op::SetFamily: case Op::HtmlFamily:
+    case Op::PagedFamily: case Op::XmlFamily: case Op::DsoFamily:
+        UnavailableWord(s, a);
+    default:
+        break;  // the stack and control words run in the loop itself
+    }
+}
+
 } // namespace
 
 void Interpret(ScriptState& s, const Program& program, std::chrono::steady_clock::time_point deadline,
@@ -17,102 +115,152 @@ void Interpret(ScriptState& s, const Program& program, std::chrono::steady_clock
 {
     const auto count = static_cast<std::int32_t>(program.atoms.size());
     const TAtom* const atoms = program.atoms.data();
+    Variant* const stack = s.stack_.data();
+    std::int32_t* const rstack = s.rstack_.data();
+    // The stack pointers live in locals while the loop runs and go back to the state around every
+    // library word (which may push, pop and call host events) and when the run ends or fails.
+    int sp = s.sp_;
+    int rsp = s.rsp_;
+    std::int32_t pc = 0;
     int untilClock = 0;
-    s.pc = 0;
-    while (s.pc < count) {
-        if (--untilClock <= 0) {
-            untilClock = kClockStride;
-            if (std::chrono::steady_clock::now() > deadline)
-                throw EtavScriptError("Script timed out after " + std::to_string(timeOutSeconds) + " seconds");
+// Written out at each use (not a lambda) so that the stack pointers stay in registers.
+#define RUN_LIBRARY_WORD(word)       \
+    do {                             \
+        s.sp_ = sp;                  \
+        s.rsp_ = rsp;                \
+        s.pc = pc;                   \
+        s.atom = &(word);            \
+        sp = kInWord;                \
+        LibraryWord(s, word);        \
+        sp = s.sp_;                  \
+        rsp = s.rsp_;                \
+    } while (false)
+    try {
+        while (pc < count) {
+            if (--untilClock <= 0) {
+                untilClock = kClockStride;
+                if (std::chrono::steady_clock::now() > deadline)
+                    throw EtavScriptError("Script timed out after " + std::to_string(timeOutSeconds) + " seconds");
+            }
+            const TAtom& a = atoms[pc++];
+            switch (a.op) {
+            case Op::Push:
+                if (sp >= kStackSize)
+                    StackOverflow();
+                stack[sp++] = a.value;
+                break;
+            case Op::Dup:
+                if (sp <= 0)
+                    StackUnderflow();
+                if (sp >= kStackSize)
+                    StackOverflow();
+                stack[sp] = stack[sp - 1];
+                ++sp;
+                break;
+            case Op::Drop:
+                if (sp <= 0)
+                    StackUnderflow();
+                Release(stack[--sp]);
+                break;
+            case Op::Swap:
+                if (sp < 2) {  // the top value is taken before the second is missed
+                    if (sp == 1)
+                        Release(stack[--sp]);
+                    StackUnderflow();
+                }
+                std::swap(stack[sp - 1], stack[sp - 2]);
+                break;
+            case Op::If:
+            case Op::Until: {
+                if (sp <= 0)
+                    StackUnderflow();
+                Variant& top = stack[--sp];
+                const bool go = top.AsBoolean();
+                Release(top);
+                if (!go)
+                    pc = a.target;
+                break;
+            }
+            case Op::Else:
+            case Op::Define:
+                pc = a.target;
+                break;
+            case Op::Endif:
+            case Op::Repeat:
+                break;
+            case Op::Return:
+                if (rsp <= 0)
+                    throw EtavScriptError("return stack underflow");
+                pc = rstack[--rsp];
+                break;
+            case Op::Call:
+                if (rsp >= kReturnStackSize)
+                    throw EtavScriptError("return stack overflow");
+                rstack[rsp++] = pc;
+                pc = a.target;
+                break;
+            case Op::Add:
+            case Op::Sub:
+            case Op::Mul: {
+                int r = 0;
+                if (sp >= 2 && BothIntegers(stack[sp - 2], stack[sp - 1]) &&
+                    IntegerArithmetic(a.op, stack[sp - 2].AsInteger(), stack[sp - 1].AsInteger(), r)) {
+                    stack[sp - 2] = Variant(r);
+                    --sp;
+                } else {
+                    RUN_LIBRARY_WORD(a);
+                }
+                break;
+            }
+            case Op::Eq: case Op::Ne: case Op::Lt: case Op::Le: case Op::Gt: case Op::Ge:
+                if (sp >= 2 && BothIntegers(stack[sp - 2], stack[sp - 1])) {
+                    const int x = stack[sp - 2].AsInteger(), y = stack[sp - 1].AsInteger();
+                    stack[sp - 2] = Variant(Compared(a.op, (x > y) - (x < y)));
+                    --sp;
+                } else {
+                    RUN_LIBRARY_WORD(a);
+                }
+                break;
+            case Op::InternalVar: {
+                TVariantObject* v = a.slot >= 0 ? s.variables.Find(a.slot) : nullptr;
+                if (v == nullptr) {
+                    RUN_LIBRARY_WORD(a);
+                    break;
+                }
+                Variant& value = v->Ref(0);
+                if (a.varMethod == VarMethod::Get && !value.IsNull() && !value.IsEmpty() && sp < kStackSize) {
+                    stack[sp++] = value;
+                } else if (a.varMethod == VarMethod::Set && sp > 0) {
+                    value = std::move(stack[--sp]);
+                } else if ((a.varMethod == VarMethod::Inc || a.varMethod == VarMethod::Dec) &&
+                           value.VarType() == varInteger) {
+                    int r = 0;
+                    if (IntegerArithmetic(a.varMethod == VarMethod::Inc ? Op::Add : Op::Sub, value.AsInteger(), 1, r))
+                        value = Variant(r);
+                    else
+                        RUN_LIBRARY_WORD(a);
+                } else {
+                    RUN_LIBRARY_WORD(a);
+                }
+                break;
+            }
+            default:
+                RUN_LIBRARY_WORD(a);
+                break;
+            }
         }
-        const TAtom& a = atoms[s.pc++];
-        s.atom = &a;
-        switch (a.op) {
-        case Op::Push:
-            s.Push(a.value);
-            break;
-        case Op::Dup: {
-            Variant v = s.Top();
-            s.Push(std::move(v));
-            break;
+    } catch (...) {
+        if (sp != kInWord) {
+            s.sp_ = sp;
+            s.rsp_ = rsp;
         }
-        case Op::Drop:
-            s.Pop();
-            break;
-        case Op::Swap: {
-            Variant b = s.Pop();
-            Variant x = s.Pop();
-            s.Push(std::move(b));
-            s.Push(std::move(x));
-            break;
-        }
-        case Op::If:
-            if (!s.Pop().AsBoolean())
-                s.pc = a.target;
-            break;
-        case Op::Else:
-            s.pc = a.target;
-            break;
-        case Op::Until:
-            if (!s.Pop().AsBoolean())
-                s.pc = a.target;
-            break;
-        case Op::Endif:
-        case Op::Repeat:
-            break;
-        case Op::Return:
-            s.pc = s.RPop();
-            break;
-        case Op::Define:
-            s.pc = a.target;
-            break;
-        case Op::Call:
-            s.RPush(s.pc);
-            s.pc = a.target;
-            break;
-        case Op::Add: case Op::Sub: case Op::Mul: case Op::Div: case Op::Power: case Op::Negate:
-        case Op::Eq: case Op::Ne: case Op::Lt: case Op::Le: case Op::Gt: case Op::Ge:
-        case Op::And: case Op::Or: case Op::Xor: case Op::Not: case Op::In: case Op::Like: case Op::Unlike:
-        case Op::True: case Op::False: case Op::CStr: case Op::CDbl: case Op::CInt:
-            ValueWord(s, a.op);
-            break;
-        case Op::Abs: case Op::Sqr: case Op::Sqrt: case Op::Exp: case Op::Ln: case Op::Log10: case Op::Log2:
-        case Op::Frac: case Op::Int: case Op::Round: case Op::Trunc: case Op::Sin: case Op::Cos: case Op::Tan:
-        case Op::ArcSin: case Op::ArcCos: case Op::ArcTan: case Op::ArcTan2: case Op::Pi: case Op::Random:
-        case Op::Randomize: case Op::RandG:
-            MathWord(s, a.op);
-            break;
-        case Op::Left: case Op::Right: case Op::Mid: case Op::Find: case Op::FindLast: case Op::Replace:
-        case Op::ReplaceAll: case Op::UCase: case Op::LCase: case Op::Trim: case Op::TrimLeft:
-        case Op::TrimRight: case Op::CompareStr: case Op::CompareText: case Op::Quote: case Op::Crlf:
-        case Op::EncodeB64: case Op::DecodeB64: case Op::EncryptB64: case Op::DecryptB64: case Op::Hash:
-        case Op::HtmlToColor:
-            StringWord(s, a.op);
-            break;
-        case Op::Now: case Op::DateStr: case Op::TimeStr: case Op::Easter: case Op::Fix:
-            DateWord(s, a.op);
-            break;
-        case Op::Say: case Op::Ask: case Op::Confirm: case Op::DlgOpen: case Op::DlgSave: case Op::DlgColor:
-        case Op::SelDir: case Op::DsoBase: case Op::CopyText: case Op::PasteText:
-            UiWord(s, a.op);
-            break;
-        case Op::Files: case Op::ChDir: case Op::CreateDir: case Op::RemoveDir: case Op::DeleteFile:
-        case Op::RenameFile: case Op::DirectoryExists: case Op::FileExists: case Op::ChangeFileExt:
-        case Op::ExtractFileDir: case Op::ExtractFileDrive: case Op::ExtractFileExt: case Op::ExtractFileName:
-        case Op::ExtractFilePath: case Op::ShellExecute:
-            FileWord(s, a.op);
-            break;
-        case Op::InternalVar:
-            InternalVariable(s, a);
-            break;
-        case Op::ExternalVar: case Op::SystemVar: case Op::ObjectVar: case Op::Param:
-            HostFamily(s, a);
-            break;
-        case Op::RegReplace: case Op::RegReplaceAll: case Op::SetFamily: case Op::HtmlFamily:
-        case Op::PagedFamily: case Op::XmlFamily: case Op::DsoFamily:
-            UnavailableWord(s, a);
-        }
+        s.pc = pc;
+        throw;
     }
+#undef RUN_LIBRARY_WORD
+    s.sp_ = sp;
+    s.rsp_ = rsp;
+    s.pc = pc;
 }
 
 } // namespace script

@@ -101,6 +101,10 @@ public:
     const TAtom* atom = nullptr;  // the atom being run
 
 private:
+    // The execute loop keeps the stack pointer in a local while it runs its own words.
+    friend void Interpret(ScriptState& state, const Program& program,
+                         std::chrono::steady_clock::time_point deadline, int timeOutSeconds);
+
     std::array<Variant, kStackSize> stack_;
     std::array<std::int32_t, kReturnStackSize> rstack_{};
     int sp_ = 0;

@@ -208,18 +208,24 @@ Variant Logical(Logic op, const Variant& A, const Variant& B)
 
 // --- Conversions ---
 
-int Variant::AsInteger() const
+const std::string& Variant::EmptyText() noexcept
+{
+    static const std::string empty;
+    return empty;
+}
+
+int Variant::OtherAsInteger() const
 {
     switch (type_) {
     case varEmpty:
         return 0;
     case varInteger:
     case varBoolean:
-        return int_;
+        return num_.i;
     case varDouble:
     case varDate: {
         int r = 0;
-        if (!RoundToInt(real_, r))
+        if (!RoundToInt(num_.r, r))
             CastError(type_, varInteger);
         return r;
     }
@@ -246,10 +252,10 @@ double Variant::AsDouble() const
         return 0;
     case varInteger:
     case varBoolean:
-        return int_;
+        return num_.i;
     case varDouble:
     case varDate:
-        return real_;
+        return num_.r;
     case varString: {
         double d = 0;
         if (!TryStrToFloat(text_, d))
@@ -280,13 +286,13 @@ std::string Variant::AsString() const
     case varEmpty:
         return {};
     case varInteger:
-        return IntToStr(int_);
+        return IntToStr(num_.i);
     case varDouble:
-        return FloatToStr(real_);
+        return FloatToStr(num_.r);
     case varDate:
-        return DateTimeToStr(real_);
+        return DateTimeToStr(num_.r);
     case varBoolean:
-        return int_ ? "True" : "False";
+        return num_.i ? "True" : "False";
     case varString:
         return text_;
     default:
@@ -294,17 +300,17 @@ std::string Variant::AsString() const
     }
 }
 
-bool Variant::AsBoolean() const
+bool Variant::OtherAsBoolean() const
 {
     switch (type_) {
     case varEmpty:
         return false;
     case varInteger:
     case varBoolean:
-        return int_ != 0;
+        return num_.i != 0;
     case varDouble:
     case varDate:
-        return real_ != 0;
+        return num_.r != 0;
     case varString: {
         if (SameText(Trim(text_), "true"))
             return true;

@@ -5,6 +5,7 @@
 #include "platform/core/DateTime.h"
 
 #include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -25,13 +26,69 @@ std::string VarTypeAsText(TVarType Type);
 
 class Variant {
 public:
-    Variant() noexcept = default; // Unassigned
-    Variant(int Value) noexcept : type_(varInteger), int_(Value) {}
-    Variant(double Value) noexcept : type_(varDouble), real_(Value) {}
-    Variant(bool Value) noexcept : type_(varBoolean), int_(Value ? -1 : 0) {}
-    Variant(std::string Value) noexcept : type_(varString), text_(std::move(Value)) {}
-    Variant(std::string_view Value) : type_(varString), text_(Value) {}
-    Variant(const char* Value) : type_(varString), text_(Value ? Value : "") {}
+    Variant() noexcept : num_{} {} // Unassigned
+    Variant(int Value) noexcept : type_(varInteger), num_{} { num_.i = Value; }
+    Variant(double Value) noexcept : type_(varDouble), num_{} { num_.r = Value; }
+    Variant(bool Value) noexcept : type_(varBoolean), num_{} { num_.i = Value ? -1 : 0; }
+    Variant(std::string Value) noexcept : type_(varString) { new (&text_) std::string(std::move(Value)); }
+    Variant(std::string_view Value) : type_(varString) { new (&text_) std::string(Value); }
+    Variant(const char* Value) : type_(varString) { new (&text_) std::string(Value ? Value : ""); }
+
+    // Values other than strings are copied, moved and destroyed as plain bytes.
+    Variant(const Variant& Other) : type_(Other.type_)
+    {
+        if (type_ == varString)
+            new (&text_) std::string(Other.text_);
+        else
+            num_ = Other.num_;
+    }
+    // A moved-from string value stays a string, empty.
+    Variant(Variant&& Other) noexcept : type_(Other.type_)
+    {
+        if (type_ == varString)
+            new (&text_) std::string(std::move(Other.text_));
+        else
+            num_ = Other.num_;
+    }
+    Variant& operator=(const Variant& Other)
+    {
+        if (this == &Other)
+            return *this;
+        if (Other.type_ != varString) {
+            if (type_ == varString)
+                text_.~basic_string();
+            type_ = Other.type_;
+            num_ = Other.num_;
+        } else if (type_ == varString) {
+            text_ = Other.text_;
+        } else {
+            new (&text_) std::string(Other.text_);
+            type_ = varString;
+        }
+        return *this;
+    }
+    Variant& operator=(Variant&& Other) noexcept
+    {
+        if (this == &Other)
+            return *this;
+        if (Other.type_ != varString) {
+            if (type_ == varString)
+                text_.~basic_string();
+            type_ = Other.type_;
+            num_ = Other.num_;
+        } else if (type_ == varString) {
+            text_ = std::move(Other.text_);
+        } else {
+            new (&text_) std::string(std::move(Other.text_));
+            type_ = varString;
+        }
+        return *this;
+    }
+    ~Variant()
+    {
+        if (type_ == varString)
+            text_.~basic_string();
+    }
 
     static Variant Null() noexcept
     {
@@ -44,7 +101,7 @@ public:
     {
         Variant v;
         v.type_ = varDate;
-        v.real_ = Value;
+        v.num_.r = Value;
         return v;
     }
 
@@ -55,22 +112,42 @@ public:
     // Conversions. Unassigned gives 0, "" or false; Null and texts that are no number raise
     // EVariantTypeCastError "Could not convert variant of type (%s) into type (%s)".
     // AsInteger rounds reals to the nearest integer, halves to even; Booleans are -1 and 0.
-    int AsInteger() const;
+    int AsInteger() const
+    {
+        if (type_ == varInteger || type_ == varBoolean)
+            return num_.i;
+        return OtherAsInteger();
+    }
     double AsDouble() const;
     TDateTime AsDate() const;
     // Numbers as FloatToStr and IntToStr write them, dates as DateTimeToStr, Booleans "True"/"False".
     std::string AsString() const;
     // Numbers are true when not 0; texts "true"/"false" (any case) or a number.
-    bool AsBoolean() const;
+    bool AsBoolean() const
+    {
+        if (type_ == varInteger || type_ == varBoolean)
+            return num_.i != 0;
+        return OtherAsBoolean();
+    }
 
     // The stored text of a string value ("" for other kinds), without conversion or copy.
-    const std::string& StringRef() const noexcept { return text_; }
+    const std::string& StringRef() const noexcept { return type_ == varString ? text_ : EmptyText(); }
 
 private:
+    union Scalar {
+        double r;   // varDouble, varDate (first, so that {} clears all its bytes)
+        int32_t i;  // varInteger, varBoolean (-1 true, 0 false)
+    };
+
     TVarType type_ = varEmpty;
-    int32_t int_ = 0;   // varInteger, varBoolean (-1 true, 0 false)
-    double real_ = 0;   // varDouble, varDate
-    std::string text_;  // varString
+    union {
+        Scalar num_;
+        std::string text_;  // varString
+    };
+
+    int OtherAsInteger() const;
+    bool OtherAsBoolean() const;
+    static const std::string& EmptyText() noexcept;
 };
 
 inline TVarType VarType(const Variant& V) noexcept

@@ -1,0 +1,45 @@
+// Runs a script file: reads it, resolves its includes beside it or in the user folder, executes it.
+#include "script/ScriptRunner.h"
+
+#include "app/strings/tavStrings.h"
+#include "platform/core/FileUtils.h"
+#include "script/tavScript.h"
+
+namespace script {
+
+std::string DefaultUserFolder()
+{
+    return ProgramFolder() + "user" + PathDelim;
+}
+
+Variant RunScriptFile(const std::string& FileName, const std::string& UserFolder)
+{
+    const std::string text = FileToString(FileName);
+    const std::string scriptFolder = ExtractFilePath(ExpandFileName(FileName));
+    TtavScript engine;
+    engine.onInclude = [&](TObject*, const std::string& includeFile, std::string& value, bool& handled,
+                           std::string&) {
+        for (const std::string& folder : {scriptFolder, UserFolder}) {
+            const std::string path = folder + includeFile;
+            if (!folder.empty() && FileExists(path)) {
+                value = FileToString(path);
+                handled = true;
+                return;
+            }
+        }
+    };
+    engine.SetScript(text);
+    return engine.Execute();
+}
+
+bool ResultText(const Variant& Value, std::string& Text)
+{
+    if (Value.IsNull()) {
+        Text.clear();
+        return false;
+    }
+    Text = Value.AsString();
+    return true;
+}
+
+} // namespace script
