@@ -10,6 +10,7 @@
 #include "html/HtmlSupport.h"
 #include "html/StyleList.h"
 #include "html/StyleProps.h"
+#include "html/UrlRoutines.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
         break;
     }
     case 1:
-        ParseStyleSheetText(styles, text, "C:\\d\\");
+        ParseStyleSheetText(styles, text, "/d/");
         break;
     case 2:
         ParseStyleSheetText(styles, text, "http://h/a/");
@@ -90,5 +91,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     (void)ConvertLength(text, mode & 1, 100, AutoMarker, 8, 16);
     (void)ConvertFontSize(text, 12);
     (void)TMapItem::ReadCoords(text);
+    // The URL routines on the same text, as a base and as a reference.
+    (void)BaseOfURL(text);
+    (void)JoinURL(text, "../x/./y.html");
+    (void)JoinURL("http://h/a/b/", text);
+    (void)HTMLPathToLocalWithRoot(text, "/root", TPathStyle::Posix);
+    (void)HTMLPathToLocalWithRoot(text, "C:\\root", TPathStyle::Windows);
     return 0;
 }

@@ -126,7 +126,7 @@ private:
                 u = JoinURL(LinkPath, u);
         } else {
             u = HTMLPathToLocal(u);
-            if (!((u.size() >= 2 && u[1] == ':') || u.rfind("\\\\", 0) == 0))
+            if (!IsCompleteLocalPath(u))
                 u = std::string(LinkPath) + u;
         }
         return "url(" + u + ")";

@@ -437,7 +437,7 @@ int HexDigit(char C) noexcept
 // after it (so "%2541" gives "A"). Decoding stops for good at a '%' in the first position, at a '%'
 // with fewer than two characters after it, and at an invalid escape. Done in one pass with a read
 // and a write index, which gives the same result as restarting the search after every escape.
-std::string HTMLPathToLocal(std::string_view Path)
+std::string HTMLPathToLocal(std::string_view Path, TPathStyle Style)
 {
     std::string s(Path);
     const std::size_t n = s.size();
@@ -465,14 +465,16 @@ std::string HTMLPathToLocal(std::string_view Path)
         s[w++] = s[r++];
     s.resize(w);
 
-    if (s.find('/') != std::string::npos) {
-        const std::string lower = html::AsciiLowerCase(s);
-        std::size_t p = lower.find("file:///");
-        if (p != std::string::npos) {
-            s.erase(p, 8);
-        } else if ((p = lower.find("file://")) != std::string::npos) {
-            s.erase(p, 7);
-        }
+    if (s.find('/') == std::string::npos)
+        return s;
+    const std::string lower = html::AsciiLowerCase(s);
+    std::size_t p = lower.find("file:///");
+    if (p != std::string::npos) {
+        s.erase(p, Style == TPathStyle::Windows ? 8 : 7);
+    } else if ((p = lower.find("file://")) != std::string::npos) {
+        s.erase(p, 7);
+    }
+    if (Style == TPathStyle::Windows) {
         for (char& c : s) {
             if (c == '|')
                 c = ':';
@@ -483,10 +485,18 @@ std::string HTMLPathToLocal(std::string_view Path)
     return s;
 }
 
-std::string HTMLPathToLocalWithRoot(std::string_view Path, std::string_view Root)
+std::string HTMLPathToLocalWithRoot(std::string_view Path, std::string_view Root, TPathStyle Style)
 {
-    std::string s = HTMLPathToLocal(Path);
-    if (!s.empty() && s[0] == '\\' && (s.size() == 1 || s[1] != '\\'))
+    std::string s = HTMLPathToLocal(Path, Style);
+    const char sep = Style == TPathStyle::Windows ? '\\' : '/';
+    if (!s.empty() && s[0] == sep && (s.size() == 1 || s[1] != sep))
         return std::string(Root) + s;
     return s;
+}
+
+bool IsCompleteLocalPath(std::string_view Path, TPathStyle Style)
+{
+    if (Style == TPathStyle::Posix)
+        return !Path.empty() && Path[0] == '/';
+    return (Path.size() >= 2 && Path[1] == ':') || Path.substr(0, 2) == "\\\\";
 }

@@ -241,8 +241,18 @@ void WriteTextLine(std::string& Sink, std::string_view Text, int Len);
 // ---------------------------------------------------------------------------------------------
 // File references in URL form.
 
-// %xx escapes decoded; when the text holds '/', a "file:///" or "file://" prefix removed, '|' -> ':'
-// and '/' -> '\'.
-std::string HTMLPathToLocal(std::string_view Path);
-// HTMLPathToLocal, with Root put in front when the result starts with a single '\'.
-std::string HTMLPathToLocalWithRoot(std::string_view Path, std::string_view Root);
+// Local file names are POSIX paths here; the drive-letter form ("C:\dir\page.html") is kept for
+// documents and tests that use it.
+enum class TPathStyle { Posix, Windows };
+constexpr TPathStyle LocalPathStyle = TPathStyle::Posix;
+
+// %xx escapes decoded; when the text holds '/', a "file:" prefix is removed: Windows style removes
+// "file:///" (or "file://") and turns '|' into ':' and '/' into '\'; POSIX style removes "file://"
+// (so "file:///home/a.html" keeps its root "/") and keeps the separators.
+std::string HTMLPathToLocal(std::string_view Path, TPathStyle Style = LocalPathStyle);
+// HTMLPathToLocal, with Root put in front when the result starts with a single separator (a path from
+// the server root).
+std::string HTMLPathToLocalWithRoot(std::string_view Path, std::string_view Root, TPathStyle Style = LocalPathStyle);
+// True for a local name that needs no folder in front: a drive ("C:") or UNC name ("\\server") in
+// Windows style, a name starting with '/' in POSIX style.
+bool IsCompleteLocalPath(std::string_view Path, TPathStyle Style = LocalPathStyle);

@@ -140,7 +140,7 @@ TEST(CssParse, BackgroundAndUrlResolution)
         const char* want;
     } cases[] = {
         {"", "url(bg.gif)"},
-        {"C:\\site\\css\\", "url(C:\\site\\css\\bg.gif)"},
+        {"/site/css/", "url(/site/css/bg.gif)"},
         {"http://h/css/", "url(http://h/css/bg.gif)"},
     };
     for (const auto& c : cases) {
@@ -163,10 +163,13 @@ TEST(CssParse, BackgroundAndUrlResolution)
     EXPECT_EQ(Text(s, "i", piBackgroundImage), "url(http://h/css/\"\")");
     EXPECT_EQ(Text(s, "u", piBackgroundImage), "url(http://h/css/)");
     TStyleList d;
-    ParseStyleSheetText(d, "p { background-image: url(C|/x.gif) } q { background-image: url(//srv/x.gif) }",
-                        "D:\\css\\");
-    EXPECT_EQ(Text(d, "p", piBackgroundImage), "url(c:\\x.gif)");  // values are lower-cased
-    EXPECT_EQ(Text(d, "q", piBackgroundImage), "url(\\\\srv\\x.gif)");
+    ParseStyleSheetText(d,
+                        "p { background-image: url(/Img/X.gif) } q { list-style-image: url(file:///srv/x%20y.gif) }"
+                        "b { background-image: url(img/x.gif) }",
+                        "/site/css/");
+    EXPECT_EQ(Text(d, "p", piBackgroundImage), "url(/img/x.gif)");  // complete paths stay; values are lower case
+    EXPECT_EQ(Text(d, "q", piListStyleImage), "url(/srv/x y.gif)");
+    EXPECT_EQ(Text(d, "b", piBackgroundImage), "url(/site/css/img/x.gif)");
 }
 
 TEST(CssParse, DeclarationDetails)
@@ -176,7 +179,7 @@ TEST(CssParse, DeclarationDetails)
                         "p { COLOR: Blue; font-weight: bold !important ; text-align: 'center' }"
                         "b { color\t: red; \tfont-style: italic }"
                         "i { unknown-prop: 1; ;; color:green; }",
-                        "C:\\x\\");
+                        "/x/");
     EXPECT_EQ(Prop(s, "p", piColor).AsInt(), 0xFF0000);
     EXPECT_EQ(Text(s, "p", piFontWeight), "bold !important");  // kept as written
     EXPECT_EQ(Text(s, "p", piTextAlign), "center");

@@ -74,9 +74,30 @@ TEST(UrlRoutines, HTMLPathToLocal)
         {"/home/u/a%20b.html", "", "\\home\\u\\a b.html"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(HTMLPathToLocal(c.a), c.want) << c.a;
+        EXPECT_EQ(HTMLPathToLocal(c.a, TPathStyle::Windows), c.want) << c.a;
     // A decoded NUL stays inside the text; it never shortens it.
     EXPECT_EQ(HTMLPathToLocal("a%00b"), std::string("a\0b", 3));
+}
+
+TEST(UrlRoutines, HTMLPathToLocalPosix)
+{
+    const Case2 cases[] = {
+        {"file:///home/u/my%20page.html", "", "/home/u/my page.html"},  // the root '/' stays
+        {"FILE://srv/x.htm", "", "srv/x.htm"},
+        {"pics/a%2541.gif", "", "pics/aA.gif"},
+        {"a|b/c", "", "a|b/c"},
+        {"%41bc", "", "%41bc"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HTMLPathToLocal(c.a, TPathStyle::Posix), c.want) << c.a;
+    EXPECT_EQ(HTMLPathToLocalWithRoot("/pics/a.gif", "/var/www"), "/var/www/pics/a.gif");
+    EXPECT_EQ(HTMLPathToLocalWithRoot("//server/a.gif", "/var/www"), "//server/a.gif");
+    EXPECT_EQ(HTMLPathToLocalWithRoot("pics/a.gif", "/var/www"), "pics/a.gif");
+    EXPECT_TRUE(IsCompleteLocalPath("/a"));
+    EXPECT_FALSE(IsCompleteLocalPath("a/b"));
+    EXPECT_TRUE(IsCompleteLocalPath("C:\\a", TPathStyle::Windows));
+    EXPECT_TRUE(IsCompleteLocalPath("\\\\srv\\a", TPathStyle::Windows));
+    EXPECT_FALSE(IsCompleteLocalPath("\\a", TPathStyle::Windows));
 }
 
 TEST(UrlRoutines, HTMLPathToLocalWithRoot)
@@ -88,7 +109,7 @@ TEST(UrlRoutines, HTMLPathToLocalWithRoot)
         {"pics/a.gif", "C:\\www", "pics\\a.gif"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(HTMLPathToLocalWithRoot(c.a, c.b), c.want) << c.a;
+        EXPECT_EQ(HTMLPathToLocalWithRoot(c.a, c.b, TPathStyle::Windows), c.want) << c.a;
 }
 
 TEST(UrlRoutines, LongEscapeRunIsLinear)
@@ -96,7 +117,7 @@ TEST(UrlRoutines, LongEscapeRunIsLinear)
     std::string s = "x";
     for (int i = 0; i < 200000; ++i)
         s += "%41";
-    EXPECT_EQ(HTMLPathToLocal(s), "x" + std::string(200000, 'A'));
+    EXPECT_EQ(HTMLPathToLocal(s, TPathStyle::Windows), "x" + std::string(200000, 'A'));
 }
 
 } // namespace
