@@ -350,6 +350,7 @@ public:
     QPainter* Painter();
     bool HandleAllocated() const noexcept;
 
+    // The selected objects. Their OnChange events belong to the canvas (it tracks what to reselect).
     TFont* Font() noexcept;
     TPen* Pen() noexcept;
     TBrush* Brush() noexcept;
