@@ -155,9 +155,12 @@ public:
     // The main input, for readers that need the source text.
     const std::string& InputText() const noexcept { return FInput; }
 
+    // The next raw input character without taking it (no line-end folding); the STYLE reader passes it
+    // to ParseStyleSheet so that an empty sheet ends at its end tag.
+    char PeekSourceChar();
+
 private:
     char ReadSourceChar();
-    char PeekSourceChar();
     void SkipComment();
     void ReadInclude();
     bool AtDirectiveEnd();
