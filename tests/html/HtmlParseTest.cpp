@@ -2,7 +2,9 @@
 // includes, anchors and bad input.
 #include <gtest/gtest.h>
 
+#include "html/CssParse.h"
 #include "html/HtmlParse.h"
+#include "html/StyleList.h"
 #include "html/StyleProps.h"
 #include "platform/core/StringList.h"
 
@@ -221,6 +223,41 @@ TEST(HtmlParse, StyleTagLeavesItsCloseCurrentAndIDsRegister)
     auto* anchor = dynamic_cast<TChPosObj*>(ids.Find("TOP"));
     ASSERT_NE(anchor, nullptr);
     EXPECT_EQ(anchor->ChPos, 37);  // the later ID wins, at the position after its value
+}
+
+// The STYLE element as the parser reads it: the sheet takes raw characters from the '>' of the tag on,
+// and the tokenizer goes on at the '<' where the sheet ended.
+std::string StyleThenTokens(const char* html, TStyleList& styles)
+{
+    THtmlTokenizer t;
+    t.SetInputText(html);
+    t.NextChar();
+    t.NextHtmlSymbol();
+    EXPECT_EQ(t.Sy, Symb::Style);
+    const TStyleGetChar get = [&t]() {
+        t.NextRawChar();
+        return t.Ch;
+    };
+    const TStyleGetChar peek = [&t]() { return t.PeekSourceChar(); };
+    char ch = t.Ch;
+    ParseStyleSheet(styles, ch, get, "", &peek);
+    t.Ch = ch;
+    t.LCh = ch;
+    std::string out;
+    for (t.NextHtmlSymbol(); t.Sy != Symb::Eof; t.NextHtmlSymbol())
+        out += Describe(t);
+    return out;
+}
+
+TEST(HtmlParse, StyleElementThroughTheSheetReader)
+{
+    TStyleList styles;
+    EXPECT_EQ(StyleThenTokens("<STYLE>\r\n<!-- p { color: red } -->\r\n</STYLE>x", styles), "</STYLE>T(x)");
+    ASSERT_NE(styles.Find("p"), nullptr);
+    EXPECT_EQ(styles.Find("p")->Props[piColor].AsInt(), 0x0000FF);
+    TStyleList empty;
+    EXPECT_EQ(StyleThenTokens("<STYLE>\r\n</STYLE>text", empty), "</STYLE>T(text)");
+    EXPECT_EQ(empty.Count(), 0);
 }
 
 TEST(HtmlParse, AttributeList)
