@@ -3,6 +3,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/ShortCut.h"
+#include "platform/gui/Cursors.h"
 #include "platform/gui/Graphics.h"
 #include "platform/gui/Messages.h"
 
@@ -22,9 +23,6 @@ enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
 enum TBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
 enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
-
-// Mouse cursor numbers (crDefault and the other negative stock cursors, or registered ones).
-using TCursor = int;
 
 // A window procedure: receives every message of a control; replaceable through TControl::WindowProc.
 using TWndMethod = std::function<void(TMessage& Message)>;

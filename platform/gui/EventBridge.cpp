@@ -3,6 +3,7 @@
 
 #include "platform/core/Cp1251.h"
 #include "platform/gui/Application.h"
+#include "platform/gui/Cursors.h"
 #include "platform/gui/Keyboard.h"
 
 #include <QApplication>
@@ -500,31 +501,7 @@ void ControlDestroyed(TWinControl* control)
         DestroyCaret();
 }
 
-QCursor CursorFor(TCursor cursor)
-{
-    switch (cursor) {
-    case -2: return Qt::ArrowCursor;        // crArrow
-    case -3: return Qt::CrossCursor;        // crCross
-    case -4: return Qt::IBeamCursor;        // crIBeam
-    case -6: return Qt::SizeBDiagCursor;    // crSizeNESW
-    case -7: return Qt::SizeVerCursor;      // crSizeNS
-    case -8: return Qt::SizeFDiagCursor;    // crSizeNWSE
-    case -9: return Qt::SizeHorCursor;      // crSizeWE
-    case -10: return Qt::UpArrowCursor;     // crUpArrow
-    case -11: return Qt::WaitCursor;        // crHourGlass
-    case -12: return Qt::DragMoveCursor;    // crDrag
-    case -13: return Qt::ForbiddenCursor;   // crNoDrop
-    case -14: return Qt::SplitHCursor;      // crHSplit
-    case -15: return Qt::SplitVCursor;      // crVSplit
-    case -16: return Qt::DragCopyCursor;    // crMultiDrag
-    case -18: return Qt::ForbiddenCursor;   // crNo
-    case -19: return Qt::BusyCursor;        // crAppStart
-    case -20: return Qt::WhatsThisCursor;   // crHelp
-    case -21: return Qt::PointingHandCursor; // crHandPoint
-    case -22: return Qt::SizeAllCursor;     // crSizeAll
-    default: return Qt::ArrowCursor;
-    }
-}
+QCursor CursorFor(TCursor cursor) { return CursorToQCursor(cursor); }
 
 } // namespace gui
 

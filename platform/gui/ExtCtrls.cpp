@@ -168,7 +168,7 @@ TSplitter::TSplitter(TComponent* AOwner) : TGraphicControl(AOwner)
     ClicksOnRelease = false;
     SetAlign(alLeft);
     SetBounds(0, 0, 3, 100);
-    SetCursor(-14); // crHSplit
+    SetCursor(crHSplit);
 }
 
 TControl* TSplitter::ResizeControl() const

@@ -1,11 +1,14 @@
 // The layer's classes as form descriptions name them: their properties, events and collections.
+#include "platform/gui/ColorDialog.h"
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/FormReader.h"
+#include "platform/gui/ImageList.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Menus.h"
 #include "platform/gui/StdCtrls.h"
+#include "platform/gui/Timer.h"
 
 #include "platform/core/StringList.h"
 
@@ -25,11 +28,13 @@ TCursor CursorValue(const TFormValue& v)
 {
     if (v.kind == TFormValue::Kind::Number)
         return v.AsInteger();
-    return v.AsEnum<TCursor>({{"crDefault", 0}, {"crNone", -1}, {"crArrow", -2}, {"crCross", -3}, {"crIBeam", -4},
-                              {"crSizeNESW", -6}, {"crSizeNS", -7}, {"crSizeNWSE", -8}, {"crSizeWE", -9},
-                              {"crUpArrow", -10}, {"crHourGlass", -11}, {"crDrag", -12}, {"crNoDrop", -13},
-                              {"crHSplit", -14}, {"crVSplit", -15}, {"crMultiDrag", -16}, {"crNo", -18},
-                              {"crAppStart", -19}, {"crHelp", -20}, {"crHandPoint", -21}, {"crSizeAll", -22}});
+    return v.AsEnum<TCursor>({{"crDefault", crDefault}, {"crNone", crNone}, {"crArrow", crArrow}, {"crCross", crCross},
+                              {"crIBeam", crIBeam}, {"crSizeNESW", crSizeNESW}, {"crSizeNS", crSizeNS},
+                              {"crSizeNWSE", crSizeNWSE}, {"crSizeWE", crSizeWE}, {"crUpArrow", crUpArrow},
+                              {"crHourGlass", crHourGlass}, {"crDrag", crDrag}, {"crNoDrop", crNoDrop},
+                              {"crHSplit", crHSplit}, {"crVSplit", crVSplit}, {"crMultiDrag", crMultiDrag},
+                              {"crNo", crNo}, {"crAppStart", crAppStart}, {"crHelp", crHelp},
+                              {"crHandPoint", crHandPoint}, {"crSizeAll", crSizeAll}});
 }
 
 TShortCut ShortCutValue(const TFormValue& v)
@@ -436,6 +441,11 @@ void RegisterMenusAndDialogs(TClassRegistry& r)
         .Property("AutoPopup", [](TPopupMenu& m, const TFormValue& v) { m.AutoPopup = v.AsBoolean(); })
         .Event("OnPopup", &TPopupMenu::OnPopup);
 
+    r.Register<TTimer>("TTimer", "TComponent")
+        .Property("Interval", [](TTimer& t, const TFormValue& v) { t.SetInterval(static_cast<unsigned>(v.AsInteger())); })
+        .Property("Enabled", [](TTimer& t, const TFormValue& v) { t.SetEnabled(v.AsBoolean()); })
+        .Event("OnTimer", &TTimer::OnTimer);
+
     r.Register<TCommonDialog>("TCommonDialog", "TComponent", false);
     r.Register<TOpenDialog>("TOpenDialog", "TCommonDialog")
         .Property("FileName", [](TOpenDialog& d, const TFormValue& v) { d.FileName = v.AsString(); })
@@ -464,6 +474,10 @@ void RegisterMenusAndDialogs(TClassRegistry& r)
     r.Register<TReplaceDialog>("TReplaceDialog", "TFindDialog")
         .Property("ReplaceText", [](TReplaceDialog& d, const TFormValue& v) { d.ReplaceText = v.AsString(); })
         .Event("OnReplace", &TReplaceDialog::OnReplace);
+    r.Register<TColorDialog>("TColorDialog", "TCommonDialog")
+        .Property("Color", [](TColorDialog& d, const TFormValue& v) { d.Color = ColorValue(v); })
+        .Property("CustomColors", [](TColorDialog& d, const TFormValue& v) { SetLines(*d.CustomColors(), v); });
+    r.Register<TImageList>("TImageList", "TComponent");
     auto font = r.Register<TFontDialog>("TFontDialog", "TCommonDialog");
     FontProperties(font);
     r.Register<TPrintDialog>("TPrintDialog", "TCommonDialog")
