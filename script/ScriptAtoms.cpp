@@ -1,6 +1,7 @@
 // Keyword table, variable-method names and the program listing.
 #include "script/ScriptAtoms.h"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/core/PasString.h"
@@ -88,6 +89,40 @@ VarMethod ClassifyVarMethod(std::string_view method)
         if (kVarMethods[i] == method)
             return static_cast<VarMethod>(i);
     return VarMethod::Unknown;
+}
+
+namespace {
+
+bool IsComparison(Op op)
+{
+    return op == Op::Eq || op == Op::Ne || op == Op::Lt || op == Op::Le || op == Op::Gt || op == Op::Ge;
+}
+
+bool IsBranch(Op op)
+{
+    return op == Op::If || op == Op::Until;
+}
+
+} // namespace
+
+void FuseAtoms(Program& program)
+{
+    auto& atoms = program.atoms;
+    const auto count = static_cast<std::int32_t>(atoms.size());
+    for (size_t i = 0; i < atoms.size(); ++i) {
+        TAtom& a = atoms[i];
+        a.jump = a.target < 0 ? 0 : std::min(a.target, count);
+        while (a.jump < count && (atoms[static_cast<size_t>(a.jump)].op == Op::Repeat ||
+                                  atoms[static_cast<size_t>(a.jump)].op == Op::Endif))
+            ++a.jump;
+        a.fused = Fused::None;
+        if (i + 1 < atoms.size() && IsComparison(a.op) && IsBranch(atoms[i + 1].op))
+            a.fused = Fused::CompareBranch;
+        else if (i + 3 < atoms.size() && a.op == Op::InternalVar && a.varMethod == VarMethod::Get &&
+                 a.slot >= 0 && atoms[i + 1].op == Op::Push && atoms[i + 1].value.VarType() == varInteger &&
+                 IsComparison(atoms[i + 2].op) && IsBranch(atoms[i + 3].op))
+            a.fused = Fused::GetConstCompareBranch;
+    }
 }
 
 void Program::Clear()

@@ -68,13 +68,25 @@ VarMethod ClassifyVarMethod(std::string_view method);
 // Jump target meaning "past the end of the program" (an opener that was never closed).
 inline constexpr std::int32_t kEndOfProgram = INT32_MAX;
 
+// Runs of atoms the interpreter may take in one step when their values allow it; otherwise the head
+// atom runs alone as usual. Made after compiling (FuseAtoms); never shown in listings.
+enum class Fused : std::uint8_t {
+    None,
+    CompareBranch,          // comparison, "if"/"until"
+    GetConstCompareBranch,  // ":x.get", integer literal, comparison, "if"/"until"
+};
+
 // One compiled token. For family atoms name is the object's name and method the method text;
 // slot indexes the program's internal variable names.
 struct TAtom {
     Op op = Op::Push;
     VarMethod varMethod = VarMethod::Unknown;
+    Fused fused = Fused::None;
     std::int32_t target = 0;  // jump target or procedure body start
     std::int32_t slot = -1;   // internal variable slot
+    // Where a taken jump really continues: target past any "repeat"/"endif" atoms (which do nothing)
+    // and never beyond the program's end. Set by FuseAtoms.
+    std::int32_t jump = 0;
     std::string name;
     std::string method;
     Variant value;
@@ -91,6 +103,9 @@ struct Program {
 
     void Clear();
 };
+
+// Marks the fused runs of a finished program and sets each atom's jump.
+void FuseAtoms(Program& program);
 
 // A value as the listing shows it: "null", "unassigned", "int 3", "real 2.5", "date 36526", "true",
 // "'text'".

@@ -261,6 +261,7 @@ void CompileScript(std::string_view text, const PrepareOptions& options, std::ve
     includes.clear();
     const std::string source = PrepareSource(text, options, includes);
     Compiler(program).Run(source);
+    FuseAtoms(program);
 }
 
 } // namespace script

@@ -121,14 +121,15 @@ void Interpret(ScriptState& s, const Program& program, std::chrono::steady_clock
     // library word (which may push, pop and call host events) and when the run ends or fails.
     int sp = s.sp_;
     int rsp = s.rsp_;
-    std::int32_t pc = 0;
+    const TAtom* const end = atoms + count;
+    const TAtom* ip = atoms;  // the next atom
     int untilClock = 0;
 // Written out at each use (not a lambda) so that the stack pointers stay in registers.
 #define RUN_LIBRARY_WORD(word)       \
     do {                             \
         s.sp_ = sp;                  \
         s.rsp_ = rsp;                \
-        s.pc = pc;                   \
+        s.pc = static_cast<std::int32_t>(ip - atoms); \
         s.atom = &(word);            \
         sp = kInWord;                \
         LibraryWord(s, word);        \
@@ -136,13 +137,34 @@ void Interpret(ScriptState& s, const Program& program, std::chrono::steady_clock
         rsp = s.rsp_;                \
     } while (false)
     try {
-        while (pc < count) {
+        while (ip < end) {
             if (--untilClock <= 0) {
                 untilClock = kClockStride;
                 if (std::chrono::steady_clock::now() > deadline)
                     throw EtavScriptError("Script timed out after " + std::to_string(timeOutSeconds) + " seconds");
             }
-            const TAtom& a = atoms[pc++];
+            const TAtom& a = *ip++;
+            if (a.fused != Fused::None) {
+                // The run's atoms in one step, when the values are the plain integer case; the stack
+                // ends as the atoms one by one would leave it.
+                if (a.fused == Fused::CompareBranch) {
+                    if (sp >= 2 && BothIntegers(stack[sp - 2], stack[sp - 1])) {
+                        const int x = stack[sp - 2].AsInteger(), y = stack[sp - 1].AsInteger();
+                        sp -= 2;
+                        ip = Compared(a.op, (x > y) - (x < y)) ? ip + 1 : atoms + ip->jump;
+                        --untilClock;
+                        continue;
+                    }
+                } else {
+                    const TVariantObject* v = s.variables.Find(a.slot);
+                    if (v != nullptr && v->Ref(0).VarType() == varInteger && sp + 2 <= kStackSize) {
+                        const int x = v->Ref(0).AsInteger(), y = ip->value.AsInteger();
+                        ip = Compared(ip[1].op, (x > y) - (x < y)) ? ip + 3 : atoms + ip[2].jump;
+                        untilClock -= 3;
+                        continue;
+                    }
+                }
+            }
             switch (a.op) {
             case Op::Push:
                 if (sp >= kStackSize)
@@ -178,12 +200,12 @@ void Interpret(ScriptState& s, const Program& program, std::chrono::steady_clock
                 const bool go = top.AsBoolean();
                 Release(top);
                 if (!go)
-                    pc = a.target;
+                    ip = atoms + a.jump;
                 break;
             }
             case Op::Else:
             case Op::Define:
-                pc = a.target;
+                ip = atoms + a.jump;
                 break;
             case Op::Endif:
             case Op::Repeat:
@@ -191,13 +213,17 @@ void Interpret(ScriptState& s, const Program& program, std::chrono::steady_clock
             case Op::Return:
                 if (rsp <= 0)
                     throw EtavScriptError("return stack underflow");
-                pc = rstack[--rsp];
+                {
+                    // An index a host pushed that is no atom ends the run.
+                    const std::int32_t r = rstack[--rsp];
+                    ip = r >= 0 && r < count ? atoms + r : end;
+                }
                 break;
             case Op::Call:
                 if (rsp >= kReturnStackSize)
                     throw EtavScriptError("return stack overflow");
-                rstack[rsp++] = pc;
-                pc = a.target;
+                rstack[rsp++] = static_cast<std::int32_t>(ip - atoms);
+                ip = atoms + a.jump;
                 break;
             case Op::Add:
             case Op::Sub:
@@ -254,13 +280,13 @@ void Interpret(ScriptState& s, const Program& program, std::chrono::steady_clock
             s.sp_ = sp;
             s.rsp_ = rsp;
         }
-        s.pc = pc;
+        s.pc = static_cast<std::int32_t>(ip - atoms);
         throw;
     }
 #undef RUN_LIBRARY_WORD
     s.sp_ = sp;
     s.rsp_ = rsp;
-    s.pc = pc;
+    s.pc = static_cast<std::int32_t>(ip - atoms);
 }
 
 } // namespace script
