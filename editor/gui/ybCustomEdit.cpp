@@ -3,7 +3,9 @@
 #include "editor/gui/ybCustomEdit.h"
 
 #include "editor/gui/ybInternalImage.h"
+#include "editor/ybClipboardBlock.h"
 #include "editor/ybSupportProcs.h"
+#include "platform/gui/Clipboard.h"
 #include "platform/gui/ImageList.h"
 #include "platform/core/ShortCut.h"
 #include "platform/gui/Cursors.h"
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <optional>
 
 namespace {
 
@@ -23,6 +26,15 @@ TRect UnionRect(const TRect& a, const TRect& b)
     return TRect{std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
                  std::max(a.Bottom, b.Bottom)};
 }
+
+// The number of the private block format, the same for the whole run.
+UINT BlockFormat()
+{
+    static const UINT format = RegisterClipboardFormat(kybClipboardFormatName);
+    return format;
+}
+// Registered when the program starts, so that blocks from other editors are recognised at once.
+[[maybe_unused]] const UINT kBlockFormatAtStart = BlockFormat();
 
 } // namespace
 
@@ -472,7 +484,22 @@ void TybCustomEdit::KeyDown(WORD& Key, TShiftState Shift)
         break;
     }
     case VK_BACK: DeleteCharacter(false); break;
-    case VK_DELETE: DeleteCharacter(true); break;
+    case VK_DELETE:
+        if (select && !ctrl) {
+            if (!ReadOnly())
+                CutToClipboard();
+        } else {
+            DeleteCharacter(true);
+        }
+        break;
+    case VK_INSERT:
+        if (ctrl && !select)
+            CopyToClipboard();
+        else if (select && !ctrl && !ReadOnly())
+            PasteFromClipboard();
+        else
+            handled = false;
+        break;
     case VK_RETURN:
         if (!ReadOnly())
             LineBreak(false);
@@ -490,6 +517,16 @@ void TybCustomEdit::KeyDown(WORD& Key, TShiftState Shift)
             handled = true;
         } else if (ctrl && Key == 'A') {
             SelectAll();
+            handled = true;
+        } else if (ctrl && !select && (Key == 'C' || Key == 'X' || Key == 'V')) {
+            if (Key == 'C')
+                CopyToClipboard();
+            else if (ReadOnly())
+                ; // a read-only text is only copied
+            else if (Key == 'X')
+                CutToClipboard();
+            else
+                PasteFromClipboard();
             handled = true;
         }
         break;
@@ -576,4 +613,114 @@ void TybCustomEdit::DoExit()
     TCustomControl::DoExit();
     focused_ = false;
     Invalidate();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Clipboard
+
+void TybCustomEdit::PutTextOnClipboard(const std::string& Text)
+{
+    if (Text.empty())
+        return;
+    TClipboard& clipboard = Clipboard();
+    if (!clipboard.Open())
+        throw EybEditError("Clipboard copy operation failed");
+    bool stored = clipboard.Clear() && clipboard.SetData(CF_TEXT, Text);
+    // The private block only goes beside a plain text that was taken.
+    stored = stored && clipboard.SetData(BlockFormat(), MakeClipboardBlock(SelectionMode(), Text));
+    const bool closed = clipboard.Close();
+    if (!stored || !closed)
+        throw EybEditError("Clipboard copy operation failed");
+}
+
+void TybCustomEdit::CopyToClipboard()
+{
+    if (HasSelection())
+        PutTextOnClipboard(GetSelectedText());
+}
+
+void TybCustomEdit::CutToClipboard()
+{
+    if (!HasSelection())
+        return;
+    // A failed copy raises here, before anything is deleted.
+    PutTextOnClipboard(GetSelectedText());
+    AddUndoRecord(urBackDelete, BlockBegin(), BlockEnd(), GetSelectedTextForUndo(), SelectionMode());
+    // The deletion itself records nothing: the cut is undone by the one record above.
+    LockUndoLists();
+    try {
+        ReplaceSelection(std::string());
+    } catch (...) {
+        UnlockUndoLists();
+        throw;
+    }
+    UnlockUndoLists();
+}
+
+bool TybCustomEdit::CanPaste() const
+{
+    return IsClipboardFormatAvailable(CF_TEXT) || IsClipboardFormatAvailable(BlockFormat());
+}
+
+void TybCustomEdit::PasteFromClipboard()
+{
+    TClipboard& clipboard = Clipboard();
+    const UINT format = BlockFormat();
+    const bool hasBlock = clipboard.HasFormat(format);
+    if (hasBlock || clipboard.HasFormat(CF_TEXT)) {
+        const std::optional<std::string> data = clipboard.GetData(hasBlock ? format : CF_TEXT);
+        if (!data)
+            throw EybEditError("Clipboard paste operation failed.");
+        TybClipboardBlock block;
+        if (hasBlock)
+            block = ParseClipboardBlock(*data);
+        else
+            block.Text.assign(*data, 0, data->find('\0')); // plain text always goes in as a stream
+        LockPainting();
+        try {
+            PasteBlock(block.Mode, block.Text);
+        } catch (...) {
+            UnlockPainting();
+            throw;
+        }
+        UnlockPainting();
+    }
+    AddStatusChange(ybscSelection);
+}
+
+void TybCustomEdit::PasteBlock(TSelectionMode Mode, const std::string& Text)
+{
+    if (HasSelection()) {
+        AddUndoRecord(urReplaceDelete, BlockBegin(), BlockEnd(), GetSelectedTextForUndo(), SelectionMode());
+        ReplaceSelectionInMode(smNormal, std::string());
+        SetSelectionBegin(GetCaretPosition());
+    }
+    // The insertion starts where the deletion left the caret (column 1 after a line block went).
+    const TPoint start = GetCaretPosition();
+    const int length = start.Y <= LineCount() ? static_cast<int>(Lines().LineText(start.Y - 1).size()) : 0;
+    ReplaceSelectionInMode(Mode, Text);
+    const TPoint end = GetCaretPosition();
+    SetSelectionBegin(end);
+    if (!Text.empty()) {
+        switch (Mode) {
+        case smNormal:
+            AddUndoRecord(urPasteInsert, start, end, std::string(), smNormal, length);
+            break;
+        case smColumn:
+            AddUndoRecord(urPasteInsert, start, end, std::string(), smColumn);
+            // The caret goes below the pasted block.
+            SetCaretPosition(TPoint{std::min(start.X, end.X), std::max(start.Y, end.Y) + 1});
+            SetSelectionBegin(GetCaretPosition());
+            break;
+        case smLine:
+            if (end.X == 1 && end.Y > start.Y)
+                // Whole lines went in before the caret line: undo removes exactly them.
+                AddUndoRecord(urPasteInsert, TPoint{1, start.Y}, TPoint{std::max(CharsInWindow(), 2), end.Y - 1},
+                              std::string(), smLine);
+            else
+                AddUndoRecord(urPasteInsert, TPoint{1, start.Y}, end, std::string(), smNormal);
+            break;
+        }
+    }
+    ScrollCaretIntoView();
 }

@@ -45,6 +45,17 @@ public:
     void SetTopLine(int Value) override;
     void SetLeftColumn(int Value) override;
 
+    // ---- clipboard: plain text plus the private block that keeps the selection mode ----
+    // Puts Text on the clipboard with the current selection mode; nothing for an empty text. Raises
+    // EybEditError "Clipboard copy operation failed" when the clipboard refuses it.
+    void PutTextOnClipboard(const std::string& Text);
+    void CopyToClipboard();
+    // The clipboard copy comes first: when it fails nothing is deleted. Leaves one undo record.
+    void CutToClipboard();
+    // Inserts the private block in its own mode or else plain text in normal mode, with one undo step.
+    void PasteFromClipboard();
+    bool CanPaste() const;
+
     TPaintEvent OnPaint;
 
 protected:
@@ -79,6 +90,8 @@ private:
     // Draws one mark of a line at the line's running glyph offset, which it advances.
     void DrawMarkGlyph(TCanvas& Canvas, TMark& Mark, int& Offset, int Y);
     void DeleteCharacter(bool Forward);
+    // Inserts a pasted text in Mode over the selection, with the undo records of a paste.
+    void PasteBlock(TSelectionMode Mode, const std::string& Text);
     void Scroll(int Bar, int Code, int Position);
     TRect CaretRect() const;
 
