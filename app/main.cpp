@@ -1,13 +1,19 @@
-// The program entry. Until the main window is built this starts a placeholder window.
+// The program entry: the application titled "Kovra 16", its windows made in order, the event loop.
+#include "app/KovraU.h"
+
+#include "platform/core/FileUtils.h"
+#include "platform/gui/Application.h"
+
 #include <QApplication>
-#include <QLabel>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QLabel label("Kovra 16");
-    label.setWindowTitle("Kovra 16");
-    label.resize(640, 400);
-    label.show();
-    return app.exec();
+    SetParams(argc, argv);
+    Application->Initialize();
+    Application->SetTitle("Kovra 16");
+    CreateAutoForms();
+    Application->Run();
+    DestroyAutoForms();
+    return 0;
 }

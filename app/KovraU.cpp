@@ -1,0 +1,775 @@
+// The main window: its shared state, start-up loads, settings, closing, status bar and small commands.
+#include "app/KovraU.h"
+
+#include "app/GoPageF.h"
+#include "app/HTMLTableF1.h"
+#include "app/IniFiles32.h"
+#include "app/PrnStatusF.h"
+#include "app/ScriptF.h"
+#include "app/TemplatesF.h"
+#include "app/TreeF.h"
+#include "app/qzFileLaunch.h"
+#include "app/qzFormIni.h"
+#include "app/reReplaceF.h"
+#include "app/strings/tavStrings.h"
+#include "editor/gui/ybCustomEdit.h"
+#include "platform/core/FileUtils.h"
+#include "platform/core/PasString.h"
+#include "platform/gui/Application.h"
+#include "platform/gui/Clipboard.h"
+#include "platform/gui/ColorDialog.h"
+#include "platform/gui/Dialogs.h"
+#include "platform/gui/FormReader.h"
+#include "platform/gui/Keyboard.h"
+
+#include <algorithm>
+#include <optional>
+
+TKovraF* KovraF = nullptr;
+
+namespace {
+
+// The web address Help > Website opens.
+constexpr const char* kWebsite = "https://kovra.example.org/";
+
+// The number in a menu item's caption ("&4 Digits" gives 4); 0 when there is none.
+int CaptionNumber(const TMenuItem& item)
+{
+    std::string s = StripHotkey(item.Caption());
+    std::size_t n = 0;
+    while (n < s.size() && s[n] >= '0' && s[n] <= '9')
+        ++n;
+    return n ? StrToIntDef(s.substr(0, n), 0) : 0;
+}
+
+// Checks the item of a radio group whose number equals value; other values leave the checks alone.
+template <std::size_t N>
+void CheckNumbered(TMenuItem* const (&items)[N], int value)
+{
+    for (TMenuItem* item : items)
+        if (item && CaptionNumber(*item) == value)
+            item->SetChecked(true);
+}
+
+// Registers a stand-in class unless another unit registered that name first.
+template <class T>
+std::optional<TClassBuilder<T>> Ensure(const char* name, const char* parent)
+{
+    if (TClassRegistry::Instance().Find(name))
+        return std::nullopt;
+    return RegisterComponentClass<T>(name, parent);
+}
+
+std::string BaseName(const std::string& fileName) { return ChangeFileExt(ExtractFileName(fileName), ""); }
+
+} // namespace
+
+// ---------------------------------------------------------------- stand-ins
+
+namespace standin {
+
+void TFilterComboBox::SetFilter(const std::string& Value)
+{
+    filter_ = Value;
+    masks_.clear();
+    Items()->BeginUpdate();
+    Items()->Clear();
+    std::size_t start = 0;
+    std::vector<std::string> parts;
+    while (start <= Value.size()) {
+        std::size_t bar = Value.find('|', start);
+        if (bar == std::string::npos)
+            bar = Value.size();
+        parts.push_back(Value.substr(start, bar - start));
+        start = bar + 1;
+    }
+    for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
+        if (parts[i].empty())
+            continue;
+        Items()->Add(parts[i]);
+        masks_.push_back(parts[i + 1]);
+    }
+    Items()->EndUpdate();
+    SetItemIndex(masks_.empty() ? -1 : 0);
+}
+
+std::string TFilterComboBox::Mask() const
+{
+    int i = ItemIndex();
+    return i >= 0 && i < static_cast<int>(masks_.size()) ? masks_[static_cast<std::size_t>(i)] : std::string();
+}
+
+void TCollapseSplitter::SetMaximized(bool Value)
+{
+    maximized_ = Value;
+    if (TWinControl* parent = Parent())
+        for (int i = 0; i < parent->ControlCount(); ++i) {
+            TControl* c = parent->Controls(i);
+            if (c != this && c->Align() == alLeft)
+                c->SetVisible(!Value);
+        }
+}
+
+bool TKeyState::GetNumLock() const { return GetKeyState(VK_NUMLOCK) & 1; }
+bool TKeyState::GetScrollLock() const { return GetKeyState(VK_SCROLL) & 1; }
+bool TKeyState::GetCapsLock() const { return GetKeyState(VK_CAPITAL) & 1; }
+bool TKeyState::GetInsert() const { return GetKeyState(VK_INSERT) & 1; }
+
+void RegisterClasses()
+{
+    Ensure<TFilterComboBox>("TFilterComboBox", "TComboBox");
+    Ensure<TFileListBox>("TVnFileListBox", "TListBox");
+    Ensure<TDirectoryListBox>("TDirectoryListBox", "TListBox");
+    Ensure<TComboBox>("TDriveComboBox", "TComboBox");
+    Ensure<TDirectoriesBox>("TtavDirectories", "TComboBox");
+    Ensure<TCollapseSplitter>("TobrSplitter", "TSplitter");
+    Ensure<TPanel>("THtmlView", "TPanel");
+    Ensure<TPanel>("TFrameView", "TPanel");
+    if (auto b = Ensure<TKeyState>("TKeyState", "TComponent"))
+        b->Event("OnNumLock", &TKeyState::OnNumLock)
+            .Event("OnScrollLock", &TKeyState::OnScrollLock)
+            .Event("OnCapsLock", &TKeyState::OnCapsLock)
+            .Event("OnInsert", &TKeyState::OnInsert);
+    for (const char* name : {"TMSOfficeCaption", "TtavLanguage", "TtavGeneralSyn", "TwmMultiSyn", "TybAutoComplete",
+                             "TtavAutoDialog", "TtavReplace", "TtavWebSafe", "TtavScript", "TybHtmlExport", "TybRtfExport"})
+        Ensure<TService>(name, "TComponent");
+    Ensure<TybCustomEdit>("TybCustomEdit", "TCustomControl");
+    Ensure<TColorDialog>("TColorDialog", "TCommonDialog");
+    Ensure<TqzFormIni>("TqzFormIni", "TComponent");
+    Ensure<TqzFileLaunch>("TqzFileLaunch", "TComponent");
+}
+
+} // namespace standin
+
+// ---------------------------------------------------------------- the window
+
+std::string TKovraF::FormFile(const std::string& Name)
+{
+    return (FormsFolder.empty() ? ProgramFolder() + "forms/" : IncludeTrailingPathDelimiter(FormsFolder)) + Name;
+}
+
+TKovraF::TKovraF(TComponent* AOwner) : TForm(AOwner)
+{
+    KovraF = this;
+    // The owned lists and the engine exist before any step can fail, so no later use finds them missing.
+    ExtensionList = std::make_unique<TStringList>();
+    UserMenuList = std::make_unique<TStringList>();
+    ContextMenuList = std::make_unique<TStringList>();
+    RegexEngine = std::make_unique<TRegex2>();
+
+    standin::RegisterClasses();
+    RegisterHandler("FormCreate", &TKovraF::FormCreate);
+    RegisterHandler("FormShow", &TKovraF::FormShow);
+    RegisterHandler("FormCloseQuery", &TKovraF::FormCloseQuery);
+    RegisterHandler("FormDestroy", &TKovraF::FormDestroy);
+    RegisterHandler("StatusBar1DrawPanel", &TKovraF::StatusBar1DrawPanel);
+    RegisterHandler("KeyState1CapsLock", &TKovraF::KeyState1CapsLock);
+    RegisterHandler("KeyState1Insert", &TKovraF::KeyState1Insert);
+    RegisterHandler("KeyState1NumLock", &TKovraF::KeyState1NumLock);
+    RegisterHandler("KeyState1ScrollLock", &TKovraF::KeyState1ScrollLock);
+    RegisterHandler("Exit1Click", &TKovraF::Exit1Click);
+    RegisterHandler("Save1Click", &TKovraF::Save1Click);
+    RegisterHandler("SaveAs1Click", &TKovraF::SaveAs1Click);
+    RegisterHandler("Undo1Click", &TKovraF::Undo1Click);
+    RegisterHandler("Redo1Click", &TKovraF::Redo1Click);
+    RegisterHandler("Cut1Click", &TKovraF::Cut1Click);
+    RegisterHandler("Copy1Click", &TKovraF::Copy1Click);
+    RegisterHandler("Paste1Click", &TKovraF::Paste1Click);
+    RegisterHandler("SelectAll1Click", &TKovraF::SelectAll1Click);
+    RegisterHandler("GutterColor1Click", &TKovraF::GutterColor1Click);
+    RegisterHandler("Show1Click", &TKovraF::Show1Click);
+    RegisterHandler("LeadingZeros1Click", &TKovraF::LeadingZeros1Click);
+    RegisterHandler("DigitsClick", &TKovraF::DigitsClick);
+    RegisterHandler("TabIndentClick", &TKovraF::TabIndentClick);
+    RegisterHandler("FontSizeClick", &TKovraF::FontSizeClick);
+    RegisterHandler("ToggleFullView1Click", &TKovraF::ToggleFullView1Click);
+    RegisterHandler("Contents1Click", &TKovraF::Contents1Click);
+    RegisterHandler("HelpHTML1Click", &TKovraF::HelpHTML1Click);
+    RegisterHandler("HelptavScript1Click", &TKovraF::HelptavScript1Click);
+    RegisterHandler("About1Click", &TKovraF::About1Click);
+    RegisterHandler("myHelp1Click", &TKovraF::myHelp1Click);
+    RegisterHandler("Website1Click", &TKovraF::Website1Click);
+    // Commands of the file, editing-tool, preview, script and list parts, bound by name until they are built.
+    for (const char* name :
+         {"New1Click", "RunScript1Click", "Open1Click", "ro1Click", "Close1Click", "ExportasHTML1Click",
+          "ExportasRTF1Click", "PrintPreview1Click", "PasteCompact1Click", "PasteExpand1Click", "GotoLineNumber1Click",
+          "GotoPosition1Click", "ShowPosition1Click", "JumptoNext1Click", "JumptoPrevious1Click", "WrapText1Click",
+          "Find1Click", "Replace1Click", "SmartFind1Click", "SmartReplace1Click", "regExprFind1Click",
+          "regExprReplace1Click", "MatchTag1Click", "SelectToMatch1Click", "NewDocument1Click", "Anchor1Click",
+          "Color1Click", "FontFace1Click", "Link1Click", "Table1Click", "NewComponent1Click", "AutoComplete1Click",
+          "DoctypeClick", "toLowercase1Click", "toUppercase1Click", "preSelection1Click", "MakefromLines1Click",
+          "HTMLpreviewint1Click", "HTMLSelection1Click", "HTMLPreviewext1Click", "Tree1Click", "CodeBox1Click",
+          "RefreshFiles1Click", "MSDOSprompt1Click", "SelAutocomplete1Click", "SelAutoselect1Click",
+          "SelAutodot1Click", "SelHighlighter1Click", "SelHighlighter21Click", "SelTree1Click", "SelUserMenu1Click",
+          "SelUserContextMenu1Click", "SelCodeFile1Click", "EdAutocomplete1Click", "EdAutoselect1Click",
+          "EdAutoDot1Click", "EdExtensions1Click", "EdHighlighter1Click", "EdTree1Click", "EdUserMenu1Click",
+          "EdFileFilter1Click", "AutoshowTree1Click", "AutoDot1Click", "WrapTextColumns1Click", "RunTextScript1Click",
+          "RunSelectionScript1Click", "Language1Click", "WebSafeColorClick"})
+        RegisterHandler(name, &TKovraF::PendingCommand);
+
+    BindField(MainMenu1, "MainMenu1");
+    BindField(User1, "User1");
+    BindField(ro[0], "ro1");
+    BindField(ro[1], "ro2");
+    BindField(ro[2], "ro3");
+    BindField(ro[3], "ro4");
+    BindField(Show1, "Show1");
+    BindField(LeadingZeros1, "LeadingZeros1");
+    BindField(Digits[0], "Digits41");
+    BindField(Digits[1], "Digits51");
+    BindField(Digits[2], "Digits61");
+    BindField(TabItems[0], "Tab21");
+    BindField(TabItems[1], "Tab41");
+    BindField(TabItems[2], "Tab61");
+    BindField(TabItems[3], "Tab81");
+    BindField(SizeItems[0], "Size81");
+    BindField(SizeItems[1], "Size101");
+    BindField(SizeItems[2], "Size121");
+    BindField(AutoDot1, "AutoDot1");
+    BindField(editpop, "editpop");
+    BindField(hislist, "hislist");
+    BindField(StatusBar1, "StatusBar1");
+    BindField(toolbook, "toolbook");
+    BindField(filetab, "filetab");
+    BindField(codetab, "codetab");
+    BindField(book, "book");
+    BindField(etab, "etab");
+    BindField(helptab, "helptab");
+    BindField(liscode, "liscode");
+    BindField(Editor, "Editor");
+    BindField(FilterComboBox1, "FilterComboBox1");
+    BindField(files, "files");
+    BindField(DirectoryListBox1, "DirectoryListBox1");
+    BindField(tavDirectories1, "tavDirectories1");
+    BindField(obrSplitter1, "obrSplitter1");
+    BindField(KeyState1, "KeyState1");
+    BindField(ini, "ini");
+    BindField(launcher, "launcher");
+    BindField(OpenDialog1, "OpenDialog1");
+    BindField(SaveDialog1, "SaveDialog1");
+    BindField(ColorDialog1, "ColorDialog1");
+    ReadForm(FormFile("KovraF.form"));
+}
+
+TKovraF::~TKovraF()
+{
+    if (KovraF == this)
+        KovraF = nullptr;
+}
+
+bool TKovraF::Step(const std::function<void()>& Work)
+{
+    try {
+        Work();
+        return true;
+    } catch (...) {
+        Application->HandleException(this);
+        return false;
+    }
+}
+
+void TKovraF::FormCreate(TObject*)
+{
+    baseCaption_ = Caption();
+    auto setting = [this](const std::string& key, const std::string& def) {
+        return TIniFile32(IniName).ReadString("Settings", key, def);
+    };
+    Step([this] { WriteLanguageTemplate(); });
+    // The program folder (the executable's, or the one a test chose) and the user folder beside it.
+    AppDir = ProgramRoot.empty() ? ProgramFolder() : IncludeTrailingPathDelimiter(ProgramRoot);
+    UserDir = AppDir + "user/";
+    // The ini is named here already because the reads of the next steps need it.
+    IniName = ProgramRoot.empty() ? ChangeFileExt(ExeName(), ".ini")
+                                  : AppDir + ExtractFileName(ChangeFileExt(ExeName(), ".ini"));
+    toolbook->SetActivePage(filetab);
+    book->SetActivePage(etab);
+    loaded_.history = Step([this] {
+        if (FileExists(UserDir + "history.txt"))
+            hislist->Items()->LoadFromFile(UserDir + "history.txt");
+    });
+    loaded_.wrapCols = Step([this] { WrapTextCols = TIniFile32(IniName).ReadInteger("Settings", "WrapTextCols", 60); });
+    loaded_.extensions = Step([this] {
+        if (FileExists(UserDir + "extensions.txt"))
+            ExtensionList->LoadFromFile(UserDir + "extensions.txt");
+    });
+    loaded_.directories = Step([this] {
+        if (FileExists(UserDir + "directories.txt"))
+            tavDirectories1->LoadFromFile(UserDir + "directories.txt");
+    });
+    loaded_.highlighter = Step([&] {
+        HighlighterFile = setting("Highlighter", "");
+        if (!HighlighterFile.empty() && FileExists(HighlighterFile))
+            LoadHighlighterIni(HighlighterFile);
+    });
+    Step([this] {
+        if (FileExists(UserDir + "KovraFF.txt")) {
+            std::string filter = StringReplace(FileToString(UserDir + "KovraFF.txt"), "\r\n", "|", rfReplaceAll);
+            FilterComboBox1->SetFilter(StringReplace(filter, "=", "|", rfReplaceAll));
+        }
+    });
+    loaded_.help = Step([&] {
+        HelpFile = setting("lastHelp", "");
+        if (!HelpFile.empty() && FileExists(HelpFile))
+            LoadHelpPage(HelpFile);
+    });
+    loaded_.code = Step([&] {
+        CodeFile = UserDir + "kovra.code";
+        CodeFile = setting("lastCode", CodeFile);
+        if (FileExists(CodeFile))
+            liscode->Items()->LoadFromFile(CodeFile);
+        codetab->SetCaption(BaseName(CodeFile));
+    });
+    loaded_.complete = Step([&] {
+        CompleteFile = setting("lastComplete", "");
+        if (!CompleteFile.empty() && FileExists(CompleteFile))
+            LoadCompletionList(CompleteFile);
+    });
+    loaded_.select = Step([&] {
+        SelectFile = setting("lastSelect", "");
+        if (!SelectFile.empty() && FileExists(SelectFile))
+            LoadSelectList(SelectFile);
+    });
+    loaded_.doDot = Step([this] {
+        DoDot = true;
+        DoDot = TIniFile32(IniName).ReadBool("Settings", "doDot", DoDot);
+        AutoDot1->SetChecked(DoDot);
+    });
+    loaded_.dot = Step([&] {
+        DotFile = setting("lastDot", "");
+        if (!DotFile.empty() && FileExists(DotFile))
+            LoadDotList(DotFile);
+    });
+    loaded_.menu = Step([&] {
+        UserMenuFile = setting("lastMenu", "");
+        if (!UserMenuFile.empty() && FileExists(UserMenuFile)) {
+            UserMenuList->LoadFromFile(UserMenuFile);
+            BuildUserMenu(*UserMenuList, false);
+        }
+    });
+    loaded_.contextMenu = Step([&] {
+        ContextMenuFile = setting("lastContextMenu", "");
+        if (!ContextMenuFile.empty() && FileExists(ContextMenuFile)) {
+            ContextMenuList->LoadFromFile(ContextMenuFile);
+            BuildUserMenu(*ContextMenuList, true);
+        }
+    });
+    loaded_.colors = Step([this] {
+        ColorsFile = UserDir + "KovraCC.txt";
+        if (FileExists(ColorsFile))
+            ColorDialog1->CustomColors()->LoadFromFile(ColorsFile);
+    });
+    CurrentFile.clear();
+    loaded_.lastFile = Step([&] {
+        LastFile = setting("lastFile", "");
+        if (LastFile.empty() || !FileExists(LastFile))
+            return;
+        CurrentFile = LastFile;
+        OpenFile(CurrentFile);
+        DirectoryListBox1->Directory = ExtractFileDir(CurrentFile);
+        int lastFilter = TIniFile32(IniName).ReadInteger("Settings", "lastFilter", 0);
+        // A negative index (-1 is stored when nothing was chosen) selects nothing.
+        if (lastFilter >= 0 && FilterComboBox1->Items()->Count() > lastFilter) {
+            FilterComboBox1->SetItemIndex(lastFilter);
+            files->Mask = FilterComboBox1->Mask();
+        }
+    });
+    loaded_.settings = Step([this] { LoadSettings(); });
+}
+
+void TKovraF::LoadSettings()
+{
+    TIniFile32 file(IniName);
+    TFont* font = Editor->Font();
+    int size = file.ReadInteger("Editor", "FontSize", font->Size());
+    if (size >= 1 && size <= 400) // other sizes cannot be shown; the editor keeps its own
+        font->SetSize(size);
+    CheckNumbered(SizeItems, font->Size());
+    TybGutter& gutter = Editor->Gutter();
+    gutter.SetColor(static_cast<TColor>(file.ReadInteger("Editor", "GutterColor", static_cast<int>(gutter.Color()))));
+    gutter.SetShowLineNumbers(file.ReadBool("Editor", "LineNumbers", gutter.ShowLineNumbers()));
+    Show1->SetChecked(gutter.ShowLineNumbers());
+    gutter.SetLeadingZeros(file.ReadBool("Editor", "LeadingZeros", gutter.LeadingZeros()));
+    LeadingZeros1->SetChecked(gutter.LeadingZeros());
+    gutter.SetDigitCount(file.ReadInteger("Editor", "DigitCount", gutter.DigitCount()));
+    CheckNumbered(Digits, gutter.DigitCount());
+    int tab = file.ReadInteger("Editor", "TabIndent", Editor->TabWidth());
+    if (tab >= 1)
+        Editor->SetTabWidth(tab);
+    CheckNumbered(TabItems, Editor->TabWidth());
+    std::string state = file.ReadString("Form", "State", "yes");
+    SetWindowState(state == "yes" ? wsMaximized : wsNormal);
+    if (state == "no") {
+        // Bounds beyond any screen are cut down so the window can still be made.
+        auto extent = [](int v) { return std::clamp(v, 50, 16000); };
+        auto coordinate = [](int v) { return std::clamp(v, -16000, 16000); };
+        SetLeft(coordinate(file.ReadInteger("Form", "Left", Left())));
+        SetTop(coordinate(file.ReadInteger("Form", "Top", Top())));
+        SetWidth(extent(file.ReadInteger("Form", "Width", Width())));
+        SetHeight(extent(file.ReadInteger("Form", "Height", Height())));
+    }
+    for (int i = 0; i < 4; ++i)
+        ro[i]->SetCaption(file.ReadString("Files", "ro" + IntToStr(i + 1), ""));
+}
+
+void TKovraF::SaveSettings()
+{
+    TIniFile32 file(IniName);
+    TybGutter& gutter = Editor->Gutter();
+    file.WriteInteger("Editor", "GutterColor", static_cast<int>(gutter.Color()));
+    file.WriteBool("Editor", "LineNumbers", gutter.ShowLineNumbers());
+    file.WriteBool("Editor", "LeadingZeros", gutter.LeadingZeros());
+    file.WriteInteger("Editor", "DigitCount", gutter.DigitCount());
+    file.WriteInteger("Editor", "FontSize", Editor->Font()->Size());
+    file.WriteInteger("Editor", "TabIndent", Editor->TabWidth());
+    bool maximized = WindowState() == wsMaximized;
+    file.WriteString("Form", "State", maximized ? "yes" : "no");
+    if (!maximized) {
+        file.WriteInteger("Form", "Left", Left());
+        file.WriteInteger("Form", "Top", Top());
+        file.WriteInteger("Form", "Width", Width());
+        file.WriteInteger("Form", "Height", Height());
+    }
+    for (int i = 0; i < 4; ++i)
+        file.WriteString("Files", "ro" + IntToStr(i + 1), ro[i]->Caption());
+}
+
+void TKovraF::FormShow(TObject*)
+{
+    if (ParamCount() >= 1)
+        OpenFile(ParamStr(1));
+    KeyState1CapsLock(this);
+    KeyState1Insert(this);
+    KeyState1NumLock(this);
+    KeyState1ScrollLock(this);
+    if (Editor->CanFocus())
+        Editor->SetFocus();
+}
+
+void TKovraF::FormCloseQuery(TObject*, bool& CanClose)
+{
+    if (MessageDlg("Save Current File", mtConfirmation, mbYes | mbNo) != mrYes)
+        return;
+    // The window stays open when the save did not happen (cancelled or failed): the text is not lost.
+    try {
+        CanClose = SaveCurrentFile();
+    } catch (...) {
+        Application->HandleException(this);
+        CanClose = false;
+    }
+}
+
+void TKovraF::WriteSetting(const std::string& Key, const std::string& Value)
+{
+    TIniFile32(IniName).WriteString("Settings", Key, Value);
+}
+
+void TKovraF::FormDestroy(TObject*)
+{
+    UserMenuList.reset();
+    ContextMenuList.reset();
+    ExtensionList.reset();
+    RegexEngine.reset();
+    // Each write stands on its own: one that fails is reported and the others still happen. What was
+    // never loaded is not written, so a failed start cannot wipe the stored settings.
+    if (loaded_.colors)
+        Step([this] { ColorDialog1->CustomColors()->SaveToFile(ColorsFile); });
+    if (loaded_.settings)
+        Step([this] { SaveSettings(); });
+    if (loaded_.code && !CodeFile.empty())
+        Step([this] { liscode->Items()->SaveToFile(CodeFile); });
+    if (loaded_.directories)
+        Step([this] { tavDirectories1->SaveToFile(UserDir + "directories.txt"); });
+    if (loaded_.history)
+        Step([this] { hislist->Items()->SaveToFile(UserDir + "history.txt"); });
+    Step([this] {
+        if (loaded_.highlighter)
+            WriteSetting("Highlighter", HighlighterFile);
+        if (TreeFileLoaded)
+            WriteSetting("Tree", TreeFile);
+        if (loaded_.menu)
+            WriteSetting("lastMenu", UserMenuFile);
+        if (loaded_.contextMenu)
+            WriteSetting("lastContextMenu", ContextMenuFile);
+        if (loaded_.select)
+            WriteSetting("lastSelect", SelectFile);
+        if (loaded_.dot)
+            WriteSetting("lastDot", DotFile);
+        if (loaded_.help)
+            WriteSetting("lastHelp", HelpFile);
+        if (loaded_.code)
+            WriteSetting("lastCode", CodeFile);
+        if (loaded_.doDot)
+            WriteSetting("doDot", DoDot ? "1" : "0");
+        if (loaded_.complete)
+            WriteSetting("lastComplete", CompleteFile);
+        if (loaded_.lastFile) {
+            WriteSetting("lastFile", LastFile);
+            WriteSetting("lastFilter", IntToStr(FilterComboBox1->ItemIndex()));
+        }
+        if (loaded_.wrapCols)
+            WriteSetting("WrapTextCols", IntToStr(WrapTextCols));
+    });
+}
+
+void TKovraF::UpdateCaption()
+{
+    std::string name = ExtractFileName(CurrentFile);
+    captionText_ = name.empty() ? std::string() : " - " + name;
+    SetCaption(baseCaption_ + captionText_);
+}
+
+void TKovraF::OpenFile(const std::string& FileName)
+{
+    if (!FileExists(FileName))
+        return;
+    Editor->Lines().LoadFromFile(FileName);
+    Editor->ClearUndoHistory();
+    Editor->SetModified(false);
+    CurrentFile = FileName;
+    LastFile = FileName;
+    TStrings* history = hislist->Items();
+    if (history->IndexOf(FileName) < 0)
+        history->Insert(0, FileName);
+    // The recent files, newest first, without repeats.
+    std::vector<std::string> recent{FileName};
+    for (TMenuItem* item : ro)
+        if (!item->Caption().empty() && item->Caption() != FileName && recent.size() < 4)
+            recent.push_back(item->Caption());
+    for (std::size_t i = 0; i < 4; ++i)
+        ro[i]->SetCaption(i < recent.size() ? recent[i] : std::string());
+    files->Directory = ExtractFileDir(FileName);
+    UpdateCaption();
+}
+
+bool TKovraF::SaveCurrentFile()
+{
+    if (CurrentFile.empty())
+        return SaveFileAs();
+    Editor->Lines().SaveToFile(CurrentFile);
+    Editor->SetModified(false);
+    LastFile = CurrentFile;
+    return true;
+}
+
+bool TKovraF::SaveFileAs()
+{
+    SaveDialog1->FileName = CurrentFile;
+    if (!SaveDialog1->Execute())
+        return false;
+    Editor->Lines().SaveToFile(SaveDialog1->FileName);
+    Editor->SetModified(false);
+    CurrentFile = SaveDialog1->FileName;
+    LastFile = CurrentFile;
+    UpdateCaption();
+    return true;
+}
+
+// ---------------------------------------------------------------- status bar
+
+void TKovraF::StatusBar1DrawPanel(TStatusBar* StatusBar, TStatusPanel* Panel, const TRect& Rect)
+{
+    TCanvas* c = StatusBar->Canvas();
+    int index = Panel->Index();
+    std::string text = Panel->Text();
+    auto centred = [&](const std::string& s) {
+        c->Brush()->SetStyle(bsClear);
+        int x = Rect.Left + (Rect.Right - Rect.Left - c->TextWidth(s)) / 2;
+        int y = Rect.Top + (Rect.Bottom - Rect.Top - c->TextHeight(s)) / 2;
+        c->TextOut(x, y, s);
+    };
+    auto fill = [&](TColor color) {
+        c->Brush()->SetStyle(bsSolid);
+        c->Brush()->SetColor(color);
+        c->FillRect(Rect);
+    };
+    constexpr TColor red = static_cast<TColor>(0x0000FF);
+    constexpr TColor silver = static_cast<TColor>(0xC0C0C0);
+    if (index == 1) {
+        c->Font()->SetColor(static_cast<TColor>(0x008000));
+        c->Font()->SetStyle(fsBold);
+        centred(text);
+    } else if (index == 2) {
+        if (text == "CAPS") {
+            fill(red);
+            c->Font()->SetColor(clWhite);
+            c->Font()->SetStyle(fsBold);
+            centred("CAPS");
+        } else
+            fill(silver);
+    } else if (index == 3) {
+        if (text == "OVR") {
+            fill(red);
+            c->Font()->SetColor(clWhite);
+            c->Font()->SetStyle(fsBold);
+            centred("OVR");
+        } else {
+            fill(silver);
+            c->Font()->SetColor(clBlack);
+            c->Font()->SetStyle(0);
+            centred("INS");
+        }
+    }
+}
+
+void TKovraF::SetLockPanel(int Index, bool On, const char* OnText, const char* OffText)
+{
+    StatusBar1->Panels()->Items(Index)->SetText(On ? OnText : OffText);
+}
+
+void TKovraF::KeyState1CapsLock(TObject*) { SetLockPanel(2, KeyState1->GetCapsLock(), "CAPS", ""); }
+void TKovraF::KeyState1Insert(TObject*) { SetLockPanel(3, KeyState1->GetInsert(), "OVR", "INS"); }
+void TKovraF::KeyState1NumLock(TObject*) { SetLockPanel(4, KeyState1->GetNumLock(), "NUM", ""); }
+void TKovraF::KeyState1ScrollLock(TObject*) { SetLockPanel(5, KeyState1->GetScrollLock(), "SCROLL", ""); }
+
+// ---------------------------------------------------------------- commands
+
+void TKovraF::Exit1Click(TObject*) { Close(); }
+
+void TKovraF::Save1Click(TObject*) { SaveCurrentFile(); }
+
+void TKovraF::SaveAs1Click(TObject*) { SaveFileAs(); }
+
+void TKovraF::Undo1Click(TObject*)
+{
+    if (Editor->CanUndo())
+        Editor->Undo();
+}
+
+void TKovraF::Redo1Click(TObject*)
+{
+    if (Editor->CanRedo())
+        Editor->Redo();
+}
+
+void TKovraF::EditorCopy()
+{
+    if (Editor->HasSelection())
+        Clipboard().SetAsText(Editor->GetSelectedText());
+}
+
+void TKovraF::EditorCut()
+{
+    if (!Editor->HasSelection() || Editor->ReadOnly())
+        return;
+    EditorCopy();
+    Editor->ReplaceSelection("");
+}
+
+void TKovraF::EditorPaste()
+{
+    if (!Editor->ReadOnly())
+        Editor->ReplaceSelection(Clipboard().AsText());
+}
+
+void TKovraF::Cut1Click(TObject*) { EditorCut(); }
+void TKovraF::Copy1Click(TObject*) { EditorCopy(); }
+void TKovraF::Paste1Click(TObject*) { EditorPaste(); }
+void TKovraF::SelectAll1Click(TObject*) { Editor->SelectAll(); }
+
+void TKovraF::GutterColor1Click(TObject*)
+{
+    ColorDialog1->Color = Editor->Gutter().Color();
+    if (ColorDialog1->Execute())
+        Editor->Gutter().SetColor(ColorDialog1->Color);
+}
+
+void TKovraF::Show1Click(TObject*)
+{
+    Show1->SetChecked(!Show1->Checked());
+    Editor->Gutter().SetShowLineNumbers(Show1->Checked());
+}
+
+void TKovraF::LeadingZeros1Click(TObject*)
+{
+    LeadingZeros1->SetChecked(!LeadingZeros1->Checked());
+    Editor->Gutter().SetLeadingZeros(LeadingZeros1->Checked());
+}
+
+void TKovraF::DigitsClick(TObject* Sender)
+{
+    auto* item = static_cast<TMenuItem*>(Sender);
+    item->SetChecked(true);
+    Editor->Gutter().SetDigitCount(CaptionNumber(*item));
+}
+
+void TKovraF::TabIndentClick(TObject* Sender)
+{
+    auto* item = static_cast<TMenuItem*>(Sender);
+    item->SetChecked(true);
+    Editor->SetTabWidth(CaptionNumber(*item));
+}
+
+void TKovraF::FontSizeClick(TObject* Sender)
+{
+    auto* item = static_cast<TMenuItem*>(Sender);
+    item->SetChecked(true);
+    Editor->Font()->SetSize(CaptionNumber(*item));
+}
+
+void TKovraF::ToggleFullView1Click(TObject*)
+{
+    FullView = !FullView;
+    obrSplitter1->SetMaximized(FullView);
+}
+
+void TKovraF::ShowHelp(const std::string& FileName)
+{
+    Application->SetHelpFile(FileName);
+    if (FileExists(FileName))
+        launcher->Launch(FileName);
+    else
+        MessageBox("Help is not available: " + FileName, Application->Title(), MB_OK | MB_ICONINFORMATION);
+}
+
+void TKovraF::Contents1Click(TObject*) { ShowHelp(AppDir + "help/Kovra.hlp"); }
+
+void TKovraF::HelptavScript1Click(TObject*) { ShowHelp(UserDir + "TtavScript.hlp"); }
+
+void TKovraF::HelpHTML1Click(TObject*) { book->SetActivePage(book->ActivePage() == helptab ? etab : helptab); }
+
+void TKovraF::About1Click(TObject*)
+{
+    MessageBox("Kovra 16\r\n\r\nA text editor for programmers and web authors.\r\n" + std::string(kWebsite),
+               Application->Title(), MB_OK);
+}
+
+void TKovraF::myHelp1Click(TObject*)
+{
+    if (!OpenDialog1->Execute())
+        return;
+    std::string ext = LowerCase(ExtractFileExt(OpenDialog1->FileName));
+    if (ext != ".htm" && ext != ".html")
+        return;
+    LoadHelpPage(OpenDialog1->FileName);
+    HelpFile = OpenDialog1->FileName;
+}
+
+void TKovraF::Website1Click(TObject*) { launcher->Launch(kWebsite); }
+
+void TKovraF::PendingCommand(TObject*) {}
+
+// ---------------------------------------------------------------- the program's windows
+
+void CreateAutoForms()
+{
+    Application->CreateForm(KovraF);
+    Application->CreateForm(HTMLTableF1);
+    Application->CreateForm(reReplaceF);
+    Application->CreateForm(TemplatesF);
+    Application->CreateForm(TreeF);
+    Application->CreateForm(PrnStatusForm);
+    Application->CreateForm(GoPageForm);
+    Application->CreateForm(ScriptF);
+}
+
+void DestroyAutoForms()
+{
+    // The last made goes first, so the main window writes its settings last.
+    while (Application->ComponentCount() > 0) {
+        TComponent* c = Application->Components(Application->ComponentCount() - 1);
+        if (auto* form = dynamic_cast<TForm*>(c))
+            form->Free();
+        else
+            delete c;
+    }
+}

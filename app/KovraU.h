@@ -1,0 +1,251 @@
+// The main window: its shared state, start-up loads, settings, closing, status bar and small commands.
+#pragma once
+
+#include "editor/Regex2.h"
+#include "platform/core/StringList.h"
+#include "platform/gui/ComCtrls.h"
+#include "platform/gui/ExtCtrls.h"
+#include "platform/gui/Forms.h"
+#include "platform/gui/Menus.h"
+#include "platform/gui/StdCtrls.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class TColorDialog;
+class TOpenDialog;
+class TSaveDialog;
+class TqzFileLaunch;
+class TqzFormIni;
+class TybCustomEdit;
+
+// Plain controls that hold the places of the file panel's, the viewers' and the services' components
+// until their own classes exist. Each is registered under the class name the form description uses.
+namespace standin {
+
+// The filter chooser: Filter holds "description|mask|description|mask..."; one item per pair.
+class TFilterComboBox : public TComboBox {
+public:
+    using TComboBox::TComboBox;
+    const std::string& Filter() const noexcept { return filter_; }
+    void SetFilter(const std::string& Value);
+    // The mask of the chosen item ("" when none is chosen).
+    std::string Mask() const;
+
+private:
+    std::string filter_;
+    std::vector<std::string> masks_;
+};
+
+// The file list: shows nothing yet, but keeps its mask and folder.
+class TFileListBox : public TListBox {
+public:
+    using TListBox::TListBox;
+    std::string Mask = "*.*";
+    std::string Directory;
+};
+
+class TDirectoryListBox : public TListBox {
+public:
+    using TListBox::TListBox;
+    std::string Directory;
+};
+
+// The favourite folders: the lines of directories.txt kept as they were read.
+class TDirectoriesBox : public TComboBox {
+public:
+    using TComboBox::TComboBox;
+    void LoadFromFile(const std::string& FileName) { Items()->LoadFromFile(FileName); }
+    void SaveToFile(const std::string& FileName) const { Items()->SaveToFile(FileName); }
+};
+
+// The collapsible splitter: Maximized hides the controls aligned to the left of the splitter.
+class TCollapseSplitter : public TSplitter {
+public:
+    using TSplitter::TSplitter;
+    bool Maximized() const noexcept { return maximized_; }
+    void SetMaximized(bool Value);
+
+private:
+    bool maximized_ = false;
+};
+
+// The keyboard-lock monitor: the four events and the toggle states read from the key state table.
+class TKeyState : public TComponent {
+public:
+    using TComponent::TComponent;
+    bool GetNumLock() const;
+    bool GetScrollLock() const;
+    bool GetCapsLock() const;
+    bool GetInsert() const;
+    TNotifyEvent OnNumLock;
+    TNotifyEvent OnScrollLock;
+    TNotifyEvent OnCapsLock;
+    TNotifyEvent OnInsert;
+};
+
+// A non-visual service component that does nothing yet.
+class TService : public TComponent {
+public:
+    using TComponent::TComponent;
+};
+
+// Registers the stand-ins (names another unit registered first are left alone).
+void RegisterClasses();
+
+} // namespace standin
+
+class TKovraF : public TForm {
+public:
+    explicit TKovraF(TComponent* AOwner);
+    ~TKovraF() override;
+
+    // The folder the program's files live in (with a trailing "/"); empty means the executable's folder.
+    // Tests point it at a scratch folder.
+    static inline std::string ProgramRoot;
+    // The folder of the form descriptions; empty means ProgramFolder() + "forms/".
+    static inline std::string FormsFolder;
+    static std::string FormFile(const std::string& Name);
+
+    // ---- shared state
+    std::string AppDir;
+    std::string UserDir;
+    std::string IniName;
+    std::string CurrentFile;
+    std::string LastFile;
+    std::string HighlighterFile;
+    std::string TreeFile;
+    std::string UserMenuFile;
+    std::string ContextMenuFile;
+    std::string SelectFile;
+    std::string DotFile;
+    std::string HelpFile;
+    std::string CodeFile;
+    std::string CompleteFile;
+    std::string ColorsFile;
+    bool DoDot = true;
+    bool ShowTree = false;
+    int WrapTextCols = 60;
+    bool FullView = false;
+    std::unique_ptr<TStringList> ExtensionList;
+    std::unique_ptr<TStringList> UserMenuList;
+    std::unique_ptr<TStringList> ContextMenuList;
+    std::unique_ptr<TRegex2> RegexEngine;
+    // Set by the tree window when it has read [Settings] Tree; only then is Tree written back.
+    bool TreeFileLoaded = false;
+
+    // ---- components
+    TMainMenu* MainMenu1 = nullptr;
+    TMenuItem* User1 = nullptr;
+    TMenuItem* ro[4] = {};
+    TMenuItem* Show1 = nullptr;
+    TMenuItem* LeadingZeros1 = nullptr;
+    TMenuItem* Digits[3] = {};  // 4, 5, 6
+    TMenuItem* TabItems[4] = {}; // 2, 4, 6, 8
+    TMenuItem* SizeItems[3] = {}; // 8, 10, 12
+    TMenuItem* AutoDot1 = nullptr;
+    TPopupMenu* editpop = nullptr;
+    TComboBox* hislist = nullptr;
+    TStatusBar* StatusBar1 = nullptr;
+    TPageControl* toolbook = nullptr;
+    TTabSheet* filetab = nullptr;
+    TTabSheet* codetab = nullptr;
+    TPageControl* book = nullptr;
+    TTabSheet* etab = nullptr;
+    TTabSheet* helptab = nullptr;
+    TListBox* liscode = nullptr;
+    TybCustomEdit* Editor = nullptr;
+    standin::TFilterComboBox* FilterComboBox1 = nullptr;
+    standin::TFileListBox* files = nullptr;
+    standin::TDirectoryListBox* DirectoryListBox1 = nullptr;
+    standin::TDirectoriesBox* tavDirectories1 = nullptr;
+    standin::TCollapseSplitter* obrSplitter1 = nullptr;
+    standin::TKeyState* KeyState1 = nullptr;
+    TqzFormIni* ini = nullptr;
+    TqzFileLaunch* launcher = nullptr;
+    TOpenDialog* OpenDialog1 = nullptr;
+    TSaveDialog* SaveDialog1 = nullptr;
+    TColorDialog* ColorDialog1 = nullptr;
+
+    // ---- operations other commands use
+    void LoadSettings();
+    void SaveSettings();
+    void UpdateCaption();
+    // Opens a file into the editor and makes it the current and last file.
+    void OpenFile(const std::string& FileName);
+    // Saves the text under CurrentFile, or asks for a name when there is none; false when nothing was saved.
+    bool SaveCurrentFile();
+    bool SaveFileAs();
+    // The document text the caption bar shows after the title.
+    const std::string& CaptionText() const noexcept { return captionText_; }
+
+    // ---- handlers
+    void FormCreate(TObject* Sender);
+    void FormShow(TObject* Sender);
+    void FormCloseQuery(TObject* Sender, bool& CanClose);
+    void FormDestroy(TObject* Sender);
+    void StatusBar1DrawPanel(TStatusBar* StatusBar, TStatusPanel* Panel, const TRect& Rect);
+    void KeyState1CapsLock(TObject* Sender);
+    void KeyState1Insert(TObject* Sender);
+    void KeyState1NumLock(TObject* Sender);
+    void KeyState1ScrollLock(TObject* Sender);
+    void Exit1Click(TObject* Sender);
+    void Save1Click(TObject* Sender);
+    void SaveAs1Click(TObject* Sender);
+    void Undo1Click(TObject* Sender);
+    void Redo1Click(TObject* Sender);
+    void Cut1Click(TObject* Sender);
+    void Copy1Click(TObject* Sender);
+    void Paste1Click(TObject* Sender);
+    void SelectAll1Click(TObject* Sender);
+    void GutterColor1Click(TObject* Sender);
+    void Show1Click(TObject* Sender);
+    void LeadingZeros1Click(TObject* Sender);
+    void DigitsClick(TObject* Sender);
+    void TabIndentClick(TObject* Sender);
+    void FontSizeClick(TObject* Sender);
+    void ToggleFullView1Click(TObject* Sender);
+    void Contents1Click(TObject* Sender);
+    void HelpHTML1Click(TObject* Sender);
+    void HelptavScript1Click(TObject* Sender);
+    void About1Click(TObject* Sender);
+    void myHelp1Click(TObject* Sender);
+    void Website1Click(TObject* Sender);
+    // Commands whose work is not built yet.
+    void PendingCommand(TObject* Sender);
+
+private:
+    // Runs one start-up step; an error is shown and the step counts as not done.
+    bool Step(const std::function<void()>& Work);
+    void WriteSetting(const std::string& Key, const std::string& Value);
+    void ShowHelp(const std::string& FileName);
+    void SetLockPanel(int Index, bool On, const char* OnText, const char* OffText);
+    // Hooks for the parts of start-up whose components are not built yet.
+    void WriteLanguageTemplate() {}
+    void LoadHighlighterIni(const std::string& /*FileName*/) {}
+    void LoadHelpPage(const std::string& /*FileName*/) {}
+    void LoadCompletionList(const std::string& /*FileName*/) {}
+    void LoadSelectList(const std::string& /*FileName*/) {}
+    void LoadDotList(const std::string& /*FileName*/) {}
+    void BuildUserMenu(TStringList& /*List*/, bool /*Context*/) {}
+    // Editor clipboard calls, kept here until the editing control offers them.
+    void EditorCut();
+    void EditorCopy();
+    void EditorPaste();
+
+    std::string captionText_;
+    std::string baseCaption_;
+    // What start-up read successfully; only that is written back at the end.
+    struct Loaded {
+        bool history = false, wrapCols = false, extensions = false, directories = false, highlighter = false;
+        bool help = false, code = false, complete = false, select = false, dot = false, menu = false;
+        bool contextMenu = false, colors = false, lastFile = false, settings = false, doDot = false;
+    } loaded_;
+};
+
+extern TKovraF* KovraF;
+
+// Creates the program's windows in their fixed order (the main window first) and frees them in reverse.
+void CreateAutoForms();
+void DestroyAutoForms();

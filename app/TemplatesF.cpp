@@ -1,0 +1,27 @@
+// The list-file editor window; keeps its placement in the program ini.
+#include "app/TemplatesF.h"
+
+#include "app/KovraU.h"
+#include "app/qzFormIni.h"
+
+TTemplatesF* TemplatesF = nullptr;
+
+TTemplatesF::TTemplatesF(TComponent* AOwner) : TForm(AOwner)
+{
+    RegisterHandler("FormCreate", &TTemplatesF::FormCreate);
+    RegisterHandler("FormDestroy", &TTemplatesF::FormDestroy);
+    ReadForm(TKovraF::FormFile("TemplatesF.form"));
+    TemplatesF = this;
+}
+
+void TTemplatesF::FormCreate(TObject*)
+{
+    TqzFormIni(nullptr).LoadPlacement(*this);
+}
+
+void TTemplatesF::FormDestroy(TObject*)
+{
+    TqzFormIni(nullptr).SavePlacement(*this);
+    if (TemplatesF == this)
+        TemplatesF = nullptr;
+}

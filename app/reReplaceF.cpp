@@ -1,0 +1,12 @@
+// The regular-expression replace dialog; shown modally by Search > regExpr Replace.
+#include "app/reReplaceF.h"
+
+#include "app/KovraU.h"
+
+TreReplaceF* reReplaceF = nullptr;
+
+TreReplaceF::TreReplaceF(TComponent* AOwner) : TForm(AOwner)
+{
+    ReadForm(TKovraF::FormFile("reReplaceF.form"));
+    reReplaceF = this;
+}

@@ -1,0 +1,420 @@
+// The main window in a scratch program folder: start-up defaults and loads, settings round trip, closing,
+// destruction write-back, status panels, help commands and the order of the program's windows.
+#include "app/IniFiles32.h"
+#include "app/KovraU.h"
+#include "app/TreeF.h"
+
+#include "editor/gui/ybCustomEdit.h"
+#include "platform/core/FileUtils.h"
+#include "platform/core/StringList.h"
+#include "platform/gui/Application.h"
+#include "platform/gui/Dialogs.h"
+#include "platform/gui/Keyboard.h"
+#include "platform/gui/Shell.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <vector>
+
+namespace {
+
+void WriteFile(const std::string& name, const std::string& text)
+{
+    std::ofstream(name, std::ios::binary) << text;
+}
+
+std::string ReadFile(const std::string& name)
+{
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class KovraFTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char dir[] = "/tmp/kovraf-XXXXXX";
+        root = std::string(mkdtemp(dir)) + "/";
+        CreateDir(root + "user");
+        TKovraF::ProgramRoot = root;
+        TKovraF::FormsFolder = std::string(KOVRA_RESOURCES) + "/forms/";
+        ini = root + ExtractFileName(ChangeFileExt(ExeName(), ".ini"));
+        SetDialogResponder([this](TDialogRequest& r) {
+            requests.push_back(r);
+            if (r.kind == TDialogRequest::Kind::MessageBox)
+                r.result = answer;
+            else if (r.kind == TDialogRequest::Kind::Save)
+                r.result = 0; // the save dialog is cancelled
+            else if (r.kind == TDialogRequest::Kind::Open) {
+                static_cast<TOpenDialog*>(r.dialog)->FileName = openName;
+                r.result = 1;
+            }
+            return true;
+        });
+        SetShellOpener([this](const TShellRequest& r) {
+            launched.push_back(r.file);
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        if (form)
+            Free();
+        SetDialogResponder(nullptr);
+        SetShellOpener(nullptr);
+        TKovraF::ProgramRoot.clear();
+        TKovraF::FormsFolder.clear();
+        std::system(("rm -rf " + root).c_str());
+    }
+    void Start() { form = new TKovraF(nullptr); }
+    void Free()
+    {
+        form->Free();
+        form = nullptr;
+    }
+    std::string Setting(const std::string& section, const std::string& key)
+    {
+        return TIniFile32(ini).ReadString(section, key, "<none>");
+    }
+    bool Errors() const
+    {
+        for (const auto& r : requests)
+            if (r.flags & MB_ICONERROR)
+                return true;
+        return false;
+    }
+
+    std::string root;
+    std::string ini;
+    TKovraF* form = nullptr;
+    std::vector<TDialogRequest> requests;
+    std::vector<std::string> launched;
+    int answer = IDNO;
+    std::string openName;
+};
+
+TEST_F(KovraFTest, FirstStartWithNothingGivesTheDefaults)
+{
+    Start();
+    EXPECT_EQ(form->WindowState(), wsMaximized);
+    EXPECT_EQ(form->codetab->Caption(), "kovra");
+    EXPECT_EQ(form->CodeFile, root + "user/kovra.code");
+    EXPECT_TRUE(form->AutoDot1->Checked());
+    EXPECT_TRUE(form->DoDot);
+    EXPECT_EQ(form->User1->Count(), 0);
+    EXPECT_EQ(form->editpop->Items()->Count(), 0);
+    EXPECT_EQ(form->CurrentFile, "");
+    EXPECT_EQ(form->WrapTextCols, 60);
+    EXPECT_TRUE(form->SizeItems[1]->Checked());
+    EXPECT_TRUE(form->Digits[0]->Checked());
+    EXPECT_TRUE(form->TabItems[1]->Checked());
+    EXPECT_EQ(form->toolbook->ActivePage(), form->filetab);
+    EXPECT_EQ(form->book->ActivePage(), form->etab);
+    EXPECT_EQ(form->StatusBar1->Panels()->Count(), 7);
+    const int widths[] = {150, 150, 50, 50, 50, 50, 200};
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(form->StatusBar1->Panels()->Items(i)->Width(), widths[i]);
+    EXPECT_FALSE(Errors());
+
+    // The tree window reads and writes its part of [Settings]; it goes before the main window.
+    auto* tree = new TTreeF(nullptr);
+    tree->Free();
+    Free();
+    for (const char* key : {"Highlighter", "Tree", "showTree", "lastMenu", "lastContextMenu", "lastSelect", "lastDot",
+                            "lastHelp", "lastCode", "doDot", "lastComplete", "lastFile", "lastFilter", "WrapTextCols"})
+        EXPECT_NE(Setting("Settings", key), "<none>") << key;
+    EXPECT_EQ(Setting("Settings", "doDot"), "1");
+    EXPECT_EQ(Setting("Settings", "lastCode"), root + "user/kovra.code");
+    EXPECT_EQ(Setting("Form", "State"), "yes");
+    for (const char* file : {"history.txt", "directories.txt", "KovraCC.txt"})
+        EXPECT_TRUE(FileExists(root + "user/" + file)) << file;
+}
+
+TEST_F(KovraFTest, LoadSettingsEdgeCases)
+{
+    struct Case {
+        const char* editor;
+        int fontSize;
+        int checkedSize; // index in 8/10/12, -1 none
+        int checkedDigits;
+    };
+    const Case cases[] = {
+        {"FontSize=11\r\n", 11, 1, 0},
+        {"FontSize=12\r\nDigitCount=6\r\n", 12, 2, 2},
+        {"FontSize=0\r\nDigitCount=99\r\nTabIndent=-5\r\n", 10, 1, 0},
+    };
+    for (const Case& c : cases) {
+        WriteFile(ini, std::string("[Editor]\r\n") + c.editor);
+        Start();
+        EXPECT_EQ(form->Editor->Font()->Size(), c.fontSize) << c.editor;
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(form->SizeItems[i]->Checked(), i == c.checkedSize) << c.editor << i;
+            EXPECT_EQ(form->Digits[i]->Checked(), i == c.checkedDigits) << c.editor << i;
+        }
+        EXPECT_GE(form->Editor->TabWidth(), 1);
+        delete form; // without the write-back
+        form = nullptr;
+    }
+}
+
+TEST_F(KovraFTest, FormStateNoRestoresTheBoundsAndOtherTextsGiveTheFormsBounds)
+{
+    WriteFile(ini, "[Form]\r\nState=no\r\nLeft=33\r\nTop=44\r\nWidth=555\r\nHeight=466\r\n");
+    Start();
+    EXPECT_EQ(form->WindowState(), wsNormal);
+    EXPECT_EQ(form->Left(), 33);
+    EXPECT_EQ(form->Top(), 44);
+    EXPECT_EQ(form->Width(), 555);
+    EXPECT_EQ(form->Height(), 466);
+    delete form;
+    form = nullptr;
+
+    WriteFile(ini, "[Form]\r\nState=maybe\r\nLeft=33\r\nWidth=555\r\n");
+    Start();
+    EXPECT_EQ(form->WindowState(), wsNormal);
+    EXPECT_EQ(form->Width(), 900);
+    EXPECT_EQ(form->Left(), 60);
+}
+
+TEST_F(KovraFTest, FilterFileBecomesTheFilterText)
+{
+    WriteFile(root + "user/KovraFF.txt", "HTML=*.htm;*.html\r\nText=*.txt\r\n");
+    Start();
+    EXPECT_EQ(form->FilterComboBox1->Filter(), "HTML|*.htm;*.html|Text|*.txt|");
+    EXPECT_EQ(form->FilterComboBox1->Items()->Count(), 2);
+    EXPECT_EQ(form->FilterComboBox1->Mask(), "*.htm;*.html");
+}
+
+TEST_F(KovraFTest, SettingsRoundTripThroughExitAndRestart)
+{
+    WriteFile(ini, "[Form]\r\nState=no\r\n");
+    Start();
+    form->FontSizeClick(form->SizeItems[2]);
+    form->DigitsClick(form->Digits[1]);
+    form->TabIndentClick(form->TabItems[3]);
+    form->Show1Click(form->Show1);
+    bool shown = form->Show1->Checked();
+    form->LeadingZeros1Click(form->LeadingZeros1);
+    form->Editor->Gutter().SetColor(static_cast<TColor>(0x123456));
+    form->SetBounds(20, 30, 640, 480);
+    Free();
+
+    Start();
+    EXPECT_EQ(form->Editor->Font()->Size(), 12);
+    EXPECT_TRUE(form->SizeItems[2]->Checked());
+    EXPECT_EQ(form->Editor->Gutter().DigitCount(), 5);
+    EXPECT_TRUE(form->Digits[1]->Checked());
+    EXPECT_EQ(form->Editor->TabWidth(), 8);
+    EXPECT_TRUE(form->TabItems[3]->Checked());
+    EXPECT_EQ(form->Show1->Checked(), shown);
+    EXPECT_EQ(form->Editor->Gutter().ShowLineNumbers(), shown);
+    EXPECT_TRUE(form->Editor->Gutter().LeadingZeros());
+    EXPECT_EQ(form->Editor->Gutter().Color(), static_cast<TColor>(0x123456));
+    EXPECT_EQ(form->WindowState(), wsNormal);
+    EXPECT_EQ(form->Width(), 640);
+    EXPECT_EQ(form->Height(), 480);
+}
+
+TEST_F(KovraFTest, LastFileIsReopenedWithItsFilter)
+{
+    std::string last = root + "page.htm";
+    WriteFile(last, "<p>one</p>\r\n<p>two</p>\r\n");
+    WriteFile(root + "user/KovraFF.txt", "HTML=*.htm;*.html\r\nText=*.txt\r\n");
+    WriteFile(root + "user/history.txt", "/a/old.txt\r\n");
+    WriteFile(ini, "\r\n[Settings]\r\nlastFile=" + last + "\r\nlastFilter=1\r\n");
+    Start();
+    EXPECT_EQ(form->CurrentFile, last);
+    EXPECT_EQ(form->Editor->LineCount(), 2);
+    EXPECT_FALSE(form->Editor->Modified());
+    EXPECT_EQ(form->FilterComboBox1->ItemIndex(), 1);
+    EXPECT_EQ(form->files->Mask, "*.txt");
+    EXPECT_EQ(form->CaptionText(), " - page.htm");
+    EXPECT_EQ(form->hislist->Items()->Count(), 2);
+    Free();
+    EXPECT_EQ(Setting("Settings", "lastFilter"), "1");
+    EXPECT_EQ(ReadFile(root + "user/history.txt"), last + "\r\n/a/old.txt\r\n");
+}
+
+TEST_F(KovraFTest, LastFilterOutOfRangeOrNegativeIsIgnored)
+{
+    std::string last = root + "page.htm";
+    WriteFile(last, "x\r\n");
+    WriteFile(root + "user/KovraFF.txt", "HTML=*.htm\r\nText=*.txt\r\n");
+    for (const char* value : {"-1", "2", "77"}) {
+        WriteFile(ini, "\r\n[Settings]\r\nlastFile=" + last + "\r\nlastFilter=" + value + "\r\n");
+        Start();
+        EXPECT_EQ(form->FilterComboBox1->ItemIndex(), 0) << value;
+        EXPECT_EQ(form->files->Mask, "*.*") << value;
+        delete form;
+        form = nullptr;
+    }
+}
+
+TEST_F(KovraFTest, MissingLastFileOpensNothingAndIsKept)
+{
+    WriteFile(ini, "\r\n[Settings]\r\nlastFile=/no/such/file.txt\r\nlastFilter=1\r\n");
+    WriteFile(root + "user/KovraFF.txt", "HTML=*.htm\r\nText=*.txt\r\n");
+    Start();
+    EXPECT_EQ(form->CurrentFile, "");
+    EXPECT_EQ(form->FilterComboBox1->ItemIndex(), 0);
+    Free();
+    EXPECT_EQ(Setting("Settings", "lastFile"), "/no/such/file.txt");
+}
+
+TEST_F(KovraFTest, CloseAlwaysAsksAndKeepsTheWindowWhenTheSaveDidNotHappen)
+{
+    Start();
+    bool canClose = true;
+    answer = IDNO;
+    form->FormCloseQuery(form, canClose);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].text, "Save Current File");
+    EXPECT_EQ(requests[0].flags & 0x0F, static_cast<UINT>(MB_YESNO));
+    EXPECT_TRUE(canClose);
+
+    // Yes on an unnamed text runs Save As; cancelling it keeps the window open.
+    answer = IDYES;
+    requests.clear();
+    form->FormCloseQuery(form, canClose);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].kind, TDialogRequest::Kind::Save);
+    EXPECT_FALSE(canClose);
+
+    // A save that fails is reported and keeps the window open too.
+    form->CurrentFile = root + "missing-folder/x.txt";
+    canClose = true;
+    requests.clear();
+    form->FormCloseQuery(form, canClose);
+    EXPECT_FALSE(canClose);
+    EXPECT_TRUE(Errors());
+
+    form->CurrentFile = root + "saved.txt";
+    form->Editor->SetAllText("abc");
+    canClose = true;
+    form->FormCloseQuery(form, canClose);
+    EXPECT_TRUE(canClose);
+    EXPECT_EQ(ReadFile(root + "saved.txt"), "abc\r\n");
+}
+
+TEST_F(KovraFTest, AFailedStartStepIsReportedAndItsSettingIsNotWrittenBack)
+{
+    // The code file cannot be read: the step fails, the others go on.
+    WriteFile(ini, "\r\n[Settings]\r\nlastCode=/proc/self/mem\r\nlastMenu=/m.menu\r\nWrapTextCols=72\r\n");
+    Start();
+    EXPECT_TRUE(Errors());
+    EXPECT_EQ(form->WrapTextCols, 72);
+    EXPECT_TRUE(form->SizeItems[1]->Checked()); // the settings after the failed step were loaded
+    Free();
+    EXPECT_EQ(Setting("Settings", "lastCode"), "/proc/self/mem");
+    EXPECT_EQ(Setting("Settings", "lastMenu"), "/m.menu");
+    EXPECT_EQ(Setting("Settings", "WrapTextCols"), "72");
+}
+
+TEST_F(KovraFTest, LockPanelsShowTheirTextsAndColours)
+{
+    Start();
+    form->SetWindowState(wsNormal);
+    form->Show();
+    BYTE keys[256] = {};
+    keys[VK_CAPITAL] = 1;
+    keys[VK_INSERT] = 1;
+    SetKeyboardState(keys);
+    form->KeyState1CapsLock(form);
+    form->KeyState1Insert(form);
+    form->KeyState1NumLock(form);
+    form->KeyState1ScrollLock(form);
+    TStatusPanels* panels = form->StatusBar1->Panels();
+    EXPECT_EQ(panels->Items(2)->Text(), "CAPS");
+    EXPECT_EQ(panels->Items(3)->Text(), "OVR");
+    EXPECT_EQ(panels->Items(4)->Text(), "");
+    EXPECT_EQ(panels->Items(5)->Text(), "");
+    QApplication::processEvents();
+
+    auto colourAt = [&](int panel) {
+        QImage image = form->StatusBar1->Widget()->grab().toImage();
+        TRect r = form->StatusBar1->PanelRect(panel);
+        return image.pixelColor(r.Left + 3, (r.Top + r.Bottom) / 2);
+    };
+    EXPECT_EQ(colourAt(2), QColor(255, 0, 0));
+    EXPECT_EQ(colourAt(3), QColor(255, 0, 0));
+
+    keys[VK_CAPITAL] = 0;
+    keys[VK_INSERT] = 0;
+    keys[VK_NUMLOCK] = 1;
+    SetKeyboardState(keys);
+    form->KeyState1CapsLock(form);
+    form->KeyState1Insert(form);
+    form->KeyState1NumLock(form);
+    EXPECT_EQ(panels->Items(2)->Text(), "");
+    EXPECT_EQ(panels->Items(3)->Text(), "INS");
+    EXPECT_EQ(panels->Items(4)->Text(), "NUM");
+    EXPECT_EQ(colourAt(2), QColor(192, 192, 192));
+    EXPECT_EQ(colourAt(3), QColor(192, 192, 192));
+    BYTE none[256] = {};
+    SetKeyboardState(none);
+}
+
+TEST_F(KovraFTest, HelpCommands)
+{
+    Start();
+    form->Contents1Click(form);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].text, "Help is not available: " + root + "help/Kovra.hlp");
+    EXPECT_TRUE(launched.empty());
+
+    WriteFile(root + "user/TtavScript.hlp", "x");
+    form->HelptavScript1Click(form);
+    ASSERT_EQ(launched.size(), 1u);
+    EXPECT_EQ(launched[0], root + "user/TtavScript.hlp");
+    EXPECT_EQ(Application->HelpFile(), root + "user/TtavScript.hlp");
+
+    form->Website1Click(form);
+    EXPECT_EQ(launched.size(), 2u);
+
+    form->HelpHTML1Click(form);
+    EXPECT_EQ(form->book->ActivePage(), form->helptab);
+    form->HelpHTML1Click(form);
+    EXPECT_EQ(form->book->ActivePage(), form->etab);
+
+    openName = "/x/page.HTML";
+    form->myHelp1Click(form);
+    EXPECT_EQ(form->HelpFile, "/x/page.HTML");
+    openName = "/x/notes.txt";
+    form->myHelp1Click(form);
+    EXPECT_EQ(form->HelpFile, "/x/page.HTML");
+}
+
+TEST_F(KovraFTest, FullViewCollapsesAndRestoresTheLeftPanel)
+{
+    Start();
+    form->ToggleFullView1Click(form);
+    EXPECT_TRUE(form->FullView);
+    EXPECT_FALSE(form->toolbook->Visible());
+    form->ToggleFullView1Click(form);
+    EXPECT_TRUE(form->toolbook->Visible());
+}
+
+TEST_F(KovraFTest, TheProgramsWindowsAreMadeInOrderAndFreedInReverse)
+{
+    int before = Application->ComponentCount();
+    CreateAutoForms();
+    std::vector<std::string> names;
+    for (int i = before; i < Application->ComponentCount(); ++i)
+        names.push_back(Application->Components(i)->Name());
+    EXPECT_EQ(names, (std::vector<std::string>{"KovraF", "HTMLTableF1", "reReplaceF", "TemplatesF", "TreeF",
+                                               "PrnStatusForm", "GoPageForm", "ScriptF"}));
+    DestroyAutoForms();
+    EXPECT_EQ(Application->ComponentCount(), 0);
+    EXPECT_EQ(KovraF, nullptr);
+    // The tree window went first: its showTree stands in the file before the main window's Tree.
+    std::string text = ReadFile(ini);
+    EXPECT_LT(text.find("showTree="), text.find("\r\nTree="));
+}
+
+} // namespace
