@@ -307,9 +307,11 @@ QPainter* TCanvas::Painter()
         std::optional<QRegion> clip = s_->baseClip;
         if (s_->dc.clip)
             clip = clip ? clip->intersected(*s_->dc.clip) : *s_->dc.clip;
+        // Clipping is switched off only when it is on: switching it off on a painter without a clip leaves
+        // the raster engine drawing no glyph runs on some window systems.
         if (clip)
             p->setClipRegion(*clip);
-        else
+        else if (p->hasClipping())
             p->setClipping(false);
         p->setWorldTransform(s_->ToDevice());
         s_->geometryApplied = true;
