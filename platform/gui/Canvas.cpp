@@ -307,11 +307,9 @@ QPainter* TCanvas::Painter()
         std::optional<QRegion> clip = s_->baseClip;
         if (s_->dc.clip)
             clip = clip ? clip->intersected(*s_->dc.clip) : *s_->dc.clip;
-        // Clipping is switched off only when it is on: switching it off on a painter without a clip leaves
-        // the raster engine drawing no glyph runs on some window systems.
         if (clip)
             p->setClipRegion(*clip);
-        else if (p->hasClipping())
+        else
             p->setClipping(false);
         p->setWorldTransform(s_->ToDevice());
         s_->geometryApplied = true;
@@ -614,6 +612,8 @@ bool TCanvas::ExtTextOut(int x, int y, unsigned options, const TRect* rect, std:
     if (dc.bkMode == OPAQUE && n > 0)
         p->fillRect(QRect(x0, baseline - fi.ascent, total, fi.ascent + fi.descent), bk);
     if (n > 0) {
+        // The background was filled above: the painter's own opaque mode would paint over the glyphs.
+        p->setBackgroundMode(Qt::TransparentMode);
         QString qs = ToQString(text);
         QList<quint32> glyphs = fi.raw.isValid() ? fi.raw.glyphIndexesForString(qs) : QList<quint32>();
         p->setPen(ToQColor(dc.textColor));
