@@ -1,6 +1,9 @@
 // Tests of the viewer's drawing helpers, platform fonts and module start on the offscreen platform.
 #include <gtest/gtest.h>
 
+#include <QCursor>
+#include <QPoint>
+
 #include "html/HtmlSupport.h"
 #include "html/StyleProps.h"
 #include "html/gui/HtmlDraw.h"
