@@ -49,6 +49,9 @@ const MatchCase kMatchCases[] = {
     {"c$", "abc\n", -1, -1},
     {"^b", "a\r\nb", -1, -1},
     {"a$", "a\r\nb", -1, -1},
+    {"b$", "a\r\nb", 4, 1},
+    {"^a\r\n", "a\r\nb", 1, 3},
+    {"\r\n.", "a\r\nb", 2, 3},
     {"$", "abc", -1, -1},
     {"^", "", 1, 0},
     {"x*", "abc", -1, -1},
@@ -82,6 +85,10 @@ const MatchCase kMatchCases[] = {
     {"(?i)\xB8", "\xA8", 1, 1},
     {"(?i)[\xE0]", "\xC0", 1, 1},
     {"(?i)[^a]", "A", -1, -1},
+    {"(?i)[\xBA]", "\xAA", 1, 1},
+    {"(?i)[\xBA\xB3\xBF]+", "\xAA\xB2\xAF", 1, 3},
+    {"(?i)[^\xE0-\xFF]", "\xC0\xA8x", 3, 1},
+    {"[^\xE0-\xFF]", "\xE0\xC0", 2, 1},
     {"(?-i)abc", "ABC", -1, -1, {}, kDefault | kI},
     {"((?i)a)b", "AB", -1, -1},
     {"((?i)a)b", "Ab", 1, 2, {{1, 1}}},
@@ -396,6 +403,10 @@ TEST(Regex2, HostileInputsEndWithAnErrorOrAResult)
     re.SetExpression("(a|b)*c");
     const int code = CodeOf([&] { re.Exec(big); });
     EXPECT_TRUE(code == 0 || code == 1014) << code;
+    // Nothing that must occur lets this one end early: the loop runs into the stack bound.
+    re.SetExpression("(a|b)*$");
+    EXPECT_EQ(CodeOf([&] { re.Exec(big); }), 1014);
+    EXPECT_EQ(re.LastError(), 1014);
 
     // A long loop that fits matches as a whole, with the last iteration captured.
     re.SetExpression("(ab)+");
@@ -403,12 +414,22 @@ TEST(Regex2, HostileInputsEndWithAnErrorOrAResult)
     EXPECT_EQ(re.MatchLen(0), 1 << 20);
     EXPECT_EQ(re.MatchPos(1), (1 << 20) - 1);
 
-    // Exponential backtracking stops at the step bound.
-    re.SetStepLimit(1000000);
+    // Runaway backtracking stops at the step bound, which by default scales with the text: exponential
+    // (alternatives of different lengths), quadratic (a repeat retried from every letter of a long run),
+    // and counting that fails late at every position.
     re.SetExpression("(a|aa)+b");
     EXPECT_EQ(CodeOf([&] { re.Exec(std::string(40, 'a') + "cb"); }), 1014);
     // Without the text it needs ("b") the search ends at once.
     EXPECT_FALSE(re.Exec(std::string(40, 'a')));
+    re.SetExpression("[a-z]+[0-9]");
+    EXPECT_EQ(CodeOf([&] { re.Exec(std::string(200000, 'a')); }), 1014);
+    EXPECT_FALSE(re.Exec(std::string(1000, 'a')));
+    re.SetExpression("[a-z]{100000}[x]");
+    EXPECT_EQ(CodeOf([&] { re.Exec(std::string(150000, 'a')); }), 1014);
+    // An explicit bound replaces the default one.
+    re.SetStepLimit(1000);
+    re.SetExpression("[a-z]+[0-9]");
+    EXPECT_EQ(CodeOf([&] { re.Exec(std::string(1000, 'a')); }), 1014);
     re.SetStepLimit(0);
 
     // A miss that would rescan the rest of the text from every "e" ends at once: "q" is needed.
