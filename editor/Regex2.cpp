@@ -6,6 +6,7 @@
 #include <array>
 #include <bitset>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -1375,18 +1376,30 @@ int TRegex2::MatchLen(int I) const noexcept
 
 std::string TRegex2::Replace(std::string_view Input, std::string_view ReplaceText)
 {
-    const std::string source(Input); // Input may view our own input buffer
+    // Exec overwrites the input copy: a text that views it is copied first.
+    const auto overlaps = [this](std::string_view s) {
+        const std::less<const char*> before;
+        const char* b = input_.data();
+        return !s.empty() && before(s.data(), b + input_.size() + 1) && before(b, s.data() + s.size());
+    };
+    std::string ownInput, ownReplace;
+    if (overlaps(Input))
+        Input = ownInput.assign(Input);
+    if (overlaps(ReplaceText))
+        ReplaceText = ownReplace.assign(ReplaceText);
     std::string result;
+    result.reserve(Input.size());
     std::size_t pos = 0;
-    if (Exec(source)) {
+    if (Exec(Input)) {
         do {
             const auto start = static_cast<std::size_t>(startp_[0]);
-            result.append(source, pos, start - pos);
+            result.append(Input.substr(pos, start - pos));
             result.append(ReplaceText);
             pos = static_cast<std::size_t>(endp_[0]);
         } while (ExecNext());
     }
-    result.append(source, pos, std::string::npos);
+    // Text after a NUL is not searched but kept.
+    result.append(Input.substr(pos));
     return result;
 }
 

@@ -341,6 +341,12 @@ TEST(Regex2, ReplaceIsLiteral)
     EXPECT_EQ(re.Replace("abc", "#"), "#abc");
     re.SetExpression("x?y?z");
     EXPECT_EQ(re.Replace("xyzz", "-"), "--");
+    // Texts that view the engine's own copy of the input survive the search that replaces that copy.
+    re.SetExpression("b");
+    ASSERT_TRUE(re.Exec("abc"));
+    EXPECT_EQ(re.Replace(re.InputString(), re.InputString()), "aabcc");
+    re.SetInputString("xyz");
+    EXPECT_EQ(re.Replace("abab", re.InputString()), "axyzaxyz");
 }
 
 TEST(Regex2, ProgramListing)
