@@ -77,6 +77,7 @@ const MatchCase kMatchCases[] = {
     {"[\xC0-\xDF]+", "\xC0\xDF\xA8\xE0", 1, 3},
     {"[\xE0-\xDF]+", "x\xC0\xE0\xA8\xB8x", 2, 4},
     {"[\xE0-\xFF]+", "\xB8\xE0", 2, 1, {}, kS},
+    {"(?r)[\xE0-\xFF]+", "\xB8\xE0", 1, 2, {}, kS},
     // Case-insensitive matching, with the upper half of the code page.
     {"(?i)abc", "xABC", 2, 3},
     {"[a-c]", "B", 1, 1, {}, kDefault | kI},
@@ -187,6 +188,7 @@ const ErrorCase kErrorCases[] = {
     {"[\\x4G]", 108, 4},
     {"[z-a]", 109, 4},
     {"[\xE0-\xDF]", 109, 4, kS},
+    {"(?-r)[\xE0-\xDF]", 109, 9},
     {"[a\\", 110, 3},
     {"\\x", 111, 2},
     {"\\x4", 112, 3},
@@ -270,6 +272,55 @@ TEST(Regex2, ErrorMessages)
     re.SetExpression("a");
     EXPECT_TRUE(re.Exec("ba"));
     EXPECT_EQ(re.MatchPos(0), 2);
+}
+
+TEST(Regex2, ErrorTexts)
+{
+    const std::pair<int, const char*> texts[] = {
+        {0, "No errors"},
+        {100, "TRegex2(comp): Null Argument"},
+        {101, "TRegex2(comp): Regexp Too Big"},
+        {102, "TRegex2(comp): ParseReg Too Many ()"},
+        {103, "TRegex2(comp): ParseReg Unmatched ()"},
+        {104, "TRegex2(comp): ParseReg Unmatched ()"},
+        {105, "TRegex2(comp): ParseReg Junk On End"},
+        {106, "TRegex2(comp): *+ Operand Could Be Empty"},
+        {107, "TRegex2(comp): Nested *?+"},
+        {108, "TRegex2(comp): Bad Hex Digit"},
+        {109, "TRegex2(comp): Invalid [] Range"},
+        {110, "TRegex2(comp): Parse Atom Trailing \\"},
+        {111, "TRegex2(comp): No Hex Code After \\x"},
+        {112, "TRegex2(comp): No Hex Code After \\x"},
+        {113, "TRegex2(comp): Unmatched []"},
+        {114, "TRegex2(comp): Internal Urp"},
+        {115, "TRegex2(comp): ?+*{ Follows Nothing"},
+        {116, "TRegex2(comp): Trailing \\"},
+        {119, "TRegex2(comp): RarseAtom Internal Disaster"},
+        {122, "TRegex2(comp): BRACES Argument Too Big"},
+        {124, "TRegex2(comp): BRACE Min Param Greater then Max"},
+        {125, "TRegex2(comp): Unclosed (?#Comment)"},
+        {126, "TRegex2(comp): If you want take part in beta-testing BRACES '{min,max}' for complex cases - "
+              "remove '.' from {.$DEFINE ComplexBraces}"},
+        {127, "TRegex2(comp): Urecognized Modifier"},
+        {1000, "TRegex2(exec): RegRepeat Called Inappropriately"},
+        {1001, "TRegex2(exec): MatchPrim Memory Corruption"},
+        {1002, "TRegex2(exec): MatchPrim Corrupted Pointers"},
+        {1003, "TRegex2(exec): Not Assigned Expression Property"},
+        {1004, "TRegex2(exec): Corrupted Program"},
+        {1005, "TRegex2(exec): No Inpit String Specified"},
+        {1006, "TRegex2(exec): Offset Must Be Greater Then 0"},
+        {1007, "TRegex2(exec): ExecNext Without Exec[Pos]"},
+        {1008, "TRegex2(exec): GetInputString Without InputString"},
+        {1011, "TRegex2(dump): Corrupted Opcode"},
+        {1012, "TRegex2(exec): Exec After Compilation Error"},
+        {1013, "Unknown error"},
+        {1014, "TRegex2(exec): Loop Stack Exceeded"},
+        {1015, "TRegex2(exec): Loop Without LoopEntry !"},
+        {117, "Unknown error"},
+    };
+    TRegex2 re;
+    for (const auto& [code, text] : texts)
+        EXPECT_EQ(re.ErrorMsg(code), text) << code;
 }
 
 TEST(Regex2, SearchOperations)
