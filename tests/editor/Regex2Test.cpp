@@ -478,6 +478,11 @@ TEST(Regex2, HostileInputsEndWithAnErrorOrAResult)
     EXPECT_EQ(CodeOf([&] { re.Exec(std::string(40, 'a') + "cb"); }), 1014);
     // Without the text it needs ("b") the search ends at once.
     EXPECT_FALSE(re.Exec(std::string(40, 'a')));
+    // Nested repeats over a long run that is not followed by what they need.
+    for (const char* nested : {"(a+)+b", "(a+)*b", "(a|a+)+b"}) {
+        re.SetExpression(nested);
+        EXPECT_EQ(CodeOf([&] { re.Exec(std::string(100000, 'a') + "cb"); }), 1014) << nested;
+    }
     re.SetExpression("[a-z]+[0-9]");
     EXPECT_EQ(CodeOf([&] { re.Exec(std::string(200000, 'a')); }), 1014);
     EXPECT_FALSE(re.Exec(std::string(1000, 'a')));
