@@ -177,8 +177,10 @@ public:
     TUndoList& UndoList() noexcept { return *undoList_; }
     TUndoList& RedoList() noexcept { return *redoList_; }
     // Records a change made by an editing command (clears the redo list unless a replay records it).
+    // LineLength: for a stream insertion, the length of Start's line before it; AddedLines: for a column
+    // insertion, the lines it appended below the text.
     void AddUndoRecord(TybUndoReason Reason, TPoint Start, TPoint End, const std::string& Text,
-                       TSelectionMode SelMode, int LineLength = -1);
+                       TSelectionMode SelMode, int LineLength = -1, int AddedLines = 0);
     bool Modified() const noexcept { return modified_; }
     void SetModified(bool Value);
     // The line break command: splits the caret line (auto indent as the options say) with an undo record.

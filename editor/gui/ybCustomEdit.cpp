@@ -698,6 +698,7 @@ void TybCustomEdit::PasteBlock(TSelectionMode Mode, const std::string& Text)
     // The insertion starts where the deletion left the caret (column 1 after a line block went).
     const TPoint start = GetCaretPosition();
     const int length = start.Y <= LineCount() ? static_cast<int>(Lines().LineText(start.Y - 1).size()) : 0;
+    const int count = LineCount();
     ReplaceSelectionInMode(Mode, Text);
     const TPoint end = GetCaretPosition();
     SetSelectionBegin(end);
@@ -707,7 +708,7 @@ void TybCustomEdit::PasteBlock(TSelectionMode Mode, const std::string& Text)
             AddUndoRecord(urPasteInsert, start, end, std::string(), smNormal, length);
             break;
         case smColumn:
-            AddUndoRecord(urPasteInsert, start, end, std::string(), smColumn);
+            AddUndoRecord(urPasteInsert, start, end, std::string(), smColumn, -1, std::max(LineCount() - count, 0));
             // The caret goes below the pasted block.
             SetCaretPosition(TPoint{std::min(start.X, end.X), std::max(start.Y, end.Y) + 1});
             SetSelectionBegin(GetCaretPosition());
