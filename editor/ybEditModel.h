@@ -218,7 +218,7 @@ public:
     void SetReadOnly(bool Value) noexcept { readOnly_ = Value; }
     TybGutter& Gutter() noexcept { return *gutter_; }
     TybSelectedColor& SelectedColor() noexcept { return *selectedColor_; }
-    // Fits the gutter to the line count and takes its width.
+    // Fits the gutter to the line count and takes its width (nothing while a description is read).
     void GutterChanged();
 
     // ---- events ----
@@ -251,6 +251,8 @@ protected:
     virtual void PlaceCaret() { caretPending_ = false; }
     virtual void RecreateCaret() {}
     virtual void SetGutterWidth(int Value);
+    // True while the control is being read from a form description.
+    virtual bool Loading() const noexcept { return false; }
     // Cell and window metrics, set by the control after measuring.
     void SetViewMetrics(int CharWidth, int LineHeight, int LinesInWindow, int CharsInWindow);
     // The sender of the events (the control); nullptr for a bare model.
