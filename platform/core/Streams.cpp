@@ -321,10 +321,10 @@ void core::WriteFileSafely(const std::string& FileName, std::string_view Data)
     temp += ".XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {
-        // The folder takes no new files (but the file itself may be writable): write in place.
-        TFileStream f(FileName, fmCreate);
-        f.WriteBuffer(Data.data(), static_cast<int64_t>(Data.size()));
-        return;
+        // The folder takes no new files. Writing the file in place would empty it before the new text is
+        // complete, so the save fails and the old file stays as it was.
+        const int error = errno;
+        throw EFCreateError(Format("Cannot create file \"%s\". %s", FileName, SysErrorMessage(error)));
     }
     mode_t mode = 0;
     if (exists) {

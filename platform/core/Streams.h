@@ -104,8 +104,9 @@ public:
 namespace core {
 // Writes Data to FileName through a temporary file in the same folder that replaces it only when complete.
 // Keeps the mode (and, where allowed, the owner) of an existing file and writes through a symbolic link to
-// its target; special files (devices, pipes) and folders that take no new files are written in place. Raises
-// EFCreateError when the file cannot be created, EWriteError when writing fails; no partial file remains.
+// its target; special files (devices, pipes) are written in place. Raises EFCreateError when the file cannot
+// be created (also in a folder that takes no new files: the old file is kept), EWriteError when writing
+// fails; no partial file remains.
 void WriteFileSafely(const std::string& FileName, std::string_view Data);
 // The whole of a file (EFOpenError when it cannot be opened, EReadError when reading fails).
 std::string ReadWholeFile(const std::string& FileName);
