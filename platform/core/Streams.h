@@ -4,6 +4,7 @@
 #include "platform/core/Object.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -108,6 +109,9 @@ namespace core {
 // be created (also in a folder that takes no new files: the old file is kept), EWriteError when writing
 // fails; no partial file remains.
 void WriteFileSafely(const std::string& FileName, std::string_view Data);
+// The same with the content written by Write into the stream it is given (the temporary file, unbuffered:
+// write large blocks), so a large text need not be held in memory as one piece first.
+void WriteFileSafely(const std::string& FileName, const std::function<void(TStream& Out)>& Write);
 // The whole of a file (EFOpenError when it cannot be opened, EReadError when reading fails).
 std::string ReadWholeFile(const std::string& FileName);
 } // namespace core
