@@ -2,6 +2,7 @@
 // through a temporary file renamed over the old one), beside "cp" of the same file in the same run.
 // Target: open and save each within three times the copy.
 #include "editor/ybEditModel.h"
+#include "platform/core/HeapPages.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +15,9 @@
 #include <string>
 
 namespace {
+
+// The heap the program itself runs with (it asks for large pages as it starts).
+const bool largePages = (core::UseLargeHeapPages(), true);
 
 const std::string kSource = "/tmp/kovra_file_commands_bench.txt";
 const std::string kTarget = "/tmp/kovra_file_commands_bench.out";
