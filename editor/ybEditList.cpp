@@ -213,6 +213,22 @@ std::string TybEditList::GetTextStr() const
     return text;
 }
 
+void TybEditList::SaveToStream(TStream& Stream) const
+{
+    constexpr std::size_t kBlock = 1 << 20;
+    std::string block;
+    block.reserve(kBlock + 4096);
+    for (const auto& item : items_) {
+        block += item.S;
+        block += "\r\n";
+        if (block.size() >= kBlock) {
+            Stream.WriteBuffer(block.data(), static_cast<int64_t>(block.size()));
+            block.clear();
+        }
+    }
+    Stream.WriteBuffer(block.data(), static_cast<int64_t>(block.size()));
+}
+
 void TybEditList::SetTextStr(std::string_view Value)
 {
     // The assignment is one bulk update of its own: otherwise Clear would put back an empty line that

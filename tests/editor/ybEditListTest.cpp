@@ -189,6 +189,18 @@ TEST(TybEditList, LoadFromStreamReplacesPerLineHooksByOneRescan)
     EXPECT_EQ(list.BulkUpdateCount(), 0);
 }
 
+TEST(TybEditList, SavingWritesEveryLineWithCrLfAcrossTheBlocks)
+{
+    // More than one block of output, lines of every kind of ending, a NUL and high bytes kept.
+    TybEditList list;
+    TStringStream in(std::string("a\nb\rc\r\n\xE0\0\xFF", 10) + std::string(3 << 20, 'x') + "\nlast");
+    list.LoadFromStream(in);
+    TStringStream out;
+    list.SaveToStream(out);
+    EXPECT_EQ(out.DataString(), std::string("a\r\nb\r\nc\r\n\xE0\0\xFF", 12) + std::string(3 << 20, 'x') + "\r\nlast\r\n");
+    EXPECT_EQ(out.DataString(), list.Text());
+}
+
 // A stream whose size promises more bytes than it can deliver.
 class FailingStream : public TMemoryStream {
 public:
