@@ -40,7 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         default:
             // JPEG files are tried whatever their first bytes say: the library does its own checks.
-            DecodeJpeg(bytes, display.ColorBits, display.ThePalette);
+            // A few hundred bytes can claim millions of pixels that the library then fills in: the
+            // lower limit keeps each run fast.
+            DecodeJpeg(bytes, display.ColorBits, display.ThePalette, 1 << 20);
             break;
     }
     return 0;

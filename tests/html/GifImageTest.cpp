@@ -474,6 +474,12 @@ TEST(GifImage, StillImagesAreDitheredForEightBitDisplays) {
     EXPECT_FALSE(nonAnimated);
     EXPECT_FALSE(animated->Dither);
     EXPECT_EQ((TPaletteEntry{250, 0, 0}), At(*animated, 0, 0));  // mapped to the palette, not dithered
+    // A two-colour still (1 bit per pixel) is left as it is.
+    auto twoColours = CreateAGifFromBytes(giftest::Gif(1, 1, {kColors[0], kColors[1]}, {Solid(0, 0, 1, 1, 1)}),
+                                          nonAnimated, display);
+    ASSERT_TRUE(twoColours);
+    EXPECT_EQ(1, twoColours->BitsPerPixel);
+    EXPECT_FALSE(twoColours->Dither);
 }
 
 TEST(GifImage, NotAGifGivesNothing) {
