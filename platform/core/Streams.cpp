@@ -88,10 +88,17 @@ TFileStream::TFileStream(const std::string& FileName, uint16_t Mode) : fileName_
             flags |= O_RDONLY;
             break;
         }
-    do
-        fd_ = ::open(FileName.c_str(), flags, 0666);
-    while (fd_ < 0 && errno == EINTR);
-    int error = fd_ < 0 ? errno : 0;
+    // A name holding a NUL (a decoded "%00" of a link) names no file; the system call would see only
+    // the part before it, which is another file.
+    int error = 0;
+    if (FileName.find('\0') != std::string::npos) {
+        error = ENOENT;
+    } else {
+        do
+            fd_ = ::open(FileName.c_str(), flags, 0666);
+        while (fd_ < 0 && errno == EINTR);
+        error = fd_ < 0 ? errno : 0;
+    }
     if (fd_ >= 0) {
         // A folder opens for reading on POSIX but is no file for a stream.
         struct stat st {};

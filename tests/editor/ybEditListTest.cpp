@@ -136,6 +136,35 @@ TEST(TybEditList, TextAssignmentSplitsAtEveryKindOfLineBreak)
     EXPECT_EQ(list.Text(), std::string("a\0b\r\n", 5));
 }
 
+// The stream loader reads in chunks and the text assignment in one piece: both split alike, also for
+// long lines, lone CRs far apart, and a CR LF pair cut by the loader's chunk boundary.
+TEST(TybEditList, StreamLoadAndTextAssignmentSplitAlike)
+{
+    const std::string longLine(3000, 'x');
+    std::string straddle(1 << 20, 'y');
+    straddle[(1 << 20) - 1] = '\r';
+    const std::string texts[] = {
+        longLine + "\r" + longLine + "\r" + longLine,
+        longLine + "\n" + longLine + "\r\n\r",
+        straddle + "\nnext\r\nlast",
+        straddle + "next",
+    };
+    for (const std::string& text : texts) {
+        TybEditList assigned;
+        assigned.SetText(text);
+        TybEditList loaded;
+        TStringStream stream(text);
+        loaded.LoadFromStream(stream);
+        EXPECT_EQ(LinesOf(loaded), LinesOf(assigned));
+    }
+    TybEditList loaded;
+    TStringStream stream(texts[2]);
+    loaded.LoadFromStream(stream);
+    ASSERT_EQ(loaded.Count(), 3);
+    EXPECT_EQ(loaded.Strings(0).size(), std::size_t{(1 << 20) - 1});
+    EXPECT_EQ(loaded.Strings(1), "next");
+}
+
 TEST(TybEditList, TextAssignmentReportsEachLineThenTheTextSet)
 {
     TybEditList list;
