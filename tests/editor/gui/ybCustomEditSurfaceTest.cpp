@@ -252,3 +252,32 @@ TEST_F(SurfaceFixture, GutterClicksAndEvents)
 }
 
 } // namespace
+
+#include "platform/gui/Bitmap.h"
+
+namespace {
+
+TEST_F(SurfaceFixture, MarksDrawFromAnExternalImageList)
+{
+    TImageList images;
+    images.SetWidth(8);
+    images.SetHeight(8);
+    TBitmap red(8, 8);
+    red.SetPixelFormat(pf32bit);
+    red.Canvas()->Brush()->SetColor(clRed);
+    red.Canvas()->FillRect(TRect{0, 0, 8, 8});
+    red.Canvas()->ReleasePainter();
+    ASSERT_EQ(images.Add(&red, nullptr), 0);
+    edit->SetBorderStyle(bsNone);
+    edit->BookMarkOptions().SetBookmarkImages(&images);
+    edit->SetBookmark(0, 1, 2); // drawn from the list: image 0 on line 2
+    form.Show();
+    const QImage shot = edit->Widget()->grab().toImage();
+    const int x = edit->BookMarkOptions().LeftMargin() + 3;
+    const int y = edit->LineHeight() + 3;
+    EXPECT_EQ(shot.pixelColor(x, y), QColor(Qt::red));
+    EXPECT_NE(shot.pixelColor(x, 3), QColor(Qt::red)); // line 1 has no mark
+    edit->BookMarkOptions().SetBookmarkImages(nullptr);
+}
+
+} // namespace
