@@ -87,7 +87,8 @@ void TMenuItem::ApplyCaption()
             text += "\t" + keys;
     }
     action_->setSeparator(IsLine());
-    action_->setText(ToQString(text));
+    // A separator shows no text (some styles would draw the "-" as a section title).
+    action_->setText(IsLine() ? QString() : ToQString(text));
 }
 
 void TMenuItem::SetCaption(std::string_view caption)

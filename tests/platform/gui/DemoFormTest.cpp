@@ -129,6 +129,11 @@ TEST_F(DemoFormTest, MenuCaptionsShowShortCutTexts)
     ASSERT_NE(clear, nullptr);
     EXPECT_EQ(clear->ShortCut(), TextToShortCut("Ctrl+Shift+C"));
     EXPECT_EQ(FromQString(clear->Action()->text()), "C&lear List\tCtrl+Shift+C");
+    auto* line = static_cast<TMenuItem*>(form->FindComponent("N1"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->Action()->isSeparator());
+    EXPECT_TRUE(line->Action()->text().isEmpty()); // no "-" drawn on the line
+    EXPECT_EQ(line->Caption(), "-");
 }
 
 TEST_F(DemoFormTest, RadioItemsOfAGroupUncheckEachOther)
