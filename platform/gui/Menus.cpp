@@ -8,6 +8,7 @@
 #include "platform/gui/Keyboard.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -120,6 +121,15 @@ void TMenuItem::SetChecked(bool checked)
 void TMenuItem::SetRadioItem(bool on)
 {
     radioItem_ = on;
+    // A radio item is drawn with a round mark: Qt draws one for actions of an exclusive group. The group
+    // holds only this action, so the items of a GroupIndex are still switched by SetChecked alone.
+    if (on && !action_->actionGroup()) {
+        auto* group = new QActionGroup(action_);
+        group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+        group->addAction(action_);
+    } else if (!on && action_->actionGroup()) {
+        delete action_->actionGroup();
+    }
     SetChecked(checked_);
 }
 

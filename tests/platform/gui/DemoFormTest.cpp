@@ -9,6 +9,7 @@
 
 #include <QAbstractScrollArea>
 #include <QAction>
+#include <QActionGroup>
 #include <QClipboard>
 #include <QImage>
 #include <QListWidget>
@@ -138,6 +139,8 @@ TEST_F(DemoFormTest, MenuCaptionsShowShortCutTexts)
 
 TEST_F(DemoFormTest, RadioItemsOfAGroupUncheckEachOther)
 {
+    QActionGroup* group = form->Small1->Action()->actionGroup();
+    EXPECT_TRUE(group && group->isExclusive()); // drawn with a round mark
     form->Small1->Action()->trigger();
     EXPECT_TRUE(form->Small1->Checked());
     EXPECT_FALSE(form->Large1->Checked());
