@@ -3,6 +3,7 @@
 
 #include "platform/gui/Application.h"
 #include "platform/gui/EventBridge.h"
+#include "platform/gui/Ime.h"
 #include "platform/gui/Keyboard.h"
 #include "platform/gui/Menus.h"
 
@@ -530,6 +531,7 @@ TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) { LiveControls()
 TWinControl::~TWinControl()
 {
     gui::ControlDestroyed(this);
+    gui::ForgetInputContext(this);
     LiveControls().erase(this);
     // Children go first, while this widget still holds theirs.
     while (!controls_.empty()) {
@@ -780,6 +782,7 @@ TCustomControl::TCustomControl(TComponent* AOwner) : TWinControl(AOwner), canvas
 {
     ClicksOnRelease = true;
     AttachWidget(new gui::CustomWidget(this));
+    Widget()->setAttribute(Qt::WA_InputMethodEnabled, true);
     SetTabStop(false);
 }
 

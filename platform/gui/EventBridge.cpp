@@ -4,11 +4,13 @@
 #include "platform/core/Cp1251.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Cursors.h"
+#include "platform/gui/Ime.h"
 #include "platform/gui/Keyboard.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -174,6 +176,21 @@ bool EventBridge::eventFilter(QObject* watched, QEvent* event)
         FreeDrop(drop);
         de->acceptProposedAction();
         return true;
+    }
+    case QEvent::InputMethod: {
+        // Self-drawn controls take composed text as messages; Qt's own editing widgets handle it themselves.
+        auto* custom = dynamic_cast<TCustomControl*>(control_);
+        if (!custom || widget != control_->Widget())
+            return false;
+        DeliverInputMethodText(custom, *static_cast<QInputMethodEvent*>(event));
+        event->accept();
+        return true;
+    }
+    case QEvent::InputMethodQuery: {
+        auto* custom = dynamic_cast<TCustomControl*>(control_);
+        if (!custom || widget != control_->Widget())
+            return false;
+        return AnswerInputMethodQuery(custom, widget, *static_cast<QInputMethodQueryEvent*>(event));
     }
     case QEvent::ContextMenu:
         return false;
