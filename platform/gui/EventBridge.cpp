@@ -8,6 +8,7 @@
 #include "platform/gui/Keyboard.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QInputMethodEvent>
@@ -199,8 +200,25 @@ bool EventBridge::eventFilter(QObject* watched, QEvent* event)
     }
 }
 
+namespace {
+QPoint g_lastMouse;
+bool g_lastMouseKnown = false;
+} // namespace
+
+QPoint LastMousePos() { return g_lastMouseKnown ? g_lastMouse : QCursor::pos(); }
+
 bool EventBridge::HandleMouse(QWidget* widget, QEvent* event)
 {
+    if (event->type() != QEvent::Wheel) {
+        g_lastMouse = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+        g_lastMouseKnown = true;
+        // A drag from this control takes its moves and the left button's release.
+        if (event->type() == QEvent::MouseMove && DragAccess::Move(control_, g_lastMouse))
+            return true;
+        if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+            DragAccess::Release(control_, g_lastMouse))
+            return true;
+    }
     if (event->type() == QEvent::Wheel) {
         auto* we = static_cast<QWheelEvent*>(event);
         int delta = we->angleDelta().y();
@@ -237,6 +255,9 @@ bool EventBridge::HandleMouse(QWidget* widget, QEvent* event)
 bool EventBridge::HandleKey(QEvent* event)
 {
     auto* ke = static_cast<QKeyEvent*>(event);
+    if (event->type() == QEvent::KeyPress && ke->key() == Qt::Key_Escape && control_->Dragging() &&
+        DragAccess::Escape(control_))
+        return true;
     WORD vk = KeyEventToVirtualKey(*ke);
     bool down = event->type() == QEvent::KeyPress;
     bool alt = (ke->modifiers() & Qt::AltModifier) != 0;
