@@ -14,7 +14,12 @@
 
 namespace {
 
-std::string Data(const std::string& name) { return std::string(KOVRA_TEST_DATA) + "/html/" + name; }
+std::string Data(const std::string& name) {
+    std::string path = KOVRA_TEST_DATA;  // built up in place: GCC 12 warns falsely about a + chain here
+    path += "/html/";
+    path += name;
+    return path;
+}
 
 std::string ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
