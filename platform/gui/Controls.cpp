@@ -3,12 +3,14 @@
 
 #include "platform/gui/Application.h"
 #include "platform/gui/EventBridge.h"
+#include "platform/gui/Ime.h"
 #include "platform/gui/Keyboard.h"
 #include "platform/gui/Menus.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
 #include <QStyle>
@@ -17,6 +19,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdlib>
 #include <unordered_set>
 
 namespace {
@@ -60,6 +63,7 @@ TControl::TControl(TComponent* AOwner) : TComponent(AOwner)
 
 TControl::~TControl()
 {
+    gui::DragAccess::Forget(this);
     if (parent_)
         parent_->RemoveControl(this);
     parent_ = nullptr;
@@ -408,6 +412,10 @@ void TControl::WndProc(TMessage& m)
     const int y = m.YPos();
     switch (m.Msg) {
     case WM_LBUTTONDOWN:
+        if (dragMode_ == dmAutomatic) {
+            BeginDrag(false);
+            break;
+        }
         leftPressed_ = true;
         MouseDown(mbLeft, ShiftFromMouseKeys(m.WParam), x, y);
         break;
@@ -487,6 +495,214 @@ void TControl::SetMouseCapture(bool on)
         ReleaseCapture();
 }
 
+// ---- dragging inside the program
+
+namespace {
+
+struct Drag {
+    TControl* source = nullptr;
+    bool started = false;
+    QPoint start;
+    int threshold = 0;
+    TControl* target = nullptr;
+    bool accepted = false;
+    bool pointerSet = false;
+};
+
+Drag& TheDrag()
+{
+    static Drag drag;
+    return drag;
+}
+
+void SetDragPointer(TCursor cursor)
+{
+    Drag& d = TheDrag();
+    if (d.pointerSet) {
+        QGuiApplication::changeOverrideCursor(gui::CursorFor(cursor));
+    } else {
+        QGuiApplication::setOverrideCursor(gui::CursorFor(cursor));
+        d.pointerSet = true;
+    }
+}
+
+TPoint ClientPoint(TControl* control, const QPoint& global)
+{
+    return control->ScreenToClient(TPoint{global.x(), global.y()});
+}
+
+} // namespace
+
+void TControl::BeginDrag(bool immediate, int threshold) { gui::DragAccess::Begin(this, immediate, threshold); }
+void TControl::EndDrag(bool drop) { gui::DragAccess::End(this, drop); }
+bool TControl::Dragging() const { return TheDrag().source == this; }
+
+void TControl::SetDragCursor(TCursor cursor)
+{
+    dragCursor_ = cursor;
+    const Drag& d = TheDrag();
+    if (d.source == this && d.started && d.accepted)
+        SetDragPointer(cursor);
+}
+
+void TControl::DragOver(TObject* source, int x, int y, TDragState state, bool& accept)
+{
+    if (OnDragOver)
+        OnDragOver(this, source, x, y, state, accept);
+}
+
+void TControl::DragDrop(TObject* source, int x, int y)
+{
+    if (OnDragDrop)
+        OnDragDrop(this, source, x, y);
+}
+
+void TControl::DoStartDrag()
+{
+    if (OnStartDrag)
+        OnStartDrag(this);
+}
+
+void TControl::DoEndDrag(TObject* target, int x, int y)
+{
+    if (OnEndDrag)
+        OnEndDrag(this, target, x, y);
+}
+
+namespace gui {
+
+void DragAccess::Begin(TControl* source, bool immediate, int threshold)
+{
+    if (TheDrag().source)
+        End(TheDrag().source, false);
+    Drag& d = TheDrag();
+    d = Drag();
+    d.source = source;
+    d.start = LastMousePos();
+    d.threshold = threshold < 0 ? QApplication::startDragDistance() : threshold;
+    if (auto* win = dynamic_cast<TWinControl*>(source))
+        win->SetMouseCapture(true);
+    if (immediate)
+        Start(source, d.start);
+}
+
+void DragAccess::Start(TControl* source, const QPoint& global)
+{
+    TheDrag().started = true;
+    Application->Guard(source, [&]() { source->DoStartDrag(); });
+    if (TheDrag().source == source)
+        Over(source, global);
+}
+
+// Finds the control under the pointer and asks it (leave, enter or move) whether it takes the drag.
+void DragAccess::Over(TControl* source, const QPoint& global)
+{
+    QWidget* w = QApplication::widgetAt(global);
+    TControl* target = w ? TControl::FromWidget(w) : nullptr;
+    Drag& d = TheDrag();
+    Application->Guard(source, [&]() {
+        if (target != d.target) {
+            if (TControl* old = d.target) {
+                d.target = nullptr;
+                bool ignored = false;
+                TPoint p = ClientPoint(old, global);
+                old->DragOver(source, p.X, p.Y, dsDragLeave, ignored);
+            }
+            d.accepted = false;
+            d.target = target;
+        }
+        if (target && TheDrag().source == source) {
+            bool accept = static_cast<bool>(target->OnDragOver);
+            TPoint p = ClientPoint(target, global);
+            target->DragOver(source, p.X, p.Y, d.target == target && d.accepted ? dsDragMove : dsDragEnter, accept);
+            if (d.target == target)
+                d.accepted = accept;
+        }
+    });
+    if (TheDrag().source == source)
+        SetDragPointer(d.accepted ? source->DragCursor() : static_cast<TCursor>(crNoDrop));
+}
+
+bool DragAccess::Move(TControl* source, const QPoint& global)
+{
+    Drag& d = TheDrag();
+    if (d.source != source)
+        return false;
+    if (!d.started) {
+        QPoint moved = global - d.start;
+        if (std::abs(moved.x()) >= d.threshold || std::abs(moved.y()) >= d.threshold)
+            Start(source, global);
+        return true;
+    }
+    Over(source, global);
+    return true;
+}
+
+bool DragAccess::Release(TControl* source, const QPoint& global)
+{
+    Drag& d = TheDrag();
+    if (d.source != source)
+        return false;
+    if (!d.started) { // released before the drag began: an ordinary release
+        End(source, false);
+        return false;
+    }
+    Over(source, global);
+    End(source, true);
+    return true;
+}
+
+bool DragAccess::Escape(TControl* source)
+{
+    if (TheDrag().source != source)
+        return false;
+    End(source, false);
+    return true;
+}
+
+void DragAccess::End(TControl* source, bool drop)
+{
+    Drag d = TheDrag();
+    if (d.source != source)
+        return;
+    TheDrag() = Drag();
+    if (d.pointerSet)
+        QGuiApplication::restoreOverrideCursor();
+    if (source->MouseCapture())
+        source->SetMouseCapture(false);
+    TObject* target = nullptr;
+    TPoint p{0, 0};
+    Application->Guard(source, [&]() {
+        if (d.started && d.target) {
+            p = ClientPoint(d.target, LastMousePos());
+            if (drop && d.accepted) {
+                d.target->DragDrop(source, p.X, p.Y);
+                target = d.target;
+            } else {
+                bool ignored = false;
+                d.target->DragOver(source, p.X, p.Y, dsDragLeave, ignored);
+                p = TPoint{0, 0};
+            }
+        }
+    });
+    Application->Guard(source, [&]() { source->DoEndDrag(target, p.X, p.Y); });
+}
+
+void DragAccess::Forget(TControl* control)
+{
+    Drag& d = TheDrag();
+    if (d.source == control) {
+        if (d.pointerSet)
+            QGuiApplication::restoreOverrideCursor();
+        d = Drag();
+    } else if (d.target == control) {
+        d.target = nullptr;
+        d.accepted = false;
+    }
+}
+
+} // namespace gui
+
 void TControl::Click()
 {
     if (OnClick)
@@ -530,6 +746,7 @@ TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) { LiveControls()
 TWinControl::~TWinControl()
 {
     gui::ControlDestroyed(this);
+    gui::ForgetInputContext(this);
     LiveControls().erase(this);
     // Children go first, while this widget still holds theirs.
     while (!controls_.empty()) {
@@ -780,6 +997,7 @@ TCustomControl::TCustomControl(TComponent* AOwner) : TWinControl(AOwner), canvas
 {
     ClicksOnRelease = true;
     AttachWidget(new gui::CustomWidget(this));
+    Widget()->setAttribute(Qt::WA_InputMethodEnabled, true);
     SetTabStop(false);
 }
 

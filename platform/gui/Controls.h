@@ -36,6 +36,15 @@ using TMouseWheelEvent =
 // Files dropped from the desktop, in the order the desktop gave them; the point is in client coordinates.
 using TDropFilesEvent = std::function<void(TObject* Sender, int X, int Y, const std::vector<std::string>& Files)>;
 
+// Dragging inside the program: the source, the control under the pointer and what it answers.
+enum TDragMode { dmManual, dmAutomatic };
+enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };
+using TDragOverEvent =
+    std::function<void(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept)>;
+using TDragDropEvent = std::function<void(TObject* Sender, TObject* Source, int X, int Y)>;
+// Target is the control dropped on, or nullptr when the drag was cancelled or nothing took it.
+using TEndDragEvent = std::function<void(TObject* Sender, TObject* Target, int X, int Y)>;
+
 // Style bits a windowed control asks for (CreateParams); applied when the window is (re)made.
 struct TCreateParams {
     DWORD Style = 0;
@@ -45,6 +54,7 @@ struct TCreateParams {
 namespace gui {
 class EventBridge;
 struct ScrollAccess;
+struct DragAccess;
 }
 
 // A control: a component with a place on a parent, shown by a Qt widget it owns.
@@ -149,6 +159,26 @@ public:
     // Fires OnClick (buttons, menu items and the like call this when Qt reports a click).
     virtual void Click();
 
+    // Drags this control within the program. The drag starts at once, or (immediate false) once the
+    // pointer has moved threshold pixels (-1: the system drag distance) with the button held; a release
+    // before that cancels it. While it runs, the control under the pointer is asked through DragOver
+    // whether it takes the drag (the pointer shows the source's DragCursor, or crNoDrop); the release
+    // drops on it (DragDrop) when it does; Escape or EndDrag(false) cancels. OnEndDrag ends every drag.
+    // With DragMode dmAutomatic a left-button press starts a drag by itself (instead of MouseDown).
+    void BeginDrag(bool immediate, int threshold = -1);
+    void EndDrag(bool drop);
+    // True from BeginDrag until the drag ends.
+    bool Dragging() const;
+    TDragMode DragMode() const noexcept { return dragMode_; }
+    void SetDragMode(TDragMode mode) { dragMode_ = mode; }
+    TCursor DragCursor() const noexcept { return dragCursor_; }
+    void SetDragCursor(TCursor cursor);
+
+    TDragOverEvent OnDragOver;
+    TDragDropEvent OnDragDrop;
+    TNotifyEvent OnStartDrag;
+    TEndDragEvent OnEndDrag;
+
 protected:
     // Gives the control its widget (once, from the constructor of the concrete class).
     void AttachWidget(QWidget* widget);
@@ -162,6 +192,11 @@ protected:
     virtual void MouseMove(TShiftState shift, int x, int y);
     virtual void Resize();
     virtual void Paint() {}
+    // Accept starts true when OnDragOver is assigned; the handler may change it.
+    virtual void DragOver(TObject* source, int x, int y, TDragState state, bool& accept);
+    virtual void DragDrop(TObject* source, int x, int y);
+    virtual void DoStartDrag();
+    virtual void DoEndDrag(TObject* target, int x, int y);
     // A press and release of the left button in the control clicks it (plain custom and graphic controls).
     bool ClicksOnRelease = false;
 
@@ -177,6 +212,7 @@ protected:
 private:
     friend class TWinControl;
     friend class gui::EventBridge;
+    friend struct gui::DragAccess;
     void ApplyBounds();
     void ApplyPalette();
     void ParentFontChanged();
@@ -200,6 +236,8 @@ private:
     TPopupMenu* popupMenu_ = nullptr;
     std::string text_;
     bool leftPressed_ = false;
+    TDragMode dragMode_ = dmManual;
+    TCursor dragCursor_ = crDrag;
 };
 
 // A control with a window: it takes the keyboard focus, holds child controls and lays out aligned ones.

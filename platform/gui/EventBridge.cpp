@@ -4,11 +4,14 @@
 #include "platform/core/Cp1251.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Cursors.h"
+#include "platform/gui/Ime.h"
 #include "platform/gui/Keyboard.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -175,6 +178,21 @@ bool EventBridge::eventFilter(QObject* watched, QEvent* event)
         de->acceptProposedAction();
         return true;
     }
+    case QEvent::InputMethod: {
+        // Self-drawn controls take composed text as messages; Qt's own editing widgets handle it themselves.
+        auto* custom = dynamic_cast<TCustomControl*>(control_);
+        if (!custom || widget != control_->Widget())
+            return false;
+        DeliverInputMethodText(custom, *static_cast<QInputMethodEvent*>(event));
+        event->accept();
+        return true;
+    }
+    case QEvent::InputMethodQuery: {
+        auto* custom = dynamic_cast<TCustomControl*>(control_);
+        if (!custom || widget != control_->Widget())
+            return false;
+        return AnswerInputMethodQuery(custom, widget, *static_cast<QInputMethodQueryEvent*>(event));
+    }
     case QEvent::ContextMenu:
         return false;
     default:
@@ -182,8 +200,25 @@ bool EventBridge::eventFilter(QObject* watched, QEvent* event)
     }
 }
 
+namespace {
+QPoint g_lastMouse;
+bool g_lastMouseKnown = false;
+} // namespace
+
+QPoint LastMousePos() { return g_lastMouseKnown ? g_lastMouse : QCursor::pos(); }
+
 bool EventBridge::HandleMouse(QWidget* widget, QEvent* event)
 {
+    if (event->type() != QEvent::Wheel) {
+        g_lastMouse = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+        g_lastMouseKnown = true;
+        // A drag from this control takes its moves and the left button's release.
+        if (event->type() == QEvent::MouseMove && DragAccess::Move(control_, g_lastMouse))
+            return true;
+        if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+            DragAccess::Release(control_, g_lastMouse))
+            return true;
+    }
     if (event->type() == QEvent::Wheel) {
         auto* we = static_cast<QWheelEvent*>(event);
         int delta = we->angleDelta().y();
@@ -220,6 +255,9 @@ bool EventBridge::HandleMouse(QWidget* widget, QEvent* event)
 bool EventBridge::HandleKey(QEvent* event)
 {
     auto* ke = static_cast<QKeyEvent*>(event);
+    if (event->type() == QEvent::KeyPress && ke->key() == Qt::Key_Escape && control_->Dragging() &&
+        DragAccess::Escape(control_))
+        return true;
     WORD vk = KeyEventToVirtualKey(*ke);
     bool down = event->type() == QEvent::KeyPress;
     bool alt = (ke->modifiers() & Qt::AltModifier) != 0;

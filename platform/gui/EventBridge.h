@@ -37,6 +37,24 @@ struct ScrollAccess {
     static bool Show(TCustomControl* control, int bar, bool show);
 };
 
+// Dragging inside the program (TControl::BeginDrag): the source's mouse and keys drive it.
+struct DragAccess {
+    static void Begin(TControl* source, bool immediate, int threshold);
+    static void End(TControl* source, bool drop);
+    // True when the event was used by the drag (it then goes no further).
+    static bool Move(TControl* source, const QPoint& global);
+    static bool Release(TControl* source, const QPoint& global);
+    static bool Escape(TControl* source);
+    // The control is going away: a drag from it ends without events; it is no longer a target.
+    static void Forget(TControl* control);
+
+private:
+    static void Start(TControl* source, const QPoint& global);
+    static void Over(TControl* source, const QPoint& global);
+};
+// The screen point of the last mouse event a control received.
+QPoint LastMousePos();
+
 // The widget of a custom control: a scroll area whose viewport is the client area.
 class CustomWidget : public QAbstractScrollArea {
 public:

@@ -156,6 +156,8 @@ void TForm::SetMenu(TMainMenu* menu)
         menu_->FreeNotification(this);
     if (!w->menuBar) {
         w->menuBar = new QMenuBar(w);
+        // The menu bar uses the desktop's menu font, as its drop-down menus do, not the form's font.
+        w->menuBar->setFont(QApplication::font("QMenu"));
         menuBar_ = w->menuBar;
     }
     w->menuBar->clear();

@@ -8,6 +8,7 @@
 #include "platform/gui/Keyboard.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -87,7 +88,8 @@ void TMenuItem::ApplyCaption()
             text += "\t" + keys;
     }
     action_->setSeparator(IsLine());
-    action_->setText(ToQString(text));
+    // A separator shows no text (some styles would draw the "-" as a section title).
+    action_->setText(IsLine() ? QString() : ToQString(text));
 }
 
 void TMenuItem::SetCaption(std::string_view caption)
@@ -119,6 +121,15 @@ void TMenuItem::SetChecked(bool checked)
 void TMenuItem::SetRadioItem(bool on)
 {
     radioItem_ = on;
+    // A radio item is drawn with a round mark: Qt draws one for actions of an exclusive group. The group
+    // holds only this action, so the items of a GroupIndex are still switched by SetChecked alone.
+    if (on && !action_->actionGroup()) {
+        auto* group = new QActionGroup(action_);
+        group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+        group->addAction(action_);
+    } else if (!on && action_->actionGroup()) {
+        delete action_->actionGroup();
+    }
     SetChecked(checked_);
 }
 

@@ -116,7 +116,8 @@ void TPrinter::BeginDoc()
     CheckPrinting(false);
     if (Printers().empty())
         throw Exception("Printer not available");
-    printer_->setDocName(ToQString(title_));
+    // The spooler takes document names of at most 31 characters.
+    printer_->setDocName(ToQString(std::string_view(title_).substr(0, 31)));
     if (PrintsToFile()) {
         std::string file = outputFileName_;
         if (file.empty()) {

@@ -27,6 +27,8 @@ public:
     std::vector<std::string> Lines{std::string()};
     int TopLine = 0;
     int WheelRemainder = 0;
+    // Fires after typing changed the lines.
+    TNotifyEvent OnChange;
 
     int LineHeight()
     {
@@ -91,6 +93,8 @@ protected:
         UpdateBar();
         PlaceCaret();
         Invalidate();
+        if (OnChange)
+            OnChange(this);
     }
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override
     {
@@ -201,6 +205,8 @@ public:
         OpenDialog1 = new TOpenDialog(this);
         OpenDialog1->Filter = "Text files|*.txt;*.htm|All files|*.*";
         SetStatus("Ready");
+        // The owner-drawn panel shows the line count.
+        Editor1->OnChange = [this](TObject*) { StatusBar1->Invalidate(); };
     }
     void FormCloseQuery(TObject*, bool& canClose) { canClose = true; }
     void Open1Click(TObject*)

@@ -5,12 +5,15 @@
 
 #include "platform/gui/EventBridge.h"
 #include "platform/gui/ExtCtrls.h"
+#include "platform/gui/Ime.h"
 #include "platform/gui/Keyboard.h"
 
 #include <QAbstractScrollArea>
 #include <QAction>
+#include <QActionGroup>
 #include <QClipboard>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QListWidget>
 #include <QMimeData>
 #include <QUrl>
@@ -123,16 +126,60 @@ TEST_F(DemoFormTest, MenuCopiesAndPastesThroughTheClipboard)
     EXPECT_EQ(form->Editor1->Text(), "a\xE6\r\nz");
 }
 
+TEST_F(DemoFormTest, InputMethodTextReachesTheControl)
+{
+    form->Pages->SetActivePageIndex(1);
+    Pump();
+    QWidget* w = EditorKeys();
+    HWND handle = form->Editor1->Handle();
+    // Without handling of its own the control gets the composed text as characters.
+    QInputMethodEvent commit;
+    commit.setCommitString(QString::fromUtf8("\u0436a"));
+    QApplication::sendEvent(w, &commit);
+    EXPECT_EQ(form->Editor1->Text(), "\xE6" "a");
+    // A control that answers WM_IME_COMPOSITION reads the result string and gets no characters.
+    std::string got;
+    TWndMethod old = form->Editor1->WindowProc;
+    form->Editor1->WindowProc = [&](TMessage& m) {
+        if (m.Msg == WM_IME_COMPOSITION && (m.LParam & GCS_RESULTSTR)) {
+            HIMC context = ImmGetContext(handle);
+            got.resize(static_cast<std::size_t>(ImmGetCompositionString(context, GCS_RESULTSTR, nullptr, 0)));
+            ImmGetCompositionString(context, GCS_RESULTSTR, got.data(), static_cast<DWORD>(got.size()));
+            ImmReleaseContext(handle, context);
+            return;
+        }
+        old(m);
+    };
+    QApplication::sendEvent(w, &commit);
+    form->Editor1->WindowProc = old;
+    EXPECT_EQ(got, "\xE6" "a");
+    EXPECT_EQ(form->Editor1->Text(), "\xE6" "a");
+    EXPECT_EQ(ImmGetCompositionString(ImmGetContext(handle), GCS_RESULTSTR, nullptr, 0), 0); // only while delivered
+    // The input method places its window where the control says.
+    ASSERT_TRUE(ImmSetCompositionWindow(ImmGetContext(handle), Point(30, 15)));
+    QInputMethodQueryEvent query(Qt::ImCursorRectangle | Qt::ImEnabled);
+    QApplication::sendEvent(w, &query);
+    EXPECT_EQ(query.value(Qt::ImCursorRectangle).toRect().topLeft(), EditorMouse()->mapTo(w, QPoint(30, 15)));
+    EXPECT_TRUE(query.value(Qt::ImEnabled).toBool());
+}
+
 TEST_F(DemoFormTest, MenuCaptionsShowShortCutTexts)
 {
     TMenuItem* clear = static_cast<TMenuItem*>(form->FindComponent("ClearList1"));
     ASSERT_NE(clear, nullptr);
     EXPECT_EQ(clear->ShortCut(), TextToShortCut("Ctrl+Shift+C"));
     EXPECT_EQ(FromQString(clear->Action()->text()), "C&lear List\tCtrl+Shift+C");
+    auto* line = static_cast<TMenuItem*>(form->FindComponent("N1"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->Action()->isSeparator());
+    EXPECT_TRUE(line->Action()->text().isEmpty()); // no "-" drawn on the line
+    EXPECT_EQ(line->Caption(), "-");
 }
 
 TEST_F(DemoFormTest, RadioItemsOfAGroupUncheckEachOther)
 {
+    QActionGroup* group = form->Small1->Action()->actionGroup();
+    EXPECT_TRUE(group && group->isExclusive()); // drawn with a round mark
     form->Small1->Action()->trigger();
     EXPECT_TRUE(form->Small1->Checked());
     EXPECT_FALSE(form->Large1->Checked());

@@ -3,6 +3,7 @@
 #include "platform/gui/Printers.h"
 
 #include <QFile>
+#include <QPrinter>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ TEST(Printer, PdfFileWithPagesAndDeviceCaps)
     std::string file = testing::TempDir() + "kovra_printer_test.pdf";
     std::remove(file.c_str());
     printer.SetOutputFileName(file);
-    printer.SetTitle("Test document");
+    printer.SetTitle("Test document with a title longer than the spooler takes");
 
     int dpi = printer.GetDeviceCaps(LOGPIXELSX);
     EXPECT_GT(dpi, 96);
@@ -51,6 +52,7 @@ TEST(Printer, PdfFileWithPagesAndDeviceCaps)
     }
     printer.BeginDoc();
     EXPECT_TRUE(printer.Printing());
+    EXPECT_EQ(printer.Device()->docName(), QString("Test document with a title long")); // 31 characters
     EXPECT_EQ(printer.PageNumber(), 1);
     try {
         printer.BeginDoc();
