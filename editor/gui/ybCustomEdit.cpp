@@ -820,16 +820,6 @@ void TybCustomEdit::NotifyPrintStatus(int Status, int PageNumber, bool& Abort)
 
 namespace {
 
-TColor EditColorValue(const TFormValue& v)
-{
-    if (v.kind == TFormValue::Kind::Number)
-        return static_cast<TColor>(v.number);
-    TColor color;
-    if (!IdentToColor(v.AsIdent(), color))
-        v.Fail("unknown colour " + v.text);
-    return color;
-}
-
 TCaretType CaretTypeValue(const TFormValue& v)
 {
     return v.AsEnum<TCaretType>({{"ctVerticalLine", ctVerticalLine}, {"ctHorizontalLine", ctHorizontalLine},
@@ -862,7 +852,7 @@ void RegisterybCustomEdit()
         })
         .Property("ExtraLineSpacing", [](E& e, const TFormValue& v) { e.SetExtraLineSpacing(v.AsInteger()); })
         .Property("Gutter.AutoSize", [](E& e, const TFormValue& v) { e.Gutter().SetAutoSize(v.AsBoolean()); })
-        .Property("Gutter.Color", [](E& e, const TFormValue& v) { e.Gutter().SetColor(EditColorValue(v)); })
+        .Property("Gutter.Color", [](E& e, const TFormValue& v) { e.Gutter().SetColor(v.AsColor()); })
         .Property("Gutter.Cursor", [](E& e, const TFormValue& v) { e.Gutter().SetCursor(v.AsInteger()); })
         .Property("Gutter.DigitCount", [](E& e, const TFormValue& v) { e.Gutter().SetDigitCount(v.AsInteger()); })
         .Property("Gutter.LeadingZeros", [](E& e, const TFormValue& v) { e.Gutter().SetLeadingZeros(v.AsBoolean()); })
@@ -910,13 +900,13 @@ void RegisterybCustomEdit()
         .Property("OverwriteCaret", [](E& e, const TFormValue& v) { e.SetOverwriteCaret(CaretTypeValue(v)); })
         .Property("ReadOnly", [](E& e, const TFormValue& v) { e.SetReadOnly(v.AsBoolean()); })
         .Property("RightEdge", [](E& e, const TFormValue& v) { e.SetRightEdge(v.AsInteger()); })
-        .Property("RightEdgeColor", [](E& e, const TFormValue& v) { e.SetRightEdgeColor(EditColorValue(v)); })
+        .Property("RightEdgeColor", [](E& e, const TFormValue& v) { e.SetRightEdgeColor(v.AsColor()); })
         .Property("ScrollBars", [](E& e, const TFormValue& v) {
             e.SetScrollBars(v.AsEnum<TScrollStyle>(
                 {{"ssNone", ssNone}, {"ssHorizontal", ssHorizontal}, {"ssVertical", ssVertical}, {"ssBoth", ssBoth}}));
         })
-        .Property("SelectedColor.Background", [](E& e, const TFormValue& v) { e.SelectedColor().SetBackground(EditColorValue(v)); })
-        .Property("SelectedColor.Foreground", [](E& e, const TFormValue& v) { e.SelectedColor().SetForeground(EditColorValue(v)); })
+        .Property("SelectedColor.Background", [](E& e, const TFormValue& v) { e.SelectedColor().SetBackground(v.AsColor()); })
+        .Property("SelectedColor.Foreground", [](E& e, const TFormValue& v) { e.SelectedColor().SetForeground(v.AsColor()); })
         .Property("SelectionMode", [](E& e, const TFormValue& v) {
             e.SetSelectionMode(v.AsEnum<TSelectionMode>({{"smNormal", smNormal}, {"smColumn", smColumn}, {"smLine", smLine}}));
         })

@@ -14,16 +14,6 @@
 
 namespace {
 
-TColor ColorValue(const TFormValue& v)
-{
-    if (v.kind == TFormValue::Kind::Number)
-        return static_cast<TColor>(v.number);
-    TColor color;
-    if (!IdentToColor(v.AsIdent(), color))
-        v.Fail("unknown colour " + v.text);
-    return color;
-}
-
 TCursor CursorValue(const TFormValue& v)
 {
     if (v.kind == TFormValue::Kind::Number)
@@ -82,7 +72,7 @@ void FontProperties(TClassBuilder<T>& b)
     b.Property("Font.Name", [](T& t, const TFormValue& v) { t.Font()->SetName(v.AsString()); })
         .Property("Font.Size", [](T& t, const TFormValue& v) { t.Font()->SetSize(v.AsInteger()); })
         .Property("Font.Height", [](T& t, const TFormValue& v) { t.Font()->SetHeight(v.AsInteger()); })
-        .Property("Font.Color", [](T& t, const TFormValue& v) { t.Font()->SetColor(ColorValue(v)); })
+        .Property("Font.Color", [](T& t, const TFormValue& v) { t.Font()->SetColor(v.AsColor()); })
         .Property("Font.Charset", [](T& t, const TFormValue& v) { t.Font()->SetCharset(static_cast<TFontCharset>(v.AsInteger())); })
         .Property("Font.Pitch", [](T& t, const TFormValue& v) {
             t.Font()->SetPitch(v.AsEnum<TFontPitch>({{"fpDefault", fpDefault}, {"fpVariable", fpVariable}, {"fpFixed", fpFixed}}));
@@ -122,7 +112,7 @@ void RegisterControls(TClassRegistry& r)
         })
         .Property("Visible", [](TControl& c, const TFormValue& v) { c.SetVisible(v.AsBoolean()); })
         .Property("Enabled", [](TControl& c, const TFormValue& v) { c.SetEnabled(v.AsBoolean()); })
-        .Property("Color", [](TControl& c, const TFormValue& v) { c.SetColor(ColorValue(v)); })
+        .Property("Color", [](TControl& c, const TFormValue& v) { c.SetColor(v.AsColor()); })
         .Property("ParentColor", [](TControl& c, const TFormValue& v) { c.SetParentColor(v.AsBoolean()); })
         .Property("ParentFont", [](TControl& c, const TFormValue& v) { c.SetParentFont(v.AsBoolean()); })
         .Property("Cursor", [](TControl& c, const TFormValue& v) { c.SetCursor(CursorValue(v)); })
@@ -475,7 +465,7 @@ void RegisterMenusAndDialogs(TClassRegistry& r)
         .Property("ReplaceText", [](TReplaceDialog& d, const TFormValue& v) { d.ReplaceText = v.AsString(); })
         .Event("OnReplace", &TReplaceDialog::OnReplace);
     r.Register<TColorDialog>("TColorDialog", "TCommonDialog")
-        .Property("Color", [](TColorDialog& d, const TFormValue& v) { d.Color = ColorValue(v); })
+        .Property("Color", [](TColorDialog& d, const TFormValue& v) { d.Color = v.AsColor(); })
         .Property("CustomColors", [](TColorDialog& d, const TFormValue& v) { SetLines(*d.CustomColors(), v); });
     r.Register<TImageList>("TImageList", "TComponent");
     auto font = r.Register<TFontDialog>("TFontDialog", "TCommonDialog");

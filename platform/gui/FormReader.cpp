@@ -94,6 +94,16 @@ const std::string& TFormValue::AsIdent() const
     return text;
 }
 
+TColor TFormValue::AsColor() const
+{
+    if (kind == Kind::Number)
+        return static_cast<TColor>(number);
+    TColor color;
+    if (!IdentToColor(AsIdent(), color))
+        Fail("unknown colour " + text);
+    return color;
+}
+
 std::vector<std::string> TFormValue::AsStrings() const
 {
     if (kind != Kind::List)

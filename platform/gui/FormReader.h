@@ -2,6 +2,7 @@
 // the reader that builds a form from a description file, and run-time string properties by name.
 #pragma once
 
+#include "platform/core/Colors.h"
 #include "platform/core/Component.h"
 #include "platform/core/Exceptions.h"
 
@@ -38,6 +39,8 @@ public:
     bool AsBoolean() const;
     const std::string& AsIdent() const;
     std::vector<std::string> AsStrings() const;
+    // A colour as a number or by name ("clWindow", "clRed").
+    TColor AsColor() const;
     // A name from a table of (name, value) pairs.
     template <class E>
     E AsEnum(std::initializer_list<std::pair<const char*, E>> table) const
