@@ -238,7 +238,7 @@ TEST_F(KovraFTest, LastFileIsReopenedWithItsFilter)
     EXPECT_EQ(form->hislist->Items()->Count(), 2);
     Free();
     EXPECT_EQ(Setting("Settings", "lastFilter"), "1");
-    EXPECT_EQ(ReadFile(root + "user/history.txt"), last + "\r\n/a/old.txt\r\n");
+    EXPECT_EQ(ReadFile(root + "user/history.txt"), "/a/old.txt\r\n" + last + "\r\n");
 }
 
 TEST_F(KovraFTest, LastFilterOutOfRangeOrNegativeIsIgnored)
