@@ -15,43 +15,48 @@ bool ContainsText(const std::vector<std::string>& list, std::string_view name)
     return false;
 }
 
-// Expands include directives until none is left. The search resumes one character before the last
-// directive: everything before that point held no "$$" already, and a "$" just before it may pair
-// with inserted text.
+// Expands include directives until none is left, in one pass with a cursor: the text before the first
+// directive is final (it holds no "$$", and it never ends with a "$", or the directive would begin there),
+// so it moves to the result once. A repeated directive is skipped without moving the rest of the text;
+// only an expansion rebuilds the rest, with the included text in front, to be searched again.
 std::string ExpandIncludes(std::string text, const PrepareOptions& options, std::vector<std::string>& includes)
 {
-    size_t from = 0;
+    std::string out;
+    std::string rest = std::move(text);
+    size_t pos = 0;  // the start of the unexpanded rest
     for (;;) {
         if (std::chrono::steady_clock::now() > options.deadline)
             throw EtavScriptError("parser timed out after " + std::to_string(options.timeOutSeconds) +
                                   " seconds; you may have circular includes");
-        const size_t p = text.find("$$", from);
+        const size_t p = rest.find("$$", pos);
         if (p == std::string::npos)
             break;
-        const size_t q = text.find(';', p + 2);
+        const size_t q = rest.find(';', p + 2);
         if (q == std::string::npos)
-            throw EtavScriptError("unterminated include near " + text.substr(p));
-        const std::string name = text.substr(p + 2, q - p - 2) + ".tav";
+            throw EtavScriptError("unterminated include near " + rest.substr(p));
+        const std::string name = rest.substr(p + 2, q - p - 2) + ".tav";
         if (name.find(' ') != std::string::npos)
             throw EtavScriptError("illegal space character in the include file: " + name);
+        out.append(rest, pos, p - pos);
         if (ContainsText(includes, name)) {
-            text.erase(p, q - p + 1);
-        } else {
-            if (options.include == nullptr || !*options.include)
-                throw EtavScriptError("onInclude handler not assigned, can not handle include file: " +
-                                      text.substr(p));
-            std::string value;
-            std::string errorStr = "Can not find include file: " + name;
-            bool handled = false;
-            (*options.include)(name, value, handled, errorStr);
-            if (!handled)
-                throw EtavScriptError(errorStr);
-            text.replace(p, q - p + 1, value);
-            includes.push_back(name);
+            pos = q + 1;
+            continue;
         }
-        from = p > 0 ? p - 1 : 0;
+        if (options.include == nullptr || !*options.include)
+            throw EtavScriptError("onInclude handler not assigned, can not handle include file: " + rest.substr(p));
+        std::string value;
+        std::string errorStr = "Can not find include file: " + name;
+        bool handled = false;
+        (*options.include)(name, value, handled, errorStr);
+        if (!handled)
+            throw EtavScriptError(errorStr);
+        value.append(rest, q + 1, std::string::npos);
+        rest = std::move(value);
+        pos = 0;
+        includes.push_back(name);
     }
-    return text;
+    out.append(rest, pos, std::string::npos);
+    return out;
 }
 
 std::string JoinLines(std::string_view text)

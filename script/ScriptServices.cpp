@@ -45,10 +45,10 @@ bool PlatformServices::DirectoryExists(const std::string& folder) { return ::Dir
 bool PlatformServices::FileExists(const std::string& fileName) { return ::FileExists(fileName); }
 std::string PlatformServices::LoadFile(const std::string& fileName) { return FileToString(fileName); }
 
+// The old file stays whole until the new content is complete.
 void PlatformServices::SaveFile(const std::string& fileName, const std::string& content)
 {
-    TFileStream f(fileName, fmCreate);
-    f.WriteBuffer(content.data(), static_cast<int64_t>(content.size()));
+    core::WriteFileSafely(fileName, content);
 }
 
 void PlatformServices::ShellExecute(const std::string&, const std::string&) {}

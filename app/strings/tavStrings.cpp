@@ -164,6 +164,16 @@ constexpr std::array<unsigned char, 256> MakeDecodeMap()
 }
 constexpr std::array<unsigned char, 256> kDecodeMap = MakeDecodeMap();
 
+// The two output characters of every 12-bit value, so that the encoder looks up half a group at a time.
+constexpr std::array<std::array<char, 2>, 4096> MakePairs()
+{
+    std::array<std::array<char, 2>, 4096> t{};
+    for (int v = 0; v < 4096; ++v)
+        t[static_cast<size_t>(v)] = {kBase64Alphabet[v >> 6], kBase64Alphabet[v & 63]};
+    return t;
+}
+constexpr std::array<std::array<char, 2>, 4096> kPairs = MakePairs();
+
 inline std::uint32_t Sextet(char c) noexcept
 {
     return kDecodeMap[static_cast<unsigned char>(c)];
@@ -308,12 +318,20 @@ std::string Base64Encode(std::string_view S)
     const auto* in = reinterpret_cast<const unsigned char*>(S.data());
     char* o = out.data();
     std::size_t i = 0;
+    // Two groups at a time from one 8-byte big-endian read (its last two bytes are not used).
+    for (; i + 8 <= n; i += 6, o += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, in + i, 8);
+        w = __builtin_bswap64(w) >> 16;
+        std::memcpy(o, kPairs[(w >> 36) & 0xFFF].data(), 2);
+        std::memcpy(o + 2, kPairs[(w >> 24) & 0xFFF].data(), 2);
+        std::memcpy(o + 4, kPairs[(w >> 12) & 0xFFF].data(), 2);
+        std::memcpy(o + 6, kPairs[w & 0xFFF].data(), 2);
+    }
     for (; i + 3 <= n; i += 3, o += 4) {
         const std::uint32_t v = std::uint32_t(in[i]) << 16 | std::uint32_t(in[i + 1]) << 8 | in[i + 2];
-        o[0] = kBase64Alphabet[v >> 18];
-        o[1] = kBase64Alphabet[(v >> 12) & 63];
-        o[2] = kBase64Alphabet[(v >> 6) & 63];
-        o[3] = kBase64Alphabet[v & 63];
+        std::memcpy(o, kPairs[v >> 12].data(), 2);
+        std::memcpy(o + 2, kPairs[v & 0xFFF].data(), 2);
     }
     if (n - i == 1) {
         const std::uint32_t v = std::uint32_t(in[i]) << 16;

@@ -137,6 +137,20 @@ TEST_F(Includes, ExpandNestedOnceEach)
     EXPECT_EQ(asked, (std::vector<std::string>{"a.tav", "B.tav"}));
 }
 
+TEST_F(Includes, InsertedTextIsSearchedAgainWithWhatFollows)
+{
+    Serve([](const std::string& name, std::string& value, std::string&) {
+        value = name == "a.tav" ? "1 $" : name == "b.tav" ? "2" : "";
+        return name == "a.tav" || name == "b.tav";
+    });
+    // "1 $" followed by "$b;" makes a directive of its own; thousands of repeats are only deleted.
+    std::string text = "$$a;$b; ";
+    for (int i = 0; i < 20000; ++i)
+        text += "$$a; $$B; ";
+    EXPECT_EQ(Compile(text + "3"), "0: push int 1\n1: push int 2\n2: push int 3\n");
+    EXPECT_EQ(asked, (std::vector<std::string>{"a.tav", "b.tav"}));
+}
+
 TEST_F(Includes, ErrorTexts)
 {
     EXPECT_EQ(Compile("$$a; 1"), "error: onInclude handler not assigned, can not handle include file: $$a; 1");

@@ -216,6 +216,9 @@ TEST_F(FileWords, FilesFoldersAndVariables)
     EXPECT_EQ(R("'%' '*.none' files"), "''");
     EXPECT_EQ(R("'hello' :v.set '%a.txt' :v.save '' :w.set '%a.txt' :w.load :w.get"), "'hello'");
     EXPECT_EQ(R("'%a.txt' :nov.load"), "error: variable nov not defined");
+    EXPECT_EQ(R("'a longer text' :v.set '%c.dat' :v.save 'new' :v.set '%c.dat' :v.save '' :w.set '%c.dat' :w.load "
+                ":w.get"),
+              "'new'");  // replaced whole, no tail of the old content
     EXPECT_EQ(R("'%' '*.txt' files"), "'" + dir.string() + "/a.txt\r\n'");
     const std::string d = dir.string();
     EXPECT_EQ(R("'" + d + "/a.txt' fileexists"), "true");
