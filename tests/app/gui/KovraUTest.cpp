@@ -3,6 +3,7 @@
 #include "app/IniFiles32.h"
 #include "app/KovraU.h"
 #include "app/TreeF.h"
+#include "app/qzFormIni.h"
 
 #include "editor/gui/ybCustomEdit.h"
 #include "platform/core/FileUtils.h"
@@ -45,6 +46,7 @@ protected:
         TKovraF::ProgramRoot = root;
         TKovraF::FormsFolder = std::string(KOVRA_RESOURCES) + "/forms/";
         ini = root + ExtractFileName(ChangeFileExt(ExeName(), ".ini"));
+        TqzFormIni::ProgramIni = ini;
         SetDialogResponder([this](TDialogRequest& r) {
             requests.push_back(r);
             if (r.kind == TDialogRequest::Kind::MessageBox)
@@ -70,6 +72,7 @@ protected:
         SetShellOpener(nullptr);
         TKovraF::ProgramRoot.clear();
         TKovraF::FormsFolder.clear();
+        TqzFormIni::ProgramIni.clear();
         std::system(("rm -rf " + root).c_str());
     }
     void Start() { form = new TKovraF(nullptr); }
@@ -126,9 +129,11 @@ TEST_F(KovraFTest, FirstStartWithNothingGivesTheDefaults)
     auto* tree = new TTreeF(nullptr);
     tree->Free();
     Free();
+    TStringList keys;
+    TIniFile32(ini).ReadSection("Settings", &keys);
     for (const char* key : {"Highlighter", "Tree", "showTree", "lastMenu", "lastContextMenu", "lastSelect", "lastDot",
                             "lastHelp", "lastCode", "doDot", "lastComplete", "lastFile", "lastFilter", "WrapTextCols"})
-        EXPECT_NE(Setting("Settings", key), "<none>") << key;
+        EXPECT_GE(keys.IndexOf(key), 0) << key;
     EXPECT_EQ(Setting("Settings", "doDot"), "1");
     EXPECT_EQ(Setting("Settings", "lastCode"), root + "user/kovra.code");
     EXPECT_EQ(Setting("Form", "State"), "yes");
