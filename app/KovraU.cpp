@@ -170,6 +170,7 @@ TKovraF::TKovraF(TComponent* AOwner) : TForm(AOwner)
     RegisterHandler("KeyState1Insert", &TKovraF::KeyState1Insert);
     RegisterHandler("KeyState1NumLock", &TKovraF::KeyState1NumLock);
     RegisterHandler("KeyState1ScrollLock", &TKovraF::KeyState1ScrollLock);
+    RegisterHandler("viewerHotSpotCovered", &TKovraF::viewerHotSpotCovered);
     RegisterHandler("Exit1Click", &TKovraF::Exit1Click);
     RegisterHandler("Save1Click", &TKovraF::Save1Click);
     RegisterHandler("SaveAs1Click", &TKovraF::SaveAs1Click);
@@ -645,6 +646,8 @@ void TKovraF::KeyState1CapsLock(TObject*) { SetLockPanel(2, KeyState1->GetCapsLo
 void TKovraF::KeyState1Insert(TObject*) { SetLockPanel(3, KeyState1->GetInsert(), "OVR", "INS"); }
 void TKovraF::KeyState1NumLock(TObject*) { SetLockPanel(4, KeyState1->GetNumLock(), "NUM", ""); }
 void TKovraF::KeyState1ScrollLock(TObject*) { SetLockPanel(5, KeyState1->GetScrollLock(), "SCROLL", ""); }
+
+void TKovraF::viewerHotSpotCovered(TObject*, const std::string& SRC) { StatusBar1->Panels()->Items(6)->SetText(SRC); }
 
 // ---------------------------------------------------------------- commands
 

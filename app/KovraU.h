@@ -192,6 +192,8 @@ public:
     void KeyState1Insert(TObject* Sender);
     void KeyState1NumLock(TObject* Sender);
     void KeyState1ScrollLock(TObject* Sender);
+    // The viewer reports the link under the mouse ("" when there is none).
+    void viewerHotSpotCovered(TObject* Sender, const std::string& SRC);
     void Exit1Click(TObject* Sender);
     void Save1Click(TObject* Sender);
     void SaveAs1Click(TObject* Sender);

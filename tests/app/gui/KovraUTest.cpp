@@ -362,6 +362,9 @@ TEST_F(KovraFTest, LockPanelsShowTheirTextsAndColours)
     EXPECT_EQ(panels->Items(4)->Text(), "NUM");
     EXPECT_EQ(colourAt(2), QColor(192, 192, 192));
     EXPECT_EQ(colourAt(3), QColor(192, 192, 192));
+
+    form->viewerHotSpotCovered(form, "http://a.example/b.html");
+    EXPECT_EQ(panels->Items(6)->Text(), "http://a.example/b.html");
     BYTE none[256] = {};
     SetKeyboardState(none);
 }
@@ -574,6 +577,16 @@ TEST_F(KovraFTest, TheMainMenuHoldsEveryItem)
         "Help > Website",
     };
     EXPECT_EQ(lines, expected);
+
+    // The tool bar: its buttons with their hints (those of commands not built yet disabled), then the history.
+    auto* bar = static_cast<TWinControl*>(form->FindComponent("ToolBar1"));
+    ASSERT_NE(bar, nullptr);
+    std::vector<std::string> buttons;
+    for (int i = 0; i < bar->ControlCount(); ++i)
+        buttons.push_back(bar->Controls(i)->Hint() + (bar->Controls(i)->Enabled() ? "" : " (off)"));
+    EXPECT_EQ(buttons, (std::vector<std::string>{"File Open (off)", "File Save", "File Close (off)", "Show Tree (off)",
+                                                 "Preview HTML (off)", "WebSafe Color (off)", "File History"}));
+    EXPECT_EQ(bar->Controls(6), form->hislist);
 }
 
 } // namespace
@@ -707,6 +720,39 @@ TEST_F(KovraFTest, APreparedFolderIsAppliedAndWrittenBackUnchanged)
     EXPECT_EQ(ReadFile(root + "user/directories.txt"), "Home=/home\r\n");
     EXPECT_EQ(ReadFile(root + "user/KovraCC.txt"), "ColorA=FFFFFF\r\n");
     EXPECT_EQ(ReadFile(root + "user/my.code"), "hello=Hello~~world\r\n");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(KovraFTest, TheFirstArgumentOpensAfterTheLastFile)
+{
+    std::string last = root + "last.txt", named = root + "named.txt";
+    WriteFile(last, "last\r\n");
+    WriteFile(named, "named\r\none\r\n");
+    WriteFile(ini, "\r\n[Settings]\r\nlastFile=" + last + "\r\n");
+    const char* argv[] = {"kovra", named.c_str(), "/ignored/extra.txt"};
+    SetParams(3, argv);
+    Start();
+    EXPECT_EQ(form->CurrentFile, last);
+    form->FormShow(form);
+    const char* none[] = {"kovra"};
+    SetParams(1, none);
+    EXPECT_EQ(form->CurrentFile, named);
+    EXPECT_EQ(form->Editor->LineCount(), 2);
+    EXPECT_TRUE(requests.empty()); // no save question
+}
+
+TEST_F(KovraFTest, AbsurdBoundsAreCutDown)
+{
+    WriteFile(ini, "[Form]\r\nState=no\r\nLeft=2147483647\r\nTop=-2147483648\r\nWidth=99999999\r\nHeight=0\r\n");
+    Start();
+    EXPECT_EQ(form->WindowState(), wsNormal);
+    EXPECT_LE(form->Left(), 16000);
+    EXPECT_GE(form->Top(), -16000);
+    EXPECT_LE(form->Width(), 16000);
+    EXPECT_GE(form->Height(), 50);
 }
 
 } // namespace
