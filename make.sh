@@ -25,7 +25,7 @@ install_missing() {
     fi
 }
 
-jobs() { nproc 2>/dev/null || echo 2; }
+ncpu() { nproc 2>/dev/null || echo 2; }
 
 # configure DIR [cmake args...]
 configure() {
@@ -37,7 +37,7 @@ case "${1:-}" in
 run)
     install_missing
     configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-    cmake --build build --target kovra -j "$(jobs)"
+    cmake --build build --target kovra -j "$(ncpu)"
     shift
     exec build/bin/kovra "$@"
     ;;
@@ -46,43 +46,52 @@ test)
     werror=OFF
     [ "${CI:-}" = true ] && werror=ON
     configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVRA_WERROR=$werror
-    cmake --build build -j "$(jobs)"
-    ctest --test-dir build --output-on-failure -j "$(jobs)"
+    cmake --build build -j "$(ncpu)"
+    ctest --test-dir build --output-on-failure -j "$(ncpu)"
     ;;
 sanitize)
     install_missing
     configure build-asan -DCMAKE_BUILD_TYPE=Debug -DKOVRA_GUI=OFF -DKOVRA_BENCH=OFF -DKOVRA_SANITIZE=ON
-    cmake --build build-asan -j "$(jobs)"
+    cmake --build build-asan -j "$(ncpu)"
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-        ctest --test-dir build-asan --output-on-failure -j "$(jobs)"
+        ctest --test-dir build-asan --output-on-failure -j "$(ncpu)"
     ;;
 fuzz)
     install_missing
     secs=${2:-20}
     CC=clang CXX=clang++ configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVRA_GUI=OFF \
         -DKOVRA_TESTS=OFF -DKOVRA_BENCH=OFF -DKOVRA_FUZZ=ON
-    cmake --build build-fuzz -j "$(jobs)"
-    for f in build-fuzz/fuzz/*; do
-        [ -f "$f" ] && [ -x "$f" ] || continue
+    cmake --build build-fuzz -j "$(ncpu)"
+    # One fuzzer per core at a time; each writes its log, and a failure shows the end of it.
+    fuzz_one() {
+        local f=$1 name t corpus seeds=()
         name=$(basename "$f")
         corpus=fuzz/corpus/$name
         rm -rf build-fuzz/corpus/$name && mkdir -p build-fuzz/corpus/$name
         t=$secs
-        # The HTML tokenizer and the CSS reader take hostile input from every page: fuzz them longer.
-        case "$name" in css_parse|html_tokenize) [ "$t" -lt 60 ] && t=60 ;; esac
+        # The HTML tokenizer, the CSS reader and the picture decoders take hostile input from every
+        # page: fuzz them longer.
+        case "$name" in css_parse|html_tokenize|gif_decode|image_load) [ "$t" -lt 60 ] && t=60 ;; esac
         echo "fuzzing $name for ${t}s"
-        seeds=()
         [ -d "$corpus" ] && seeds=("$corpus")
         # A fixed seed makes a run repeatable: a shorter run explores a prefix of a longer one.
         "$f" -seed=1 -max_total_time="$t" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
             -print_final_stats=0 build-fuzz/corpus/$name "${seeds[@]}" 2>build-fuzz/$name.log \
-            || { tail -50 build-fuzz/$name.log; exit 1; }
+            || { echo "fuzz target $name failed:"; tail -50 build-fuzz/$name.log; touch build-fuzz/$name.failed; }
+    }
+    rm -f build-fuzz/*.failed
+    for f in build-fuzz/fuzz/*; do
+        [ -f "$f" ] && [ -x "$f" ] || continue
+        fuzz_one "$f" &
+        while [ "$(jobs -rp | wc -l)" -ge "$(ncpu)" ]; do wait -n || true; done
     done
+    wait
+    ! ls build-fuzz/*.failed >/dev/null 2>&1
     ;;
 bench)
     install_missing
     configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-    cmake --build build -j "$(jobs)"
+    cmake --build build -j "$(ncpu)"
     for b in build/bench/*; do if [ -f "$b" ] && [ -x "$b" ]; then "$b"; fi; done
     ;;
 *)

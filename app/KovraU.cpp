@@ -210,6 +210,7 @@ TKovraF::TKovraF(TComponent* AOwner) : TForm(AOwner)
           "EdFileFilter1Click", "AutoshowTree1Click", "AutoDot1Click", "WrapTextColumns1Click", "RunTextScript1Click",
           "RunSelectionScript1Click", "Language1Click", "WebSafeColorClick"})
         RegisterHandler(name, &TKovraF::PendingCommand);
+    RegisterFileCommands();
 
     BindField(MainMenu1, "MainMenu1");
     BindField(User1, "User1");
@@ -253,6 +254,7 @@ TKovraF::TKovraF(TComponent* AOwner) : TForm(AOwner)
     BindField(SaveDialog1, "SaveDialog1");
     BindField(ColorDialog1, "ColorDialog1");
     ReadForm(FormFile("KovraF.form"));
+    Editor->SetAcceptFiles(true);
 }
 
 TKovraF::~TKovraF()
@@ -544,52 +546,6 @@ void TKovraF::UpdateCaption()
     SetCaption(baseCaption_ + captionText_);
 }
 
-void TKovraF::OpenFile(const std::string& FileName)
-{
-    if (!FileExists(FileName))
-        return;
-    Editor->Lines().LoadFromFile(FileName);
-    Editor->ClearUndoHistory();
-    Editor->SetModified(false);
-    CurrentFile = FileName;
-    LastFile = FileName;
-    TStrings* history = hislist->Items();
-    if (history->IndexOf(FileName) < 0)
-        history->Insert(0, FileName);
-    // The recent files, newest first, without repeats.
-    std::vector<std::string> recent{FileName};
-    for (TMenuItem* item : ro)
-        if (!item->Caption().empty() && item->Caption() != FileName && recent.size() < 4)
-            recent.push_back(item->Caption());
-    for (std::size_t i = 0; i < 4; ++i)
-        ro[i]->SetCaption(i < recent.size() ? recent[i] : std::string());
-    files->Directory = ExtractFileDir(FileName);
-    UpdateCaption();
-}
-
-bool TKovraF::SaveCurrentFile()
-{
-    if (CurrentFile.empty())
-        return SaveFileAs();
-    Editor->Lines().SaveToFile(CurrentFile);
-    Editor->SetModified(false);
-    LastFile = CurrentFile;
-    return true;
-}
-
-bool TKovraF::SaveFileAs()
-{
-    SaveDialog1->FileName = CurrentFile;
-    if (!SaveDialog1->Execute())
-        return false;
-    Editor->Lines().SaveToFile(SaveDialog1->FileName);
-    Editor->SetModified(false);
-    CurrentFile = SaveDialog1->FileName;
-    LastFile = CurrentFile;
-    UpdateCaption();
-    return true;
-}
-
 // ---------------------------------------------------------------- status bar
 
 void TKovraF::StatusBar1DrawPanel(TStatusBar* StatusBar, TStatusPanel* Panel, const TRect& Rect)
@@ -652,10 +608,6 @@ void TKovraF::viewerHotSpotCovered(TObject*, const std::string& SRC) { StatusBar
 // ---------------------------------------------------------------- commands
 
 void TKovraF::Exit1Click(TObject*) { Close(); }
-
-void TKovraF::Save1Click(TObject*) { SaveCurrentFile(); }
-
-void TKovraF::SaveAs1Click(TObject*) { SaveFileAs(); }
 
 void TKovraF::Undo1Click(TObject*)
 {

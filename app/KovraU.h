@@ -178,7 +178,24 @@ public:
     void OpenFile(const std::string& FileName);
     // Saves the text under CurrentFile, or asks for a name when there is none; false when nothing was saved.
     bool SaveCurrentFile();
+    // Asks for a name (and whether to overwrite an existing file), then saves; false when nothing was saved.
     bool SaveFileAs();
+    // ---- file commands (app/KovraFileCmds.cpp); the save and load routines raise the file's error
+    // Saves the text under Name, then makes Name the current and last file.
+    void SaveFileAs(const std::string& Name);
+    // Asks "Save current file?" and clears the editor; false (the text stays) when the save did not happen.
+    bool CloseFile();
+    void RunProgram(const std::string& Program, const std::string& Parameters);
+    void Open1Click(TObject* Sender);
+    void Close1Click(TObject* Sender);
+    void ro1Click(TObject* Sender);
+    void hislistClick(TObject* Sender);
+    void EditorDropFiles(TObject* Sender, int X, int Y, const std::vector<std::string>& Files);
+    void filesDblClick(TObject* Sender);
+    void InsertName1Click(TObject* Sender);
+    void InsertPath1Click(TObject* Sender);
+    void RefreshFiles1Click(TObject* Sender);
+    void MSDOSprompt1Click(TObject* Sender);
     // The document text the caption bar shows after the title.
     const std::string& CaptionText() const noexcept { return captionText_; }
 
@@ -239,6 +256,16 @@ private:
     void LoadSelectList(const std::string& /*FileName*/) {}
     void LoadDotList(const std::string& /*FileName*/) {}
     void BuildUserMenu(TStringList& /*List*/, bool /*Context*/) {}
+    void ApplyExtensionProfile(const std::string& /*FileName*/) {}
+    // Helpers of the file commands (app/KovraFileCmds.cpp).
+    void RegisterFileCommands();
+    void LoadEditorFile(const std::string& FileName);
+    void ShowFileFolder(const std::string& FileName);
+    void AddToHistory(const std::string& FileName);
+    void ShiftRecentFiles(const std::string& FileName);
+    void ApplyProfileOf(const std::string& FileName);
+    bool AskToSave();
+    std::string SelectedFileName(bool WithFolder) const;
     // Editor clipboard calls, kept here until the editing control offers them.
     void EditorCut();
     void EditorCopy();

@@ -1,4 +1,6 @@
-// Extended regular expressions over a 10 MB text, side by side with PCRE2 (interpreted) and std::regex.
+// Extended regular expressions over 1 MB and 10 MB of text, side by side with PCRE2 (interpreted, no
+// JIT) and std::regex (ECMAScript): typical find patterns, each search run to the last match, and a
+// replace of about a million matches.
 #include "editor/Regex2.h"
 
 #include <benchmark/benchmark.h>
@@ -9,36 +11,53 @@
 #include <random>
 #include <regex>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
-// Typical find and replace patterns of an editor user.
-const char* const kPatterns[] = {
-    "function",                       // a plain word
-    "[Ee]rror: [0-9]+",               // a class then digits
-    "<[a-zA-Z]+[^>]*>",               // HTML tags
-    "[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]", // dates
-    "[A-Z][a-z]+ [A-Z][a-z]+",        // two capitalised words
-    "(foo|bar|baz)qux",               // alternatives
+// One pattern in each engine's spelling. Our "\w" has no digits, so the peers get the class it means;
+// std::regex has no "(?i)" and takes the flag instead.
+struct Case {
+    const char* ours;
+    const char* pcre;
+    const char* std;
+    bool icase = false;
 };
 
-// About 10 MB of program-like and HTML-like lines with a few matches of each pattern.
+const Case kCases[] = {
+    {"foo", "foo", "foo"},
+    {"(?i)hello", "(?i)hello", "hello", true},
+    {"[A-Z][a-z]+", "[A-Z][a-z]+", "[A-Z][a-z]+"},
+    {"\\d+", "\\d+", "\\d+"},
+    {"(cat|dog)s?", "(cat|dog)s?", "(cat|dog)s?"},
+    {"\\w{3,8}", "[A-Za-z_]{3,8}", "[A-Za-z_]{3,8}"},
+    {"<[^>]+>", "<[^>]+>", "<[^>]+>"},
+    {"^<!DOCTYPE [a-z]+>", "^<!DOCTYPE [a-z]+>", "^<!DOCTYPE [a-z]+>"},
+};
+constexpr int kCaseCount = static_cast<int>(std::size(kCases));
+
+// The replace: every run of blanks becomes one "_", about a million matches in 10 MB.
+const Case kReplace = {" +", " +", " +"};
+constexpr const char* kReplaceText = "_";
+
+// 10 MB of program-like and HTML-like lines; the 1 MB text is its start.
 const std::string& Text()
 {
     static const std::string text = [] {
         std::mt19937 rng(12345);
         const char* words[] = {"int", "value", "return", "the", "data", "index", "String", "Count", "<b>",
-                               "</td>", "if", "else", "begin", "end;", "x := y + 1", "while", "Name Value"};
-        std::string t;
+                               "</td>", "if", "else", "begin", "end;", "x := y + 1", "while", "Name Value",
+                               "42", "2024", "cats", "dog", "Hello", "hello,", "<a href=\"x.html\">", "foo()",
+                               "HELLO", "i2c", "category", "dogma", "bar"};
+        std::string t = "<!DOCTYPE html>\r\n";
         t.reserve(10'500'000);
-        int line = 0;
         while (t.size() < 10'000'000) {
-            for (int i = 0; i < 10; ++i) {
-                t += words[rng() % (sizeof(words) / sizeof(words[0]))];
+            const int n = 4 + static_cast<int>(rng() % 10);
+            for (int i = 0; i < n; ++i) {
+                t += words[rng() % std::size(words)];
                 t += ' ';
             }
-            if (++line % 5000 == 0)
-                t += "function Error: 42 2024-01-31 <table border=1> fooqux";
             t += "\r\n";
         }
         return t;
@@ -46,13 +65,40 @@ const std::string& Text()
     return text;
 }
 
+std::string_view Subject(const benchmark::State& state)
+{
+    return std::string_view(Text()).substr(0, static_cast<std::size_t>(state.range(1)) * 1'000'000);
+}
+
+void Finish(benchmark::State& state, const char* pattern, std::int64_t found, std::size_t size)
+{
+    state.SetLabel(std::string(pattern) + " matches=" + std::to_string(found));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
+}
+
+pcre2_code* PcreCompile(const char* pattern)
+{
+    int error = 0;
+    PCRE2_SIZE offset = 0;
+    return pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern), PCRE2_ZERO_TERMINATED, 0, &error, &offset,
+                         nullptr);
+}
+
+std::regex StdCompile(const Case& c)
+{
+    auto flags = std::regex::ECMAScript;
+    if (c.icase)
+        flags |= std::regex::icase;
+    return std::regex(c.std, flags);
+}
+
 void BM_Regex2(benchmark::State& state)
 {
+    const Case& c = kCases[state.range(0)];
     TRegex2 re;
-    re.SetExpression(kPatterns[state.range(0)]);
-    re.Compile();
-    const std::string& text = Text();
-    int64_t found = 0;
+    re.SetExpression(c.ours);
+    const std::string_view text = Subject(state);
+    std::int64_t found = 0;
     for (auto _ : state) {
         found = 0;
         if (re.Exec(text))
@@ -61,52 +107,125 @@ void BM_Regex2(benchmark::State& state)
             while (re.ExecNext());
         benchmark::DoNotOptimize(found);
     }
-    state.SetLabel(std::string(kPatterns[state.range(0)]) + " matches=" + std::to_string(found));
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+    Finish(state, c.ours, found, text.size());
 }
 
 void BM_Pcre2(benchmark::State& state)
 {
-    int error;
-    PCRE2_SIZE offset;
-    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(kPatterns[state.range(0)]),
-                                     PCRE2_ZERO_TERMINATED, 0, &error, &offset, nullptr);
+    const Case& c = kCases[state.range(0)];
+    pcre2_code* code = PcreCompile(c.pcre);
     pcre2_match_data* md = pcre2_match_data_create_from_pattern(code, nullptr);
-    const std::string& text = Text();
-    int64_t found = 0;
+    const std::string_view text = Subject(state);
+    const auto* data = reinterpret_cast<PCRE2_SPTR>(text.data());
+    std::int64_t found = 0;
     for (auto _ : state) {
         found = 0;
         PCRE2_SIZE start = 0;
-        while (pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), start, 0, md, nullptr) > 0) {
+        while (start <= text.size() && pcre2_match(code, data, text.size(), start, 0, md, nullptr) > 0) {
             ++found;
-            PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md);
+            const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md);
             start = ov[1] > ov[0] ? ov[1] : ov[0] + 1;
         }
         benchmark::DoNotOptimize(found);
     }
-    state.SetLabel(std::string(kPatterns[state.range(0)]) + " matches=" + std::to_string(found));
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+    Finish(state, c.pcre, found, text.size());
     pcre2_match_data_free(md);
     pcre2_code_free(code);
 }
 
 void BM_StdRegex(benchmark::State& state)
 {
-    std::regex re(kPatterns[state.range(0)]);
-    const std::string& text = Text();
-    int64_t found = 0;
+    const Case& c = kCases[state.range(0)];
+    const std::regex re = StdCompile(c);
+    const std::string_view text = Subject(state);
+    std::int64_t found = 0;
     for (auto _ : state) {
-        found = std::distance(std::sregex_iterator(text.begin(), text.end(), re), std::sregex_iterator());
+        found = std::distance(std::cregex_iterator(text.data(), text.data() + text.size(), re),
+                              std::cregex_iterator());
         benchmark::DoNotOptimize(found);
     }
-    state.SetLabel(std::string(kPatterns[state.range(0)]) + " matches=" + std::to_string(found));
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+    Finish(state, c.std, found, text.size());
 }
 
-constexpr int kCount = sizeof(kPatterns) / sizeof(kPatterns[0]);
+// Counts the replace's matches once, for the label.
+std::int64_t ReplaceMatches(std::string_view text)
+{
+    TRegex2 re;
+    re.SetExpression(kReplace.ours);
+    std::int64_t n = 0;
+    if (re.Exec(text))
+        do
+            ++n;
+        while (re.ExecNext());
+    return n;
+}
+
+void BM_Regex2Replace(benchmark::State& state)
+{
+    TRegex2 re;
+    re.SetExpression(kReplace.ours);
+    const std::string_view text = Subject(state);
+    std::size_t size = 0;
+    for (auto _ : state) {
+        const std::string out = re.Replace(text, kReplaceText);
+        size = out.size();
+        benchmark::DoNotOptimize(size);
+    }
+    Finish(state, "replace", ReplaceMatches(text), text.size());
+}
+
+void BM_Pcre2Replace(benchmark::State& state)
+{
+    pcre2_code* code = PcreCompile(kReplace.pcre);
+    pcre2_match_data* md = pcre2_match_data_create_from_pattern(code, nullptr);
+    const std::string_view text = Subject(state);
+    std::vector<PCRE2_UCHAR> out(text.size() + 16);
+    for (auto _ : state) {
+        PCRE2_SIZE outLength = out.size();
+        const int rc = pcre2_substitute(code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0,
+                                        PCRE2_SUBSTITUTE_GLOBAL | PCRE2_SUBSTITUTE_LITERAL, md, nullptr,
+                                        reinterpret_cast<PCRE2_SPTR>(kReplaceText), 1, out.data(), &outLength);
+        benchmark::DoNotOptimize(rc);
+    }
+    Finish(state, "replace", ReplaceMatches(text), text.size());
+    pcre2_match_data_free(md);
+    pcre2_code_free(code);
+}
+
+void BM_StdRegexReplace(benchmark::State& state)
+{
+    const std::regex re = StdCompile(kReplace);
+    const std::string_view text = Subject(state);
+    for (auto _ : state) {
+        std::string out;
+        std::regex_replace(std::back_inserter(out), text.begin(), text.end(), re, kReplaceText);
+        benchmark::DoNotOptimize(out.size());
+    }
+    Finish(state, "replace", ReplaceMatches(text), text.size());
+}
+
+// Pattern index × text size in MB; the three engines are registered pattern by pattern so that each
+// pattern's figures stand together.
+void Register()
+{
+    for (int size : {1, 10}) {
+        for (int i = 0; i < kCaseCount; ++i) {
+            benchmark::RegisterBenchmark("Regex2", BM_Regex2)->Args({i, size})->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("Pcre2", BM_Pcre2)->Args({i, size})->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("StdRegex", BM_StdRegex)
+                ->Args({i, size})
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(size == 1 ? 3 : 1);
+        }
+        benchmark::RegisterBenchmark("Regex2Replace", BM_Regex2Replace)->Args({0, size})->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("Pcre2Replace", BM_Pcre2Replace)->Args({0, size})->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("StdRegexReplace", BM_StdRegexReplace)
+            ->Args({0, size})
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+    }
+}
+
+const int kRegistered = (Register(), 0);
 
 } // namespace
-
-BENCHMARK(BM_Regex2)->DenseRange(0, kCount - 1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Pcre2)->DenseRange(0, kCount - 1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StdRegex)->DenseRange(0, kCount - 1)->Unit(benchmark::kMillisecond)->Iterations(1);

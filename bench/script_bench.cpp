@@ -1,9 +1,13 @@
-// Script loops run by TtavScript beside the same loops in lua5.4, and Base64 of 50 MB through the string
-// library beside coreutils' base64, printed side by side in one run.
+// Script loops and recursive calls run by TtavScript beside the same code in lua5.4, and Base64 of 50 MB
+// through the string library beside coreutils' base64, printed side by side in one run; also the
+// compiler on growing scripts and variable access with many variables defined.
 //
-// Lua figures are Lua's own os.clock() around the loop (process start-up excluded), reported as manual
-// time. base64 figures are the wall time of the child process on a file in the temporary folder with its
-// output sent to /dev/null (start-up and file reading included). Our figures are in-process wall time.
+// The loops are timed the same way on both sides: processor time around the run. Lua figures are Lua's
+// own os.clock() around the loop (process start-up excluded); ours are this thread's processor time
+// around Execute. Both are reported as manual time, so a busy machine slows neither side's figure.
+// base64 figures are the wall time of the child process on a file in the temporary folder with its
+// output sent to /dev/null (start-up and file reading included); our Base64 figures are in-process wall
+// time.
 //
 // This program keeps freed memory in the process (mallopt below): the C library otherwise gives every
 // block above 32 MB back to the system on free, and on a virtual machine the first touch of each fresh
@@ -15,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <malloc.h>
 #include <fstream>
@@ -38,6 +43,11 @@ const std::string kLuaCount = "local i=0 repeat i=i+1 until i>=" + std::to_strin
 // once), since "s = s .. x" in a loop copies the whole text on every step.
 const std::string kTavString =
     "'' :s.set 0 :i.set repeat 'ab' :s.+ :i.1+ :i.get " + std::to_string(kStringSteps) + " >= until :s.get";
+// Procedure calls: the naive recursive Fibonacci number of 25 (242785 calls).
+const std::string kTavFib =
+    "fib= dup 2 < if else dup 1 - fib swap 2 - fib + endif ; 25 fib";
+const std::string kLuaFib =
+    "local function fib(n) if n<2 then return n end return fib(n-1)+fib(n-2) end local r=fib(25)";
 const std::string kLuaString = "local t={} local i=0 repeat t[#t+1]='ab' i=i+1 until i>=" +
                                std::to_string(kStringSteps) + " local s=table.concat(t)";
 
@@ -47,14 +57,24 @@ const bool kMemoryKept = [] {
     return true;
 }();
 
+double ThreadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 void RunTav(benchmark::State& state, const std::string& text)
 {
     TtavScript s;
     script::SandboxServices sandbox;
     s.SetServices(&sandbox);
     s.SetScript(text);
-    for (auto _ : state)
+    for (auto _ : state) {
+        const double start = ThreadSeconds();
         benchmark::DoNotOptimize(s.Execute());
+        state.SetIterationTime(ThreadSeconds() - start);
+    }
 }
 
 // Runs code in lua5.4 with os.clock() around it and reports the time Lua printed.
@@ -78,8 +98,47 @@ void RunLua(benchmark::State& state, const std::string& code)
 
 void BM_TavCountingLoop(benchmark::State& state) { RunTav(state, kTavCount); }
 void BM_LuaCountingLoop(benchmark::State& state) { RunLua(state, kLuaCount); }
+void BM_TavFib25(benchmark::State& state) { RunTav(state, kTavFib); }
+void BM_LuaFib25(benchmark::State& state) { RunLua(state, kLuaFib); }
 void BM_TavStringLoop(benchmark::State& state) { RunTav(state, kTavString); }
 void BM_LuaStringLoop(benchmark::State& state) { RunLua(state, kLuaString); }
+
+// Compiling a script of state.range(0) KB: tokens of every kind, a comment every tenth token and 50
+// include files; the time should grow linearly with the size.
+void BM_TavCompile(benchmark::State& state)
+{
+    const std::size_t target = static_cast<std::size_t>(state.range(0)) << 10;
+    std::string text;
+    const char* const tokens[] = {"1", "'text'", "dup", "+", ":v.set", ":v.get", "drop", "$1F", "2.5",
+                                  "[block]", ">h.get", "swap", "<", "if", "endif"};
+    for (int i = 0, include = 0; text.size() < target; ++i) {
+        text += tokens[i % 15];
+        text += i % 10 == 9 ? " (* a comment *) " : " ";
+        if (i % 5000 == 4999 && include < 50)
+            text += "$$lib" + std::to_string(include++) + "; ";
+    }
+    TtavScript s;
+    s.onInclude = [](TObject*, const std::string&, std::string& value, bool& handled, std::string&) {
+        value = "1 2 + drop (* from a library *) 'x' drop";
+        handled = true;
+    };
+    for (auto _ : state) {
+        s.SetScript("");
+        s.SetScript(text);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+// A counting loop on one variable while state.range(0) - 1 others are defined: the cost of a variable
+// must not depend on how many there are.
+void BM_TavVariables(benchmark::State& state)
+{
+    std::string text;
+    for (int i = 1; i < state.range(0); ++i)
+        text += std::to_string(i) + " :other" + std::to_string(i) + ".set ";
+    text += "0 :i.set repeat :i.get 1 + :i.set :i.get 1000000 >= until";
+    RunTav(state, text);
+}
 
 const std::string& RandomBytes()
 {
@@ -152,10 +211,14 @@ void BM_CoreutilsBase64Decode(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_TavCountingLoop)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_TavCountingLoop)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 BENCHMARK(BM_LuaCountingLoop)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
-BENCHMARK(BM_TavStringLoop)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_TavFib25)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+BENCHMARK(BM_LuaFib25)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+BENCHMARK(BM_TavStringLoop)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 BENCHMARK(BM_LuaStringLoop)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+BENCHMARK(BM_TavCompile)->Unit(benchmark::kMillisecond)->Arg(256)->Arg(1024);
+BENCHMARK(BM_TavVariables)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime()->Arg(1)->Arg(1000);
 BENCHMARK(BM_TavBase64Encode)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_CoreutilsBase64Encode)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 BENCHMARK(BM_TavBase64Decode)->Unit(benchmark::kMillisecond)->Iterations(5);

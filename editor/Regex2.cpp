@@ -6,6 +6,7 @@
 #include <array>
 #include <bitset>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -42,6 +43,10 @@ constexpr std::uint8_t kMagic = 216;
 constexpr int kHeader = 5;            // opcode + next offset
 constexpr int kUnlimited = 2147483646; // maximum of an open counter
 constexpr std::size_t kMaxBacktrack = std::size_t(1) << 22;
+// The default bound on the steps of one search: enough for any search that ends in reasonable time
+// on the text it is given, far below what runaway backtracking would take (error 1014).
+constexpr std::uint64_t kBaseSteps = 10'000'000;
+constexpr std::uint64_t kStepsPerChar = 100;
 
 // Flags of a parsed item.
 constexpr int kHasWidth = 1; // never matches the empty string
@@ -822,7 +827,7 @@ public:
         std::fill(endp_, endp_ + groups_, -1);
         int pc = 1;
         for (;;) {
-            if (stepLimit_ != 0 && ++steps_ > stepLimit_)
+            if (++steps_ > stepLimit_)
                 owner_.Error(1014);
             if (pc < 0)
                 owner_.Error(1002);
@@ -974,6 +979,9 @@ private:
         int n = 0;
         while (n < limit && MatchOne(operand, in_[pos + n]))
             ++n;
+        // Counting is work too: "[a-z]{100000}" tried at every letter of a long word would otherwise
+        // run quadratic with no step taken.
+        steps_ += static_cast<std::uint64_t>(n);
         return n;
     }
 
@@ -987,7 +995,7 @@ private:
         for (int c = from; c >= min; --c) {
             if (pos + c < end_ && in_[pos + c] == want)
                 return c;
-            if (stepLimit_ != 0 && ++steps_ > stepLimit_)
+            if (++steps_ > stepLimit_)
                 owner_.Error(1014);
         }
         return -1;
@@ -1285,8 +1293,11 @@ bool TRegex2::ExecPos(int Offset)
     const int len = static_cast<int>(input_.size());
     if (Offset > len + 1)
         return false;
+    const std::uint64_t limit =
+        stepLimit_ != 0 ? stepLimit_
+                        : kBaseSteps + kStepsPerChar * static_cast<std::uint64_t>(len - (Offset - 1) + 1);
     Program& prog = *program_;
-    Matcher matcher(prog, input_, invertTable_, startp_, endp_, stepLimit_, steps_, *this);
+    Matcher matcher(prog, input_, invertTable_, startp_, endp_, limit, steps_, *this);
     auto attempt = [&](int pos) {
         int end = 0;
         if (!matcher.Run(pos, end))
@@ -1365,18 +1376,30 @@ int TRegex2::MatchLen(int I) const noexcept
 
 std::string TRegex2::Replace(std::string_view Input, std::string_view ReplaceText)
 {
-    const std::string source(Input); // Input may view our own input buffer
+    // Exec overwrites the input copy: a text that views it is copied first.
+    const auto overlaps = [this](std::string_view s) {
+        const std::less<const char*> before;
+        const char* b = input_.data();
+        return !s.empty() && before(s.data(), b + input_.size() + 1) && before(b, s.data() + s.size());
+    };
+    std::string ownInput, ownReplace;
+    if (overlaps(Input))
+        Input = ownInput.assign(Input);
+    if (overlaps(ReplaceText))
+        ReplaceText = ownReplace.assign(ReplaceText);
     std::string result;
+    result.reserve(Input.size());
     std::size_t pos = 0;
-    if (Exec(source)) {
+    if (Exec(Input)) {
         do {
             const auto start = static_cast<std::size_t>(startp_[0]);
-            result.append(source, pos, start - pos);
+            result.append(Input.substr(pos, start - pos));
             result.append(ReplaceText);
             pos = static_cast<std::size_t>(endp_[0]);
         } while (ExecNext());
     }
-    result.append(source, pos, std::string::npos);
+    // Text after a NUL is not searched but kept.
+    result.append(Input.substr(pos));
     return result;
 }
 

@@ -91,8 +91,9 @@ public:
     // The parse position while compiling, 0 otherwise.
     int CompilerErrorPos() const noexcept { return compilerErrorPos_; }
 
-    // Bound on matcher steps per search; 0 (the default) means none. When exceeded the search raises
-    // error 1014, as does a backtrack stack that outgrows its bound.
+    // Bound on matcher steps per search; 0 (the default) scales it to the text searched: 10 million
+    // steps plus 100 per character. When exceeded the search raises error 1014, as does a backtrack
+    // stack that outgrows its bound, so runaway backtracking ends with an error instead of a hang.
     std::uint64_t StepLimit() const noexcept { return stepLimit_; }
     void SetStepLimit(std::uint64_t Steps) noexcept { stepLimit_ = Steps; }
 

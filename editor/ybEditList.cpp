@@ -12,6 +12,25 @@ namespace {
 
 constexpr const char* kIndexError = "List index out of bounds (%d)";
 
+// The first CR or LF in [p, end), or end. Looks through windows of limited width, so that a text with
+// lone CRs and no LF is not searched to its end for each line; memchr keeps the common case fast.
+const char* FindLineBreak(const char* p, const char* end)
+{
+    constexpr std::ptrdiff_t kWindow = 512;
+    while (p < end) {
+        const char* stop = end - p > kWindow ? p + kWindow : end;
+        const auto* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(stop - p)));
+        if (lf != nullptr)
+            stop = lf;
+        if (const auto* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(stop - p))))
+            return cr;
+        if (lf != nullptr)
+            return lf;
+        p = stop;
+    }
+    return end;
+}
+
 } // namespace
 
 void TybEditList::CheckIndex(int Index) const
@@ -194,6 +213,22 @@ std::string TybEditList::GetTextStr() const
     return text;
 }
 
+void TybEditList::SaveToStream(TStream& Stream) const
+{
+    constexpr std::size_t kBlock = 1 << 20;
+    std::string block;
+    block.reserve(kBlock + 4096);
+    for (const auto& item : items_) {
+        block += item.S;
+        block += "\r\n";
+        if (block.size() >= kBlock) {
+            Stream.WriteBuffer(block.data(), static_cast<int64_t>(block.size()));
+            block.clear();
+        }
+    }
+    Stream.WriteBuffer(block.data(), static_cast<int64_t>(block.size()));
+}
+
 void TybEditList::SetTextStr(std::string_view Value)
 {
     // The assignment is one bulk update of its own: otherwise Clear would put back an empty line that
@@ -213,20 +248,19 @@ void TybEditList::AssignText(std::string_view Value)
 {
     Clear();
     // Count the lines first so the store grows once.
-    std::size_t lines = 0;
-    for (std::size_t i = 0; i < Value.size(); ++i) {
-        const char c = Value[i];
-        if (c == '\n' || (c == '\r' && (i + 1 == Value.size() || Value[i + 1] != '\n')))
-            ++lines;
-    }
-    items_.reserve(items_.size() + lines + 1);
     const char* p = Value.data();
     const char* const end = p + Value.size();
-    while (p < end) {
-        // Find the next CR or LF; memchr for each would scan the line twice, so walk once.
-        const char* q = p;
-        while (q < end && *q != '\r' && *q != '\n')
+    std::size_t lines = 0;
+    for (const char* q = p; q < end; ++lines) {
+        q = FindLineBreak(q, end);
+        if (q < end && *q == '\r')
             ++q;
+        if (q < end && *q == '\n')
+            ++q;
+    }
+    items_.reserve(items_.size() + lines + 1);
+    while (p < end) {
+        const char* q = FindLineBreak(p, end);
         AppendLine(std::string(p, q));
         if (OnAdded)
             OnAdded(this);
@@ -258,9 +292,7 @@ public:
                 ++p;
         }
         while (p < end) {
-            const char* q = p;
-            while (q < end && *q != '\r' && *q != '\n')
-                ++q;
+            const char* q = FindLineBreak(p, end);
             if (q == end) {
                 partial_.append(p, q);
                 return;

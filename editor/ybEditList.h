@@ -43,6 +43,8 @@ public:
     // Bytes after the current position become the text, inside a bulk update; the per-line OnAdded is
     // replaced by one OnRescanAll when that hook is assigned.
     void LoadFromStream(TStream& Stream) override;
+    // The lines with CR LF, written in blocks of about a megabyte (no copy of the whole text).
+    void SaveToStream(TStream& Stream) const override;
 
     void BeginBulkUpdate() noexcept { ++bulkUpdateCount_; }
     // Ignored without a matching begin; when the last one ends with an empty store, one empty line is added.

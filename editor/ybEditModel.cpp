@@ -754,6 +754,8 @@ TRect TybEditModel::CaretShape() const noexcept
 
 void TybEditModel::GutterChanged()
 {
+    if (Loading())
+        return;
     if (gutter_->ShowLineNumbers() && gutter_->AutoSize())
         gutter_->FitDigitsToLineCount(LineCount());
     const int w = gutter_->EffectiveWidth(charWidth_);

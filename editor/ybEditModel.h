@@ -177,8 +177,10 @@ public:
     TUndoList& UndoList() noexcept { return *undoList_; }
     TUndoList& RedoList() noexcept { return *redoList_; }
     // Records a change made by an editing command (clears the redo list unless a replay records it).
+    // LineLength: for a stream insertion, the length of Start's line before it; AddedLines: for a column
+    // insertion, the lines it appended below the text.
     void AddUndoRecord(TybUndoReason Reason, TPoint Start, TPoint End, const std::string& Text,
-                       TSelectionMode SelMode, int LineLength = -1);
+                       TSelectionMode SelMode, int LineLength = -1, int AddedLines = 0);
     bool Modified() const noexcept { return modified_; }
     void SetModified(bool Value);
     // The line break command: splits the caret line (auto indent as the options say) with an undo record.
@@ -216,7 +218,7 @@ public:
     void SetReadOnly(bool Value) noexcept { readOnly_ = Value; }
     TybGutter& Gutter() noexcept { return *gutter_; }
     TybSelectedColor& SelectedColor() noexcept { return *selectedColor_; }
-    // Fits the gutter to the line count and takes its width.
+    // Fits the gutter to the line count and takes its width (nothing while a description is read).
     void GutterChanged();
 
     // ---- events ----
@@ -249,6 +251,8 @@ protected:
     virtual void PlaceCaret() { caretPending_ = false; }
     virtual void RecreateCaret() {}
     virtual void SetGutterWidth(int Value);
+    // True while the control is being read from a form description.
+    virtual bool Loading() const noexcept { return false; }
     // Cell and window metrics, set by the control after measuring.
     void SetViewMetrics(int CharWidth, int LineHeight, int LinesInWindow, int CharsInWindow);
     // The sender of the events (the control); nullptr for a bare model.

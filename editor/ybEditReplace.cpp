@@ -310,9 +310,9 @@ void TybEditModel::MoveMarks(int FromLine, int Delta)
 // Undo lists
 
 void TybEditModel::AddUndoRecord(TybUndoReason Reason, TPoint Start, TPoint End, const std::string& Text,
-                                 TSelectionMode SelMode, int LineLength)
+                                 TSelectionMode SelMode, int LineLength, int AddedLines)
 {
-    undoList_->AddRecord(Reason, Start, SelMode, Text, End, LineLength);
+    undoList_->AddRecord(Reason, Start, SelMode, Text, End, LineLength, AddedLines);
 }
 
 void TybEditModel::UndoRecordAdded(bool ToUndoList)
@@ -415,6 +415,13 @@ void TybEditModel::UndoOne()
                             PutLine(start.Y, s);
                         }
                     }
+                });
+            } else if (record.AddedLines > 0) {
+                // The block reached below the text: the lines it appended go with it.
+                WithLockAndUpdate(*this, [&] {
+                    ReplaceSelectionInMode(mode, text);
+                    for (int n = record.AddedLines; n > 0 && LineCount() > 1 && LineAt(LineCount()).empty(); --n)
+                        lines_->Delete(LineCount() - 1);
                 });
             } else {
                 ReplaceSelectionInMode(mode, text);
@@ -528,8 +535,10 @@ void TybEditModel::RedoOne()
             SetSelectionBegin(start);
         });
         const int length = mode == smNormal ? LineLength(caret_.Y) : -1;
+        const int count = LineCount();
         ReplaceSelectionInMode(mode, text);
-        undoList_->AddRecord(reason, start, mode, GetSelectedTextForUndo(), end, length);
+        const int added = mode == smColumn ? std::max(LineCount() - count, 0) : 0;
+        undoList_->AddRecord(reason, start, mode, GetSelectedTextForUndo(), end, length, added);
         return;
     }
     switch (reason) {

@@ -36,6 +36,8 @@ struct TUndoRecord {
     // For a stream insertion: the length of Start's line before the text went in, so that undo removes
     // exactly the blanks that padded a caret past the end; -1 when not known.
     int LineLength = -1;
+    // For a column insertion: the lines it appended below the end of the text, which undo removes.
+    int AddedLines = 0;
 };
 
 // Oldest record first. The list tells its owner about every record added (the editor sets its modified
@@ -48,7 +50,7 @@ public:
 
     // Nothing while locked. Drops the oldest record when the list is full, then appends a copy of Text.
     void AddRecord(TybUndoReason Reason, TPoint Start, TSelectionMode SelMode, const std::string& Text, TPoint End,
-                   int LineLength = -1);
+                   int LineLength = -1, int AddedLines = 0);
     // Removes the newest record and returns it; urNone (outputs untouched) when empty.
     TybUndoReason PopRecord(TPoint& Start, TPoint& End, TSelectionMode& SelMode, std::string& Text);
     // The newest record whole; Reason urNone when the list is empty.

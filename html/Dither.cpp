@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 bool TDibImage::Allocate(int width, int height, int bitCount) {
     Width = Height = 0;
@@ -48,6 +49,10 @@ TPalette WebPalette() {
 
 TDIB::TDIB(TDibImage& bitmap, int bitCount) : bitmap_(bitmap) {
     if (bitCount != 8 && bitCount != 24) throw GIFException("Invalid pixel format");
+    // Rows are addressed from the description: pixels that do not cover it would be read past.
+    if (!bitmap.Empty() && ((bitmap.BitCount != 8 && bitmap.BitCount != 24) ||
+                            bitmap.Bits.size() < static_cast<size_t>(bitmap.Stride()) * static_cast<size_t>(bitmap.Height)))
+        throw GIFException("Bitmap image is not valid");
 }
 
 uint8_t* TDIB::GetScanline(int row) {
@@ -285,8 +290,14 @@ std::unique_ptr<TDibImage> ReduceColors(TDibImage& bitmap, int reduction, int di
         *result = bitmap;
         return result;
     }
-    if (!bitmap.Empty() && !result->Allocate(bitmap.Width, bitmap.Height, 8))
-        throw GIFException("Failed to create DIB from Bitmap");
+    if (!bitmap.Empty()) {
+        bool allocated = false;
+        try {
+            allocated = result->Allocate(bitmap.Width, bitmap.Height, 8);
+        } catch (const std::bad_alloc&) {
+        }
+        if (!allocated) throw GIFException("Failed to allocate memory for GIF DIB");
+    }
     result->BitCount = 8;
     TPalette palette;
     switch (reduction) {

@@ -57,11 +57,14 @@ TPalette WebPalette();
 // Row access in a given pixel format. Only 8 and 24 bits per pixel are held by TDibImage.
 class TDIB {
 public:
+    // Raises GIFException "Invalid pixel format" for formats other than 8 and 24 bits, and "Bitmap
+    // image is not valid" when the bitmap's pixels do not cover its size.
     TDIB(TDibImage& bitmap, int bitCount);
     virtual ~TDIB() = default;
     TDIB(const TDIB&) = delete;
     TDIB& operator=(const TDIB&) = delete;
-    // The row's pixels; raises GIFException "Scan line index out of range" for a bad row.
+    // The row's pixels; raises GIFException "Image has no DIB" for a bitmap without pixels and "Scan
+    // line index out of range" for a bad row.
     virtual uint8_t* GetScanline(int row);
 
 protected:

@@ -593,7 +593,19 @@ bool TGIFImage::CheckTime() {
 
 const TDibImage* TGIFImage::GetBitmap() {
     if (empty_ || scanOnly_ || frames_.empty()) return nullptr;
-    if (!bitmap_) bitmap_ = std::make_unique<TDibImage>(Frame(1).Bitmap);
+    if (!bitmap_) {
+        const TgfFrame& f = Frame(1);
+        auto copy = std::make_unique<TDibImage>(f.Bitmap);
+        if (f.IsTransparent && f.Mask.size() == static_cast<size_t>(f.Width) * static_cast<size_t>(f.Height)) {
+            TDIBReader toRgb(*copy, 24);  // transparent pixels are black, whatever the palette holds
+            for (int y = 0; y < f.Height; ++y) {
+                uint8_t* row = copy->Row(y);
+                for (int x = 0; x < f.Width; ++x)
+                    if (f.Mask[static_cast<size_t>(y) * f.Width + x]) std::memset(row + x * 3, 0, 3);
+            }
+        }
+        bitmap_ = std::move(copy);
+    }
     return bitmap_.get();
 }
 

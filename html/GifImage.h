@@ -108,7 +108,7 @@ public:
     bool CheckTime();
 
     // Results made once and owned by the image; nil while Empty or ScanOnly.
-    const TDibImage* GetBitmap();
+    const TDibImage* GetBitmap();  // frame 1; its transparent pixels are black
     const TDibImage* GetMask();  // 8-bit, palette black/white, index 1 where transparent
     const TDibImage* GetStaticBitmap();
 

@@ -208,8 +208,8 @@ public:
     // a NOHREF area, or no area, gives false.
     bool HitTest(int X, int Y, std::unique_ptr<TUrlTarget>& UrlTarget) const;
 
-    // The COORDS numbers of an AREA tag (at most MaxCoords; unreadable numbers are 0, out-of-range ones
-    // saturate at the 32-bit range).
+    // The COORDS numbers of an AREA tag (at most MaxCoords; unreadable numbers, and numbers outside the
+    // 32-bit range, are 0).
     static std::vector<int> ReadCoords(std::string_view Text);
 
     std::string MapName;  // upper case

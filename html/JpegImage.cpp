@@ -48,7 +48,7 @@ struct TJpegPixels {
 
 // The library's work, kept free of objects with destructors between the jump target and the calls
 // that may jump (a long jump skips destructors). Out is the caller's and outlives the jump.
-bool DecodeRaw(const uint8_t* data, size_t size, TJpegPixels& out) {
+bool DecodeRaw(const uint8_t* data, size_t size, int64_t maxPixels, TJpegPixels& out) {
     jpeg_decompress_struct info;
     TJpegErrorManager errors;
     jpeg_progress_mgr progress;
@@ -65,7 +65,7 @@ bool DecodeRaw(const uint8_t* data, size_t size, TJpegPixels& out) {
     info.progress = &progress;
     jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
     jpeg_read_header(&info, TRUE);
-    if (int64_t{info.image_width} * info.image_height > kMaxImagePixels) {
+    if (int64_t{info.image_width} * info.image_height > maxPixels) {
         jpeg_destroy_decompress(&info);
         return false;
     }
@@ -102,10 +102,12 @@ bool DecodeRaw(const uint8_t* data, size_t size, TJpegPixels& out) {
 
 }  // namespace
 
-std::unique_ptr<TDibImage> DecodeJpeg(std::string_view data, int colorBits, const TPalette& thePalette) {
+std::unique_ptr<TDibImage> DecodeJpeg(std::string_view data, int colorBits, const TPalette& thePalette,
+                                      int64_t maxPixels) {
     try {
         TJpegPixels pixels;
-        if (!DecodeRaw(reinterpret_cast<const uint8_t*>(data.data()), data.size(), pixels)) return nullptr;
+        if (!DecodeRaw(reinterpret_cast<const uint8_t*>(data.data()), data.size(), std::min(maxPixels, kMaxImagePixels), pixels))
+            return nullptr;
         auto image = std::make_unique<TDibImage>();
         const bool grey = pixels.Components == 1;
         if (grey && colorBits <= 8) {

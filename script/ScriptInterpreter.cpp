@@ -231,7 +231,7 @@ void Interpret(ScriptState& s, const Program& program, std::chrono::steady_clock
                 int r = 0;
                 if (sp >= 2 && BothIntegers(stack[sp - 2], stack[sp - 1]) &&
                     IntegerArithmetic(a.op, stack[sp - 2].AsInteger(), stack[sp - 1].AsInteger(), r)) {
-                    stack[sp - 2] = Variant(r);
+                    stack[sp - 2].SetInteger(r);
                     --sp;
                 } else {
                     RUN_LIBRARY_WORD(a);
@@ -241,7 +241,7 @@ void Interpret(ScriptState& s, const Program& program, std::chrono::steady_clock
             case Op::Eq: case Op::Ne: case Op::Lt: case Op::Le: case Op::Gt: case Op::Ge:
                 if (sp >= 2 && BothIntegers(stack[sp - 2], stack[sp - 1])) {
                     const int x = stack[sp - 2].AsInteger(), y = stack[sp - 1].AsInteger();
-                    stack[sp - 2] = Variant(Compared(a.op, (x > y) - (x < y)));
+                    stack[sp - 2].SetBoolean(Compared(a.op, (x > y) - (x < y)));
                     --sp;
                 } else {
                     RUN_LIBRARY_WORD(a);
@@ -262,7 +262,7 @@ void Interpret(ScriptState& s, const Program& program, std::chrono::steady_clock
                            value.VarType() == varInteger) {
                     int r = 0;
                     if (IntegerArithmetic(a.varMethod == VarMethod::Inc ? Op::Add : Op::Sub, value.AsInteger(), 1, r))
-                        value = Variant(r);
+                        value.SetInteger(r);
                     else
                         RUN_LIBRARY_WORD(a);
                 } else {

@@ -12,8 +12,9 @@
 
 class TStrings;
 
-// Positions are 1-based; 0 means "not found". Every search gives 0 for an empty Sub or S, for a start
-// outside 1..Length(S)+1 and when Sub does not fit; none reads outside its strings.
+// Positions are 1-based; 0 means "not found". Every search gives 0 for an empty Sub or S and when Sub
+// does not fit; PosStr and BackPosText also for a start outside 1..Length(S)+1, while PosText (and so
+// PosTextUnescaped) takes a start below 1 as 1. None reads outside its strings.
 // Case-insensitive searches compare through the code page's upper-case table (PosText, CaseSearch.h).
 
 // The whole file's bytes; raises the stream's open error when the file cannot be opened.

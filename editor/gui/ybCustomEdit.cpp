@@ -6,6 +6,7 @@
 #include "editor/ybClipboardBlock.h"
 #include "editor/ybSupportProcs.h"
 #include "platform/gui/Clipboard.h"
+#include "platform/gui/FormReader.h"
 #include "platform/gui/ImageList.h"
 #include "platform/core/ShortCut.h"
 #include "platform/gui/Cursors.h"
@@ -57,6 +58,12 @@ TybCustomEdit::TybCustomEdit(TComponent* AOwner) : TCustomControl(AOwner)
     RecreateWnd();
     MeasureCharCell();
     RecalcViewSize();
+    // An external image list is watched so that the editor forgets it when it is destroyed.
+    BookMarkOptions().OnChange = [this](TObject*) {
+        if (TImageList* images = BookMarkOptions().BookmarkImages())
+            FreeNotification(images);
+        InvalidateGutter();
+    };
 }
 
 TybCustomEdit::~TybCustomEdit()
@@ -64,13 +71,52 @@ TybCustomEdit::~TybCustomEdit()
     // The highlighter goes on living; it must not keep a notice for an editor that is gone.
     if (TybCustomHighLighter* highlighter = HighLighter())
         RemoveFreeNotification(highlighter);
+    if (TImageList* images = BookMarkOptions().BookmarkImages())
+        RemoveFreeNotification(images);
+    BookMarkOptions().OnChange = nullptr;
 }
 
 void TybCustomEdit::CreateParams(TCreateParams& Params)
 {
     TCustomControl::CreateParams(Params);
-    Params.Style |= WS_VSCROLL | WS_HSCROLL;
-    Params.ExStyle |= WS_EX_CLIENTEDGE;
+    if (scrollBars_ == ssVertical || scrollBars_ == ssBoth)
+        Params.Style |= WS_VSCROLL;
+    if (scrollBars_ == ssHorizontal || scrollBars_ == ssBoth)
+        Params.Style |= WS_HSCROLL;
+    if (borderStyle_ == bsSingle)
+        Params.ExStyle |= WS_EX_CLIENTEDGE;
+}
+
+void TybCustomEdit::SetBorderStyle(TBorderStyle Value)
+{
+    if (Value != borderStyle_) {
+        borderStyle_ = Value;
+        RecreateWnd();
+    }
+}
+
+void TybCustomEdit::SetScrollBars(TScrollStyle Value)
+{
+    if (Value != scrollBars_) {
+        scrollBars_ = Value;
+        RecreateWnd();
+        RecalcViewSize();
+        Invalidate();
+    }
+}
+
+void TybCustomEdit::SetExtraLineSpacing(int Value)
+{
+    extraLineSpacing_ = Value;
+    MeasureCharCell();
+    RecalcViewSize();
+    Invalidate();
+}
+
+void TybCustomEdit::Loaded()
+{
+    TCustomControl::Loaded();
+    GutterChanged();
 }
 
 void TybCustomEdit::MeasureCharCell()
@@ -78,7 +124,7 @@ void TybCustomEdit::MeasureCharCell()
     TCanvas canvas;
     canvas.SetFont(*Font());
     const int width = std::max(canvas.TextWidth("W"), 1);
-    const int height = std::max(canvas.TextHeight("Wg"), 1);
+    const int height = std::max(canvas.TextHeight("Wg") + extraLineSpacing_, 1);
     SetViewMetrics(width, height, LinesInWindow(), CharsInWindow());
 }
 
@@ -140,6 +186,11 @@ void TybCustomEdit::Notification(TComponent* AComponent, TOperation Operation)
         HighLighterDestroyed(HighLighter());
         MeasureCharCell();
         InvalidateTextLines(-1, -1);
+    }
+    if (Operation == opRemove && AComponent != nullptr
+        && AComponent == static_cast<TComponent*>(BookMarkOptions().BookmarkImages())) {
+        BookMarkOptions().SetBookmarkImages(nullptr);
+        InvalidateGutter();
     }
 }
 
@@ -698,6 +749,7 @@ void TybCustomEdit::PasteBlock(TSelectionMode Mode, const std::string& Text)
     // The insertion starts where the deletion left the caret (column 1 after a line block went).
     const TPoint start = GetCaretPosition();
     const int length = start.Y <= LineCount() ? static_cast<int>(Lines().LineText(start.Y - 1).size()) : 0;
+    const int count = LineCount();
     ReplaceSelectionInMode(Mode, Text);
     const TPoint end = GetCaretPosition();
     SetSelectionBegin(end);
@@ -707,7 +759,7 @@ void TybCustomEdit::PasteBlock(TSelectionMode Mode, const std::string& Text)
             AddUndoRecord(urPasteInsert, start, end, std::string(), smNormal, length);
             break;
         case smColumn:
-            AddUndoRecord(urPasteInsert, start, end, std::string(), smColumn);
+            AddUndoRecord(urPasteInsert, start, end, std::string(), smColumn, -1, std::max(LineCount() - count, 0));
             // The caret goes below the pasted block.
             SetCaretPosition(TPoint{std::min(start.X, end.X), std::max(start.Y, end.Y) + 1});
             SetSelectionBegin(GetCaretPosition());
@@ -724,3 +776,164 @@ void TybCustomEdit::PasteBlock(TSelectionMode Mode, const std::string& Text)
     }
     ScrollCaretIntoView();
 }
+
+// ---------------------------------------------------------------------------------------------------------
+// Standard edit actions and printing status
+
+bool TybCustomEdit::ExecuteAction(TEditActionKind Action)
+{
+    switch (Action) {
+    case eaEditCut: CutToClipboard(); break;
+    case eaEditCopy: CopyToClipboard(); break;
+    case eaEditPaste: PasteFromClipboard(); break;
+    case eaEditDelete: DeleteCharacter(true); break;
+    case eaEditUndo: Undo(); break;
+    case eaEditSelectAll: SelectAll(); break;
+    }
+    Invalidate();
+    return true;
+}
+
+bool TybCustomEdit::UpdateAction(TEditActionKind Action, bool& Enabled)
+{
+    if (!Focused())
+        return false;
+    switch (Action) {
+    case eaEditCut:
+    case eaEditCopy: Enabled = HasSelection(); break;
+    case eaEditPaste: Enabled = CanPaste(); break;
+    case eaEditUndo: Enabled = CanUndo(); break;
+    case eaEditDelete:
+    case eaEditSelectAll: Enabled = true; break;
+    }
+    return true;
+}
+
+void TybCustomEdit::NotifyPrintStatus(int Status, int PageNumber, bool& Abort)
+{
+    if (OnPrintStatus)
+        OnPrintStatus(this, Status, PageNumber, Abort);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Form descriptions
+
+namespace {
+
+TColor EditColorValue(const TFormValue& v)
+{
+    if (v.kind == TFormValue::Kind::Number)
+        return static_cast<TColor>(v.number);
+    TColor color;
+    if (!IdentToColor(v.AsIdent(), color))
+        v.Fail("unknown colour " + v.text);
+    return color;
+}
+
+TCaretType CaretTypeValue(const TFormValue& v)
+{
+    return v.AsEnum<TCaretType>({{"ctVerticalLine", ctVerticalLine}, {"ctHorizontalLine", ctHorizontalLine},
+                                 {"ctHalfBlock", ctHalfBlock}, {"ctBlock", ctBlock}});
+}
+
+} // namespace
+
+void RegisterybCustomEdit()
+{
+    TClassRegistry& registry = TClassRegistry::Instance();
+    if (registry.Find("TybCustomEdit") != nullptr)
+        return;
+    using E = TybCustomEdit;
+    registry.Register<E>("TybCustomEdit", "TCustomControl")
+        .Property("BookMarkOptions.EnableKeys", [](E& e, const TFormValue& v) { e.BookMarkOptions().SetEnableKeys(v.AsBoolean()); })
+        .Property("BookMarkOptions.GlyphsVisible", [](E& e, const TFormValue& v) { e.BookMarkOptions().SetGlyphsVisible(v.AsBoolean()); })
+        .Property("BookMarkOptions.LeftMargin", [](E& e, const TFormValue& v) { e.BookMarkOptions().SetLeftMargin(v.AsInteger()); })
+        .Property("BookMarkOptions.Xoffset", [](E& e, const TFormValue& v) { e.BookMarkOptions().SetXoffset(v.AsInteger()); })
+        .Property("BookMarkOptions.BookmarkImages", [](E& e, const TFormValue& v, TFormReader& reader) {
+            reader.Later([&e, v, &reader]() {
+                auto* images = dynamic_cast<TImageList*>(reader.Component(v));
+                if (images == nullptr)
+                    v.Fail(v.text + " is not an image list");
+                e.BookMarkOptions().SetBookmarkImages(images);
+            });
+        })
+        .Property("BorderStyle", [](E& e, const TFormValue& v) {
+            e.SetBorderStyle(v.AsEnum<TBorderStyle>({{"bsNone", bsNone}, {"bsSingle", bsSingle}}));
+        })
+        .Property("ExtraLineSpacing", [](E& e, const TFormValue& v) { e.SetExtraLineSpacing(v.AsInteger()); })
+        .Property("Gutter.AutoSize", [](E& e, const TFormValue& v) { e.Gutter().SetAutoSize(v.AsBoolean()); })
+        .Property("Gutter.Color", [](E& e, const TFormValue& v) { e.Gutter().SetColor(EditColorValue(v)); })
+        .Property("Gutter.Cursor", [](E& e, const TFormValue& v) { e.Gutter().SetCursor(v.AsInteger()); })
+        .Property("Gutter.DigitCount", [](E& e, const TFormValue& v) { e.Gutter().SetDigitCount(v.AsInteger()); })
+        .Property("Gutter.LeadingZeros", [](E& e, const TFormValue& v) { e.Gutter().SetLeadingZeros(v.AsBoolean()); })
+        .Property("Gutter.LeftOffset", [](E& e, const TFormValue& v) { e.Gutter().SetLeftOffset(v.AsInteger()); })
+        .Property("Gutter.RightOffset", [](E& e, const TFormValue& v) { e.Gutter().SetRightOffset(v.AsInteger()); })
+        .Property("Gutter.ShowLineNumbers", [](E& e, const TFormValue& v) { e.Gutter().SetShowLineNumbers(v.AsBoolean()); })
+        .Property("Gutter.UseFontStyle", [](E& e, const TFormValue& v) { e.Gutter().SetUseFontStyle(v.AsBoolean()); })
+        .Property("Gutter.Visible", [](E& e, const TFormValue& v) { e.Gutter().SetVisible(v.AsBoolean()); })
+        .Property("Gutter.Width", [](E& e, const TFormValue& v) { e.Gutter().SetWidth(v.AsInteger()); })
+        .Property("Gutter.ZeroStart", [](E& e, const TFormValue& v) { e.Gutter().SetZeroStart(v.AsBoolean()); })
+        .Property("HideSelection", [](E& e, const TFormValue& v) { e.SetHideSelection(v.AsBoolean()); })
+        .Property("HighLighter", [](E& e, const TFormValue& v, TFormReader& reader) {
+            reader.Later([&e, v, &reader]() {
+                auto* highlighter = dynamic_cast<TybCustomHighLighter*>(reader.Component(v));
+                if (highlighter == nullptr)
+                    v.Fail(v.text + " is not a highlighter");
+                e.SetHighLighter(highlighter);
+            });
+        })
+        .Property("InsertCaret", [](E& e, const TFormValue& v) { e.SetInsertCaret(CaretTypeValue(v)); })
+        .Property("InsertMode", [](E& e, const TFormValue& v) { e.SetInsertMode(v.AsBoolean()); })
+        .Property("Lines", [](E& e, const TFormValue& v) {
+            // The stored lines arrive in one bulk update: no per-line work, and never an empty store.
+            TybEditList& lines = e.Lines();
+            lines.BeginBulkUpdate();
+            try {
+                lines.Clear();
+                for (const std::string& s : v.AsStrings())
+                    lines.Add(s);
+            } catch (...) {
+                lines.EndBulkUpdate();
+                throw;
+            }
+            lines.EndBulkUpdate();
+        })
+        .Property("MaxUndo", [](E& e, const TFormValue& v) { e.SetMaxUndo(v.AsInteger()); })
+        .Property("Options", [](E& e, const TFormValue& v) {
+            e.SetOptions(static_cast<TybEditorOptions>(
+                v.AsSet({{"ybeoAutoIndent", OptionBit(ybeoAutoIndent)}, {"ybeoDragDropEditing", OptionBit(ybeoDragDropEditing)},
+                         {"ybeoDropFiles", OptionBit(ybeoDropFiles)}, {"ybeoHalfPageScroll", OptionBit(ybeoHalfPageScroll)},
+                         {"ybeoNoCaret", OptionBit(ybeoNoCaret)}, {"ybeoNoSelection", OptionBit(ybeoNoSelection)},
+                         {"ybeoScrollPastEol", OptionBit(ybeoScrollPastEol)}, {"ybeoShowScrollHint", OptionBit(ybeoShowScrollHint)},
+                         {"ybeoTabsToSpaces", OptionBit(ybeoTabsToSpaces)}, {"ybeoSmartTabs", OptionBit(ybeoSmartTabs)}})));
+        })
+        .Property("OverwriteCaret", [](E& e, const TFormValue& v) { e.SetOverwriteCaret(CaretTypeValue(v)); })
+        .Property("ReadOnly", [](E& e, const TFormValue& v) { e.SetReadOnly(v.AsBoolean()); })
+        .Property("RightEdge", [](E& e, const TFormValue& v) { e.SetRightEdge(v.AsInteger()); })
+        .Property("RightEdgeColor", [](E& e, const TFormValue& v) { e.SetRightEdgeColor(EditColorValue(v)); })
+        .Property("ScrollBars", [](E& e, const TFormValue& v) {
+            e.SetScrollBars(v.AsEnum<TScrollStyle>(
+                {{"ssNone", ssNone}, {"ssHorizontal", ssHorizontal}, {"ssVertical", ssVertical}, {"ssBoth", ssBoth}}));
+        })
+        .Property("SelectedColor.Background", [](E& e, const TFormValue& v) { e.SelectedColor().SetBackground(EditColorValue(v)); })
+        .Property("SelectedColor.Foreground", [](E& e, const TFormValue& v) { e.SelectedColor().SetForeground(EditColorValue(v)); })
+        .Property("SelectionMode", [](E& e, const TFormValue& v) {
+            e.SetSelectionMode(v.AsEnum<TSelectionMode>({{"smNormal", smNormal}, {"smColumn", smColumn}, {"smLine", smLine}}));
+        })
+        .Property("TabWidth", [](E& e, const TFormValue& v) { e.SetTabWidth(v.AsInteger()); })
+        .Property("WantTabs", [](E& e, const TFormValue& v) { e.SetWantTabs(v.AsBoolean()); })
+        .Event<void(TObject*)>("OnChange", &E::OnChange)
+        .Event<void(TObject*)>("OnCommandDone", &E::OnCommandDone)
+        .Event<void(TObject*, int, int, int, TMark*)>("OnGutterClick", &E::OnGutterClick)
+        .Event<void(TObject*, TCanvas*)>("OnPaint", &E::OnPaint)
+        .Event<void(TObject*, TMark*&)>("OnPlaceBookmark", &E::OnPlaceBookmark)
+        .Event<void(TObject*, int, int, bool&)>("OnPrintStatus", &E::OnPrintStatus)
+        .Event<void(TObject*)>("OnSelectionChange", &E::OnSelectionChange)
+        .Event<void(TObject*, int, bool&, TColor&, TColor&)>("OnSpecialLineColors", &E::OnSpecialLineColors)
+        .Event<void(TObject*, TybStatusChanges)>("OnStatusChange", &E::OnStatusChange);
+}
+
+namespace {
+// Registered when the program starts, before any description that names the editor is read.
+[[maybe_unused]] const bool kEditorClassRegistered = (RegisterybCustomEdit(), true);
+} // namespace

@@ -11,6 +11,13 @@
 class TybInternalImage;
 
 using TPaintEvent = std::function<void(TObject* Sender, TCanvas* ACanvas)>;
+// Per painted line: a handler that sets Special gives the line its own colours.
+using TSpecialLineColorsEvent =
+    std::function<void(TObject* Sender, int Line, bool& Special, TColor& FG, TColor& BG)>;
+using TPrintStatusEvent = std::function<void(TObject* Sender, int Status, int PageNumber, bool& Abort)>;
+
+// The standard edit actions the editor answers when it is their target.
+enum TEditActionKind { eaEditCut, eaEditCopy, eaEditPaste, eaEditDelete, eaEditUndo, eaEditSelectAll };
 
 class TybCustomEdit : public TCustomControl, public TybEditModel {
 public:
@@ -25,6 +32,17 @@ public:
     void SetHideSelection(bool Value);
     bool WantTabs() const noexcept { return wantTabs_; }
     void SetWantTabs(bool Value) noexcept { wantTabs_ = Value; }
+    TBorderStyle BorderStyle() const noexcept { return borderStyle_; }
+    // A new border style remakes the window.
+    void SetBorderStyle(TBorderStyle Value);
+    TScrollStyle ScrollBars() const noexcept { return scrollBars_; }
+    // New scroll bars remake the window and recompute the ranges.
+    void SetScrollBars(TScrollStyle Value);
+    int ExtraLineSpacing() const noexcept { return extraLineSpacing_; }
+    // Pixels added to every line's height; always measures the cell again.
+    void SetExtraLineSpacing(int Value);
+    // Copies the settings of Value (not its cursor or font-style choice).
+    void SetGutter(const TybGutter& Value) { Gutter().Assign(Value); }
     TFont* GetFont() noexcept { return Font(); }
     // Keeps the face fixed-pitch: a proportional font lends only its size, style and colour.
     void SetEditorFont(const TFont& Value);
@@ -56,7 +74,18 @@ public:
     void PasteFromClipboard();
     bool CanPaste() const;
 
+    // The standard edit actions: Execute runs one and reports it handled; Update answers only while the
+    // editor has the focus (false leaves the action to other targets) and sets whether it is enabled.
+    bool ExecuteAction(TEditActionKind Action);
+    bool UpdateAction(TEditActionKind Action, bool& Enabled);
+
+    // For printing code: passes the status on to OnPrintStatus (the editor never calls it itself).
+    void NotifyPrintStatus(int Status, int PageNumber, bool& Abort);
+
     TPaintEvent OnPaint;
+    TNotifyEvent OnCommandDone;
+    TSpecialLineColorsEvent OnSpecialLineColors;
+    TPrintStatusEvent OnPrintStatus;
 
 protected:
     void Paint() override;
@@ -74,6 +103,9 @@ protected:
     void PlaceCaret() override;
     void WndProc(TMessage& Message) override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
+    // After a form description was read: the gutter fits itself, which it skipped while loading.
+    void Loaded() override;
+    bool Loading() const noexcept override { return (ComponentState() & csLoading) != 0; }
 
     void LinesChangedView() override;
     void DiscardPendingInvalid() override { pending_ = TRect{}; }
@@ -100,7 +132,14 @@ private:
     TColor rightEdgeColor_ = clSilver;
     bool hideSelection_ = false;
     bool wantTabs_ = false;
+    TBorderStyle borderStyle_ = bsSingle;
+    TScrollStyle scrollBars_ = ssBoth;
+    int extraLineSpacing_ = 0;
     bool focused_ = false;
     TRect caretRect_{};
     std::unique_ptr<TybInternalImage> internalImage_; // made when the gutter first draws a built-in glyph
 };
+
+// Makes "TybCustomEdit" known to form descriptions with its published properties and events. It runs
+// by itself when the program starts; calling it again does nothing.
+void RegisterybCustomEdit();

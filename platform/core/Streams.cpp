@@ -88,10 +88,17 @@ TFileStream::TFileStream(const std::string& FileName, uint16_t Mode) : fileName_
             flags |= O_RDONLY;
             break;
         }
-    do
-        fd_ = ::open(FileName.c_str(), flags, 0666);
-    while (fd_ < 0 && errno == EINTR);
-    int error = fd_ < 0 ? errno : 0;
+    // A name holding a NUL (a decoded "%00" of a link) names no file; the system call would see only
+    // the part before it, which is another file.
+    int error = 0;
+    if (FileName.find('\0') != std::string::npos) {
+        error = ENOENT;
+    } else {
+        do
+            fd_ = ::open(FileName.c_str(), flags, 0666);
+        while (fd_ < 0 && errno == EINTR);
+        error = fd_ < 0 ? errno : 0;
+    }
     if (fd_ >= 0) {
         // A folder opens for reading on POSIX but is no file for a stream.
         struct stat st {};
@@ -294,7 +301,44 @@ bool WriteAll(int fd, std::string_view Data)
 
 } // namespace
 
+namespace {
+
+// The temporary file of a safe save, as a write-only stream over its descriptor.
+class TempFileStream : public TStream {
+public:
+    explicit TempFileStream(int Fd) : fd_(Fd) {}
+    int64_t Read(void*, int64_t) override { return -1; }
+    int64_t Write(const void* Buffer, int64_t Count) override
+    {
+        if (Count <= 0)
+            return 0;
+        if (!WriteAll(fd_, std::string_view(static_cast<const char*>(Buffer), static_cast<size_t>(Count))))
+            return -1;
+        return Count;
+    }
+    int64_t Seek(int64_t Offset, int Origin) override
+    {
+        const int whence = Origin == soFromCurrent ? SEEK_CUR : Origin == soFromEnd ? SEEK_END : SEEK_SET;
+        return ::lseek(fd_, static_cast<off_t>(Offset), whence);
+    }
+    void SetSize(int64_t NewSize) override
+    {
+        if (::ftruncate(fd_, static_cast<off_t>(NewSize)) != 0)
+            WriteError();
+    }
+
+private:
+    int fd_;
+};
+
+} // namespace
+
 void core::WriteFileSafely(const std::string& FileName, std::string_view Data)
+{
+    WriteFileSafely(FileName, [Data](TStream& Out) { Out.WriteBuffer(Data.data(), static_cast<int64_t>(Data.size())); });
+}
+
+void core::WriteFileSafely(const std::string& FileName, const std::function<void(TStream& Out)>& Write)
 {
     // Write through a symbolic link to its target, so the link stays a link.
     std::string target = FileName;
@@ -310,7 +354,7 @@ void core::WriteFileSafely(const std::string& FileName, std::string_view Data)
     // Devices, pipes and other special files are written in place: renaming over them would replace them.
     if (exists && !S_ISREG(old.st_mode)) {
         TFileStream f(FileName, fmCreate);
-        f.WriteBuffer(Data.data(), static_cast<int64_t>(Data.size()));
+        Write(f);
         return;
     }
 
@@ -321,10 +365,10 @@ void core::WriteFileSafely(const std::string& FileName, std::string_view Data)
     temp += ".XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {
-        // The folder takes no new files (but the file itself may be writable): write in place.
-        TFileStream f(FileName, fmCreate);
-        f.WriteBuffer(Data.data(), static_cast<int64_t>(Data.size()));
-        return;
+        // The folder takes no new files. Writing the file in place would empty it before the new text is
+        // complete, so the save fails and the old file stays as it was.
+        const int error = errno;
+        throw EFCreateError(Format("Cannot create file \"%s\". %s", FileName, SysErrorMessage(error)));
     }
     mode_t mode = 0;
     if (exists) {
@@ -341,7 +385,15 @@ void core::WriteFileSafely(const std::string& FileName, std::string_view Data)
     if (::fchmod(fd, mode) != 0) {
         // Keep the private mode of the temporary file rather than fail the save.
     }
-    bool ok = WriteAll(fd, Data) && ::fsync(fd) == 0;
+    try {
+        TempFileStream out(fd);
+        Write(out);
+    } catch (...) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        throw;
+    }
+    bool ok = ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     if (!ok || ::rename(temp.c_str(), target.c_str()) != 0) {
         const int error = errno;

@@ -4,6 +4,7 @@
 #include "platform/core/Object.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -104,9 +105,13 @@ public:
 namespace core {
 // Writes Data to FileName through a temporary file in the same folder that replaces it only when complete.
 // Keeps the mode (and, where allowed, the owner) of an existing file and writes through a symbolic link to
-// its target; special files (devices, pipes) and folders that take no new files are written in place. Raises
-// EFCreateError when the file cannot be created, EWriteError when writing fails; no partial file remains.
+// its target; special files (devices, pipes) are written in place. Raises EFCreateError when the file cannot
+// be created (also in a folder that takes no new files: the old file is kept), EWriteError when writing
+// fails; no partial file remains.
 void WriteFileSafely(const std::string& FileName, std::string_view Data);
+// The same with the content written by Write into the stream it is given (the temporary file, unbuffered:
+// write large blocks), so a large text need not be held in memory as one piece first.
+void WriteFileSafely(const std::string& FileName, const std::function<void(TStream& Out)>& Write);
 // The whole of a file (EFOpenError when it cannot be opened, EReadError when reading fails).
 std::string ReadWholeFile(const std::string& FileName);
 } // namespace core

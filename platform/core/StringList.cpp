@@ -368,9 +368,7 @@ void TStrings::LoadFromFile(const std::string& FileName)
 
 void TStrings::SaveToFile(const std::string& FileName) const
 {
-    TStringStream buffer;
-    SaveToStream(buffer);
-    core::WriteFileSafely(FileName, buffer.DataString());
+    core::WriteFileSafely(FileName, [this](TStream& Out) { SaveToStream(Out); });
 }
 
 // --- TStringList ---

@@ -70,7 +70,7 @@ public:
     virtual void SaveToStream(TStream& Stream) const;
     // Raises EFOpenError when the file cannot be opened; the list is unchanged then.
     void LoadFromFile(const std::string& FileName);
-    // Writes through a temporary file: a failed save leaves any earlier file as it was.
+    // Writes through a temporary file (SaveToStream): a failed save leaves any earlier file as it was.
     void SaveToFile(const std::string& FileName) const;
 
 protected:

@@ -105,6 +105,23 @@ public:
         return v;
     }
 
+    // Turn this value into an integer or a Boolean in place. Faster than assigning a temporary in the
+    // script engine's hot loop, whose separate 4-byte stores a following 8-byte copy cannot forward.
+    void SetInteger(int Value) noexcept
+    {
+        if (type_ == varString)
+            text_.~basic_string();
+        type_ = varInteger;
+        num_.i = Value;
+    }
+    void SetBoolean(bool Value) noexcept
+    {
+        if (type_ == varString)
+            text_.~basic_string();
+        type_ = varBoolean;
+        num_.i = Value ? -1 : 0;
+    }
+
     TVarType VarType() const noexcept { return type_; }
     bool IsEmpty() const noexcept { return type_ == varEmpty; }
     bool IsNull() const noexcept { return type_ == varNull; }

@@ -612,6 +612,8 @@ bool TCanvas::ExtTextOut(int x, int y, unsigned options, const TRect* rect, std:
     if (dc.bkMode == OPAQUE && n > 0)
         p->fillRect(QRect(x0, baseline - fi.ascent, total, fi.ascent + fi.descent), bk);
     if (n > 0) {
+        // The background was filled above: the painter's own opaque mode would paint over the glyphs.
+        p->setBackgroundMode(Qt::TransparentMode);
         QString qs = ToQString(text);
         QList<quint32> glyphs = fi.raw.isValid() ? fi.raw.glyphIndexesForString(qs) : QList<quint32>();
         p->setPen(ToQColor(dc.textColor));

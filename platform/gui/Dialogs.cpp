@@ -4,6 +4,7 @@
 #include "platform/gui/Application.h"
 #include "platform/gui/Forms.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QFileDialog>

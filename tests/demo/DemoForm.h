@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/gui/Application.h"
+#include "platform/gui/Clipboard.h"
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/FormReader.h"
@@ -176,6 +177,8 @@ public:
         RegisterHandler("Exit1Click", &TDemoForm::Exit1Click);
         RegisterHandler("AddItem1Click", &TDemoForm::AddItem1Click);
         RegisterHandler("ClearList1Click", &TDemoForm::ClearList1Click);
+        RegisterHandler("Copy1Click", &TDemoForm::Copy1Click);
+        RegisterHandler("Paste1Click", &TDemoForm::Paste1Click);
         RegisterHandler("SizeClick", &TDemoForm::SizeClick);
         RegisterHandler("StatusBar1DrawPanel", &TDemoForm::StatusBar1DrawPanel);
         RegisterHandler("ListBox1DrawItem", &TDemoForm::ListBox1DrawItem);
@@ -208,6 +211,15 @@ public:
     void Exit1Click(TObject*) { Close(); }
     void AddItem1Click(TObject*) { ListBox1->Items()->Add("Item " + std::to_string(++AddCount)); }
     void ClearList1Click(TObject*) { ListBox1->Items()->Clear(); }
+    // The editor's text goes to the clipboard as text; pasted text is typed into the editor, so CR LF
+    // starts a line.
+    void Copy1Click(TObject*) { Clipboard().SetAsText(Editor1->Text()); }
+    void Paste1Click(TObject*)
+    {
+        for (char c : Clipboard().AsText())
+            if (c != '\n')
+                Editor1->Perform(WM_CHAR, static_cast<unsigned char>(c), 0);
+    }
     void SizeClick(TObject* sender)
     {
         auto* item = static_cast<TMenuItem*>(sender);

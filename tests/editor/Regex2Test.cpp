@@ -49,6 +49,9 @@ const MatchCase kMatchCases[] = {
     {"c$", "abc\n", -1, -1},
     {"^b", "a\r\nb", -1, -1},
     {"a$", "a\r\nb", -1, -1},
+    {"b$", "a\r\nb", 4, 1},
+    {"^a\r\n", "a\r\nb", 1, 3},
+    {"\r\n.", "a\r\nb", 2, 3},
     {"$", "abc", -1, -1},
     {"^", "", 1, 0},
     {"x*", "abc", -1, -1},
@@ -74,6 +77,7 @@ const MatchCase kMatchCases[] = {
     {"[\xC0-\xDF]+", "\xC0\xDF\xA8\xE0", 1, 3},
     {"[\xE0-\xDF]+", "x\xC0\xE0\xA8\xB8x", 2, 4},
     {"[\xE0-\xFF]+", "\xB8\xE0", 2, 1, {}, kS},
+    {"(?r)[\xE0-\xFF]+", "\xB8\xE0", 1, 2, {}, kS},
     // Case-insensitive matching, with the upper half of the code page.
     {"(?i)abc", "xABC", 2, 3},
     {"[a-c]", "B", 1, 1, {}, kDefault | kI},
@@ -82,6 +86,10 @@ const MatchCase kMatchCases[] = {
     {"(?i)\xB8", "\xA8", 1, 1},
     {"(?i)[\xE0]", "\xC0", 1, 1},
     {"(?i)[^a]", "A", -1, -1},
+    {"(?i)[\xBA]", "\xAA", 1, 1},
+    {"(?i)[\xBA\xB3\xBF]+", "\xAA\xB2\xAF", 1, 3},
+    {"(?i)[^\xE0-\xFF]", "\xC0\xA8x", 3, 1},
+    {"[^\xE0-\xFF]", "\xE0\xC0", 2, 1},
     {"(?-i)abc", "ABC", -1, -1, {}, kDefault | kI},
     {"((?i)a)b", "AB", -1, -1},
     {"((?i)a)b", "Ab", 1, 2, {{1, 1}}},
@@ -180,6 +188,7 @@ const ErrorCase kErrorCases[] = {
     {"[\\x4G]", 108, 4},
     {"[z-a]", 109, 4},
     {"[\xE0-\xDF]", 109, 4, kS},
+    {"(?-r)[\xE0-\xDF]", 109, 9},
     {"[a\\", 110, 3},
     {"\\x", 111, 2},
     {"\\x4", 112, 3},
@@ -265,6 +274,55 @@ TEST(Regex2, ErrorMessages)
     EXPECT_EQ(re.MatchPos(0), 2);
 }
 
+TEST(Regex2, ErrorTexts)
+{
+    const std::pair<int, const char*> texts[] = {
+        {0, "No errors"},
+        {100, "TRegex2(comp): Null Argument"},
+        {101, "TRegex2(comp): Regexp Too Big"},
+        {102, "TRegex2(comp): ParseReg Too Many ()"},
+        {103, "TRegex2(comp): ParseReg Unmatched ()"},
+        {104, "TRegex2(comp): ParseReg Unmatched ()"},
+        {105, "TRegex2(comp): ParseReg Junk On End"},
+        {106, "TRegex2(comp): *+ Operand Could Be Empty"},
+        {107, "TRegex2(comp): Nested *?+"},
+        {108, "TRegex2(comp): Bad Hex Digit"},
+        {109, "TRegex2(comp): Invalid [] Range"},
+        {110, "TRegex2(comp): Parse Atom Trailing \\"},
+        {111, "TRegex2(comp): No Hex Code After \\x"},
+        {112, "TRegex2(comp): No Hex Code After \\x"},
+        {113, "TRegex2(comp): Unmatched []"},
+        {114, "TRegex2(comp): Internal Urp"},
+        {115, "TRegex2(comp): ?+*{ Follows Nothing"},
+        {116, "TRegex2(comp): Trailing \\"},
+        {119, "TRegex2(comp): RarseAtom Internal Disaster"},
+        {122, "TRegex2(comp): BRACES Argument Too Big"},
+        {124, "TRegex2(comp): BRACE Min Param Greater then Max"},
+        {125, "TRegex2(comp): Unclosed (?#Comment)"},
+        {126, "TRegex2(comp): If you want take part in beta-testing BRACES '{min,max}' for complex cases - "
+              "remove '.' from {.$DEFINE ComplexBraces}"},
+        {127, "TRegex2(comp): Urecognized Modifier"},
+        {1000, "TRegex2(exec): RegRepeat Called Inappropriately"},
+        {1001, "TRegex2(exec): MatchPrim Memory Corruption"},
+        {1002, "TRegex2(exec): MatchPrim Corrupted Pointers"},
+        {1003, "TRegex2(exec): Not Assigned Expression Property"},
+        {1004, "TRegex2(exec): Corrupted Program"},
+        {1005, "TRegex2(exec): No Inpit String Specified"},
+        {1006, "TRegex2(exec): Offset Must Be Greater Then 0"},
+        {1007, "TRegex2(exec): ExecNext Without Exec[Pos]"},
+        {1008, "TRegex2(exec): GetInputString Without InputString"},
+        {1011, "TRegex2(dump): Corrupted Opcode"},
+        {1012, "TRegex2(exec): Exec After Compilation Error"},
+        {1013, "Unknown error"},
+        {1014, "TRegex2(exec): Loop Stack Exceeded"},
+        {1015, "TRegex2(exec): Loop Without LoopEntry !"},
+        {117, "Unknown error"},
+    };
+    TRegex2 re;
+    for (const auto& [code, text] : texts)
+        EXPECT_EQ(re.ErrorMsg(code), text) << code;
+}
+
 TEST(Regex2, SearchOperations)
 {
     TRegex2 re;
@@ -334,6 +392,12 @@ TEST(Regex2, ReplaceIsLiteral)
     EXPECT_EQ(re.Replace("abc", "#"), "#abc");
     re.SetExpression("x?y?z");
     EXPECT_EQ(re.Replace("xyzz", "-"), "--");
+    // Texts that view the engine's own copy of the input survive the search that replaces that copy.
+    re.SetExpression("b");
+    ASSERT_TRUE(re.Exec("abc"));
+    EXPECT_EQ(re.Replace(re.InputString(), re.InputString()), "aabcc");
+    re.SetInputString("xyz");
+    EXPECT_EQ(re.Replace("abab", re.InputString()), "axyzaxyz");
 }
 
 TEST(Regex2, ProgramListing)
@@ -396,6 +460,10 @@ TEST(Regex2, HostileInputsEndWithAnErrorOrAResult)
     re.SetExpression("(a|b)*c");
     const int code = CodeOf([&] { re.Exec(big); });
     EXPECT_TRUE(code == 0 || code == 1014) << code;
+    // Nothing that must occur lets this one end early: the loop runs into the stack bound.
+    re.SetExpression("(a|b)*$");
+    EXPECT_EQ(CodeOf([&] { re.Exec(big); }), 1014);
+    EXPECT_EQ(re.LastError(), 1014);
 
     // A long loop that fits matches as a whole, with the last iteration captured.
     re.SetExpression("(ab)+");
@@ -403,12 +471,27 @@ TEST(Regex2, HostileInputsEndWithAnErrorOrAResult)
     EXPECT_EQ(re.MatchLen(0), 1 << 20);
     EXPECT_EQ(re.MatchPos(1), (1 << 20) - 1);
 
-    // Exponential backtracking stops at the step bound.
-    re.SetStepLimit(1000000);
+    // Runaway backtracking stops at the step bound, which by default scales with the text: exponential
+    // (alternatives of different lengths), quadratic (a repeat retried from every letter of a long run),
+    // and counting that fails late at every position.
     re.SetExpression("(a|aa)+b");
     EXPECT_EQ(CodeOf([&] { re.Exec(std::string(40, 'a') + "cb"); }), 1014);
     // Without the text it needs ("b") the search ends at once.
     EXPECT_FALSE(re.Exec(std::string(40, 'a')));
+    // Nested repeats over a long run that is not followed by what they need.
+    for (const char* nested : {"(a+)+b", "(a+)*b", "(a|a+)+b"}) {
+        re.SetExpression(nested);
+        EXPECT_EQ(CodeOf([&] { re.Exec(std::string(100000, 'a') + "cb"); }), 1014) << nested;
+    }
+    re.SetExpression("[a-z]+[0-9]");
+    EXPECT_EQ(CodeOf([&] { re.Exec(std::string(200000, 'a')); }), 1014);
+    EXPECT_FALSE(re.Exec(std::string(1000, 'a')));
+    re.SetExpression("[a-z]{100000}[x]");
+    EXPECT_EQ(CodeOf([&] { re.Exec(std::string(150000, 'a')); }), 1014);
+    // An explicit bound replaces the default one.
+    re.SetStepLimit(1000);
+    re.SetExpression("[a-z]+[0-9]");
+    EXPECT_EQ(CodeOf([&] { re.Exec(std::string(1000, 'a')); }), 1014);
     re.SetStepLimit(0);
 
     // A miss that would rescan the rest of the text from every "e" ends at once: "q" is needed.

@@ -136,6 +136,35 @@ TEST(TybEditList, TextAssignmentSplitsAtEveryKindOfLineBreak)
     EXPECT_EQ(list.Text(), std::string("a\0b\r\n", 5));
 }
 
+// The stream loader reads in chunks and the text assignment in one piece: both split alike, also for
+// long lines, lone CRs far apart, and a CR LF pair cut by the loader's chunk boundary.
+TEST(TybEditList, StreamLoadAndTextAssignmentSplitAlike)
+{
+    const std::string longLine(3000, 'x');
+    std::string straddle(1 << 20, 'y');
+    straddle[(1 << 20) - 1] = '\r';
+    const std::string texts[] = {
+        longLine + "\r" + longLine + "\r" + longLine,
+        longLine + "\n" + longLine + "\r\n\r",
+        straddle + "\nnext\r\nlast",
+        straddle + "next",
+    };
+    for (const std::string& text : texts) {
+        TybEditList assigned;
+        assigned.SetText(text);
+        TybEditList loaded;
+        TStringStream stream(text);
+        loaded.LoadFromStream(stream);
+        EXPECT_EQ(LinesOf(loaded), LinesOf(assigned));
+    }
+    TybEditList loaded;
+    TStringStream stream(texts[2]);
+    loaded.LoadFromStream(stream);
+    ASSERT_EQ(loaded.Count(), 3);
+    EXPECT_EQ(loaded.Strings(0).size(), std::size_t{(1 << 20) - 1});
+    EXPECT_EQ(loaded.Strings(1), "next");
+}
+
 TEST(TybEditList, TextAssignmentReportsEachLineThenTheTextSet)
 {
     TybEditList list;
@@ -158,6 +187,18 @@ TEST(TybEditList, LoadFromStreamReplacesPerLineHooksByOneRescan)
     EXPECT_EQ(log.calls, (Lines{"changing", "cleared", "textset", "rescanall", "change"}));
     EXPECT_TRUE(list.OnAdded); // put back
     EXPECT_EQ(list.BulkUpdateCount(), 0);
+}
+
+TEST(TybEditList, SavingWritesEveryLineWithCrLfAcrossTheBlocks)
+{
+    // More than one block of output, lines of every kind of ending, a NUL and high bytes kept.
+    TybEditList list;
+    TStringStream in(std::string("a\nb\rc\r\n\xE0\0\xFF", 10) + std::string(3 << 20, 'x') + "\nlast");
+    list.LoadFromStream(in);
+    TStringStream out;
+    list.SaveToStream(out);
+    EXPECT_EQ(out.DataString(), std::string("a\r\nb\r\nc\r\n\xE0\0\xFF", 12) + std::string(3 << 20, 'x') + "\r\nlast\r\n");
+    EXPECT_EQ(out.DataString(), list.Text());
 }
 
 // A stream whose size promises more bytes than it can deliver.

@@ -710,3 +710,60 @@ TEST(TybEditModelLinesChanged, CollapsesTheSelectionAndFitsTheGutter)
 }
 
 } // namespace
+
+namespace {
+
+// Seeded random edits, selections, undos and redos checked step by step against a reference model: the
+// list of texts the editor went through and the place in it that undo and redo move.
+TEST(TybEditModelUndo, RandomUndoAndRedoFollowAReferenceModel)
+{
+    for (unsigned seed = 1; seed <= 500; ++seed) {
+        Editor e("<p>first line</p>\r\n\tsecond\r\nthird one here\r\n\r\nfifth");
+        e.SetMaxUndo(1000);
+        unsigned s = seed;
+        const auto next = [&s](int n) {
+            s = s * 1103515245u + 12345u;
+            return static_cast<int>((s >> 16) % static_cast<unsigned>(n));
+        };
+        std::vector<std::string> states{e.GetAllText()};
+        std::size_t at = 0;
+        const char* texts[] = {"", "x", "yz", "\r\n", "a\r\nb", "q\nr\rs", " t "};
+        for (int step = 0; step < 40; ++step) {
+            const int action = next(10);
+            if (action < 2) {
+                e.Undo();
+                if (at > 0)
+                    --at;
+            } else if (action < 4) {
+                e.Redo();
+                if (at + 1 < states.size())
+                    ++at;
+            } else {
+                e.SetSelectionMode(static_cast<TSelectionMode>(next(3)));
+                const int lines = e.LineCount();
+                Select(e, P(1 + next(14), 1 + next(lines + 1)), P(1 + next(14), 1 + next(lines + 1)));
+                if (action < 8) {
+                    e.ReplaceSelection(texts[next(7)]);
+                } else if (e.HasSelection()) { // a deletion as the delete keys and cut record it
+                    e.AddUndoRecord(action == 8 ? urBackDelete : urForwardDelete, e.BlockBegin(), e.BlockEnd(),
+                                    e.GetSelectedTextForUndo(), e.SelectionMode());
+                    e.ReplaceSelectionRaw("");
+                } else {
+                    continue;
+                }
+                states.resize(at + 1);
+                states.push_back(e.GetAllText());
+                ++at;
+                ASSERT_FALSE(e.CanRedo()) << "seed " << seed << " step " << step;
+            }
+            ASSERT_EQ(e.GetAllText(), states[at]) << "seed " << seed << " step " << step;
+            ASSERT_EQ(e.CanUndo(), at > 0) << "seed " << seed << " step " << step;
+            ASSERT_EQ(e.CanRedo(), at + 1 < states.size()) << "seed " << seed << " step " << step;
+        }
+        while (e.CanUndo())
+            e.Undo();
+        ASSERT_EQ(e.GetAllText(), states[0]) << "seed " << seed;
+    }
+}
+
+} // namespace

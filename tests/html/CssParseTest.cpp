@@ -103,6 +103,13 @@ TEST(CssParse, AtRuleQuirk)
     ParseStyleSheetText(s, "@import url(x.css); @media print { p { color: red } } p { color: blue }", "");
     EXPECT_TRUE(Prop(s, "p", piColor).IsUnassigned());
     EXPECT_EQ(Prop(s, "", piColor).AsInt(), 0xFF0000);  // stored under the empty key
+
+    // Only the first rule of a block is skipped with it; the next ones apply everywhere.
+    TStyleList t;
+    ParseStyleSheetText(t, "@media print { p { color: red } h1 { color: blue } } b { color: red }", "");
+    EXPECT_TRUE(Prop(t, "p", piColor).IsUnassigned());
+    EXPECT_EQ(Prop(t, "h1", piColor).AsInt(), 0xFF0000);
+    EXPECT_TRUE(Prop(t, "b", piColor).IsUnassigned());
 }
 
 TEST(CssParse, Shorthands)
@@ -177,11 +184,13 @@ TEST(CssParse, DeclarationDetails)
     TStyleList s;
     ParseStyleSheetText(s,
                         "p { COLOR: Blue; font-weight: bold !important ; text-align: 'center' }"
+                        "em { color: red !important }"
                         "b { color\t: red; \tfont-style: italic }"
                         "i { unknown-prop: 1; ;; color:green; }",
                         "/x/");
     EXPECT_EQ(Prop(s, "p", piColor).AsInt(), 0xFF0000);
     EXPECT_EQ(Text(s, "p", piFontWeight), "bold !important");  // kept as written
+    EXPECT_TRUE(Prop(s, "em", piColor).IsUnassigned());         // so the colour does not read
     EXPECT_EQ(Text(s, "p", piTextAlign), "center");
     EXPECT_TRUE(Prop(s, "b", piColor).IsUnassigned());  // a tab before the colon loses it
     EXPECT_EQ(Text(s, "b", piFontStyle), "italic");     // a tab before the name does not

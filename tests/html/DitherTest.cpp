@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 namespace {
 
 TDibImage Rgb(int w, int h, const std::vector<TPaletteEntry>& pixels) {
@@ -75,6 +78,22 @@ TEST(Dither, FloydSteinbergOnAKnownGradient) {
     EXPECT_EQ((std::vector<int>{0, 1}), Indexes(*ReduceColors(negative, rmPalette, dmFloydSteinberg, greyWhite)));
 }
 
+TEST(Dither, FloydSteinbergOnATwoDimensionalGradient) {
+    // 8x4 greys rising by 36 along a row and by 10 down a column, reduced to four greys. The expected
+    // indexes were worked out separately from the rules: serpentine rows, errors in sixteenths carried
+    // 7 ahead and 3, 5, 1 into the next row, and the first colour of a 5-bit cell deciding the cell.
+    const TPalette fourGreys = {Grey(0), Grey(85), Grey(170), Grey(255)};
+    std::vector<TPaletteEntry> pixels;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x) pixels.push_back(Grey(std::min(255, x * 36 + y * 10)));
+    TDibImage gradient = Rgb(8, 4, pixels);
+    EXPECT_EQ((std::vector<int>{0, 0, 1, 1, 2, 2, 3, 3,  //
+                                0, 1, 1, 1, 2, 2, 2, 3,  //
+                                0, 1, 1, 2, 2, 2, 3, 3,  //
+                                0, 1, 1, 1, 2, 3, 3, 3}),
+              Indexes(*ReduceColors(gradient, rmPalette, dmFloydSteinberg, fourGreys)));
+}
+
 TEST(Dither, UniformImageInThePaletteHasNoNoise) {
     const TPalette palette = {Grey(0), {10, 200, 30}, Grey(255)};
     TDibImage image = Rgb(5, 4, std::vector<TPaletteEntry>(20, {10, 200, 30}));
@@ -127,12 +146,23 @@ TEST(Dither, RowAccessErrors) {
             EXPECT_EQ("Scan line index out of range", e.Message());
         }
     }
-    try {
-        TDIBReader reader(image, 16);
-        ADD_FAILURE();
-    } catch (const GIFException& e) {
-        EXPECT_EQ("Invalid pixel format", e.Message());
-    }
+    // Each failure of the row access raises its own message.
+    auto message = [](auto&& action) -> std::string {
+        try {
+            action();
+        } catch (const GIFException& e) {
+            return e.Message();
+        }
+        return "no exception";
+    };
+    EXPECT_EQ("Invalid pixel format", message([&] { TDIBReader reader(image, 16); }));
+    TDibImage none;
+    EXPECT_EQ("Image has no DIB", message([&] { TDIBWriter(none, 8).GetScanline(0); }));
+    TDibImage unbacked;  // a description of 20000 x 20000 pixels with none behind it
+    unbacked.Width = unbacked.Height = 20000;
+    EXPECT_EQ("Bitmap image is not valid", message([&] { TDIBReader reader(unbacked, 24); }));
+    EXPECT_EQ("Bitmap image is not valid", message([&] { ReduceColors(unbacked, rmPalette, dmNearest, {Grey(0)}); }));
+    EXPECT_EQ(nullptr, DitherBitmap(TDibImage(), 8, {Grey(0)}));
 }
 
 TEST(Dither, OctreePalettes) {

@@ -143,6 +143,9 @@ TEST(GifImage, TransparentPixelsAreMasked) {
     EXPECT_EQ(kColors[2], g->GetStaticBitmap()->Pixel(1, 0));
     EXPECT_EQ(1, g->GetMask()->Row(0)[1]);
     EXPECT_EQ(g->GetMask(), g->GetMask());  // made once, kept
+    // The frame's own bitmap shows black where it is transparent.
+    EXPECT_EQ(kColors[1], g->GetBitmap()->Pixel(0, 0));
+    EXPECT_EQ((TPaletteEntry{}), g->GetBitmap()->Pixel(1, 0));
 }
 
 TEST(GifImage, TransparentIndexOutsideTheTableIsHarmless) {
@@ -405,6 +408,38 @@ TEST(GifImage, LoopAndCommentExtensionsAreRead) {
     EXPECT_EQ(1, g->LoopLimit);
 }
 
+TEST(GifImage, OddAndCutExtensionsAreNotOverRead) {
+    const std::string frame = giftest::FrameBytes([] {
+        Frame f = Solid(0, 0, 1, 1, 1);
+        f.Control = false;
+        return f;
+    }());
+    const std::string header = giftest::Gif(1, 1, kColors, {}).substr(0, 13 + 12);  // no trailer
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int frames, delay, disposal;
+        bool transparent;
+    } cases[] = {
+        {"control block of 2 bytes", header + "\x21\xF9\x02\x05\x00\x00"s + frame + ";", 1, 0, 0, false},
+        {"control block of 6 bytes", header + "\x21\xF9\x06\x09\x0A\x00\x01\xAA\xBB\x00"s + frame + ";", 1, 100, 2, true},
+        {"control cut short", header + frame + "\x21\xF9\x04\x01"s, 1, 0, 0, false},
+        {"comment cut short", header + frame + "\x21\xFE\x10" "abc"s, 1, 0, 0, false},
+        {"application cut short", header + frame + "\x21\xFF\x0BNETSC"s, 1, 0, 0, false},
+        {"looping block cut short", header + frame + "\x21\xFF\x0BNETSCAPE2.0\x03\x01"s, 1, 0, 0, false},
+        {"plain text cut short", header + frame + "\x21\x01\x0C\x00\x00"s, 1, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        auto g = Load(c.bytes);
+        ASSERT_TRUE(g) << c.name;
+        EXPECT_EQ(c.frames, g->NumFrames()) << c.name;
+        EXPECT_EQ(c.delay, g->Frame(1).Delay) << c.name;
+        EXPECT_EQ(c.disposal, g->Frame(1).Disposal) << c.name;
+        EXPECT_EQ(c.transparent, g->Frame(1).IsTransparent) << c.name;
+        EXPECT_EQ(1, g->LoopLimit) << c.name;
+    }
+}
+
 TEST(GifImage, CopyIsIndependent) {
     Frame a = Solid(0, 0, 2, 1, 1), b = Solid(0, 0, 1, 1, 2);
     a.Transparent = 3;
@@ -439,6 +474,12 @@ TEST(GifImage, StillImagesAreDitheredForEightBitDisplays) {
     EXPECT_FALSE(nonAnimated);
     EXPECT_FALSE(animated->Dither);
     EXPECT_EQ((TPaletteEntry{250, 0, 0}), At(*animated, 0, 0));  // mapped to the palette, not dithered
+    // A two-colour still (1 bit per pixel) is left as it is.
+    auto twoColours = CreateAGifFromBytes(giftest::Gif(1, 1, {kColors[0], kColors[1]}, {Solid(0, 0, 1, 1, 1)}),
+                                          nonAnimated, display);
+    ASSERT_TRUE(twoColours);
+    EXPECT_EQ(1, twoColours->BitsPerPixel);
+    EXPECT_FALSE(twoColours->Dither);
 }
 
 TEST(GifImage, NotAGifGivesNothing) {

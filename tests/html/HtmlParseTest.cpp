@@ -6,7 +6,9 @@
 #include "html/HtmlParse.h"
 #include "html/StyleList.h"
 #include "html/StyleProps.h"
+#include "platform/core/FileUtils.h"
 #include "platform/core/StringList.h"
+#include "platform/core/Streams.h"
 
 namespace {
 
@@ -293,6 +295,22 @@ TEST(HtmlParse, InputKinds)
     t.NextHtmlSymbol();
     EXPECT_EQ(t.LCToken.Text(), "xy");
     EXPECT_THROW(t.LoadFile("/nonexistent/dir/page.html"), Exception);
+
+    // A file name from a link that decoded "%00" must not open the file named by its first part.
+    const std::string dir = ::testing::TempDir();
+    const std::string page = dir + "/kovra_nul_page.html";
+    {
+        TFileStream f(page, fmCreate);
+        f.Write("<B>x", 4);
+    }
+    t.LoadFile(page);
+    t.NextChar();
+    t.NextHtmlSymbol();
+    EXPECT_EQ(t.Sy, Symb::B);
+    const std::string decoded = HTMLPathToLocal("file://" + page + "%00.gif");
+    ASSERT_EQ(decoded, page + std::string(1, '\0') + ".gif");
+    EXPECT_THROW(t.LoadFile(decoded), EFOpenError);
+    DeleteFile(page);
 }
 
 TEST(HtmlSymbols, Names)

@@ -76,4 +76,7 @@ TEST(JpegImage, HugeFramesAreRefusedBeforeDecoding) {
     ASSERT_NE(std::string::npos, frame);
     huge.replace(frame + 5, 4, "\xEA\x60\xEA\x60");  // 60000 x 60000
     EXPECT_FALSE(DecodeJpeg(huge, 24, {}));
+    // A caller's lower limit: 16 x 8 pixels pass at 128 and are refused at 127.
+    EXPECT_TRUE(DecodeJpeg(ReadData("colour.jpg"), 24, {}, 128));
+    EXPECT_FALSE(DecodeJpeg(ReadData("colour.jpg"), 24, {}, 127));
 }

@@ -123,6 +123,15 @@ TEST_F(StyleListTest, DescendantRules)
     ParseStyleSheetText(s2, "default p { color: #030303 }", "");
     Stack d(s2);
     EXPECT_NE(d.Push("p").Props[piColor].AsInt(), 0x2030303);
+
+    // An element without a class or pseudo class runs no "." or ":" scan: a key whose element part is a
+    // bare "." (from the selector "p .") matches nothing.
+    TStyleList s3;
+    s3.Initialize("A", "B", 0, 0, 0, true, 0, 0, 0, 0, 12);
+    ParseStyleSheetText(s3, "p . { color: #040404 } p :x { color: #040404 }", "");
+    Stack e(s3);
+    e.Push("p");
+    EXPECT_NE(e.Push("span").Props[piColor].AsInt(), 0x2040404);
 }
 
 TEST_F(StyleListTest, LinkPseudoClasses)

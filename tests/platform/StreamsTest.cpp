@@ -147,6 +147,33 @@ TEST(Streams, ReadFailureRaisesTheReadErrorAndChangesNothing)
     EXPECT_EQ(m.Size(), 4);
 }
 
+TEST(Streams, ASafeWriteThatFailsKeepsTheOldFileAndLeavesNothing)
+{
+    TempDir dir;
+    const std::string name = dir / "kept.txt";
+    std::ofstream(name) << "old";
+    chmod(name.c_str(), 0640);
+    EXPECT_THROW(core::WriteFileSafely(name, [](TStream& Out) {
+                     Out.WriteBuffer("half", 4);
+                     throw EWriteError("Stream write error");
+                 }),
+                 EWriteError);
+    std::ifstream in(name);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+
+    // Written in pieces, the new file replaces the old one with its mode.
+    core::WriteFileSafely(name, [](TStream& Out) {
+        Out.WriteBuffer("new ", 4);
+        Out.WriteBuffer("text", 4);
+    });
+    std::ifstream again(name);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), {}), "new text");
+    struct stat st {};
+    stat(name.c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
 TEST(Streams, UnreadableFileRaisesTheOpenError)
 {
     if (geteuid() == 0)

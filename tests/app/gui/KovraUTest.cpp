@@ -244,7 +244,7 @@ TEST_F(KovraFTest, LastFileIsReopenedWithItsFilter)
     EXPECT_EQ(form->hislist->Items()->Count(), 2);
     Free();
     EXPECT_EQ(Setting("Settings", "lastFilter"), "1");
-    EXPECT_EQ(ReadFile(root + "user/history.txt"), last + "\r\n/a/old.txt\r\n");
+    EXPECT_EQ(ReadFile(root + "user/history.txt"), "/a/old.txt\r\n" + last + "\r\n");
 }
 
 TEST_F(KovraFTest, LastFilterOutOfRangeOrNegativeIsIgnored)
@@ -461,14 +461,14 @@ TEST_F(KovraFTest, TheMainMenuHoldsEveryItem)
     const std::vector<std::string> expected = {
         "&File > &New... [Ctrl+N] (off)",
         "&File > &Run Script... [F9] (off)",
-        "&File > &Open... [Ctrl+O] (off)",
-        "&File > Reopen >  (off)",
-        "&File > Reopen >  (off)",
-        "&File > Reopen >  (off)",
-        "&File > Reopen >  (off)",
+        "&File > &Open... [Ctrl+O]",
+        "&File > Reopen > ",
+        "&File > Reopen > ",
+        "&File > Reopen > ",
+        "&File > Reopen > ",
         "&File > &Save [Ctrl+S]",
         "&File > Save &As...",
-        "&File > &Close (off)",
+        "&File > &Close",
         "&File > Export as HTML... (off)",
         "&File > Export as RTF... (off)",
         "&File > -",
@@ -526,9 +526,9 @@ TEST_F(KovraFTest, TheMainMenuHoldsEveryItem)
         "View > &Tree [F3] (off)",
         "View > &Code Box [F4] (off)",
         "View > Toggle &Full View [F11]",
-        "View > &Refresh Files [F12] (off)",
+        "View > &Refresh Files [F12]",
         "View > -",
-        "View > MS-DOS prompt [Ctrl+D] (off)",
+        "View > MS-DOS prompt [Ctrl+D]",
         "User",
         "Options > Gutter Color...",
         "Options > Line &Numbers > &Show",
@@ -576,7 +576,8 @@ TEST_F(KovraFTest, TheMainMenuHoldsEveryItem)
         "Help > -",
         "Help > Website",
     };
-    EXPECT_EQ(lines, expected);
+    for (std::size_t i = 0; i < std::max(lines.size(), expected.size()); ++i)
+        EXPECT_EQ(i < lines.size() ? lines[i] : "<none>", i < expected.size() ? expected[i] : "<none>") << i;
 
     // The tool bar: its buttons with their hints (those of commands not built yet disabled), then the history.
     auto* bar = static_cast<TWinControl*>(form->FindComponent("ToolBar1"));
@@ -584,7 +585,7 @@ TEST_F(KovraFTest, TheMainMenuHoldsEveryItem)
     std::vector<std::string> buttons;
     for (int i = 0; i < bar->ControlCount(); ++i)
         buttons.push_back(bar->Controls(i)->Hint() + (bar->Controls(i)->Enabled() ? "" : " (off)"));
-    EXPECT_EQ(buttons, (std::vector<std::string>{"File Open (off)", "File Save", "File Close (off)", "Show Tree (off)",
+    EXPECT_EQ(buttons, (std::vector<std::string>{"File Open", "File Save", "File Close", "Show Tree (off)",
                                                  "Preview HTML (off)", "WebSafe Color (off)", "File History"}));
     EXPECT_EQ(bar->Controls(6), form->hislist);
 }

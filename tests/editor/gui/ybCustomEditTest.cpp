@@ -4,6 +4,8 @@
 #include "platform/core/ShortCut.h"
 #include "platform/gui/Forms.h"
 
+#include <QPixmap>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 namespace {

@@ -1,12 +1,16 @@
 // Tests of the viewer's drawing helpers, platform fonts and module start on the offscreen platform.
 #include <gtest/gtest.h>
 
+#include <QCursor>
+#include <QPoint>
+
 #include "html/HtmlSupport.h"
 #include "html/StyleProps.h"
 #include "html/gui/HtmlDraw.h"
 #include "html/gui/HtmlModule.h"
 #include "html/gui/MyFont.h"
 #include "platform/gui/Bitmap.h"
+#include "platform/gui/Cursors.h"
 
 namespace {
 
@@ -76,6 +80,13 @@ TEST(HtmlDraw, ModuleStartAndPlatformFonts)
     EXPECT_TRUE(StockBitmap(1005)->Monochrome());
     EXPECT_EQ(StockBitmap(1003), nullptr);
     EXPECT_EQ(HtmlModule().ColorBits, 24);
+    // The five viewer cursors are the program's pictures, each with its own hot spot.
+    const QPoint hotSpots[5] = {{5, 0}, {7, 8}, {7, 7}, {7, 7}, {7, 7}};
+    for (int i = HandCursor; i <= DownOnlyCursor; ++i) {
+        const QCursor cursor = Screen().Cursors(i);
+        EXPECT_EQ(cursor.shape(), Qt::BitmapCursor) << i;
+        EXPECT_EQ(cursor.hotSpot(), hotSpots[i - 1]) << i;
+    }
 
     // Fallback through the platform: a face nobody has, then a generic family.
     TProperties p;

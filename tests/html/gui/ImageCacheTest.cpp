@@ -23,6 +23,11 @@ TEST(ImageCache, UrlsDifferingInCaseShareOnePicture) {
     // A second item under the same key is not kept twice: the list frees it.
     EXPECT_EQ(at, cache.AddObject("http://site/pic.gif", NewItem()));
     EXPECT_EQ(1, cache.Count());
+    // Letters of the code page above 0x7F fold too.
+    const int cyrillic = cache.AddObject("HTTP://SITE/\xCA\xC0\xD0.GIF", NewItem());
+    ASSERT_TRUE(cache.Find("http://site/\xEA\xE0\xF0.gif", found));
+    EXPECT_EQ(cyrillic, found);
+    EXPECT_FALSE(cache.Find("http://site/\xEA\xE0\xF1.gif", found));
 }
 
 TEST(ImageCache, AgingRemovesOnlyUnusedPictures) {

@@ -9,12 +9,18 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
 namespace {
 
-std::string Data(const std::string& name) { return std::string(KOVRA_TEST_DATA) + "/html/" + name; }
+std::string Data(const std::string& name) {
+    std::string path = KOVRA_TEST_DATA;  // built up in place: GCC 12 warns falsely about a + chain here
+    path += "/html/";
+    path += name;
+    return path;
+}
 
 std::string ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -93,6 +99,28 @@ TEST(ImageLoad, LowerLeftPixelMask) {
     ASSERT_TRUE(bitmap && mask);
     EXPECT_EQ(0xFFFFFFu, PixelOf(*mask, 4, 2));
     EXPECT_EQ(0u, PixelOf(*mask, 4, 0));
+}
+
+TEST(ImageLoad, MaskComesFromThePictureBeforeItIsReduced) {
+    // Two near greys that the 8-bit display shows alike: only the exact lower-left colour is masked.
+    DisplayBits bits(8);
+    TDibImage picture;
+    ASSERT_TRUE(picture.Allocate(2, 1, 24));
+    std::fill_n(picture.Row(0), 3, uint8_t{10});
+    std::fill_n(picture.Row(0) + 3, 3, uint8_t{12});
+    std::vector<uint8_t> bmp;
+    ASSERT_TRUE(WriteDibAsBmp(picture, bmp));
+    QTemporaryDir dir;
+    const std::string file = dir.path().toStdString() + "/greys.bmp";
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bmp.data()), static_cast<std::streamsize>(bmp.size()));
+    uint8_t transparent = 1;
+    std::unique_ptr<TBitmap> mask;
+    auto bitmap = LoadImageWithMask(file, transparent, mask);
+    ASSERT_TRUE(bitmap && mask);
+    EXPECT_EQ(pf8bit, bitmap->PixelFormat());  // the result is the second, reduced load
+    EXPECT_EQ(PixelOf(*bitmap, 0, 0), PixelOf(*bitmap, 1, 0));
+    EXPECT_EQ(0xFFFFFFu, PixelOf(*mask, 0, 0));
+    EXPECT_EQ(0u, PixelOf(*mask, 1, 0));
 }
 
 TEST(ImageLoad, StreamsTakeOnlyBmpAndJpeg) {

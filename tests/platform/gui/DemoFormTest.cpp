@@ -1,5 +1,5 @@
 // The demo window driven off-screen: keys, mouse, menu short-cuts, posted messages, a chained window
-// procedure, owner drawing, the caret, scroll bars and the message box for an exception.
+// procedure, the clipboard, owner drawing, the caret, scroll bars and the message box for an exception.
 #include "GuiEvents.h"
 #include "demo/DemoForm.h"
 
@@ -9,6 +9,7 @@
 
 #include <QAbstractScrollArea>
 #include <QAction>
+#include <QClipboard>
 #include <QImage>
 #include <QListWidget>
 #include <QMimeData>
@@ -106,6 +107,20 @@ TEST_F(DemoFormTest, MenuShortCutsRunTheirItems)
     // Ctrl+O asks the open dialog (answered by the test) and shows the chosen name.
     guitest::SystemKey(form->Widget(), Qt::Key_O, Qt::ControlModifier);
     EXPECT_EQ(Status(), "/tmp/picked.txt");
+}
+
+TEST_F(DemoFormTest, MenuCopiesAndPastesThroughTheClipboard)
+{
+    // Copy: the editor's code-page bytes reach other programs as Unicode text with CR LF.
+    form->Editor1->Lines = {"\xCF\xF0\xE8\xE2\xE5\xF2", "two"}; // Cyrillic "Privet"
+    guitest::SystemKey(form->Widget(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("\u041f\u0440\u0438\u0432\u0435\u0442\r\ntwo"));
+    EXPECT_EQ(form->ListBox1->Items()->Count(), 3); // Ctrl+C is not Ctrl+Shift+C
+    // Paste: another program's text (Unicode, LF line ends) arrives as code-page bytes.
+    QGuiApplication::clipboard()->setText(QString::fromUtf8("\u0436\nz"));
+    form->Editor1->Lines = {"a"};
+    guitest::SystemKey(form->Widget(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(form->Editor1->Text(), "a\xE6\r\nz");
 }
 
 TEST_F(DemoFormTest, MenuCaptionsShowShortCutTexts)

@@ -1,0 +1,98 @@
+// Opening and saving a 60 MB file as the main window's file commands do (the editor's line store, a save
+// through a temporary file renamed over the old one), beside "cp" of the same file in the same run.
+// Target: open and save each within three times the copy.
+#include "editor/ybEditModel.h"
+#include "platform/core/HeapPages.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace {
+
+// The heap the program itself runs with (it asks for large pages as it starts).
+const bool largePages = (core::UseLargeHeapPages(), true);
+
+const std::string kSource = "/tmp/kovra_file_commands_bench.txt";
+const std::string kTarget = "/tmp/kovra_file_commands_bench.out";
+
+// The two 60 MB files go when the run ends.
+struct RemoveFiles {
+    ~RemoveFiles()
+    {
+        std::remove(kSource.c_str());
+        std::remove(kTarget.c_str());
+    }
+} removeFiles;
+
+// 1,000,000 lines of 58 bytes and CR LF: 60 MB, written once per run.
+const std::string& BenchFile()
+{
+    static const std::string& name = [] () -> const std::string& {
+        std::ofstream out(kSource, std::ios::binary | std::ios::trunc);
+        std::string line;
+        for (int i = 0; i < 1000000; ++i) {
+            line = "    <td class=\"cell\">" + std::to_string(i) + "</td> <!-- row text of the table -->";
+            line.resize(58, '.');
+            out << line << "\r\n";
+        }
+        return kSource;
+    }();
+    return name;
+}
+
+// What File > Open does with the file's text: load the lines into the editor, forget the undo steps,
+// clear the flag.
+void BM_OpenInEditor(benchmark::State& state)
+{
+    const std::string& file = BenchFile();
+    for (auto _ : state) {
+        auto editor = std::make_unique<TybEditModel>();
+        editor->Lines().LoadFromFile(file);
+        editor->ClearUndoHistory();
+        editor->SetModified(false);
+        benchmark::DoNotOptimize(editor->LineCount());
+        // Opening is into an empty editor; freeing the loaded text is not part of it.
+        state.PauseTiming();
+        editor.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 60000000);
+}
+BENCHMARK(BM_OpenInEditor)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What File > Save does: the lines with CR LF into a temporary file that replaces the old one.
+void BM_SaveFromEditor(benchmark::State& state)
+{
+    TybEditModel editor;
+    editor.Lines().LoadFromFile(BenchFile());
+    editor.Lines().SaveToFile(kTarget);
+    for (auto _ : state)
+        editor.Lines().SaveToFile(kTarget);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 60000000);
+}
+BENCHMARK(BM_SaveFromEditor)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The peer: "cp" of the same file over an existing copy, as a child process.
+void BM_CopyWithCp(benchmark::State& state)
+{
+    const std::string command = "cp '" + BenchFile() + "' '" + kTarget + "'";
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (std::system(command.c_str()) != 0) {
+            state.SkipWithError("cp failed");
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 60000000);
+}
+BENCHMARK(BM_CopyWithCp)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+} // namespace

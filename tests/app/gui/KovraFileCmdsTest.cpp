@@ -1,0 +1,577 @@
+// The main window's file commands driven as a user drives them, with the dialogs answered through the
+// dialog seam: open, edit, save and reopen; save as; close; history and recent files; drops; the file
+// list; the command prompt; and saves and loads that fail.
+#include "app/KovraU.h"
+
+#include "editor/gui/ybCustomEdit.h"
+#include "platform/core/FileUtils.h"
+#include "platform/gui/Application.h"
+#include "platform/gui/Dialogs.h"
+#include "platform/gui/Shell.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+using namespace std::string_literals;
+
+namespace {
+
+void WriteFile(const std::string& name, const std::string& text)
+{
+    std::ofstream(name, std::ios::binary) << text;
+}
+
+std::string ReadFile(const std::string& name)
+{
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// While alive, the process may not pass over file permissions: root would otherwise write into a
+// read-only folder and read an unreadable file.
+class WithoutPermissionOverride {
+public:
+    WithoutPermissionOverride()
+    {
+        ok_ = syscall(SYS_capget, &header_, saved_) == 0;
+        __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
+        ok_ = ok_ && syscall(SYS_capset, &header_, lowered) == 0;
+    }
+    ~WithoutPermissionOverride() { syscall(SYS_capset, &header_, saved_); }
+    bool Ok() const noexcept { return ok_; }
+
+private:
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved_[2] = {};
+    bool ok_ = false;
+};
+
+class FileCmdsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char dir[] = "/tmp/kovrafile-XXXXXX";
+        root = std::string(mkdtemp(dir)) + "/";
+        CreateDir(root + "user");
+        TKovraF::ProgramRoot = root;
+        TKovraF::FormsFolder = std::string(KOVRA_RESOURCES) + "/forms/";
+        SetDialogResponder([this](TDialogRequest& r) {
+            requests.push_back(r);
+            auto* dialog = dynamic_cast<TOpenDialog*>(r.dialog);
+            if (r.kind == TDialogRequest::Kind::MessageBox) {
+                r.result = answers.empty() ? IDNO : answers.front();
+                if (!answers.empty())
+                    answers.pop_front();
+            } else if (dialog) {
+                dialogs.push_back({dialog->Title, dialog->InitialDir});
+                dialog->FileName = chosen;
+                r.result = chosen.empty() ? 0 : 1;
+            }
+            return true;
+        });
+        SetShellOpener([this](const TShellRequest& r) {
+            launched.push_back(r);
+            return true;
+        });
+        form = new TKovraF(nullptr);
+    }
+    void TearDown() override
+    {
+        if (form)
+            form->Free();
+        SetDialogResponder(nullptr);
+        SetShellOpener(nullptr);
+        TKovraF::ProgramRoot.clear();
+        TKovraF::FormsFolder.clear();
+        const char* none[] = {"kovra"};
+        SetParams(1, none);
+        std::system(("chmod -R u+rwx " + root + "; rm -rf " + root).c_str());
+    }
+    std::string File(const std::string& name, const std::string& text = "text\r\n")
+    {
+        WriteFile(root + name, text);
+        return root + name;
+    }
+    std::vector<std::string> Texts() const
+    {
+        std::vector<std::string> texts;
+        for (const auto& r : requests)
+            if (r.kind == TDialogRequest::Kind::MessageBox)
+                texts.push_back(r.text);
+        return texts;
+    }
+    bool Errors() const
+    {
+        for (const auto& r : requests)
+            if (r.flags & MB_ICONERROR)
+                return true;
+        return false;
+    }
+    std::vector<std::string> History() const
+    {
+        std::vector<std::string> items;
+        for (int i = 0; i < form->hislist->Items()->Count(); ++i)
+            items.push_back(form->hislist->Items()->Strings(i));
+        return items;
+    }
+    std::vector<std::string> Recent() const
+    {
+        std::vector<std::string> items;
+        for (TMenuItem* item : form->ro)
+            items.push_back(item->Caption());
+        return items;
+    }
+    // The editor's text without the line break after its last line.
+    std::string Text() const
+    {
+        std::string text = form->Editor->GetAllText();
+        if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0)
+            text.resize(text.size() - 2);
+        return text;
+    }
+    void Type(const std::string& text)
+    {
+        form->Editor->SetCaretPosition(TPoint{1, 1});
+        form->Editor->ReplaceSelection(text);
+    }
+    // Opens through File > Open with the dialog answered.
+    void OpenByDialog(const std::string& name)
+    {
+        chosen = name;
+        form->Open1Click(form);
+    }
+
+    std::string root;
+    TKovraF* form = nullptr;
+    std::vector<TDialogRequest> requests;
+    struct Shown {
+        std::string title, folder;
+    };
+    std::vector<Shown> dialogs;
+    std::deque<int> answers;
+    std::string chosen;
+    std::vector<TShellRequest> launched;
+};
+
+TEST_F(FileCmdsTest, OpenEditSaveReopenKeepsTheBytesAndWritesCrLf)
+{
+    // LF, lone CR, a NUL and Cyrillic bytes load line by line; saving writes them back with CR LF only.
+    const std::string original = "one\ntwo\rthree\r\n\xE0\xFF\r\0end"s;
+    const std::string name = File("page.htm", original);
+    OpenByDialog(name);
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].folder, root); // no last file yet: the program's folder
+    EXPECT_EQ(form->CurrentFile, name);
+    EXPECT_EQ(form->LastFile, name);
+    EXPECT_EQ(form->CaptionText(), " - page.htm");
+    EXPECT_EQ(form->Editor->LineCount(), 5);
+    EXPECT_FALSE(form->Editor->Modified());
+    EXPECT_EQ(ReadFile(name), original); // opening changes nothing on disk
+    EXPECT_EQ(History(), std::vector<std::string>{name});
+    EXPECT_EQ(Recent(), (std::vector<std::string>{name, "", "", ""}));
+    EXPECT_EQ(form->files->Directory, ExcludeTrailingPathDelimiter(root));
+
+    Type("new ");
+    EXPECT_TRUE(form->Editor->Modified());
+    form->Save1Click(form);
+    const std::string saved = "new one\r\ntwo\r\nthree\r\n\xE0\xFF\r\n\0end\r\n"s;
+    EXPECT_EQ(ReadFile(name), saved);
+    EXPECT_FALSE(form->Editor->Modified());
+    EXPECT_TRUE(Texts().empty());
+
+    // Reopened, the text is the same and saving it again gives the same bytes.
+    form->OpenFile(name);
+    EXPECT_EQ(form->Editor->GetAllText(), saved);
+    form->Save1Click(form);
+    EXPECT_EQ(ReadFile(name), saved);
+
+    // The next open dialog starts in the last file's folder.
+    OpenByDialog("");
+    EXPECT_EQ(dialogs.back().folder, root);
+    EXPECT_EQ(form->CurrentFile, name);
+}
+
+TEST_F(FileCmdsTest, SaveAsChangesCaptionAndNamesButNotHistoryOrRecentFiles)
+{
+    const std::string first = File("first.txt");
+    form->OpenFile(first);
+    CreateDir(root + "sub");
+    chosen = root + "sub/second.txt";
+    form->SaveAs1Click(form);
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].title, "Save Editor Contents");
+    EXPECT_EQ(dialogs[0].folder, root);
+    EXPECT_EQ(ReadFile(chosen), "text\r\n");
+    EXPECT_EQ(form->CurrentFile, chosen);
+    EXPECT_EQ(form->LastFile, chosen);
+    EXPECT_EQ(form->CaptionText(), " - second.txt");
+    EXPECT_EQ(form->files->Directory, root + "sub");
+    EXPECT_EQ(History(), std::vector<std::string>{first});
+    EXPECT_EQ(Recent()[0], first);
+    EXPECT_TRUE(Texts().empty()); // a new name is not asked about
+
+    // An existing file is asked about; No saves nothing.
+    const std::string other = File("other.txt", "keep\r\n");
+    Type("x");
+    chosen = other;
+    answers = {IDNO};
+    form->SaveAs1Click(form);
+    EXPECT_EQ(Texts(), std::vector<std::string>{"This file allready exists. Do you want to overwrite it?"});
+    EXPECT_EQ(ReadFile(other), "keep\r\n");
+    EXPECT_EQ(form->CurrentFile, root + "sub/second.txt");
+    EXPECT_TRUE(form->Editor->Modified());
+    answers = {IDYES};
+    form->SaveAs1Click(form);
+    EXPECT_EQ(ReadFile(other), "xtext\r\n");
+    EXPECT_EQ(form->CurrentFile, other);
+    EXPECT_FALSE(form->Editor->Modified());
+}
+
+TEST_F(FileCmdsTest, SaveOfAnUnnamedTextAsksForAName)
+{
+    Type("abc");
+    chosen = "";
+    form->Save1Click(form);
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].title, "Save Editor Contents");
+    EXPECT_EQ(dialogs[0].folder, root);
+    EXPECT_TRUE(form->Editor->Modified());
+    EXPECT_EQ(form->CurrentFile, "");
+
+    chosen = root + "named.txt";
+    form->Save1Click(form);
+    EXPECT_EQ(ReadFile(chosen), "abc\r\n");
+    EXPECT_EQ(form->CurrentFile, chosen);
+}
+
+TEST_F(FileCmdsTest, CloseAsksAndHonoursTheAnswer)
+{
+    const std::string name = File("a.txt", "old\r\n");
+    struct Case {
+        const char* what;
+        bool named;
+        int answer;
+        const char* saveAs; // the name given to the save dialog ("" cancels it)
+        bool closed;
+        const char* fileAfter;
+    };
+    const Case cases[] = {
+        {"No discards the changes", true, IDNO, "", true, "old\r\n"},
+        {"Yes saves under the file's name", true, IDYES, "", true, "new old\r\n"},
+        {"Yes on an unnamed text asks for a name", false, IDYES, "b.txt", true, "old\r\n"},
+        {"a cancelled name keeps the text", false, IDYES, "", false, "old\r\n"},
+    };
+    for (const Case& c : cases) {
+        WriteFile(name, "old\r\n");
+        DeleteFile(root + "b.txt");
+        if (c.named)
+            form->OpenFile(name);
+        else
+            form->Editor->SetAllText("old");
+        Type("new ");
+        form->book->SetActivePage(form->helptab);
+        requests.clear();
+        answers = {c.answer};
+        chosen = c.saveAs[0] ? root + c.saveAs : std::string();
+        form->Close1Click(form);
+        EXPECT_EQ(Texts().at(0), "Save current file?") << c.what;
+        EXPECT_EQ(ReadFile(name), c.fileAfter) << c.what;
+        if (c.saveAs[0]) {
+            EXPECT_EQ(ReadFile(root + c.saveAs), "new old\r\n") << c.what;
+        }
+        if (c.closed) {
+            EXPECT_EQ(Text(), "") << c.what;
+            EXPECT_EQ(form->CurrentFile, "") << c.what;
+            EXPECT_EQ(form->LastFile, "") << c.what;
+            EXPECT_EQ(form->CaptionText(), "") << c.what;
+            EXPECT_FALSE(form->Editor->Modified()) << c.what;
+            // Undo must not bring the closed file's edits into the empty text.
+            EXPECT_FALSE(form->Editor->CanUndo()) << c.what;
+            EXPECT_EQ(form->book->ActivePage(), form->etab) << c.what;
+        } else {
+            EXPECT_EQ(Text(), "new old") << c.what;
+            EXPECT_TRUE(form->Editor->Modified()) << c.what;
+        }
+        form->Editor->SetAllText("");
+        form->Editor->SetModified(false);
+    }
+
+    // The question comes also for an unchanged text.
+    requests.clear();
+    form->Close1Click(form);
+    EXPECT_EQ(Texts(), std::vector<std::string>{"Save current file?"});
+}
+
+TEST_F(FileCmdsTest, OpeningOverAModifiedTextAsksFirst)
+{
+    const std::string target = File("target.txt", "target\r\n");
+    // The question comes even when the file to open does not exist; No discards the changes.
+    Type("changes");
+    form->OpenFile(root + "missing.txt");
+    EXPECT_EQ(Texts(), std::vector<std::string>{"Save current file?"});
+    EXPECT_EQ(Text(), "");
+
+    // Yes on an unnamed text with the save dialog cancelled: the text stays and nothing is opened.
+    Type("changes");
+    answers = {IDYES};
+    chosen = "";
+    form->OpenFile(target);
+    EXPECT_EQ(Text(), "changes");
+    EXPECT_EQ(form->CurrentFile, "");
+    EXPECT_TRUE(History().empty());
+
+    answers = {IDNO};
+    form->OpenFile(target);
+    EXPECT_EQ(Text(), "target");
+    EXPECT_EQ(form->CurrentFile, target);
+}
+
+TEST_F(FileCmdsTest, HistoryIgnoresCaseAndRecentFilesShiftAsTheyAre)
+{
+    std::vector<std::string> f;
+    for (const char* n : {"a.txt", "b.txt", "c.txt", "d.txt", "A.TXT"})
+        f.push_back(File(n));
+    struct Step {
+        int open;
+        std::vector<int> recent; // indexes into f, newest first; -1 empty
+    };
+    const Step steps[] = {
+        {0, {0, -1, -1, -1}},
+        {1, {1, 0, -1, -1}},
+        {2, {2, 1, 0, -1}},
+        {3, {3, 2, 1, 0}},
+        {3, {3, 2, 1, 0}}, // the file of ro1: nothing moves
+        {1, {1, 3, 2, 1}}, // the file of ro3 goes to ro1 and stays in ro4
+        {4, {4, 1, 3, 2}},
+    };
+    for (const Step& s : steps) {
+        form->OpenFile(f[static_cast<std::size_t>(s.open)]);
+        std::vector<std::string> expected;
+        for (int i : s.recent)
+            expected.push_back(i < 0 ? std::string() : f[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(Recent(), expected) << "after opening " << f[static_cast<std::size_t>(s.open)];
+    }
+    // Newest last, once each; A.TXT counts as a.txt.
+    EXPECT_EQ(History(), (std::vector<std::string>{f[0], f[1], f[2], f[3]}));
+
+    // Written at exit in that order.
+    form->Free();
+    form = nullptr;
+    EXPECT_EQ(ReadFile(root + "user/history.txt"), f[0] + "\r\n" + f[1] + "\r\n" + f[2] + "\r\n" + f[3] + "\r\n");
+}
+
+TEST_F(FileCmdsTest, ReopenLoadsWithoutTouchingTheOtherLists)
+{
+    const std::string a = File("a.txt", "a\r\n");
+    const std::string b = File("b.txt", "b\r\n");
+    form->OpenFile(a);
+    form->OpenFile(b);
+    const auto history = History();
+    const auto recent = Recent();
+
+    form->ro1Click(form->ro[1]);
+    EXPECT_EQ(form->CurrentFile, a);
+    EXPECT_EQ(form->LastFile, b);
+    EXPECT_EQ(form->CaptionText(), " - a.txt");
+    EXPECT_EQ(Text(), "a");
+    EXPECT_EQ(History(), history);
+    EXPECT_EQ(Recent(), recent);
+    EXPECT_TRUE(Texts().empty());
+
+    // Unsaved changes are asked about; Yes saves them under the current name first.
+    Type("changed ");
+    answers = {IDYES};
+    form->ro1Click(form->ro[0]);
+    EXPECT_EQ(Texts(), std::vector<std::string>{"Save current file?"});
+    EXPECT_EQ(ReadFile(a), "changed a\r\n");
+    EXPECT_EQ(form->CurrentFile, b);
+    EXPECT_FALSE(form->Editor->Modified());
+
+    // A recent file that is gone: nothing happens.
+    DeleteFile(a);
+    form->ro1Click(form->ro[1]);
+    EXPECT_EQ(form->CurrentFile, b);
+}
+
+TEST_F(FileCmdsTest, HistoryBoxOpensAnEntryOrForgetsAMissingOne)
+{
+    const std::string name = File("here.txt", "here\r\n");
+    form->hislist->Items()->Add(root + "gone.txt");
+    form->hislist->Items()->Add(name);
+    form->hislist->SetItemIndex(0);
+    form->hislistClick(form->hislist);
+    EXPECT_EQ(History(), std::vector<std::string>{name});
+    EXPECT_TRUE(requests.empty());
+    EXPECT_EQ(form->CurrentFile, "");
+
+    form->hislist->SetItemIndex(0);
+    form->hislistClick(form->hislist);
+    EXPECT_EQ(form->CurrentFile, name);
+    EXPECT_EQ(History(), std::vector<std::string>{name});
+}
+
+TEST_F(FileCmdsTest, DroppedFilesOpenOnlyTheFirstAfterTheSaveQuestion)
+{
+    const std::string old = File("old.txt", "old\r\n");
+    CreateDir(root + "in");
+    const std::string first = File("in/first.txt", "first\r\n");
+    const std::string second = File("second.txt", "second\r\n");
+    form->OpenFile(old);
+    Type("edited ");
+    answers = {IDYES};
+
+    // A drop from the desktop onto the editor, as the window system delivers it.
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(first)), QUrl::fromLocalFile(QString::fromStdString(second))});
+    QWidget* target = form->Editor->Widget();
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+
+    EXPECT_EQ(Texts(), std::vector<std::string>{"Save current file?"});
+    EXPECT_EQ(ReadFile(old), "edited old\r\n");
+    EXPECT_EQ(form->CurrentFile, first);
+    EXPECT_EQ(Text(), "first");
+    EXPECT_EQ(form->files->Directory, root + "in");
+    EXPECT_EQ(History(), (std::vector<std::string>{old, first}));
+}
+
+TEST_F(FileCmdsTest, TheCommandLineOpensItsFileWhenTheWindowIsShown)
+{
+    const std::string name = File("arg.txt", "from the command line\r\n");
+    const std::string arg0 = "kovra";
+    const char* argv[] = {arg0.c_str(), name.c_str(), "ignored.txt"};
+    SetParams(3, argv);
+    form->Free();
+    form = new TKovraF(nullptr);
+    EXPECT_EQ(form->CurrentFile, "");
+    form->SetWindowState(wsNormal);
+    form->Show();
+    QApplication::processEvents();
+    EXPECT_EQ(form->CurrentFile, name);
+    EXPECT_EQ(Text(), "from the command line");
+    EXPECT_TRUE(Texts().empty());
+}
+
+TEST_F(FileCmdsTest, FileListCommandsJoinTheFolderOnce)
+{
+    const std::string name = File("listed.txt", "listed\r\n");
+    form->files->Directory = ExcludeTrailingPathDelimiter(root);
+    form->files->Items()->Add("listed.txt");
+    form->files->SetItemIndex(0);
+    form->InsertName1Click(form);
+    form->Editor->ReplaceSelection(" ");
+    form->InsertPath1Click(form);
+    EXPECT_EQ(Text(), "listed.txt " + name);
+
+    // At the root the folder already ends with the separator.
+    form->files->Directory = "/";
+    form->Editor->SetAllText("");
+    form->InsertPath1Click(form);
+    EXPECT_EQ(Text(), "/listed.txt");
+
+    form->Editor->SetModified(false);
+    form->files->Directory = ExcludeTrailingPathDelimiter(root);
+    form->book->SetActivePage(form->helptab);
+    form->filesDblClick(form->files);
+    EXPECT_EQ(form->book->ActivePage(), form->etab);
+    EXPECT_EQ(form->CurrentFile, name);
+    EXPECT_EQ(Text(), "listed");
+}
+
+TEST_F(FileCmdsTest, ThePromptStartsInTheFilesFolderAndProgramsGetTheirParameters)
+{
+    form->MSDOSprompt1Click(form);
+    ASSERT_EQ(launched.size(), 1u);
+    EXPECT_EQ(launched[0].operation, "open");
+    EXPECT_EQ(launched[0].directory, "");
+
+    form->OpenFile(File("x.txt"));
+    form->MSDOSprompt1Click(form);
+    EXPECT_EQ(launched[1].directory, ExcludeTrailingPathDelimiter(root));
+    EXPECT_EQ(launched[1].file, launched[0].file);
+
+    form->RunProgram("/usr/bin/prog", "-a b");
+    EXPECT_EQ(launched[2].file, "/usr/bin/prog");
+    EXPECT_EQ(launched[2].parameters, "-a b");
+    EXPECT_EQ(launched[2].directory, "");
+}
+
+TEST_F(FileCmdsTest, ASaveIntoAReadOnlyFolderKeepsTheOldFileTheTextAndTheNames)
+{
+    CreateDir(root + "locked");
+    const std::string name = File("locked/page.txt", "old\r\n");
+    form->OpenFile(name);
+    Type("new ");
+    chmod((root + "locked").c_str(), 0555);
+    {
+        WithoutPermissionOverride guard;
+        ASSERT_TRUE(guard.Ok());
+        form->Save1Click(form);
+        EXPECT_TRUE(Errors());
+        EXPECT_EQ(ReadFile(name), "old\r\n");
+        EXPECT_EQ(Text(), "new old");
+        EXPECT_TRUE(form->Editor->Modified());
+
+        // Save As into the folder: the names stay, so a later Save cannot write over the wrong file.
+        requests.clear();
+        chosen = root + "locked/copy.txt";
+        form->SaveAs1Click(form);
+        EXPECT_TRUE(Errors());
+        EXPECT_FALSE(FileExists(chosen));
+        EXPECT_EQ(form->CurrentFile, name);
+        EXPECT_EQ(form->CaptionText(), " - page.txt");
+        EXPECT_TRUE(form->Editor->Modified());
+    }
+    // Nothing was left behind in the folder.
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(root + "locked"))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"page.txt"});
+    chmod((root + "locked").c_str(), 0755);
+    form->Save1Click(form);
+    EXPECT_EQ(ReadFile(name), "new old\r\n");
+}
+
+TEST_F(FileCmdsTest, AFileThatCannotBeReadChangesNothing)
+{
+    const std::string good = File("good.txt", "good\r\n");
+    const std::string bad = File("bad.txt", "secret\r\n");
+    form->OpenFile(good);
+    chmod(bad.c_str(), 0);
+    {
+        WithoutPermissionOverride guard;
+        ASSERT_TRUE(guard.Ok());
+        chosen = bad;
+        form->Open1Click(form);
+    }
+    EXPECT_TRUE(Errors());
+    EXPECT_EQ(form->CurrentFile, good);
+    EXPECT_EQ(form->LastFile, good);
+    EXPECT_EQ(form->CaptionText(), " - good.txt");
+    EXPECT_EQ(Text(), "good");
+    EXPECT_EQ(History(), std::vector<std::string>{good});
+    EXPECT_EQ(Recent()[0], good);
+}
+
+} // namespace

@@ -1,0 +1,120 @@
+// Message boxes and common dialogs answered through the dialog responder: captions, icons, button sets,
+// results, and values kept when a dialog is cancelled.
+#include "platform/gui/Application.h"
+#include "platform/gui/Dialogs.h"
+#include "platform/gui/Forms.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Answer {
+    TDialogRequest seen;
+    int result = 0;
+    std::string value;
+};
+
+void AnswerWith(Answer& a)
+{
+    SetDialogResponder([&a](TDialogRequest& r) {
+        a.seen = r;
+        r.result = a.result;
+        r.value = a.value;
+        return true;
+    });
+}
+
+} // namespace
+
+TEST(Dialogs, MessageDlgCaptionsButtonsAndResults)
+{
+    Application->SetTitle("Kovra 16");
+    struct Case {
+        TMsgDlgType type;
+        TMsgDlgButtons buttons;
+        int answer;
+        const char* caption;
+        UINT flags;
+        int result;
+    };
+    const Case cases[] = {
+        {mtConfirmation, mbYesNoCancel, IDNO, "Confirm", MB_YESNOCANCEL | MB_ICONQUESTION, mrNo},
+        {mtConfirmation, mbYes | mbNo, IDYES, "Confirm", MB_YESNO | MB_ICONQUESTION, mrYes},
+        {mtError, mbOK, IDOK, "Error", MB_OK | MB_ICONERROR, mrOk},
+        {mtWarning, mbOKCancel, IDCANCEL, "Warning", MB_OKCANCEL | MB_ICONWARNING, mrCancel},
+        {mtInformation, mbOK, IDOK, "Information", MB_OK | MB_ICONINFORMATION, mrOk},
+        {mtCustom, mbOK, IDOK, "Kovra 16", MB_OK, mrOk},
+    };
+    Answer a;
+    AnswerWith(a);
+    for (const Case& c : cases) {
+        a.result = c.answer;
+        EXPECT_EQ(MessageDlg("Save changes?", c.type, c.buttons), c.result) << c.caption;
+        EXPECT_EQ(a.seen.kind, TDialogRequest::Kind::MessageBox);
+        EXPECT_EQ(a.seen.caption, c.caption);
+        EXPECT_EQ(a.seen.flags, c.flags) << c.caption;
+        EXPECT_EQ(a.seen.text, "Save changes?");
+    }
+    a.result = IDOK;
+    ShowMessage("Done");
+    EXPECT_EQ(a.seen.caption, "Kovra 16");
+    SetDialogResponder(nullptr);
+}
+
+TEST(Dialogs, InputAndFileDialogsKeepValuesWhenCancelled)
+{
+    Answer a;
+    AnswerWith(a);
+    std::string value = "old";
+    a.result = 0;
+    a.value = "typed";
+    EXPECT_FALSE(InputQuery("tavScript", "Name:", value));
+    EXPECT_EQ(value, "old");
+    EXPECT_EQ(a.seen.kind, TDialogRequest::Kind::Input);
+    EXPECT_EQ(a.seen.value, "old"); // the responder sees the default
+    EXPECT_EQ(InputBox("tavScript", "Name:", "dflt"), "dflt");
+    a.result = 1;
+    EXPECT_TRUE(InputQuery("tavScript", "Name:", value));
+    EXPECT_EQ(value, "typed");
+
+    TSaveDialog save(nullptr);
+    save.FileName = "/tmp/a.txt";
+    a.result = 0;
+    EXPECT_FALSE(save.Execute());
+    EXPECT_EQ(a.seen.kind, TDialogRequest::Kind::Save);
+    EXPECT_EQ(save.FileName, "/tmp/a.txt");
+    a.result = 1;
+    EXPECT_TRUE(save.Execute());
+    EXPECT_EQ(save.Files, std::vector<std::string>{"/tmp/a.txt"});
+
+    TPrintDialog print(nullptr);
+    a.result = 0;
+    EXPECT_FALSE(print.Execute());
+    EXPECT_EQ(a.seen.kind, TDialogRequest::Kind::Print);
+    SetDialogResponder(nullptr);
+}
+
+TEST(Dialogs, FindDialogFiresOnFindThroughTheResponder)
+{
+    TReplaceDialog replace(nullptr);
+    int finds = 0;
+    int replaces = 0;
+    replace.OnFind = [&](TObject*) { ++finds; };
+    replace.OnReplace = [&](TObject*) { ++replaces; };
+    SetDialogResponder([](TDialogRequest& r) {
+        auto* d = static_cast<TReplaceDialog*>(r.dialog);
+        EXPECT_EQ(r.kind, TDialogRequest::Kind::Replace);
+        d->FindText = "a";
+        d->ReplaceText = "b";
+        d->Options = frReplaceAll | frMatchCase;
+        d->DoReplace();
+        d->Options = frFindNext | frDown;
+        d->DoFind();
+        return true;
+    });
+    EXPECT_TRUE(replace.Execute());
+    EXPECT_EQ(finds, 1);
+    EXPECT_EQ(replaces, 1);
+    EXPECT_EQ(replace.ReplaceText, "b");
+    SetDialogResponder(nullptr);
+}
