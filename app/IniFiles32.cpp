@@ -76,6 +76,10 @@ bool TIniFile32::ReadBool(const std::string& Section, const std::string& Key, bo
 
 void TIniFile32::WriteString(const std::string& Section, const std::string& Key, const std::string& Value)
 {
+    // A line break would split the line and could make up keys or sections of its own.
+    for (const std::string* part : {&Section, &Key, &Value})
+        if (part->find_first_of("\r\n") != std::string::npos)
+            throw Exception(Format("A line break cannot be stored in \"%s\": [%s] %s", fileName_, Section, Key));
     const std::string line = Key + "=" + Value;
     int header = FindSection(Section);
     if (header < 0) {

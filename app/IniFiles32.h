@@ -20,7 +20,8 @@ public:
     bool ReadBool(const std::string& Section, const std::string& Key, bool Default) const;
 
     // Each write changes the lines and saves the whole file (also when nothing changed).
-    // A file that cannot be written raises the file error; the lines keep the change.
+    // A file that cannot be written raises the file error; the lines keep the change. A section, key or
+    // value holding CR or LF is refused with an error and changes nothing.
     void WriteString(const std::string& Section, const std::string& Key, const std::string& Value);
     void WriteInteger(const std::string& Section, const std::string& Key, int Value);
     void WriteBool(const std::string& Section, const std::string& Key, bool Value);

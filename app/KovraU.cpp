@@ -133,7 +133,10 @@ void RegisterClasses()
     for (const char* name : {"TMSOfficeCaption", "TtavLanguage", "TtavGeneralSyn", "TwmMultiSyn", "TybAutoComplete",
                              "TtavAutoDialog", "TtavReplace", "TtavWebSafe", "TtavScript", "TybHtmlExport", "TybRtfExport"})
         Ensure<TService>(name, "TComponent");
-    Ensure<TybCustomEdit>("TybCustomEdit", "TCustomControl");
+    // The editing control registers itself with all its properties; until it does, the tab width the
+    // description gives is enough.
+    if (auto b = Ensure<TybCustomEdit>("TybCustomEdit", "TCustomControl"))
+        b->Property("TabWidth", [](TybCustomEdit& e, const TFormValue& v) { e.SetTabWidth(v.AsInteger()); });
     Ensure<TColorDialog>("TColorDialog", "TCommonDialog");
     Ensure<TqzFormIni>("TqzFormIni", "TComponent");
     Ensure<TqzFileLaunch>("TqzFileLaunch", "TComponent");
@@ -167,6 +170,7 @@ TKovraF::TKovraF(TComponent* AOwner) : TForm(AOwner)
     RegisterHandler("KeyState1Insert", &TKovraF::KeyState1Insert);
     RegisterHandler("KeyState1NumLock", &TKovraF::KeyState1NumLock);
     RegisterHandler("KeyState1ScrollLock", &TKovraF::KeyState1ScrollLock);
+    RegisterHandler("viewerHotSpotCovered", &TKovraF::viewerHotSpotCovered);
     RegisterHandler("Exit1Click", &TKovraF::Exit1Click);
     RegisterHandler("Save1Click", &TKovraF::Save1Click);
     RegisterHandler("SaveAs1Click", &TKovraF::SaveAs1Click);
@@ -274,7 +278,7 @@ void TKovraF::FormCreate(TObject*)
 {
     baseCaption_ = Caption();
     auto setting = [this](const std::string& key, const std::string& def) {
-        return TIniFile32(IniName).ReadString("Settings", key, def);
+        return ReadableIni()->ReadString("Settings", key, def);
     };
     Step([this] { WriteLanguageTemplate(); });
     // The program folder (the executable's, or the one a test chose) and the user folder beside it.
@@ -289,7 +293,7 @@ void TKovraF::FormCreate(TObject*)
         if (FileExists(UserDir + "history.txt"))
             hislist->Items()->LoadFromFile(UserDir + "history.txt");
     });
-    loaded_.wrapCols = Step([this] { WrapTextCols = TIniFile32(IniName).ReadInteger("Settings", "WrapTextCols", 60); });
+    loaded_.wrapCols = Step([this] { WrapTextCols = ReadableIni()->ReadInteger("Settings", "WrapTextCols", 60); });
     loaded_.extensions = Step([this] {
         if (FileExists(UserDir + "extensions.txt"))
             ExtensionList->LoadFromFile(UserDir + "extensions.txt");
@@ -333,7 +337,7 @@ void TKovraF::FormCreate(TObject*)
     });
     loaded_.doDot = Step([this] {
         DoDot = true;
-        DoDot = TIniFile32(IniName).ReadBool("Settings", "doDot", DoDot);
+        DoDot = ReadableIni()->ReadBool("Settings", "doDot", DoDot);
         AutoDot1->SetChecked(DoDot);
     });
     loaded_.dot = Step([&] {
@@ -368,7 +372,7 @@ void TKovraF::FormCreate(TObject*)
         CurrentFile = LastFile;
         OpenFile(CurrentFile);
         DirectoryListBox1->Directory = ExtractFileDir(CurrentFile);
-        int lastFilter = TIniFile32(IniName).ReadInteger("Settings", "lastFilter", 0);
+        int lastFilter = ReadableIni()->ReadInteger("Settings", "lastFilter", 0);
         // A negative index (-1 is stored when nothing was chosen) selects nothing.
         if (lastFilter >= 0 && FilterComboBox1->Items()->Count() > lastFilter) {
             FilterComboBox1->SetItemIndex(lastFilter);
@@ -378,9 +382,20 @@ void TKovraF::FormCreate(TObject*)
     loaded_.settings = Step([this] { LoadSettings(); });
 }
 
+std::unique_ptr<TIniFile32> TKovraF::ReadableIni() const
+{
+    try {
+        return std::make_unique<TIniFile32>(IniName);
+    } catch (const Exception&) {
+        // An ini that cannot be read gives every default; writing it at exit reports the problem.
+        return std::make_unique<TIniFile32>(std::string());
+    }
+}
+
 void TKovraF::LoadSettings()
 {
-    TIniFile32 file(IniName);
+    const std::unique_ptr<TIniFile32> ini = ReadableIni();
+    TIniFile32& file = *ini;
     TFont* font = Editor->Font();
     int size = file.ReadInteger("Editor", "FontSize", font->Size());
     if (size >= 1 && size <= 400) // other sizes cannot be shown; the editor keeps its own
@@ -465,52 +480,63 @@ void TKovraF::WriteSetting(const std::string& Key, const std::string& Value)
     TIniFile32(IniName).WriteString("Settings", Key, Value);
 }
 
+void TKovraF::SaveAtExit(const std::function<void()>& Work)
+{
+    try {
+        Work();
+    } catch (const std::exception& e) {
+        if (!KovraF)
+            throw;
+        if (std::find(exitFailures_.begin(), exitFailures_.end(), e.what()) == exitFailures_.end())
+            exitFailures_.push_back(e.what());
+    }
+}
+
 void TKovraF::FormDestroy(TObject*)
 {
     UserMenuList.reset();
     ContextMenuList.reset();
     ExtensionList.reset();
     RegexEngine.reset();
-    // Each write stands on its own: one that fails is reported and the others still happen. What was
-    // never loaded is not written, so a failed start cannot wipe the stored settings.
+    // Each write stands on its own: one that fails is noted and the others still happen. What was never
+    // loaded is not written, so a failed start cannot wipe the stored settings.
     if (loaded_.colors)
-        Step([this] { ColorDialog1->CustomColors()->SaveToFile(ColorsFile); });
+        SaveAtExit([this] { ColorDialog1->CustomColors()->SaveToFile(ColorsFile); });
     if (loaded_.settings)
-        Step([this] { SaveSettings(); });
+        SaveAtExit([this] { SaveSettings(); });
     if (loaded_.code && !CodeFile.empty())
-        Step([this] { liscode->Items()->SaveToFile(CodeFile); });
+        SaveAtExit([this] { liscode->Items()->SaveToFile(CodeFile); });
     if (loaded_.directories)
-        Step([this] { tavDirectories1->SaveToFile(UserDir + "directories.txt"); });
+        SaveAtExit([this] { tavDirectories1->SaveToFile(UserDir + "directories.txt"); });
     if (loaded_.history)
-        Step([this] { hislist->Items()->SaveToFile(UserDir + "history.txt"); });
-    Step([this] {
-        if (loaded_.highlighter)
-            WriteSetting("Highlighter", HighlighterFile);
-        if (TreeFileLoaded)
-            WriteSetting("Tree", TreeFile);
-        if (loaded_.menu)
-            WriteSetting("lastMenu", UserMenuFile);
-        if (loaded_.contextMenu)
-            WriteSetting("lastContextMenu", ContextMenuFile);
-        if (loaded_.select)
-            WriteSetting("lastSelect", SelectFile);
-        if (loaded_.dot)
-            WriteSetting("lastDot", DotFile);
-        if (loaded_.help)
-            WriteSetting("lastHelp", HelpFile);
-        if (loaded_.code)
-            WriteSetting("lastCode", CodeFile);
-        if (loaded_.doDot)
-            WriteSetting("doDot", DoDot ? "1" : "0");
-        if (loaded_.complete)
-            WriteSetting("lastComplete", CompleteFile);
-        if (loaded_.lastFile) {
-            WriteSetting("lastFile", LastFile);
-            WriteSetting("lastFilter", IntToStr(FilterComboBox1->ItemIndex()));
-        }
-        if (loaded_.wrapCols)
-            WriteSetting("WrapTextCols", IntToStr(WrapTextCols));
-    });
+        SaveAtExit([this] { hislist->Items()->SaveToFile(UserDir + "history.txt"); });
+    const std::pair<bool, std::pair<const char*, std::string>> settings[] = {
+        {loaded_.highlighter, {"Highlighter", HighlighterFile}},
+        {TreeFileLoaded, {"Tree", TreeFile}},
+        {loaded_.menu, {"lastMenu", UserMenuFile}},
+        {loaded_.contextMenu, {"lastContextMenu", ContextMenuFile}},
+        {loaded_.select, {"lastSelect", SelectFile}},
+        {loaded_.dot, {"lastDot", DotFile}},
+        {loaded_.help, {"lastHelp", HelpFile}},
+        {loaded_.code, {"lastCode", CodeFile}},
+        {loaded_.doDot, {"doDot", DoDot ? "1" : "0"}},
+        {loaded_.complete, {"lastComplete", CompleteFile}},
+        {loaded_.lastFile, {"lastFile", LastFile}},
+        {loaded_.lastFile, {"lastFilter", IntToStr(FilterComboBox1->ItemIndex())}},
+        {loaded_.wrapCols, {"WrapTextCols", IntToStr(WrapTextCols)}},
+    };
+    for (const auto& [loaded, setting] : settings)
+        if (loaded)
+            SaveAtExit([&, this] { WriteSetting(setting.first, setting.second); });
+    // The main window goes last: one message tells of everything the program could not store.
+    if (!exitFailures_.empty()) {
+        std::string text = "Kovra 16 could not store its settings and lists; the files below keep their "
+                           "old contents. Check that the program folder " + AppDir + " can be written.";
+        for (const std::string& failure : exitFailures_)
+            text += "\r\n\r\n" + failure;
+        exitFailures_.clear();
+        MessageBox(text, Application->Title(), MB_OK | MB_ICONERROR);
+    }
 }
 
 void TKovraF::UpdateCaption()
@@ -576,6 +602,8 @@ void TKovraF::KeyState1CapsLock(TObject*) { SetLockPanel(2, KeyState1->GetCapsLo
 void TKovraF::KeyState1Insert(TObject*) { SetLockPanel(3, KeyState1->GetInsert(), "OVR", "INS"); }
 void TKovraF::KeyState1NumLock(TObject*) { SetLockPanel(4, KeyState1->GetNumLock(), "NUM", ""); }
 void TKovraF::KeyState1ScrollLock(TObject*) { SetLockPanel(5, KeyState1->GetScrollLock(), "SCROLL", ""); }
+
+void TKovraF::viewerHotSpotCovered(TObject*, const std::string& SRC) { StatusBar1->Panels()->Items(6)->SetText(SRC); }
 
 // ---------------------------------------------------------------- commands
 

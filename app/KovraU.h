@@ -11,9 +11,11 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 #include <string>
 
 class TColorDialog;
+class TIniFile32;
 class TOpenDialog;
 class TSaveDialog;
 class TqzFileLaunch;
@@ -207,6 +209,8 @@ public:
     void KeyState1Insert(TObject* Sender);
     void KeyState1NumLock(TObject* Sender);
     void KeyState1ScrollLock(TObject* Sender);
+    // The viewer reports the link under the mouse ("" when there is none).
+    void viewerHotSpotCovered(TObject* Sender, const std::string& SRC);
     void Exit1Click(TObject* Sender);
     void Save1Click(TObject* Sender);
     void SaveAs1Click(TObject* Sender);
@@ -232,10 +236,16 @@ public:
     // Commands whose work is not built yet.
     void PendingCommand(TObject* Sender);
 
+    // Runs one write of the program's end. A failure is noted, and the main window, destroyed last, tells
+    // of all of them in one message; without a main window the error is raised.
+    static void SaveAtExit(const std::function<void()>& Work);
+
 private:
     // Runs one start-up step; an error is shown and the step counts as not done.
     bool Step(const std::function<void()>& Work);
     void WriteSetting(const std::string& Key, const std::string& Value);
+    // The program ini for reading; one that cannot be read reads as empty.
+    std::unique_ptr<TIniFile32> ReadableIni() const;
     void ShowHelp(const std::string& FileName);
     void SetLockPanel(int Index, bool On, const char* OnText, const char* OffText);
     // Hooks for the parts of start-up whose components are not built yet.
@@ -261,6 +271,7 @@ private:
     void EditorCopy();
     void EditorPaste();
 
+    static inline std::vector<std::string> exitFailures_;
     std::string captionText_;
     std::string baseCaption_;
     // What start-up read successfully; only that is written back at the end.

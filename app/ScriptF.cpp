@@ -21,7 +21,7 @@ void TScriptF::FormCreate(TObject*)
 
 void TScriptF::FormDestroy(TObject*)
 {
-    TqzFormIni(nullptr).SavePlacement(*this);
+    TKovraF::SaveAtExit([this] { TqzFormIni(nullptr).SavePlacement(*this); });
     if (ScriptF == this)
         ScriptF = nullptr;
 }

@@ -21,7 +21,7 @@ void TTemplatesF::FormCreate(TObject*)
 
 void TTemplatesF::FormDestroy(TObject*)
 {
-    TqzFormIni(nullptr).SavePlacement(*this);
+    TKovraF::SaveAtExit([this] { TqzFormIni(nullptr).SavePlacement(*this); });
     if (TemplatesF == this)
         TemplatesF = nullptr;
 }

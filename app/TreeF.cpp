@@ -30,8 +30,8 @@ void TTreeF::FormCreate(TObject*)
 void TTreeF::FormDestroy(TObject*)
 {
     if (KovraF && KovraF->TreeFileLoaded)
-        TIniFile32(KovraF->IniName).WriteBool("Settings", "showTree", KovraF->ShowTree);
-    TqzFormIni(nullptr).SavePlacement(*this);
+        TKovraF::SaveAtExit([] { TIniFile32(KovraF->IniName).WriteBool("Settings", "showTree", KovraF->ShowTree); });
+    TKovraF::SaveAtExit([this] { TqzFormIni(nullptr).SavePlacement(*this); });
     if (TreeF == this)
         TreeF = nullptr;
 }

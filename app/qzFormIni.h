@@ -11,8 +11,10 @@ class TqzFormIni : public TComponent {
 public:
     explicit TqzFormIni(TComponent* AOwner) : TComponent(AOwner) {}
 
-    // The program ini: the executable's path with the extension ".ini".
+    // The program ini: the executable's path with the extension ".ini", or ProgramIni when that is set
+    // (tests point it into a scratch folder).
     static std::string IniFileName();
+    static inline std::string ProgramIni;
 
     // Value holds the default on entry and the result on return.
     void ReadBool(const std::string& Section, const std::string& Key, bool& Value) const;

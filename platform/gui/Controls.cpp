@@ -286,11 +286,15 @@ void TControl::ApplyPalette()
     QPalette pal = widget_->palette();
     QColor bg = ToQColor(color_);
     QColor fg = ToQColor(font_.Color());
-    pal.setColor(QPalette::Window, bg);
-    pal.setColor(QPalette::Base, bg);
-    pal.setColor(QPalette::WindowText, fg);
-    pal.setColor(QPalette::Text, fg);
-    pal.setColor(QPalette::ButtonText, fg);
+    // The disabled group keeps the style's greyed colours, so a disabled control looks disabled.
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        pal.setColor(group, QPalette::Window, bg);
+        pal.setColor(group, QPalette::Base, bg);
+        pal.setColor(group, QPalette::WindowText, fg);
+        pal.setColor(group, QPalette::Text, fg);
+        pal.setColor(group, QPalette::ButtonText, fg);
+    }
+    pal.setColor(QPalette::Disabled, QPalette::Window, bg);
     widget_->setPalette(pal);
     if (InputWidget() && InputWidget() != widget_)
         InputWidget()->setPalette(pal);

@@ -139,3 +139,25 @@ TEST_F(IniFile32Test, FailedWriteKeepsTheOldFileAndTheLines)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(IniFile32Test, LineBreaksInAWriteAreRefusedAndChangeNothing)
+{
+    Write("[S]\r\na=1\r\n");
+    TIniFile32 ini(path_);
+    struct Case {
+        const char *section, *key, *value;
+    } cases[] = {
+        {"S", "a", "x\r\n[Evil]\r\nb=2"},
+        {"S", "a", "x\ny"},
+        {"S", "a\r", "v"},
+        {"S\n", "a", "v"},
+    };
+    for (const auto& c : cases)
+        EXPECT_THROW(ini.WriteString(c.section, c.key, c.value), Exception) << c.value;
+    EXPECT_EQ(Read(), "[S]\r\na=1\r\n");
+    EXPECT_EQ(ini.Lines().Count(), 2);
+}
+
+} // namespace

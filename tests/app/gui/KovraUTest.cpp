@@ -3,6 +3,7 @@
 #include "app/IniFiles32.h"
 #include "app/KovraU.h"
 #include "app/TreeF.h"
+#include "app/qzFormIni.h"
 
 #include "editor/gui/ybCustomEdit.h"
 #include "platform/core/FileUtils.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <unistd.h>
 #include <fstream>
 #include <vector>
 
@@ -45,6 +47,7 @@ protected:
         TKovraF::ProgramRoot = root;
         TKovraF::FormsFolder = std::string(KOVRA_RESOURCES) + "/forms/";
         ini = root + ExtractFileName(ChangeFileExt(ExeName(), ".ini"));
+        TqzFormIni::ProgramIni = ini;
         SetDialogResponder([this](TDialogRequest& r) {
             requests.push_back(r);
             if (r.kind == TDialogRequest::Kind::MessageBox)
@@ -70,6 +73,7 @@ protected:
         SetShellOpener(nullptr);
         TKovraF::ProgramRoot.clear();
         TKovraF::FormsFolder.clear();
+        TqzFormIni::ProgramIni.clear();
         std::system(("rm -rf " + root).c_str());
     }
     void Start() { form = new TKovraF(nullptr); }
@@ -126,9 +130,11 @@ TEST_F(KovraFTest, FirstStartWithNothingGivesTheDefaults)
     auto* tree = new TTreeF(nullptr);
     tree->Free();
     Free();
+    TStringList keys;
+    TIniFile32(ini).ReadSection("Settings", &keys);
     for (const char* key : {"Highlighter", "Tree", "showTree", "lastMenu", "lastContextMenu", "lastSelect", "lastDot",
                             "lastHelp", "lastCode", "doDot", "lastComplete", "lastFile", "lastFilter", "WrapTextCols"})
-        EXPECT_NE(Setting("Settings", key), "<none>") << key;
+        EXPECT_GE(keys.IndexOf(key), 0) << key;
     EXPECT_EQ(Setting("Settings", "doDot"), "1");
     EXPECT_EQ(Setting("Settings", "lastCode"), root + "user/kovra.code");
     EXPECT_EQ(Setting("Form", "State"), "yes");
@@ -356,6 +362,9 @@ TEST_F(KovraFTest, LockPanelsShowTheirTextsAndColours)
     EXPECT_EQ(panels->Items(4)->Text(), "NUM");
     EXPECT_EQ(colourAt(2), QColor(192, 192, 192));
     EXPECT_EQ(colourAt(3), QColor(192, 192, 192));
+
+    form->viewerHotSpotCovered(form, "http://a.example/b.html");
+    EXPECT_EQ(panels->Items(6)->Text(), "http://a.example/b.html");
     BYTE none[256] = {};
     SetKeyboardState(none);
 }
@@ -415,6 +424,336 @@ TEST_F(KovraFTest, TheProgramsWindowsAreMadeInOrderAndFreedInReverse)
     // The tree window went first: its showTree stands in the file before the main window's Tree.
     std::string text = ReadFile(ini);
     EXPECT_LT(text.find("showTree="), text.find("\r\nTree="));
+}
+
+} // namespace
+
+namespace {
+
+// Every leaf of the main menu as "Top > ... > Caption [short-cut] (off)" lines.
+void ListMenu(const TMenuItem& item, const std::string& path, std::vector<std::string>& out)
+{
+    for (int i = 0; i < item.Count(); ++i) {
+        const TMenuItem& child = *item.Items(i);
+        std::string name = path.empty() ? child.Caption() : path + " > " + child.Caption();
+        if (child.Count() > 0) {
+            ListMenu(child, name, out);
+            continue;
+        }
+        std::string line = name;
+        if (child.ShortCut())
+            line += " [" + ShortCutToText(child.ShortCut()) + "]";
+        if (!child.Enabled())
+            line += " (off)";
+        if (child.Checked())
+            line += " (checked)";
+        out.push_back(line);
+    }
+}
+
+// The whole main menu: captions, short-cuts, the radio items checked in the description, and the items of
+// commands not built yet disabled.
+TEST_F(KovraFTest, TheMainMenuHoldsEveryItem)
+{
+    Start();
+    std::vector<std::string> lines;
+    ListMenu(*form->MainMenu1->Items(), "", lines);
+    const std::vector<std::string> expected = {
+        "&File > &New... [Ctrl+N] (off)",
+        "&File > &Run Script... [F9] (off)",
+        "&File > &Open... [Ctrl+O]",
+        "&File > Reopen > ",
+        "&File > Reopen > ",
+        "&File > Reopen > ",
+        "&File > Reopen > ",
+        "&File > &Save [Ctrl+S]",
+        "&File > Save &As...",
+        "&File > &Close",
+        "&File > Export as HTML... (off)",
+        "&File > Export as RTF... (off)",
+        "&File > -",
+        "&File > &Print Preview [Ctrl+P] (off)",
+        "&File > -",
+        "&File > E&xit",
+        "&Edit > &Undo",
+        "&Edit > &Redo",
+        "&Edit > Cu&t",
+        "&Edit > &Copy",
+        "&Edit > &Paste",
+        "&Edit > Paste Compact (off)",
+        "&Edit > Paste Expand (off)",
+        "&Edit > Select &All",
+        "&Edit > -",
+        "&Edit > &Go to Line Number... [Ctrl+G] (off)",
+        "&Edit > Go to Position... [Ctrl+Alt+G] (off)",
+        "&Edit > Show Position [Ctrl+Shift+G] (off)",
+        "&Edit > Jump to Next > [Ctrl+.] (off)",
+        "&Edit > Jump to Previous < [Ctrl+,] (off)",
+        "&Edit > -",
+        "&Edit > WrapText (off)",
+        "Search > &Find... [Ctrl+F] (off)",
+        "Search > &Replace... [Ctrl+R] (off)",
+        "Search > Smart Find... (off)",
+        "Search > Smart Replace... (off)",
+        "Search > regExpr Find... (off)",
+        "Search > regExpr Replace... (off)",
+        "Search > -",
+        "Search > Match Tag [Ctrl+M] (off)",
+        "Search > Select To Match [Ctrl+Shift+M] (off)",
+        "Insert > &HTML > New Document... (off)",
+        "Insert > &HTML > &Anchor... (off)",
+        "Insert > &HTML > &Color... (off)",
+        "Insert > &HTML > &Font  Face... (off)",
+        "Insert > &HTML > &Link... (off)",
+        "Insert > &HTML > &Table... (off)",
+        "Insert > &Delphi Pascal > &New Component... (off)",
+        "Insert > &Delphi Pascal > Auto Complete [Ctrl+Shift+C] (off)",
+        "HTML > &DOCTYPE > HTML 2.0 (off)",
+        "HTML > &DOCTYPE > HTML 3.2 (off)",
+        "HTML > &DOCTYPE > HTML 4.0 Strict (off)",
+        "HTML > &DOCTYPE > HTML 4.0 Transitional (off)",
+        "HTML > &DOCTYPE > HTML 4.0 Frameset (off)",
+        "HTML > &DOCTYPE > HTML 4.01 Strict (off)",
+        "HTML > &DOCTYPE > HTML 4.01 Transitional (off)",
+        "HTML > &DOCTYPE > HTML 4.01 Frameset (off)",
+        "HTML > &Tags > to &Lowercase (off)",
+        "HTML > &Tags > to &Uppercase (off)",
+        "HTML > &Tags > <pre> Selection (off)",
+        "HTML > &Make from Lines (off)",
+        "View > &HTML preview int. [F2] (off)",
+        "View > HTML &Selection [Shift+F2] (off)",
+        "View > HTML &Preview ext. [Ctrl+F2] (off)",
+        "View > &Tree [F3] (off)",
+        "View > &Code Box [F4] (off)",
+        "View > Toggle &Full View [F11]",
+        "View > &Refresh Files [F12]",
+        "View > -",
+        "View > MS-DOS prompt [Ctrl+D]",
+        "User",
+        "Options > Gutter Color...",
+        "Options > Line &Numbers > &Show",
+        "Options > Line &Numbers > Leading &Zeros",
+        "Options > Line &Numbers > -",
+        "Options > Line &Numbers > &4 Digits (checked)",
+        "Options > Line &Numbers > &5 Digits",
+        "Options > Line &Numbers > &6 Digits",
+        "Options > &Tab Indent > 2",
+        "Options > &Tab Indent > 4 (checked)",
+        "Options > &Tab Indent > 6",
+        "Options > &Tab Indent > 8",
+        "Options > &Font Size > 8",
+        "Options > &Font Size > 10 (checked)",
+        "Options > &Font Size > 12",
+        "Options > &Select > Auto &complete... (off)",
+        "Options > &Select > Auto &select... (off)",
+        "Options > &Select > Auto &dot... (off)",
+        "Options > &Select > &Highlighter... [F5] (off)",
+        "Options > &Select > Highlighter 2... [Shift+F5] (off)",
+        "Options > &Select > &Tree... [F6] (off)",
+        "Options > &Select > User &Menu... [F7] (off)",
+        "Options > &Select > User Conte&xt Menu... [Shift+F7] (off)",
+        "Options > &Select > Code File... [F8] (off)",
+        "Options > &Edit > Auto &complete... (off)",
+        "Options > &Edit > Auto &select... (off)",
+        "Options > &Edit > Auto &Dot... (off)",
+        "Options > &Edit > &Extensions (off)",
+        "Options > &Edit > &Highlighter... [Ctrl+F5] (off)",
+        "Options > &Edit > &Tree... [Ctrl+F6] (off)",
+        "Options > &Edit > User &Menu... [Ctrl+F7] (off)",
+        "Options > &Edit > File Filter (off)",
+        "Options > Auto show Tree (off)",
+        "Options > Auto Dot (off) (checked)",
+        "Options > WrapText Columns... (off)",
+        "Options > -",
+        "Programming > tav&Script > &Run Text Script [Ctrl+F9] (off)",
+        "Programming > tav&Script > Run Selection Script [Ctrl+Shift+F9] (off)",
+        "Help > &Contents [F1]",
+        "Help > &HTML [Ctrl+F1]",
+        "Help > &tavScript [Shift+F1]",
+        "Help > &About",
+        "Help > Language... (off)",
+        "Help > &myHelp...",
+        "Help > -",
+        "Help > Website",
+    };
+    for (std::size_t i = 0; i < std::max(lines.size(), expected.size()); ++i)
+        EXPECT_EQ(i < lines.size() ? lines[i] : "<none>", i < expected.size() ? expected[i] : "<none>") << i;
+
+    // The tool bar: its buttons with their hints (those of commands not built yet disabled), then the history.
+    auto* bar = static_cast<TWinControl*>(form->FindComponent("ToolBar1"));
+    ASSERT_NE(bar, nullptr);
+    std::vector<std::string> buttons;
+    for (int i = 0; i < bar->ControlCount(); ++i)
+        buttons.push_back(bar->Controls(i)->Hint() + (bar->Controls(i)->Enabled() ? "" : " (off)"));
+    EXPECT_EQ(buttons, (std::vector<std::string>{"File Open", "File Save", "File Close", "Show Tree (off)",
+                                                 "Preview HTML (off)", "WebSafe Color (off)", "File History"}));
+    EXPECT_EQ(bar->Controls(6), form->hislist);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(KovraFTest, BadIniContentStartsWithTheDefaults)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        int fontSize;
+    };
+    const Case cases[] = {
+        {"garbage lines", "nonsense\r\n=\r\n[[[\r\n]\r\n[Editor\r\nFontSize\r\n=12\r\n[]\r\n", 10},
+        {"duplicate sections", "[Editor]\r\nFontSize=12\r\n[Editor]\r\nFontSize=8\r\n[Form]\r\n[Form]\r\nState=no\r\n", 12},
+        {"binary bytes", std::string("\0\xff\x01[Form]\0\r\nState=\0no\r\n\xfe\r[Editor]\nFontSize=\x80\x81", 43), 10},
+        {"lone line ends", "\r[Editor]\rFontSize=8\n\n\r\r[Form]\nState=yes", 8},
+    };
+    for (const Case& c : cases) {
+        WriteFile(ini, c.text);
+        requests.clear();
+        Start();
+        EXPECT_FALSE(Errors()) << c.name;
+        EXPECT_EQ(form->WindowState(), wsMaximized) << c.name;
+        EXPECT_EQ(form->Editor->Font()->Size(), c.fontSize) << c.name;
+        EXPECT_EQ(form->WrapTextCols, 60) << c.name;
+        delete form; // without the write-back
+        form = nullptr;
+    }
+
+    // An ini that cannot be read at all gives every default too.
+    DeleteFile(ini);
+    CreateDir(ini);
+    requests.clear();
+    Start();
+    EXPECT_FALSE(Errors());
+    EXPECT_EQ(form->WindowState(), wsMaximized);
+    EXPECT_TRUE(form->DoDot);
+}
+
+TEST_F(KovraFTest, UnreadableUserFilesAreReportedAndKept)
+{
+    // Reading /proc/self/mem fails although the file exists.
+    ASSERT_EQ(::symlink("/proc/self/mem", (root + "user/history.txt").c_str()), 0);
+    WriteFile(root + "user/KovraFF.txt", std::string("\0\xff=\x01\r\n=\r\n|||\r\n", 13));
+    WriteFile(root + "user/directories.txt", "Home=/home\r\n");
+    Start();
+    EXPECT_TRUE(Errors());
+    EXPECT_EQ(form->hislist->Items()->Count(), 0);
+    EXPECT_EQ(form->WindowState(), wsMaximized);
+    Free();
+    // The history that could not be read is not overwritten; the others are written back.
+    char target[64] = {};
+    EXPECT_GT(::readlink((root + "user/history.txt").c_str(), target, sizeof target - 1), 0);
+    EXPECT_STREQ(target, "/proc/self/mem");
+    EXPECT_EQ(ReadFile(root + "user/directories.txt"), "Home=/home\r\n");
+}
+
+TEST_F(KovraFTest, AnUnwritableProgramFolderIsToldInOneMessageAtExit)
+{
+    // The user folder cannot take files, but the ini beside the program still can: nothing else is lost.
+    Start();
+    form->FontSizeClick(form->SizeItems[2]);
+    std::system(("rm -rf " + root + "user && touch " + root + "user").c_str());
+    requests.clear();
+    Free();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_TRUE(requests[0].flags & MB_ICONERROR);
+    EXPECT_NE(requests[0].text.find("could not store"), std::string::npos);
+    for (const char* file : {"history.txt", "directories.txt", "KovraCC.txt"})
+        EXPECT_NE(requests[0].text.find(file), std::string::npos) << file;
+    EXPECT_EQ(requests[0].text.find(ini), std::string::npos);
+    EXPECT_EQ(Setting("Editor", "FontSize"), "12");
+    EXPECT_EQ(Setting("Settings", "lastCode"), root + "user/kovra.code");
+
+    // Nothing can be written at all: still one message, also for the tool windows' placements.
+    std::system(("rm -f " + root + "user && mkdir " + root + "user").c_str());
+    CreateAutoForms();
+    std::system(("rm -rf " + root).c_str());
+    requests.clear();
+    DestroyAutoForms();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_NE(requests[0].text.find(ini), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// A prepared program folder: the values are applied at start and written back unchanged at the end.
+TEST_F(KovraFTest, APreparedFolderIsAppliedAndWrittenBackUnchanged)
+{
+    std::string last = root + "page.htm";
+    WriteFile(last, "<p>one</p>\r\n");
+    WriteFile(root + "user/my.code", "hello=Hello~~world\r\n");
+    WriteFile(root + "user/history.txt", last + "\r\n/a/b.txt\r\n");
+    WriteFile(root + "user/directories.txt", "Home=/home\r\n");
+    WriteFile(root + "user/KovraCC.txt", "ColorA=FFFFFF\r\n");
+    const std::string prepared = "\r\n[Settings]\r\nHighlighter=/h/none.ini\r\nlastMenu=/m/none.menu\r\n"
+                                 "lastCode=" + root + "user/my.code\r\ndoDot=0\r\nlastFile=" + last + "\r\n"
+                                 "lastFilter=0\r\nWrapTextCols=72\r\n"
+                                 "\r\n[Editor]\r\nGutterColor=255\r\nLineNumbers=1\r\nLeadingZeros=1\r\nDigitCount=5\r\n"
+                                 "FontSize=12\r\nTabIndent=8\r\n"
+                                 "\r\n[Form]\r\nState=no\r\nLeft=10\r\nTop=20\r\nWidth=700\r\nHeight=500\r\n"
+                                 "\r\n[Files]\r\nro1=" + last + "\r\nro2=/a/b.txt\r\nro3=\r\nro4=\r\n";
+    WriteFile(ini, prepared);
+    Start();
+    EXPECT_EQ(form->CurrentFile, last);
+    EXPECT_EQ(form->codetab->Caption(), "my");
+    EXPECT_EQ(form->liscode->Items()->Count(), 1);
+    EXPECT_FALSE(form->DoDot);
+    EXPECT_FALSE(form->AutoDot1->Checked());
+    EXPECT_EQ(form->WrapTextCols, 72);
+    EXPECT_EQ(form->Editor->Font()->Size(), 12);
+    EXPECT_EQ(form->Editor->Gutter().Color(), static_cast<TColor>(255));
+    EXPECT_TRUE(form->Show1->Checked());
+    EXPECT_TRUE(form->LeadingZeros1->Checked());
+    EXPECT_EQ(form->ro[1]->Caption(), "/a/b.txt");
+    EXPECT_EQ(form->hislist->Items()->Count(), 2);
+    EXPECT_EQ(form->Width(), 700);
+    Free();
+    // Every value keeps its place; the keys that were missing go above the next header in the order they are
+    // written (Tree and showTree are the tree window's); lastFilter is -1 as no filter is chosen.
+    std::string expected = prepared;
+    expected.replace(expected.find("lastFilter=0"), 12, "lastFilter=-1");
+    expected.insert(expected.find("[Editor]"),
+                    "lastContextMenu=\r\nlastSelect=\r\nlastDot=\r\nlastHelp=\r\nlastComplete=\r\n");
+    EXPECT_EQ(ReadFile(ini), expected);
+    EXPECT_EQ(ReadFile(root + "user/history.txt"), last + "\r\n/a/b.txt\r\n");
+    EXPECT_EQ(ReadFile(root + "user/directories.txt"), "Home=/home\r\n");
+    EXPECT_EQ(ReadFile(root + "user/KovraCC.txt"), "ColorA=FFFFFF\r\n");
+    EXPECT_EQ(ReadFile(root + "user/my.code"), "hello=Hello~~world\r\n");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(KovraFTest, TheFirstArgumentOpensAfterTheLastFile)
+{
+    std::string last = root + "last.txt", named = root + "named.txt";
+    WriteFile(last, "last\r\n");
+    WriteFile(named, "named\r\none\r\n");
+    WriteFile(ini, "\r\n[Settings]\r\nlastFile=" + last + "\r\n");
+    const char* argv[] = {"kovra", named.c_str(), "/ignored/extra.txt"};
+    SetParams(3, argv);
+    Start();
+    EXPECT_EQ(form->CurrentFile, last);
+    form->FormShow(form);
+    const char* none[] = {"kovra"};
+    SetParams(1, none);
+    EXPECT_EQ(form->CurrentFile, named);
+    EXPECT_EQ(form->Editor->LineCount(), 2);
+    EXPECT_TRUE(requests.empty()); // no save question
+}
+
+TEST_F(KovraFTest, AbsurdBoundsAreCutDown)
+{
+    WriteFile(ini, "[Form]\r\nState=no\r\nLeft=2147483647\r\nTop=-2147483648\r\nWidth=99999999\r\nHeight=0\r\n");
+    Start();
+    EXPECT_EQ(form->WindowState(), wsNormal);
+    EXPECT_LE(form->Left(), 16000);
+    EXPECT_GE(form->Top(), -16000);
+    EXPECT_LE(form->Width(), 16000);
+    EXPECT_GE(form->Height(), 50);
 }
 
 } // namespace
