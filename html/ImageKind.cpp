@@ -118,10 +118,9 @@ std::unique_ptr<TDibImage> DecodeBmp(std::string_view data) {
         compression = Le32(p + 30);
         colorsUsed = Le32(p + 46);
         if (compression == 3) {
-            if (headerSize == 40) {  // the masks follow the header
-                if (size < 66) return nullptr;
-                paletteAt += 12;
-            }
+            // The masks stand at 54, after a 40-byte header or inside a longer one; a shorter file has none.
+            if (size < 66) return nullptr;
+            if (headerSize == 40) paletteAt += 12;  // the masks follow the header
             for (int i = 0; i < 3; ++i) masks[i] = Le32(p + 54 + i * 4);
         }
     } else {

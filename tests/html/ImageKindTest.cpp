@@ -131,4 +131,9 @@ TEST(ImageKind, BmpHeadersAreCheckedBeforeAllocating) {
     EXPECT_FALSE(DecodeBmp(bmp(2, 2, 8, 1)));  // run-length compression is not read
     EXPECT_FALSE(DecodeBmp(bmp(2, 2, 7, 0)));
     EXPECT_FALSE(DecodeBmp("BM"));
+    // Bit-field masks of a 44-byte header would run past the end of a 62-byte file.
+    std::string cut = bmp(1, 1, 16, 3).substr(0, 62);
+    cut[10] = 58;
+    cut[14] = 44;
+    EXPECT_FALSE(DecodeBmp(cut));
 }
