@@ -6,6 +6,8 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/ImageList.h"
 
+#include "EditOnForm.h"
+
 #include <QApplication>
 #include <QDropEvent>
 #include <QMimeData>
@@ -103,9 +105,7 @@ struct SurfaceFixture : ::testing::Test {
     void SetUp() override
     {
         form.SetBounds(0, 0, 400, 300);
-        edit = new TestEdit(&form);
-        edit->SetParent(&form);
-        edit->SetBounds(0, 0, 300, 200);
+        edit = kovra_test::PlaceEdit<TestEdit>(form, 0, 0);
         edit->SetAllText("alpha\r\nbeta");
     }
 };

@@ -4,6 +4,8 @@
 #include "platform/core/ShortCut.h"
 #include "platform/gui/Forms.h"
 
+#include "EditOnForm.h"
+
 #include <QPixmap>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -28,9 +30,7 @@ struct EditorFixture : ::testing::Test {
     void SetUp() override
     {
         form.SetBounds(0, 0, 400, 300);
-        edit = new TestEdit(&form);
-        edit->SetParent(&form);
-        edit->SetBounds(0, 0, 300, 200);
+        edit = kovra_test::PlaceEdit<TestEdit>(form, 0, 0);
     }
 };
 

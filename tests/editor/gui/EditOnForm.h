@@ -1,0 +1,19 @@
+// Test support: editing controls placed on a form, as the program places them.
+#pragma once
+
+#include "editor/gui/ybCustomEdit.h"
+#include "platform/gui/Forms.h"
+
+namespace kovra_test {
+
+// A new editing control of type Edit (TybCustomEdit or a test's subclass) owned by and shown on the form.
+template <class Edit = TybCustomEdit>
+Edit* PlaceEdit(TForm& form, int left, int top, int width = 300, int height = 200)
+{
+    auto* edit = new Edit(&form);
+    edit->SetParent(&form);
+    edit->SetBounds(left, top, width, height);
+    return edit;
+}
+
+} // namespace kovra_test
