@@ -4,6 +4,8 @@
 #include "editor/gui/ybCustomEdit.h"
 #include "platform/gui/Forms.h"
 
+#include <gtest/gtest.h>
+
 namespace kovra_test {
 
 // A new editing control of type Edit (TybCustomEdit or a test's subclass) owned by and shown on the form.
@@ -15,5 +17,17 @@ Edit* PlaceEdit(TForm& form, int left, int top, int width = 300, int height = 20
     edit->SetBounds(left, top, width, height);
     return edit;
 }
+
+// A 400 x 300 form with one editing control of type Edit in its top left corner.
+template <class Edit = TybCustomEdit>
+struct EditOnFormTest : ::testing::Test {
+    TForm form{nullptr};
+    Edit* edit = nullptr;
+    void SetUp() override
+    {
+        form.SetBounds(0, 0, 400, 300);
+        edit = PlaceEdit<Edit>(form, 0, 0);
+    }
+};
 
 } // namespace kovra_test

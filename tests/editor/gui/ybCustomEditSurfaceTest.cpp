@@ -99,13 +99,10 @@ public:
     QWidget* Input() const { return InputWidget(); }
 };
 
-struct SurfaceFixture : ::testing::Test {
-    TForm form{nullptr};
-    TestEdit* edit = nullptr;
+struct SurfaceFixture : kovra_test::EditOnFormTest<TestEdit> {
     void SetUp() override
     {
-        form.SetBounds(0, 0, 400, 300);
-        edit = kovra_test::PlaceEdit<TestEdit>(form, 0, 0);
+        EditOnFormTest::SetUp();
         edit->SetAllText("alpha\r\nbeta");
     }
 };

@@ -24,15 +24,7 @@ public:
     }
 };
 
-struct EditorFixture : ::testing::Test {
-    TForm form{nullptr};
-    TestEdit* edit = nullptr;
-    void SetUp() override
-    {
-        form.SetBounds(0, 0, 400, 300);
-        edit = kovra_test::PlaceEdit<TestEdit>(form, 0, 0);
-    }
-};
+struct EditorFixture : kovra_test::EditOnFormTest<TestEdit> {};
 
 TEST_F(EditorFixture, NewEditorDefaults)
 {
