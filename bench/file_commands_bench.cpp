@@ -4,6 +4,8 @@
 #include "editor/ybEditModel.h"
 #include "platform/core/HeapPages.h"
 
+#include "bench/BenchFiles.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -35,13 +37,7 @@ struct RemoveFiles {
 const std::string& BenchFile()
 {
     static const std::string& name = [] () -> const std::string& {
-        std::ofstream out(kSource, std::ios::binary | std::ios::trunc);
-        std::string line;
-        for (int i = 0; i < 1000000; ++i) {
-            line = "    <td class=\"cell\">" + std::to_string(i) + "</td> <!-- row text of the table -->";
-            line.resize(58, '.');
-            out << line << "\r\n";
-        }
+        kovra_bench::WriteTableFile(kSource);
         return kSource;
     }();
     return name;

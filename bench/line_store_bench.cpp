@@ -3,6 +3,8 @@
 #include "editor/ybEditModel.h"
 #include "editor/ybHighlighter.h"
 
+#include "bench/BenchFiles.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -17,13 +19,7 @@ const std::string& BenchFile()
 {
     static const std::string name = [] {
         std::string path = "/tmp/kovra_line_store_bench.txt";
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        std::string line;
-        for (int i = 0; i < 1000000; ++i) {
-            line = "    <td class=\"cell\">" + std::to_string(i) + "</td> <!-- row text of the table -->";
-            line.resize(58, '.');
-            out << line << "\r\n";
-        }
+        kovra_bench::WriteTableFile(path);
         return path;
     }();
     return name;

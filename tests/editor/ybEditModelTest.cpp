@@ -11,6 +11,21 @@
 
 namespace {
 
+// A small generator of the same numbers for the same seed on every platform, so that a failing seed can be
+// run again. next(n) gives 0 to n - 1.
+class SeededRandom {
+public:
+    explicit SeededRandom(unsigned seed) : s_(seed) {}
+    int operator()(int n)
+    {
+        s_ = s_ * 1103515245u + 12345u;
+        return static_cast<int>((s_ >> 16) % static_cast<unsigned>(n));
+    }
+
+private:
+    unsigned s_;
+};
+
 constexpr TybEditorOptions kNoPastEol = kDefaultEditorOptions & ~OptionBit(ybeoScrollPastEol);
 
 // A model with a window of fixed size and cell metrics.
@@ -391,11 +406,7 @@ TEST(TybEditModelUndo, RandomEditsUndoToTheOriginalAndRedoToTheEnd)
     for (unsigned seed = 1; seed <= 300; ++seed) {
         Editor e("first line\r\n\tsecond\r\nthird one here\r\n\r\nfifth");
         e.SetMaxUndo(1000);
-        unsigned s = seed;
-        const auto next = [&s](int n) {
-            s = s * 1103515245u + 12345u;
-            return static_cast<int>((s >> 16) % static_cast<unsigned>(n));
-        };
+        SeededRandom next(seed);
         const std::string original = e.GetAllText();
         const char* texts[] = {"", "x", "yz", "\r\n", "a\r\nb", "q\nr\rs", "  "};
         for (int step = 0; step < 25; ++step) {
@@ -657,11 +668,7 @@ TEST(TybEditModelReplace, HostilePositionsNeverCorruptTheStore)
 {
     Editor e("alpha\r\n\tbeta\r\n\r\ngamma delta");
     e.SetMaxUndo(1000);
-    unsigned s = 99;
-    const auto next = [&s](int n) {
-        s = s * 1103515245u + 12345u;
-        return static_cast<int>((s >> 16) % static_cast<unsigned>(n));
-    };
+    SeededRandom next(99);
     const int wild[] = {-100000, -1, 0, 1, 2, 3, 7, 1024, 1025, 1026, 100000, 2147483647};
     const std::string texts[] = {"", "x", "\r\n", "a\nb\rc", "  ", std::string("n\0l", 3)};
     for (int step = 0; step < 2000; ++step) {
@@ -720,11 +727,7 @@ TEST(TybEditModelUndo, RandomUndoAndRedoFollowAReferenceModel)
     for (unsigned seed = 1; seed <= 500; ++seed) {
         Editor e("<p>first line</p>\r\n\tsecond\r\nthird one here\r\n\r\nfifth");
         e.SetMaxUndo(1000);
-        unsigned s = seed;
-        const auto next = [&s](int n) {
-            s = s * 1103515245u + 12345u;
-            return static_cast<int>((s >> 16) % static_cast<unsigned>(n));
-        };
+        SeededRandom next(seed);
         std::vector<std::string> states{e.GetAllText()};
         std::size_t at = 0;
         const char* texts[] = {"", "x", "yz", "\r\n", "a\r\nb", "q\nr\rs", " t "};

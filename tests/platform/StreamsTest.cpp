@@ -2,6 +2,8 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
 
+#include "support/Permissions.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -176,12 +178,13 @@ TEST(Streams, ASafeWriteThatFailsKeepsTheOldFileAndLeavesNothing)
 
 TEST(Streams, UnreadableFileRaisesTheOpenError)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "permissions do not stop the superuser";
     TempDir dir;
     const std::string name = dir / "secret";
     std::ofstream(name) << "x";
     chmod(name.c_str(), 0);
+    kovra_test::WithoutPermissionOverride guard;
+    if (!guard.Ok())
+        GTEST_SKIP() << "the permission override could not be dropped";
     try {
         TFileStream f(name, fmOpenRead);
         FAIL();

@@ -4,6 +4,8 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/FileUtils.h"
 
+#include "support/Permissions.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -127,12 +129,18 @@ TEST_F(IniFile32Test, WriteIntoMissingFolderRaisesAndKeepsTheLines)
 
 TEST_F(IniFile32Test, FailedWriteKeepsTheOldFileAndTheLines)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only folders";
     Write("[S]\r\na=1\r\n");
     TIniFile32 ini(path_);
     std::filesystem::permissions(dir_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    EXPECT_THROW(ini.WriteString("S", "a", "2"), Exception);
+    {
+        // The file itself stays writable: only a write that goes in place would get through.
+        kovra_test::WithoutPermissionOverride guard;
+        if (!guard.Ok()) {
+            std::filesystem::permissions(dir_, std::filesystem::perms::owner_all);
+            GTEST_SKIP() << "the permission override could not be dropped";
+        }
+        EXPECT_THROW(ini.WriteString("S", "a", "2"), Exception);
+    }
     std::filesystem::permissions(dir_, std::filesystem::perms::owner_all);
     EXPECT_EQ(Read(), "[S]\r\na=1\r\n");
     EXPECT_EQ(ini.ReadString("S", "a", ""), "2");

@@ -9,6 +9,9 @@
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Shell.h"
 
+#include "ScratchProgram.h"
+#include "support/Permissions.h"
+
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -18,9 +21,7 @@
 
 #include <gtest/gtest.h>
 
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -33,77 +34,28 @@ using namespace std::string_literals;
 
 namespace {
 
-void WriteFile(const std::string& name, const std::string& text)
-{
-    std::ofstream(name, std::ios::binary) << text;
-}
+using kovra_test::ReadFile;
+using kovra_test::WriteFile;
 
-std::string ReadFile(const std::string& name)
-{
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// While alive, the process may not pass over file permissions: root would otherwise write into a
-// read-only folder and read an unreadable file.
-class WithoutPermissionOverride {
-public:
-    WithoutPermissionOverride()
-    {
-        ok_ = syscall(SYS_capget, &header_, saved_) == 0;
-        __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
-        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
-        ok_ = ok_ && syscall(SYS_capset, &header_, lowered) == 0;
-    }
-    ~WithoutPermissionOverride() { syscall(SYS_capset, &header_, saved_); }
-    bool Ok() const noexcept { return ok_; }
-
-private:
-    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct saved_[2] = {};
-    bool ok_ = false;
-};
-
-class FileCmdsTest : public ::testing::Test {
+class FileCmdsTest : public kovra_test::ScratchProgramTest {
 protected:
     void SetUp() override
     {
-        char dir[] = "/tmp/kovrafile-XXXXXX";
-        root = std::string(mkdtemp(dir)) + "/";
-        CreateDir(root + "user");
-        TKovraF::ProgramRoot = root;
-        TKovraF::FormsFolder = std::string(KOVRA_RESOURCES) + "/forms/";
-        SetDialogResponder([this](TDialogRequest& r) {
-            requests.push_back(r);
-            auto* dialog = dynamic_cast<TOpenDialog*>(r.dialog);
-            if (r.kind == TDialogRequest::Kind::MessageBox) {
-                r.result = answers.empty() ? IDNO : answers.front();
-                if (!answers.empty())
-                    answers.pop_front();
-            } else if (dialog) {
-                dialogs.push_back({dialog->Title, dialog->InitialDir});
-                dialog->FileName = chosen;
-                r.result = chosen.empty() ? 0 : 1;
-            }
-            return true;
-        });
-        SetShellOpener([this](const TShellRequest& r) {
-            launched.push_back(r);
-            return true;
-        });
+        ScratchProgramTest::SetUp();
         form = new TKovraF(nullptr);
     }
-    void TearDown() override
+    void Answer(TDialogRequest& r) override
     {
-        if (form)
-            form->Free();
-        SetDialogResponder(nullptr);
-        SetShellOpener(nullptr);
-        TKovraF::ProgramRoot.clear();
-        TKovraF::FormsFolder.clear();
-        const char* none[] = {"kovra"};
-        SetParams(1, none);
-        std::system(("chmod -R u+rwx " + root + "; rm -rf " + root).c_str());
+        auto* dialog = dynamic_cast<TOpenDialog*>(r.dialog);
+        if (r.kind == TDialogRequest::Kind::MessageBox) {
+            r.result = answers.empty() ? IDNO : answers.front();
+            if (!answers.empty())
+                answers.pop_front();
+        } else if (dialog) {
+            dialogs.push_back({dialog->Title, dialog->InitialDir});
+            dialog->FileName = chosen;
+            r.result = chosen.empty() ? 0 : 1;
+        }
     }
     std::string File(const std::string& name, const std::string& text = "text\r\n")
     {
@@ -117,13 +69,6 @@ protected:
             if (r.kind == TDialogRequest::Kind::MessageBox)
                 texts.push_back(r.text);
         return texts;
-    }
-    bool Errors() const
-    {
-        for (const auto& r : requests)
-            if (r.flags & MB_ICONERROR)
-                return true;
-        return false;
     }
     std::vector<std::string> History() const
     {
@@ -159,16 +104,12 @@ protected:
         form->Open1Click(form);
     }
 
-    std::string root;
-    TKovraF* form = nullptr;
-    std::vector<TDialogRequest> requests;
     struct Shown {
         std::string title, folder;
     };
     std::vector<Shown> dialogs;
     std::deque<int> answers;
     std::string chosen;
-    std::vector<TShellRequest> launched;
 };
 
 TEST_F(FileCmdsTest, OpenEditSaveReopenKeepsTheBytesAndWritesCrLf)
@@ -525,8 +466,9 @@ TEST_F(FileCmdsTest, ASaveIntoAReadOnlyFolderKeepsTheOldFileTheTextAndTheNames)
     Type("new ");
     chmod((root + "locked").c_str(), 0555);
     {
-        WithoutPermissionOverride guard;
-        ASSERT_TRUE(guard.Ok());
+        kovra_test::WithoutPermissionOverride guard;
+        if (!guard.Ok())
+            GTEST_SKIP() << "the permission override could not be dropped";
         form->Save1Click(form);
         EXPECT_TRUE(Errors());
         EXPECT_EQ(ReadFile(name), "old\r\n");
@@ -560,8 +502,9 @@ TEST_F(FileCmdsTest, AFileThatCannotBeReadChangesNothing)
     form->OpenFile(good);
     chmod(bad.c_str(), 0);
     {
-        WithoutPermissionOverride guard;
-        ASSERT_TRUE(guard.Ok());
+        kovra_test::WithoutPermissionOverride guard;
+        if (!guard.Ok())
+            GTEST_SKIP() << "the permission override could not be dropped";
         chosen = bad;
         form->Open1Click(form);
     }

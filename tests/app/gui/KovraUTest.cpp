@@ -13,6 +13,9 @@
 #include "platform/gui/Keyboard.h"
 #include "platform/gui/Shell.h"
 
+#include "ScratchProgram.h"
+#include "support/Permissions.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QWidget>
@@ -20,61 +23,29 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <fstream>
 #include <vector>
 
 namespace {
 
-void WriteFile(const std::string& name, const std::string& text)
-{
-    std::ofstream(name, std::ios::binary) << text;
-}
+using kovra_test::ReadFile;
+using kovra_test::WriteFile;
 
-std::string ReadFile(const std::string& name)
-{
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-class KovraFTest : public ::testing::Test {
+class KovraFTest : public kovra_test::ScratchProgramTest {
 protected:
-    void SetUp() override
+    void Answer(TDialogRequest& r) override
     {
-        char dir[] = "/tmp/kovraf-XXXXXX";
-        root = std::string(mkdtemp(dir)) + "/";
-        CreateDir(root + "user");
-        TKovraF::ProgramRoot = root;
-        TKovraF::FormsFolder = std::string(KOVRA_RESOURCES) + "/forms/";
-        ini = root + ExtractFileName(ChangeFileExt(ExeName(), ".ini"));
-        TqzFormIni::ProgramIni = ini;
-        SetDialogResponder([this](TDialogRequest& r) {
-            requests.push_back(r);
-            if (r.kind == TDialogRequest::Kind::MessageBox)
-                r.result = answer;
-            else if (r.kind == TDialogRequest::Kind::Save)
-                r.result = 0; // the save dialog is cancelled
-            else if (r.kind == TDialogRequest::Kind::Open) {
-                static_cast<TOpenDialog*>(r.dialog)->FileName = openName;
-                r.result = 1;
-            }
-            return true;
-        });
-        SetShellOpener([this](const TShellRequest& r) {
-            launched.push_back(r.file);
-            return true;
-        });
-    }
-    void TearDown() override
-    {
-        if (form)
-            Free();
-        SetDialogResponder(nullptr);
-        SetShellOpener(nullptr);
-        TKovraF::ProgramRoot.clear();
-        TKovraF::FormsFolder.clear();
-        TqzFormIni::ProgramIni.clear();
-        std::system(("rm -rf " + root).c_str());
+        if (r.kind == TDialogRequest::Kind::MessageBox)
+            r.result = answer;
+        else if (r.kind == TDialogRequest::Kind::Save)
+            r.result = 0; // the save dialog is cancelled
+        else if (r.kind == TDialogRequest::Kind::Open) {
+            static_cast<TOpenDialog*>(r.dialog)->FileName = openName;
+            r.result = 1;
+        }
     }
     void Start() { form = new TKovraF(nullptr); }
     void Free()
@@ -86,19 +57,7 @@ protected:
     {
         return TIniFile32(ini).ReadString(section, key, "<none>");
     }
-    bool Errors() const
-    {
-        for (const auto& r : requests)
-            if (r.flags & MB_ICONERROR)
-                return true;
-        return false;
-    }
 
-    std::string root;
-    std::string ini;
-    TKovraF* form = nullptr;
-    std::vector<TDialogRequest> requests;
-    std::vector<std::string> launched;
     int answer = IDNO;
     std::string openName;
 };
@@ -380,7 +339,7 @@ TEST_F(KovraFTest, HelpCommands)
     WriteFile(root + "user/TtavScript.hlp", "x");
     form->HelptavScript1Click(form);
     ASSERT_EQ(launched.size(), 1u);
-    EXPECT_EQ(launched[0], root + "user/TtavScript.hlp");
+    EXPECT_EQ(launched[0].file, root + "user/TtavScript.hlp");
     EXPECT_EQ(Application->HelpFile(), root + "user/TtavScript.hlp");
 
     form->Website1Click(form);
@@ -677,6 +636,33 @@ TEST_F(KovraFTest, AnUnwritableProgramFolderIsToldInOneMessageAtExit)
 } // namespace
 
 namespace {
+
+TEST_F(KovraFTest, AReadOnlyProgramFolderKeepsItsFilesAndIsToldOnce)
+{
+    // The files themselves stay writable: only writes that go in place would get through.
+    WriteFile(ini, "[Editor]\r\nFontSize=10\r\n");
+    Start();
+    form->FontSizeClick(form->SizeItems[2]);
+    chmod((root + "user").c_str(), 0555);
+    chmod(root.c_str(), 0555);
+    {
+        kovra_test::WithoutPermissionOverride guard;
+        if (!guard.Ok())
+            GTEST_SKIP() << "the permission override could not be dropped";
+        requests.clear();
+        Free();
+    }
+    chmod(root.c_str(), 0755);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_TRUE(requests[0].flags & MB_ICONERROR);
+    EXPECT_NE(requests[0].text.find("could not store"), std::string::npos);
+    EXPECT_NE(requests[0].text.find(ini), std::string::npos);
+    EXPECT_EQ(ReadFile(ini), "[Editor]\r\nFontSize=10\r\n");
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(root))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left.size(), 2u); // the ini and the user folder: nothing half-written beside them
+}
 
 // A prepared program folder: the values are applied at start and written back unchanged at the end.
 TEST_F(KovraFTest, APreparedFolderIsAppliedAndWrittenBackUnchanged)

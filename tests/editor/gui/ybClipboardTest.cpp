@@ -6,6 +6,8 @@
 #include "platform/gui/Clipboard.h"
 #include "platform/gui/Forms.h"
 
+#include "EditOnForm.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -30,12 +32,8 @@ struct ClipboardFixture : ::testing::Test {
     void SetUp() override
     {
         form.SetBounds(0, 0, 600, 300);
-        a = new TybCustomEdit(&form);
-        a->SetParent(&form);
-        a->SetBounds(0, 0, 300, 200);
-        b = new TybCustomEdit(&form);
-        b->SetParent(&form);
-        b->SetBounds(300, 0, 300, 200);
+        a = kovra_test::PlaceEdit(form, 0, 0);
+        b = kovra_test::PlaceEdit(form, 300, 0);
         a->SetAllText("abcd\r\nefgh\r\nijkl");
         b->SetAllText("12345\r\n67890\r\nxyz");
         QGuiApplication::clipboard()->clear();

@@ -6,6 +6,8 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/ImageList.h"
 
+#include "EditOnForm.h"
+
 #include <QApplication>
 #include <QDropEvent>
 #include <QMimeData>
@@ -97,15 +99,10 @@ public:
     QWidget* Input() const { return InputWidget(); }
 };
 
-struct SurfaceFixture : ::testing::Test {
-    TForm form{nullptr};
-    TestEdit* edit = nullptr;
+struct SurfaceFixture : kovra_test::EditOnFormTest<TestEdit> {
     void SetUp() override
     {
-        form.SetBounds(0, 0, 400, 300);
-        edit = new TestEdit(&form);
-        edit->SetParent(&form);
-        edit->SetBounds(0, 0, 300, 200);
+        EditOnFormTest::SetUp();
         edit->SetAllText("alpha\r\nbeta");
     }
 };

@@ -4,6 +4,8 @@
 #include "platform/core/ShortCut.h"
 #include "platform/gui/Forms.h"
 
+#include "EditOnForm.h"
+
 #include <QPixmap>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -22,17 +24,7 @@ public:
     }
 };
 
-struct EditorFixture : ::testing::Test {
-    TForm form{nullptr};
-    TestEdit* edit = nullptr;
-    void SetUp() override
-    {
-        form.SetBounds(0, 0, 400, 300);
-        edit = new TestEdit(&form);
-        edit->SetParent(&form);
-        edit->SetBounds(0, 0, 300, 200);
-    }
-};
+struct EditorFixture : kovra_test::EditOnFormTest<TestEdit> {};
 
 TEST_F(EditorFixture, NewEditorDefaults)
 {
