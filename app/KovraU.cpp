@@ -133,10 +133,6 @@ void RegisterClasses()
     for (const char* name : {"TMSOfficeCaption", "TtavLanguage", "TtavGeneralSyn", "TwmMultiSyn", "TybAutoComplete",
                              "TtavAutoDialog", "TtavReplace", "TtavWebSafe", "TtavScript", "TybHtmlExport", "TybRtfExport"})
         Ensure<TService>(name, "TComponent");
-    // The editing control registers itself with all its properties; until it does, the tab width the
-    // description gives is enough.
-    if (auto b = Ensure<TybCustomEdit>("TybCustomEdit", "TCustomControl"))
-        b->Property("TabWidth", [](TybCustomEdit& e, const TFormValue& v) { e.SetTabWidth(v.AsInteger()); });
     Ensure<TColorDialog>("TColorDialog", "TCommonDialog");
     Ensure<TqzFormIni>("TqzFormIni", "TComponent");
     Ensure<TqzFileLaunch>("TqzFileLaunch", "TComponent");
