@@ -157,8 +157,8 @@ NumberAndUnit SplitNumber(std::string_view Text) noexcept
 
 class DefaultFontResolver final : public TFontResolver {
 public:
-    std::string SelectedFace(const TFontSpec& Font) override { return Font.Name; }
-    int EmHeight(const TFontSpec& Font) override
+    std::string SelectedFace(const TFontInfo& Font) override { return Font.Name; }
+    int EmHeight(const TFontInfo& Font) override
     {
         return std::max(1, RoundToInt(Font.Size * HtmlModule().ScreenPPI / 72.0));
     }
@@ -624,9 +624,9 @@ void TProperties::GetBoxVariants(TBoxVariants& V) const
 // ---------------------------------------------------------------------------------------------
 // Fonts
 
-TFontSpec TProperties::GetFont() const
+TFontInfo TProperties::GetFont() const
 {
-    TFontSpec f;
+    TFontInfo f;
     f.BGColor = RunBackground;
     f.Color = Props[piColor].AsInt();
     const TPropValue& weight = Props[piFontWeight];
@@ -676,7 +676,7 @@ TFontSpec TProperties::GetFont() const
     return f;
 }
 
-TFontSpec TProperties::ApplyLinkEntries(TFontSpec Font, int ColorIndex) const
+TFontInfo TProperties::ApplyLinkEntries(TFontInfo Font, int ColorIndex) const
 {
     const TPropValue& c = Props[ColorIndex];
     if (c.IsInt() && c.AsInt() != NoColor)
@@ -692,9 +692,9 @@ TFontSpec TProperties::ApplyLinkEntries(TFontSpec Font, int ColorIndex) const
     return Font;
 }
 
-TFontSpec TProperties::GetLinkFont() const { return ApplyLinkEntries(GetFont(), piLinkColor); }
-TFontSpec TProperties::GetVisitedFont(const TFontSpec& Base) const { return ApplyLinkEntries(Base, piVisitedColor); }
-TFontSpec TProperties::GetHoverFont(const TFontSpec& Base) const { return ApplyLinkEntries(Base, piHoverColor); }
+TFontInfo TProperties::GetLinkFont() const { return ApplyLinkEntries(GetFont(), piLinkColor); }
+TFontInfo TProperties::GetVisitedFont(const TFontInfo& Base) const { return ApplyLinkEntries(Base, piVisitedColor); }
+TFontInfo TProperties::GetHoverFont(const TFontInfo& Base) const { return ApplyLinkEntries(Base, piHoverColor); }
 
 // ---------------------------------------------------------------------------------------------
 // Box conversions

@@ -89,14 +89,14 @@ struct TBackgroundPos {
 };
 
 // A font described by the properties; the visual layer turns it into a platform font.
-struct TFontSpec {
+struct TFontInfo {
     std::string Name;
     int Size = 12;  // points
     TColor Color = 0;
     TColor BGColor = NoColor;
     uint8_t Charset = 0;
     bool Bold = false, Italic = false, Underline = false, StrikeOut = false;
-    friend bool operator==(const TFontSpec&, const TFontSpec&) = default;
+    friend bool operator==(const TFontInfo&, const TFontInfo&) = default;
 };
 
 // What font construction needs of the platform: the face it really selects for a font, and the
@@ -104,8 +104,8 @@ struct TFontSpec {
 class TFontResolver {
 public:
     virtual ~TFontResolver() = default;
-    virtual std::string SelectedFace(const TFontSpec& Font) = 0;
-    virtual int EmHeight(const TFontSpec& Font) = 0;
+    virtual std::string SelectedFace(const TFontInfo& Font) = 0;
+    virtual int EmHeight(const TFontInfo& Font) = 0;
 };
 
 // The resolver in use (a built-in one that accepts every face and uses size x PPI / 72 when none
@@ -164,10 +164,10 @@ public:
     void GetBoxVariants(TBoxVariants& V) const;
 
     // Fonts.
-    TFontSpec GetFont() const;
-    TFontSpec GetLinkFont() const;
-    TFontSpec GetVisitedFont(const TFontSpec& Base) const;
-    TFontSpec GetHoverFont(const TFontSpec& Base) const;
+    TFontInfo GetFont() const;
+    TFontInfo GetLinkFont() const;
+    TFontInfo GetVisitedFont(const TFontInfo& Base) const;
+    TFontInfo GetHoverFont(const TFontInfo& Base) const;
 
     // The cascade (the style list's unit): merges the rules that match the element, then the descendant
     // rules that match its ancestors, then its STYLE attribute. Ancestors holds the property stack
@@ -185,7 +185,7 @@ public:
     std::array<bool, PropCount> PropSet{};
 
 private:
-    TFontSpec ApplyLinkEntries(TFontSpec Font, int ColorIndex) const;
+    TFontInfo ApplyLinkEntries(TFontInfo Font, int ColorIndex) const;
 };
 
 // Box conversions (arrays indexed by property index 8-29).

@@ -13,29 +13,29 @@ void TMyFont::Assign(const TMyFont& Other)
     TFont::Assign(Other);
 }
 
-std::unique_ptr<TMyFont> MakeMyFont(const TFontSpec& Spec)
+std::unique_ptr<TMyFont> MakeMyFont(const TFontInfo& Font)
 {
     auto f = std::make_unique<TMyFont>();
-    f->BGColor = Spec.BGColor;
-    if (!Spec.Name.empty())
-        f->SetName(Spec.Name);
-    f->SetSize(Spec.Size);
-    f->SetColor(Spec.Color);
-    f->SetCharset(Spec.Charset);
+    f->BGColor = Font.BGColor;
+    if (!Font.Name.empty())
+        f->SetName(Font.Name);
+    f->SetSize(Font.Size);
+    f->SetColor(Font.Color);
+    f->SetCharset(Font.Charset);
     TFontStyles style = 0;
-    if (Spec.Bold)
+    if (Font.Bold)
         style |= fsBold;
-    if (Spec.Italic)
+    if (Font.Italic)
         style |= fsItalic;
-    if (Spec.Underline)
+    if (Font.Underline)
         style |= fsUnderline;
-    if (Spec.StrikeOut)
+    if (Font.StrikeOut)
         style |= fsStrikeOut;
     f->SetStyle(style);
     return f;
 }
 
-std::string TPlatformFontResolver::SelectedFace(const TFontSpec& Font)
+std::string TPlatformFontResolver::SelectedFace(const TFontInfo& Font)
 {
     const auto f = MakeMyFont(Font);
     const QFont q = f->ToQFont();
@@ -46,7 +46,7 @@ std::string TPlatformFontResolver::SelectedFace(const TFontSpec& Font)
     return cp1251::FromUtf8(selected.toStdString());
 }
 
-int TPlatformFontResolver::EmHeight(const TFontSpec& Font)
+int TPlatformFontResolver::EmHeight(const TFontInfo& Font)
 {
     const auto f = MakeMyFont(Font);
     const int h = QFontInfo(f->ToQFont()).pixelSize();

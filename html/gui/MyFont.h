@@ -18,12 +18,12 @@ public:
 };
 
 // A platform font for a description made by TProperties::GetFont and its link variants.
-std::unique_ptr<TMyFont> MakeMyFont(const TFontSpec& Spec);
+std::unique_ptr<TMyFont> MakeMyFont(const TFontInfo& Font);
 
 // Face and em height from the platform's fonts: the face counts as selected when the platform has
 // the family the name maps to.
 class TPlatformFontResolver final : public TFontResolver {
 public:
-    std::string SelectedFace(const TFontSpec& Font) override;
-    int EmHeight(const TFontSpec& Font) override;
+    std::string SelectedFace(const TFontInfo& Font) override;
+    int EmHeight(const TFontInfo& Font) override;
 };

@@ -12,14 +12,14 @@ namespace {
 // Faces the fake platform has; any other face is replaced by "Arial".
 class FakeResolver : public TFontResolver {
 public:
-    std::string SelectedFace(const TFontSpec& F) override
+    std::string SelectedFace(const TFontInfo& F) override
     {
         for (const char* face : {"Arial", "Courier New", "Times New Roman", "Verdana"})
             if (F.Name == face)
                 return F.Name;
         return "Arial";
     }
-    int EmHeight(const TFontSpec& F) override { return F.Size * 4 / 3; }
+    int EmHeight(const TFontInfo& F) override { return F.Size * 4 / 3; }
 };
 
 class StyleProps : public ::testing::Test {
@@ -333,7 +333,7 @@ TEST_F(StyleProps, GetFont)
     p.Props[piFontStyle] = "oblique";
     p.Props[piTextDecoration] = "line-through";
     p.Props[piFontFamily] = "\"No Such Face\", monospace";
-    TFontSpec f = p.GetFont();
+    TFontInfo f = p.GetFont();
     EXPECT_TRUE(f.Bold);
     EXPECT_TRUE(f.Italic);
     EXPECT_TRUE(f.StrikeOut);
@@ -366,14 +366,14 @@ TEST_F(StyleProps, LinkFonts)
     p.Props[piHoverColor] = int32_t(0x20000FF);
     p.Props[piHoverTextDecoration] = "none";
     p.Props[piVisitedColor] = int32_t(0x2008000);
-    const TFontSpec link = p.GetLinkFont();
+    const TFontInfo link = p.GetLinkFont();
     EXPECT_EQ(link.Color, 0x2000000 | 0xFF0000);
     EXPECT_TRUE(link.Underline);
     EXPECT_EQ(link.BGColor, NoColor);
-    const TFontSpec hover = p.GetHoverFont(link);
+    const TFontInfo hover = p.GetHoverFont(link);
     EXPECT_EQ(hover.Color, 0x20000FF);
     EXPECT_FALSE(hover.Underline);
-    const TFontSpec visited = p.GetVisitedFont(link);
+    const TFontInfo visited = p.GetVisitedFont(link);
     EXPECT_EQ(visited.Color, 0x2008000);
     EXPECT_TRUE(visited.Underline);
 }
