@@ -248,27 +248,22 @@ void TybCustomEdit::InvalidateRectangle(const TRect& R)
 
 void TybCustomEdit::InvalidateTextLines(int First, int Last)
 {
-    if (!Visible())
-        return;
-    if (First == -1 && Last == -1) {
-        InvalidateRectangle(TRect{GutterWidth(), 0, ClientWidth(), ClientHeight()});
-        return;
-    }
-    if (Last < First)
-        std::swap(First, Last);
-    First = std::max(First, TopLine());
-    Last = std::min(Last, TopLine() + LinesInWindow());
-    if (Last >= First)
-        InvalidateRectangle(TRect{GutterWidth(), (First - TopLine()) * LineHeight(), ClientWidth(),
-                                  (Last - TopLine() + 1) * LineHeight()});
+    InvalidateLineBand(First, Last, GutterWidth(), ClientWidth());
 }
 
 void TybCustomEdit::InvalidateGutterLines(int First, int Last)
 {
+    InvalidateLineBand(First, Last, 0, GutterWidth());
+}
+
+// Lines First..Last (either order, clamped to the visible ones) between Left and Right; -1, -1 is the
+// whole height.
+void TybCustomEdit::InvalidateLineBand(int First, int Last, int Left, int Right)
+{
     if (!Visible())
         return;
     if (First == -1 && Last == -1) {
-        InvalidateRectangle(TRect{0, 0, GutterWidth(), ClientHeight()});
+        InvalidateRectangle(TRect{Left, 0, Right, ClientHeight()});
         return;
     }
     if (Last < First)
@@ -276,8 +271,7 @@ void TybCustomEdit::InvalidateGutterLines(int First, int Last)
     First = std::max(First, TopLine());
     Last = std::min(Last, TopLine() + LinesInWindow());
     if (Last >= First)
-        InvalidateRectangle(
-            TRect{0, (First - TopLine()) * LineHeight(), GutterWidth(), (Last - TopLine() + 1) * LineHeight()});
+        InvalidateRectangle(TRect{Left, (First - TopLine()) * LineHeight(), Right, (Last - TopLine() + 1) * LineHeight()});
 }
 
 void TybCustomEdit::InvalidateTextLine(int Line)

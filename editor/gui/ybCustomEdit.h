@@ -116,6 +116,7 @@ protected:
     void InvalidateRectangle(const TRect& R);
 
 private:
+    void InvalidateLineBand(int First, int Last, int Left, int Right);
     void MeasureCharCell();
     void RecalcViewSize();
     void PaintLine(TCanvas& Canvas, int Line, int Y);
