@@ -374,8 +374,10 @@ void TybCustomEdit::Paint()
 {
     TCanvas& canvas = *Canvas();
     canvas.SetFont(*Font());
-    const int height = ClientHeight();
-    for (int row = 0; row * LineHeight() < height; ++row) {
+    // Only the rows the update area touches.
+    const TRect area = canvas.ClipRect();
+    const int height = std::min(ClientHeight(), area.Bottom);
+    for (int row = std::max(0, area.Top / LineHeight()); row * LineHeight() < height; ++row) {
         const int line = TopLine() + row;
         const int y = row * LineHeight();
         canvas.Brush()->SetColor(Color());
