@@ -5,7 +5,6 @@
 #include "platform/core/FileUtils.h"
 #include "platform/core/PasString.h"
 
-
 namespace {
 
 // The key of a line: the trimmed text before its first "=", empty when the line has none.
@@ -44,8 +43,7 @@ int TIniFile32::FindSection(const std::string& Section) const
     return -1;
 }
 
-std::string TIniFile32::ReadString(const std::string& Section, const std::string& Key,
-                                   const std::string& Default) const
+std::string TIniFile32::ReadString(const std::string& Section, const std::string& Key, const std::string& Default) const
 {
     int header = FindSection(Section);
     if (header < 0 || Key.empty())

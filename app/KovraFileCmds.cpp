@@ -63,10 +63,7 @@ void TKovraF::LoadEditorFile(const std::string& FileName)
     Editor->SetModified(false);
 }
 
-void TKovraF::ShowFileFolder(const std::string& FileName)
-{
-    files->Directory = ExtractFileDir(FileName);
-}
+void TKovraF::ShowFileFolder(const std::string& FileName) { files->Directory = ExtractFileDir(FileName); }
 
 void TKovraF::AddToHistory(const std::string& FileName)
 {

@@ -130,8 +130,9 @@ void RegisterClasses()
             .Event("OnScrollLock", &TKeyState::OnScrollLock)
             .Event("OnCapsLock", &TKeyState::OnCapsLock)
             .Event("OnInsert", &TKeyState::OnInsert);
-    for (const char* name : {"TMSOfficeCaption", "TtavLanguage", "TtavGeneralSyn", "TwmMultiSyn", "TybAutoComplete",
-                             "TtavAutoDialog", "TtavReplace", "TtavWebSafe", "TtavScript", "TybHtmlExport", "TybRtfExport"})
+    for (const char* name :
+         {"TMSOfficeCaption", "TtavLanguage", "TtavGeneralSyn", "TwmMultiSyn", "TybAutoComplete", "TtavAutoDialog",
+          "TtavReplace", "TtavWebSafe", "TtavScript", "TybHtmlExport", "TybRtfExport"})
         Ensure<TService>(name, "TComponent");
     Ensure<TColorDialog>("TColorDialog", "TCommonDialog");
     Ensure<TqzFormIni>("TqzFormIni", "TComponent");
@@ -190,21 +191,74 @@ TKovraF::TKovraF(TComponent* AOwner) : TForm(AOwner)
     RegisterHandler("myHelp1Click", &TKovraF::myHelp1Click);
     RegisterHandler("Website1Click", &TKovraF::Website1Click);
     // Commands of the file, editing-tool, preview, script and list parts, bound by name until they are built.
-    for (const char* name :
-         {"New1Click", "RunScript1Click", "Open1Click", "ro1Click", "Close1Click", "ExportasHTML1Click",
-          "ExportasRTF1Click", "PrintPreview1Click", "PasteCompact1Click", "PasteExpand1Click", "GotoLineNumber1Click",
-          "GotoPosition1Click", "ShowPosition1Click", "JumptoNext1Click", "JumptoPrevious1Click", "WrapText1Click",
-          "Find1Click", "Replace1Click", "SmartFind1Click", "SmartReplace1Click", "regExprFind1Click",
-          "regExprReplace1Click", "MatchTag1Click", "SelectToMatch1Click", "NewDocument1Click", "Anchor1Click",
-          "Color1Click", "FontFace1Click", "Link1Click", "Table1Click", "NewComponent1Click", "AutoComplete1Click",
-          "DoctypeClick", "toLowercase1Click", "toUppercase1Click", "preSelection1Click", "MakefromLines1Click",
-          "HTMLpreviewint1Click", "HTMLSelection1Click", "HTMLPreviewext1Click", "Tree1Click", "CodeBox1Click",
-          "RefreshFiles1Click", "MSDOSprompt1Click", "SelAutocomplete1Click", "SelAutoselect1Click",
-          "SelAutodot1Click", "SelHighlighter1Click", "SelHighlighter21Click", "SelTree1Click", "SelUserMenu1Click",
-          "SelUserContextMenu1Click", "SelCodeFile1Click", "EdAutocomplete1Click", "EdAutoselect1Click",
-          "EdAutoDot1Click", "EdExtensions1Click", "EdHighlighter1Click", "EdTree1Click", "EdUserMenu1Click",
-          "EdFileFilter1Click", "AutoshowTree1Click", "AutoDot1Click", "WrapTextColumns1Click", "RunTextScript1Click",
-          "RunSelectionScript1Click", "Language1Click", "WebSafeColorClick"})
+    for (const char* name : {"New1Click",
+                             "RunScript1Click",
+                             "Open1Click",
+                             "ro1Click",
+                             "Close1Click",
+                             "ExportasHTML1Click",
+                             "ExportasRTF1Click",
+                             "PrintPreview1Click",
+                             "PasteCompact1Click",
+                             "PasteExpand1Click",
+                             "GotoLineNumber1Click",
+                             "GotoPosition1Click",
+                             "ShowPosition1Click",
+                             "JumptoNext1Click",
+                             "JumptoPrevious1Click",
+                             "WrapText1Click",
+                             "Find1Click",
+                             "Replace1Click",
+                             "SmartFind1Click",
+                             "SmartReplace1Click",
+                             "regExprFind1Click",
+                             "regExprReplace1Click",
+                             "MatchTag1Click",
+                             "SelectToMatch1Click",
+                             "NewDocument1Click",
+                             "Anchor1Click",
+                             "Color1Click",
+                             "FontFace1Click",
+                             "Link1Click",
+                             "Table1Click",
+                             "NewComponent1Click",
+                             "AutoComplete1Click",
+                             "DoctypeClick",
+                             "toLowercase1Click",
+                             "toUppercase1Click",
+                             "preSelection1Click",
+                             "MakefromLines1Click",
+                             "HTMLpreviewint1Click",
+                             "HTMLSelection1Click",
+                             "HTMLPreviewext1Click",
+                             "Tree1Click",
+                             "CodeBox1Click",
+                             "RefreshFiles1Click",
+                             "MSDOSprompt1Click",
+                             "SelAutocomplete1Click",
+                             "SelAutoselect1Click",
+                             "SelAutodot1Click",
+                             "SelHighlighter1Click",
+                             "SelHighlighter21Click",
+                             "SelTree1Click",
+                             "SelUserMenu1Click",
+                             "SelUserContextMenu1Click",
+                             "SelCodeFile1Click",
+                             "EdAutocomplete1Click",
+                             "EdAutoselect1Click",
+                             "EdAutoDot1Click",
+                             "EdExtensions1Click",
+                             "EdHighlighter1Click",
+                             "EdTree1Click",
+                             "EdUserMenu1Click",
+                             "EdFileFilter1Click",
+                             "AutoshowTree1Click",
+                             "AutoDot1Click",
+                             "WrapTextColumns1Click",
+                             "RunTextScript1Click",
+                             "RunSelectionScript1Click",
+                             "Language1Click",
+                             "WebSafeColorClick"})
         RegisterHandler(name, &TKovraF::PendingCommand);
     RegisterFileCommands();
 
@@ -526,8 +580,10 @@ void TKovraF::FormDestroy(TObject*)
             SaveAtExit([&, this] { WriteSetting(setting.first, setting.second); });
     // The main window goes last: one message tells of everything the program could not store.
     if (!exitFailures_.empty()) {
-        std::string text = "Kovra 16 could not store its settings and lists; the files below keep their "
-                           "old contents. Check that the program folder " + AppDir + " can be written.";
+        std::string text =
+            "Kovra 16 could not store its settings and lists; the files below keep their "
+            "old contents. Check that the program folder " +
+            AppDir + " can be written.";
         for (const std::string& failure : exitFailures_)
             text += "\r\n\r\n" + failure;
         exitFailures_.clear();

@@ -11,8 +11,8 @@
 
 #include <functional>
 #include <memory>
-#include <vector>
 #include <string>
+#include <vector>
 
 class TColorDialog;
 class TIniFile32;
@@ -143,8 +143,8 @@ public:
     TMenuItem* ro[4] = {};
     TMenuItem* Show1 = nullptr;
     TMenuItem* LeadingZeros1 = nullptr;
-    TMenuItem* Digits[3] = {};  // 4, 5, 6
-    TMenuItem* TabItems[4] = {}; // 2, 4, 6, 8
+    TMenuItem* Digits[3] = {};    // 4, 5, 6
+    TMenuItem* TabItems[4] = {};  // 2, 4, 6, 8
     TMenuItem* SizeItems[3] = {}; // 8, 10, 12
     TMenuItem* AutoDot1 = nullptr;
     TPopupMenu* editpop = nullptr;

@@ -14,10 +14,7 @@ TScriptF::TScriptF(TComponent* AOwner) : TForm(AOwner)
     ScriptF = this;
 }
 
-void TScriptF::FormCreate(TObject*)
-{
-    TqzFormIni(nullptr).LoadPlacement(*this);
-}
+void TScriptF::FormCreate(TObject*) { TqzFormIni(nullptr).LoadPlacement(*this); }
 
 void TScriptF::FormDestroy(TObject*)
 {

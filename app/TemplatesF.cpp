@@ -14,10 +14,7 @@ TTemplatesF::TTemplatesF(TComponent* AOwner) : TForm(AOwner)
     TemplatesF = this;
 }
 
-void TTemplatesF::FormCreate(TObject*)
-{
-    TqzFormIni(nullptr).LoadPlacement(*this);
-}
+void TTemplatesF::FormCreate(TObject*) { TqzFormIni(nullptr).LoadPlacement(*this); }
 
 void TTemplatesF::FormDestroy(TObject*)
 {

@@ -1,9 +1,9 @@
 // The object tree window; keeps its placement and the tree settings in the program ini.
 #include "app/TreeF.h"
 
+#include "app/IniFiles32.h"
 #include "app/KovraU.h"
 #include "app/qzFormIni.h"
-#include "app/IniFiles32.h"
 
 TTreeF* TreeF = nullptr;
 

@@ -5,10 +5,7 @@
 #include "platform/core/FileUtils.h"
 #include "platform/gui/Forms.h"
 
-std::string TqzFormIni::IniFileName()
-{
-    return ProgramIni.empty() ? ChangeFileExt(ExeName(), ".ini") : ProgramIni;
-}
+std::string TqzFormIni::IniFileName() { return ProgramIni.empty() ? ChangeFileExt(ExeName(), ".ini") : ProgramIni; }
 
 // Every call opens the file afresh: nothing is cached between calls.
 void TqzFormIni::ReadBool(const std::string& Section, const std::string& Key, bool& Value) const

@@ -36,7 +36,7 @@ struct RemoveFiles {
 // 1,000,000 lines of 58 bytes and CR LF: 60 MB, written once per run.
 const std::string& BenchFile()
 {
-    static const std::string& name = [] () -> const std::string& {
+    static const std::string& name = []() -> const std::string& {
         kovra_bench::WriteTableFile(kSource);
         return kSource;
     }();

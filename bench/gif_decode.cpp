@@ -18,7 +18,8 @@ using namespace std::string_literals;
 namespace {
 
 // A plain LZW encoder (8-bit codes, a clear code when the table is full), for realistic test data.
-std::string Compress(const std::vector<uint8_t>& pixels) {
+std::string Compress(const std::vector<uint8_t>& pixels)
+{
     const int clear = 256, end = 257;
     std::string out(1, '\x08');
     std::string block;
@@ -56,13 +57,16 @@ std::string Compress(const std::vector<uint8_t>& pixels) {
             width = 9;
         } else {
             table[key] = next++;
-            if (next > (1 << width) && width < 12) ++width;
+            if (next > (1 << width) && width < 12)
+                ++width;
         }
         prefix = pixels[i];
     }
-    if (prefix >= 0) put(prefix);
+    if (prefix >= 0)
+        put(prefix);
     put(end);
-    if (bits > 0) block += static_cast<char>(acc & 0xFF);
+    if (bits > 0)
+        block += static_cast<char>(acc & 0xFF);
     if (!block.empty()) {
         out += static_cast<char>(block.size());
         out += block;
@@ -71,13 +75,15 @@ std::string Compress(const std::vector<uint8_t>& pixels) {
     return out;
 }
 
-void Word(std::string& s, int v) {
+void Word(std::string& s, int v)
+{
     s += static_cast<char>(v & 0xFF);
     s += static_cast<char>(v >> 8);
 }
 
 // Frames of W x H with a smooth pattern and some noise, 256 colours.
-std::string MakeGif(int w, int h, int frames) {
+std::string MakeGif(int w, int h, int frames)
+{
     std::string s = "GIF89a";
     Word(s, w);
     Word(s, h);
@@ -108,16 +114,19 @@ std::string MakeGif(int w, int h, int frames) {
     return s;
 }
 
-const std::string& Big() {
+const std::string& Big()
+{
     static const std::string data = MakeGif(2000, 2000, 1);
     return data;
 }
-const std::string& Animation() {
+const std::string& Animation()
+{
     static const std::string data = MakeGif(200, 200, 100);
     return data;
 }
 
-void Ours(benchmark::State& state, const std::string& data) {
+void Ours(benchmark::State& state, const std::string& data)
+{
     for (auto _ : state) {
         TGIFImage image;
         benchmark::DoNotOptimize(image.LoadFromBytes(data));
@@ -129,14 +138,16 @@ struct TReader {
     const std::string* Data;
     size_t Pos;
 };
-int ReadFromMemory(GifFileType* file, GifByteType* buffer, int count) {
+int ReadFromMemory(GifFileType* file, GifByteType* buffer, int count)
+{
     auto* reader = static_cast<TReader*>(file->UserData);
     const size_t n = std::min<size_t>(static_cast<size_t>(count), reader->Data->size() - reader->Pos);
     std::memcpy(buffer, reader->Data->data() + reader->Pos, n);
     reader->Pos += n;
     return static_cast<int>(n);
 }
-void Reference(benchmark::State& state, const std::string& data) {
+void Reference(benchmark::State& state, const std::string& data)
+{
     for (auto _ : state) {
         TReader reader{&data, 0};
         int error;
@@ -158,4 +169,4 @@ BENCHMARK(BM_Reference2000x2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Reference100Frames)->Unit(benchmark::kMillisecond);
 #endif
 
-}  // namespace
+} // namespace

@@ -37,9 +37,10 @@ std::string MakeSheet(std::size_t bytes)
     for (int i = 0; sheet.size() < bytes; ++i) {
         const std::string n = std::to_string(i);
         sheet += "/* rule " + n + " */\r\ndiv.c" + n + " p, h" + std::to_string(i % 6 + 1) + " { color: #" +
-                 std::to_string(100000 + i % 899999) + "; margin: 1em 2px 3% 4pt; font: bold 12pt/14pt Arial, "
-                 "sans-serif; border-top: 2px dashed rgb(1,2,3); background: url(bg" + n +
-                 ".gif) no-repeat left top }\r\n";
+                 std::to_string(100000 + i % 899999) +
+                 "; margin: 1em 2px 3% 4pt; font: bold 12pt/14pt Arial, "
+                 "sans-serif; border-top: 2px dashed rgb(1,2,3); background: url(bg" +
+                 n + ".gif) no-repeat left top }\r\n";
     }
     return sheet;
 }

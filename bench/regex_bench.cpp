@@ -46,10 +46,11 @@ const std::string& Text()
 {
     static const std::string text = [] {
         std::mt19937 rng(12345);
-        const char* words[] = {"int", "value", "return", "the", "data", "index", "String", "Count", "<b>",
-                               "</td>", "if", "else", "begin", "end;", "x := y + 1", "while", "Name Value",
-                               "42", "2024", "cats", "dog", "Hello", "hello,", "<a href=\"x.html\">", "foo()",
-                               "HELLO", "i2c", "category", "dogma", "bar"};
+        const char* words[] = {"int",    "value", "return",     "the",      "data",       "index",
+                               "String", "Count", "<b>",        "</td>",    "if",         "else",
+                               "begin",  "end;",  "x := y + 1", "while",    "Name Value", "42",
+                               "2024",   "cats",  "dog",        "Hello",    "hello,",     "<a href=\"x.html\">",
+                               "foo()",  "HELLO", "i2c",        "category", "dogma",      "bar"};
         std::string t = "<!DOCTYPE html>\r\n";
         t.reserve(10'500'000);
         while (t.size() < 10'000'000) {
@@ -80,8 +81,7 @@ pcre2_code* PcreCompile(const char* pattern)
 {
     int error = 0;
     PCRE2_SIZE offset = 0;
-    return pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern), PCRE2_ZERO_TERMINATED, 0, &error, &offset,
-                         nullptr);
+    return pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern), PCRE2_ZERO_TERMINATED, 0, &error, &offset, nullptr);
 }
 
 std::regex StdCompile(const Case& c)
@@ -140,8 +140,7 @@ void BM_StdRegex(benchmark::State& state)
     const std::string_view text = Subject(state);
     std::int64_t found = 0;
     for (auto _ : state) {
-        found = std::distance(std::cregex_iterator(text.data(), text.data() + text.size(), re),
-                              std::cregex_iterator());
+        found = std::distance(std::cregex_iterator(text.data(), text.data() + text.size(), re), std::cregex_iterator());
         benchmark::DoNotOptimize(found);
     }
     Finish(state, c.std, found, text.size());

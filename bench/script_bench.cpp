@@ -15,13 +15,13 @@
 // base64 tool never holds its whole output, so without this the comparison measures page faults.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <malloc.h>
 #include <fstream>
 #include <random>
 #include <string>
@@ -36,20 +36,19 @@ constexpr int kCountSteps = 10'000'000;
 constexpr int kStringSteps = 1'000'000;
 constexpr std::size_t kBase64Bytes = 50u << 20;
 
-const std::string kTavCount =
-    "0 :i.set repeat :i.1+ :i.get " + std::to_string(kCountSteps) + " >= until :i.get";
+const std::string kTavCount = "0 :i.set repeat :i.1+ :i.get " + std::to_string(kCountSteps) + " >= until :i.get";
 const std::string kLuaCount = "local i=0 repeat i=i+1 until i>=" + std::to_string(kCountSteps);
 // Appends "ab" a million times. Lua builds its text the fast idiomatic way (a table of pieces joined
 // once), since "s = s .. x" in a loop copies the whole text on every step.
 const std::string kTavString =
     "'' :s.set 0 :i.set repeat 'ab' :s.+ :i.1+ :i.get " + std::to_string(kStringSteps) + " >= until :s.get";
 // Procedure calls: the naive recursive Fibonacci number of 25 (242785 calls).
-const std::string kTavFib =
-    "fib= dup 2 < if else dup 1 - fib swap 2 - fib + endif ; 25 fib";
+const std::string kTavFib = "fib= dup 2 < if else dup 1 - fib swap 2 - fib + endif ; 25 fib";
 const std::string kLuaFib =
     "local function fib(n) if n<2 then return n end return fib(n-1)+fib(n-2) end local r=fib(25)";
-const std::string kLuaString = "local t={} local i=0 repeat t[#t+1]='ab' i=i+1 until i>=" +
-                               std::to_string(kStringSteps) + " local s=table.concat(t)";
+const std::string kLuaString =
+    "local t={} local i=0 repeat t[#t+1]='ab' i=i+1 until i>=" + std::to_string(kStringSteps) +
+    " local s=table.concat(t)";
 
 const bool kMemoryKept = [] {
     mallopt(M_MMAP_THRESHOLD, 1 << 30);
@@ -109,8 +108,8 @@ void BM_TavCompile(benchmark::State& state)
 {
     const std::size_t target = static_cast<std::size_t>(state.range(0)) << 10;
     std::string text;
-    const char* const tokens[] = {"1", "'text'", "dup", "+", ":v.set", ":v.get", "drop", "$1F", "2.5",
-                                  "[block]", ">h.get", "swap", "<", "if", "endif"};
+    const char* const tokens[] = {"1",   "'text'",  "dup",    "+",    ":v.set", ":v.get", "drop", "$1F",
+                                  "2.5", "[block]", ">h.get", "swap", "<",      "if",     "endif"};
     for (int i = 0, include = 0; text.size() < target; ++i) {
         text += tokens[i % 15];
         text += i % 10 == 9 ? " (* a comment *) " : " ";

@@ -20,8 +20,8 @@ int PosText(std::string_view SubStr, std::string_view S, int Start) noexcept
         if (up[static_cast<unsigned char>(S[i])] != head)
             continue;
         std::size_t k = 1;
-        while (k < SubStr.size()
-               && up[static_cast<unsigned char>(S[i + k])] == up[static_cast<unsigned char>(SubStr[k])])
+        while (k < SubStr.size() &&
+               up[static_cast<unsigned char>(S[i + k])] == up[static_cast<unsigned char>(SubStr[k])])
             ++k;
         if (k == SubStr.size())
             return static_cast<int>(i + 1);

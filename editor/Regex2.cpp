@@ -16,31 +16,31 @@ namespace regex2 {
 
 // Opcodes of the node program. ORDER OPCODES: Dump's name table follows these numbers.
 enum Opcode : std::uint8_t {
-    opEnd = 0,          // success
-    opBol = 1,          // start of the input
-    opEol = 2,          // end of the input
-    opAny = 3,          // any character
-    opBranch = 6,       // one alternative; the operand is a node program
-    opBack = 7,         // nothing; next points backwards
-    opExactly = 8,      // length (4 bytes) and the characters
-    opNothing = 9,      // empty
-    opStar = 10,        // single-character node follows, 0..unlimited
-    opPlus = 11,        // single-character node follows, 1..unlimited
-    opAnyDigit = 12,    // 0-9
-    opNotDigit = 13,    // not 0-9
-    opBraces = 18,      // minimum (4 bytes), maximum (4 bytes), then the single-character node
-    opComment = 19,     // nothing: comments and modifier switches
-    opExactlyCI = 20,   // as opExactly; each character also matches its other case
-    opAnyOfTiny = 25,   // 3 characters: one of them
-    opAnyButTiny = 26,  // 3 characters: none of them
+    opEnd = 0,           // success
+    opBol = 1,           // start of the input
+    opEol = 2,           // end of the input
+    opAny = 3,           // any character
+    opBranch = 6,        // one alternative; the operand is a node program
+    opBack = 7,          // nothing; next points backwards
+    opExactly = 8,       // length (4 bytes) and the characters
+    opNothing = 9,       // empty
+    opStar = 10,         // single-character node follows, 0..unlimited
+    opPlus = 11,         // single-character node follows, 1..unlimited
+    opAnyDigit = 12,     // 0-9
+    opNotDigit = 13,     // not 0-9
+    opBraces = 18,       // minimum (4 bytes), maximum (4 bytes), then the single-character node
+    opComment = 19,      // nothing: comments and modifier switches
+    opExactlyCI = 20,    // as opExactly; each character also matches its other case
+    opAnyOfTiny = 25,    // 3 characters: one of them
+    opAnyButTiny = 26,   // 3 characters: none of them
     opAnyOfFullSet = 27, // 32-byte bit set
-    opOpen = 28,        // opOpen + n (n = 1..14): group n starts
-    opClose = 43,       // opClose + n: group n ends
+    opOpen = 28,         // opOpen + n (n = 1..14): group n starts
+    opClose = 43,        // opClose + n: group n ends
     opLast = opClose + 14,
 };
 
 constexpr std::uint8_t kMagic = 216;
-constexpr int kHeader = 5;            // opcode + next offset
+constexpr int kHeader = 5;             // opcode + next offset
 constexpr int kUnlimited = 2147483646; // maximum of an open counter
 constexpr std::size_t kMaxBacktrack = std::size_t(1) << 22;
 // The default bound on the steps of one search: enough for any search that ends in reasonable time
@@ -80,11 +80,15 @@ inline int NextOf(const std::uint8_t* code, int n) noexcept
 inline bool IsSingleCharOp(std::uint8_t op) noexcept
 {
     switch (op) {
-    case opAny: case opAnyDigit: case opNotDigit: case opExactly: case opExactlyCI:
-    case opAnyOfTiny: case opAnyButTiny: case opAnyOfFullSet:
-        return true;
-    default:
-        return false;
+    case opAny:
+    case opAnyDigit:
+    case opNotDigit:
+    case opExactly:
+    case opExactlyCI:
+    case opAnyOfTiny:
+    case opAnyButTiny:
+    case opAnyOfFullSet: return true;
+    default: return false;
     }
 }
 
@@ -103,7 +107,7 @@ struct Program {
     bool anchored = false;
     std::string mustContain;
     std::array<bool, 256> firstChars{};
-    int groups = 1; // subexpressions in use: the whole match and the groups
+    int groups = 1;               // subexpressions in use: the whole match and the groups
     std::vector<Backtrack> stack; // matcher scratch, kept between searches
 };
 
@@ -116,12 +120,15 @@ struct CompileFailure {
 // node in front of an operand just made keeps every link valid).
 class Compiler {
 public:
-    Compiler(const std::string& expression, int modifiers, const std::string& spaceChars,
-             const std::string& wordChars, const unsigned char* invert)
-        : start_(expression.c_str()), p_(start_), mods_(modifiers), spaceChars_(spaceChars),
-          wordChars_(wordChars), invert_(invert)
-    {
-    }
+    Compiler(const std::string& expression, int modifiers, const std::string& spaceChars, const std::string& wordChars,
+             const unsigned char* invert)
+        : start_(expression.c_str()),
+          p_(start_),
+          mods_(modifiers),
+          spaceChars_(spaceChars),
+          wordChars_(wordChars),
+          invert_(invert)
+    {}
 
     std::unique_ptr<Program> Run()
     {
@@ -345,14 +352,8 @@ private:
         return ret;
     }
 
-    static bool IsMeta(char c)
-    {
-        return std::strchr("^$.[()|?+*\\{", c) != nullptr && c != '\0';
-    }
-    static bool IsClassEscape(char c)
-    {
-        return c == 'd' || c == 'D' || c == 's' || c == 'S' || c == 'w' || c == 'W';
-    }
+    static bool IsMeta(char c) { return std::strchr("^$.[()|?+*\\{", c) != nullptr && c != '\0'; }
+    static bool IsClassEscape(char c) { return c == 'd' || c == 'D' || c == 's' || c == 'S' || c == 'w' || c == 'W'; }
     static int HexValue(char c)
     {
         if (c >= '0' && c <= '9')
@@ -388,8 +389,7 @@ private:
             ++p_;
             return static_cast<unsigned char>(hi * 16 + lo);
         }
-        default:
-            return static_cast<unsigned char>(e);
+        default: return static_cast<unsigned char>(e);
         }
     }
 
@@ -437,12 +437,8 @@ private:
     {
         flags = 0;
         switch (*p_) {
-        case '^':
-            ++p_;
-            return EmitNode(opBol);
-        case '$':
-            ++p_;
-            return EmitNode(opEol);
+        case '^': ++p_; return EmitNode(opBol);
+        case '$': ++p_; return EmitNode(opEol);
         case '.':
             ++p_;
             flags = kHasWidth | kSimple;
@@ -467,12 +463,10 @@ private:
         }
         case '\0':
         case '|':
-        case ')':
-            Fail(114);
+        case ')': Fail(114);
         case '?':
         case '+':
-        case '*':
-            Fail(115);
+        case '*': Fail(115);
         case '{':
             if (RepeatFollows(p_))
                 Fail(115);
@@ -496,8 +490,7 @@ private:
             FoldCase(set);
             return EmitClass(set, e == 'S' || e == 'W');
         }
-        default:
-            return Literal(flags);
+        default: return Literal(flags);
         }
     }
 
@@ -689,9 +682,7 @@ private:
                 const std::uint8_t* operand = code + n + kHeader;
                 int next = -1;
                 switch (op) {
-                case opBol:
-                    addAll();
-                    break;
+                case opBol: addAll(); break;
                 case opExactly:
                     if (ReadInt(operand) > 0)
                         set[operand[4]] = true;
@@ -702,9 +693,7 @@ private:
                         set[invert_[operand[4]]] = true;
                     }
                     break;
-                case opAny:
-                    addAll();
-                    break;
+                case opAny: addAll(); break;
                 case opAnyDigit:
                     for (int c = '0'; c <= '9'; ++c)
                         set[static_cast<std::size_t>(c)] = true;
@@ -742,9 +731,7 @@ private:
                     work.push_back(n + kHeader);
                     next = NextOf(code, n);
                     break;
-                case opPlus:
-                    work.push_back(n + kHeader);
-                    break;
+                case opPlus: work.push_back(n + kHeader); break;
                 case opBraces:
                     work.push_back(n + kHeader + 8);
                     if (ReadInt(operand) == 0)
@@ -752,9 +739,7 @@ private:
                     break;
                 case opNothing:
                 case opBack:
-                case opComment:
-                    next = NextOf(code, n);
-                    break;
+                case opComment: next = NextOf(code, n); break;
                 default:
                     if (op > opOpen && op <= opLast)
                         next = NextOf(code, n);
@@ -813,11 +798,18 @@ class Matcher {
 public:
     Matcher(Program& prog, const std::string& input, const unsigned char* invert, int* startp, int* endp,
             std::uint64_t stepLimit, std::uint64_t& steps, TRegex2& owner)
-        : code_(prog.code.data()), in_(reinterpret_cast<const unsigned char*>(input.data())),
-          end_(static_cast<int>(input.size())), invert_(invert), startp_(startp), endp_(endp),
-          groups_(prog.groups), stack_(prog.stack), stepLimit_(stepLimit), steps_(steps), owner_(owner)
-    {
-    }
+        : code_(prog.code.data()),
+          in_(reinterpret_cast<const unsigned char*>(input.data())),
+          end_(static_cast<int>(input.size())),
+          invert_(invert),
+          startp_(startp),
+          endp_(endp),
+          groups_(prog.groups),
+          stack_(prog.stack),
+          stepLimit_(stepLimit),
+          steps_(steps),
+          owner_(owner)
+    {}
 
     // True with matchEnd set when the program matches at pos.
     bool Run(int pos, int& matchEnd)
@@ -834,9 +826,7 @@ public:
             const std::uint8_t op = code_[pc];
             bool ok = true;
             switch (op) {
-            case opEnd:
-                matchEnd = pos;
-                return true;
+            case opEnd: matchEnd = pos; return true;
             case opBol:
                 ok = pos == 0;
                 pc = NextOf(code_, pc);
@@ -857,7 +847,8 @@ public:
                 break;
             case opExactly: {
                 const int len = ReadInt(code_ + pc + kHeader);
-                ok = end_ - pos >= len && std::memcmp(in_ + pos, code_ + pc + kHeader + 4, static_cast<std::size_t>(len)) == 0;
+                ok = end_ - pos >= len &&
+                     std::memcmp(in_ + pos, code_ + pc + kHeader + 4, static_cast<std::size_t>(len)) == 0;
                 pos += len;
                 pc = NextOf(code_, pc);
                 break;
@@ -881,9 +872,7 @@ public:
             }
             case opNothing:
             case opBack:
-            case opComment:
-                pc = NextOf(code_, pc);
-                break;
+            case opComment: pc = NextOf(code_, pc); break;
             case opStar:
             case opPlus:
             case opBraces: {
@@ -926,24 +915,15 @@ private:
     {
         const std::uint8_t* operand = code_ + node + kHeader;
         switch (code_[node]) {
-        case opAny:
-            return true;
-        case opAnyDigit:
-            return c >= '0' && c <= '9';
-        case opNotDigit:
-            return c < '0' || c > '9';
-        case opExactly:
-            return c == operand[4];
-        case opExactlyCI:
-            return c == operand[4] || c == invert_[operand[4]];
-        case opAnyOfTiny:
-            return c == operand[0] || c == operand[1] || c == operand[2];
-        case opAnyButTiny:
-            return c != operand[0] && c != operand[1] && c != operand[2];
-        case opAnyOfFullSet:
-            return (operand[c >> 3] & (1u << (c & 7))) != 0;
-        default:
-            return false;
+        case opAny: return true;
+        case opAnyDigit: return c >= '0' && c <= '9';
+        case opNotDigit: return c < '0' || c > '9';
+        case opExactly: return c == operand[4];
+        case opExactlyCI: return c == operand[4] || c == invert_[operand[4]];
+        case opAnyOfTiny: return c == operand[0] || c == operand[1] || c == operand[2];
+        case opAnyButTiny: return c != operand[0] && c != operand[1] && c != operand[2];
+        case opAnyOfFullSet: return (operand[c >> 3] & (1u << (c & 7))) != 0;
+        default: return false;
         }
     }
 
@@ -971,7 +951,8 @@ private:
     int CountRepeat(int operand, int pos, int max)
     {
         const std::uint8_t op = code_[operand];
-        if (!IsSingleCharOp(op) || (op == opExactly || op == opExactlyCI ? ReadInt(code_ + operand + kHeader) != 1 : false))
+        if (!IsSingleCharOp(op) ||
+            (op == opExactly || op == opExactlyCI ? ReadInt(code_ + operand + kHeader) != 1 : false))
             owner_.Error(1000);
         const int limit = std::min(max, end_ - pos);
         if (op == opAny)
@@ -1015,12 +996,8 @@ private:
             const Backtrack e = stack_.back();
             stack_.pop_back();
             switch (e.kind) {
-            case Backtrack::RestoreStart:
-                startp_[e.node] = e.extra;
-                break;
-            case Backtrack::RestoreEnd:
-                endp_[e.node] = e.extra;
-                break;
+            case Backtrack::RestoreStart: startp_[e.node] = e.extra; break;
+            case Backtrack::RestoreEnd: endp_[e.node] = e.extra; break;
             case Backtrack::Alternative: {
                 const int sibling = NextOf(code_, e.node);
                 if (sibling >= 0 && code_[sibling] == opBranch)
@@ -1063,10 +1040,11 @@ private:
 // Listing of one program: a node per line with its offset, name, operand and next node.
 std::string DumpProgram(const Program& prog)
 {
-    static const char* const kNames[] = {"END", "BOL", "EOL", "ANY", "?4", "?5", "BRANCH", "BACK", "EXACTLY",
-                                         "NOTHING", "STAR", "PLUS", "ANYDIGIT", "NOTDIGIT", "?14", "?15", "?16",
-                                         "?17", "BRACES", "COMMENT", "EXACTLYCI", "?21", "?22", "?23", "?24",
-                                         "ANYOFTINY", "ANYBUTTINY", "ANYOFFULLSET"};
+    static const char* const kNames[] = {"END",      "BOL",       "EOL",        "ANY",         "?4",   "?5",
+                                         "BRANCH",   "BACK",      "EXACTLY",    "NOTHING",     "STAR", "PLUS",
+                                         "ANYDIGIT", "NOTDIGIT",  "?14",        "?15",         "?16",  "?17",
+                                         "BRACES",   "COMMENT",   "EXACTLYCI",  "?21",         "?22",  "?23",
+                                         "?24",      "ANYOFTINY", "ANYBUTTINY", "ANYOFFULLSET"};
     auto charText = [](unsigned char c) {
         if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\')
             return std::string(1, static_cast<char>(c));
@@ -1137,8 +1115,7 @@ std::string DumpProgram(const Program& prog)
             length += 8;
             break;
         }
-        default:
-            break;
+        default: break;
         }
         const int next = NextOf(code, n);
         out += next < 0 ? "\n" : " -> " + std::to_string(next) + "\n";
@@ -1163,7 +1140,8 @@ std::string DumpProgram(const Program& prog)
 using namespace regex2;
 
 TRegex2::TRegex2()
-    : spaceChars_(" \t\n\r\f"), wordChars_("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_"),
+    : spaceChars_(" \t\n\r\f"),
+      wordChars_("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_"),
       invertCase_(&InvertCaseDefault)
 {
     SetInvertCase(&InvertCaseDefault);
@@ -1294,8 +1272,7 @@ bool TRegex2::ExecPos(int Offset)
     if (Offset > len + 1)
         return false;
     const std::uint64_t limit =
-        stepLimit_ != 0 ? stepLimit_
-                        : kBaseSteps + kStepsPerChar * static_cast<std::uint64_t>(len - (Offset - 1) + 1);
+        stepLimit_ != 0 ? stepLimit_ : kBaseSteps + kStepsPerChar * static_cast<std::uint64_t>(len - (Offset - 1) + 1);
     Program& prog = *program_;
     Matcher matcher(prog, input_, invertTable_, startp_, endp_, limit, steps_, *this);
     auto attempt = [&](int pos) {
@@ -1458,7 +1435,4 @@ std::string TRegex2::ErrorMsg(int Code) const
     }
 }
 
-std::string TRegex2::Dump() const
-{
-    return compiled_ && program_ ? DumpProgram(*program_) : std::string();
-}
+std::string TRegex2::Dump() const { return compiled_ && program_ ? DumpProgram(*program_) : std::string(); }

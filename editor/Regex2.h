@@ -15,8 +15,7 @@ class ERegexError : public Exception {
 public:
     ERegexError(std::string message, int errorCode, int compilerErrorPos)
         : Exception(std::move(message)), ErrorCode(errorCode), CompilerErrorPos(compilerErrorPos)
-    {
-    }
+    {}
     int ErrorCode;
     int CompilerErrorPos;
 };

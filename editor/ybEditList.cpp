@@ -67,10 +67,7 @@ void TybEditList::PutObject(int Index, TObject* AObject)
     items_[static_cast<std::size_t>(Index)].Object = AObject;
 }
 
-void TybEditList::AppendLine(std::string&& S)
-{
-    items_.push_back(Item{std::move(S), nullptr});
-}
+void TybEditList::AppendLine(std::string&& S) { items_.push_back(Item{std::move(S), nullptr}); }
 
 int TybEditList::Add(const std::string& S)
 {
@@ -166,8 +163,7 @@ void TybEditList::InsertLines(int Index, std::vector<std::string>&& NewLines)
     block.reserve(NewLines.size());
     for (auto& s : NewLines)
         block.push_back(Item{std::move(s), nullptr});
-    items_.insert(items_.begin() + Index, std::make_move_iterator(block.begin()),
-                  std::make_move_iterator(block.end()));
+    items_.insert(items_.begin() + Index, std::make_move_iterator(block.begin()), std::make_move_iterator(block.end()));
     if (OnInserted)
         for (int i = 0; i < static_cast<int>(block.size()); ++i)
             OnInserted(Index + i);

@@ -12,15 +12,9 @@
 
 namespace {
 
-TPoint MinPoint(TPoint a, TPoint b) noexcept
-{
-    return (a.Y < b.Y || (a.Y == b.Y && a.X <= b.X)) ? a : b;
-}
+TPoint MinPoint(TPoint a, TPoint b) noexcept { return (a.Y < b.Y || (a.Y == b.Y && a.X <= b.X)) ? a : b; }
 
-TPoint MaxPoint(TPoint a, TPoint b) noexcept
-{
-    return (a.Y > b.Y || (a.Y == b.Y && a.X >= b.X)) ? a : b;
-}
+TPoint MaxPoint(TPoint a, TPoint b) noexcept { return (a.Y > b.Y || (a.Y == b.Y && a.X >= b.X)) ? a : b; }
 
 } // namespace
 
@@ -71,10 +65,7 @@ TybEditModel::~TybEditModel()
 // ---------------------------------------------------------------------------------------------------------
 // Whole text
 
-std::string TybEditModel::GetAllText() const
-{
-    return lines_->Text();
-}
+std::string TybEditModel::GetAllText() const { return lines_->Text(); }
 
 void TybEditModel::SetAllText(std::string_view Text)
 {
@@ -429,15 +420,9 @@ void TybEditModel::SetGutterWidth(int Value)
 // ---------------------------------------------------------------------------------------------------------
 // Selection
 
-TPoint TybEditModel::GetSelectionBegin() const noexcept
-{
-    return MinPoint(blockBegin_, blockEnd_);
-}
+TPoint TybEditModel::GetSelectionBegin() const noexcept { return MinPoint(blockBegin_, blockEnd_); }
 
-TPoint TybEditModel::GetSelectionEnd() const noexcept
-{
-    return MaxPoint(blockBegin_, blockEnd_);
-}
+TPoint TybEditModel::GetSelectionEnd() const noexcept { return MaxPoint(blockBegin_, blockEnd_); }
 
 bool TybEditModel::HasSelection() const noexcept
 {
@@ -499,8 +484,7 @@ bool TybEditModel::IsInSelection(TPoint P) const noexcept
     if (P.Y < b.Y || P.Y > e.Y || b == e)
         return false;
     switch (selectionMode_) {
-    case smLine:
-        return true;
+    case smLine: return true;
     case smColumn: {
         const int a = std::min(b.X, e.X), z = std::max(b.X, e.X);
         return a != z && P.X >= a && P.X < z;
@@ -515,15 +499,9 @@ bool TybEditModel::IsInSelection(TPoint P) const noexcept
     }
 }
 
-std::string TybEditModel::GetSelectedText() const
-{
-    return SelectedText(true);
-}
+std::string TybEditModel::GetSelectedText() const { return SelectedText(true); }
 
-std::string TybEditModel::GetSelectedTextForUndo() const
-{
-    return SelectedText(selectionMode_ != smColumn);
-}
+std::string TybEditModel::GetSelectedTextForUndo() const { return SelectedText(selectionMode_ != smColumn); }
 
 std::string TybEditModel::SelectedText(bool PadColumns) const
 {
@@ -678,10 +656,7 @@ void TybEditModel::SetSelStart(int Offset)
     blockBegin_ = ClampSelectionPoint(caret_);
 }
 
-void TybEditModel::SetSelEnd(int Offset)
-{
-    SetSelectionEnd(OffsetToPosition(*lines_, Offset));
-}
+void TybEditModel::SetSelEnd(int Offset) { SetSelectionEnd(OffsetToPosition(*lines_, Offset)); }
 
 TPoint TybEditModel::TextPosToClient(TPoint P) const noexcept
 {

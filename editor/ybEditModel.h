@@ -179,8 +179,8 @@ public:
     // Records a change made by an editing command (clears the redo list unless a replay records it).
     // LineLength: for a stream insertion, the length of Start's line before it; AddedLines: for a column
     // insertion, the lines it appended below the text.
-    void AddUndoRecord(TybUndoReason Reason, TPoint Start, TPoint End, const std::string& Text,
-                       TSelectionMode SelMode, int LineLength = -1, int AddedLines = 0);
+    void AddUndoRecord(TybUndoReason Reason, TPoint Start, TPoint End, const std::string& Text, TSelectionMode SelMode,
+                       int LineLength = -1, int AddedLines = 0);
     bool Modified() const noexcept { return modified_; }
     void SetModified(bool Value);
     // The line break command: splits the caret line (auto indent as the options say) with an undo record.
@@ -190,7 +190,10 @@ public:
     // ---- marks and bookmarks ----
     TMarkList& Marks() noexcept { return *marks_; }
     TybBookMarkOpt& BookMarkOptions() noexcept { return *bookMarkOptions_; }
-    TMark* Bookmark(int N) const noexcept { return N >= 0 && N < 10 ? bookmarks_[static_cast<std::size_t>(N)] : nullptr; }
+    TMark* Bookmark(int N) const noexcept
+    {
+        return N >= 0 && N < 10 ? bookmarks_[static_cast<std::size_t>(N)] : nullptr;
+    }
     void SetBookmark(int N, int Column, int Line);
     void ClearBookmark(int N);
     void GotoBookmark(int N);
@@ -307,7 +310,7 @@ private:
     bool readOnly_ = false;
     bool modified_ = false;
     bool linesChanging_ = false;
-    int replaying_ = 0; // > 0 while Undo or Redo records their counterparts
+    int replaying_ = 0;               // > 0 while Undo or Redo records their counterparts
     bool keepTrailingBlanks_ = false; // set while an undo removes an insertion
 
     int paintLock_ = 0;

@@ -10,10 +10,7 @@
 
 namespace {
 
-TPoint MinPoint(TPoint a, TPoint b) noexcept
-{
-    return (a.Y < b.Y || (a.Y == b.Y && a.X <= b.X)) ? a : b;
-}
+TPoint MinPoint(TPoint a, TPoint b) noexcept { return (a.Y < b.Y || (a.Y == b.Y && a.X <= b.X)) ? a : b; }
 
 // Removes trailing blanks (spaces only: a trailing tab is text that padding could not bring back).
 std::string TrimTrailingBlanks(std::string s)
@@ -71,10 +68,7 @@ void WithPaintLock(TybEditModel& Model, F&& f)
     Model.UnlockPainting();
 }
 
-bool IsInsertion(TybUndoReason r) noexcept
-{
-    return r == urInsert || r == urPasteInsert || r == urDropInsert;
-}
+bool IsInsertion(TybUndoReason r) noexcept { return r == urInsert || r == urPasteInsert || r == urDropInsert; }
 
 } // namespace
 
@@ -114,15 +108,9 @@ void TybEditModel::ReplaceSelectionInMode(TSelectionMode Mode, const std::string
             DeleteSelection(b, e);
         if (!Text.empty()) {
             switch (Mode) {
-            case smNormal:
-                InsertNormal(Text);
-                break;
-            case smColumn:
-                InsertColumn(Text, Width);
-                break;
-            case smLine:
-                InsertLines(Text);
-                break;
+            case smNormal: InsertNormal(Text); break;
+            case smColumn: InsertColumn(Text, Width); break;
+            case smLine: InsertLines(Text); break;
             }
         }
         if (LineCount() == 0)
@@ -437,8 +425,8 @@ void TybEditModel::UndoOne()
         case urBackDelete:
         case urReplaceDelete:
         case urDropDelete: {
-            TPoint p = mode == smColumn ? TPoint{std::min(start.X, end.X), std::min(start.Y, end.Y)}
-                                        : MinPoint(start, end);
+            TPoint p =
+                mode == smColumn ? TPoint{std::min(start.X, end.X), std::min(start.Y, end.Y)} : MinPoint(start, end);
             if (reason == urForwardDelete && p.Y > LineCount()) {
                 // The deleted text was the last line with its line break: give it a line to return to
                 // below the remaining ones, and put it back without the break.
@@ -465,8 +453,9 @@ void TybEditModel::UndoOne()
             std::string s = GetCurrentLine();
             int lead = 0;
             if (HasOption(ybeoAutoIndent))
-                while (lead < static_cast<int>(text.size()) && static_cast<unsigned char>(text[static_cast<std::size_t>(lead)]) >= 1
-                       && static_cast<unsigned char>(text[static_cast<std::size_t>(lead)]) <= 32)
+                while (lead < static_cast<int>(text.size()) &&
+                       static_cast<unsigned char>(text[static_cast<std::size_t>(lead)]) >= 1 &&
+                       static_cast<unsigned char>(text[static_cast<std::size_t>(lead)]) <= 32)
                     ++lead;
             if (static_cast<int>(s.size()) < caret_.X - 1 && lead == 0)
                 s.resize(static_cast<std::size_t>(caret_.X - 1), ' ');
@@ -497,8 +486,7 @@ void TybEditModel::UndoOne()
             SetSelectionEnd(end);
             break;
         }
-        default:
-            break;
+        default: break;
         }
     });
 }
@@ -593,8 +581,7 @@ void TybEditModel::RedoOne()
         SetSelectionEnd(TPoint{end.X - static_cast<int>(pieces.back().size()), end.Y});
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -618,8 +605,9 @@ void TybEditModel::LineBreak(bool InsertLine)
             while (y > 1 && LineAt(y).empty())
                 --y;
             const std::string& ref = LineAt(y);
-            while (n < static_cast<int>(ref.size()) && static_cast<unsigned char>(ref[static_cast<std::size_t>(n)]) >= 1
-                   && static_cast<unsigned char>(ref[static_cast<std::size_t>(n)]) <= 32)
+            while (n < static_cast<int>(ref.size()) &&
+                   static_cast<unsigned char>(ref[static_cast<std::size_t>(n)]) >= 1 &&
+                   static_cast<unsigned char>(ref[static_cast<std::size_t>(n)]) <= 32)
                 ++n;
         }
         const int len = static_cast<int>(s.size());

@@ -137,7 +137,8 @@ void TybEditModel::SetBookmark(int N, int Column, int Line)
     if (mark == nullptr)
         return;
     for (int i = 0; i < 10; ++i)
-        if (bookmarks_[static_cast<std::size_t>(i)] != nullptr && bookmarks_[static_cast<std::size_t>(i)]->Line() == Line)
+        if (bookmarks_[static_cast<std::size_t>(i)] != nullptr &&
+            bookmarks_[static_cast<std::size_t>(i)]->Line() == Line)
             ClearBookmark(i);
     ClearBookmark(N);
     bookmarks_[static_cast<std::size_t>(N)] = mark;

@@ -132,10 +132,7 @@ void TybMethodChain::Fire()
     }
 }
 
-void TybMethodChain::CallEvent(const TybMethod& Event)
-{
-    Event(this);
-}
+void TybMethodChain::CallEvent(const TybMethod& Event) { Event(this); }
 
 bool TybMethodChain::DoHandleException(Exception& E)
 {
@@ -145,8 +142,8 @@ bool TybMethodChain::DoHandleException(Exception& E)
     try {
         ExceptionHandler(this, E, doContinue);
     } catch (...) {
-        throw EybMethodChain(ClassName()
-                             + ".DoHandleException : MUST NOT occur any kind of exception in ExceptionHandler");
+        throw EybMethodChain(ClassName() +
+                             ".DoHandleException : MUST NOT occur any kind of exception in ExceptionHandler");
     }
     return doContinue;
 }

@@ -51,12 +51,12 @@ public:
     // Clamped to 2..12; also resets the effective digit count.
     void SetDigitCount(int Value);
     void SetLeadingZeros(bool Value);
-    void SetLeftOffset(int Value);   // negative values become 0
-    void SetRightOffset(int Value);  // negative values become 0
+    void SetLeftOffset(int Value);  // negative values become 0
+    void SetRightOffset(int Value); // negative values become 0
     void SetShowLineNumbers(bool Value);
     void SetUseFontStyle(bool Value);
     void SetVisible(bool Value);
-    void SetWidth(int Value);        // negative values become 0
+    void SetWidth(int Value); // negative values become 0
     void SetZeroStart(bool Value);
 
     // Copies every setting but Cursor and UseFontStyle, then fires OnChange once.

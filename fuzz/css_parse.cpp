@@ -55,12 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
         ParseStyleSheet(styles, ch, get, "", &peek);
         break;
     }
-    case 1:
-        ParseStyleSheetText(styles, text, "/d/");
-        break;
-    case 2:
-        ParseStyleSheetText(styles, text, "http://h/a/");
-        break;
+    case 1: ParseStyleSheetText(styles, text, "/d/"); break;
+    case 2: ParseStyleSheetText(styles, text, "http://h/a/"); break;
     default:
         ParseStyleAttribute(text, attr);
         UseProperties(attr);

@@ -45,8 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
             if (t.Sy == Symb::Script)
                 t.InScript = !t.InScript;
         }
-    } catch (const EParseError&) {
-    }
+    } catch (const EParseError&) {}
     std::unique_ptr<TUrlTarget> link;
     map.HitTest(5, 5, link);
     return 0;

@@ -43,7 +43,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         if (mods & 8)
             (void)re.Replace(subject, "#");
-    } catch (const ERegexError&) {
-    }
+    } catch (const ERegexError&) {}
     return 0;
 }

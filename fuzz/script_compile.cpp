@@ -36,8 +36,7 @@ void Configure(TtavScript& s)
         v = Variant(prompt);
         handled = true;
     };
-    s.onGetObject = [](TObject*, const std::string&, const std::string&, Variant& v, bool& handled,
-                       std::string&) {
+    s.onGetObject = [](TObject*, const std::string&, const std::string&, Variant& v, bool& handled, std::string&) {
         v = Variant(3);
         handled = true;
     };
@@ -69,7 +68,7 @@ std::string Run(TtavScript& s, const script::Program& program)
     } catch (const Exception& e) {
         error = e.Message();
     } catch (const std::exception&) {
-        error = "out of memory";  // as Execute reports it
+        error = "out of memory"; // as Execute reports it
     }
     return Outcome(st, program, error);
 }
@@ -92,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     try {
         s.SetScript(std::string(reinterpret_cast<const char*>(data), size));
     } catch (const Exception&) {
-        return 0;  // compile errors are expected outcomes
+        return 0; // compile errors are expected outcomes
     }
     try {
         s.Execute();
@@ -115,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string a = Run(one, fused);
     const std::string b = Run(other, unfused);
     if (a.starts_with("Script timed out") || b.starts_with("Script timed out"))
-        return 0;  // where a run stops at its deadline depends on the clock
+        return 0; // where a run stops at its deadline depends on the clock
     if (a != b)
         __builtin_trap();
     return 0;

@@ -37,8 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)HTMLColorToColor(s);
     try {
         (void)Base64Decode(s);
-    } catch (const Exception&) {
-    }
+    } catch (const Exception&) {}
     if (Base64Decode(Base64Encode(s)) != s)
         __builtin_trap();
     if (DecryptString(EncryptString(s, 0x1234, 52845, 22719), 0x1234, 52845, 22719) != s)

@@ -12,13 +12,25 @@ namespace {
 constexpr char EofCh = 26;
 
 // ORDER: the shorthand names select the expansion.
-constexpr const char* kShorthands[] = {"margin",       "padding",       "border-width", "border",
-                                       "border-top",   "border-right",  "border-bottom", "border-left",
-                                       "font",         "background",    "list-style"};
-enum Shorthand { shMargin, shPadding, shBorderWidth, shBorder, shBorderTop, shBorderRight, shBorderBottom,
-                 shBorderLeft, shFont, shBackground, shListStyle, shNone };
+constexpr const char* kShorthands[] = {"margin",     "padding",      "border-width",  "border",
+                                       "border-top", "border-right", "border-bottom", "border-left",
+                                       "font",       "background",   "list-style"};
+enum Shorthand {
+    shMargin,
+    shPadding,
+    shBorderWidth,
+    shBorder,
+    shBorderTop,
+    shBorderRight,
+    shBorderBottom,
+    shBorderLeft,
+    shFont,
+    shBackground,
+    shListStyle,
+    shNone
+};
 
-constexpr const char* kBorderStyles[] = {"none", "solid", "dashed", "dotted", "double",
+constexpr const char* kBorderStyles[] = {"none",   "solid", "dashed", "dotted", "double",
                                          "groove", "inset", "outset", "ridge"};
 
 // Largest count of words and functions a shorthand looks at.
@@ -89,28 +101,16 @@ public:
         switch (sh) {
         case shMargin:
         case shPadding:
-        case shBorderWidth:
-            Box(sh, Value);
-            break;
+        case shBorderWidth: Box(sh, Value); break;
         case shBorder:
         case shBorderTop:
         case shBorderRight:
         case shBorderBottom:
-        case shBorderLeft:
-            Border(sh, Value);
-            break;
-        case shFont:
-            Font(Raw);
-            break;
-        case shBackground:
-            Background(Value);
-            break;
-        case shListStyle:
-            ListStyle(Value);
-            break;
-        case shNone:
-            Set(Name, Resolve(Value));
-            break;
+        case shBorderLeft: Border(sh, Value); break;
+        case shFont: Font(Raw); break;
+        case shBackground: Background(Value); break;
+        case shListStyle: ListStyle(Value); break;
+        case shNone: Set(Name, Resolve(Value)); break;
         }
     }
 
@@ -196,7 +196,7 @@ private:
             else if (in(w, weights))
                 Set("font-weight", w);
             else if (w == "small-caps")
-                Set("font-variant", w);  // not one of the stored properties: dropped by the store
+                Set("font-variant", w); // not one of the stored properties: dropped by the store
             else if (in(w, sizes) || IsDigit(w[0]))
                 Set("font-size", w);
             else
@@ -253,8 +253,7 @@ public:
     TCssReader(TStyleList& Styles, const TStyleGetChar& GetChar, const TStyleGetChar* PeekChar,
                std::string_view LinkPath)
         : Styles(Styles), GetChar(GetChar), PeekChar(PeekChar), LinkPath(LinkPath)
-    {
-    }
+    {}
 
     char Parse(char Ch)
     {

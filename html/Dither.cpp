@@ -6,11 +6,14 @@
 #include <cstring>
 #include <new>
 
-bool TDibImage::Allocate(int width, int height, int bitCount) {
+bool TDibImage::Allocate(int width, int height, int bitCount)
+{
     Width = Height = 0;
     Bits.clear();
-    if (width <= 0 || height <= 0 || (bitCount != 8 && bitCount != 24)) return false;
-    if (int64_t{width} * height > kMaxImagePixels) return false;
+    if (width <= 0 || height <= 0 || (bitCount != 8 && bitCount != 24))
+        return false;
+    if (int64_t{width} * height > kMaxImagePixels)
+        return false;
     BitCount = bitCount;
     Width = width;
     Height = height;
@@ -18,54 +21,68 @@ bool TDibImage::Allocate(int width, int height, int bitCount) {
     return true;
 }
 
-TPaletteEntry TDibImage::Pixel(int x, int y) const {
+TPaletteEntry TDibImage::Pixel(int x, int y) const
+{
     const uint8_t* row = Row(y);
-    if (BitCount == 24) return {row[x * 3 + 2], row[x * 3 + 1], row[x * 3]};
+    if (BitCount == 24)
+        return {row[x * 3 + 2], row[x * 3 + 1], row[x * 3]};
     const uint8_t index = row[x];
     return index < Palette.size() ? Palette[index] : TPaletteEntry{};
 }
 
-const TPalette& SystemPalette20() {
-    static const TPalette palette = {
-        {0, 0, 0},       {128, 0, 0},     {0, 128, 0},     {128, 128, 0},   {0, 0, 128},
-        {128, 0, 128},   {0, 128, 128},   {192, 192, 192}, {192, 220, 192}, {166, 202, 240},
-        {255, 251, 240}, {160, 160, 164}, {128, 128, 128}, {255, 0, 0},     {0, 255, 0},
-        {255, 255, 0},   {0, 0, 255},     {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
+const TPalette& SystemPalette20()
+{
+    static const TPalette palette = {{0, 0, 0},       {128, 0, 0},     {0, 128, 0},     {128, 128, 0},
+                                     {0, 0, 128},     {128, 0, 128},   {0, 128, 128},   {192, 192, 192},
+                                     {192, 220, 192}, {166, 202, 240}, {255, 251, 240}, {160, 160, 164},
+                                     {128, 128, 128}, {255, 0, 0},     {0, 255, 0},     {255, 255, 0},
+                                     {0, 0, 255},     {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
     return palette;
 }
 
-TPalette WebPalette() {
+TPalette WebPalette()
+{
     TPalette palette;
     palette.reserve(216);
     for (int r = 0; r < 6; ++r)
         for (int g = 0; g < 6; ++g)
             for (int b = 0; b < 6; ++b)
-                palette.push_back({static_cast<uint8_t>(r * 51), static_cast<uint8_t>(g * 51),
-                                   static_cast<uint8_t>(b * 51)});
+                palette.push_back(
+                    {static_cast<uint8_t>(r * 51), static_cast<uint8_t>(g * 51), static_cast<uint8_t>(b * 51)});
     return palette;
 }
 
 // ---- row access ---------------------------------------------------------------------------------
 
-TDIB::TDIB(TDibImage& bitmap, int bitCount) : bitmap_(bitmap) {
-    if (bitCount != 8 && bitCount != 24) throw GIFException("Invalid pixel format");
+TDIB::TDIB(TDibImage& bitmap, int bitCount) : bitmap_(bitmap)
+{
+    if (bitCount != 8 && bitCount != 24)
+        throw GIFException("Invalid pixel format");
     // Rows are addressed from the description: pixels that do not cover it would be read past.
-    if (!bitmap.Empty() && ((bitmap.BitCount != 8 && bitmap.BitCount != 24) ||
-                            bitmap.Bits.size() < static_cast<size_t>(bitmap.Stride()) * static_cast<size_t>(bitmap.Height)))
+    if (!bitmap.Empty() &&
+        ((bitmap.BitCount != 8 && bitmap.BitCount != 24) ||
+         bitmap.Bits.size() < static_cast<size_t>(bitmap.Stride()) * static_cast<size_t>(bitmap.Height)))
         throw GIFException("Bitmap image is not valid");
 }
 
-uint8_t* TDIB::GetScanline(int row) {
-    if (bitmap_.Bits.empty()) throw GIFException("Image has no DIB");
-    if (row < 0 || row >= bitmap_.Height) throw GIFException("Scan line index out of range");
+uint8_t* TDIB::GetScanline(int row)
+{
+    if (bitmap_.Bits.empty())
+        throw GIFException("Image has no DIB");
+    if (row < 0 || row >= bitmap_.Height)
+        throw GIFException("Scan line index out of range");
     return bitmap_.Row(row);
 }
 
-TDIBReader::TDIBReader(TDibImage& bitmap, int bitCount) : TDIB(bitmap, bitCount) {
-    if (bitmap.BitCount == bitCount || bitmap.Empty()) return;
-    if (bitCount == 8) throw GIFException("Invalid pixel format");  // no reduction without a palette
+TDIBReader::TDIBReader(TDibImage& bitmap, int bitCount) : TDIB(bitmap, bitCount)
+{
+    if (bitmap.BitCount == bitCount || bitmap.Empty())
+        return;
+    if (bitCount == 8)
+        throw GIFException("Invalid pixel format"); // no reduction without a palette
     TDibImage converted;
-    if (!converted.Allocate(bitmap.Width, bitmap.Height, 24)) throw GIFException("Failed to create DIB from Bitmap");
+    if (!converted.Allocate(bitmap.Width, bitmap.Height, 24))
+        throw GIFException("Failed to create DIB from Bitmap");
     for (int y = 0; y < bitmap.Height; ++y) {
         uint8_t* out = converted.Row(y);
         for (int x = 0; x < bitmap.Width; ++x) {
@@ -81,14 +98,17 @@ TDIBReader::TDIBReader(TDibImage& bitmap, int bitCount) : TDIB(bitmap, bitCount)
 // ---- lookups ------------------------------------------------------------------------------------
 
 TFastColorLookup::TFastColorLookup(const TPalette& palette)
-    : palette_(palette.begin(), palette.begin() + std::min<size_t>(palette.size(), 256)), cache_(32768, 65535) {
+    : palette_(palette.begin(), palette.begin() + std::min<size_t>(palette.size(), 256)), cache_(32768, 65535)
+{
     for (size_t i = 0; i < palette_.size(); ++i) {
         uint16_t& cell = cache_[Cell(palette_[i].R, palette_[i].G, palette_[i].B)];
-        if (cell == 65535) cell = static_cast<uint16_t>(i);
+        if (cell == 65535)
+            cell = static_cast<uint16_t>(i);
     }
 }
 
-int TFastColorLookup::Lookup(uint8_t r, uint8_t g, uint8_t b, uint8_t& outR, uint8_t& outG, uint8_t& outB) {
+int TFastColorLookup::Lookup(uint8_t r, uint8_t g, uint8_t b, uint8_t& outR, uint8_t& outG, uint8_t& outB)
+{
     uint16_t& cell = cache_[Cell(r, g, b)];
     if (cell == 65535) {
         int best = 0, bestDistance = 1 << 30;
@@ -108,7 +128,8 @@ int TFastColorLookup::Lookup(uint8_t r, uint8_t g, uint8_t b, uint8_t& outR, uin
     return cell;
 }
 
-int TNetscapeColorLookup::Lookup(uint8_t r, uint8_t g, uint8_t b, uint8_t& outR, uint8_t& outG, uint8_t& outB) {
+int TNetscapeColorLookup::Lookup(uint8_t r, uint8_t g, uint8_t b, uint8_t& outR, uint8_t& outG, uint8_t& outB)
+{
     const int lr = (r + 3) / 51, lg = (g + 3) / 51, lb = (b + 3) / 51;
     outR = static_cast<uint8_t>(lr * 51);
     outG = static_cast<uint8_t>(lg * 51);
@@ -118,26 +139,30 @@ int TNetscapeColorLookup::Lookup(uint8_t r, uint8_t g, uint8_t b, uint8_t& outR,
 
 // ---- engines ------------------------------------------------------------------------------------
 
-int TDitherEngine::Dither(uint8_t r, uint8_t g, uint8_t b, uint8_t& outR, uint8_t& outG, uint8_t& outB) {
+int TDitherEngine::Dither(uint8_t r, uint8_t g, uint8_t b, uint8_t& outR, uint8_t& outG, uint8_t& outB)
+{
     const int index = lookup_.Lookup(r, g, b, outR, outG, outB);
     column_ += direction_;
     return index;
 }
 
-void TDitherEngine::NextLine() {
+void TDitherEngine::NextLine()
+{
     direction_ = -direction_;
     column_ = direction_ > 0 ? 0 : width_ - 1;
 }
 
-TFloydSteinbergEngine::TFloydSteinbergEngine(int width, TColorLookup& lookup) : TDitherEngine(width, lookup) {
+TFloydSteinbergEngine::TFloydSteinbergEngine(int width, TColorLookup& lookup) : TDitherEngine(width, lookup)
+{
     for (int c = 0; c < 3; ++c) {
         current_[c].assign(static_cast<size_t>(width) + 2, 0);
         next_[c].assign(static_cast<size_t>(width) + 2, 0);
     }
 }
 
-int TFloydSteinbergEngine::Dither(uint8_t r, uint8_t g, uint8_t b, uint8_t& outR, uint8_t& outG, uint8_t& outB) {
-    const size_t at = static_cast<size_t>(column_ + 1);  // +1: the rows are padded on the left
+int TFloydSteinbergEngine::Dither(uint8_t r, uint8_t g, uint8_t b, uint8_t& outR, uint8_t& outG, uint8_t& outB)
+{
+    const size_t at = static_cast<size_t>(column_ + 1); // +1: the rows are padded on the left
     const uint8_t source[3] = {r, g, b};
     uint8_t value[3];
     for (int c = 0; c < 3; ++c) {
@@ -159,7 +184,8 @@ int TFloydSteinbergEngine::Dither(uint8_t r, uint8_t g, uint8_t b, uint8_t& outR
     return index;
 }
 
-void TFloydSteinbergEngine::NextLine() {
+void TFloydSteinbergEngine::NextLine()
+{
     for (int c = 0; c < 3; ++c) {
         current_[c].swap(next_[c]);
         std::fill(next_[c].begin(), next_[c].end(), 0);
@@ -182,9 +208,11 @@ struct TOctreeNode {
 class TColorQuantizer {
 public:
     TColorQuantizer(int maxColors, int colorBits)
-        : maxColors_(std::max(1, maxColors)), colorBits_(std::clamp(colorBits, 1, 8)), reducible_(9, nullptr) {}
+        : maxColors_(std::max(1, maxColors)), colorBits_(std::clamp(colorBits, 1, 8)), reducible_(9, nullptr)
+    {}
 
-    void AddColor(uint8_t r, uint8_t g, uint8_t b) {
+    void AddColor(uint8_t r, uint8_t g, uint8_t b)
+    {
         Add(root_, r, g, b, 0);
         while (leafCount_ > maxColors_ && Reduce()) {}
     }
@@ -192,7 +220,8 @@ public:
     void Palette(TPalette& out) const { Collect(root_.get(), out); }
 
 private:
-    void Add(std::unique_ptr<TOctreeNode>& node, uint8_t r, uint8_t g, uint8_t b, int level) {
+    void Add(std::unique_ptr<TOctreeNode>& node, uint8_t r, uint8_t g, uint8_t b, int level)
+    {
         if (!node) {
             node = std::make_unique<TOctreeNode>();
             if (level == colorBits_) {
@@ -217,15 +246,19 @@ private:
     }
 
     // Merges the children of the first reducible node of the deepest level that has one.
-    bool Reduce() {
+    bool Reduce()
+    {
         int level = colorBits_ - 1;
-        while (level >= 0 && !reducible_[level]) --level;
-        if (level < 0) return false;
+        while (level >= 0 && !reducible_[level])
+            --level;
+        if (level < 0)
+            return false;
         TOctreeNode* node = reducible_[level];
         reducible_[level] = node->NextReducible;
         int children = 0;
         for (auto& child : node->Children) {
-            if (!child) continue;
+            if (!child)
+                continue;
             node->SumR += child->SumR;
             node->SumG += child->SumG;
             node->SumB += child->SumB;
@@ -238,8 +271,10 @@ private:
         return true;
     }
 
-    static void Collect(const TOctreeNode* node, TPalette& out) {
-        if (!node) return;
+    static void Collect(const TOctreeNode* node, TPalette& out)
+    {
+        if (!node)
+            return;
         if (node->Leaf) {
             TPaletteEntry e;
             if (node->PixelCount > 0) {
@@ -250,7 +285,8 @@ private:
             out.push_back(e);
             return;
         }
-        for (const auto& child : node->Children) Collect(child.get(), out);
+        for (const auto& child : node->Children)
+            Collect(child.get(), out);
     }
 
     std::unique_ptr<TOctreeNode> root_;
@@ -260,9 +296,10 @@ private:
     std::vector<TOctreeNode*> reducible_;
 };
 
-}  // namespace
+} // namespace
 
-TPalette QuantizePalette(const TDibImage& bitmap, int colorCount, int colorBits, bool windows20) {
+TPalette QuantizePalette(const TDibImage& bitmap, int colorCount, int colorBits, bool windows20)
+{
     TColorQuantizer quantizer(windows20 ? 236 : colorCount, colorBits);
     for (int y = 0; y < bitmap.Height; ++y)
         for (int x = 0; x < bitmap.Width; ++x) {
@@ -271,7 +308,8 @@ TPalette QuantizePalette(const TDibImage& bitmap, int colorCount, int colorBits,
         }
     TPalette colors;
     quantizer.Palette(colors);
-    if (!windows20) return colors;
+    if (!windows20)
+        return colors;
     const TPalette& system = SystemPalette20();
     TPalette palette(256);
     std::copy(system.begin(), system.begin() + 10, palette.begin());
@@ -282,8 +320,8 @@ TPalette QuantizePalette(const TDibImage& bitmap, int colorCount, int colorBits,
 
 // ---- reduction ----------------------------------------------------------------------------------
 
-std::unique_ptr<TDibImage> ReduceColors(TDibImage& bitmap, int reduction, int ditherMode,
-                                        const TPalette& thePalette) {
+std::unique_ptr<TDibImage> ReduceColors(TDibImage& bitmap, int reduction, int ditherMode, const TPalette& thePalette)
+{
     auto result = std::make_unique<TDibImage>();
     TDIBReader reader(bitmap, 24);
     if (reduction == rmNone) {
@@ -294,21 +332,23 @@ std::unique_ptr<TDibImage> ReduceColors(TDibImage& bitmap, int reduction, int di
         bool allocated = false;
         try {
             allocated = result->Allocate(bitmap.Width, bitmap.Height, 8);
-        } catch (const std::bad_alloc&) {
-        }
-        if (!allocated) throw GIFException("Failed to allocate memory for GIF DIB");
+        } catch (const std::bad_alloc&) {}
+        if (!allocated)
+            throw GIFException("Failed to allocate memory for GIF DIB");
     }
     result->BitCount = 8;
     TPalette palette;
     switch (reduction) {
-        case rmWindows20: palette = SystemPalette20(); break;
-        case rmNetscape: palette = WebPalette(); break;
-        case rmPalette: palette = thePalette; break;
-        case rmQuantizeWindows: palette = QuantizePalette(bitmap, 256, 8, true); break;
-        default: return result;
+    case rmWindows20: palette = SystemPalette20(); break;
+    case rmNetscape: palette = WebPalette(); break;
+    case rmPalette: palette = thePalette; break;
+    case rmQuantizeWindows: palette = QuantizePalette(bitmap, 256, 8, true); break;
+    default: return result;
     }
-    if (palette.empty()) return result;
-    if (palette.size() > 256) palette.resize(256);
+    if (palette.empty())
+        return result;
+    if (palette.size() > 256)
+        palette.resize(256);
     std::unique_ptr<TColorLookup> lookup;
     if (reduction == rmNetscape)
         lookup = std::make_unique<TNetscapeColorLookup>();
@@ -337,33 +377,40 @@ std::unique_ptr<TDibImage> ReduceColors(TDibImage& bitmap, int reduction, int di
     return result;
 }
 
-std::unique_ptr<TDibImage> DitherBitmap(const TDibImage& bitmap, int colorBits, const TPalette& thePalette) {
-    if (bitmap.Empty()) return nullptr;
-    TDibImage source = bitmap;  // ReduceColors converts its argument in place
+std::unique_ptr<TDibImage> DitherBitmap(const TDibImage& bitmap, int colorBits, const TPalette& thePalette)
+{
+    if (bitmap.Empty())
+        return nullptr;
+    TDibImage source = bitmap; // ReduceColors converts its argument in place
     return ReduceColors(source, colorBits < 8 ? rmWindows20 : rmPalette, dmFloydSteinberg, thePalette);
 }
 
 // ---- BMP write-back -----------------------------------------------------------------------------
 
 namespace {
-void Put16(std::vector<uint8_t>& out, size_t at, uint32_t v) {
+void Put16(std::vector<uint8_t>& out, size_t at, uint32_t v)
+{
     out[at] = static_cast<uint8_t>(v);
     out[at + 1] = static_cast<uint8_t>(v >> 8);
 }
-void Put32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
+void Put32(std::vector<uint8_t>& out, size_t at, uint32_t v)
+{
     Put16(out, at, v & 0xFFFF);
     Put16(out, at + 2, v >> 16);
 }
-}  // namespace
+} // namespace
 
-bool WriteDibAsBmp(const TDibImage& bitmap, std::vector<uint8_t>& out) {
+bool WriteDibAsBmp(const TDibImage& bitmap, std::vector<uint8_t>& out)
+{
     out.clear();
-    if (bitmap.Empty() || (bitmap.BitCount != 8 && bitmap.BitCount != 24)) return false;
+    if (bitmap.Empty() || (bitmap.BitCount != 8 && bitmap.BitCount != 24))
+        return false;
     const int64_t stride = TDibImage::BytesPerScanline(int64_t{bitmap.BitCount} * bitmap.Width);
     const int64_t imageSize = stride * bitmap.Height;
     const int64_t infoSize = TDibImage::InfoSize(bitmap.BitCount);
-    const int64_t fileSize = 14 + infoSize + imageSize;  // 64 bits: the product can pass 4 GB
-    if (fileSize > 0x7FFFFFFF || static_cast<size_t>(imageSize) > bitmap.Bits.size()) return false;
+    const int64_t fileSize = 14 + infoSize + imageSize; // 64 bits: the product can pass 4 GB
+    if (fileSize > 0x7FFFFFFF || static_cast<size_t>(imageSize) > bitmap.Bits.size())
+        return false;
     out.assign(static_cast<size_t>(fileSize), 0);
     out[0] = 'B';
     out[1] = 'M';

@@ -31,7 +31,7 @@ public:
     int Width = 0;
     int Height = 0;
     int BitCount = 24;
-    TPalette Palette;  // 8-bit images only
+    TPalette Palette; // 8-bit images only
     std::vector<uint8_t> Bits;
 
     // Row size in bytes of a row of Bits bits, rounded up to 32 bits.
@@ -150,8 +150,7 @@ inline constexpr int dmNearest = 0, dmFloydSteinberg = 1;
 // Reduces Bitmap to an 8-bit image (Reduction 0: a 24-bit copy). Bitmap is read as 24 bits and is
 // converted to 24 bits in place. ThePalette is the palette of Reduction 4. An unknown Reduction or
 // DitherMode, or an empty palette, gives an 8-bit image of Bitmap's size with no palette and all zero.
-std::unique_ptr<TDibImage> ReduceColors(TDibImage& bitmap, int reduction, int ditherMode,
-                                        const TPalette& thePalette);
+std::unique_ptr<TDibImage> ReduceColors(TDibImage& bitmap, int reduction, int ditherMode, const TPalette& thePalette);
 
 // Octree palette of at most ColorCount colours (ColorBits levels). With Windows20 the result has 256
 // entries: the system's 20 static colours at 0-9 and 246-255 and 236 quantized ones between.

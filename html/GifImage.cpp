@@ -7,7 +7,8 @@
 
 namespace {
 
-uint32_t SteadyTicks() {
+uint32_t SteadyTicks()
+{
     using namespace std::chrono;
     return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
@@ -23,41 +24,55 @@ constexpr int kTableSize = 4096;
 class TGifReader {
 public:
     explicit TGifReader(std::string_view data)
-        : data_(reinterpret_cast<const uint8_t*>(data.data())), size_(data.size()) {}
+        : data_(reinterpret_cast<const uint8_t*>(data.data())), size_(data.size())
+    {}
 
-    bool Byte(uint8_t& v) {
-        if (pos_ >= size_) return false;
+    bool Byte(uint8_t& v)
+    {
+        if (pos_ >= size_)
+            return false;
         v = data_[pos_++];
         return true;
     }
-    bool Word(int& v) {
-        if (size_ - pos_ < 2) return false;
+    bool Word(int& v)
+    {
+        if (size_ - pos_ < 2)
+            return false;
         v = data_[pos_] | (data_[pos_ + 1] << 8);
         pos_ += 2;
         return true;
     }
-    bool Bytes(size_t n, const uint8_t*& out) {
-        if (size_ - pos_ < n) return false;
+    bool Bytes(size_t n, const uint8_t*& out)
+    {
+        if (size_ - pos_ < n)
+            return false;
         out = data_ + pos_;
         pos_ += n;
         return true;
     }
     // Skips data sub-blocks up to and including the zero-length one.
-    bool SkipSubBlocks() {
+    bool SkipSubBlocks()
+    {
         for (;;) {
             uint8_t len;
-            if (!Byte(len)) return false;
-            if (len == 0) return true;
+            if (!Byte(len))
+                return false;
+            if (len == 0)
+                return true;
             const uint8_t* unused;
-            if (!Bytes(len, unused)) return false;
+            if (!Bytes(len, unused))
+                return false;
         }
     }
     // Reads a colour table of Count entries into a 256-entry table that stays zero beyond them.
-    bool ColorTable(int count, TPalette& table) {
+    bool ColorTable(int count, TPalette& table)
+    {
         const uint8_t* p;
-        if (!Bytes(static_cast<size_t>(count) * 3, p)) return false;
+        if (!Bytes(static_cast<size_t>(count) * 3, p))
+            return false;
         table.assign(256, TPaletteEntry{});
-        for (int i = 0; i < count; ++i) table[static_cast<size_t>(i)] = {p[i * 3], p[i * 3 + 1], p[i * 3 + 2]};
+        for (int i = 0; i < count; ++i)
+            table[static_cast<size_t>(i)] = {p[i * 3], p[i * 3 + 1], p[i * 3 + 2]};
         return true;
     }
 
@@ -77,10 +92,13 @@ struct TPendingControl {
 // The LZW raster of one frame, decoded into Pixels (Height rows of Stride bytes, already zero). Stops at the
 // end code, at the end of the data or when the frame is full; leaves the reader after the frame's
 // terminating sub-block when there is one. Raises "Corrupt GIF Image" for invalid code streams.
-void DecodeRaster(TGifReader& reader, uint8_t* pixels, int width, int height, size_t stride, bool interlaced) {
+void DecodeRaster(TGifReader& reader, uint8_t* pixels, int width, int height, size_t stride, bool interlaced)
+{
     uint8_t minCodeSize;
-    if (!reader.Byte(minCodeSize)) return;  // data ran out: the frame stays at index 0
-    if (minCodeSize < 1 || minCodeSize > 11) Corrupt();
+    if (!reader.Byte(minCodeSize))
+        return; // data ran out: the frame stays at index 0
+    if (minCodeSize < 1 || minCodeSize > 11)
+        Corrupt();
 
     const int clear = 1 << minCodeSize, endCode = clear + 1;
     int codeSize = minCodeSize + 1, codeMask = (1 << codeSize) - 1;
@@ -126,7 +144,8 @@ void DecodeRaster(TGifReader& reader, uint8_t* pixels, int width, int height, si
     while (rowsDone < height) {
         while (bitCount < codeSize) {
             uint8_t b;
-            if (!nextByte(b)) goto finished;
+            if (!nextByte(b))
+                goto finished;
             bits |= static_cast<uint32_t>(b) << bitCount;
             bitCount += 8;
         }
@@ -141,28 +160,32 @@ void DecodeRaster(TGifReader& reader, uint8_t* pixels, int width, int height, si
             oldCode = -1;
             continue;
         }
-        if (code == endCode) break;
+        if (code == endCode)
+            break;
 
         int sp = 0;
         if (oldCode < 0) {
-            if (code >= clear) Corrupt();  // the first code after a clear must be a literal
+            if (code >= clear)
+                Corrupt(); // the first code after a clear must be a literal
             firstChar = code;
             stack[sp++] = static_cast<uint8_t>(code);
         } else {
             const int inCode = code;
-            if (code > nextCode || (code == nextCode && nextCode >= kTableSize)) Corrupt();
-            if (code == nextCode) {  // the string being defined: old string + its first character
+            if (code > nextCode || (code == nextCode && nextCode >= kTableSize))
+                Corrupt();
+            if (code == nextCode) { // the string being defined: old string + its first character
                 stack[sp++] = static_cast<uint8_t>(firstChar);
                 code = oldCode;
             }
             while (code >= clear) {
                 stack[sp++] = suffix[code];
                 code = prefix[code];
-                if (sp > kTableSize - 1) Corrupt();
+                if (sp > kTableSize - 1)
+                    Corrupt();
             }
             firstChar = code;
             stack[sp++] = static_cast<uint8_t>(code);
-            if (nextCode < kTableSize) {  // a full table takes no more entries until the next clear
+            if (nextCode < kTableSize) { // a full table takes no more entries until the next clear
                 prefix[nextCode] = static_cast<uint16_t>(oldCode);
                 suffix[nextCode] = static_cast<uint8_t>(firstChar);
                 ++nextCode;
@@ -173,16 +196,19 @@ void DecodeRaster(TGifReader& reader, uint8_t* pixels, int width, int height, si
             }
             oldCode = inCode;
         }
-        if (oldCode < 0) oldCode = code;
+        if (oldCode < 0)
+            oldCode = code;
 
         // Pop the string into the frame, row by row.
         while (sp > 0) {
             out[x++] = stack[--sp];
             if (x == width) {
                 x = 0;
-                if (++rowsDone == height) break;
+                if (++rowsDone == height)
+                    break;
                 row += interlaced ? kPassStep[pass] : rowStep;
-                while (interlaced && row >= height && pass < 3) row = kPassStart[++pass];
+                while (interlaced && row >= height && pass < 3)
+                    row = kPassStart[++pass];
                 out = pixels + static_cast<size_t>(row) * stride;
             }
         }
@@ -191,18 +217,22 @@ finished:
     // The remaining codes of the frame are read and dropped.
     if (!terminated && !dataEnded) {
         const uint8_t* unused;
-        if (reader.Bytes(blockLeft, unused)) reader.SkipSubBlocks();
+        if (reader.Bytes(blockLeft, unused))
+            reader.SkipSubBlocks();
     }
 }
 
-int RoundHalfEven(int64_t num, int64_t den) {
+int RoundHalfEven(int64_t num, int64_t den)
+{
     int64_t q = num / den, r = num % den;
-    if (2 * r > den || (2 * r == den && (q & 1))) ++q;
+    if (2 * r > den || (2 * r == den && (q & 1)))
+        ++q;
     return static_cast<int>(q);
 }
 
 // Nearest entry of Palette by squared distance.
-TPaletteEntry NearestEntry(const TPalette& palette, TPaletteEntry c) {
+TPaletteEntry NearestEntry(const TPalette& palette, TPaletteEntry c)
+{
     TPaletteEntry best;
     int bestDistance = 1 << 30;
     for (const TPaletteEntry& e : palette) {
@@ -222,7 +252,8 @@ enum class TFrameResult { Ok, Skipped, Failed, TooBig };
 // cut short keeps the frame with the rest at index 0.
 TFrameResult ReadFrame(TGifReader& reader, TgfFrame& f, int& depth, const TPendingControl& control,
                        const TPalette& globalTable, bool scanOnly, const TGifDisplay& display, bool dither,
-                       int64_t& budget, int64_t maxPixels, int right, int bottom) {
+                       int64_t& budget, int64_t maxPixels, int right, int bottom)
+{
     int flags;
     uint8_t packed;
     if (!reader.Word(f.Left) || !reader.Word(f.Top) || !reader.Word(f.Width) || !reader.Word(f.Height) ||
@@ -235,60 +266,74 @@ TFrameResult ReadFrame(TGifReader& reader, TgfFrame& f, int& depth, const TPendi
     depth = 0;
     if (f.LocalColorTable) {
         depth = (flags & 7) + 1;
-        if (!reader.ColorTable(1 << depth, table)) return TFrameResult::Failed;
+        if (!reader.ColorTable(1 << depth, table))
+            return TFrameResult::Failed;
     }
     f.Disposal = (control.Packed >> 2) & 7;
-    if (f.Disposal > 3) f.Disposal = 2;
+    if (f.Disposal > 3)
+        f.Disposal = 2;
     f.Delay = control.Delay * 10;
     f.IsTransparent = (control.Packed & 1) != 0;
     f.TransparentIndex = control.TransparentIndex;
     f.TransparentColor = table[static_cast<size_t>(f.TransparentIndex)];
     f.Dither = dither;
 
-    if (f.Width == 0 || f.Height == 0) {  // nothing to show: skip its data
+    if (f.Width == 0 || f.Height == 0) { // nothing to show: skip its data
         uint8_t minCodeSize;
-        if (!reader.Byte(minCodeSize) || !reader.SkipSubBlocks()) return TFrameResult::Failed;
+        if (!reader.Byte(minCodeSize) || !reader.SkipSubBlocks())
+            return TFrameResult::Failed;
         return TFrameResult::Skipped;
     }
     const int64_t area = int64_t{f.Width} * f.Height;
     budget += f.Disposal == 3 ? 2 * area : area;
     // The screen grows to hold the frame: refuse before decoding anything that could not be shown.
     const int64_t screen = int64_t{std::max(right, f.Left + f.Width)} * std::max(bottom, f.Top + f.Height);
-    if (screen > kMaxImagePixels || budget + screen > maxPixels) return TFrameResult::TooBig;
+    if (screen > kMaxImagePixels || budget + screen > maxPixels)
+        return TFrameResult::TooBig;
 
     if (scanOnly) {
         uint8_t minCodeSize;
-        if (reader.Byte(minCodeSize)) reader.SkipSubBlocks();
+        if (reader.Byte(minCodeSize))
+            reader.SkipSubBlocks();
         return TFrameResult::Ok;
     }
 
-    if (!f.Bitmap.Allocate(f.Width, f.Height, 8)) return TFrameResult::TooBig;
+    if (!f.Bitmap.Allocate(f.Width, f.Height, 8))
+        return TFrameResult::TooBig;
     DecodeRaster(reader, f.Bitmap.Bits.data(), f.Width, f.Height, static_cast<size_t>(f.Bitmap.Stride()), f.Interlaced);
     if (!display.ThePalette.empty())
-        for (TPaletteEntry& e : table) e = NearestEntry(display.ThePalette, e);
+        for (TPaletteEntry& e : table)
+            e = NearestEntry(display.ThePalette, e);
     f.Bitmap.Palette = std::move(table);
     if (f.IsTransparent) {
         f.Mask.assign(static_cast<size_t>(area), 0);
         uint8_t* mask = f.Mask.data();
         for (int y = 0; y < f.Height; ++y) {
             const uint8_t* row = f.Bitmap.Row(y);
-            for (int x = 0; x < f.Width; ++x) *mask++ = row[x] == f.TransparentIndex;
+            for (int x = 0; x < f.Width; ++x)
+                *mask++ = row[x] == f.TransparentIndex;
         }
     }
-    if (f.Disposal == 3) f.SavedImage.Allocate(f.Width, f.Height, 24);
+    if (f.Disposal == 3)
+        f.SavedImage.Allocate(f.Width, f.Height, 24);
     if (dither) {
-        if (auto reduced = DitherBitmap(f.Bitmap, display.ColorBits, display.ThePalette)) f.Bitmap = std::move(*reduced);
+        if (auto reduced = DitherBitmap(f.Bitmap, display.ColorBits, display.ThePalette))
+            f.Bitmap = std::move(*reduced);
     }
     return TFrameResult::Ok;
 }
 
-bool ReadGraphicControl(TGifReader& reader, TPendingControl& control) {
+bool ReadGraphicControl(TGifReader& reader, TPendingControl& control)
+{
     uint8_t len;
-    if (!reader.Byte(len)) return false;
-    if (len == 0) return true;
+    if (!reader.Byte(len))
+        return false;
+    if (len == 0)
+        return true;
     const uint8_t* p;
-    if (!reader.Bytes(len, p)) return false;
-    if (len >= 4) {  // a shorter block carries no usable values
+    if (!reader.Bytes(len, p))
+        return false;
+    if (len >= 4) { // a shorter block carries no usable values
         control.Packed = p[0];
         control.Delay = p[1] | (p[2] << 8);
         control.TransparentIndex = p[3];
@@ -296,40 +341,53 @@ bool ReadGraphicControl(TGifReader& reader, TPendingControl& control) {
     return reader.SkipSubBlocks();
 }
 
-bool ReadApplication(TGifReader& reader, int& loopLimit) {
+bool ReadApplication(TGifReader& reader, int& loopLimit)
+{
     uint8_t len;
-    if (!reader.Byte(len)) return false;
-    if (len == 0) return true;
+    if (!reader.Byte(len))
+        return false;
+    if (len == 0)
+        return true;
     const uint8_t* id;
-    if (!reader.Bytes(len, id)) return false;
+    if (!reader.Bytes(len, id))
+        return false;
     if (len == 11 && std::memcmp(id, "NETSCAPE2.0", 11) == 0) {
         uint8_t subLen;
-        if (!reader.Byte(subLen)) return false;
-        if (subLen == 0) return true;
+        if (!reader.Byte(subLen))
+            return false;
+        if (subLen == 0)
+            return true;
         const uint8_t* sub;
-        if (!reader.Bytes(subLen, sub)) return false;
-        if (subLen >= 3) loopLimit = sub[1] | (sub[2] << 8);
+        if (!reader.Bytes(subLen, sub))
+            return false;
+        if (subLen >= 3)
+            loopLimit = sub[1] | (sub[2] << 8);
     }
     return reader.SkipSubBlocks();
 }
 
-bool ReadComment(TGifReader& reader, std::string& comment) {
+bool ReadComment(TGifReader& reader, std::string& comment)
+{
     for (;;) {
         uint8_t len;
-        if (!reader.Byte(len)) return false;
-        if (len == 0) return true;
+        if (!reader.Byte(len))
+            return false;
+        if (len == 0)
+            return true;
         const uint8_t* p;
-        if (!reader.Bytes(len, p)) return false;
+        if (!reader.Bytes(len, p))
+            return false;
         comment.append(reinterpret_cast<const char*>(p), len);
     }
 }
 
-}  // namespace
+} // namespace
 
 void SetGifTickSource(TGifTickSource source) { tickSource = source ? source : &SteadyTicks; }
 uint32_t GifTickCount() { return tickSource(); }
 
-void TGIFImage::Clear() {
+void TGIFImage::Clear()
+{
     frames_.clear();
     composite_ = TDibImage();
     compositeMask_.clear();
@@ -347,7 +405,8 @@ void TGIFImage::Clear() {
     staticBitmap_.reset();
 }
 
-bool TGIFImage::LoadFromBytes(std::string_view data, const TGifDisplay& display) {
+bool TGIFImage::LoadFromBytes(std::string_view data, const TGifDisplay& display)
+{
     try {
         return Decode(data, false, display);
     } catch (...) {
@@ -356,7 +415,8 @@ bool TGIFImage::LoadFromBytes(std::string_view data, const TGifDisplay& display)
     }
 }
 
-bool TGIFImage::ScanFromBytes(std::string_view data) {
+bool TGIFImage::ScanFromBytes(std::string_view data)
+{
     try {
         return Decode(data, true, TGifDisplay{});
     } catch (...) {
@@ -365,21 +425,24 @@ bool TGIFImage::ScanFromBytes(std::string_view data) {
     }
 }
 
-bool TGIFImage::Decode(std::string_view data, bool scanOnly, const TGifDisplay& display) {
+bool TGIFImage::Decode(std::string_view data, bool scanOnly, const TGifDisplay& display)
+{
     Clear();
     scanOnly_ = scanOnly;
     TGifReader reader(data);
     const uint8_t* signature;
-    if (!reader.Bytes(6, signature) || std::memcmp(signature, "GIF", 3) != 0) return false;
+    if (!reader.Bytes(6, signature) || std::memcmp(signature, "GIF", 3) != 0)
+        return false;
     int screenWidth, screenHeight;
     uint8_t packed, background, aspect;
-    if (!reader.Word(screenWidth) || !reader.Word(screenHeight) || !reader.Byte(packed) ||
-        !reader.Byte(background) || !reader.Byte(aspect))
+    if (!reader.Word(screenWidth) || !reader.Word(screenHeight) || !reader.Byte(packed) || !reader.Byte(background) ||
+        !reader.Byte(aspect))
         return false;
     GlobalColorTable.assign(256, TPaletteEntry{});
     if (packed & 0x80) {
         BitsPerPixel = (packed & 7) + 1;
-        if (!reader.ColorTable(1 << BitsPerPixel, GlobalColorTable)) return false;
+        if (!reader.ColorTable(1 << BitsPerPixel, GlobalColorTable))
+            return false;
     }
 
     TPendingControl control;
@@ -388,14 +451,17 @@ bool TGIFImage::Decode(std::string_view data, bool scanOnly, const TGifDisplay& 
     int right = screenWidth, bottom = screenHeight;
     for (;;) {
         uint8_t block;
-        if (!reader.Byte(block) || block == ';') break;
+        if (!reader.Byte(block) || block == ';')
+            break;
         if (block == ',') {
-            if (NumFrames() == kMaxFrames) break;
+            if (NumFrames() == kMaxFrames)
+                break;
             auto frame = std::make_unique<TgfFrame>();
             int depth = 0;
-            const TFrameResult result = ReadFrame(reader, *frame, depth, control, GlobalColorTable, scanOnly,
-                                                  display, Dither, budget, MaxTotalPixels, right, bottom);
-            if (result == TFrameResult::Failed) break;
+            const TFrameResult result = ReadFrame(reader, *frame, depth, control, GlobalColorTable, scanOnly, display,
+                                                  Dither, budget, MaxTotalPixels, right, bottom);
+            if (result == TFrameResult::Failed)
+                break;
             if (result == TFrameResult::TooBig) {
                 Clear();
                 return false;
@@ -413,7 +479,8 @@ bool TGIFImage::Decode(std::string_view data, bool scanOnly, const TGifDisplay& 
             continue;
         }
         uint8_t label;
-        if (block != '!' || !reader.Byte(label)) break;
+        if (block != '!' || !reader.Byte(label))
+            break;
         bool ok = false;
         if (label == 0xF9)
             ok = ReadGraphicControl(reader, control);
@@ -423,7 +490,8 @@ bool TGIFImage::Decode(std::string_view data, bool scanOnly, const TGifDisplay& 
             ok = ReadComment(reader, comment);
         else if (label == 0x01)
             ok = reader.SkipSubBlocks();
-        if (!ok) break;
+        if (!ok)
+            break;
     }
     const int64_t area = int64_t{right} * bottom;
     if (frames_.empty() || area > kMaxImagePixels || budget + area > MaxTotalPixels) {
@@ -442,30 +510,36 @@ bool TGIFImage::Decode(std::string_view data, bool scanOnly, const TGifDisplay& 
     return true;
 }
 
-void TGIFImage::EnsureComposite() {
-    if (!compositePending_) return;
+void TGIFImage::EnsureComposite()
+{
+    if (!compositePending_)
+        return;
     compositePending_ = false;
     composite_.Allocate(Width, Height, 24);
-    if (Transparent) compositeMask_.assign(static_cast<size_t>(Width) * static_cast<size_t>(Height), 1);
-    const bool due = backgroundDue_;  // a Draw may already have used the flag
+    if (Transparent)
+        compositeMask_.assign(static_cast<size_t>(Width) * static_cast<size_t>(Height), 1);
+    const bool due = backgroundDue_; // a Draw may already have used the flag
     DrawFrame(1);
     backgroundDue_ = due;
 }
 
 // Draws frame Index into the composite: transparent pixels keep what is there.
-void TGIFImage::DrawFrame(int index) {
+void TGIFImage::DrawFrame(int index)
+{
     EnsureComposite();
     TgfFrame& f = Frame(index);
     const bool hasMask = !compositeMask_.empty();
     if (f.Disposal == 3) {
-        if (f.SavedImage.Empty()) f.SavedImage.Allocate(f.Width, f.Height, 24);
+        if (f.SavedImage.Empty())
+            f.SavedImage.Allocate(f.Width, f.Height, 24);
         for (int y = 0; y < f.Height; ++y)
             std::memcpy(f.SavedImage.Row(y), composite_.Row(f.Top + y) + f.Left * 3, static_cast<size_t>(f.Width) * 3);
         if (hasMask) {
             f.SavedMask.resize(static_cast<size_t>(f.Width) * f.Height);
             for (int y = 0; y < f.Height; ++y)
                 std::memcpy(&f.SavedMask[static_cast<size_t>(y) * f.Width],
-                            &compositeMask_[static_cast<size_t>(f.Top + y) * Width + f.Left], static_cast<size_t>(f.Width));
+                            &compositeMask_[static_cast<size_t>(f.Top + y) * Width + f.Left],
+                            static_cast<size_t>(f.Width));
         }
     }
     // Blue, green, red of every index (an index past the palette is black).
@@ -485,7 +559,8 @@ void TGIFImage::DrawFrame(int index) {
             std::memcpy(dst, src, static_cast<size_t>(f.Width) * 3);
         } else {
             for (int x = 0; x < f.Width; ++x) {
-                if (frameMask && frameMask[x]) continue;
+                if (frameMask && frameMask[x])
+                    continue;
                 const uint8_t* c = f.Bitmap.BitCount == 8 ? bgr[src[x]] : src + x * 3;
                 dst[x * 3] = c[0];
                 dst[x * 3 + 1] = c[1];
@@ -496,14 +571,16 @@ void TGIFImage::DrawFrame(int index) {
             if (!frameMask)
                 std::memset(dstMask, 0, static_cast<size_t>(f.Width));
             else
-                for (int x = 0; x < f.Width; ++x) dstMask[x] &= frameMask[x];
+                for (int x = 0; x < f.Width; ++x)
+                    dstMask[x] &= frameMask[x];
         }
     }
     backgroundDue_ = index == 1 && f.Disposal <= 1;
 }
 
 // Disposes of frame Index before the next one is drawn.
-void TGIFImage::UndrawFrame(int index) {
+void TGIFImage::UndrawFrame(int index)
+{
     EnsureComposite();
     TgfFrame& f = Frame(index);
     const bool hasMask = !compositeMask_.empty();
@@ -511,7 +588,8 @@ void TGIFImage::UndrawFrame(int index) {
         for (int y = 0; y < f.Height; ++y) {
             std::memset(composite_.Row(f.Top + y) + f.Left * 3, 0, static_cast<size_t>(f.Width) * 3);
             if (hasMask)
-                std::memset(&compositeMask_[static_cast<size_t>(f.Top + y) * Width + f.Left], 1, static_cast<size_t>(f.Width));
+                std::memset(&compositeMask_[static_cast<size_t>(f.Top + y) * Width + f.Left], 1,
+                            static_cast<size_t>(f.Width));
         }
     } else if (f.Disposal == 3 && !f.SavedImage.Empty()) {
         for (int y = 0; y < f.Height; ++y)
@@ -523,7 +601,8 @@ void TGIFImage::UndrawFrame(int index) {
     }
 }
 
-std::unique_ptr<TGIFImage> TGIFImage::CreateCopy(const TGIFImage& source) {
+std::unique_ptr<TGIFImage> TGIFImage::CreateCopy(const TGIFImage& source)
+{
     auto copy = std::make_unique<TGIFImage>();
     copy->isAnimated_ = source.isAnimated_;
     copy->empty_ = source.empty_;
@@ -536,18 +615,23 @@ std::unique_ptr<TGIFImage> TGIFImage::CreateCopy(const TGIFImage& source) {
     copy->BitsPerPixel = source.BitsPerPixel;
     copy->GlobalColorTable = source.GlobalColorTable;
     copy->MaxTotalPixels = source.MaxTotalPixels;
-    for (const auto& frame : source.frames_) copy->frames_.push_back(std::make_unique<TgfFrame>(*frame));
+    for (const auto& frame : source.frames_)
+        copy->frames_.push_back(std::make_unique<TgfFrame>(*frame));
     copy->MadeByCopy = true;
     copy->scanOnly_ = source.scanOnly_;
-    if (copy->empty_ || copy->scanOnly_ || copy->frames_.empty()) return copy;
+    if (copy->empty_ || copy->scanOnly_ || copy->frames_.empty())
+        return copy;
     copy->composite_.Allocate(copy->Width, copy->Height, 24);
-    if (copy->Transparent) copy->compositeMask_.assign(static_cast<size_t>(copy->Width) * copy->Height, 1);
+    if (copy->Transparent)
+        copy->compositeMask_.assign(static_cast<size_t>(copy->Width) * copy->Height, 1);
     copy->DrawFrame(1);
     return copy;
 }
 
-void TGIFImage::SetAnimate(bool value) {
-    if (value == animate_) return;
+void TGIFImage::SetAnimate(bool value)
+{
+    if (value == animate_)
+        return;
     animate_ = value;
     CurrentLoop = 1;
     if (value && NumFrames() > 1) {
@@ -556,20 +640,29 @@ void TGIFImage::SetAnimate(bool value) {
     }
 }
 
-void TGIFImage::SetCurrentFrame(int index) {
-    if (index == currentFrame_ || NumFrames() == 0) return;
-    if (index > NumFrames()) index = 1;
-    if (index < 1) index = NumFrames();
+void TGIFImage::SetCurrentFrame(int index)
+{
+    if (index == currentFrame_ || NumFrames() == 0)
+        return;
+    if (index > NumFrames())
+        index = 1;
+    if (index < 1)
+        index = NumFrames();
     const bool drawing = !empty_ && !scanOnly_;
-    if (drawing) UndrawFrame(currentFrame_);
+    if (drawing)
+        UndrawFrame(currentFrame_);
     currentFrame_ = index;
-    if (drawing) DrawFrame(currentFrame_);
+    if (drawing)
+        DrawFrame(currentFrame_);
 }
 
-bool TGIFImage::CheckTime() {
-    if (!animate_ || empty_ || scanOnly_ || frames_.empty()) return false;
+bool TGIFImage::CheckTime()
+{
+    if (!animate_ || empty_ || scanOnly_ || frames_.empty())
+        return false;
     const uint32_t now = GifTickCount();
-    if (now - lastTick_ < static_cast<uint32_t>(interval_)) return false;  // unsigned: survives the wrap
+    if (now - lastTick_ < static_cast<uint32_t>(interval_))
+        return false; // unsigned: survives the wrap
     lastTick_ = now;
     if (LoopLimit >= 1 && currentFrame_ == NumFrames()) {
         if (CurrentLoop >= LoopLimit) {
@@ -591,17 +684,20 @@ bool TGIFImage::CheckTime() {
     return advanced;
 }
 
-const TDibImage* TGIFImage::GetBitmap() {
-    if (empty_ || scanOnly_ || frames_.empty()) return nullptr;
+const TDibImage* TGIFImage::GetBitmap()
+{
+    if (empty_ || scanOnly_ || frames_.empty())
+        return nullptr;
     if (!bitmap_) {
         const TgfFrame& f = Frame(1);
         auto copy = std::make_unique<TDibImage>(f.Bitmap);
         if (f.IsTransparent && f.Mask.size() == static_cast<size_t>(f.Width) * static_cast<size_t>(f.Height)) {
-            TDIBReader toRgb(*copy, 24);  // transparent pixels are black, whatever the palette holds
+            TDIBReader toRgb(*copy, 24); // transparent pixels are black, whatever the palette holds
             for (int y = 0; y < f.Height; ++y) {
                 uint8_t* row = copy->Row(y);
                 for (int x = 0; x < f.Width; ++x)
-                    if (f.Mask[static_cast<size_t>(y) * f.Width + x]) std::memset(row + x * 3, 0, 3);
+                    if (f.Mask[static_cast<size_t>(y) * f.Width + x])
+                        std::memset(row + x * 3, 0, 3);
             }
         }
         bitmap_ = std::move(copy);
@@ -609,12 +705,15 @@ const TDibImage* TGIFImage::GetBitmap() {
     return bitmap_.get();
 }
 
-const TDibImage* TGIFImage::GetMask() {
-    if (empty_ || scanOnly_ || frames_.empty() || !Transparent) return nullptr;
+const TDibImage* TGIFImage::GetMask()
+{
+    if (empty_ || scanOnly_ || frames_.empty() || !Transparent)
+        return nullptr;
     if (!mask_) {
         const TgfFrame& f = Frame(1);
         auto mask = std::make_unique<TDibImage>();
-        if (!mask->Allocate(f.Width, f.Height, 8)) return nullptr;
+        if (!mask->Allocate(f.Width, f.Height, 8))
+            return nullptr;
         mask->Palette = {{0, 0, 0}, {255, 255, 255}};
         if (!f.Mask.empty())
             for (int y = 0; y < f.Height; ++y)
@@ -624,8 +723,10 @@ const TDibImage* TGIFImage::GetMask() {
     return mask_.get();
 }
 
-const TDibImage* TGIFImage::GetStaticBitmap() {
-    if (empty_ || scanOnly_ || frames_.empty()) return nullptr;
+const TDibImage* TGIFImage::GetStaticBitmap()
+{
+    if (empty_ || scanOnly_ || frames_.empty())
+        return nullptr;
     if (!staticBitmap_) {
         const TgfFrame& f = Frame(1);
         auto result = std::make_unique<TDibImage>(f.Bitmap);
@@ -647,14 +748,18 @@ const TDibImage* TGIFImage::GetStaticBitmap() {
     return staticBitmap_.get();
 }
 
-std::unique_ptr<TGIFImage> CreateAGifFromBytes(std::string_view data, bool& nonAnimated, const TGifDisplay& display) {
+std::unique_ptr<TGIFImage> CreateAGifFromBytes(std::string_view data, bool& nonAnimated, const TGifDisplay& display)
+{
     nonAnimated = true;
     auto image = std::make_unique<TGIFImage>();
-    if (!image->ScanFromBytes(data)) return nullptr;
+    if (!image->ScanFromBytes(data))
+        return nullptr;
     image->SetAnimate(false);
     image->SetVisible(false);
     nonAnimated = !image->IsAnimated();
-    if (display.ColorBits == 8 && image->BitsPerPixel >= 2) image->Dither = nonAnimated;
-    if (!image->LoadFromBytes(data, display)) return nullptr;
+    if (display.ColorBits == 8 && image->BitsPerPixel >= 2)
+        image->Dither = nonAnimated;
+    if (!image->LoadFromBytes(data, display))
+        return nullptr;
     return image;
 }

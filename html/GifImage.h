@@ -12,21 +12,21 @@
 
 // Millisecond tick source of the animation clock (wraps after 2^32 ms). Tests install a fake one.
 using TGifTickSource = uint32_t (*)();
-void SetGifTickSource(TGifTickSource source);  // nullptr: the steady clock
+void SetGifTickSource(TGifTickSource source); // nullptr: the steady clock
 uint32_t GifTickCount();
 
 // Display facts the decoder adapts frames to.
 struct TGifDisplay {
-    int ColorBits = 24;        // 4, 8 or 24
-    TPalette ThePalette;       // the viewer's palette; empty when there is none
+    int ColorBits = 24;  // 4, 8 or 24
+    TPalette ThePalette; // the viewer's palette; empty when there is none
 };
 
 // One image of the file.
 class TgfFrame {
 public:
     int Left = 0, Top = 0, Width = 0, Height = 0;
-    int Delay = 0;     // milliseconds
-    int Disposal = 0;  // 0 none, 1 keep, 2 restore to background, 3 restore to previous
+    int Delay = 0;    // milliseconds
+    int Disposal = 0; // 0 none, 1 keep, 2 restore to background, 3 restore to previous
     bool Interlaced = false;
     bool IsTransparent = false;
     int TransparentIndex = 0;
@@ -34,10 +34,10 @@ public:
     bool LocalColorTable = false;
     std::string Comment;
     bool Dither = false;
-    TDibImage Bitmap;                 // the frame's pixels: 8-bit with the frame's colour table
-                                      // (or reduced when dithered); Mask marks the transparent ones
-    std::vector<uint8_t> Mask;        // Width*Height, 1 where transparent (only when IsTransparent)
-    TDibImage SavedImage;             // composite under the frame, saved before drawing (disposal 3)
+    TDibImage Bitmap;          // the frame's pixels: 8-bit with the frame's colour table
+                               // (or reduced when dithered); Mask marks the transparent ones
+    std::vector<uint8_t> Mask; // Width*Height, 1 where transparent (only when IsTransparent)
+    TDibImage SavedImage;      // composite under the frame, saved before drawing (disposal 3)
     std::vector<uint8_t> SavedMask;
 };
 
@@ -67,7 +67,7 @@ public:
     int64_t MaxTotalPixels = kMaxImagePixels;
 
     int NumFrames() const { return static_cast<int>(frames_.size()); }
-    TgfFrame& Frame(int index) { return *frames_[static_cast<size_t>(index - 1)]; }  // 1-based
+    TgfFrame& Frame(int index) { return *frames_[static_cast<size_t>(index - 1)]; } // 1-based
     const TgfFrame& Frame(int index) const { return *frames_[static_cast<size_t>(index - 1)]; }
     int CurrentFrame() const { return currentFrame_; }
     bool IsAnimated() const { return isAnimated_; }
@@ -75,18 +75,20 @@ public:
     bool Empty() const { return empty_; }
     bool ScanOnly() const { return scanOnly_; }
     int Speed() const { return speed_; }
-    void SetSpeed(int value) { speed_ = value < 1 ? 1 : value; }  // 0 would divide by zero
+    void SetSpeed(int value) { speed_ = value < 1 ? 1 : value; } // 0 would divide by zero
     bool BackgroundDue() const { return backgroundDue_; }
     void ClearBackgroundDue() { backgroundDue_ = false; }
     int Interval() const { return interval_; }
 
     // The frames drawn so far (24-bit, Width x Height) and, when Transparent, where nothing opaque
     // was drawn (1 = transparent, Width*Height bytes). Made on first use after decoding.
-    const TDibImage& Composite() {
+    const TDibImage& Composite()
+    {
         EnsureComposite();
         return composite_;
     }
-    const std::vector<uint8_t>& CompositeMask() {
+    const std::vector<uint8_t>& CompositeMask()
+    {
         EnsureComposite();
         return compositeMask_;
     }
@@ -108,8 +110,8 @@ public:
     bool CheckTime();
 
     // Results made once and owned by the image; nil while Empty or ScanOnly.
-    const TDibImage* GetBitmap();  // frame 1; its transparent pixels are black
-    const TDibImage* GetMask();  // 8-bit, palette black/white, index 1 where transparent
+    const TDibImage* GetBitmap(); // frame 1; its transparent pixels are black
+    const TDibImage* GetMask();   // 8-bit, palette black/white, index 1 where transparent
     const TDibImage* GetStaticBitmap();
 
 private:
@@ -128,7 +130,7 @@ private:
     bool backgroundDue_ = false;
     TDibImage composite_;
     std::vector<uint8_t> compositeMask_;
-    bool compositePending_ = false;  // decoded, frame 1 not yet drawn into a composite
+    bool compositePending_ = false; // decoded, frame 1 not yet drawn into a composite
     uint32_t lastTick_ = 0;
     int interval_ = 0;
     bool skipNext_ = true;

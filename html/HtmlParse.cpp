@@ -15,20 +15,19 @@ namespace {
 
 // ORDER: the entity table. Rows 1-8 carry their own text; rows 9-104 give the characters 160-255.
 constexpr std::string_view kEntityText[8][2] = {
-    {"amp", "&"},     {"lt", "<"},      {"gt", ">"},      {"quot", "\""},
-    {"rsquo", "'"},   {"ndash", "-"},   {"trade", "\x99"}, {"hellip", "..."},
+    {"amp", "&"},   {"lt", "<"},    {"gt", ">"},       {"quot", "\""},
+    {"rsquo", "'"}, {"ndash", "-"}, {"trade", "\x99"}, {"hellip", "..."},
 };
 constexpr std::string_view kEntityHigh[96] = {
-    "nbsp",   "iexcl",  "cent",   "pound",  "curren", "yen",    "brvbar", "sect",   "uml",    "copy",
-    "ordf",   "laquo",  "not",    "shy",    "reg",    "macr",   "deg",    "plusmn", "sup2",   "sup3",
-    "acute",  "micro",  "para",   "middot", "cedil",  "sup1",   "ordm",   "raquo",  "frac14", "frac12",
-    "frac34", "iquest", "Agrave", "Aacute", "Acirc",  "Atilde", "Auml",   "Aring",  "AElig",  "Ccedil",
-    "Egrave", "Eacute", "Ecirc",  "Euml",   "Igrave", "Iacute", "Icirc",  "Iuml",   "ETH",    "Ntilde",
-    "Ograve", "Oacute", "Ocirc",  "Otilde", "Ouml",   "times",  "Oslash", "Ugrave", "Uacute", "Ucirc",
-    "Uuml",   "Yacute", "THORN",  "szlig",  "agrave", "aacute", "acirc",  "atilde", "auml",   "aring",
-    "aelig",  "ccedil", "egrave", "eacute", "ecirc",  "euml",   "igrave", "iacute", "icirc",  "iuml",
-    "eth",    "ntilde", "ograve", "oacute", "ocirc",  "otilde", "ouml",   "divide", "oslash", "ugrave",
-    "uacute", "ucirc",  "uuml",   "yacute", "thorn",  "yuml",
+    "nbsp",   "iexcl",  "cent",   "pound",  "curren", "yen",    "brvbar", "sect",   "uml",    "copy",   "ordf",
+    "laquo",  "not",    "shy",    "reg",    "macr",   "deg",    "plusmn", "sup2",   "sup3",   "acute",  "micro",
+    "para",   "middot", "cedil",  "sup1",   "ordm",   "raquo",  "frac14", "frac12", "frac34", "iquest", "Agrave",
+    "Aacute", "Acirc",  "Atilde", "Auml",   "Aring",  "AElig",  "Ccedil", "Egrave", "Eacute", "Ecirc",  "Euml",
+    "Igrave", "Iacute", "Icirc",  "Iuml",   "ETH",    "Ntilde", "Ograve", "Oacute", "Ocirc",  "Otilde", "Ouml",
+    "times",  "Oslash", "Ugrave", "Uacute", "Ucirc",  "Uuml",   "Yacute", "THORN",  "szlig",  "agrave", "aacute",
+    "acirc",  "atilde", "auml",   "aring",  "aelig",  "ccedil", "egrave", "eacute", "ecirc",  "euml",   "igrave",
+    "iacute", "icirc",  "iuml",   "eth",    "ntilde", "ograve", "oacute", "ocirc",  "otilde", "ouml",   "divide",
+    "oslash", "ugrave", "uacute", "ucirc",  "uuml",   "yacute", "thorn",  "yuml",
 };
 
 constexpr std::size_t MaxEntityName = 6;
@@ -194,7 +193,7 @@ void THtmlTokenizer::NextRawChar()
 {
     char c = ReadSourceChar();
     if ((c == '\n' && LineEndState == 1) || (c == '\r' && LineEndState == 2))
-        c = ReadSourceChar();  // CR LF and LF CR count once
+        c = ReadSourceChar(); // CR LF and LF CR count once
     if (c == '\n') {
         LineEndState = 2;
         c = '\r';
@@ -221,7 +220,7 @@ void THtmlTokenizer::NextChar()
         if (!(LCh == '<' && !InScript && !InComment && PeekSourceChar() == '!'))
             return;
         InComment = true;
-        NextRawChar();  // the '!'
+        NextRawChar(); // the '!'
         NextRawChar();
         if (Ch == '-' && PeekSourceChar() == '-') {
             NextRawChar();
@@ -258,7 +257,7 @@ void THtmlTokenizer::SkipComment()
 
 void THtmlTokenizer::ReadInclude()
 {
-    NextRawChar();  // the '#'
+    NextRawChar(); // the '#'
     std::string command;
     while (IsUpperLetter(LCh)) {
         command += Ch;
@@ -283,10 +282,7 @@ void THtmlTokenizer::ReadInclude()
 
 // Inside an include directive, "--" closes it: names and unquoted values stop there (so
 // <!--#cmd file=x.html--> reads the value x.html and finds its end).
-bool THtmlTokenizer::AtDirectiveEnd()
-{
-    return InComment && Ch == '-' && PeekSourceChar() == '-';
-}
+bool THtmlTokenizer::AtDirectiveEnd() { return InComment && Ch == '-' && PeekSourceChar() == '-'; }
 
 void THtmlTokenizer::SkipWhiteSpace()
 {
@@ -430,7 +426,7 @@ bool THtmlTokenizer::ReadAttribute(Symb& Which, std::string& Name, std::string& 
 
 void THtmlTokenizer::ReadCharReference(TokenObj& Out)
 {
-    TokenObj t;  // what was read, for a reference that is not recognised
+    TokenObj t; // what was read, for a reference that is not recognised
     const int32_t start = SourcePos;
     t.AddChar(Ch, SourcePos);
     NextChar();
@@ -441,7 +437,7 @@ void THtmlTokenizer::ReadCharReference(TokenObj& Out)
         while (IsDigit(Ch)) {
             t.AddChar(Ch, SourcePos);
             NextChar();
-            if (digits.size() == MaxEntityDigits) {  // a sixth digit: literal text
+            if (digits.size() == MaxEntityDigits) { // a sixth digit: literal text
                 Out.AddToken(t);
                 return;
             }
@@ -474,7 +470,7 @@ void THtmlTokenizer::ReadCharReference(TokenObj& Out)
     while (IsAsciiAlnum(Ch)) {
         t.AddChar(Ch, SourcePos);
         NextChar();
-        if (name.size() == MaxEntityName) {  // a seventh character: literal text
+        if (name.size() == MaxEntityName) { // a seventh character: literal text
             Out.AddToken(t);
             return;
         }

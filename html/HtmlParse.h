@@ -53,7 +53,7 @@ public:
 
 private:
     std::string FText;
-    std::vector<int32_t> FPositions;  // FPositions[k] belongs to FText[k]
+    std::vector<int32_t> FPositions; // FPositions[k] belongs to FText[k]
 };
 
 // One attribute of a tag.
@@ -133,24 +133,24 @@ public:
 
     // The parser variables.
     char Ch = EofChar;
-    char LCh = EofChar;           // Ch in upper case (ASCII letters only)
-    int32_t SourcePos = -1;       // source position of Ch
+    char LCh = EofChar;     // Ch in upper case (ASCII letters only)
+    int32_t SourcePos = -1; // source position of Ch
     Symb Sy = Symb::Eof;
     TokenObj LCToken;
     TAttributeList Attributes;
-    int32_t TagIndex = 0;         // source position of the '<' of the latest tag
+    int32_t TagIndex = 0; // source position of the '<' of the latest tag
     int HeadingLevel = 0;
     TInputKind InputKind = TInputKind::Buffer;
     TInputKind SavedInputKind = TInputKind::Buffer;
-    int LineEndState = 0;         // 1 after CR, 2 after LF
+    int LineEndState = 0; // 1 after CR, 2 after LF
     bool InComment = false;
-    bool InScript = false;        // comment recognition off
-    bool InPre = false;           // white space kept
-    bool NoBreak = false;         // collapsed white space becomes character 5
+    bool InScript = false; // comment recognition off
+    bool InPre = false;    // white space kept
+    bool NoBreak = false;  // collapsed white space becomes character 5
 
     TIncludeType OnInclude;
     TObject* IncludeSender = nullptr;
-    TIDNameList* IDNameList = nullptr;  // the document's anchors; ID attributes are registered here
+    TIDNameList* IDNameList = nullptr; // the document's anchors; ID attributes are registered here
 
     // The main input, for readers that need the source text.
     const std::string& InputText() const noexcept { return FInput; }

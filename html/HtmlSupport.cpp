@@ -240,8 +240,7 @@ bool TMapRegion::Contains(int X, int Y) const noexcept
 {
     const double px = X + 0.5, py = Y + 0.5;
     switch (FShape) {
-    case Shape::Rect:
-        return X >= FLeft && X < FRight && Y >= FTop && Y < FBottom;
+    case Shape::Rect: return X >= FLeft && X < FRight && Y >= FTop && Y < FBottom;
     case Shape::Ellipse: {
         const double rx = (static_cast<double>(FRight) - static_cast<double>(FLeft)) / 2;
         const double ry = (static_cast<double>(FBottom) - static_cast<double>(FTop)) / 2;
@@ -335,25 +334,16 @@ void TMapItem::AddArea(const TAttributeList& Attributes)
     std::vector<int> coords;
     for (const auto& a : Attributes) {
         switch (a->Which) {
-        case Symb::HRefAttr:
-            href = a->Text;
-            break;
-        case Symb::NoHRefAttr:
-            href.clear();
-            break;
-        case Symb::TargetAttr:
-            target = a->Text;
-            break;
+        case Symb::HRefAttr: href = a->Text; break;
+        case Symb::NoHRefAttr: href.clear(); break;
+        case Symb::TargetAttr: target = a->Text; break;
         case Symb::ShapeAttr: {
             const std::string s = html::AsciiLowerCase(a->Text.substr(0, 4));
             shape = s == "circ" ? Shape::Circle : s == "poly" ? Shape::Poly : Shape::Rect;
             break;
         }
-        case Symb::CoordsAttr:
-            coords = ReadCoords(a->Text);
-            break;
-        default:
-            break;
+        case Symb::CoordsAttr: coords = ReadCoords(a->Text); break;
+        default: break;
         }
     }
     // Sums are taken in 64 bits, so coordinates at the ends of the range cannot overflow.

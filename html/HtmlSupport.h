@@ -20,11 +20,11 @@ class TAttributeList;
 // Module state of the viewer. One instance for the program; tests set ColorBits, the PPI and the
 // palette directly, the visual start-up code fills them from the screen.
 struct THtmlModule {
-    int ColorBits = 24;                  // display colour class: 4, 8 or 24
-    std::vector<TColor> ThePalette;      // the halftone palette ($00BBGGRR entries); empty unless ColorBits is 8
-    int ScreenPPI = 96;                  // screen pixels per inch, for unit conversion
-    double DefSize = 12;                 // the document's default font size in points (set by the style list)
-    int32_t NextLinkID = 10;             // link counter of TUrlTarget::Assign, grows for the life of the program
+    int ColorBits = 24;             // display colour class: 4, 8 or 24
+    std::vector<TColor> ThePalette; // the halftone palette ($00BBGGRR entries); empty unless ColorBits is 8
+    int ScreenPPI = 96;             // screen pixels per inch, for unit conversion
+    double DefSize = 12;            // the document's default font size in points (set by the style list)
+    int32_t NextLinkID = 10;        // link counter of TUrlTarget::Assign, grows for the life of the program
 };
 
 THtmlModule& HtmlModule() noexcept;
@@ -188,7 +188,7 @@ private:
 };
 
 struct TMapArea {
-    std::string HRef;   // empty for a NOHREF area
+    std::string HRef; // empty for a NOHREF area
     std::string Target;
     TMapRegion Region;
 };
@@ -212,7 +212,7 @@ public:
     // 32-bit range, are 0).
     static std::vector<int> ReadCoords(std::string_view Text);
 
-    std::string MapName;  // upper case
+    std::string MapName; // upper case
     std::vector<TMapArea> Areas;
 };
 
@@ -223,7 +223,7 @@ class AllocRec {
 public:
     static constexpr std::size_t GlobalThreshold = 65280;
 
-    explicit AllocRec(std::size_t Size);  // raises EAbort when the memory cannot be had
+    explicit AllocRec(std::size_t Size); // raises EAbort when the memory cannot be had
     AllocRec(const AllocRec&) = delete;
     AllocRec& operator=(const AllocRec&) = delete;
     ~AllocRec();

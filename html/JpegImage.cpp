@@ -7,8 +7,8 @@
 #include <new>
 #include <vector>
 
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 
 namespace {
 
@@ -20,14 +20,16 @@ struct TJpegErrorManager {
     bool Truncated = false;
 };
 
-constexpr int kMaxScans = 300;  // a progressive file needs about a dozen; thousands only cost time
+constexpr int kMaxScans = 300; // a progressive file needs about a dozen; thousands only cost time
 
-[[noreturn]] void ErrorExit(j_common_ptr info) {
+[[noreturn]] void ErrorExit(j_common_ptr info)
+{
     std::longjmp(reinterpret_cast<TJpegErrorManager*>(info->err)->Jump, 1);
 }
 
 // A premature end of data ends the decoding at once (the library would go on with made-up data).
-void EmitMessage(j_common_ptr info, int level) {
+void EmitMessage(j_common_ptr info, int level)
+{
     if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) {
         reinterpret_cast<TJpegErrorManager*>(info->err)->Truncated = true;
         ErrorExit(info);
@@ -36,19 +38,22 @@ void EmitMessage(j_common_ptr info, int level) {
 
 void OutputMessage(j_common_ptr) {}
 
-void Progress(j_common_ptr info) {
-    if (info->is_decompressor && reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > kMaxScans) ErrorExit(info);
+void Progress(j_common_ptr info)
+{
+    if (info->is_decompressor && reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > kMaxScans)
+        ErrorExit(info);
 }
 
 struct TJpegPixels {
     int Width = 0, Height = 0, Components = 0;
-    bool Inverted = false;  // CMYK written inverted (by the common editing tools)
+    bool Inverted = false; // CMYK written inverted (by the common editing tools)
     std::vector<uint8_t> Bytes;
 };
 
 // The library's work, kept free of objects with destructors between the jump target and the calls
 // that may jump (a long jump skips destructors). Out is the caller's and outlives the jump.
-bool DecodeRaw(const uint8_t* data, size_t size, int64_t maxPixels, TJpegPixels& out) {
+bool DecodeRaw(const uint8_t* data, size_t size, int64_t maxPixels, TJpegPixels& out)
+{
     jpeg_decompress_struct info;
     TJpegErrorManager errors;
     jpeg_progress_mgr progress;
@@ -70,10 +75,10 @@ bool DecodeRaw(const uint8_t* data, size_t size, int64_t maxPixels, TJpegPixels&
         return false;
     }
     switch (info.jpeg_color_space) {
-        case JCS_GRAYSCALE: info.out_color_space = JCS_GRAYSCALE; break;
-        case JCS_CMYK:
-        case JCS_YCCK: info.out_color_space = JCS_CMYK; break;
-        default: info.out_color_space = JCS_RGB; break;
+    case JCS_GRAYSCALE: info.out_color_space = JCS_GRAYSCALE; break;
+    case JCS_CMYK:
+    case JCS_YCCK: info.out_color_space = JCS_CMYK; break;
+    default: info.out_color_space = JCS_RGB; break;
     }
     jpeg_start_decompress(&info);
     out.Width = static_cast<int>(info.output_width);
@@ -93,31 +98,37 @@ bool DecodeRaw(const uint8_t* data, size_t size, int64_t maxPixels, TJpegPixels&
     }
     while (info.output_scanline < info.output_height) {
         JSAMPROW row = out.Bytes.data() + stride * info.output_scanline;
-        if (jpeg_read_scanlines(&info, &row, 1) != 1) break;
+        if (jpeg_read_scanlines(&info, &row, 1) != 1)
+            break;
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
     return !errors.Truncated;
 }
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<TDibImage> DecodeJpeg(std::string_view data, int colorBits, const TPalette& thePalette,
-                                      int64_t maxPixels) {
+                                      int64_t maxPixels)
+{
     try {
         TJpegPixels pixels;
-        if (!DecodeRaw(reinterpret_cast<const uint8_t*>(data.data()), data.size(), std::min(maxPixels, kMaxImagePixels), pixels))
+        if (!DecodeRaw(reinterpret_cast<const uint8_t*>(data.data()), data.size(), std::min(maxPixels, kMaxImagePixels),
+                       pixels))
             return nullptr;
         auto image = std::make_unique<TDibImage>();
         const bool grey = pixels.Components == 1;
         if (grey && colorBits <= 8) {
-            if (!image->Allocate(pixels.Width, pixels.Height, 8)) return nullptr;
-            for (int i = 0; i < 256; ++i) image->Palette.push_back({static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i)});
+            if (!image->Allocate(pixels.Width, pixels.Height, 8))
+                return nullptr;
+            for (int i = 0; i < 256; ++i)
+                image->Palette.push_back({static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i)});
             for (int y = 0; y < pixels.Height; ++y)
                 std::copy_n(&pixels.Bytes[static_cast<size_t>(y) * pixels.Width], pixels.Width, image->Row(y));
             return image;
         }
-        if (!image->Allocate(pixels.Width, pixels.Height, 24)) return nullptr;
+        if (!image->Allocate(pixels.Width, pixels.Height, 24))
+            return nullptr;
         const uint8_t* in = pixels.Bytes.data();
         for (int y = 0; y < pixels.Height; ++y) {
             uint8_t* row = image->Row(y);
@@ -127,7 +138,8 @@ std::unique_ptr<TDibImage> DecodeJpeg(std::string_view data, int colorBits, cons
                     r = g = b = in[0];
                 } else if (pixels.Components == 4) {
                     int c = in[0], m = in[1], yy = in[2], k = in[3];
-                    if (!pixels.Inverted) c = 255 - c, m = 255 - m, yy = 255 - yy, k = 255 - k;
+                    if (!pixels.Inverted)
+                        c = 255 - c, m = 255 - m, yy = 255 - yy, k = 255 - k;
                     r = static_cast<uint8_t>(c * k / 255);
                     g = static_cast<uint8_t>(m * k / 255);
                     b = static_cast<uint8_t>(yy * k / 255);
@@ -139,7 +151,8 @@ std::unique_ptr<TDibImage> DecodeJpeg(std::string_view data, int colorBits, cons
                 row[x * 3 + 2] = r;
             }
         }
-        if (colorBits > 8) return image;
+        if (colorBits > 8)
+            return image;
         return ReduceColors(*image, thePalette.empty() ? rmQuantizeWindows : rmPalette, dmFloydSteinberg, thePalette);
     } catch (...) {
         return nullptr;

@@ -7,10 +7,7 @@
 
 namespace {
 
-bool StartsWith(std::string_view S, std::string_view Prefix) noexcept
-{
-    return S.substr(0, Prefix.size()) == Prefix;
-}
+bool StartsWith(std::string_view S, std::string_view Prefix) noexcept { return S.substr(0, Prefix.size()) == Prefix; }
 
 // Takes the text after the first Sep off Part and returns it ("" when there is none).
 std::string TakeAfter(std::string& Part, char Sep)
@@ -31,8 +28,8 @@ bool PartValueMatches(const std::string& PartValue, const std::string& Value)
 bool PartMatches(const TSelectorPart& P, std::string_view Tag, std::string_view Clss, std::string_view ID,
                  std::string_view Pseudo)
 {
-    return (P.Tag.empty() || P.Tag == Tag) && (P.Class.empty() || P.Class == Clss) &&
-           (P.ID.empty() || P.ID == ID) && (P.Pseudo.empty() || P.Pseudo == Pseudo);
+    return (P.Tag.empty() || P.Tag == Tag) && (P.Class.empty() || P.Class == Clss) && (P.ID.empty() || P.ID == ID) &&
+           (P.Pseudo.empty() || P.Pseudo == Pseudo);
 }
 
 } // namespace
@@ -133,9 +130,9 @@ void TStyleList::AddCopy(std::string_view Key, const TProperties& Props)
     AddObject(Key, std::move(p));
 }
 
-void TStyleList::Initialize(std::string_view FontName, std::string_view PreFontName, int MarginWidth,
-                            int MarginHeight, uint8_t Charset, bool UnderlineLinks, TColor OverColor,
-                            TColor VisitedColor, TColor LinkColor, TColor FontColor, double FontSize)
+void TStyleList::Initialize(std::string_view FontName, std::string_view PreFontName, int MarginWidth, int MarginHeight,
+                            uint8_t Charset, bool UnderlineLinks, TColor OverColor, TColor VisitedColor,
+                            TColor LinkColor, TColor FontColor, double FontSize)
 {
     Clear();
     HtmlModule().DefSize = FontSize;
@@ -229,8 +226,8 @@ void TStyleList::Initialize(std::string_view FontName, std::string_view PreFontN
         add(key)->Props[piTextAlign] = "center";
     for (const char* key : {"input", "select", "textarea"}) {
         TProperties* p = add(key);
-        p->Props[piFontFamily] = std::string_view(key) == "textarea" ? std::string(PreFontName)
-                                                                     : std::string("MS sans serif, sans-serif");
+        p->Props[piFontFamily] =
+            std::string_view(key) == "textarea" ? std::string(PreFontName) : std::string("MS sans serif, sans-serif");
         p->Props[piFontSize] = "10pt";
         plainText(p);
         p->Props[piColor] = FontColor;
@@ -264,7 +261,7 @@ void TProperties::MergeRuleProperties(const TProperties& Rule, std::string_view 
         const TPropValue& color = Rule.Props[piColor];
         if (!color.IsUnassigned())
             put(base, color);
-        const int offsets[2] = {1, 2};  // background colour, text decoration
+        const int offsets[2] = {1, 2}; // background colour, text decoration
         const int sources[2] = {piBackgroundColor, piTextDecoration};
         for (int k = 0; k < 2; ++k) {
             const TPropValue& v = Rule.Props[sources[k]];
@@ -286,8 +283,8 @@ void TProperties::MergeRuleProperties(const TProperties& Rule, std::string_view 
     }
 }
 
-void TProperties::ApplyStyleRules(TStyleList& Styles, std::string_view Tag, std::string_view Clss,
-                                  std::string_view ID, std::string_view Pseudo, const TProperties* Style,
+void TProperties::ApplyStyleRules(TStyleList& Styles, std::string_view Tag, std::string_view Clss, std::string_view ID,
+                                  std::string_view Pseudo, const TProperties* Style,
                                   std::span<const TProperties* const> Ancestors)
 {
     const TPropValue& size = Props[piFontSize];

@@ -25,7 +25,7 @@ class TStyleList {
 public:
     struct TRule {
         std::unique_ptr<TProperties> Props;
-        std::vector<TSelectorPart> Parts;  // the key split once, for the descendant tests
+        std::vector<TSelectorPart> Parts; // the key split once, for the descendant tests
     };
     using TRules = std::multimap<std::string, TRule, std::less<>>;
 

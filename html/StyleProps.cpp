@@ -15,13 +15,48 @@ using html::RoundToInt;
 
 // ORDER: TPropIndex 0-41.
 constexpr const char* kPropNames[CssPropCount] = {
-    "font-family", "font-size", "font-style", "font-weight", "text-align", "text-decoration", "border-style",
-    "color", "background-color", "border-color", "margin-top", "margin-right", "margin-bottom", "margin-left",
-    "padding-top", "padding-right", "padding-bottom", "padding-left", "border-top-width", "border-right-width",
-    "border-bottom-width", "border-left-width", "border-top-style", "border-right-style", "border-bottom-style",
-    "border-left-style", "width", "height", "top", "left", "visibility", "line-height", "background-image",
-    "background-position", "background-repeat", "vertical-align", "position", "z-index", "list-style-type",
-    "list-style-image", "float", "clear",
+    "font-family",
+    "font-size",
+    "font-style",
+    "font-weight",
+    "text-align",
+    "text-decoration",
+    "border-style",
+    "color",
+    "background-color",
+    "border-color",
+    "margin-top",
+    "margin-right",
+    "margin-bottom",
+    "margin-left",
+    "padding-top",
+    "padding-right",
+    "padding-bottom",
+    "padding-left",
+    "border-top-width",
+    "border-right-width",
+    "border-bottom-width",
+    "border-left-width",
+    "border-top-style",
+    "border-right-style",
+    "border-bottom-style",
+    "border-left-style",
+    "width",
+    "height",
+    "top",
+    "left",
+    "visibility",
+    "line-height",
+    "background-image",
+    "background-position",
+    "background-repeat",
+    "vertical-align",
+    "position",
+    "z-index",
+    "list-style-type",
+    "list-style-image",
+    "float",
+    "clear",
 };
 
 constexpr TColor Rgb(uint32_t RRGGBB) noexcept
@@ -31,50 +66,146 @@ constexpr TColor Rgb(uint32_t RRGGBB) noexcept
 
 // The named colours, 141 entries (crimson is DC143C).
 constexpr TNamedColor kColors[] = {
-    {"transparent", NoColor}, {"black", Rgb(0x000000)}, {"maroon", Rgb(0x800000)}, {"green", Rgb(0x008000)},
-    {"olive", Rgb(0x808000)}, {"navy", Rgb(0x000080)}, {"purple", Rgb(0x800080)}, {"teal", Rgb(0x008080)},
-    {"gray", Rgb(0x808080)}, {"silver", Rgb(0xC0C0C0)}, {"red", Rgb(0xFF0000)}, {"lime", Rgb(0x00FF00)},
-    {"yellow", Rgb(0xFFFF00)}, {"blue", Rgb(0x0000FF)}, {"fuchsia", Rgb(0xFF00FF)}, {"aqua", Rgb(0x00FFFF)},
-    {"white", Rgb(0xFFFFFF)}, {"aliceblue", Rgb(0xF0F8FF)}, {"antiquewhite", Rgb(0xFAEBD7)},
-    {"aquamarine", Rgb(0x7FFFD4)}, {"azure", Rgb(0xF0FFFF)}, {"beige", Rgb(0xF5F5DC)}, {"bisque", Rgb(0xFFE4C4)},
-    {"blanchedalmond", Rgb(0xFFEBCD)}, {"blueviolet", Rgb(0x8A2BE2)}, {"brown", Rgb(0xA52A2A)},
-    {"burlywood", Rgb(0xDEB887)}, {"cadetblue", Rgb(0x5F9EA0)}, {"chartreuse", Rgb(0x7FFF00)},
-    {"chocolate", Rgb(0xD2691E)}, {"coral", Rgb(0xFF7F50)}, {"cornflowerblue", Rgb(0x6495ED)},
-    {"cornsilk", Rgb(0xFFF8DC)}, {"crimson", Rgb(0xDC143C)}, {"cyan", Rgb(0x00FFFF)}, {"darkblue", Rgb(0x00008B)},
-    {"darkcyan", Rgb(0x008B8B)}, {"darkgoldenrod", Rgb(0xB8860B)}, {"darkgray", Rgb(0xA9A9A9)},
-    {"darkgreen", Rgb(0x006400)}, {"darkkhaki", Rgb(0xBDB76B)}, {"darkmagenta", Rgb(0x8B008B)},
-    {"darkolivegreen", Rgb(0x556B2F)}, {"darkorange", Rgb(0xFF8C00)}, {"darkorchid", Rgb(0x9932CC)},
-    {"darkred", Rgb(0x8B0000)}, {"darksalmon", Rgb(0xE9967A)}, {"darkseagreen", Rgb(0x8FBC8F)},
-    {"darkslateblue", Rgb(0x483D8B)}, {"darkslategray", Rgb(0x2F4F4F)}, {"darkturquoise", Rgb(0x00CED1)},
-    {"darkviolet", Rgb(0x9400D3)}, {"deeppink", Rgb(0xFF1493)}, {"deepskyblue", Rgb(0x00BFFF)},
-    {"dimgray", Rgb(0x696969)}, {"dodgerblue", Rgb(0x1E90FF)}, {"firebrick", Rgb(0xB22222)},
-    {"floralwhite", Rgb(0xFFFAF0)}, {"forestgreen", Rgb(0x228B22)}, {"gainsboro", Rgb(0xDCDCDC)},
-    {"ghostwhite", Rgb(0xF8F8FF)}, {"gold", Rgb(0xFFD700)}, {"goldenrod", Rgb(0xDAA520)},
-    {"greenyellow", Rgb(0xADFF2F)}, {"honeydew", Rgb(0xF0FFF0)}, {"hotpink", Rgb(0xFF69B4)},
-    {"indianred", Rgb(0xCD5C5C)}, {"indigo", Rgb(0x4B0082)}, {"ivory", Rgb(0xFFFFF0)}, {"khaki", Rgb(0xF0E68C)},
-    {"lavender", Rgb(0xE6E6FA)}, {"lavenderblush", Rgb(0xFFF0F5)}, {"lawngreen", Rgb(0x7CFC00)},
-    {"lemonchiffon", Rgb(0xFFFACD)}, {"lightblue", Rgb(0xADD8E6)}, {"lightcoral", Rgb(0xF08080)},
-    {"lightcyan", Rgb(0xE0FFFF)}, {"lightgoldenrodyellow", Rgb(0xFAFAD2)}, {"lightgreen", Rgb(0x90EE90)},
-    {"lightgrey", Rgb(0xD3D3D3)}, {"lightpink", Rgb(0xFFB6C1)}, {"lightsalmon", Rgb(0xFFA07A)},
-    {"lightseagreen", Rgb(0x20B2AA)}, {"lightskyblue", Rgb(0x87CEFA)}, {"lightslategray", Rgb(0x778899)},
-    {"lightsteelblue", Rgb(0xB0C4DE)}, {"lightyellow", Rgb(0xFFFFE0)}, {"limegreen", Rgb(0x32CD32)},
-    {"linen", Rgb(0xFAF0E6)}, {"magenta", Rgb(0xFF00FF)}, {"mediumaquamarine", Rgb(0x66CDAA)},
-    {"mediumblue", Rgb(0x0000CD)}, {"mediumorchid", Rgb(0xBA55D3)}, {"mediumpurple", Rgb(0x9370DB)},
-    {"mediumseagreen", Rgb(0x3CB371)}, {"mediumslateblue", Rgb(0x7B68EE)}, {"mediumspringgreen", Rgb(0x00FA9A)},
-    {"mediumturquoise", Rgb(0x48D1CC)}, {"mediumvioletred", Rgb(0xC71585)}, {"midnightblue", Rgb(0x191970)},
-    {"mintcream", Rgb(0xF5FFFA)}, {"mistyrose", Rgb(0xFFE4E1)}, {"moccasin", Rgb(0xFFE4B5)},
-    {"navajowhite", Rgb(0xFFDEAD)}, {"oldlace", Rgb(0xFDF5E6)}, {"olivedrab", Rgb(0x6B8E23)},
-    {"orange", Rgb(0xFFA500)}, {"orangered", Rgb(0xFF4500)}, {"orchid", Rgb(0xDA70D6)},
-    {"palegoldenrod", Rgb(0xEEE8AA)}, {"palegreen", Rgb(0x98FB98)}, {"paleturquoise", Rgb(0xAFEEEE)},
-    {"palevioletred", Rgb(0xDB7093)}, {"papayawhip", Rgb(0xFFEFD5)}, {"peachpuff", Rgb(0xFFDAB9)},
-    {"peru", Rgb(0xCD853F)}, {"pink", Rgb(0xFFC0CB)}, {"plum", Rgb(0xDDA0DD)}, {"powderblue", Rgb(0xB0E0E6)},
-    {"rosybrown", Rgb(0xBC8F8F)}, {"royalblue", Rgb(0x4169E1)}, {"saddlebrown", Rgb(0x8B4513)},
-    {"salmon", Rgb(0xFA8072)}, {"sandybrown", Rgb(0xF4A460)}, {"seagreen", Rgb(0x2E8B57)},
-    {"seashell", Rgb(0xFFF5EE)}, {"sienna", Rgb(0xA0522D)}, {"skyblue", Rgb(0x87CEEB)},
-    {"slateblue", Rgb(0x6A5ACD)}, {"slategray", Rgb(0x708090)}, {"snow", Rgb(0xFFFAFA)},
-    {"springgreen", Rgb(0x00FF7F)}, {"steelblue", Rgb(0x4682B4)}, {"tan", Rgb(0xD2B48C)},
-    {"thistle", Rgb(0xD8BFD8)}, {"tomato", Rgb(0xFF6347)}, {"turquoise", Rgb(0x40E0D0)},
-    {"violet", Rgb(0xEE82EE)}, {"wheat", Rgb(0xF5DEB3)}, {"whitesmoke", Rgb(0xF5F5F5)},
+    {"transparent", NoColor},
+    {"black", Rgb(0x000000)},
+    {"maroon", Rgb(0x800000)},
+    {"green", Rgb(0x008000)},
+    {"olive", Rgb(0x808000)},
+    {"navy", Rgb(0x000080)},
+    {"purple", Rgb(0x800080)},
+    {"teal", Rgb(0x008080)},
+    {"gray", Rgb(0x808080)},
+    {"silver", Rgb(0xC0C0C0)},
+    {"red", Rgb(0xFF0000)},
+    {"lime", Rgb(0x00FF00)},
+    {"yellow", Rgb(0xFFFF00)},
+    {"blue", Rgb(0x0000FF)},
+    {"fuchsia", Rgb(0xFF00FF)},
+    {"aqua", Rgb(0x00FFFF)},
+    {"white", Rgb(0xFFFFFF)},
+    {"aliceblue", Rgb(0xF0F8FF)},
+    {"antiquewhite", Rgb(0xFAEBD7)},
+    {"aquamarine", Rgb(0x7FFFD4)},
+    {"azure", Rgb(0xF0FFFF)},
+    {"beige", Rgb(0xF5F5DC)},
+    {"bisque", Rgb(0xFFE4C4)},
+    {"blanchedalmond", Rgb(0xFFEBCD)},
+    {"blueviolet", Rgb(0x8A2BE2)},
+    {"brown", Rgb(0xA52A2A)},
+    {"burlywood", Rgb(0xDEB887)},
+    {"cadetblue", Rgb(0x5F9EA0)},
+    {"chartreuse", Rgb(0x7FFF00)},
+    {"chocolate", Rgb(0xD2691E)},
+    {"coral", Rgb(0xFF7F50)},
+    {"cornflowerblue", Rgb(0x6495ED)},
+    {"cornsilk", Rgb(0xFFF8DC)},
+    {"crimson", Rgb(0xDC143C)},
+    {"cyan", Rgb(0x00FFFF)},
+    {"darkblue", Rgb(0x00008B)},
+    {"darkcyan", Rgb(0x008B8B)},
+    {"darkgoldenrod", Rgb(0xB8860B)},
+    {"darkgray", Rgb(0xA9A9A9)},
+    {"darkgreen", Rgb(0x006400)},
+    {"darkkhaki", Rgb(0xBDB76B)},
+    {"darkmagenta", Rgb(0x8B008B)},
+    {"darkolivegreen", Rgb(0x556B2F)},
+    {"darkorange", Rgb(0xFF8C00)},
+    {"darkorchid", Rgb(0x9932CC)},
+    {"darkred", Rgb(0x8B0000)},
+    {"darksalmon", Rgb(0xE9967A)},
+    {"darkseagreen", Rgb(0x8FBC8F)},
+    {"darkslateblue", Rgb(0x483D8B)},
+    {"darkslategray", Rgb(0x2F4F4F)},
+    {"darkturquoise", Rgb(0x00CED1)},
+    {"darkviolet", Rgb(0x9400D3)},
+    {"deeppink", Rgb(0xFF1493)},
+    {"deepskyblue", Rgb(0x00BFFF)},
+    {"dimgray", Rgb(0x696969)},
+    {"dodgerblue", Rgb(0x1E90FF)},
+    {"firebrick", Rgb(0xB22222)},
+    {"floralwhite", Rgb(0xFFFAF0)},
+    {"forestgreen", Rgb(0x228B22)},
+    {"gainsboro", Rgb(0xDCDCDC)},
+    {"ghostwhite", Rgb(0xF8F8FF)},
+    {"gold", Rgb(0xFFD700)},
+    {"goldenrod", Rgb(0xDAA520)},
+    {"greenyellow", Rgb(0xADFF2F)},
+    {"honeydew", Rgb(0xF0FFF0)},
+    {"hotpink", Rgb(0xFF69B4)},
+    {"indianred", Rgb(0xCD5C5C)},
+    {"indigo", Rgb(0x4B0082)},
+    {"ivory", Rgb(0xFFFFF0)},
+    {"khaki", Rgb(0xF0E68C)},
+    {"lavender", Rgb(0xE6E6FA)},
+    {"lavenderblush", Rgb(0xFFF0F5)},
+    {"lawngreen", Rgb(0x7CFC00)},
+    {"lemonchiffon", Rgb(0xFFFACD)},
+    {"lightblue", Rgb(0xADD8E6)},
+    {"lightcoral", Rgb(0xF08080)},
+    {"lightcyan", Rgb(0xE0FFFF)},
+    {"lightgoldenrodyellow", Rgb(0xFAFAD2)},
+    {"lightgreen", Rgb(0x90EE90)},
+    {"lightgrey", Rgb(0xD3D3D3)},
+    {"lightpink", Rgb(0xFFB6C1)},
+    {"lightsalmon", Rgb(0xFFA07A)},
+    {"lightseagreen", Rgb(0x20B2AA)},
+    {"lightskyblue", Rgb(0x87CEFA)},
+    {"lightslategray", Rgb(0x778899)},
+    {"lightsteelblue", Rgb(0xB0C4DE)},
+    {"lightyellow", Rgb(0xFFFFE0)},
+    {"limegreen", Rgb(0x32CD32)},
+    {"linen", Rgb(0xFAF0E6)},
+    {"magenta", Rgb(0xFF00FF)},
+    {"mediumaquamarine", Rgb(0x66CDAA)},
+    {"mediumblue", Rgb(0x0000CD)},
+    {"mediumorchid", Rgb(0xBA55D3)},
+    {"mediumpurple", Rgb(0x9370DB)},
+    {"mediumseagreen", Rgb(0x3CB371)},
+    {"mediumslateblue", Rgb(0x7B68EE)},
+    {"mediumspringgreen", Rgb(0x00FA9A)},
+    {"mediumturquoise", Rgb(0x48D1CC)},
+    {"mediumvioletred", Rgb(0xC71585)},
+    {"midnightblue", Rgb(0x191970)},
+    {"mintcream", Rgb(0xF5FFFA)},
+    {"mistyrose", Rgb(0xFFE4E1)},
+    {"moccasin", Rgb(0xFFE4B5)},
+    {"navajowhite", Rgb(0xFFDEAD)},
+    {"oldlace", Rgb(0xFDF5E6)},
+    {"olivedrab", Rgb(0x6B8E23)},
+    {"orange", Rgb(0xFFA500)},
+    {"orangered", Rgb(0xFF4500)},
+    {"orchid", Rgb(0xDA70D6)},
+    {"palegoldenrod", Rgb(0xEEE8AA)},
+    {"palegreen", Rgb(0x98FB98)},
+    {"paleturquoise", Rgb(0xAFEEEE)},
+    {"palevioletred", Rgb(0xDB7093)},
+    {"papayawhip", Rgb(0xFFEFD5)},
+    {"peachpuff", Rgb(0xFFDAB9)},
+    {"peru", Rgb(0xCD853F)},
+    {"pink", Rgb(0xFFC0CB)},
+    {"plum", Rgb(0xDDA0DD)},
+    {"powderblue", Rgb(0xB0E0E6)},
+    {"rosybrown", Rgb(0xBC8F8F)},
+    {"royalblue", Rgb(0x4169E1)},
+    {"saddlebrown", Rgb(0x8B4513)},
+    {"salmon", Rgb(0xFA8072)},
+    {"sandybrown", Rgb(0xF4A460)},
+    {"seagreen", Rgb(0x2E8B57)},
+    {"seashell", Rgb(0xFFF5EE)},
+    {"sienna", Rgb(0xA0522D)},
+    {"skyblue", Rgb(0x87CEEB)},
+    {"slateblue", Rgb(0x6A5ACD)},
+    {"slategray", Rgb(0x708090)},
+    {"snow", Rgb(0xFFFAFA)},
+    {"springgreen", Rgb(0x00FF7F)},
+    {"steelblue", Rgb(0x4682B4)},
+    {"tan", Rgb(0xD2B48C)},
+    {"thistle", Rgb(0xD8BFD8)},
+    {"tomato", Rgb(0xFF6347)},
+    {"turquoise", Rgb(0x40E0D0)},
+    {"violet", Rgb(0xEE82EE)},
+    {"wheat", Rgb(0xF5DEB3)},
+    {"whitesmoke", Rgb(0xF5F5F5)},
     {"yellowgreen", Rgb(0x9ACD32)},
 };
 static_assert(std::size(kColors) == 141);
@@ -121,7 +252,7 @@ int RgbComponent(std::string_view Text)
     if (!s.empty() && s.back() == '%') {
         double pct = 0;
         if (html::TextToReal(std::string_view(s).substr(0, s.size() - 1), pct))
-            v = pct * 255 / 100;  // exact for whole percentages: 50% gives 127.5, rounded to 128
+            v = pct * 255 / 100; // exact for whole percentages: 50% gives 127.5, rounded to 128
     } else {
         int64_t i = 0;
         if (ReadInteger(s, i))
@@ -225,8 +356,8 @@ bool ParseHtmlColor(std::string_view Text, bool NeedHash, TColor& Color)
             const std::size_t hash = s.rfind('#');
             if (hash == std::string::npos && NeedHash)
                 return false;
-            std::string hex = TrimBlanks(hash == std::string::npos ? std::string_view(s)
-                                                                   : std::string_view(s).substr(hash + 1));
+            std::string hex =
+                TrimBlanks(hash == std::string::npos ? std::string_view(s) : std::string_view(s).substr(hash + 1));
             if (hex.empty())
                 return false;
             if (hex.size() < 4) {
@@ -291,24 +422,42 @@ double ConvertFontSize(std::string_view Text, double Base)
     const double n = nu.N;
     const double def = HtmlModule().DefSize;
     const std::string_view u = nu.Unit;
-    if (u == "in") return 72 * n;
-    if (u == "cm") return 72 * n / 2.54;
-    if (u == "mm") return 72 * n / 25.4;
-    if (u == "pt") return n;
-    if (u == "pc") return 12 * n;
-    if (u == "em") return n * Base;
-    if (u == "ex") return n * Base / 2;
-    if (u == "%") return n * Base / 100;
-    if (u == "smaller") return 0.75 * Base;
-    if (u == "larger") return 1.25 * Base;
-    if (u == "xx-small") return def / 1.5;
-    if (u == "x-small") return def / 1.2;
-    if (u == "small") return def;
-    if (u == "medium") return 1.2 * def;
-    if (u == "large") return 1.5 * def;
-    if (u == "x-large") return 2 * def;
-    if (u == "xx-large") return 3 * def;
-    if (u.empty() || u == "px") return 72 * n / HtmlModule().ScreenPPI;
+    if (u == "in")
+        return 72 * n;
+    if (u == "cm")
+        return 72 * n / 2.54;
+    if (u == "mm")
+        return 72 * n / 25.4;
+    if (u == "pt")
+        return n;
+    if (u == "pc")
+        return 12 * n;
+    if (u == "em")
+        return n * Base;
+    if (u == "ex")
+        return n * Base / 2;
+    if (u == "%")
+        return n * Base / 100;
+    if (u == "smaller")
+        return 0.75 * Base;
+    if (u == "larger")
+        return 1.25 * Base;
+    if (u == "xx-small")
+        return def / 1.5;
+    if (u == "x-small")
+        return def / 1.2;
+    if (u == "small")
+        return def;
+    if (u == "medium")
+        return 1.2 * def;
+    if (u == "large")
+        return 1.5 * def;
+    if (u == "x-large")
+        return 2 * def;
+    if (u == "xx-large")
+        return 3 * def;
+    if (u.empty() || u == "px")
+        return 72 * n / HtmlModule().ScreenPPI;
     return def;
 }
 
@@ -388,21 +537,16 @@ void TProperties::SetProperty(int Index, std::string_view Text)
         Props[Index] = Text;
         Props[piBorderStyle] = Text;
         return;
-    case piColor:
-        Props[Index] = ParseHtmlColor(Text, false, c) ? c : TColor(0);
-        return;
+    case piColor: Props[Index] = ParseHtmlColor(Text, false, c) ? c : TColor(0); return;
     case piBackgroundColor:
-    case piBorderColor:
-        Props[Index] = ParseHtmlColor(Text, false, c) ? c : NoColor;
-        return;
+    case piBorderColor: Props[Index] = ParseHtmlColor(Text, false, c) ? c : NoColor; return;
     case piVisibility:
         if (Text == "visible")
             Props[Index] = int32_t(2);
         else if (Text == "hidden")
             Props[Index] = int32_t(1);
         return;
-    default:
-        Props[Index] = Text;
+    default: Props[Index] = Text;
     }
 }
 
@@ -458,7 +602,7 @@ void TProperties::GetBackgroundPos(int, int, TBackgroundPos& Pos) const
             words[1] = TrimBlanks(std::string_view(s).substr(blank + 1));
             count = 2;
         }
-        int slot = 0;  // 0: the word sets the horizontal record, 1: the vertical one
+        int slot = 0; // 0: the word sets the horizontal record, 1: the vertical one
         bool vertWord = false;
         for (int k = 0; k < count; ++k) {
             const std::string& w = words[k];
@@ -468,7 +612,7 @@ void TProperties::GetBackgroundPos(int, int, TBackgroundPos& Pos) const
                 Pos.Y.PosType = w == "top" ? bpTop : bpBottom;
                 vertWord = true;
                 if (slot != 0)
-                    ++slot;  // as the first word, the next word is taken as the first again
+                    ++slot; // as the first word, the next word is taken as the first again
             } else if (w == "left" || w == "right") {
                 if (slot == 1)
                     Pos.Y = Pos.X;
@@ -549,8 +693,8 @@ bool TProperties::GetClear(int& Clear) const
 
 int TProperties::GetListStyleType() const
 {
-    static constexpr const char* names[] = {"blank", "circle", "decimal", "disc", "lower-alpha",
-                                            "lower-roman", "none", "square", "upper-alpha", "upper-roman"};
+    static constexpr const char* names[] = {"blank",       "circle", "decimal", "disc",        "lower-alpha",
+                                            "lower-roman", "none",   "square",  "upper-alpha", "upper-roman"};
     const std::string& s = Props[piListStyleType].AsText();
     for (int i = 0; i < 10; ++i)
         if (s == names[i])
@@ -566,7 +710,10 @@ int TProperties::GetPosition() const
     return s == "absolute" ? 1 : s == "relative" ? 2 : 0;
 }
 
-int TProperties::GetVisibility() const { return Props[piVisibility].IsInt() && Props[piVisibility].AsInt() == 1 ? 1 : 2; }
+int TProperties::GetVisibility() const
+{
+    return Props[piVisibility].IsInt() && Props[piVisibility].AsInt() == 1 ? 1 : 2;
+}
 
 int TProperties::GetZIndex() const
 {
@@ -632,8 +779,8 @@ TFontInfo TProperties::GetFont() const
     const TPropValue& weight = Props[piFontWeight];
     if (weight.IsText()) {
         double n = 0;
-        f.Bold = weight.AsText().find("bold") != std::string::npos ||
-                 (html::TextToReal(weight.AsText(), n) && n >= 600);
+        f.Bold =
+            weight.AsText().find("bold") != std::string::npos || (html::TextToReal(weight.AsText(), n) && n >= 600);
     } else if (weight.IsInt() || weight.IsReal()) {
         f.Bold = weight.AsReal() >= 600;
     }
@@ -699,8 +846,8 @@ TFontInfo TProperties::GetHoverFont(const TFontInfo& Base) const { return ApplyL
 // ---------------------------------------------------------------------------------------------
 // Box conversions
 
-void CollapseMarginValues(const TBoxVariants& V, int Base, int ExSize, int EmSize, bool& TopIsPara,
-                          bool& BottomIsPara, TBoxValues& M)
+void CollapseMarginValues(const TBoxVariants& V, int Base, int ExSize, int EmSize, bool& TopIsPara, bool& BottomIsPara,
+                          TBoxValues& M)
 {
     auto one = [&](int i, bool& isPara) {
         isPara = false;
@@ -763,8 +910,10 @@ void ConvertBoxValues(const TBoxVariants& V, int BaseWidth, int BaseHeight, int 
             M[i] = 0;
         else if (v.IsText()) {
             const std::string& s = v.AsText();
-            M[i] = s == "thin" ? 2 : s == "medium" ? 4 : s == "thick" ? 6
-                                                   : ConvertLength(s, false, BaseWidth, 4, ExSize, EmSize);
+            M[i] = s == "thin"     ? 2
+                   : s == "medium" ? 4
+                   : s == "thick"  ? 6
+                                   : ConvertLength(s, false, BaseWidth, 4, ExSize, EmSize);
         } else if (v.IsInt() && v.AsInt() != IntNull)
             M[i] = v.AsInt();
         else
@@ -798,8 +947,8 @@ void ConvertPaddings(const TBoxVariants& V, int ExSize, int EmSize, TBoxValues& 
 
 void ConvertImageBox(const TBoxVariants& V, int Base, int ExSize, int EmSize, TBoxValues& M)
 {
-    for (int i : {int(piMarginTop), int(piMarginRight), int(piMarginBottom), int(piMarginLeft), int(piWidth),
-                  int(piHeight)}) {
+    for (int i :
+         {int(piMarginTop), int(piMarginRight), int(piMarginBottom), int(piMarginLeft), int(piWidth), int(piHeight)}) {
         const TPropValue& v = V[i];
         const bool isMargin = i <= piMarginLeft;
         if (v.IsText())

@@ -16,27 +16,66 @@ class TStyleList;
 
 // Property indexes. 0-41 are the CSS names (PropertyIndex); 42-50 carry the link styles.
 enum TPropIndex : int {
-    piFontFamily, piFontSize, piFontStyle, piFontWeight, piTextAlign, piTextDecoration, piBorderStyle,
-    piColor, piBackgroundColor, piBorderColor,
-    piMarginTop, piMarginRight, piMarginBottom, piMarginLeft,
-    piPaddingTop, piPaddingRight, piPaddingBottom, piPaddingLeft,
-    piBorderTopWidth, piBorderRightWidth, piBorderBottomWidth, piBorderLeftWidth,
-    piBorderTopStyle, piBorderRightStyle, piBorderBottomStyle, piBorderLeftStyle,
-    piWidth, piHeight, piTop, piLeft, piVisibility, piLineHeight,
-    piBackgroundImage, piBackgroundPosition, piBackgroundRepeat, piVerticalAlign, piPosition, piZIndex,
-    piListStyleType, piListStyleImage, piFloat, piClear,
-    piLinkColor, piLinkBackgroundColor, piLinkTextDecoration,
-    piHoverColor, piHoverBackgroundColor, piHoverTextDecoration,
-    piVisitedColor, piVisitedBackgroundColor, piVisitedTextDecoration,
+    piFontFamily,
+    piFontSize,
+    piFontStyle,
+    piFontWeight,
+    piTextAlign,
+    piTextDecoration,
+    piBorderStyle,
+    piColor,
+    piBackgroundColor,
+    piBorderColor,
+    piMarginTop,
+    piMarginRight,
+    piMarginBottom,
+    piMarginLeft,
+    piPaddingTop,
+    piPaddingRight,
+    piPaddingBottom,
+    piPaddingLeft,
+    piBorderTopWidth,
+    piBorderRightWidth,
+    piBorderBottomWidth,
+    piBorderLeftWidth,
+    piBorderTopStyle,
+    piBorderRightStyle,
+    piBorderBottomStyle,
+    piBorderLeftStyle,
+    piWidth,
+    piHeight,
+    piTop,
+    piLeft,
+    piVisibility,
+    piLineHeight,
+    piBackgroundImage,
+    piBackgroundPosition,
+    piBackgroundRepeat,
+    piVerticalAlign,
+    piPosition,
+    piZIndex,
+    piListStyleType,
+    piListStyleImage,
+    piFloat,
+    piClear,
+    piLinkColor,
+    piLinkBackgroundColor,
+    piLinkTextDecoration,
+    piHoverColor,
+    piHoverBackgroundColor,
+    piHoverTextDecoration,
+    piVisitedColor,
+    piVisitedBackgroundColor,
+    piVisitedTextDecoration,
 };
-constexpr int PropCount = 51;     // slots
-constexpr int CssPropCount = 42;  // slots with a CSS name
+constexpr int PropCount = 51;    // slots
+constexpr int CssPropCount = 42; // slots with a CSS name
 
 // Markers stored in length properties.
-constexpr int32_t IntNull = -12345678;        // not set
-constexpr int32_t AutoMarker = -12348765;     // auto
-constexpr int32_t ParaMarker = -12348766;     // paragraph margin
-constexpr int ParaMarginPixels = 14;          // what the paragraph margin converts to
+constexpr int32_t IntNull = -12345678;    // not set
+constexpr int32_t AutoMarker = -12348765; // auto
+constexpr int32_t ParaMarker = -12348766; // paragraph margin
+constexpr int ParaMarginPixels = 14;      // what the paragraph margin converts to
 
 // Colours: $00BBGGRR. NoColor means transparent; PalRelative marks "#" and rgb() colours.
 constexpr TColor NoColor = 0x1FFFFFFF;
@@ -91,7 +130,7 @@ struct TBackgroundPos {
 // A font described by the properties; the visual layer turns it into a platform font.
 struct TFontInfo {
     std::string Name;
-    int Size = 12;  // points
+    int Size = 12; // points
     TColor Color = 0;
     TColor BGColor = NoColor;
     uint8_t Charset = 0;
@@ -119,7 +158,7 @@ bool ParseHtmlColor(std::string_view Text, bool NeedHash, TColor& Color);
 // The named-colour table, in its order (for tests and pickers).
 struct TNamedColor {
     const char* Name;
-    TColor Value;  // $00BBGGRR, or NoColor for transparent
+    TColor Value; // $00BBGGRR, or NoColor for transparent
 };
 std::span<const TNamedColor> NamedColors() noexcept;
 
@@ -189,8 +228,8 @@ private:
 };
 
 // Box conversions (arrays indexed by property index 8-29).
-void CollapseMarginValues(const TBoxVariants& V, int Base, int ExSize, int EmSize, bool& TopIsPara,
-                          bool& BottomIsPara, TBoxValues& M);
+void CollapseMarginValues(const TBoxVariants& V, int Base, int ExSize, int EmSize, bool& TopIsPara, bool& BottomIsPara,
+                          TBoxValues& M);
 void ConvertBoxValues(const TBoxVariants& V, int BaseWidth, int BaseHeight, int ExSize, int EmSize, TBoxValues& M,
                       int& AutoCount);
 void ConvertPaddings(const TBoxVariants& V, int ExSize, int EmSize, TBoxValues& M);

@@ -52,10 +52,10 @@ std::string JoinURL(std::string_view ABase, std::string_view ARel)
             while (j > 0 && result[j - 1] != '/')
                 --j;
             if (j < 1)
-                break;  // no segment to remove: stop removing steps
+                break; // no segment to remove: stop removing steps
             result.erase(j, i - j + 4);
         } else {
-            result.erase(i + 1, 3);  // a step at or before the root is dropped
+            result.erase(i + 1, 3); // a step at or before the root is dropped
         }
     }
     for (;;) {

@@ -11,21 +11,115 @@ namespace {
 
 // ORDER KEYWORDS: one entry per Op below kKeywordCount, in the enum's order.
 constexpr std::array<std::string_view, kKeywordCount> kKeywords = {
-    "dup", "drop", "swap", "if", "else", "endif", "repeat", "until", ";",
-    "+", "-", "*", "/", "^", "--", "=", "<>", "<", "<=", ">", ">=", "and", "or", "xor", "not", "in",
-    "like", "unlike", "true", "false",
-    "cstr", "cdbl", "cint", "abs", "sqr", "sqrt", "exp", "ln", "log10", "log2", "frac", "int", "round",
-    "trunc", "sin", "cos", "tan", "arcsin", "arccos", "arctan", "arctan2", "pi", "random", "randomize",
+    "dup",
+    "drop",
+    "swap",
+    "if",
+    "else",
+    "endif",
+    "repeat",
+    "until",
+    ";",
+    "+",
+    "-",
+    "*",
+    "/",
+    "^",
+    "--",
+    "=",
+    "<>",
+    "<",
+    "<=",
+    ">",
+    ">=",
+    "and",
+    "or",
+    "xor",
+    "not",
+    "in",
+    "like",
+    "unlike",
+    "true",
+    "false",
+    "cstr",
+    "cdbl",
+    "cint",
+    "abs",
+    "sqr",
+    "sqrt",
+    "exp",
+    "ln",
+    "log10",
+    "log2",
+    "frac",
+    "int",
+    "round",
+    "trunc",
+    "sin",
+    "cos",
+    "tan",
+    "arcsin",
+    "arccos",
+    "arctan",
+    "arctan2",
+    "pi",
+    "random",
+    "randomize",
     "randg",
-    "left", "right", "mid", "find", "findlast", "replace", "replaceall", "regreplace", "regreplaceall",
-    "ucase", "lcase", "trim", "trimleft", "trimright", "comparestr", "comparetext", "quote", "crlf",
-    "encodeb64", "decodeb64", "encryptb64", "decryptb64", "hash", "htmltocolor",
-    "now", "datestr", "timestr", "easter", "fix",
-    "say", "ask", "confirm", "dlgopen", "dlgsave", "dlgcolor", "seldir", "dsobase", "copytext",
+    "left",
+    "right",
+    "mid",
+    "find",
+    "findlast",
+    "replace",
+    "replaceall",
+    "regreplace",
+    "regreplaceall",
+    "ucase",
+    "lcase",
+    "trim",
+    "trimleft",
+    "trimright",
+    "comparestr",
+    "comparetext",
+    "quote",
+    "crlf",
+    "encodeb64",
+    "decodeb64",
+    "encryptb64",
+    "decryptb64",
+    "hash",
+    "htmltocolor",
+    "now",
+    "datestr",
+    "timestr",
+    "easter",
+    "fix",
+    "say",
+    "ask",
+    "confirm",
+    "dlgopen",
+    "dlgsave",
+    "dlgcolor",
+    "seldir",
+    "dsobase",
+    "copytext",
     "pastetext",
-    "files", "chdir", "createdir", "removedir", "deletefile", "renamefile", "directoryexists",
-    "fileexists", "changefileext", "extractfiledir", "extractfiledrive", "extractfileext",
-    "extractfilename", "extractfilepath", "shellexecute",
+    "files",
+    "chdir",
+    "createdir",
+    "removedir",
+    "deletefile",
+    "renamefile",
+    "directoryexists",
+    "fileexists",
+    "changefileext",
+    "extractfiledir",
+    "extractfiledrive",
+    "extractfileext",
+    "extractfilename",
+    "extractfilepath",
+    "shellexecute",
 };
 static_assert(kKeywordCount == 109);
 
@@ -35,8 +129,8 @@ constexpr std::array<std::string_view, 13> kOtherNames = {
 
 // ORDER VARMETHOD: one entry per VarMethod before Unknown.
 constexpr std::array<std::string_view, 18> kVarMethods = {
-    "set", "get", "1+", "1-", "+", "-", "*", "/", "--", "1-?0", "[1+]", "load", "save",
-    "setsize[]", "getsize[]", "get[]", "set[]", "split[]",
+    "set",  "get",  "1+",   "1-",   "+",         "-",         "*",     "/",     "--",
+    "1-?0", "[1+]", "load", "save", "setsize[]", "getsize[]", "get[]", "set[]", "split[]",
 };
 
 const std::unordered_map<std::string_view, Op>& KeywordMap()
@@ -98,10 +192,7 @@ bool IsComparison(Op op)
     return op == Op::Eq || op == Op::Ne || op == Op::Lt || op == Op::Le || op == Op::Gt || op == Op::Ge;
 }
 
-bool IsBranch(Op op)
-{
-    return op == Op::If || op == Op::Until;
-}
+bool IsBranch(Op op) { return op == Op::If || op == Op::Until; }
 
 } // namespace
 
@@ -118,8 +209,8 @@ void FuseAtoms(Program& program)
         a.fused = Fused::None;
         if (i + 1 < atoms.size() && IsComparison(a.op) && IsBranch(atoms[i + 1].op))
             a.fused = Fused::CompareBranch;
-        else if (i + 3 < atoms.size() && a.op == Op::InternalVar && a.varMethod == VarMethod::Get &&
-                 a.slot >= 0 && atoms[i + 1].op == Op::Push && atoms[i + 1].value.VarType() == varInteger &&
+        else if (i + 3 < atoms.size() && a.op == Op::InternalVar && a.varMethod == VarMethod::Get && a.slot >= 0 &&
+                 atoms[i + 1].op == Op::Push && atoms[i + 1].value.VarType() == varInteger &&
                  IsComparison(atoms[i + 2].op) && IsBranch(atoms[i + 3].op))
             a.fused = Fused::GetConstCompareBranch;
     }
@@ -139,29 +230,20 @@ std::string listing(const Program& program)
         const TAtom& a = program.atoms[i];
         out += std::to_string(i) + ": " + std::string(OpName(a.op));
         switch (a.op) {
-        case Op::Push:
-            out += " " + ValueText(a.value);
-            break;
+        case Op::Push: out += " " + ValueText(a.value); break;
         case Op::Define:
         case Op::Call:
-        case Op::Param:
-            out += " " + a.name;
-            break;
+        case Op::Param: out += " " + a.name; break;
         case Op::SetFamily:
-        case Op::HtmlFamily:
-            out += a.method;
-            break;
+        case Op::HtmlFamily: out += a.method; break;
         case Op::PagedFamily:
         case Op::XmlFamily:
         case Op::DsoFamily:
         case Op::SystemVar:
         case Op::ExternalVar:
         case Op::InternalVar:
-        case Op::ObjectVar:
-            out += a.name + "." + a.method;
-            break;
-        default:
-            break;
+        case Op::ObjectVar: out += a.name + "." + a.method; break;
+        default: break;
         }
         switch (a.op) {
         case Op::If:
@@ -171,8 +253,7 @@ std::string listing(const Program& program)
         case Op::Call:
             out += " -> " + (a.target == kEndOfProgram ? std::string("end") : std::to_string(a.target));
             break;
-        default:
-            break;
+        default: break;
         }
         out += "\n";
     }

@@ -16,47 +16,160 @@ namespace script {
 // ScriptAtoms.cpp), followed by the atoms made by the other binding rules.
 enum class Op : std::uint8_t {
     // Stack and control
-    Dup, Drop, Swap, If, Else, Endif, Repeat, Until, Return,
+    Dup,
+    Drop,
+    Swap,
+    If,
+    Else,
+    Endif,
+    Repeat,
+    Until,
+    Return,
     // Arithmetic, comparison, logic
-    Add, Sub, Mul, Div, Power, Negate, Eq, Ne, Lt, Le, Gt, Ge, And, Or, Xor, Not, In, Like, Unlike,
-    True, False,
+    Add,
+    Sub,
+    Mul,
+    Div,
+    Power,
+    Negate,
+    Eq,
+    Ne,
+    Lt,
+    Le,
+    Gt,
+    Ge,
+    And,
+    Or,
+    Xor,
+    Not,
+    In,
+    Like,
+    Unlike,
+    True,
+    False,
     // Conversions and mathematics
-    CStr, CDbl, CInt, Abs, Sqr, Sqrt, Exp, Ln, Log10, Log2, Frac, Int, Round, Trunc, Sin, Cos, Tan,
-    ArcSin, ArcCos, ArcTan, ArcTan2, Pi, Random, Randomize, RandG,
+    CStr,
+    CDbl,
+    CInt,
+    Abs,
+    Sqr,
+    Sqrt,
+    Exp,
+    Ln,
+    Log10,
+    Log2,
+    Frac,
+    Int,
+    Round,
+    Trunc,
+    Sin,
+    Cos,
+    Tan,
+    ArcSin,
+    ArcCos,
+    ArcTan,
+    ArcTan2,
+    Pi,
+    Random,
+    Randomize,
+    RandG,
     // Strings
-    Left, Right, Mid, Find, FindLast, Replace, ReplaceAll, RegReplace, RegReplaceAll, UCase, LCase,
-    Trim, TrimLeft, TrimRight, CompareStr, CompareText, Quote, Crlf, EncodeB64, DecodeB64, EncryptB64,
-    DecryptB64, Hash, HtmlToColor,
+    Left,
+    Right,
+    Mid,
+    Find,
+    FindLast,
+    Replace,
+    ReplaceAll,
+    RegReplace,
+    RegReplaceAll,
+    UCase,
+    LCase,
+    Trim,
+    TrimLeft,
+    TrimRight,
+    CompareStr,
+    CompareText,
+    Quote,
+    Crlf,
+    EncodeB64,
+    DecodeB64,
+    EncryptB64,
+    DecryptB64,
+    Hash,
+    HtmlToColor,
     // Dates and formatting
-    Now, DateStr, TimeStr, Easter, Fix,
+    Now,
+    DateStr,
+    TimeStr,
+    Easter,
+    Fix,
     // Dialogs and clipboard
-    Say, Ask, Confirm, DlgOpen, DlgSave, DlgColor, SelDir, DsoBase, CopyText, PasteText,
+    Say,
+    Ask,
+    Confirm,
+    DlgOpen,
+    DlgSave,
+    DlgColor,
+    SelDir,
+    DsoBase,
+    CopyText,
+    PasteText,
     // Files and programs
-    Files, ChDir, CreateDir, RemoveDir, DeleteFile, RenameFile, DirectoryExists, FileExists,
-    ChangeFileExt, ExtractFileDir, ExtractFileDrive, ExtractFileExt, ExtractFileName, ExtractFilePath,
+    Files,
+    ChDir,
+    CreateDir,
+    RemoveDir,
+    DeleteFile,
+    RenameFile,
+    DirectoryExists,
+    FileExists,
+    ChangeFileExt,
+    ExtractFileDir,
+    ExtractFileDrive,
+    ExtractFileExt,
+    ExtractFileName,
+    ExtractFilePath,
     ShellExecute,
     // Atoms of the other binding rules
-    Push,         // literal: pushes value
-    Define,       // procedure head: skips to target (after the body's ";")
-    Call,         // procedure call: target is the body start
-    SetFamily,    // "set.method"
-    HtmlFamily,   // "html.method"
-    PagedFamily,  // "&name.method"
-    XmlFamily,    // "?name.method"
-    DsoFamily,    // "_name.method"
-    SystemVar,    // ")name.method"
-    ExternalVar,  // ">name.method"
-    InternalVar,  // ":name.method"
-    ObjectVar,    // "^name.method"
-    Param,        // "%name"
+    Push,        // literal: pushes value
+    Define,      // procedure head: skips to target (after the body's ";")
+    Call,        // procedure call: target is the body start
+    SetFamily,   // "set.method"
+    HtmlFamily,  // "html.method"
+    PagedFamily, // "&name.method"
+    XmlFamily,   // "?name.method"
+    DsoFamily,   // "_name.method"
+    SystemVar,   // ")name.method"
+    ExternalVar, // ">name.method"
+    InternalVar, // ":name.method"
+    ObjectVar,   // "^name.method"
+    Param,       // "%name"
 };
 
 inline constexpr int kKeywordCount = static_cast<int>(Op::ShellExecute) + 1;
 
 // Methods of the internal variable family, classified once by the compiler (exact text).
 enum class VarMethod : std::uint8_t {
-    Set, Get, Inc, Dec, Add, Sub, Mul, Div, Negate, DecIsZero, IncIndex, Load, Save,
-    SetSize, GetSize, GetItem, SetItem, Split, Unknown,
+    Set,
+    Get,
+    Inc,
+    Dec,
+    Add,
+    Sub,
+    Mul,
+    Div,
+    Negate,
+    DecIsZero,
+    IncIndex,
+    Load,
+    Save,
+    SetSize,
+    GetSize,
+    GetItem,
+    SetItem,
+    Split,
+    Unknown,
 };
 
 // The keyword's opcode for an exact (case-sensitive) token, or nothing.
@@ -72,8 +185,8 @@ inline constexpr std::int32_t kEndOfProgram = INT32_MAX;
 // atom runs alone as usual. Made after compiling (FuseAtoms); never shown in listings.
 enum class Fused : std::uint8_t {
     None,
-    CompareBranch,          // comparison, "if"/"until"
-    GetConstCompareBranch,  // ":x.get", integer literal, comparison, "if"/"until"
+    CompareBranch,         // comparison, "if"/"until"
+    GetConstCompareBranch, // ":x.get", integer literal, comparison, "if"/"until"
 };
 
 // One compiled token. For family atoms name is the object's name and method the method text;
@@ -82,8 +195,8 @@ struct TAtom {
     Op op = Op::Push;
     VarMethod varMethod = VarMethod::Unknown;
     Fused fused = Fused::None;
-    std::int32_t target = 0;  // jump target or procedure body start
-    std::int32_t slot = -1;   // internal variable slot
+    std::int32_t target = 0; // jump target or procedure body start
+    std::int32_t slot = -1;  // internal variable slot
     // Where a taken jump really continues: target past any "repeat"/"endif" atoms (which do nothing)
     // and never beyond the program's end. Set by FuseAtoms.
     std::int32_t jump = 0;
@@ -98,7 +211,7 @@ using TAtomList = std::vector<TAtom>;
 // name's slot is its index here; names are kept as first written).
 struct Program {
     TAtomList atoms;
-    std::vector<std::pair<std::string, std::int32_t>> procedures;  // name, body start (first wins)
+    std::vector<std::pair<std::string, std::int32_t>> procedures; // name, body start (first wins)
     std::vector<std::string> variableNames;
 
     void Clear();

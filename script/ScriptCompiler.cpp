@@ -54,9 +54,9 @@ public:
 
 private:
     Program& program_;
-    std::vector<std::int32_t> open_;  // the nesting stack of control words
-    std::unordered_map<std::string, std::int32_t> procedures_;  // upper-cased name -> body start
-    std::unordered_map<std::string, std::int32_t> slots_;       // upper-cased variable name -> slot
+    std::vector<std::int32_t> open_;                           // the nesting stack of control words
+    std::unordered_map<std::string, std::int32_t> procedures_; // upper-cased name -> body start
+    std::unordered_map<std::string, std::int32_t> slots_;      // upper-cased variable name -> slot
 
     std::int32_t Add(TAtom atom)
     {
@@ -110,18 +110,14 @@ private:
             program_.atoms[static_cast<size_t>(opener)].target = i + 1;
             break;
         }
-        case Op::Repeat:
-            OpenPush(AddOp(op));
-            break;
+        case Op::Repeat: OpenPush(AddOp(op)); break;
         case Op::Until: {
             const std::int32_t opener = OpenPop();
             const std::int32_t i = AddOp(op);
             program_.atoms[static_cast<size_t>(i)].target = opener;
             break;
         }
-        default:
-            AddOp(op);
-            break;
+        default: AddOp(op); break;
         }
     }
 
@@ -160,7 +156,7 @@ private:
             a.name = std::string(token.substr(0, token.size() - 1));
             const std::int32_t i = Add(std::move(a));
             const std::string& name = program_.atoms[static_cast<size_t>(i)].name;
-            procedures_.emplace(cp1251::ToUpper(name), i + 1);  // a later definition is never found
+            procedures_.emplace(cp1251::ToUpper(name), i + 1); // a later definition is never found
             program_.procedures.emplace_back(name, i + 1);
             return;
         }
@@ -172,9 +168,9 @@ private:
             a.name = isSet ? "set" : "html";
             a.method = std::string(token.substr(isSet ? 4 : 5));
             if (a.method.empty())
-                throw EtavScriptError(std::string(isSet ? "missing set method specifier near "
-                                                        : "missing html method specifier near ") +
-                                      std::string(rest));
+                throw EtavScriptError(
+                    std::string(isSet ? "missing set method specifier near " : "missing html method specifier near ") +
+                    std::string(rest));
             Add(std::move(a));
             return;
         }

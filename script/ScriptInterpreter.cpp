@@ -14,15 +14,9 @@ constexpr int kClockStride = 64;
 // Marks the local stack pointer while a word library runs on the state's own.
 constexpr int kInWord = -1;
 
-[[noreturn]] void StackOverflow()
-{
-    throw EtavScriptError("stack overflow");
-}
+[[noreturn]] void StackOverflow() { throw EtavScriptError("stack overflow"); }
 
-[[noreturn]] void StackUnderflow()
-{
-    throw EtavScriptError("stack underflow");
-}
+[[noreturn]] void StackUnderflow() { throw EtavScriptError("stack underflow"); }
 
 // A slot leaving the stack gives its text's memory back at once.
 inline void Release(Variant& v) noexcept
@@ -62,49 +56,117 @@ inline bool Compared(Op op, int c) noexcept
 void LibraryWord(ScriptState& s, const TAtom& a)
 {
     switch (a.op) {
-    case Op::Add: case Op::Sub: case Op::Mul: case Op::Div: case Op::Power: case Op::Negate:
-    case Op::Eq: case Op::Ne: case Op::Lt: case Op::Le: case Op::Gt: case Op::Ge:
-    case Op::And: case Op::Or: case Op::Xor: case Op::Not: case Op::In: case Op::Like: case Op::Unlike:
-    case Op::True: case Op::False: case Op::CStr: case Op::CDbl: case Op::CInt:
-        ValueWord(s, a.op);
-        break;
-    case Op::Abs: case Op::Sqr: case Op::Sqrt: case Op::Exp: case Op::Ln: case Op::Log10: case Op::Log2:
-    case Op::Frac: case Op::Int: case Op::Round: case Op::Trunc: case Op::Sin: case Op::Cos: case Op::Tan:
-    case Op::ArcSin: case Op::ArcCos: case Op::ArcTan: case Op::ArcTan2: case Op::Pi: case Op::Random:
-    case Op::Randomize: case Op::RandG:
-        MathWord(s, a.op);
-        break;
-    case Op::Left: case Op::Right: case Op::Mid: case Op::Find: case Op::FindLast: case Op::Replace:
-    case Op::ReplaceAll: case Op::UCase: case Op::LCase: case Op::Trim: case Op::TrimLeft:
-    case Op::TrimRight: case Op::CompareStr: case Op::CompareText: case Op::Quote: case Op::Crlf:
-    case Op::EncodeB64: case Op::DecodeB64: case Op::EncryptB64: case Op::DecryptB64: case Op::Hash:
-    case Op::HtmlToColor:
-        StringWord(s, a.op);
-        break;
-    case Op::Now: case Op::DateStr: case Op::TimeStr: case Op::Easter: case Op::Fix:
-        DateWord(s, a.op);
-        break;
-    case Op::Say: case Op::Ask: case Op::Confirm: case Op::DlgOpen: case Op::DlgSave: case Op::DlgColor:
-    case Op::SelDir: case Op::DsoBase: case Op::CopyText: case Op::PasteText:
-        UiWord(s, a.op);
-        break;
-    case Op::Files: case Op::ChDir: case Op::CreateDir: case Op::RemoveDir: case Op::DeleteFile:
-    case Op::RenameFile: case Op::DirectoryExists: case Op::FileExists: case Op::ChangeFileExt:
-    case Op::ExtractFileDir: case Op::ExtractFileDrive: case Op::ExtractFileExt: case Op::ExtractFileName:
-    case Op::ExtractFilePath: case Op::ShellExecute:
-        FileWord(s, a.op);
-        break;
-    case Op::InternalVar:
-        InternalVariable(s, a);
-        break;
-    case Op::ExternalVar: case Op::SystemVar: case Op::ObjectVar: case Op::Param:
-        HostFamily(s, a);
-        break;
-    case Op::RegReplace: case Op::RegReplaceAll: case Op::SetFamily: case Op::HtmlFamily:
-    case Op::PagedFamily: case Op::XmlFamily: case Op::DsoFamily:
-        UnavailableWord(s, a);
-    default:
-        break;  // the stack and control words run in the loop itself
+    case Op::Add:
+    case Op::Sub:
+    case Op::Mul:
+    case Op::Div:
+    case Op::Power:
+    case Op::Negate:
+    case Op::Eq:
+    case Op::Ne:
+    case Op::Lt:
+    case Op::Le:
+    case Op::Gt:
+    case Op::Ge:
+    case Op::And:
+    case Op::Or:
+    case Op::Xor:
+    case Op::Not:
+    case Op::In:
+    case Op::Like:
+    case Op::Unlike:
+    case Op::True:
+    case Op::False:
+    case Op::CStr:
+    case Op::CDbl:
+    case Op::CInt: ValueWord(s, a.op); break;
+    case Op::Abs:
+    case Op::Sqr:
+    case Op::Sqrt:
+    case Op::Exp:
+    case Op::Ln:
+    case Op::Log10:
+    case Op::Log2:
+    case Op::Frac:
+    case Op::Int:
+    case Op::Round:
+    case Op::Trunc:
+    case Op::Sin:
+    case Op::Cos:
+    case Op::Tan:
+    case Op::ArcSin:
+    case Op::ArcCos:
+    case Op::ArcTan:
+    case Op::ArcTan2:
+    case Op::Pi:
+    case Op::Random:
+    case Op::Randomize:
+    case Op::RandG: MathWord(s, a.op); break;
+    case Op::Left:
+    case Op::Right:
+    case Op::Mid:
+    case Op::Find:
+    case Op::FindLast:
+    case Op::Replace:
+    case Op::ReplaceAll:
+    case Op::UCase:
+    case Op::LCase:
+    case Op::Trim:
+    case Op::TrimLeft:
+    case Op::TrimRight:
+    case Op::CompareStr:
+    case Op::CompareText:
+    case Op::Quote:
+    case Op::Crlf:
+    case Op::EncodeB64:
+    case Op::DecodeB64:
+    case Op::EncryptB64:
+    case Op::DecryptB64:
+    case Op::Hash:
+    case Op::HtmlToColor: StringWord(s, a.op); break;
+    case Op::Now:
+    case Op::DateStr:
+    case Op::TimeStr:
+    case Op::Easter:
+    case Op::Fix: DateWord(s, a.op); break;
+    case Op::Say:
+    case Op::Ask:
+    case Op::Confirm:
+    case Op::DlgOpen:
+    case Op::DlgSave:
+    case Op::DlgColor:
+    case Op::SelDir:
+    case Op::DsoBase:
+    case Op::CopyText:
+    case Op::PasteText: UiWord(s, a.op); break;
+    case Op::Files:
+    case Op::ChDir:
+    case Op::CreateDir:
+    case Op::RemoveDir:
+    case Op::DeleteFile:
+    case Op::RenameFile:
+    case Op::DirectoryExists:
+    case Op::FileExists:
+    case Op::ChangeFileExt:
+    case Op::ExtractFileDir:
+    case Op::ExtractFileDrive:
+    case Op::ExtractFileExt:
+    case Op::ExtractFileName:
+    case Op::ExtractFilePath:
+    case Op::ShellExecute: FileWord(s, a.op); break;
+    case Op::InternalVar: InternalVariable(s, a); break;
+    case Op::ExternalVar:
+    case Op::SystemVar:
+    case Op::ObjectVar:
+    case Op::Param: HostFamily(s, a); break;
+    case Op::RegReplace:
+    case Op::RegReplaceAll:
+    case Op::SetFamily:
+    case Op::HtmlFamily:
+    case Op::PagedFamily:
+    case Op::XmlFamily:
+    case Op::DsoFamily: UnavailableWord(s, a);
+    default: break; // the stack and control words run in the loop itself
     }
 }
 
@@ -122,19 +184,19 @@ void Interpret(ScriptState& s, const Program& program, std::chrono::steady_clock
     int sp = s.sp_;
     int rsp = s.rsp_;
     const TAtom* const end = atoms + count;
-    const TAtom* ip = atoms;  // the next atom
+    const TAtom* ip = atoms; // the next atom
     int untilClock = 0;
 // Written out at each use (not a lambda) so that the stack pointers stay in registers.
-#define RUN_LIBRARY_WORD(word)       \
-    do {                             \
-        s.sp_ = sp;                  \
-        s.rsp_ = rsp;                \
+#define RUN_LIBRARY_WORD(word)                        \
+    do {                                              \
+        s.sp_ = sp;                                   \
+        s.rsp_ = rsp;                                 \
         s.pc = static_cast<std::int32_t>(ip - atoms); \
-        s.atom = &(word);            \
-        sp = kInWord;                \
-        LibraryWord(s, word);        \
-        sp = s.sp_;                  \
-        rsp = s.rsp_;                \
+        s.atom = &(word);                             \
+        sp = kInWord;                                 \
+        LibraryWord(s, word);                         \
+        sp = s.sp_;                                   \
+        rsp = s.rsp_;                                 \
     } while (false)
     try {
         while (ip < end) {
@@ -185,7 +247,7 @@ void Interpret(ScriptState& s, const Program& program, std::chrono::steady_clock
                 Release(stack[--sp]);
                 break;
             case Op::Swap:
-                if (sp < 2) {  // the top value is taken before the second is missed
+                if (sp < 2) { // the top value is taken before the second is missed
                     if (sp == 1)
                         Release(stack[--sp]);
                     StackUnderflow();
@@ -204,12 +266,9 @@ void Interpret(ScriptState& s, const Program& program, std::chrono::steady_clock
                 break;
             }
             case Op::Else:
-            case Op::Define:
-                ip = atoms + a.jump;
-                break;
+            case Op::Define: ip = atoms + a.jump; break;
             case Op::Endif:
-            case Op::Repeat:
-                break;
+            case Op::Repeat: break;
             case Op::Return:
                 if (rsp <= 0)
                     throw EtavScriptError("return stack underflow");
@@ -238,7 +297,12 @@ void Interpret(ScriptState& s, const Program& program, std::chrono::steady_clock
                 }
                 break;
             }
-            case Op::Eq: case Op::Ne: case Op::Lt: case Op::Le: case Op::Gt: case Op::Ge:
+            case Op::Eq:
+            case Op::Ne:
+            case Op::Lt:
+            case Op::Le:
+            case Op::Gt:
+            case Op::Ge:
                 if (sp >= 2 && BothIntegers(stack[sp - 2], stack[sp - 1])) {
                     const int x = stack[sp - 2].AsInteger(), y = stack[sp - 1].AsInteger();
                     stack[sp - 2].SetBoolean(Compared(a.op, (x > y) - (x < y)));
@@ -270,9 +334,7 @@ void Interpret(ScriptState& s, const Program& program, std::chrono::steady_clock
                 }
                 break;
             }
-            default:
-                RUN_LIBRARY_WORD(a);
-                break;
+            default: RUN_LIBRARY_WORD(a); break;
             }
         }
     } catch (...) {

@@ -23,7 +23,7 @@ std::string ExpandIncludes(std::string text, const PrepareOptions& options, std:
 {
     std::string out;
     std::string rest = std::move(text);
-    size_t pos = 0;  // the start of the unexpanded rest
+    size_t pos = 0; // the start of the unexpanded rest
     for (;;) {
         if (std::chrono::steady_clock::now() > options.deadline)
             throw EtavScriptError("parser timed out after " + std::to_string(options.timeOutSeconds) +
@@ -97,7 +97,7 @@ std::string RemoveComments(std::string_view text)
             out.append(text.substr(i));
             break;
         }
-        out.append(text.substr(i, open + 1 - i));  // up to and including the "("
+        out.append(text.substr(i, open + 1 - i)); // up to and including the "("
         i = open + 1;
     }
     return out;

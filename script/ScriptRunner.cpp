@@ -7,18 +7,14 @@
 
 namespace script {
 
-std::string DefaultUserFolder()
-{
-    return ProgramFolder() + "user" + PathDelim;
-}
+std::string DefaultUserFolder() { return ProgramFolder() + "user" + PathDelim; }
 
 Variant RunScriptFile(const std::string& FileName, const std::string& UserFolder)
 {
     const std::string text = FileToString(FileName);
     const std::string scriptFolder = ExtractFilePath(ExpandFileName(FileName));
     TtavScript engine;
-    engine.onInclude = [&](TObject*, const std::string& includeFile, std::string& value, bool& handled,
-                           std::string&) {
+    engine.onInclude = [&](TObject*, const std::string& includeFile, std::string& value, bool& handled, std::string&) {
         for (const std::string& folder : {scriptFolder, UserFolder}) {
             const std::string path = folder + includeFile;
             if (!folder.empty() && FileExists(path)) {

@@ -24,8 +24,8 @@ inline constexpr int kReturnStackSize = 1000;
 // Bounds that keep a hostile script from exhausting memory. The defaults suit ordinary use; a
 // sandbox lowers them.
 struct Limits {
-    std::size_t maxStringLength = std::size_t{1} << 30;  // longest string a word may build
-    int maxArraySize = 16 * 1024 * 1024;                 // most elements of one variable
+    std::size_t maxStringLength = std::size_t{1} << 30; // longest string a word may build
+    int maxArraySize = 16 * 1024 * 1024;                // most elements of one variable
     // When non-zero, the run and include deadlines use this instead of ScriptTimeOut (messages still
     // name ScriptTimeOut): a sandbox can give a script a fraction of a second.
     std::chrono::milliseconds timeLimit{0};
@@ -93,17 +93,17 @@ public:
     TtavScript& owner;
     ScriptServices* services = nullptr;
     TVariantList variables;
-    std::string programFolder;  // with its trailing separator
-    std::string dsoFolder;      // record-list folder, without one
+    std::string programFolder; // with its trailing separator
+    std::string dsoFolder;     // record-list folder, without one
     Limits limits;
-    std::mt19937 random;  // the generator of "random" and "randg"; "randomize" seeds it
+    std::mt19937 random; // the generator of "random" and "randg"; "randomize" seeds it
     std::int32_t pc = 0;
-    const TAtom* atom = nullptr;  // the atom being run
+    const TAtom* atom = nullptr; // the atom being run
 
 private:
     // The execute loop keeps the stack pointer in a local while it runs its own words.
-    friend void Interpret(ScriptState& state, const Program& program,
-                         std::chrono::steady_clock::time_point deadline, int timeOutSeconds);
+    friend void Interpret(ScriptState& state, const Program& program, std::chrono::steady_clock::time_point deadline,
+                          int timeOutSeconds);
 
     std::array<Variant, kStackSize> stack_;
     std::array<std::int32_t, kReturnStackSize> rstack_{};

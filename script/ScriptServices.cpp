@@ -32,15 +32,15 @@ std::string PlatformServices::ListFiles(const std::string& folder, const std::st
     return out;
 }
 
-void PlatformServices::ChDir(const std::string& folder)
-{
-    ::ChDir(folder);
-}
+void PlatformServices::ChDir(const std::string& folder) { ::ChDir(folder); }
 
 void PlatformServices::CreateDir(const std::string& folder) { ::CreateDir(folder); }
 void PlatformServices::RemoveDir(const std::string& folder) { ::RemoveDir(folder); }
 void PlatformServices::DeleteFile(const std::string& fileName) { ::DeleteFile(fileName); }
-void PlatformServices::RenameFile(const std::string& oldName, const std::string& newName) { ::RenameFile(oldName, newName); }
+void PlatformServices::RenameFile(const std::string& oldName, const std::string& newName)
+{
+    ::RenameFile(oldName, newName);
+}
 bool PlatformServices::DirectoryExists(const std::string& folder) { return ::DirectoryExists(folder); }
 bool PlatformServices::FileExists(const std::string& fileName) { return ::FileExists(fileName); }
 std::string PlatformServices::LoadFile(const std::string& fileName) { return FileToString(fileName); }
@@ -62,10 +62,7 @@ PlatformServices& PlatformServices::Default()
 // --- SandboxServices ---
 
 namespace {
-[[noreturn]] void Refuse(const char* what)
-{
-    throw EtavScriptError(std::string("not allowed: ") + what);
-}
+[[noreturn]] void Refuse(const char* what) { throw EtavScriptError(std::string("not allowed: ") + what); }
 } // namespace
 
 void SandboxServices::ShowMessage(const std::string&) { Refuse("say"); }

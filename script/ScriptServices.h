@@ -28,15 +28,15 @@ public:
     virtual std::string ClipboardText() = 0;
 
     // Files and folders. ChDir raises EInOutError on failure; the others named "silent" report nothing.
-    virtual std::string ListFiles(const std::string& folder, const std::string& mask) = 0;  // names + CR LF
+    virtual std::string ListFiles(const std::string& folder, const std::string& mask) = 0; // names + CR LF
     virtual void ChDir(const std::string& folder) = 0;
-    virtual void CreateDir(const std::string& folder) = 0;                           // silent
-    virtual void RemoveDir(const std::string& folder) = 0;                           // silent
-    virtual void DeleteFile(const std::string& fileName) = 0;                        // silent
-    virtual void RenameFile(const std::string& oldName, const std::string& newName) = 0;  // silent
+    virtual void CreateDir(const std::string& folder) = 0;                               // silent
+    virtual void RemoveDir(const std::string& folder) = 0;                               // silent
+    virtual void DeleteFile(const std::string& fileName) = 0;                            // silent
+    virtual void RenameFile(const std::string& oldName, const std::string& newName) = 0; // silent
     virtual bool DirectoryExists(const std::string& folder) = 0;
     virtual bool FileExists(const std::string& fileName) = 0;
-    virtual std::string LoadFile(const std::string& fileName) = 0;  // raises the stream's open error
+    virtual std::string LoadFile(const std::string& fileName) = 0; // raises the stream's open error
     virtual void SaveFile(const std::string& fileName, const std::string& content) = 0;
     // Opens the file through the desktop shell with the verb "open"; silent.
     virtual void ShellExecute(const std::string& fileName, const std::string& parameters) = 0;

@@ -54,10 +54,7 @@ TVariantObject* TVariantList::Find(std::string_view name)
     return slot < 0 ? nullptr : Find(slot);
 }
 
-TVariantObject& TVariantList::Ensure(std::string_view name)
-{
-    return Ensure(SlotOf(name, true));
-}
+TVariantObject& TVariantList::Ensure(std::string_view name) { return Ensure(SlotOf(name, true)); }
 
 Variant TVariantList::GetValue(std::string_view name)
 {
@@ -65,12 +62,6 @@ Variant TVariantList::GetValue(std::string_view name)
     return v ? v->Get(0) : Variant::Null();
 }
 
-void TVariantList::SetValue(std::string_view name, Variant value)
-{
-    Ensure(name).Set(0, std::move(value));
-}
+void TVariantList::SetValue(std::string_view name, Variant value) { Ensure(name).Set(0, std::move(value)); }
 
-void TVariantList::SetCount(std::string_view name, int count)
-{
-    Ensure(name).SetCount(count);
-}
+void TVariantList::SetCount(std::string_view name, int count) { Ensure(name).SetCount(count); }

@@ -53,7 +53,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<TVariantObject>> vars_;
-    std::unordered_map<std::string, int> slots_;  // upper-cased name -> slot
+    std::unordered_map<std::string, int> slots_; // upper-cased name -> slot
 
     int SlotOf(std::string_view name, bool add);
 };

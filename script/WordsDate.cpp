@@ -27,18 +27,10 @@ TDateTime CheckedDate(double d)
 void DateWord(ScriptState& s, Op op)
 {
     switch (op) {
-    case Op::Now:
-        s.Push(Variant::FromDate(Now()));
-        break;
-    case Op::DateStr:
-        s.Push(Variant(FormatDateTime("dd-mmm-yyyy", CheckedDate(s.Pop().AsDouble()))));
-        break;
-    case Op::TimeStr:
-        s.Push(Variant(FormatDateTime("hh:nn:ss", CheckedDate(s.Pop().AsDouble()))));
-        break;
-    case Op::Easter:
-        s.Push(Variant::FromDate(EasterDate(s.Pop().AsInteger())));
-        break;
+    case Op::Now: s.Push(Variant::FromDate(Now())); break;
+    case Op::DateStr: s.Push(Variant(FormatDateTime("dd-mmm-yyyy", CheckedDate(s.Pop().AsDouble())))); break;
+    case Op::TimeStr: s.Push(Variant(FormatDateTime("hh:nn:ss", CheckedDate(s.Pop().AsDouble())))); break;
+    case Op::Easter: s.Push(Variant::FromDate(EasterDate(s.Pop().AsInteger()))); break;
     case Op::Fix: {
         const int n = s.Pop().AsInteger();
         const double x = s.Pop().AsDouble();
@@ -47,8 +39,7 @@ void DateWord(ScriptState& s, Op op)
         s.Push(Variant(Format("%2." + std::to_string(std::min(n, kMaxDecimals)) + "f", x)));
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 

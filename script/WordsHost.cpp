@@ -13,7 +13,7 @@ void External(ScriptState& s, const TAtom& a)
     if (a.method == "set") {
         Variant value = s.Pop();
         if (!self.onSetVariable)
-            return;  // nobody listens: the value is dropped
+            return; // nobody listens: the value is dropped
         bool handled = false;
         std::string error = "can not assign variable " + a.name;
         self.onSetVariable(&self, a.name, value, handled, error);
@@ -37,7 +37,7 @@ void System(ScriptState& s, const TAtom& a)
 {
     TtavScript& self = s.owner;
     if (a.method == "set") {
-        const Variant value = s.Top();  // stays on the stack
+        const Variant value = s.Top(); // stays on the stack
         if (!self.onSetSystem)
             return;
         bool handled = false;
@@ -69,7 +69,7 @@ void Object(ScriptState& s, const TAtom& a)
     const std::string verb = a.method.substr(0, dot);
     const std::string property = a.method.substr(dot + 1);
     if (verb == "set") {
-        const Variant value = s.Top();  // stays on the stack
+        const Variant value = s.Top(); // stays on the stack
         if (!self.onSetObject)
             return;
         bool handled = false;

@@ -28,7 +28,7 @@ double Checked(double r, bool pole = false)
 }
 
 // Above this magnitude the processor's range reduction gives up; sin and cos answer 0 there.
-constexpr double kTrigLimit = 9223372036854775808.0;  // 2^63
+constexpr double kTrigLimit = 9223372036854775808.0; // 2^63
 
 double Uniform(std::mt19937& g)
 {
@@ -41,9 +41,7 @@ double Uniform(std::mt19937& g)
 void MathWord(ScriptState& s, Op op)
 {
     switch (op) {
-    case Op::Pi:
-        s.Push(Variant(std::numbers::pi));
-        return;
+    case Op::Pi: s.Push(Variant(std::numbers::pi)); return;
     case Op::Randomize: {
         const auto now = std::chrono::system_clock::now().time_since_epoch();
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now).count() % 86400000;
@@ -63,7 +61,7 @@ void MathWord(ScriptState& s, Op op)
     case Op::RandG: {
         const double dev = s.Pop().AsDouble();
         const double mean = s.Pop().AsDouble();
-        const double u1 = 1.0 - Uniform(s.random);  // (0, 1]
+        const double u1 = 1.0 - Uniform(s.random); // (0, 1]
         const double u2 = Uniform(s.random);
         s.Push(Variant(Checked(mean + dev * std::sqrt(-2.0 * std::log(u1)) * std::cos(2 * std::numbers::pi * u2))));
         return;
@@ -81,8 +79,7 @@ void MathWord(ScriptState& s, Op op)
         s.Push(Variant(Variant(op == Op::Round ? x : std::trunc(x)).AsInteger()));
         return;
     }
-    default:
-        break;
+    default: break;
     }
     const double x = s.Pop().AsDouble();
     double r = 0;

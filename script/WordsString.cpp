@@ -95,21 +95,11 @@ void StringWord(ScriptState& s, Op op)
             PushString(s, StringReplace(t, old, with, 0));
         break;
     }
-    case Op::UCase:
-        s.Push(Variant(UpperCase(PopString(s))));
-        break;
-    case Op::LCase:
-        s.Push(Variant(LowerCase(PopString(s))));
-        break;
-    case Op::Trim:
-        s.Push(Variant(Trim(PopString(s))));
-        break;
-    case Op::TrimLeft:
-        s.Push(Variant(TrimLeft(PopString(s))));
-        break;
-    case Op::TrimRight:
-        s.Push(Variant(TrimRight(PopString(s))));
-        break;
+    case Op::UCase: s.Push(Variant(UpperCase(PopString(s)))); break;
+    case Op::LCase: s.Push(Variant(LowerCase(PopString(s)))); break;
+    case Op::Trim: s.Push(Variant(Trim(PopString(s)))); break;
+    case Op::TrimLeft: s.Push(Variant(TrimLeft(PopString(s)))); break;
+    case Op::TrimRight: s.Push(Variant(TrimRight(PopString(s)))); break;
     case Op::CompareStr:
     case Op::CompareText: {
         const std::string b = PopString(s);
@@ -125,18 +115,14 @@ void StringWord(ScriptState& s, Op op)
         s.Push(Variant(std::move(t)));
         break;
     }
-    case Op::Crlf:
-        s.Push(Variant(std::string("\r\n")));
-        break;
+    case Op::Crlf: s.Push(Variant(std::string("\r\n"))); break;
     case Op::EncodeB64: {
         const std::string t = PopString(s);
         s.CheckLength(t.size() / 3 * 4 + 4);
         s.Push(Variant(Base64Encode(t)));
         break;
     }
-    case Op::DecodeB64:
-        s.Push(Variant(Base64Decode(PopString(s))));
-        break;
+    case Op::DecodeB64: s.Push(Variant(Base64Decode(PopString(s)))); break;
     case Op::EncryptB64:
     case Op::DecryptB64: {
         const auto c2 = static_cast<std::uint32_t>(s.Pop().AsInteger());
@@ -151,14 +137,9 @@ void StringWord(ScriptState& s, Op op)
         }
         break;
     }
-    case Op::Hash:
-        s.Push(Variant(static_cast<int>(StringHash(PopString(s)))));
-        break;
-    case Op::HtmlToColor:
-        s.Push(Variant(static_cast<int>(HTMLColorToColor(PopString(s)))));
-        break;
-    default:
-        break;
+    case Op::Hash: s.Push(Variant(static_cast<int>(StringHash(PopString(s))))); break;
+    case Op::HtmlToColor: s.Push(Variant(static_cast<int>(HTMLColorToColor(PopString(s))))); break;
+    default: break;
     }
 }
 

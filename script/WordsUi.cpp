@@ -9,9 +9,7 @@ void UiWord(ScriptState& s, Op op)
 {
     ScriptServices& ui = *s.services;
     switch (op) {
-    case Op::Say:
-        ui.ShowMessage(s.Pop().AsString());
-        break;
+    case Op::Say: ui.ShowMessage(s.Pop().AsString()); break;
     case Op::Ask: {
         const std::string prompt = s.Pop().AsString();
         std::string value;
@@ -20,9 +18,7 @@ void UiWord(ScriptState& s, Op op)
         s.Push(Variant(std::move(value)));
         break;
     }
-    case Op::Confirm:
-        s.Push(Variant(ui.Confirm(s.Pop().AsString())));
-        break;
+    case Op::Confirm: s.Push(Variant(ui.Confirm(s.Pop().AsString()))); break;
     case Op::DlgOpen:
     case Op::DlgSave: {
         std::string name;
@@ -41,20 +37,15 @@ void UiWord(ScriptState& s, Op op)
             s.dsoFolder = folder;
         break;
     }
-    case Op::DsoBase:
-        s.dsoFolder = s.Pop().AsString();
-        break;
-    case Op::CopyText:
-        ui.SetClipboardText(s.Pop().AsString());
-        break;
+    case Op::DsoBase: s.dsoFolder = s.Pop().AsString(); break;
+    case Op::CopyText: ui.SetClipboardText(s.Pop().AsString()); break;
     case Op::PasteText: {
         std::string text = ui.ClipboardText();
         s.CheckLength(text.size());
         s.Push(Variant(std::move(text)));
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 

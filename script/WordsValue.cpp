@@ -38,11 +38,8 @@ int CompareItem(const Variant& value, std::string_view text, bool& ok)
         const double v = value.AsDouble();
         return v < d ? -1 : v > d ? 1 : 0;
     }
-    case varString:
-        return CompareStr(value.StringRef(), text);
-    default:
-        ok = false;
-        return 0;
+    case varString: return CompareStr(value.StringRef(), text);
+    default: ok = false; return 0;
     }
 }
 
@@ -52,10 +49,8 @@ bool InSetImpl(const Variant& value, std::string_view set)
     case varInteger:
     case varDouble:
     case varDate:
-    case varString:
-        break;
-    default:
-        return false;
+    case varString: break;
+    default: return false;
     }
     size_t i = 0;
     while (i < set.size()) {
@@ -122,10 +117,7 @@ Variant Arithmetic(Op op, const Variant& a, const Variant& b)
     }
 }
 
-int CompareValues(const Variant& a, const Variant& b)
-{
-    return VarCompare(a, b);
-}
+int CompareValues(const Variant& a, const Variant& b) { return VarCompare(a, b); }
 
 void ValueWord(ScriptState& s, Op op)
 {
@@ -157,12 +149,8 @@ void ValueWord(ScriptState& s, Op op)
         s.Push(Variant(r));
         break;
     }
-    case Op::Negate:
-        s.Push(VarNeg(s.Pop()));
-        break;
-    case Op::Not:
-        s.Push(VarNot(s.Pop()));
-        break;
+    case Op::Negate: s.Push(VarNeg(s.Pop())); break;
+    case Op::Not: s.Push(VarNot(s.Pop())); break;
     case Op::Eq:
     case Op::Ne:
     case Op::Lt:
@@ -209,23 +197,12 @@ void ValueWord(ScriptState& s, Op op)
         s.Push(Variant(Like(a, b) == (op == Op::Like)));
         break;
     }
-    case Op::True:
-        s.Push(Variant(true));
-        break;
-    case Op::False:
-        s.Push(Variant(false));
-        break;
-    case Op::CStr:
-        s.Push(Variant(s.Pop().AsString()));
-        break;
-    case Op::CDbl:
-        s.Push(Variant(s.Pop().AsDouble()));
-        break;
-    case Op::CInt:
-        s.Push(Variant(s.Pop().AsInteger()));
-        break;
-    default:
-        break;
+    case Op::True: s.Push(Variant(true)); break;
+    case Op::False: s.Push(Variant(false)); break;
+    case Op::CStr: s.Push(Variant(s.Pop().AsString())); break;
+    case Op::CDbl: s.Push(Variant(s.Pop().AsDouble())); break;
+    case Op::CInt: s.Push(Variant(s.Pop().AsInteger())); break;
+    default: break;
     }
 }
 

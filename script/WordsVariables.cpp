@@ -7,10 +7,7 @@
 namespace script {
 namespace {
 
-[[noreturn]] void NotDefined(const TAtom& a)
-{
-    throw EtavScriptError("variable " + a.name + " not defined");
-}
+[[noreturn]] void NotDefined(const TAtom& a) { throw EtavScriptError("variable " + a.name + " not defined"); }
 
 TVariantObject& Existing(ScriptState& s, const TAtom& a)
 {
@@ -107,7 +104,7 @@ void InternalVariable(ScriptState& s, const TAtom& a)
     case VarMethod::Dec: {
         Variant& v = Existing(s, a).Ref(0);
         const bool inc = a.varMethod == VarMethod::Inc;
-        if (v.VarType() == varInteger) {  // the counting loop's case, without the general rules
+        if (v.VarType() == varInteger) { // the counting loop's case, without the general rules
             const int n = v.AsInteger();
             if (inc ? n < INT32_MAX : n > INT32_MIN) {
                 v = Variant(inc ? n + 1 : n - 1);
@@ -176,9 +173,7 @@ void InternalVariable(ScriptState& s, const TAtom& a)
         s.variables.Ensure(a.slot).SetCount(n);
         break;
     }
-    case VarMethod::GetSize:
-        s.Push(Variant(Existing(s, a).Count()));
-        break;
+    case VarMethod::GetSize: s.Push(Variant(Existing(s, a).Count())); break;
     case VarMethod::GetItem: {
         TVariantObject& v = Existing(s, a);
         const int i = CheckedIndex(v, a, s.Pop().AsInteger());
@@ -205,8 +200,7 @@ void InternalVariable(ScriptState& s, const TAtom& a)
             v.Set(static_cast<int>(k), Variant(std::move(items[k])));
         break;
     }
-    case VarMethod::Unknown:
-        throw EtavScriptError("unrecognize internal variable method " + a.name + "." + a.method);
+    case VarMethod::Unknown: throw EtavScriptError("unrecognize internal variable method " + a.name + "." + a.method);
     }
 }
 

@@ -103,10 +103,7 @@ void TtavScript::Compile()
     compiled_ = true;
 }
 
-void TtavScript::ClearRunObjects() noexcept
-{
-    state_.variables.Clear();
-}
+void TtavScript::ClearRunObjects() noexcept { state_.variables.Clear(); }
 
 Variant TtavScript::Execute()
 {

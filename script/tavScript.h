@@ -17,14 +17,14 @@ namespace script {
 class ScriptServices;
 }
 
-using TonGetVariable = std::function<void(TObject* Sender, const std::string& Symbol, Variant& value,
-                                          bool& handled, std::string& ErrorStr)>;
+using TonGetVariable = std::function<void(TObject* Sender, const std::string& Symbol, Variant& value, bool& handled,
+                                          std::string& ErrorStr)>;
 using TonSetVariable = std::function<void(TObject* Sender, const std::string& Symbol, const Variant& value,
                                           bool& handled, std::string& ErrorStr)>;
 using TonGetSystem = std::function<void(TObject* Sender, const std::string& Symbol, const std::string& Prompt,
                                         Variant& value, bool& handled, std::string& ErrorStr)>;
-using TonSetSystem = std::function<void(TObject* Sender, const std::string& Symbol, const Variant& value,
-                                        bool& handled, std::string& ErrorStr)>;
+using TonSetSystem = std::function<void(TObject* Sender, const std::string& Symbol, const Variant& value, bool& handled,
+                                        std::string& ErrorStr)>;
 using TonInclude = std::function<void(TObject* Sender, const std::string& includefile, std::string& value,
                                       bool& handled, std::string& ErrorStr)>;
 using TonGetObject = std::function<void(TObject* Sender, const std::string& Symbol, const std::string& Method,
@@ -48,7 +48,7 @@ public:
     Variant Execute();
 
     TStringList& Params() noexcept { return params_; }
-    void SetParams(const TStrings& Value) { params_.Assign(Value); }  // copies the lines
+    void SetParams(const TStrings& Value) { params_.Assign(Value); } // copies the lines
     int ScriptTimeOut() const noexcept { return timeOut_; }
     void SetScriptTimeOut(int Value) noexcept { timeOut_ = Value; }
 
@@ -85,9 +85,9 @@ private:
     std::string script_;
     std::vector<std::string> includes_;
     script::Program program_;
-    bool compiled_ = true;      // false after a failed compile
-    bool variablesMapped_ = false;  // the variable slots follow the compiled program
-    std::string compileError_;  // the failure's message
+    bool compiled_ = true;         // false after a failed compile
+    bool variablesMapped_ = false; // the variable slots follow the compiled program
+    std::string compileError_;     // the failure's message
     TStringList params_;
     int timeOut_ = 30;
     bool running_ = false;

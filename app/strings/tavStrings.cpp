@@ -13,8 +13,8 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/FileUtils.h"
 #include "platform/core/PasString.h"
-#include "platform/core/StringList.h"
 #include "platform/core/Streams.h"
+#include "platform/core/StringList.h"
 
 namespace {
 
@@ -22,10 +22,7 @@ using Words = std::vector<std::string>;
 
 // Backward searches compare through the same code-page table as PosText (CaseSearch), so a word
 // matches the same way forwards and backwards.
-inline bool SameFolded(char a, char b) noexcept
-{
-    return cp1251::Upper(a) == cp1251::Upper(b);
-}
+inline bool SameFolded(char a, char b) noexcept { return cp1251::Upper(a) == cp1251::Upper(b); }
 
 // True when Sub matches S at 0-based index i (the caller guarantees the fit).
 bool MatchesAt(std::string_view Sub, std::string_view S, std::size_t i) noexcept
@@ -50,10 +47,7 @@ int LastMatchAtOrBefore(std::string_view Sub, std::string_view S, std::size_t Li
     return 0;
 }
 
-inline bool IsTrimmed(char c) noexcept
-{
-    return static_cast<unsigned char>(c) <= ' ';
-}
+inline bool IsTrimmed(char c) noexcept { return static_cast<unsigned char>(c) <= ' '; }
 
 std::string_view TrimView(std::string_view s) noexcept
 {
@@ -174,10 +168,7 @@ constexpr std::array<std::array<char, 2>, 4096> MakePairs()
 }
 constexpr std::array<std::array<char, 2>, 4096> kPairs = MakePairs();
 
-inline std::uint32_t Sextet(char c) noexcept
-{
-    return kDecodeMap[static_cast<unsigned char>(c)];
-}
+inline std::uint32_t Sextet(char c) noexcept { return kDecodeMap[static_cast<unsigned char>(c)]; }
 
 } // namespace
 
@@ -215,10 +206,7 @@ int BackPosText(int From, std::string_view Sub, std::string_view S) noexcept
     return LastMatchAtOrBefore(Sub, S, static_cast<std::size_t>(From - 1));
 }
 
-int LastPosText(std::string_view Sub, std::string_view S) noexcept
-{
-    return LastMatchAtOrBefore(Sub, S, S.size());
-}
+int LastPosText(std::string_view Sub, std::string_view S) noexcept { return LastMatchAtOrBefore(Sub, S, S.size()); }
 
 std::string StripChar(std::string_view S, char Ch)
 {
@@ -252,8 +240,8 @@ std::string GetAttribute(std::string_view S, std::string_view Name)
     const int q = PosStr("\"", S, start);
     if (q == 0)
         return {};
-    return StringReplace(S.substr(static_cast<std::size_t>(start) - 1, static_cast<std::size_t>(q - start)),
-                         "~~", "\r\n", rfReplaceAll);
+    return StringReplace(S.substr(static_cast<std::size_t>(start) - 1, static_cast<std::size_t>(q - start)), "~~",
+                         "\r\n", rfReplaceAll);
 }
 
 void SetAttribute(std::string& S, std::string_view Name, std::string_view Value)
@@ -434,10 +422,7 @@ std::string ListJoin(const TStrings& List)
     return out;
 }
 
-int ListCount(std::string_view S)
-{
-    return static_cast<int>(SplitWords(S).size());
-}
+int ListCount(std::string_view S) { return static_cast<int>(SplitWords(S).size()); }
 
 std::string ListFirst(std::string_view S)
 {
@@ -570,9 +555,9 @@ bool ExpandBlock(std::string& S, std::string_view Name)
     if (r == 0)
         return false;
     const int bodyStart = q + static_cast<int>(b.size());
-    const std::string body = r > bodyStart ? S.substr(static_cast<std::size_t>(bodyStart) - 1,
-                                                       static_cast<std::size_t>(r - bodyStart))
-                                           : std::string();
+    const std::string body =
+        r > bodyStart ? S.substr(static_cast<std::size_t>(bodyStart) - 1, static_cast<std::size_t>(r - bodyStart))
+                      : std::string();
     S.insert(static_cast<std::size_t>(p) - 1, body);
     return true;
 }
@@ -619,7 +604,6 @@ std::string StripBraces(std::string_view S)
         out.append(S.substr(w));
     return out;
 }
-
 
 TDateTime EasterDate(int Year)
 {

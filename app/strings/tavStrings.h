@@ -91,7 +91,6 @@ std::string RemoveBlocks(std::string_view S);
 // Removes every "{...}"; a "{" without a "}" after it is left as it stands.
 std::string StripBraces(std::string_view S);
 
-
 // Easter Sunday of the Gregorian calendar; raises EConvertError for a year outside 1..9999.
 TDateTime EasterDate(int Year);
 

@@ -5,11 +5,11 @@
 #include "editor/gui/ybInternalImage.h"
 #include "editor/ybClipboardBlock.h"
 #include "editor/ybSupportProcs.h"
+#include "platform/core/ShortCut.h"
 #include "platform/gui/Clipboard.h"
+#include "platform/gui/Cursors.h"
 #include "platform/gui/FormReader.h"
 #include "platform/gui/ImageList.h"
-#include "platform/core/ShortCut.h"
-#include "platform/gui/Cursors.h"
 
 #include <algorithm>
 #include <array>
@@ -181,14 +181,13 @@ void TybCustomEdit::SetHighLighter(TybCustomHighLighter* Value)
 void TybCustomEdit::Notification(TComponent* AComponent, TOperation Operation)
 {
     TCustomControl::Notification(AComponent, Operation);
-    if (Operation == opRemove && AComponent != nullptr
-        && AComponent == static_cast<TComponent*>(HighLighter())) {
+    if (Operation == opRemove && AComponent != nullptr && AComponent == static_cast<TComponent*>(HighLighter())) {
         HighLighterDestroyed(HighLighter());
         MeasureCharCell();
         InvalidateTextLines(-1, -1);
     }
-    if (Operation == opRemove && AComponent != nullptr
-        && AComponent == static_cast<TComponent*>(BookMarkOptions().BookmarkImages())) {
+    if (Operation == opRemove && AComponent != nullptr &&
+        AComponent == static_cast<TComponent*>(BookMarkOptions().BookmarkImages())) {
         BookMarkOptions().SetBookmarkImages(nullptr);
         InvalidateGutter();
     }
@@ -251,10 +250,7 @@ void TybCustomEdit::InvalidateTextLines(int First, int Last)
     InvalidateLineBand(First, Last, GutterWidth(), ClientWidth());
 }
 
-void TybCustomEdit::InvalidateGutterLines(int First, int Last)
-{
-    InvalidateLineBand(First, Last, 0, GutterWidth());
-}
+void TybCustomEdit::InvalidateGutterLines(int First, int Last) { InvalidateLineBand(First, Last, 0, GutterWidth()); }
 
 // Lines First..Last (either order, clamped to the visible ones) between Left and Right; -1, -1 is the
 // whole height.
@@ -271,7 +267,8 @@ void TybCustomEdit::InvalidateLineBand(int First, int Last, int Left, int Right)
     First = std::max(First, TopLine());
     Last = std::min(Last, TopLine() + LinesInWindow());
     if (Last >= First)
-        InvalidateRectangle(TRect{Left, (First - TopLine()) * LineHeight(), Right, (Last - TopLine() + 1) * LineHeight()});
+        InvalidateRectangle(
+            TRect{Left, (First - TopLine()) * LineHeight(), Right, (Last - TopLine() + 1) * LineHeight()});
 }
 
 void TybCustomEdit::InvalidateTextLine(int Line)
@@ -475,7 +472,8 @@ void TybCustomEdit::PaintLine(TCanvas& Canvas, int Line, int Y)
         return;
     Canvas.Brush()->SetStyle(bsClear);
     Canvas.Font()->SetColor(Font()->Color());
-    Canvas.TextOut(GutterWidth() + 2, Y, std::string_view(shown).substr(first, static_cast<std::size_t>(CharsInWindow() + 2)));
+    Canvas.TextOut(GutterWidth() + 2, Y,
+                   std::string_view(shown).substr(first, static_cast<std::size_t>(CharsInWindow() + 2)));
     Canvas.Brush()->SetStyle(bsSolid);
 }
 
@@ -522,9 +520,7 @@ void TybCustomEdit::KeyDown(WORD& Key, TShiftState Shift)
     case VK_DOWN: StepCaretVertically(1, select); break;
     case VK_PRIOR: StepCaretVertically(-std::max(LinesInWindow(), 1), select); break;
     case VK_NEXT: StepCaretVertically(std::max(LinesInWindow(), 1), select); break;
-    case VK_HOME:
-        MoveCaretSelecting(caret, ctrl ? TPoint{1, 1} : TPoint{1, caret.Y}, select);
-        break;
+    case VK_HOME: MoveCaretSelecting(caret, ctrl ? TPoint{1, 1} : TPoint{1, caret.Y}, select); break;
     case VK_END: {
         const int line = ctrl ? LineCount() : caret.Y;
         MoveCaretSelecting(caret, TPoint{static_cast<int>(Lines().LineText(line - 1).size()) + 1, line}, select);
@@ -751,9 +747,7 @@ void TybCustomEdit::PasteBlock(TSelectionMode Mode, const std::string& Text)
     SetSelectionBegin(end);
     if (!Text.empty()) {
         switch (Mode) {
-        case smNormal:
-            AddUndoRecord(urPasteInsert, start, end, std::string(), smNormal, length);
-            break;
+        case smNormal: AddUndoRecord(urPasteInsert, start, end, std::string(), smNormal, length); break;
         case smColumn:
             AddUndoRecord(urPasteInsert, start, end, std::string(), smColumn, -1, std::max(LineCount() - count, 0));
             // The caret goes below the pasted block.
@@ -818,8 +812,10 @@ namespace {
 
 TCaretType CaretTypeValue(const TFormValue& v)
 {
-    return v.AsEnum<TCaretType>({{"ctVerticalLine", ctVerticalLine}, {"ctHorizontalLine", ctHorizontalLine},
-                                 {"ctHalfBlock", ctHalfBlock}, {"ctBlock", ctBlock}});
+    return v.AsEnum<TCaretType>({{"ctVerticalLine", ctVerticalLine},
+                                 {"ctHorizontalLine", ctHorizontalLine},
+                                 {"ctHalfBlock", ctHalfBlock},
+                                 {"ctBlock", ctBlock}});
 }
 
 } // namespace
@@ -831,21 +827,27 @@ void RegisterybCustomEdit()
         return;
     using E = TybCustomEdit;
     registry.Register<E>("TybCustomEdit", "TCustomControl")
-        .Property("BookMarkOptions.EnableKeys", [](E& e, const TFormValue& v) { e.BookMarkOptions().SetEnableKeys(v.AsBoolean()); })
-        .Property("BookMarkOptions.GlyphsVisible", [](E& e, const TFormValue& v) { e.BookMarkOptions().SetGlyphsVisible(v.AsBoolean()); })
-        .Property("BookMarkOptions.LeftMargin", [](E& e, const TFormValue& v) { e.BookMarkOptions().SetLeftMargin(v.AsInteger()); })
-        .Property("BookMarkOptions.Xoffset", [](E& e, const TFormValue& v) { e.BookMarkOptions().SetXoffset(v.AsInteger()); })
-        .Property("BookMarkOptions.BookmarkImages", [](E& e, const TFormValue& v, TFormReader& reader) {
-            reader.Later([&e, v, &reader]() {
-                auto* images = dynamic_cast<TImageList*>(reader.Component(v));
-                if (images == nullptr)
-                    v.Fail(v.text + " is not an image list");
-                e.BookMarkOptions().SetBookmarkImages(images);
-            });
-        })
-        .Property("BorderStyle", [](E& e, const TFormValue& v) {
-            e.SetBorderStyle(v.AsEnum<TBorderStyle>({{"bsNone", bsNone}, {"bsSingle", bsSingle}}));
-        })
+        .Property("BookMarkOptions.EnableKeys",
+                  [](E& e, const TFormValue& v) { e.BookMarkOptions().SetEnableKeys(v.AsBoolean()); })
+        .Property("BookMarkOptions.GlyphsVisible",
+                  [](E& e, const TFormValue& v) { e.BookMarkOptions().SetGlyphsVisible(v.AsBoolean()); })
+        .Property("BookMarkOptions.LeftMargin",
+                  [](E& e, const TFormValue& v) { e.BookMarkOptions().SetLeftMargin(v.AsInteger()); })
+        .Property("BookMarkOptions.Xoffset",
+                  [](E& e, const TFormValue& v) { e.BookMarkOptions().SetXoffset(v.AsInteger()); })
+        .Property("BookMarkOptions.BookmarkImages",
+                  [](E& e, const TFormValue& v, TFormReader& reader) {
+                      reader.Later([&e, v, &reader]() {
+                          auto* images = dynamic_cast<TImageList*>(reader.Component(v));
+                          if (images == nullptr)
+                              v.Fail(v.text + " is not an image list");
+                          e.BookMarkOptions().SetBookmarkImages(images);
+                      });
+                  })
+        .Property("BorderStyle",
+                  [](E& e, const TFormValue& v) {
+                      e.SetBorderStyle(v.AsEnum<TBorderStyle>({{"bsNone", bsNone}, {"bsSingle", bsSingle}}));
+                  })
         .Property("ExtraLineSpacing", [](E& e, const TFormValue& v) { e.SetExtraLineSpacing(v.AsInteger()); })
         .Property("Gutter.AutoSize", [](E& e, const TFormValue& v) { e.Gutter().SetAutoSize(v.AsBoolean()); })
         .Property("Gutter.Color", [](E& e, const TFormValue& v) { e.Gutter().SetColor(v.AsColor()); })
@@ -854,58 +856,74 @@ void RegisterybCustomEdit()
         .Property("Gutter.LeadingZeros", [](E& e, const TFormValue& v) { e.Gutter().SetLeadingZeros(v.AsBoolean()); })
         .Property("Gutter.LeftOffset", [](E& e, const TFormValue& v) { e.Gutter().SetLeftOffset(v.AsInteger()); })
         .Property("Gutter.RightOffset", [](E& e, const TFormValue& v) { e.Gutter().SetRightOffset(v.AsInteger()); })
-        .Property("Gutter.ShowLineNumbers", [](E& e, const TFormValue& v) { e.Gutter().SetShowLineNumbers(v.AsBoolean()); })
+        .Property("Gutter.ShowLineNumbers",
+                  [](E& e, const TFormValue& v) { e.Gutter().SetShowLineNumbers(v.AsBoolean()); })
         .Property("Gutter.UseFontStyle", [](E& e, const TFormValue& v) { e.Gutter().SetUseFontStyle(v.AsBoolean()); })
         .Property("Gutter.Visible", [](E& e, const TFormValue& v) { e.Gutter().SetVisible(v.AsBoolean()); })
         .Property("Gutter.Width", [](E& e, const TFormValue& v) { e.Gutter().SetWidth(v.AsInteger()); })
         .Property("Gutter.ZeroStart", [](E& e, const TFormValue& v) { e.Gutter().SetZeroStart(v.AsBoolean()); })
         .Property("HideSelection", [](E& e, const TFormValue& v) { e.SetHideSelection(v.AsBoolean()); })
-        .Property("HighLighter", [](E& e, const TFormValue& v, TFormReader& reader) {
-            reader.Later([&e, v, &reader]() {
-                auto* highlighter = dynamic_cast<TybCustomHighLighter*>(reader.Component(v));
-                if (highlighter == nullptr)
-                    v.Fail(v.text + " is not a highlighter");
-                e.SetHighLighter(highlighter);
-            });
-        })
+        .Property("HighLighter",
+                  [](E& e, const TFormValue& v, TFormReader& reader) {
+                      reader.Later([&e, v, &reader]() {
+                          auto* highlighter = dynamic_cast<TybCustomHighLighter*>(reader.Component(v));
+                          if (highlighter == nullptr)
+                              v.Fail(v.text + " is not a highlighter");
+                          e.SetHighLighter(highlighter);
+                      });
+                  })
         .Property("InsertCaret", [](E& e, const TFormValue& v) { e.SetInsertCaret(CaretTypeValue(v)); })
         .Property("InsertMode", [](E& e, const TFormValue& v) { e.SetInsertMode(v.AsBoolean()); })
-        .Property("Lines", [](E& e, const TFormValue& v) {
-            // The stored lines arrive in one bulk update: no per-line work, and never an empty store.
-            TybEditList& lines = e.Lines();
-            lines.BeginBulkUpdate();
-            try {
-                lines.Clear();
-                for (const std::string& s : v.AsStrings())
-                    lines.Add(s);
-            } catch (...) {
-                lines.EndBulkUpdate();
-                throw;
-            }
-            lines.EndBulkUpdate();
-        })
+        .Property("Lines",
+                  [](E& e, const TFormValue& v) {
+                      // The stored lines arrive in one bulk update: no per-line work, and never an empty store.
+                      TybEditList& lines = e.Lines();
+                      lines.BeginBulkUpdate();
+                      try {
+                          lines.Clear();
+                          for (const std::string& s : v.AsStrings())
+                              lines.Add(s);
+                      } catch (...) {
+                          lines.EndBulkUpdate();
+                          throw;
+                      }
+                      lines.EndBulkUpdate();
+                  })
         .Property("MaxUndo", [](E& e, const TFormValue& v) { e.SetMaxUndo(v.AsInteger()); })
-        .Property("Options", [](E& e, const TFormValue& v) {
-            e.SetOptions(static_cast<TybEditorOptions>(
-                v.AsSet({{"ybeoAutoIndent", OptionBit(ybeoAutoIndent)}, {"ybeoDragDropEditing", OptionBit(ybeoDragDropEditing)},
-                         {"ybeoDropFiles", OptionBit(ybeoDropFiles)}, {"ybeoHalfPageScroll", OptionBit(ybeoHalfPageScroll)},
-                         {"ybeoNoCaret", OptionBit(ybeoNoCaret)}, {"ybeoNoSelection", OptionBit(ybeoNoSelection)},
-                         {"ybeoScrollPastEol", OptionBit(ybeoScrollPastEol)}, {"ybeoShowScrollHint", OptionBit(ybeoShowScrollHint)},
-                         {"ybeoTabsToSpaces", OptionBit(ybeoTabsToSpaces)}, {"ybeoSmartTabs", OptionBit(ybeoSmartTabs)}})));
-        })
+        .Property("Options",
+                  [](E& e, const TFormValue& v) {
+                      e.SetOptions(static_cast<TybEditorOptions>(
+                          v.AsSet({{"ybeoAutoIndent", OptionBit(ybeoAutoIndent)},
+                                   {"ybeoDragDropEditing", OptionBit(ybeoDragDropEditing)},
+                                   {"ybeoDropFiles", OptionBit(ybeoDropFiles)},
+                                   {"ybeoHalfPageScroll", OptionBit(ybeoHalfPageScroll)},
+                                   {"ybeoNoCaret", OptionBit(ybeoNoCaret)},
+                                   {"ybeoNoSelection", OptionBit(ybeoNoSelection)},
+                                   {"ybeoScrollPastEol", OptionBit(ybeoScrollPastEol)},
+                                   {"ybeoShowScrollHint", OptionBit(ybeoShowScrollHint)},
+                                   {"ybeoTabsToSpaces", OptionBit(ybeoTabsToSpaces)},
+                                   {"ybeoSmartTabs", OptionBit(ybeoSmartTabs)}})));
+                  })
         .Property("OverwriteCaret", [](E& e, const TFormValue& v) { e.SetOverwriteCaret(CaretTypeValue(v)); })
         .Property("ReadOnly", [](E& e, const TFormValue& v) { e.SetReadOnly(v.AsBoolean()); })
         .Property("RightEdge", [](E& e, const TFormValue& v) { e.SetRightEdge(v.AsInteger()); })
         .Property("RightEdgeColor", [](E& e, const TFormValue& v) { e.SetRightEdgeColor(v.AsColor()); })
-        .Property("ScrollBars", [](E& e, const TFormValue& v) {
-            e.SetScrollBars(v.AsEnum<TScrollStyle>(
-                {{"ssNone", ssNone}, {"ssHorizontal", ssHorizontal}, {"ssVertical", ssVertical}, {"ssBoth", ssBoth}}));
-        })
-        .Property("SelectedColor.Background", [](E& e, const TFormValue& v) { e.SelectedColor().SetBackground(v.AsColor()); })
-        .Property("SelectedColor.Foreground", [](E& e, const TFormValue& v) { e.SelectedColor().SetForeground(v.AsColor()); })
-        .Property("SelectionMode", [](E& e, const TFormValue& v) {
-            e.SetSelectionMode(v.AsEnum<TSelectionMode>({{"smNormal", smNormal}, {"smColumn", smColumn}, {"smLine", smLine}}));
-        })
+        .Property("ScrollBars",
+                  [](E& e, const TFormValue& v) {
+                      e.SetScrollBars(v.AsEnum<TScrollStyle>({{"ssNone", ssNone},
+                                                              {"ssHorizontal", ssHorizontal},
+                                                              {"ssVertical", ssVertical},
+                                                              {"ssBoth", ssBoth}}));
+                  })
+        .Property("SelectedColor.Background",
+                  [](E& e, const TFormValue& v) { e.SelectedColor().SetBackground(v.AsColor()); })
+        .Property("SelectedColor.Foreground",
+                  [](E& e, const TFormValue& v) { e.SelectedColor().SetForeground(v.AsColor()); })
+        .Property("SelectionMode",
+                  [](E& e, const TFormValue& v) {
+                      e.SetSelectionMode(v.AsEnum<TSelectionMode>(
+                          {{"smNormal", smNormal}, {"smColumn", smColumn}, {"smLine", smLine}}));
+                  })
         .Property("TabWidth", [](E& e, const TFormValue& v) { e.SetTabWidth(v.AsInteger()); })
         .Property("WantTabs", [](E& e, const TFormValue& v) { e.SetWantTabs(v.AsBoolean()); })
         .Event<void(TObject*)>("OnChange", &E::OnChange)

@@ -12,8 +12,7 @@ class TybInternalImage;
 
 using TPaintEvent = std::function<void(TObject* Sender, TCanvas* ACanvas)>;
 // Per painted line: a handler that sets Special gives the line its own colours.
-using TSpecialLineColorsEvent =
-    std::function<void(TObject* Sender, int Line, bool& Special, TColor& FG, TColor& BG)>;
+using TSpecialLineColorsEvent = std::function<void(TObject* Sender, int Line, bool& Special, TColor& FG, TColor& BG)>;
 using TPrintStatusEvent = std::function<void(TObject* Sender, int Status, int PageNumber, bool& Abort)>;
 
 // The standard edit actions the editor answers when it is their target.

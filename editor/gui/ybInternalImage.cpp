@@ -49,10 +49,7 @@ TybInternalImage::~TybInternalImage()
         gStrip.reset();
 }
 
-int TybInternalImage::ReferenceCount() noexcept
-{
-    return gHolders;
-}
+int TybInternalImage::ReferenceCount() noexcept { return gHolders; }
 
 void TybInternalImage::DrawMark(TCanvas& Canvas, int Index, int X, int Y, int LineHeight)
 {

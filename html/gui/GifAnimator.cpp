@@ -3,34 +3,44 @@
 
 #include <algorithm>
 
-TGifAnimator::TGifAnimator(std::function<void(const TRect&)> Invalidate) : invalidate_(std::move(Invalidate)) {
+TGifAnimator::TGifAnimator(std::function<void(const TRect&)> Invalidate) : invalidate_(std::move(Invalidate))
+{
     timer_.SetEnabled(false);
     timer_.SetInterval(kInterval);
     timer_.OnTimer = [this](TObject*) { Tick(); };
 }
 
-void TGifAnimator::Add(TGIFImage* Image) {
-    if (!Image || std::find(images_.begin(), images_.end(), Image) != images_.end()) return;
+void TGifAnimator::Add(TGIFImage* Image)
+{
+    if (!Image || std::find(images_.begin(), images_.end(), Image) != images_.end())
+        return;
     images_.push_back(Image);
     timer_.SetEnabled(true);
 }
 
-void TGifAnimator::Remove(TGIFImage* Image) {
+void TGifAnimator::Remove(TGIFImage* Image)
+{
     images_.erase(std::remove(images_.begin(), images_.end(), Image), images_.end());
-    if (images_.empty()) timer_.SetEnabled(false);
+    if (images_.empty())
+        timer_.SetEnabled(false);
 }
 
-void TGifAnimator::Clear() {
+void TGifAnimator::Clear()
+{
     images_.clear();
     timer_.SetEnabled(false);
 }
 
-void TGifAnimator::BeginPaint() {
+void TGifAnimator::BeginPaint()
+{
     for (TGIFImage* image : images_)
-        if (image->IsAnimated()) image->DrawnOnScreen = false;
+        if (image->IsAnimated())
+            image->DrawnOnScreen = false;
 }
 
-void TGifAnimator::Tick() {
+void TGifAnimator::Tick()
+{
     for (TGIFImage* image : images_)
-        if (image->DrawnOnScreen) CheckGifTime(*image, invalidate_);
+        if (image->DrawnOnScreen)
+            CheckGifTime(*image, invalidate_);
 }

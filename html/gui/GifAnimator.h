@@ -9,7 +9,7 @@
 
 class TGifAnimator {
 public:
-    static constexpr unsigned kInterval = 50;  // milliseconds
+    static constexpr unsigned kInterval = 50; // milliseconds
 
     // Invalidate repaints a rectangle of the window the images are drawn in.
     explicit TGifAnimator(std::function<void(const TRect&)> Invalidate);

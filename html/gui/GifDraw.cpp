@@ -14,7 +14,8 @@ struct TBackgroundCopy {
 };
 
 // The composite with its mask as alpha: transparent where nothing opaque was drawn.
-QImage MaskedComposite(TGIFImage& image) {
+QImage MaskedComposite(TGIFImage& image)
+{
     const TDibImage& composite = image.Composite();
     QImage out(composite.Width, composite.Height, QImage::Format_ARGB32);
     const std::vector<uint8_t>& mask = image.CompositeMask();
@@ -29,7 +30,8 @@ QImage MaskedComposite(TGIFImage& image) {
     return out;
 }
 
-QImage PlainComposite(TGIFImage& image) {
+QImage PlainComposite(TGIFImage& image)
+{
     const TDibImage& composite = image.Composite();
     return QImage(composite.Bits.data(), composite.Width, composite.Height, composite.Stride(), QImage::Format_BGR888);
 }
@@ -38,14 +40,16 @@ QColor Rgb(TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF
 
 // Fills the copy with the page behind the image at (X, Y): a colour, or the document's picture tiled
 // in line with the document.
-void RenewBackground(QImage& page, const TGifPageBackground& bg, int x, int y) {
+void RenewBackground(QImage& page, const TGifPageBackground& bg, int x, int y)
+{
     QPainter painter(&page);
     const TColor color = ColorToRGB(bg.CellHasColor ? bg.CellColor : bg.DocumentColor);
     if ((bg.CellHasColor) || !bg.DocumentImage || bg.DocumentImage->Empty()) {
         painter.fillRect(page.rect(), Rgb(color));
         return;
     }
-    if (bg.DocumentMask) painter.fillRect(page.rect(), Rgb(ColorToRGB(bg.DocumentColor)));
+    if (bg.DocumentMask)
+        painter.fillRect(page.rect(), Rgb(ColorToRGB(bg.DocumentColor)));
     QImage tile = bg.DocumentImage->Image().convertToFormat(QImage::Format_ARGB32);
     if (bg.DocumentMask && bg.DocumentMask->Width() == tile.width() && bg.DocumentMask->Height() == tile.height()) {
         const QImage mask = bg.DocumentMask->Image().convertToFormat(QImage::Format_RGB32);
@@ -53,24 +57,29 @@ void RenewBackground(QImage& page, const TGifPageBackground& bg, int x, int y) {
             auto* p = reinterpret_cast<QRgb*>(tile.scanLine(ty));
             const auto* m = reinterpret_cast<const QRgb*>(mask.constScanLine(ty));
             for (int tx = 0; tx < tile.width(); ++tx)
-                if (qRed(m[tx]) > 127) p[tx] = 0;
+                if (qRed(m[tx]) > 127)
+                    p[tx] = 0;
         }
     }
     const int tw = tile.width(), th = tile.height();
     const int top = y + bg.ScrollY;
     const int firstRow = (top / th) * th - top, firstColumn = (x / tw) * tw - x;
     for (int ty = firstRow; ty <= page.height(); ty += th)
-        for (int tx = firstColumn; tx <= page.width(); tx += tw) painter.drawImage(tx, ty, tile);
+        for (int tx = firstColumn; tx <= page.width(); tx += tw)
+            painter.drawImage(tx, ty, tile);
 }
 
-}  // namespace
+} // namespace
 
-void DrawGif(TGIFImage& Image, TCanvas& Canvas, const TGifPageBackground& Page, int X, int Y, int W, int H) {
+void DrawGif(TGIFImage& Image, TCanvas& Canvas, const TGifPageBackground& Page, int X, int Y, int W, int H)
+{
     Image.LastDraw = {X, Y, W, H};
-    if (!Image.Visible || Image.Empty() || Image.ScanOnly() || Image.NumFrames() == 0 || W <= 0 || H <= 0) return;
+    if (!Image.Visible || Image.Empty() || Image.ScanOnly() || Image.NumFrames() == 0 || W <= 0 || H <= 0)
+        return;
     QPainter* painter = Canvas.Painter();
-    if (!painter) return;
-    painter->setRenderHint(QPainter::SmoothPixmapTransform, false);  // colour on colour: whole pixels
+    if (!painter)
+        return;
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, false); // colour on colour: whole pixels
     const QRect target(X, Y, W, H);
     if (!Image.Frame(1).IsTransparent) {
         painter->drawImage(target, PlainComposite(Image));
@@ -108,8 +117,10 @@ void DrawGif(TGIFImage& Image, TCanvas& Canvas, const TGifPageBackground& Page, 
     painter->drawImage(QPoint(X, Y), copy->Page, QRect(0, 0, W, H));
 }
 
-void CheckGifTime(TGIFImage& Image, const std::function<void(const TRect&)>& Invalidate) {
-    if (!Image.CheckTime() || !Invalidate) return;
+void CheckGifTime(TGIFImage& Image, const std::function<void(const TRect&)>& Invalidate)
+{
+    if (!Image.CheckTime() || !Invalidate)
+        return;
     const auto& r = Image.LastDraw;
     Invalidate(TRect{r.X, r.Y, r.X + r.W, r.Y + r.H});
 }

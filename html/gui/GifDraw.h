@@ -9,12 +9,12 @@
 // What lies behind an image on the page: a cell's own colour, or else the document's background
 // (its colour, or its tiled picture with an optional mask), as the document model resolves it.
 struct TGifPageBackground {
-    bool CellHasColor = false;   // the item list holding the image is a cell with a colour of its own
+    bool CellHasColor = false; // the item list holding the image is a cell with a colour of its own
     TColor CellColor = 0;
-    TColor DocumentColor = 0;    // the document's background colour
-    TBitmap* DocumentImage = nullptr;  // the document's background picture, nil when none
-    TBitmap* DocumentMask = nullptr;   // white where that picture is transparent
-    int ScrollY = 0;             // the document's scroll position
+    TColor DocumentColor = 0;         // the document's background colour
+    TBitmap* DocumentImage = nullptr; // the document's background picture, nil when none
+    TBitmap* DocumentMask = nullptr;  // white where that picture is transparent
+    int ScrollY = 0;                  // the document's scroll position
 };
 
 // Paints the image's current state at (X, Y), stretched to W x H. A transparent image is drawn over

@@ -36,7 +36,7 @@ void WrapTextInRect(TCanvas& Canvas, int X, int Y, int Right, int Bottom, std::s
         i = j;
     }
     Canvas.Brush()->SetStyle(bsClear);
-    const unsigned oldAlign = Canvas.SetTextAlign(0);  // top-left
+    const unsigned oldAlign = Canvas.SetTextAlign(0); // top-left
     const int lineHeight = Canvas.TextHeight("A");
     const int width = Right - X;
     // Every line takes at least one word, so the loop ends even when nothing fits.
@@ -72,10 +72,10 @@ void Draw3DRect(const T3DRectStyle& Document, TCanvas& Canvas, int X1, int Y1, i
     }
     const TColor oldColor = Canvas.Brush()->Color();
     const TBrushStyle oldStyle = Canvas.Brush()->Style();
-    FillSolid(Canvas, topLeft, X1, Y1, X2 - 1, Y1 + 1);      // top
-    FillSolid(Canvas, topLeft, X1, Y1, X1 + 1, Y2 - 1);      // left
-    FillSolid(Canvas, bottomRight, X1, Y2 - 1, X2, Y2);      // bottom
-    FillSolid(Canvas, bottomRight, X2 - 1, Y1, X2, Y2);      // right
+    FillSolid(Canvas, topLeft, X1, Y1, X2 - 1, Y1 + 1); // top
+    FillSolid(Canvas, topLeft, X1, Y1, X1 + 1, Y2 - 1); // left
+    FillSolid(Canvas, bottomRight, X1, Y2 - 1, X2, Y2); // bottom
+    FillSolid(Canvas, bottomRight, X2 - 1, Y1, X2, Y2); // right
     Canvas.Brush()->SetColor(oldColor);
     Canvas.Brush()->SetStyle(oldStyle);
 }

@@ -16,7 +16,7 @@ void WrapTextInRect(TCanvas& Canvas, int X, int Y, int Right, int Bottom, std::s
 // The document facts a 3-D edge depends on.
 struct T3DRectStyle {
     bool Printing = false;
-    TColor Background = clWindow;  // the document background (a system colour is resolved)
+    TColor Background = clWindow; // the document background (a system colour is resolved)
 };
 
 // A one-pixel 3-D edge (table and cell borders); Y1 is raised to at least -200 and Y2 lowered to at

@@ -4,28 +4,33 @@
 #include <cassert>
 
 TBitmapItem::TBitmapItem(std::unique_ptr<TBitmap> image, std::unique_ptr<TBitmap> mask, uint8_t transparency)
-    : Transparency(transparency), Bitmap(std::move(image)), Mask(std::move(mask)) {}
+    : Transparency(transparency), Bitmap(std::move(image)), Mask(std::move(mask))
+{}
 
 TBitmapItem::TBitmapItem(std::unique_ptr<TGIFImage> image, std::unique_ptr<TBitmap> mask, uint8_t transparency)
-    : Transparency(transparency), Gif(std::move(image)), Mask(std::move(mask)) {}
+    : Transparency(transparency), Gif(std::move(image)), Mask(std::move(mask))
+{}
 
 TStringBitmapList::TStringBitmapList() { SetSorted(true); }
 
 TStringBitmapList::~TStringBitmapList() { Clear(); }
 
-int TStringBitmapList::AddObject(const std::string& Key, TObject* Item) {
+int TStringBitmapList::AddObject(const std::string& Key, TObject* Item)
+{
     int existing;
     if (Find(Key, existing)) {
         delete Item;
         return existing;
     }
-    if (auto* item = dynamic_cast<TBitmapItem*>(Item)) ++item->UsageCount;
+    if (auto* item = dynamic_cast<TBitmapItem*>(Item))
+        ++item->UsageCount;
     return TStringList::AddObject(Key, Item);
 }
 
 TBitmapItem* TStringBitmapList::Item(int Index) const { return dynamic_cast<TBitmapItem*>(Objects(Index)); }
 
-TBitmapItem* TStringBitmapList::TakeImage(int Index) {
+TBitmapItem* TStringBitmapList::TakeImage(int Index)
+{
     TBitmapItem* item = Item(Index);
     if (item) {
         item->AccessCount = 0;
@@ -34,45 +39,58 @@ TBitmapItem* TStringBitmapList::TakeImage(int Index) {
     return item;
 }
 
-void TStringBitmapList::AddUser(const std::string& Key) {
+void TStringBitmapList::AddUser(const std::string& Key)
+{
     int index;
     if (Find(Key, index))
-        if (TBitmapItem* item = Item(index)) ++item->UsageCount;
+        if (TBitmapItem* item = Item(index))
+            ++item->UsageCount;
 }
 
-void TStringBitmapList::ReleaseUser(const std::string& Key) {
+void TStringBitmapList::ReleaseUser(const std::string& Key)
+{
     int index;
-    if (!Find(Key, index)) return;
+    if (!Find(Key, index))
+        return;
     if (TBitmapItem* item = Item(index)) {
         assert(item->UsageCount > 0 && "more releases than users");
-        if (item->UsageCount > 0) --item->UsageCount;
+        if (item->UsageCount > 0)
+            --item->UsageCount;
     }
 }
 
-void TStringBitmapList::SetCacheLimit(int32_t N) {
+void TStringBitmapList::SetCacheLimit(int32_t N)
+{
     for (int i = Count() - 1; i >= 0; --i) {
         const TBitmapItem* item = Item(i);
-        if (item && item->AccessCount > N && item->UsageCount < 1) Delete(i);
+        if (item && item->AccessCount > N && item->UsageCount < 1)
+            Delete(i);
     }
     MaxCache = N;
 }
 
-void TStringBitmapList::AgeAndPurge() {
+void TStringBitmapList::AgeAndPurge()
+{
     for (int i = Count() - 1; i >= 0; --i) {
         TBitmapItem* item = Item(i);
-        if (!item) continue;
+        if (!item)
+            continue;
         ++item->AccessCount;
-        if (item->AccessCount > MaxCache && item->UsageCount < 1) Delete(i);
+        if (item->AccessCount > MaxCache && item->UsageCount < 1)
+            Delete(i);
     }
 }
 
-void TStringBitmapList::Delete(int Index) {
+void TStringBitmapList::Delete(int Index)
+{
     TObject* item = Objects(Index);
     TStringList::Delete(Index);
     delete item;
 }
 
-void TStringBitmapList::Clear() {
-    for (int i = 0; i < Count(); ++i) delete Objects(i);
+void TStringBitmapList::Clear()
+{
+    for (int i = 0; i < Count(); ++i)
+        delete Objects(i);
     TStringList::Clear();
 }

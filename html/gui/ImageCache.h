@@ -21,7 +21,7 @@ public:
     int32_t UsageCount = 0;   // current users
     uint8_t Transparency = 0; // 0 none, 1 lower-left pixel, 2 a given colour, 3 PNG
     std::unique_ptr<TBitmap> Bitmap;
-    std::unique_ptr<TGIFImage> Gif;  // never a copy: copies belong to the image objects that hold them
+    std::unique_ptr<TGIFImage> Gif; // never a copy: copies belong to the image objects that hold them
     std::unique_ptr<TBitmap> Mask;
 };
 
@@ -31,7 +31,7 @@ public:
     TStringBitmapList();
     ~TStringBitmapList() override;
 
-    int32_t MaxCache = 4;  // purges a picture without users survives
+    int32_t MaxCache = 4; // purges a picture without users survives
 
     // Adds the entry and counts one user of a TBitmapItem. When Key is already present nothing is
     // added: Item is freed and the existing entry's index is returned.
@@ -41,7 +41,7 @@ public:
     // Picture lookup by key; nil when absent.
     TBitmapItem* Item(int Index) const;
     void AddUser(const std::string& Key);
-    void ReleaseUser(const std::string& Key);  // never removes, never counts below 0
+    void ReleaseUser(const std::string& Key); // never removes, never counts below 0
     // Removes every unused entry older than N purges, then keeps N as MaxCache.
     void SetCacheLimit(int32_t N);
     // Ages every entry by one purge and removes the unused ones older than MaxCache.

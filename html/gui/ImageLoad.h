@@ -22,7 +22,7 @@ TDibImage BitmapToDib(TBitmap& bitmap);
 
 // Detection from the first 11 bytes of a file; an error opening the file propagates.
 TImageType GetImageKindOfFile(const std::string& FileName);
-bool GetGIFTransparentColor(TStream& Stream, TColor& Color);  // the stream's position is kept
+bool GetGIFTransparentColor(TStream& Stream, TColor& Color); // the stream's position is kept
 bool GetGIFTransparentColorOfFile(const std::string& FileName, TColor& Color);
 
 // GIF images from a file or a stream: nil when the file cannot be read or is not a usable GIF.
@@ -57,7 +57,7 @@ std::vector<TColor> CopyPalette(const std::vector<TColor>& Palette);
 // A device-independent copy of a bitmap: 40-byte header plus colour table, and the rows.
 class TDib {
 public:
-    TDib(TBitmap& Bitmap);  // raises EAbort when the memory cannot be had
+    TDib(TBitmap& Bitmap); // raises EAbort when the memory cannot be had
     TDib(const TDib&) = delete;
     TDib& operator=(const TDib&) = delete;
 

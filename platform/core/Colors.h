@@ -38,7 +38,10 @@ enum : int {
 };
 
 constexpr TColor clSystemColor = static_cast<TColor>(0x80000000u);
-constexpr TColor SysColor(int index) noexcept { return static_cast<TColor>(0x80000000u | static_cast<unsigned>(index)); }
+constexpr TColor SysColor(int index) noexcept
+{
+    return static_cast<TColor>(0x80000000u | static_cast<unsigned>(index));
+}
 
 constexpr TColor clScrollBar = SysColor(COLOR_SCROLLBAR);
 constexpr TColor clBackground = SysColor(COLOR_BACKGROUND);

@@ -4,8 +4,8 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/PasString.h"
 
-#include <algorithm>
 #include <cxxabi.h>
+#include <algorithm>
 #include <cstdlib>
 #include <typeinfo>
 
@@ -34,10 +34,7 @@ bool IsValidIdent(std::string_view s)
 
 // --- TPersistent ---
 
-void TPersistent::Assign(const TPersistent& Source)
-{
-    Source.AssignTo(*this);
-}
+void TPersistent::Assign(const TPersistent& Source) { Source.AssignTo(*this); }
 
 void TPersistent::AssignTo(TPersistent& Dest) const
 {
@@ -181,10 +178,7 @@ void TComponent::SetLoading(bool Value) noexcept
         state_ &= ~static_cast<unsigned>(csLoading);
 }
 
-void TComponent::Loaded()
-{
-    SetLoading(false);
-}
+void TComponent::Loaded() { SetLoading(false); }
 
 void TComponent::Notification(TComponent* AComponent, TOperation Operation)
 {

@@ -73,10 +73,7 @@ bool CivilFromDays(int64_t days, int& y, int& m, int& d)
 
 } // namespace
 
-bool IsLeapYear(int Year) noexcept
-{
-    return Year % 4 == 0 && (Year % 100 != 0 || Year % 400 == 0);
-}
+bool IsLeapYear(int Year) noexcept { return Year % 4 == 0 && (Year % 100 != 0 || Year % 400 == 0); }
 
 bool TryEncodeDate(int Year, int Month, int Day, TDateTime& Date) noexcept
 {
@@ -154,10 +151,7 @@ TDateTime Now()
            EncodeTime(tm.tm_hour, tm.tm_min, std::min(tm.tm_sec, 59), static_cast<int>(ms % 1000));
 }
 
-TDateTime Date()
-{
-    return std::trunc(Now());
-}
+TDateTime Date() { return std::trunc(Now()); }
 
 TDateTime Time()
 {
@@ -227,12 +221,8 @@ void AppendFormat(std::string& out, std::string_view f, TDateTime dt, int depth)
             i = end == std::string_view::npos ? f.size() : end + 1;
             continue;
         }
-        case '/':
-            out += fs.DateSeparator;
-            break;
-        case ':':
-            out += fs.TimeSeparator;
-            break;
+        case '/': out += fs.DateSeparator; break;
+        case ':': out += fs.TimeSeparator; break;
         case 'Y':
             out += run <= 2 ? Pad(year % 100, 2) : Pad(year, 4);
             i += run;
@@ -321,9 +311,7 @@ void AppendFormat(std::string& out, std::string_view f, TDateTime dt, int depth)
             }
             out += c;
             break;
-        default:
-            out += c;
-            break;
+        default: out += c; break;
         }
         ++i;
     }
@@ -338,20 +326,11 @@ std::string FormatDateTime(std::string_view Format, TDateTime DateTime)
     return out;
 }
 
-std::string DateToStr(TDateTime Date)
-{
-    return FormatDateTime("ddddd", Date);
-}
+std::string DateToStr(TDateTime Date) { return FormatDateTime("ddddd", Date); }
 
-std::string TimeToStr(TDateTime Time)
-{
-    return FormatDateTime("tt", Time);
-}
+std::string TimeToStr(TDateTime Time) { return FormatDateTime("tt", Time); }
 
-std::string DateTimeToStr(TDateTime DateTime)
-{
-    return FormatDateTime("c", DateTime);
-}
+std::string DateTimeToStr(TDateTime DateTime) { return FormatDateTime("c", DateTime); }
 
 // --- Reading ---
 
@@ -475,7 +454,9 @@ bool ScanTime(Scanner& sc, TDateTime& value)
     sc.SkipBlanks();
     int h = hour;
     const std::string_view rest = sc.s.substr(sc.pos);
-    auto marker = [&](std::string_view m) { return !m.empty() && rest.size() >= m.size() && SameText(rest.substr(0, m.size()), m); };
+    auto marker = [&](std::string_view m) {
+        return !m.empty() && rest.size() >= m.size() && SameText(rest.substr(0, m.size()), m);
+    };
     if (marker(FormatSettings.TimeAMString) || marker("AM") || marker("PM") || marker(FormatSettings.TimePMString)) {
         const bool pm = marker(FormatSettings.TimePMString) || marker("PM");
         sc.pos += pm ? (marker(FormatSettings.TimePMString) ? FormatSettings.TimePMString.size() : 2)

@@ -3,17 +3,17 @@
 
 #include "platform/core/Exceptions.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <vector>
 
 std::string SysErrorMessage(int ErrorCode)
@@ -62,10 +62,7 @@ std::string ExtractFileExt(std::string_view FileName)
     return dot == std::string_view::npos ? std::string() : std::string(FileName.substr(dot));
 }
 
-std::string ExtractFileDrive(std::string_view)
-{
-    return {};
-}
+std::string ExtractFileDrive(std::string_view) { return {}; }
 
 std::string ChangeFileExt(std::string_view FileName, std::string_view Extension)
 {
@@ -139,15 +136,9 @@ bool DirectoryExists(const std::string& Directory)
     return !Directory.empty() && ::stat(Directory.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool CreateDir(const std::string& Dir)
-{
-    return !Dir.empty() && ::mkdir(Dir.c_str(), 0777) == 0;
-}
+bool CreateDir(const std::string& Dir) { return !Dir.empty() && ::mkdir(Dir.c_str(), 0777) == 0; }
 
-bool RemoveDir(const std::string& Dir)
-{
-    return !Dir.empty() && ::rmdir(Dir.c_str()) == 0;
-}
+bool RemoveDir(const std::string& Dir) { return !Dir.empty() && ::rmdir(Dir.c_str()) == 0; }
 
 bool ForceDirectories(const std::string& Dir)
 {
@@ -197,10 +188,7 @@ std::string GetCurrentDir()
     return buf;
 }
 
-bool SetCurrentDir(const std::string& Dir)
-{
-    return !Dir.empty() && ::chdir(Dir.c_str()) == 0;
-}
+bool SetCurrentDir(const std::string& Dir) { return !Dir.empty() && ::chdir(Dir.c_str()) == 0; }
 
 void ChDir(const std::string& Dir)
 {
@@ -229,10 +217,7 @@ constexpr int kFileNotFound = 2;
 constexpr int kPathNotFound = 3;
 constexpr int kNoMoreFiles = 18;
 
-char FoldAscii(char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-}
+char FoldAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 // Iterative wildcard match with one back-track point: linear in practice, never exponential.
 bool Match(std::string_view name, std::string_view mask)
@@ -344,10 +329,7 @@ int FindNext(TSearchRec& F)
     return 0;
 }
 
-void FindClose(TSearchRec& F)
-{
-    F.FindHandle.reset();
-}
+void FindClose(TSearchRec& F) { F.FindHandle.reset(); }
 
 // --- Program ---
 
@@ -369,10 +351,7 @@ void SetParams(int argc, const char* const* argv)
         p.emplace_back(argv[i] ? argv[i] : "");
 }
 
-int ParamCount()
-{
-    return static_cast<int>(Params().size());
-}
+int ParamCount() { return static_cast<int>(Params().size()); }
 
 std::string ParamStr(int Index)
 {
@@ -393,7 +372,4 @@ std::string ExeName()
     return buf;
 }
 
-std::string ProgramFolder()
-{
-    return ExtractFilePath(ExeName());
-}
+std::string ProgramFolder() { return ExtractFilePath(ExeName()); }

@@ -1,11 +1,11 @@
 // Large pages for the heap through the C library's malloc setting, applied by one restart of the process.
 #include "platform/core/HeapPages.h"
 
+#include <unistd.h>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 void core::UseLargeHeapPages()

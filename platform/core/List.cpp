@@ -143,6 +143,4 @@ void TList::SetCapacity(int Value)
         items_.reserve(static_cast<size_t>(Value));
 }
 
-void TList::Notify(void*, TListNotification)
-{
-}
+void TList::Notify(void*, TListNotification) {}

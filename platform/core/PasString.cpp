@@ -11,10 +11,7 @@
 
 // --- Positions and pieces ---
 
-int Pos(std::string_view Sub, std::string_view S) noexcept
-{
-    return PosEx(Sub, S, 1);
-}
+int Pos(std::string_view Sub, std::string_view S) noexcept { return PosEx(Sub, S, 1); }
 
 int PosEx(std::string_view Sub, std::string_view S, int Offset) noexcept
 {
@@ -55,10 +52,7 @@ std::string StringOfChar(char C, int Count)
 
 namespace {
 
-bool IsBlank(char c) noexcept
-{
-    return static_cast<unsigned char>(c) <= ' ';
-}
+bool IsBlank(char c) noexcept { return static_cast<unsigned char>(c) <= ' '; }
 
 } // namespace
 
@@ -92,15 +86,9 @@ std::string TrimRight(std::string_view S)
 
 namespace {
 
-char AsciiUpper(char c) noexcept
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-}
+char AsciiUpper(char c) noexcept { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
-char AsciiLower(char c) noexcept
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-}
+char AsciiLower(char c) noexcept { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 template <class Fold>
 int CompareFolded(std::string_view A, std::string_view B, Fold fold) noexcept
@@ -133,30 +121,18 @@ std::string LowerCase(std::string_view S)
     return r;
 }
 
-std::string AnsiUpperCase(std::string_view S)
-{
-    return cp1251::ToUpper(S);
-}
+std::string AnsiUpperCase(std::string_view S) { return cp1251::ToUpper(S); }
 
-std::string AnsiLowerCase(std::string_view S)
-{
-    return cp1251::ToLower(S);
-}
+std::string AnsiLowerCase(std::string_view S) { return cp1251::ToLower(S); }
 
 int CompareStr(std::string_view A, std::string_view B) noexcept
 {
     return CompareFolded(A, B, [](char c) { return c; });
 }
 
-int AnsiCompareStr(std::string_view A, std::string_view B) noexcept
-{
-    return CompareStr(A, B);
-}
+int AnsiCompareStr(std::string_view A, std::string_view B) noexcept { return CompareStr(A, B); }
 
-int CompareText(std::string_view A, std::string_view B) noexcept
-{
-    return CompareFolded(A, B, AsciiUpper);
-}
+int CompareText(std::string_view A, std::string_view B) noexcept { return CompareFolded(A, B, AsciiUpper); }
 
 int AnsiCompareText(std::string_view A, std::string_view B) noexcept
 {
@@ -488,10 +464,7 @@ std::string GeneralText(double v, int Precision)
 
 } // namespace
 
-std::string FloatToStr(double Value)
-{
-    return GeneralText(Value, 15);
-}
+std::string FloatToStr(double Value) { return GeneralText(Value, 15); }
 
 bool TryStrToFloat(std::string_view S, double& Value) noexcept
 {
@@ -660,9 +633,9 @@ std::string FormatV(std::string_view Fmt, std::span<const FormatArg> Args)
             bool negative = false;
             if (type == 'x')
                 piece = core::HexDigits(a.kind() == FormatArg::Kind::Integer && v >= INT32_MIN && v < 0
-                                         ? static_cast<uint32_t>(v)
-                                         : static_cast<uint64_t>(v),
-                                     0);
+                                            ? static_cast<uint32_t>(v)
+                                            : static_cast<uint64_t>(v),
+                                        0);
             else if (type == 'u' || a.kind() == FormatArg::Kind::Unsigned) {
                 uint64_t u = static_cast<uint64_t>(v);
                 if (type == 'u' && a.kind() == FormatArg::Kind::Integer && v < 0 && v >= INT32_MIN)
@@ -697,8 +670,8 @@ std::string FormatV(std::string_view Fmt, std::span<const FormatArg> Args)
             else if (type == 'm') {
                 // Currency: "$1,234.50", negative amounts in parentheses.
                 piece = FixedText(std::fabs(v), std::min(precision < 0 ? 2 : precision, 18), true);
-                piece = (v < 0 && piece.find_first_not_of("0.,") != std::string::npos) ? "($" + piece + ")"
-                                                                                       : "$" + piece;
+                piece =
+                    (v < 0 && piece.find_first_not_of("0.,") != std::string::npos) ? "($" + piece + ")" : "$" + piece;
             } else
                 piece = FixedText(v, std::min(precision < 0 ? 2 : precision, 18), type == 'n');
             break;
@@ -723,8 +696,7 @@ std::string FormatV(std::string_view Fmt, std::span<const FormatArg> Args)
                 FormatError(Fmt);
             piece = core::HexDigits(static_cast<uint64_t>(a.integer()), 8);
             break;
-        default:
-            FormatError(Fmt);
+        default: FormatError(Fmt);
         }
         if (width > static_cast<int>(piece.size())) {
             const size_t pad = static_cast<size_t>(width) - piece.size();

@@ -96,8 +96,8 @@ public:
     enum class Kind { Integer, Unsigned, Real, Text, Char, Pointer };
 
     template <class T>
-        requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char>)
-    FormatArg(T v) noexcept
+    requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char>) FormatArg(T v)
+    noexcept
     {
         if constexpr (std::is_signed_v<T>) {
             kind_ = Kind::Integer;
@@ -114,7 +114,8 @@ public:
     FormatArg(std::string_view s) noexcept : kind_(Kind::Text), text_(s) {}
     FormatArg(const std::string& s) noexcept : kind_(Kind::Text), text_(s) {}
     FormatArg(const char* s) noexcept : kind_(Kind::Text), text_(s ? s : "") {}
-    FormatArg(const void* p) noexcept : kind_(Kind::Pointer), int_(static_cast<int64_t>(reinterpret_cast<uintptr_t>(p))) {}
+    FormatArg(const void* p) noexcept : kind_(Kind::Pointer), int_(static_cast<int64_t>(reinterpret_cast<uintptr_t>(p)))
+    {}
 
     Kind kind() const noexcept { return kind_; }
     int64_t integer() const noexcept { return int_; }

@@ -110,11 +110,20 @@ class TShiftState {
 public:
     constexpr TShiftState() = default;
     constexpr TShiftState(TShiftFlag flag) : bits_(flag) {}
-    static constexpr TShiftState FromBits(std::uint16_t bits) { TShiftState s; s.bits_ = bits; return s; }
+    static constexpr TShiftState FromBits(std::uint16_t bits)
+    {
+        TShiftState s;
+        s.bits_ = bits;
+        return s;
+    }
     constexpr bool Contains(TShiftFlag flag) const { return (bits_ & flag) != 0; }
     constexpr std::uint16_t Bits() const { return bits_; }
     constexpr TShiftState operator|(TShiftState o) const { return FromBits(bits_ | o.bits_); }
-    constexpr TShiftState& operator|=(TShiftState o) { bits_ |= o.bits_; return *this; }
+    constexpr TShiftState& operator|=(TShiftState o)
+    {
+        bits_ |= o.bits_;
+        return *this;
+    }
     constexpr TShiftState operator-(TShiftState o) const { return FromBits(bits_ & ~o.bits_); }
     constexpr TShiftState operator&(TShiftState o) const { return FromBits(bits_ & o.bits_); }
     constexpr bool operator==(const TShiftState&) const = default;

@@ -5,26 +5,20 @@
 #include "platform/core/FileUtils.h"
 #include "platform/core/PasString.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
-[[noreturn]] void ReadError()
-{
-    throw EReadError("Stream read error");
-}
+[[noreturn]] void ReadError() { throw EReadError("Stream read error"); }
 
-[[noreturn]] void WriteError()
-{
-    throw EWriteError("Stream write error");
-}
+[[noreturn]] void WriteError() { throw EWriteError("Stream write error"); }
 
 } // namespace
 
@@ -78,15 +72,9 @@ TFileStream::TFileStream(const std::string& FileName, uint16_t Mode) : fileName_
         flags |= O_RDWR | O_CREAT | O_TRUNC;
     else
         switch (Mode & 3) {
-        case fmOpenWrite:
-            flags |= O_WRONLY;
-            break;
-        case fmOpenReadWrite:
-            flags |= O_RDWR;
-            break;
-        default:
-            flags |= O_RDONLY;
-            break;
+        case fmOpenWrite: flags |= O_WRONLY; break;
+        case fmOpenReadWrite: flags |= O_RDWR; break;
+        default: flags |= O_RDONLY; break;
         }
     // A name holding a NUL (a decoded "%00" of a link) names no file; the system call would see only
     // the part before it, which is another file.
@@ -238,15 +226,9 @@ void TMemoryStream::LoadFromFile(const std::string& FileName)
     position_ = 0;
 }
 
-void TMemoryStream::SaveToStream(TStream& Stream)
-{
-    Stream.WriteBuffer(data_.data(), Size());
-}
+void TMemoryStream::SaveToStream(TStream& Stream) { Stream.WriteBuffer(data_.data(), Size()); }
 
-void TMemoryStream::SaveToFile(const std::string& FileName)
-{
-    core::WriteFileSafely(FileName, data_);
-}
+void TMemoryStream::SaveToFile(const std::string& FileName) { core::WriteFileSafely(FileName, data_); }
 
 // --- TStringStream ---
 
@@ -335,7 +317,8 @@ private:
 
 void core::WriteFileSafely(const std::string& FileName, std::string_view Data)
 {
-    WriteFileSafely(FileName, [Data](TStream& Out) { Out.WriteBuffer(Data.data(), static_cast<int64_t>(Data.size())); });
+    WriteFileSafely(FileName,
+                    [Data](TStream& Out) { Out.WriteBuffer(Data.data(), static_cast<int64_t>(Data.size())); });
 }
 
 void core::WriteFileSafely(const std::string& FileName, const std::function<void(TStream& Out)>& Write)
@@ -376,8 +359,7 @@ void core::WriteFileSafely(const std::string& FileName, const std::function<void
         if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
             // Only the superuser may give the file away; the new file then belongs to the writer.
         }
-    }
-    else {
+    } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
         mode = 0666 & ~mask;

@@ -60,10 +60,7 @@ bool NeedsQuotes(std::string_view S)
 
 // --- TStrings ---
 
-void TStrings::Error(const char* Msg, int Data)
-{
-    throw EStringListError(Format(Msg, Data));
-}
+void TStrings::Error(const char* Msg, int Data) { throw EStringListError(Format(Msg, Data)); }
 
 int TStrings::Add(const std::string& S)
 {
@@ -100,9 +97,7 @@ TObject* TStrings::GetObject(int Index) const
     return nullptr;
 }
 
-void TStrings::PutObject(int, TObject*)
-{
-}
+void TStrings::PutObject(int, TObject*) {}
 
 void TStrings::Exchange(int Index1, int Index2)
 {
@@ -325,14 +320,9 @@ void TStrings::EndUpdate()
         SetUpdateState(false);
 }
 
-void TStrings::SetUpdateState(bool)
-{
-}
+void TStrings::SetUpdateState(bool) {}
 
-int TStrings::CompareStrings(std::string_view S1, std::string_view S2) const
-{
-    return AnsiCompareText(S1, S2);
-}
+int TStrings::CompareStrings(std::string_view S1, std::string_view S2) const { return AnsiCompareText(S1, S2); }
 
 void TStrings::LoadFromStream(TStream& Stream)
 {
@@ -391,10 +381,7 @@ TObject* TStringList::GetObject(int Index) const
     return items_[static_cast<size_t>(Index)].Object;
 }
 
-int TStringList::Add(const std::string& S)
-{
-    return AddObject(S, nullptr);
-}
+int TStringList::Add(const std::string& S) { return AddObject(S, nullptr); }
 
 int TStringList::AddObject(const std::string& S, TObject* AObject)
 {
@@ -409,10 +396,7 @@ int TStringList::AddObject(const std::string& S, TObject* AObject)
     return index;
 }
 
-void TStringList::Insert(int Index, const std::string& S)
-{
-    InsertObject(Index, S, nullptr);
-}
+void TStringList::Insert(int Index, const std::string& S) { InsertObject(Index, S, nullptr); }
 
 void TStringList::InsertObject(int Index, const std::string& S, TObject* AObject)
 {
@@ -521,7 +505,9 @@ void TStringList::SortWith(const std::function<int(int, int)>& Compare)
 void TStringList::Sort()
 {
     if (!sorted_)
-        SortWith([this](int a, int b) { return CompareStrings(items_[static_cast<size_t>(a)].S, items_[static_cast<size_t>(b)].S); });
+        SortWith([this](int a, int b) {
+            return CompareStrings(items_[static_cast<size_t>(a)].S, items_[static_cast<size_t>(b)].S);
+        });
 }
 
 void TStringList::CustomSort(const TStringListSortCompare& Compare)
@@ -546,7 +532,9 @@ void TStringList::SetCaseSensitive(bool Value)
     caseSensitive_ = Value;
     // A sorted list must be reordered by the new rule, or Find would miss items.
     if (sorted_)
-        SortWith([this](int a, int b) { return CompareStrings(items_[static_cast<size_t>(a)].S, items_[static_cast<size_t>(b)].S); });
+        SortWith([this](int a, int b) {
+            return CompareStrings(items_[static_cast<size_t>(a)].S, items_[static_cast<size_t>(b)].S);
+        });
 }
 
 void TStringList::SetCapacity(int Value)

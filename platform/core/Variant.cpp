@@ -10,20 +10,13 @@
 std::string VarTypeAsText(TVarType Type)
 {
     switch (Type) {
-    case varEmpty:
-        return "Empty";
-    case varNull:
-        return "Null";
-    case varInteger:
-        return "Integer";
-    case varDouble:
-        return "Double";
-    case varDate:
-        return "Date";
-    case varBoolean:
-        return "Boolean";
-    case varString:
-        return "String";
+    case varEmpty: return "Empty";
+    case varNull: return "Null";
+    case varInteger: return "Integer";
+    case varDouble: return "Double";
+    case varDate: return "Date";
+    case varBoolean: return "Boolean";
+    case varString: return "String";
     }
     return "Unknown";
 }
@@ -32,14 +25,11 @@ namespace {
 
 [[noreturn]] void CastError(TVarType From, TVarType To)
 {
-    throw EVariantTypeCastError(Format("Could not convert variant of type (%s) into type (%s)", VarTypeAsText(From),
-                                       VarTypeAsText(To)));
+    throw EVariantTypeCastError(
+        Format("Could not convert variant of type (%s) into type (%s)", VarTypeAsText(From), VarTypeAsText(To)));
 }
 
-[[noreturn]] void InvalidOp()
-{
-    throw EVariantInvalidOpError("Invalid variant operation");
-}
+[[noreturn]] void InvalidOp() { throw EVariantInvalidOpError("Invalid variant operation"); }
 
 // A number read from a text: an integer when the text is a plain decimal integer that fits 32 bits.
 struct Number {
@@ -112,9 +102,7 @@ Operand ToOperand(const Variant& v)
         o.IsInt = true;
         o.Int = v.AsInteger();
         break;
-    case varDouble:
-        o.Real = v.AsDouble();
-        break;
+    case varDouble: o.Real = v.AsDouble(); break;
     case varDate:
         o.Real = v.AsDouble();
         o.IsDate = true;
@@ -128,8 +116,7 @@ Operand ToOperand(const Variant& v)
         o.Real = n.Real;
         break;
     }
-    default:
-        InvalidOp();
+    default: InvalidOp();
     }
     return o;
 }
@@ -158,25 +145,16 @@ Variant Arithmetic(Arith op, const Variant& A, const Variant& B)
     const Operand a = ToOperand(A), b = ToOperand(B);
     if (a.IsInt && b.IsInt) {
         switch (op) {
-        case Arith::Add:
-            return FromInt64(a.Int + b.Int);
-        case Arith::Sub:
-            return FromInt64(a.Int - b.Int);
-        case Arith::Mul:
-            return FromInt64(a.Int * b.Int);
+        case Arith::Add: return FromInt64(a.Int + b.Int);
+        case Arith::Sub: return FromInt64(a.Int - b.Int);
+        case Arith::Mul: return FromInt64(a.Int * b.Int);
         }
     }
     double r = 0;
     switch (op) {
-    case Arith::Add:
-        r = a.AsReal() + b.AsReal();
-        break;
-    case Arith::Sub:
-        r = a.AsReal() - b.AsReal();
-        break;
-    case Arith::Mul:
-        r = a.AsReal() * b.AsReal();
-        break;
+    case Arith::Add: r = a.AsReal() + b.AsReal(); break;
+    case Arith::Sub: r = a.AsReal() - b.AsReal(); break;
+    case Arith::Mul: r = a.AsReal() * b.AsReal(); break;
     }
     CheckReal(r);
     // A date moved by a number stays a date; the distance of two dates is a number of days.
@@ -184,10 +162,7 @@ Variant Arithmetic(Arith op, const Variant& A, const Variant& B)
     return dateResult ? Variant::FromDate(r) : Variant(r);
 }
 
-bool BooleanLike(const Variant& v)
-{
-    return v.VarType() == varBoolean || v.VarType() == varString;
-}
+bool BooleanLike(const Variant& v) { return v.VarType() == varBoolean || v.VarType() == varString; }
 
 enum class Logic { And, Or, Xor };
 
@@ -217,11 +192,9 @@ const std::string& Variant::EmptyText() noexcept
 int Variant::OtherAsInteger() const
 {
     switch (type_) {
-    case varEmpty:
-        return 0;
+    case varEmpty: return 0;
     case varInteger:
-    case varBoolean:
-        return num_.i;
+    case varBoolean: return num_.i;
     case varDouble:
     case varDate: {
         int r = 0;
@@ -240,30 +213,25 @@ int Variant::OtherAsInteger() const
         }
         CastError(varString, varInteger);
     }
-    default:
-        CastError(type_, varInteger);
+    default: CastError(type_, varInteger);
     }
 }
 
 double Variant::AsDouble() const
 {
     switch (type_) {
-    case varEmpty:
-        return 0;
+    case varEmpty: return 0;
     case varInteger:
-    case varBoolean:
-        return num_.i;
+    case varBoolean: return num_.i;
     case varDouble:
-    case varDate:
-        return num_.r;
+    case varDate: return num_.r;
     case varString: {
         double d = 0;
         if (!TryStrToFloat(text_, d))
             CastError(varString, varDouble);
         return d;
     }
-    default:
-        CastError(type_, varDouble);
+    default: CastError(type_, varDouble);
     }
 }
 
@@ -283,34 +251,24 @@ TDateTime Variant::AsDate() const
 std::string Variant::AsString() const
 {
     switch (type_) {
-    case varEmpty:
-        return {};
-    case varInteger:
-        return IntToStr(num_.i);
-    case varDouble:
-        return FloatToStr(num_.r);
-    case varDate:
-        return DateTimeToStr(num_.r);
-    case varBoolean:
-        return num_.i ? "True" : "False";
-    case varString:
-        return text_;
-    default:
-        CastError(type_, varString);
+    case varEmpty: return {};
+    case varInteger: return IntToStr(num_.i);
+    case varDouble: return FloatToStr(num_.r);
+    case varDate: return DateTimeToStr(num_.r);
+    case varBoolean: return num_.i ? "True" : "False";
+    case varString: return text_;
+    default: CastError(type_, varString);
     }
 }
 
 bool Variant::OtherAsBoolean() const
 {
     switch (type_) {
-    case varEmpty:
-        return false;
+    case varEmpty: return false;
     case varInteger:
-    case varBoolean:
-        return num_.i != 0;
+    case varBoolean: return num_.i != 0;
     case varDouble:
-    case varDate:
-        return num_.r != 0;
+    case varDate: return num_.r != 0;
     case varString: {
         if (SameText(Trim(text_), "true"))
             return true;
@@ -321,32 +279,19 @@ bool Variant::OtherAsBoolean() const
             return d != 0;
         CastError(varString, varBoolean);
     }
-    default:
-        CastError(type_, varBoolean);
+    default: CastError(type_, varBoolean);
     }
 }
 
-std::string VarToStr(const Variant& V)
-{
-    return V.IsNull() ? std::string() : V.AsString();
-}
+std::string VarToStr(const Variant& V) { return V.IsNull() ? std::string() : V.AsString(); }
 
 // --- Operations ---
 
-Variant VarAdd(const Variant& A, const Variant& B)
-{
-    return Arithmetic(Arith::Add, A, B);
-}
+Variant VarAdd(const Variant& A, const Variant& B) { return Arithmetic(Arith::Add, A, B); }
 
-Variant VarSub(const Variant& A, const Variant& B)
-{
-    return Arithmetic(Arith::Sub, A, B);
-}
+Variant VarSub(const Variant& A, const Variant& B) { return Arithmetic(Arith::Sub, A, B); }
 
-Variant VarMul(const Variant& A, const Variant& B)
-{
-    return Arithmetic(Arith::Mul, A, B);
-}
+Variant VarMul(const Variant& A, const Variant& B) { return Arithmetic(Arith::Mul, A, B); }
 
 Variant VarDiv(const Variant& A, const Variant& B)
 {
@@ -384,20 +329,11 @@ Variant VarMod(const Variant& A, const Variant& B)
     return FromInt64(a % b);
 }
 
-Variant VarAnd(const Variant& A, const Variant& B)
-{
-    return Logical(Logic::And, A, B);
-}
+Variant VarAnd(const Variant& A, const Variant& B) { return Logical(Logic::And, A, B); }
 
-Variant VarOr(const Variant& A, const Variant& B)
-{
-    return Logical(Logic::Or, A, B);
-}
+Variant VarOr(const Variant& A, const Variant& B) { return Logical(Logic::Or, A, B); }
 
-Variant VarXor(const Variant& A, const Variant& B)
-{
-    return Logical(Logic::Xor, A, B);
-}
+Variant VarXor(const Variant& A, const Variant& B) { return Logical(Logic::Xor, A, B); }
 
 Variant VarNot(const Variant& A)
 {

@@ -152,14 +152,14 @@ public:
 
 private:
     union Scalar {
-        double r;   // varDouble, varDate (first, so that {} clears all its bytes)
-        int32_t i;  // varInteger, varBoolean (-1 true, 0 false)
+        double r;  // varDouble, varDate (first, so that {} clears all its bytes)
+        int32_t i; // varInteger, varBoolean (-1 true, 0 false)
     };
 
     TVarType type_ = varEmpty;
     union {
         Scalar num_;
-        std::string text_;  // varString
+        std::string text_; // varString
     };
 
     int OtherAsInteger() const;
@@ -167,18 +167,9 @@ private:
     static const std::string& EmptyText() noexcept;
 };
 
-inline TVarType VarType(const Variant& V) noexcept
-{
-    return V.VarType();
-}
-inline bool VarIsNull(const Variant& V) noexcept
-{
-    return V.IsNull();
-}
-inline bool VarIsEmpty(const Variant& V) noexcept
-{
-    return V.IsEmpty();
-}
+inline TVarType VarType(const Variant& V) noexcept { return V.VarType(); }
+inline bool VarIsNull(const Variant& V) noexcept { return V.IsNull(); }
+inline bool VarIsEmpty(const Variant& V) noexcept { return V.IsEmpty(); }
 // As AsString, but Null gives "".
 std::string VarToStr(const Variant& V);
 

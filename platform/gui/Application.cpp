@@ -135,15 +135,9 @@ void TApplication::Terminate()
         QCoreApplication::instance()->exit(0);
 }
 
-HWND TApplication::Handle() const noexcept
-{
-    return reinterpret_cast<HWND>(const_cast<TApplication*>(this));
-}
+HWND TApplication::Handle() const noexcept { return reinterpret_cast<HWND>(const_cast<TApplication*>(this)); }
 
-void TApplication::HookMainWindow(TWindowHook hook, const void* key)
-{
-    hooks_.push_back({key, std::move(hook)});
-}
+void TApplication::HookMainWindow(TWindowHook hook, const void* key) { hooks_.push_back({key, std::move(hook)}); }
 
 void TApplication::UnhookMainWindow(const void* key)
 {
@@ -212,4 +206,3 @@ bool PostMessage(HWND handle, UINT msg, WPARAM wParam, LPARAM lParam)
     QCoreApplication::postEvent(Queue(), new PostedMessage(handle, msg, wParam, lParam));
     return true;
 }
-

@@ -135,7 +135,8 @@ void TBitmap::SetSize(int width, int height)
             // Keep the old pixels at the top left, byte for byte (same storage format).
             int rows = std::min(height, image_->height());
             qsizetype bytes = std::min(next.bytesPerLine(), image_->bytesPerLine());
-            int copyBytes = static_cast<int>(std::min<qsizetype>(bytes, (static_cast<qsizetype>(std::min(width, image_->width())) * next.depth() + 7) / 8));
+            int copyBytes = static_cast<int>(std::min<qsizetype>(
+                bytes, (static_cast<qsizetype>(std::min(width, image_->width())) * next.depth() + 7) / 8));
             for (int y = 0; y < rows; ++y)
                 std::memcpy(next.scanLine(y), image_->constScanLine(y), static_cast<size_t>(copyBytes));
             if (next.depth() == 1 && width > image_->width()) // bits beyond the old width in the last copied byte
@@ -320,7 +321,8 @@ void TBitmap::DrawOn(TCanvas& canvas, const TRect& r)
     if (image_->isNull())
         return;
     if (!Transparent()) {
-        canvas.StretchBlt(r.Left, r.Top, r.Width(), r.Height(), canvas_.get(), 0, 0, Width(), Height(), canvas.CopyMode());
+        canvas.StretchBlt(r.Left, r.Top, r.Width(), r.Height(), canvas_.get(), 0, 0, Width(), Height(),
+                          canvas.CopyMode());
         return;
     }
     canvas_->ReleasePainter();

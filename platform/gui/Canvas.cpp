@@ -8,11 +8,11 @@
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QImage>
+#include <QPagedPaintDevice>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPagedPaintDevice>
 #include <QRawFont>
 #include <QRegion>
 
@@ -640,10 +640,7 @@ bool TCanvas::ExtTextOut(int x, int y, unsigned options, const TRect* rect, std:
     return true;
 }
 
-TSize TCanvas::GetTextExtentPoint(std::string_view text)
-{
-    return GetTextExtentExPoint(text, 0, nullptr, nullptr);
-}
+TSize TCanvas::GetTextExtentPoint(std::string_view text) { return GetTextExtentExPoint(text, 0, nullptr, nullptr); }
 
 TSize TCanvas::GetTextExtentExPoint(std::string_view text, int maxExtent, int* fit, int* dx)
 {
@@ -681,7 +678,8 @@ TTextMetric TCanvas::GetTextMetrics()
     tm.tmItalic = s_->font.Style() & fsItalic;
     tm.tmUnderlined = s_->font.Style() & fsUnderline;
     tm.tmStruckOut = s_->font.Style() & fsStrikeOut;
-    tm.tmPitchAndFamily = static_cast<std::uint8_t>(TMPF_TRUETYPE | TMPF_VECTOR | (fi.fixedPitch ? 0 : TMPF_FIXED_PITCH));
+    tm.tmPitchAndFamily =
+        static_cast<std::uint8_t>(TMPF_TRUETYPE | TMPF_VECTOR | (fi.fixedPitch ? 0 : TMPF_FIXED_PITCH));
     tm.tmCharSet = s_->font.Charset() == DEFAULT_CHARSET ? TFontCharset{RUSSIAN_CHARSET} : s_->font.Charset();
     return tm;
 }

@@ -171,10 +171,7 @@ bool TClipboard::Clear()
     return Close();
 }
 
-const QMimeData* TClipboard::Source()
-{
-    return Backend()->Read();
-}
+const QMimeData* TClipboard::Source() { return Backend()->Read(); }
 
 bool TClipboard::HasFormat(UINT format)
 {
@@ -230,7 +227,9 @@ std::optional<std::string> TClipboard::GetData(UINT format)
         if (mime == kTextMime) {
             if (data->hasText()) {
                 QByteArray utf8 = data->text().toUtf8();
-                result = WithCrLf(cp1251::FromUtf8(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())))) + '\0';
+                result =
+                    WithCrLf(cp1251::FromUtf8(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())))) +
+                    '\0';
             }
         } else if (mime == kHtmlMime && data->hasFormat(kRawHtmlMime)) {
             QByteArray raw = data->data(kRawHtmlMime);

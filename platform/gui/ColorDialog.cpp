@@ -32,7 +32,8 @@ void WriteCustomColors(TStrings& lines, const std::array<TColor, 16>& colors)
 
 } // namespace dialogs
 
-TColorDialog::TColorDialog(TComponent* AOwner) : TCommonDialog(AOwner), customColors_(std::make_unique<TStringList>()) {}
+TColorDialog::TColorDialog(TComponent* AOwner) : TCommonDialog(AOwner), customColors_(std::make_unique<TStringList>())
+{}
 
 TColorDialog::~TColorDialog() = default;
 

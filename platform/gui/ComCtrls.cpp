@@ -276,7 +276,9 @@ void TStatusBar::Paint()
         c->Brush()->SetStyle(bsClear);
         int w = c->TextWidth(text);
         int h = c->TextHeight(text);
-        int x = alignment == taCenter ? (r.Left + r.Right - w) / 2 : alignment == taRightJustify ? r.Right - w - 2 : r.Left + 2;
+        int x = alignment == taCenter         ? (r.Left + r.Right - w) / 2
+                : alignment == taRightJustify ? r.Right - w - 2
+                                              : r.Left + 2;
         TRect clip = r;
         c->TextRect(clip, x, (r.Top + r.Bottom - h) / 2, text);
         c->Brush()->SetStyle(bsSolid);
@@ -406,7 +408,8 @@ void TTreeNode::SetHasChildren(bool on)
 {
     hasChildren_ = on;
     if (item_)
-        item_->setChildIndicatorPolicy(on ? QTreeWidgetItem::ShowIndicator : QTreeWidgetItem::DontShowIndicatorWhenChildless);
+        item_->setChildIndicatorPolicy(on ? QTreeWidgetItem::ShowIndicator
+                                          : QTreeWidgetItem::DontShowIndicatorWhenChildless);
 }
 
 bool TTreeNode::Expanded() const { return item_ && item_->isExpanded(); }
@@ -547,14 +550,20 @@ TTreeNode* TTreeNodes::AddObject(TTreeNode* sibling, const std::string& text, vo
     return Make(parent, count, text, data);
 }
 
-TTreeNode* TTreeNodes::AddChild(TTreeNode* parent, const std::string& text) { return AddChildObject(parent, text, nullptr); }
+TTreeNode* TTreeNodes::AddChild(TTreeNode* parent, const std::string& text)
+{
+    return AddChildObject(parent, text, nullptr);
+}
 
 TTreeNode* TTreeNodes::AddChildObject(TTreeNode* parent, const std::string& text, void* data)
 {
     return Make(parent, parent ? parent->Count() : static_cast<int>(roots_.size()), text, data);
 }
 
-TTreeNode* TTreeNodes::AddChildFirst(TTreeNode* parent, const std::string& text) { return Make(parent, 0, text, nullptr); }
+TTreeNode* TTreeNodes::AddChildFirst(TTreeNode* parent, const std::string& text)
+{
+    return Make(parent, 0, text, nullptr);
+}
 
 TTreeNode* TTreeNodes::Insert(TTreeNode* before, const std::string& text)
 {
@@ -590,7 +599,8 @@ void TTreeNodes::Clear()
 void TTreeNodes::BeginUpdate() { tree_->tree_->setUpdatesEnabled(false); }
 void TTreeNodes::EndUpdate() { tree_->tree_->setUpdatesEnabled(true); }
 
-TTreeView::TTreeView(TComponent* AOwner) : TWinControl(AOwner), tree_(new QTreeWidget), nodes_(std::make_unique<TTreeNodes>(this))
+TTreeView::TTreeView(TComponent* AOwner)
+    : TWinControl(AOwner), tree_(new QTreeWidget), nodes_(std::make_unique<TTreeNodes>(this))
 {
     tree_->setHeaderHidden(true);
     tree_->setColumnCount(1);
@@ -624,10 +634,7 @@ TTreeView::TTreeView(TComponent* AOwner) : TWinControl(AOwner), tree_(new QTreeW
     });
 }
 
-TTreeView::~TTreeView()
-{
-    nodes_.reset();
-}
+TTreeView::~TTreeView() { nodes_.reset(); }
 
 TTreeNode* TTreeView::NodeOf(const QTreeWidgetItem* item) const
 {

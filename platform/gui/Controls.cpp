@@ -230,10 +230,7 @@ void TControl::SetVisible(bool visible)
         parent_->AlignControls();
 }
 
-bool TControl::Showing() const
-{
-    return widget_ && widget_->isVisible();
-}
+bool TControl::Showing() const { return widget_ && widget_->isVisible(); }
 
 void TControl::SetEnabled(bool enabled)
 {
@@ -423,22 +420,14 @@ void TControl::WndProc(TMessage& m)
         leftPressed_ = true;
         MouseDown(mbLeft, ShiftFromMouseKeys(m.WParam), x, y);
         break;
-    case WM_RBUTTONDOWN:
-        MouseDown(mbRight, ShiftFromMouseKeys(m.WParam), x, y);
-        break;
-    case WM_MBUTTONDOWN:
-        MouseDown(mbMiddle, ShiftFromMouseKeys(m.WParam), x, y);
-        break;
+    case WM_RBUTTONDOWN: MouseDown(mbRight, ShiftFromMouseKeys(m.WParam), x, y); break;
+    case WM_MBUTTONDOWN: MouseDown(mbMiddle, ShiftFromMouseKeys(m.WParam), x, y); break;
     case WM_LBUTTONDBLCLK:
         DblClick();
         MouseDown(mbLeft, ShiftFromMouseKeys(m.WParam) | ssDouble, x, y);
         break;
-    case WM_RBUTTONDBLCLK:
-        MouseDown(mbRight, ShiftFromMouseKeys(m.WParam) | ssDouble, x, y);
-        break;
-    case WM_MBUTTONDBLCLK:
-        MouseDown(mbMiddle, ShiftFromMouseKeys(m.WParam) | ssDouble, x, y);
-        break;
+    case WM_RBUTTONDBLCLK: MouseDown(mbRight, ShiftFromMouseKeys(m.WParam) | ssDouble, x, y); break;
+    case WM_MBUTTONDBLCLK: MouseDown(mbMiddle, ShiftFromMouseKeys(m.WParam) | ssDouble, x, y); break;
     case WM_LBUTTONUP: {
         bool clicked = leftPressed_ && ClicksOnRelease && PtInRect(ClientRect(), Point(x, y));
         leftPressed_ = false;
@@ -447,21 +436,11 @@ void TControl::WndProc(TMessage& m)
             Click();
         break;
     }
-    case WM_RBUTTONUP:
-        MouseUp(mbRight, ShiftFromMouseKeys(m.WParam), x, y);
-        break;
-    case WM_MBUTTONUP:
-        MouseUp(mbMiddle, ShiftFromMouseKeys(m.WParam), x, y);
-        break;
-    case WM_MOUSEMOVE:
-        MouseMove(ShiftFromMouseKeys(m.WParam), x, y);
-        break;
-    case WM_SIZE:
-        Resize();
-        return;
-    case WM_PAINT:
-        Paint();
-        return;
+    case WM_RBUTTONUP: MouseUp(mbRight, ShiftFromMouseKeys(m.WParam), x, y); break;
+    case WM_MBUTTONUP: MouseUp(mbMiddle, ShiftFromMouseKeys(m.WParam), x, y); break;
+    case WM_MOUSEMOVE: MouseMove(ShiftFromMouseKeys(m.WParam), x, y); break;
+    case WM_SIZE: Resize(); return;
+    case WM_PAINT: Paint(); return;
     case CM_MOUSEENTER:
         if (showHint_ || !hint_.empty())
             Application->SetHint(hint_);
@@ -476,8 +455,7 @@ void TControl::WndProc(TMessage& m)
         if (widget_)
             widget_->setUpdatesEnabled(m.WParam != 0);
         return;
-    default:
-        break;
+    default: break;
     }
     DefaultHandler(m);
 }
@@ -918,12 +896,8 @@ void TWinControl::WndProc(TMessage& m)
         m.WParam = static_cast<unsigned char>(key);
         break;
     }
-    case CM_ENTER:
-        DoEnter();
-        return;
-    case CM_EXIT:
-        DoExit();
-        return;
+    case CM_ENTER: DoEnter(); return;
+    case CM_EXIT: DoExit(); return;
     case WM_MOUSEWHEEL: {
         TShiftState shift = ShiftFromMouseKeys(m.WParamLo());
         int delta = static_cast<SHORT>(m.WParamHi());
@@ -946,11 +920,8 @@ void TWinControl::WndProc(TMessage& m)
         DragFinish(drop);
         return;
     }
-    case WM_SIZE:
-        AlignControls();
-        break;
-    default:
-        break;
+    case WM_SIZE: AlignControls(); break;
+    default: break;
     }
     TControl::WndProc(m);
 }
@@ -1141,8 +1112,8 @@ bool InvalidateRect(HWND handle, const TRect* rect, bool)
     TWinControl* c = TWinControl::FindControl(handle);
     if (!c)
         return false;
-    QWidget* w = dynamic_cast<TCustomControl*>(c) ? static_cast<QAbstractScrollArea*>(c->Widget())->viewport()
-                                                   : c->Widget();
+    QWidget* w =
+        dynamic_cast<TCustomControl*>(c) ? static_cast<QAbstractScrollArea*>(c->Widget())->viewport() : c->Widget();
     if (rect)
         w->update(ToQRect(*rect));
     else
@@ -1164,8 +1135,8 @@ bool ScrollWindow(HWND handle, int dx, int dy, const TRect* rect, const TRect*)
     TWinControl* c = TWinControl::FindControl(handle);
     if (!c)
         return false;
-    QWidget* w = dynamic_cast<TCustomControl*>(c) ? static_cast<QAbstractScrollArea*>(c->Widget())->viewport()
-                                                   : c->Widget();
+    QWidget* w =
+        dynamic_cast<TCustomControl*>(c) ? static_cast<QAbstractScrollArea*>(c->Widget())->viewport() : c->Widget();
     if (rect)
         w->scroll(dx, dy, ToQRect(*rect));
     else
@@ -1252,8 +1223,7 @@ int GetSystemMetrics(int index)
 {
     switch (index) {
     case SM_CXDRAG:
-    case SM_CYDRAG:
-        return QApplication::startDragDistance();
+    case SM_CYDRAG: return QApplication::startDragDistance();
     case SM_CXVSCROLL:
     case SM_CYHSCROLL:
         return QApplication::style() ? QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 16;
@@ -1261,8 +1231,7 @@ int GetSystemMetrics(int index)
         return QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry().width() : 1024;
     case SM_CYSCREEN:
         return QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry().height() : 768;
-    default:
-        return 0;
+    default: return 0;
     }
 }
 

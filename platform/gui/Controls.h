@@ -55,7 +55,7 @@ namespace gui {
 class EventBridge;
 struct ScrollAccess;
 struct DragAccess;
-}
+} // namespace gui
 
 // A control: a component with a place on a parent, shown by a Qt widget it owns.
 // Events from Qt arrive as messages through WindowProc (which may be replaced and chained), reach WndProc,

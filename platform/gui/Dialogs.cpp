@@ -86,8 +86,12 @@ int MessageBox(std::string_view text, std::string_view caption, UINT flags)
     std::vector<Choice> choices;
     switch (flags & 0x0F) {
     case MB_OKCANCEL: choices = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}}; break;
-    case MB_ABORTRETRYIGNORE: choices = {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}}; break;
-    case MB_YESNOCANCEL: choices = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}}; break;
+    case MB_ABORTRETRYIGNORE:
+        choices = {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}};
+        break;
+    case MB_YESNOCANCEL:
+        choices = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
+        break;
     case MB_YESNO: choices = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}}; break;
     case MB_RETRYCANCEL: choices = {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}}; break;
     default: choices = {{QMessageBox::Ok, IDOK}}; break;
@@ -106,7 +110,10 @@ int MessageBox(std::string_view text, std::string_view caption, UINT flags)
     return (flags & 0x0F) == MB_OK ? IDOK : IDCANCEL;
 }
 
-int MessageBox(HWND, std::string_view text, std::string_view caption, UINT flags) { return MessageBox(text, caption, flags); }
+int MessageBox(HWND, std::string_view text, std::string_view caption, UINT flags)
+{
+    return MessageBox(text, caption, flags);
+}
 
 int MessageDlg(std::string_view text, TMsgDlgType type, TMsgDlgButtons buttons, int)
 {
@@ -212,7 +219,8 @@ bool TOpenDialog::Run(bool save)
             dialog.setOption(QFileDialog::DontConfirmOverwrite, !(Options & ofOverwritePrompt));
         else
             dialog.setFileMode((Options & ofAllowMultiSelect) ? QFileDialog::ExistingFiles
-                               : (Options & ofFileMustExist) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+                               : (Options & ofFileMustExist)  ? QFileDialog::ExistingFile
+                                                              : QFileDialog::AnyFile);
         accepted = dialog.exec() == QDialog::Accepted;
         if (accepted) {
             Files.clear();

@@ -74,10 +74,10 @@ struct TDialogRequest {
     enum class Kind { MessageBox, Input, Open, Save, Find, Replace, Font, Print, Color };
     Kind kind = Kind::MessageBox;
     std::string caption;
-    std::string text;    // message text or input prompt
-    UINT flags = 0;      // MB_ flags of message boxes
-    int result = 0;      // message box: IDOK ...; other dialogs: 1 = accepted, 0 = cancelled
-    std::string value;   // input text (in: the default, out: the answer)
+    std::string text;             // message text or input prompt
+    UINT flags = 0;               // MB_ flags of message boxes
+    int result = 0;               // message box: IDOK ...; other dialogs: 1 = accepted, 0 = cancelled
+    std::string value;            // input text (in: the default, out: the answer)
     TComponent* dialog = nullptr; // the dialog component for Open/Save/Font/Print/Find/Replace
 };
 using TDialogResponder = std::function<bool(TDialogRequest& request)>;
@@ -166,7 +166,11 @@ public:
     TNotifyEvent OnFind;
 
     // Fires OnFind as the "Find Next" button does (the seam's responders call it too).
-    void DoFind() { if (OnFind) OnFind(this); }
+    void DoFind()
+    {
+        if (OnFind)
+            OnFind(this);
+    }
 
 protected:
     virtual bool IsReplace() const { return false; }
@@ -179,7 +183,11 @@ public:
     using TFindDialog::TFindDialog;
     std::string ReplaceText;
     TNotifyEvent OnReplace;
-    void DoReplace() { if (OnReplace) OnReplace(this); }
+    void DoReplace()
+    {
+        if (OnReplace)
+            OnReplace(this);
+    }
 
 protected:
     bool IsReplace() const override { return true; }
@@ -196,7 +204,14 @@ private:
 };
 
 enum TPrintRange { prAllPages, prSelection, prPageNums };
-enum TPrintDialogOption : unsigned { poPrintToFile = 1, poPageNums = 2, poSelection = 4, poWarning = 8, poHelp = 16, poDisablePrintToFile = 32 };
+enum TPrintDialogOption : unsigned {
+    poPrintToFile = 1,
+    poPageNums = 2,
+    poSelection = 4,
+    poWarning = 8,
+    poHelp = 16,
+    poDisablePrintToFile = 32
+};
 
 class TPrintDialog : public TCommonDialog {
 public:

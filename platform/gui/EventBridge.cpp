@@ -45,7 +45,9 @@ WPARAM MouseKeys(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods)
 
 UINT ButtonMessage(Qt::MouseButton button, QEvent::Type type)
 {
-    int base = button == Qt::RightButton ? WM_RBUTTONDOWN : button == Qt::MiddleButton ? WM_MBUTTONDOWN : WM_LBUTTONDOWN;
+    int base = button == Qt::RightButton    ? WM_RBUTTONDOWN
+               : button == Qt::MiddleButton ? WM_MBUTTONDOWN
+                                            : WM_LBUTTONDOWN;
     if (button != Qt::LeftButton && button != Qt::RightButton && button != Qt::MiddleButton)
         return 0;
     switch (type) {
@@ -101,19 +103,18 @@ bool EventBridge::eventFilter(QObject* watched, QEvent* event)
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove:
-    case QEvent::Wheel:
-        return input && HandleMouse(widget, event);
+    case QEvent::Wheel: return input && HandleMouse(widget, event);
     case QEvent::Enter:
     case QEvent::Leave: {
         if (!input)
             return false;
-        TMessage m{event->type() == QEvent::Enter ? static_cast<UINT>(CM_MOUSEENTER) : static_cast<UINT>(CM_MOUSELEAVE), 0, 0, 0};
+        TMessage m{event->type() == QEvent::Enter ? static_cast<UINT>(CM_MOUSEENTER) : static_cast<UINT>(CM_MOUSELEAVE),
+                   0, 0, 0};
         Dispatch(control_, m);
         return false;
     }
     case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-        return widget == control_->Widget() && HandleKey(event);
+    case QEvent::KeyRelease: return widget == control_->Widget() && HandleKey(event);
     case QEvent::FocusIn:
     case QEvent::FocusOut: {
         if (widget != control_->Widget())
@@ -193,10 +194,8 @@ bool EventBridge::eventFilter(QObject* watched, QEvent* event)
             return false;
         return AnswerInputMethodQuery(custom, widget, *static_cast<QInputMethodQueryEvent*>(event));
     }
-    case QEvent::ContextMenu:
-        return false;
-    default:
-        return false;
+    case QEvent::ContextMenu: return false;
+    default: return false;
     }
 }
 
@@ -215,8 +214,8 @@ bool EventBridge::HandleMouse(QWidget* widget, QEvent* event)
         // A drag from this control takes its moves and the left button's release.
         if (event->type() == QEvent::MouseMove && DragAccess::Move(control_, g_lastMouse))
             return true;
-        if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
-            DragAccess::Release(control_, g_lastMouse))
+        if (event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && DragAccess::Release(control_, g_lastMouse))
             return true;
     }
     if (event->type() == QEvent::Wheel) {
@@ -233,7 +232,8 @@ bool EventBridge::HandleMouse(QWidget* widget, QEvent* event)
         return !Dispatch(control_, m);
     }
     auto* me = static_cast<QMouseEvent*>(event);
-    UINT msg = event->type() == QEvent::MouseMove ? static_cast<UINT>(WM_MOUSEMOVE) : ButtonMessage(me->button(), event->type());
+    UINT msg = event->type() == QEvent::MouseMove ? static_cast<UINT>(WM_MOUSEMOVE)
+                                                  : ButtonMessage(me->button(), event->type());
     if (msg == 0)
         return false;
     Qt::MouseButtons buttons = me->buttons();
@@ -329,7 +329,8 @@ CustomWidget::CustomWidget(TCustomControl* control) : control_(control)
     for (int bar = 0; bar < 2; ++bar) {
         connect(bars[bar], &QScrollBar::actionTriggered, this, [this, bar](int action) { BarAction(bar, action); });
         connect(bars[bar], &QScrollBar::sliderReleased, this, [this, bar]() {
-            SendScroll(bar, SB_THUMBPOSITION, (bar == SB_HORZ ? horizontalScrollBar() : verticalScrollBar())->sliderPosition());
+            SendScroll(bar, SB_THUMBPOSITION,
+                       (bar == SB_HORZ ? horizontalScrollBar() : verticalScrollBar())->sliderPosition());
             SendScroll(bar, SB_ENDSCROLL, 0);
         });
     }
@@ -347,15 +348,14 @@ bool CustomWidget::viewportEvent(QEvent* event)
     case QEvent::Wheel:
         // Wheel turns are answered by the control (WM_MOUSEWHEEL), not by moving the bars.
         return false;
-    default:
-        return QAbstractScrollArea::viewportEvent(event);
+    default: return QAbstractScrollArea::viewportEvent(event);
     }
 }
 
 void CustomWidget::SendScroll(int bar, int code, int pos)
 {
-    TMessage m{bar == SB_HORZ ? static_cast<UINT>(WM_HSCROLL) : static_cast<UINT>(WM_VSCROLL),
-               MakeWParam(code, pos), 0, 0};
+    TMessage m{bar == SB_HORZ ? static_cast<UINT>(WM_HSCROLL) : static_cast<UINT>(WM_VSCROLL), MakeWParam(code, pos), 0,
+               0};
     EventBridge::Dispatch(control_, m);
 }
 

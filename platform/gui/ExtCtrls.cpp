@@ -78,7 +78,9 @@ void TCustomPanel::Paint()
     c->Font()->Assign(*Font());
     int w = c->TextWidth(caption);
     int h = c->TextHeight(caption);
-    int x = alignment_ == taLeftJustify ? r.Left + 2 : alignment_ == taRightJustify ? r.Right - w - 2 : (r.Left + r.Right - w) / 2;
+    int x = alignment_ == taLeftJustify    ? r.Left + 2
+            : alignment_ == taRightJustify ? r.Right - w - 2
+                                           : (r.Left + r.Right - w) / 2;
     c->TextOut(x, (r.Top + r.Bottom - h) / 2, caption);
 }
 
@@ -182,10 +184,22 @@ TControl* TSplitter::ResizeControl() const
         if (c == this || !c->Visible() || c->Align() != Align())
             continue;
         switch (Align()) {
-        case alLeft: if (c->Left() + c->Width() == Left()) return c; break;
-        case alRight: if (c->Left() == Left() + Width()) return c; break;
-        case alTop: if (c->Top() + c->Height() == Top()) return c; break;
-        case alBottom: if (c->Top() == Top() + Height()) return c; break;
+        case alLeft:
+            if (c->Left() + c->Width() == Left())
+                return c;
+            break;
+        case alRight:
+            if (c->Left() == Left() + Width())
+                return c;
+            break;
+        case alTop:
+            if (c->Top() + c->Height() == Top())
+                return c;
+            break;
+        case alBottom:
+            if (c->Top() == Top() + Height())
+                return c;
+            break;
         default: break;
         }
     }
@@ -444,15 +458,9 @@ int TSpinEdit::Increment() const { return spin_->singleStep(); }
 void TSpinEdit::SetIncrement(int value) { spin_->setSingleStep(value); }
 
 // MinValue = MaxValue = 0 means no limits, as on the platform.
-void TSpinEdit::SetMinValue(int value)
-{
-    spin_->setMinimum(value == 0 && spin_->maximum() == 0 ? INT32_MIN : value);
-}
+void TSpinEdit::SetMinValue(int value) { spin_->setMinimum(value == 0 && spin_->maximum() == 0 ? INT32_MIN : value); }
 
-void TSpinEdit::SetMaxValue(int value)
-{
-    spin_->setMaximum(value == 0 && spin_->minimum() <= 0 ? INT32_MAX : value);
-}
+void TSpinEdit::SetMaxValue(int value) { spin_->setMaximum(value == 0 && spin_->minimum() <= 0 ? INT32_MAX : value); }
 
 std::string TSpinEdit::GetText() const { return FromQString(spin_->text()); }
 void TSpinEdit::SetText(std::string_view text) { spin_->setValue(ToQString(text).toInt()); }

@@ -4,8 +4,8 @@
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/FormReader.h"
-#include "platform/gui/ImageList.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/ImageList.h"
 #include "platform/gui/Menus.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/gui/Timer.h"
@@ -18,13 +18,27 @@ TCursor CursorValue(const TFormValue& v)
 {
     if (v.kind == TFormValue::Kind::Number)
         return v.AsInteger();
-    return v.AsEnum<TCursor>({{"crDefault", crDefault}, {"crNone", crNone}, {"crArrow", crArrow}, {"crCross", crCross},
-                              {"crIBeam", crIBeam}, {"crSizeNESW", crSizeNESW}, {"crSizeNS", crSizeNS},
-                              {"crSizeNWSE", crSizeNWSE}, {"crSizeWE", crSizeWE}, {"crUpArrow", crUpArrow},
-                              {"crHourGlass", crHourGlass}, {"crDrag", crDrag}, {"crNoDrop", crNoDrop},
-                              {"crHSplit", crHSplit}, {"crVSplit", crVSplit}, {"crMultiDrag", crMultiDrag},
-                              {"crNo", crNo}, {"crAppStart", crAppStart}, {"crHelp", crHelp},
-                              {"crHandPoint", crHandPoint}, {"crSizeAll", crSizeAll}});
+    return v.AsEnum<TCursor>({{"crDefault", crDefault},
+                              {"crNone", crNone},
+                              {"crArrow", crArrow},
+                              {"crCross", crCross},
+                              {"crIBeam", crIBeam},
+                              {"crSizeNESW", crSizeNESW},
+                              {"crSizeNS", crSizeNS},
+                              {"crSizeNWSE", crSizeNWSE},
+                              {"crSizeWE", crSizeWE},
+                              {"crUpArrow", crUpArrow},
+                              {"crHourGlass", crHourGlass},
+                              {"crDrag", crDrag},
+                              {"crNoDrop", crNoDrop},
+                              {"crHSplit", crHSplit},
+                              {"crVSplit", crVSplit},
+                              {"crMultiDrag", crMultiDrag},
+                              {"crNo", crNo},
+                              {"crAppStart", crAppStart},
+                              {"crHelp", crHelp},
+                              {"crHandPoint", crHandPoint},
+                              {"crSizeAll", crSizeAll}});
 }
 
 TShortCut ShortCutValue(const TFormValue& v)
@@ -41,19 +55,29 @@ TModalResult ModalResultValue(const TFormValue& v)
 {
     if (v.kind == TFormValue::Kind::Number)
         return v.AsInteger();
-    return v.AsEnum<TModalResult>({{"mrNone", mrNone}, {"mrOk", mrOk}, {"mrCancel", mrCancel}, {"mrAbort", mrAbort},
-                                   {"mrRetry", mrRetry}, {"mrIgnore", mrIgnore}, {"mrYes", mrYes}, {"mrNo", mrNo},
-                                   {"mrAll", mrAll}, {"mrNoToAll", mrNoToAll}, {"mrYesToAll", mrYesToAll}});
+    return v.AsEnum<TModalResult>({{"mrNone", mrNone},
+                                   {"mrOk", mrOk},
+                                   {"mrCancel", mrCancel},
+                                   {"mrAbort", mrAbort},
+                                   {"mrRetry", mrRetry},
+                                   {"mrIgnore", mrIgnore},
+                                   {"mrYes", mrYes},
+                                   {"mrNo", mrNo},
+                                   {"mrAll", mrAll},
+                                   {"mrNoToAll", mrNoToAll},
+                                   {"mrYesToAll", mrYesToAll}});
 }
 
 TAlignment AlignmentValue(const TFormValue& v)
 {
-    return v.AsEnum<TAlignment>({{"taLeftJustify", taLeftJustify}, {"taRightJustify", taRightJustify}, {"taCenter", taCenter}});
+    return v.AsEnum<TAlignment>(
+        {{"taLeftJustify", taLeftJustify}, {"taRightJustify", taRightJustify}, {"taCenter", taCenter}});
 }
 
 TBevelCut BevelCutValue(const TFormValue& v)
 {
-    return v.AsEnum<TBevelCut>({{"bvNone", bvNone}, {"bvLowered", bvLowered}, {"bvRaised", bvRaised}, {"bvSpace", bvSpace}});
+    return v.AsEnum<TBevelCut>(
+        {{"bvNone", bvNone}, {"bvLowered", bvLowered}, {"bvRaised", bvRaised}, {"bvSpace", bvSpace}});
 }
 
 void SetLines(TStrings& lines, const TFormValue& v)
@@ -73,31 +97,40 @@ void FontProperties(TClassBuilder<T>& b)
         .Property("Font.Size", [](T& t, const TFormValue& v) { t.Font()->SetSize(v.AsInteger()); })
         .Property("Font.Height", [](T& t, const TFormValue& v) { t.Font()->SetHeight(v.AsInteger()); })
         .Property("Font.Color", [](T& t, const TFormValue& v) { t.Font()->SetColor(v.AsColor()); })
-        .Property("Font.Charset", [](T& t, const TFormValue& v) { t.Font()->SetCharset(static_cast<TFontCharset>(v.AsInteger())); })
-        .Property("Font.Pitch", [](T& t, const TFormValue& v) {
-            t.Font()->SetPitch(v.AsEnum<TFontPitch>({{"fpDefault", fpDefault}, {"fpVariable", fpVariable}, {"fpFixed", fpFixed}}));
-        })
+        .Property("Font.Charset",
+                  [](T& t, const TFormValue& v) { t.Font()->SetCharset(static_cast<TFontCharset>(v.AsInteger())); })
+        .Property("Font.Pitch",
+                  [](T& t, const TFormValue& v) {
+                      t.Font()->SetPitch(v.AsEnum<TFontPitch>(
+                          {{"fpDefault", fpDefault}, {"fpVariable", fpVariable}, {"fpFixed", fpFixed}}));
+                  })
         .Property("Font.Style", [](T& t, const TFormValue& v) {
-            t.Font()->SetStyle(v.AsSet({{"fsBold", fsBold}, {"fsItalic", fsItalic}, {"fsUnderline", fsUnderline}, {"fsStrikeOut", fsStrikeOut}}));
+            t.Font()->SetStyle(v.AsSet({{"fsBold", fsBold},
+                                        {"fsItalic", fsItalic},
+                                        {"fsUnderline", fsUnderline},
+                                        {"fsStrikeOut", fsStrikeOut}}));
         });
 }
 
 template <class T>
 void CaptionProperty(TClassBuilder<T>& b)
 {
-    b.String("Caption", [](const T& t) { return t.Caption(); }, [](T& t, const std::string& s) { t.SetCaption(s); });
+    b.String(
+        "Caption", [](const T& t) { return t.Caption(); }, [](T& t, const std::string& s) { t.SetCaption(s); });
 }
 
 template <class T>
 void TextProperty(TClassBuilder<T>& b)
 {
-    b.String("Text", [](const T& t) { return t.Text(); }, [](T& t, const std::string& s) { t.SetTextProp(s); });
+    b.String(
+        "Text", [](const T& t) { return t.Text(); }, [](T& t, const std::string& s) { t.SetTextProp(s); });
 }
 
 void RegisterControls(TClassRegistry& r)
 {
-    r.Register<TComponent>("TComponent", "", false)
-        .Property("Tag", [](TComponent& c, const TFormValue& v) { c.SetTag(v.AsInteger()); });
+    r.Register<TComponent>("TComponent", "", false).Property("Tag", [](TComponent& c, const TFormValue& v) {
+        c.SetTag(v.AsInteger());
+    });
 
     auto control = r.Register<TControl>("TControl", "TComponent", false);
     control.Property("Left", [](TControl& c, const TFormValue& v) { c.SetLeft(v.AsInteger()); })
@@ -106,10 +139,15 @@ void RegisterControls(TClassRegistry& r)
         .Property("Height", [](TControl& c, const TFormValue& v) { c.SetHeight(v.AsInteger()); })
         .Property("ClientWidth", [](TControl& c, const TFormValue& v) { c.SetClientWidth(v.AsInteger()); })
         .Property("ClientHeight", [](TControl& c, const TFormValue& v) { c.SetClientHeight(v.AsInteger()); })
-        .Property("Align", [](TControl& c, const TFormValue& v) {
-            c.SetAlign(v.AsEnum<TAlign>({{"alNone", alNone}, {"alTop", alTop}, {"alBottom", alBottom}, {"alLeft", alLeft},
-                                         {"alRight", alRight}, {"alClient", alClient}}));
-        })
+        .Property("Align",
+                  [](TControl& c, const TFormValue& v) {
+                      c.SetAlign(v.AsEnum<TAlign>({{"alNone", alNone},
+                                                   {"alTop", alTop},
+                                                   {"alBottom", alBottom},
+                                                   {"alLeft", alLeft},
+                                                   {"alRight", alRight},
+                                                   {"alClient", alClient}}));
+                  })
         .Property("Visible", [](TControl& c, const TFormValue& v) { c.SetVisible(v.AsBoolean()); })
         .Property("Enabled", [](TControl& c, const TFormValue& v) { c.SetEnabled(v.AsBoolean()); })
         .Property("Color", [](TControl& c, const TFormValue& v) { c.SetColor(v.AsColor()); })
@@ -118,15 +156,17 @@ void RegisterControls(TClassRegistry& r)
         .Property("Cursor", [](TControl& c, const TFormValue& v) { c.SetCursor(CursorValue(v)); })
         .Property("ShowHint", [](TControl& c, const TFormValue& v) { c.SetShowHint(v.AsBoolean()); })
         .Property("ParentShowHint", [](TControl&, const TFormValue& v) { v.AsBoolean(); })
-        .Property("PopupMenu", [](TControl& c, const TFormValue& v, TFormReader& reader) {
-            reader.Later([&c, v, &reader]() {
-                auto* menu = dynamic_cast<TPopupMenu*>(reader.Component(v));
-                if (!menu)
-                    v.Fail(v.text + " is not a pop-up menu");
-                c.SetPopupMenu(menu);
-            });
-        })
-        .String("Hint", [](const TControl& c) { return c.Hint(); }, [](TControl& c, const std::string& s) { c.SetHint(s); })
+        .Property("PopupMenu",
+                  [](TControl& c, const TFormValue& v, TFormReader& reader) {
+                      reader.Later([&c, v, &reader]() {
+                          auto* menu = dynamic_cast<TPopupMenu*>(reader.Component(v));
+                          if (!menu)
+                              v.Fail(v.text + " is not a pop-up menu");
+                          c.SetPopupMenu(menu);
+                      });
+                  })
+        .String(
+            "Hint", [](const TControl& c) { return c.Hint(); }, [](TControl& c, const std::string& s) { c.SetHint(s); })
         .Event("OnClick", &TControl::OnClick)
         .Event("OnDblClick", &TControl::OnDblClick)
         .Event("OnResize", &TControl::OnResize)
@@ -152,34 +192,52 @@ void RegisterControls(TClassRegistry& r)
 
     auto form = r.Register<TForm>("TForm", "TWinControl");
     CaptionProperty(form);
-    form.Property("Position", [](TForm& f, const TFormValue& v) {
-            f.SetPosition(v.AsEnum<TPosition>({{"poDesigned", poDesigned}, {"poDefault", poDefault},
-                                               {"poDefaultPosOnly", poDefaultPosOnly}, {"poDefaultSizeOnly", poDefaultSizeOnly},
-                                               {"poScreenCenter", poScreenCenter}, {"poMainFormCenter", poMainFormCenter},
-                                               {"poOwnerFormCenter", poOwnerFormCenter}}));
-        })
-        .Property("WindowState", [](TForm& f, const TFormValue& v) {
-            f.SetWindowState(v.AsEnum<TWindowState>({{"wsNormal", wsNormal}, {"wsMinimized", wsMinimized}, {"wsMaximized", wsMaximized}}));
-        })
-        .Property("BorderStyle", [](TForm& f, const TFormValue& v) {
-            f.SetBorderStyle(v.AsEnum<TBorderStyle>({{"bsNone", bsNone}, {"bsSingle", bsSingle}, {"bsSizeable", bsSizeable},
-                                                     {"bsDialog", bsDialog}, {"bsToolWindow", bsToolWindow}, {"bsSizeToolWin", bsSizeToolWin}}));
-        })
-        .Property("BorderIcons", [](TForm& f, const TFormValue& v) {
-            f.SetBorderIcons(v.AsSet({{"biSystemMenu", biSystemMenu}, {"biMinimize", biMinimize}, {"biMaximize", biMaximize}, {"biHelp", biHelp}}));
-        })
+    form.Property("Position",
+                  [](TForm& f, const TFormValue& v) {
+                      f.SetPosition(v.AsEnum<TPosition>({{"poDesigned", poDesigned},
+                                                         {"poDefault", poDefault},
+                                                         {"poDefaultPosOnly", poDefaultPosOnly},
+                                                         {"poDefaultSizeOnly", poDefaultSizeOnly},
+                                                         {"poScreenCenter", poScreenCenter},
+                                                         {"poMainFormCenter", poMainFormCenter},
+                                                         {"poOwnerFormCenter", poOwnerFormCenter}}));
+                  })
+        .Property("WindowState",
+                  [](TForm& f, const TFormValue& v) {
+                      f.SetWindowState(v.AsEnum<TWindowState>(
+                          {{"wsNormal", wsNormal}, {"wsMinimized", wsMinimized}, {"wsMaximized", wsMaximized}}));
+                  })
+        .Property("BorderStyle",
+                  [](TForm& f, const TFormValue& v) {
+                      f.SetBorderStyle(v.AsEnum<TBorderStyle>({{"bsNone", bsNone},
+                                                               {"bsSingle", bsSingle},
+                                                               {"bsSizeable", bsSizeable},
+                                                               {"bsDialog", bsDialog},
+                                                               {"bsToolWindow", bsToolWindow},
+                                                               {"bsSizeToolWin", bsSizeToolWin}}));
+                  })
+        .Property("BorderIcons",
+                  [](TForm& f, const TFormValue& v) {
+                      f.SetBorderIcons(v.AsSet({{"biSystemMenu", biSystemMenu},
+                                                {"biMinimize", biMinimize},
+                                                {"biMaximize", biMaximize},
+                                                {"biHelp", biHelp}}));
+                  })
         .Property("KeyPreview", [](TForm& f, const TFormValue& v) { f.SetKeyPreview(v.AsBoolean()); })
-        .Property("Menu", [](TForm& f, const TFormValue& v, TFormReader& reader) {
-            reader.Later([&f, v, &reader]() {
-                auto* menu = dynamic_cast<TMainMenu*>(reader.Component(v));
-                if (!menu)
-                    v.Fail(v.text + " is not a main menu");
-                f.SetMenu(menu);
-            });
-        })
-        .Property("ActiveControl", [](TForm& f, const TFormValue& v, TFormReader& reader) {
-            reader.Later([&f, v, &reader]() { f.SetActiveControl(dynamic_cast<TWinControl*>(reader.Component(v))); });
-        })
+        .Property("Menu",
+                  [](TForm& f, const TFormValue& v, TFormReader& reader) {
+                      reader.Later([&f, v, &reader]() {
+                          auto* menu = dynamic_cast<TMainMenu*>(reader.Component(v));
+                          if (!menu)
+                              v.Fail(v.text + " is not a main menu");
+                          f.SetMenu(menu);
+                      });
+                  })
+        .Property("ActiveControl",
+                  [](TForm& f, const TFormValue& v, TFormReader& reader) {
+                      reader.Later(
+                          [&f, v, &reader]() { f.SetActiveControl(dynamic_cast<TWinControl*>(reader.Component(v))); });
+                  })
         .Event("OnCreate", &TForm::OnCreate)
         .Event("OnShow", &TForm::OnShow)
         .Event("OnHide", &TForm::OnHide)
@@ -195,9 +253,11 @@ void RegisterStdControls(TClassRegistry& r)
     auto label = r.Register<TLabel>("TLabel", "TControl");
     CaptionProperty(label);
     label.Property("Alignment", [](TLabel& l, const TFormValue& v) { l.SetAlignment(AlignmentValue(v)); })
-        .Property("Layout", [](TLabel& l, const TFormValue& v) {
-            l.SetLayout(v.AsEnum<TTextLayout>({{"tlTop", tlTop}, {"tlCenter", tlCenter}, {"tlBottom", tlBottom}}));
-        })
+        .Property(
+            "Layout",
+            [](TLabel& l, const TFormValue& v) {
+                l.SetLayout(v.AsEnum<TTextLayout>({{"tlTop", tlTop}, {"tlCenter", tlCenter}, {"tlBottom", tlBottom}}));
+            })
         .Property("WordWrap", [](TLabel& l, const TFormValue& v) { l.SetWordWrap(v.AsBoolean()); })
         .Property("AutoSize", [](TLabel& l, const TFormValue& v) { l.SetAutoSize(v.AsBoolean()); })
         .Property("Transparent", [](TLabel& l, const TFormValue& v) { l.SetTransparent(v.AsBoolean()); })
@@ -211,28 +271,42 @@ void RegisterStdControls(TClassRegistry& r)
         .Property("Default", [](TButton& b, const TFormValue& v) { b.SetDefault(v.AsBoolean()); })
         .Property("Cancel", [](TButton& b, const TFormValue& v) { b.Cancel = v.AsBoolean(); });
     r.Register<TBitBtn>("TBitBtn", "TButton").Property("Kind", [](TBitBtn& b, const TFormValue& v) {
-        b.SetKind(v.AsEnum<TBitBtnKind>({{"bkCustom", bkCustom}, {"bkOK", bkOK}, {"bkCancel", bkCancel}, {"bkHelp", bkHelp},
-                                         {"bkYes", bkYes}, {"bkNo", bkNo}, {"bkClose", bkClose}, {"bkAbort", bkAbort},
-                                         {"bkRetry", bkRetry}, {"bkIgnore", bkIgnore}, {"bkAll", bkAll}}));
+        b.SetKind(v.AsEnum<TBitBtnKind>({{"bkCustom", bkCustom},
+                                         {"bkOK", bkOK},
+                                         {"bkCancel", bkCancel},
+                                         {"bkHelp", bkHelp},
+                                         {"bkYes", bkYes},
+                                         {"bkNo", bkNo},
+                                         {"bkClose", bkClose},
+                                         {"bkAbort", bkAbort},
+                                         {"bkRetry", bkRetry},
+                                         {"bkIgnore", bkIgnore},
+                                         {"bkAll", bkAll}}));
     });
 
     auto edit = r.Register<TEdit>("TEdit", "TWinControl");
     TextProperty(edit);
     edit.Property("MaxLength", [](TEdit& e, const TFormValue& v) { e.SetMaxLength(v.AsInteger()); })
         .Property("ReadOnly", [](TEdit& e, const TFormValue& v) { e.SetReadOnly(v.AsBoolean()); })
-        .Property("PasswordChar", [](TEdit& e, const TFormValue& v) {
-            e.SetPasswordChar(v.kind == TFormValue::Kind::Number ? static_cast<char>(v.AsInteger())
-                                                                 : (v.AsString().empty() ? '\0' : v.AsString()[0]));
-        })
+        .Property("PasswordChar",
+                  [](TEdit& e, const TFormValue& v) {
+                      e.SetPasswordChar(v.kind == TFormValue::Kind::Number
+                                            ? static_cast<char>(v.AsInteger())
+                                            : (v.AsString().empty() ? '\0' : v.AsString()[0]));
+                  })
         .Event("OnChange", &TEdit::OnChange);
 
     r.Register<TMemo>("TMemo", "TWinControl")
         .Property("Lines", [](TMemo& m, const TFormValue& v) { SetLines(*m.Lines(), v); })
         .Property("ReadOnly", [](TMemo& m, const TFormValue& v) { m.SetReadOnly(v.AsBoolean()); })
         .Property("WordWrap", [](TMemo& m, const TFormValue& v) { m.SetWordWrap(v.AsBoolean()); })
-        .Property("ScrollBars", [](TMemo& m, const TFormValue& v) {
-            m.SetScrollBars(v.AsEnum<TScrollStyle>({{"ssNone", ssNone}, {"ssHorizontal", ssHorizontal}, {"ssVertical", ssVertical}, {"ssBoth", ssBoth}}));
-        })
+        .Property("ScrollBars",
+                  [](TMemo& m, const TFormValue& v) {
+                      m.SetScrollBars(v.AsEnum<TScrollStyle>({{"ssNone", ssNone},
+                                                              {"ssHorizontal", ssHorizontal},
+                                                              {"ssVertical", ssVertical},
+                                                              {"ssBoth", ssBoth}}));
+                  })
         .Event("OnChange", &TMemo::OnChange);
 
     auto check = r.Register<TCheckBox>("TCheckBox", "TWinControl");
@@ -240,7 +314,8 @@ void RegisterStdControls(TClassRegistry& r)
     check.Property("Checked", [](TCheckBox& c, const TFormValue& v) { c.SetChecked(v.AsBoolean()); })
         .Property("AllowGrayed", [](TCheckBox& c, const TFormValue& v) { c.SetAllowGrayed(v.AsBoolean()); })
         .Property("State", [](TCheckBox& c, const TFormValue& v) {
-            c.SetState(v.AsEnum<TCheckBoxState>({{"cbUnchecked", cbUnchecked}, {"cbChecked", cbChecked}, {"cbGrayed", cbGrayed}}));
+            c.SetState(v.AsEnum<TCheckBoxState>(
+                {{"cbUnchecked", cbUnchecked}, {"cbChecked", cbChecked}, {"cbGrayed", cbGrayed}}));
         });
 
     auto radio = r.Register<TRadioButton>("TRadioButton", "TWinControl");
@@ -253,19 +328,26 @@ void RegisterStdControls(TClassRegistry& r)
         .Property("MultiSelect", [](TCustomListBox& l, const TFormValue& v) { l.SetMultiSelect(v.AsBoolean()); })
         .Property("Sorted", [](TCustomListBox& l, const TFormValue& v) { l.SetSorted(v.AsBoolean()); })
         .Property("ItemHeight", [](TCustomListBox& l, const TFormValue& v) { l.SetItemHeight(v.AsInteger()); })
-        .Property("Style", [](TCustomListBox& l, const TFormValue& v) {
-            l.SetStyle(v.AsEnum<TListBoxStyle>({{"lbStandard", lbStandard}, {"lbOwnerDrawFixed", lbOwnerDrawFixed},
-                                                {"lbOwnerDrawVariable", lbOwnerDrawVariable}}));
-        })
+        .Property("Style",
+                  [](TCustomListBox& l, const TFormValue& v) {
+                      l.SetStyle(v.AsEnum<TListBoxStyle>({{"lbStandard", lbStandard},
+                                                          {"lbOwnerDrawFixed", lbOwnerDrawFixed},
+                                                          {"lbOwnerDrawVariable", lbOwnerDrawVariable}}));
+                  })
         .Event("OnDrawItem", &TCustomListBox::OnDrawItem)
         .Event("OnMeasureItem", &TCustomListBox::OnMeasureItem);
     r.Register<TListBox>("TListBox", "TCustomListBox");
 
     auto combo = r.Register<TComboBox>("TComboBox", "TWinControl");
-    combo.Property("Style", [](TComboBox& c, const TFormValue& v) {
-            c.SetStyle(v.AsEnum<TComboBoxStyle>({{"csDropDown", csDropDown}, {"csSimple", csSimple}, {"csDropDownList", csDropDownList},
-                                                 {"csOwnerDrawFixed", csOwnerDrawFixed}, {"csOwnerDrawVariable", csOwnerDrawVariable}}));
-        })
+    combo
+        .Property("Style",
+                  [](TComboBox& c, const TFormValue& v) {
+                      c.SetStyle(v.AsEnum<TComboBoxStyle>({{"csDropDown", csDropDown},
+                                                           {"csSimple", csSimple},
+                                                           {"csDropDownList", csDropDownList},
+                                                           {"csOwnerDrawFixed", csOwnerDrawFixed},
+                                                           {"csOwnerDrawVariable", csOwnerDrawVariable}}));
+                  })
         .Property("Items", [](TComboBox& c, const TFormValue& v) { SetLines(*c.Items(), v); })
         .Property("ItemIndex", [](TComboBox& c, const TFormValue& v) { c.SetItemIndex(v.AsInteger()); })
         .Property("DropDownCount", [](TComboBox& c, const TFormValue& v) { c.SetDropDownCount(v.AsInteger()); })
@@ -280,9 +362,10 @@ void RegisterStdControls(TClassRegistry& r)
     CaptionProperty(group);
 
     r.Register<TScrollBar>("TScrollBar", "TWinControl")
-        .Property("Kind", [](TScrollBar& s, const TFormValue& v) {
-            s.SetKind(v.AsEnum<TScrollBarKind>({{"sbHorizontal", sbHorizontal}, {"sbVertical", sbVertical}}));
-        })
+        .Property("Kind",
+                  [](TScrollBar& s, const TFormValue& v) {
+                      s.SetKind(v.AsEnum<TScrollBarKind>({{"sbHorizontal", sbHorizontal}, {"sbVertical", sbVertical}}));
+                  })
         .Property("Min", [](TScrollBar& s, const TFormValue& v) { s.SetMin(v.AsInteger()); })
         .Property("Max", [](TScrollBar& s, const TFormValue& v) { s.SetMax(v.AsInteger()); })
         .Property("Position", [](TScrollBar& s, const TFormValue& v) { s.SetPosition(v.AsInteger()); })
@@ -307,11 +390,16 @@ void RegisterExtControls(TClassRegistry& r)
     CaptionProperty(panel);
 
     r.Register<TBevel>("TBevel", "TGraphicControl")
-        .Property("Shape", [](TBevel& b, const TFormValue& v) {
-            b.SetShape(v.AsEnum<TBevelShape>({{"bsBox", bsBox}, {"bsFrame", bsFrame}, {"bsTopLine", bsTopLine},
-                                              {"bsBottomLine", bsBottomLine}, {"bsLeftLine", bsLeftLine},
-                                              {"bsRightLine", bsRightLine}, {"bsSpacer", bsSpacer}}));
-        })
+        .Property("Shape",
+                  [](TBevel& b, const TFormValue& v) {
+                      b.SetShape(v.AsEnum<TBevelShape>({{"bsBox", bsBox},
+                                                        {"bsFrame", bsFrame},
+                                                        {"bsTopLine", bsTopLine},
+                                                        {"bsBottomLine", bsBottomLine},
+                                                        {"bsLeftLine", bsLeftLine},
+                                                        {"bsRightLine", bsRightLine},
+                                                        {"bsSpacer", bsSpacer}}));
+                  })
         .Property("Style", [](TBevel& b, const TFormValue& v) {
             b.SetStyle(v.AsEnum<TBevelStyle>({{"bsLowered", bsLowered}, {"bsRaised", bsRaised}}));
         });
@@ -322,9 +410,11 @@ void RegisterExtControls(TClassRegistry& r)
     r.Register<TSplitter>("TSplitter", "TGraphicControl")
         .Property("MinSize", [](TSplitter& s, const TFormValue& v) { s.MinSize = v.AsInteger(); })
         .Property("AutoSnap", [](TSplitter& s, const TFormValue& v) { s.AutoSnap = v.AsBoolean(); })
-        .Property("ResizeStyle", [](TSplitter& s, const TFormValue& v) {
-            s.ResizeStyle = v.AsEnum<TResizeStyle>({{"rsNone", rsNone}, {"rsLine", rsLine}, {"rsUpdate", rsUpdate}, {"rsPattern", rsPattern}});
-        })
+        .Property("ResizeStyle",
+                  [](TSplitter& s, const TFormValue& v) {
+                      s.ResizeStyle = v.AsEnum<TResizeStyle>(
+                          {{"rsNone", rsNone}, {"rsLine", rsLine}, {"rsUpdate", rsUpdate}, {"rsPattern", rsPattern}});
+                  })
         .Event("OnCanResize", &TSplitter::OnCanResize)
         .Event("OnMoved", &TSplitter::OnMoved);
 
@@ -354,14 +444,15 @@ void RegisterExtControls(TClassRegistry& r)
 void RegisterComControls(TClassRegistry& r)
 {
     r.Register<TPageControl>("TPageControl", "TWinControl")
-        .Property("ActivePage", [](TPageControl& p, const TFormValue& v, TFormReader& reader) {
-            reader.Later([&p, v, &reader]() {
-                auto* page = dynamic_cast<TTabSheet*>(reader.Component(v));
-                if (!page)
-                    v.Fail(v.text + " is not a tab sheet");
-                p.SetActivePage(page);
-            });
-        })
+        .Property("ActivePage",
+                  [](TPageControl& p, const TFormValue& v, TFormReader& reader) {
+                      reader.Later([&p, v, &reader]() {
+                          auto* page = dynamic_cast<TTabSheet*>(reader.Component(v));
+                          if (!page)
+                              v.Fail(v.text + " is not a tab sheet");
+                          p.SetActivePage(page);
+                      });
+                  })
         .Event("OnChange", &TPageControl::OnChange)
         .Event("OnChanging", &TPageControl::OnChanging);
     auto sheet = r.Register<TTabSheet>("TTabSheet", "TWinControl");
@@ -378,27 +469,43 @@ void RegisterComControls(TClassRegistry& r)
             [](TClassBuilder<TStatusPanel>& p, TCollectionInfo&) {
                 p.Property("Text", [](TStatusPanel& x, const TFormValue& v) { x.SetText(v.AsString()); })
                     .Property("Width", [](TStatusPanel& x, const TFormValue& v) { x.SetWidth(v.AsInteger()); })
-                    .Property("Alignment", [](TStatusPanel& x, const TFormValue& v) { x.SetAlignment(AlignmentValue(v)); })
-                    .Property("Style", [](TStatusPanel& x, const TFormValue& v) {
-                        x.SetStyle(v.AsEnum<TStatusPanelStyle>({{"psText", psText}, {"psOwnerDraw", psOwnerDraw}}));
-                    })
+                    .Property("Alignment",
+                              [](TStatusPanel& x, const TFormValue& v) { x.SetAlignment(AlignmentValue(v)); })
+                    .Property(
+                        "Style",
+                        [](TStatusPanel& x, const TFormValue& v) {
+                            x.SetStyle(v.AsEnum<TStatusPanelStyle>({{"psText", psText}, {"psOwnerDraw", psOwnerDraw}}));
+                        })
                     .Property("Bevel", [](TStatusPanel& x, const TFormValue& v) {
-                        x.SetBevel(v.AsEnum<TStatusPanelBevel>({{"pbNone", pbNone}, {"pbLowered", pbLowered}, {"pbRaised", pbRaised}}));
+                        x.SetBevel(v.AsEnum<TStatusPanelBevel>(
+                            {{"pbNone", pbNone}, {"pbLowered", pbLowered}, {"pbRaised", pbRaised}}));
                     });
             });
 
     r.Register<TToolBar>("TToolBar", "TWinControl")
-        .Property("ButtonWidth", [](TToolBar& t, const TFormValue& v) { t.ButtonWidth = v.AsInteger(); t.ArrangeButtons(); })
-        .Property("ButtonHeight", [](TToolBar& t, const TFormValue& v) { t.ButtonHeight = v.AsInteger(); t.ArrangeButtons(); })
+        .Property("ButtonWidth",
+                  [](TToolBar& t, const TFormValue& v) {
+                      t.ButtonWidth = v.AsInteger();
+                      t.ArrangeButtons();
+                  })
+        .Property("ButtonHeight",
+                  [](TToolBar& t, const TFormValue& v) {
+                      t.ButtonHeight = v.AsInteger();
+                      t.ArrangeButtons();
+                  })
         .Property("ShowCaptions", [](TToolBar& t, const TFormValue& v) { t.ShowCaptions = v.AsBoolean(); })
         .Property("Flat", [](TToolBar& t, const TFormValue& v) { t.Flat = v.AsBoolean(); });
     auto toolButton = r.Register<TToolButton>("TToolButton", "TControl");
     CaptionProperty(toolButton);
     toolButton
-        .Property("Style", [](TToolButton& b, const TFormValue& v) {
-            b.SetStyle(v.AsEnum<TToolButtonStyle>({{"tbsButton", tbsButton}, {"tbsCheck", tbsCheck}, {"tbsDropDown", tbsDropDown},
-                                                   {"tbsSeparator", tbsSeparator}, {"tbsDivider", tbsDivider}}));
-        })
+        .Property("Style",
+                  [](TToolButton& b, const TFormValue& v) {
+                      b.SetStyle(v.AsEnum<TToolButtonStyle>({{"tbsButton", tbsButton},
+                                                             {"tbsCheck", tbsCheck},
+                                                             {"tbsDropDown", tbsDropDown},
+                                                             {"tbsSeparator", tbsSeparator},
+                                                             {"tbsDivider", tbsDivider}}));
+                  })
         .Property("ImageIndex", [](TToolButton& b, const TFormValue& v) { b.ImageIndex = v.AsInteger(); })
         .Property("Down", [](TToolButton& b, const TFormValue& v) { b.SetDown(v.AsBoolean()); });
 
@@ -414,8 +521,12 @@ void RegisterComControls(TClassRegistry& r)
 void RegisterMenusAndDialogs(TClassRegistry& r)
 {
     r.Register<TMenuItem>("TMenuItem", "TComponent")
-        .String("Caption", [](const TMenuItem& m) { return m.Caption(); }, [](TMenuItem& m, const std::string& s) { m.SetCaption(s); })
-        .String("Hint", [](const TMenuItem& m) { return m.Hint(); }, [](TMenuItem& m, const std::string& s) { m.SetHint(s); })
+        .String(
+            "Caption", [](const TMenuItem& m) { return m.Caption(); },
+            [](TMenuItem& m, const std::string& s) { m.SetCaption(s); })
+        .String(
+            "Hint", [](const TMenuItem& m) { return m.Hint(); },
+            [](TMenuItem& m, const std::string& s) { m.SetHint(s); })
         .Property("ShortCut", [](TMenuItem& m, const TFormValue& v) { m.SetShortCut(ShortCutValue(v)); })
         .Property("Checked", [](TMenuItem& m, const TFormValue& v) { m.SetChecked(v.AsBoolean()); })
         .Property("RadioItem", [](TMenuItem& m, const TFormValue& v) { m.SetRadioItem(v.AsBoolean()); })
@@ -432,7 +543,8 @@ void RegisterMenusAndDialogs(TClassRegistry& r)
         .Event("OnPopup", &TPopupMenu::OnPopup);
 
     r.Register<TTimer>("TTimer", "TComponent")
-        .Property("Interval", [](TTimer& t, const TFormValue& v) { t.SetInterval(static_cast<unsigned>(v.AsInteger())); })
+        .Property("Interval",
+                  [](TTimer& t, const TFormValue& v) { t.SetInterval(static_cast<unsigned>(v.AsInteger())); })
         .Property("Enabled", [](TTimer& t, const TFormValue& v) { t.SetEnabled(v.AsBoolean()); })
         .Event("OnTimer", &TTimer::OnTimer);
 
@@ -445,21 +557,34 @@ void RegisterMenusAndDialogs(TClassRegistry& r)
         .Property("Title", [](TOpenDialog& d, const TFormValue& v) { d.Title = v.AsString(); })
         .Property("DefaultExt", [](TOpenDialog& d, const TFormValue& v) { d.DefaultExt = v.AsString(); })
         .Property("Options", [](TOpenDialog& d, const TFormValue& v) {
-            d.Options = v.AsSet({{"ofReadOnly", ofReadOnly}, {"ofOverwritePrompt", ofOverwritePrompt}, {"ofHideReadOnly", ofHideReadOnly},
-                                 {"ofNoChangeDir", ofNoChangeDir}, {"ofAllowMultiSelect", ofAllowMultiSelect},
-                                 {"ofPathMustExist", ofPathMustExist}, {"ofFileMustExist", ofFileMustExist},
-                                 {"ofCreatePrompt", ofCreatePrompt}, {"ofEnableSizing", ofEnableSizing}});
+            d.Options = v.AsSet({{"ofReadOnly", ofReadOnly},
+                                 {"ofOverwritePrompt", ofOverwritePrompt},
+                                 {"ofHideReadOnly", ofHideReadOnly},
+                                 {"ofNoChangeDir", ofNoChangeDir},
+                                 {"ofAllowMultiSelect", ofAllowMultiSelect},
+                                 {"ofPathMustExist", ofPathMustExist},
+                                 {"ofFileMustExist", ofFileMustExist},
+                                 {"ofCreatePrompt", ofCreatePrompt},
+                                 {"ofEnableSizing", ofEnableSizing}});
         });
     r.Register<TSaveDialog>("TSaveDialog", "TOpenDialog");
     r.Register<TFindDialog>("TFindDialog", "TCommonDialog")
         .Property("FindText", [](TFindDialog& d, const TFormValue& v) { d.FindText = v.AsString(); })
-        .Property("Options", [](TFindDialog& d, const TFormValue& v) {
-            d.Options = v.AsSet({{"frDown", frDown}, {"frFindNext", frFindNext}, {"frHideMatchCase", frHideMatchCase},
-                                 {"frHideWholeWord", frHideWholeWord}, {"frHideUpDown", frHideUpDown}, {"frMatchCase", frMatchCase},
-                                 {"frDisableMatchCase", frDisableMatchCase}, {"frDisableUpDown", frDisableUpDown},
-                                 {"frDisableWholeWord", frDisableWholeWord}, {"frReplace", frReplace},
-                                 {"frReplaceAll", frReplaceAll}, {"frWholeWord", frWholeWord}});
-        })
+        .Property("Options",
+                  [](TFindDialog& d, const TFormValue& v) {
+                      d.Options = v.AsSet({{"frDown", frDown},
+                                           {"frFindNext", frFindNext},
+                                           {"frHideMatchCase", frHideMatchCase},
+                                           {"frHideWholeWord", frHideWholeWord},
+                                           {"frHideUpDown", frHideUpDown},
+                                           {"frMatchCase", frMatchCase},
+                                           {"frDisableMatchCase", frDisableMatchCase},
+                                           {"frDisableUpDown", frDisableUpDown},
+                                           {"frDisableWholeWord", frDisableWholeWord},
+                                           {"frReplace", frReplace},
+                                           {"frReplaceAll", frReplaceAll},
+                                           {"frWholeWord", frWholeWord}});
+                  })
         .Event("OnFind", &TFindDialog::OnFind);
     r.Register<TReplaceDialog>("TReplaceDialog", "TFindDialog")
         .Property("ReplaceText", [](TReplaceDialog& d, const TFormValue& v) { d.ReplaceText = v.AsString(); })
@@ -474,8 +599,12 @@ void RegisterMenusAndDialogs(TClassRegistry& r)
         .Property("MinPage", [](TPrintDialog& d, const TFormValue& v) { d.MinPage = v.AsInteger(); })
         .Property("MaxPage", [](TPrintDialog& d, const TFormValue& v) { d.MaxPage = v.AsInteger(); })
         .Property("Options", [](TPrintDialog& d, const TFormValue& v) {
-            d.Options = v.AsSet({{"poPrintToFile", poPrintToFile}, {"poPageNums", poPageNums}, {"poSelection", poSelection},
-                                 {"poWarning", poWarning}, {"poHelp", poHelp}, {"poDisablePrintToFile", poDisablePrintToFile}});
+            d.Options = v.AsSet({{"poPrintToFile", poPrintToFile},
+                                 {"poPageNums", poPageNums},
+                                 {"poSelection", poSelection},
+                                 {"poWarning", poWarning},
+                                 {"poHelp", poHelp},
+                                 {"poDisablePrintToFile", poDisablePrintToFile}});
         });
 }
 

@@ -305,7 +305,8 @@ struct TFormReader::Parser {
             return ReadNumber();
         if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
             std::size_t start = pos;
-            while (pos < src.size() && (std::isalnum(static_cast<unsigned char>(src[pos])) || src[pos] == '_' || src[pos] == '.'))
+            while (pos < src.size() &&
+                   (std::isalnum(static_cast<unsigned char>(src[pos])) || src[pos] == '_' || src[pos] == '.'))
                 ++pos;
             tok.kind = Tok::Ident;
             tok.text = std::string(src.substr(start, pos - start));
@@ -392,7 +393,8 @@ struct TFormReader::Parser {
     Token Expect(Tok kind)
     {
         if (tok.kind != kind)
-            Fail(std::string("expected ") + TokName(kind) + ", found " + (tok.text.empty() ? TokName(tok.kind) : "\"" + tok.text + "\""));
+            Fail(std::string("expected ") + TokName(kind) + ", found " +
+                 (tok.text.empty() ? TokName(tok.kind) : "\"" + tok.text + "\""));
         Token t = tok;
         Next();
         return t;
@@ -443,8 +445,7 @@ struct TFormReader::Parser {
             }
             Next();
             return v;
-        default:
-            Fail(std::string("expected a value, found ") + TokName(tok.kind));
+        default: Fail(std::string("expected a value, found ") + TokName(tok.kind));
         }
     }
 

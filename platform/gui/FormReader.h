@@ -28,7 +28,7 @@ class TFormValue {
 public:
     enum class Kind { String, Number, Ident, List };
     Kind kind = Kind::String;
-    std::string text;           // string (Windows-1251) or name
+    std::string text; // string (Windows-1251) or name
     long long number = 0;
     std::vector<TFormValue> items;
     int line = 0;
@@ -97,7 +97,9 @@ public:
     explicit TClassBuilder(TClassInfo& info) : info_(info) {}
     TClassBuilder& Property(const std::string& name, std::function<void(T&, const TFormValue&, TFormReader&)> set)
     {
-        info_.properties[Upper(name)] = [set](TObject& o, const TFormValue& v, TFormReader& r) { set(static_cast<T&>(o), v, r); };
+        info_.properties[Upper(name)] = [set](TObject& o, const TFormValue& v, TFormReader& r) {
+            set(static_cast<T&>(o), v, r);
+        };
         return *this;
     }
     TClassBuilder& Property(const std::string& name, std::function<void(T&, const TFormValue&)> set)

@@ -199,19 +199,19 @@ void TForm::PlaceWindow()
     switch (position_) {
     case poScreenCenter:
     case poDefaultPosOnly:
-        SetBounds(area.x() + (area.width() - Width()) / 2, area.y() + (area.height() - Height()) / 2, Width(), Height());
+        SetBounds(area.x() + (area.width() - Width()) / 2, area.y() + (area.height() - Height()) / 2, Width(),
+                  Height());
         break;
     case poMainFormCenter:
     case poOwnerFormCenter: {
         auto* ownerForm = dynamic_cast<TForm*>(Owner());
         TForm* centre = position_ == poOwnerFormCenter && ownerForm ? ownerForm : main;
         if (centre && centre != this)
-            SetBounds(centre->Left() + (centre->Width() - Width()) / 2, centre->Top() + (centre->Height() - Height()) / 2,
-                      Width(), Height());
+            SetBounds(centre->Left() + (centre->Width() - Width()) / 2,
+                      centre->Top() + (centre->Height() - Height()) / 2, Width(), Height());
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -274,14 +274,9 @@ void TForm::Close()
             OnClose(this, action);
     });
     switch (action) {
-    case caNone:
-        return;
-    case caMinimize:
-        Widget()->showMinimized();
-        return;
-    case caFree:
-        Release();
-        [[fallthrough]];
+    case caNone: return;
+    case caMinimize: Widget()->showMinimized(); return;
+    case caFree: Release(); [[fallthrough]];
     case caHide:
         if (Application && Application->MainForm() == this) {
             SetVisible(false);

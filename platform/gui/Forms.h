@@ -13,7 +13,15 @@ class TMainMenu;
 class QMenuBar;
 
 enum TWindowState { wsNormal, wsMinimized, wsMaximized };
-enum TPosition { poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter, poMainFormCenter, poOwnerFormCenter };
+enum TPosition {
+    poDesigned,
+    poDefault,
+    poDefaultPosOnly,
+    poDefaultSizeOnly,
+    poScreenCenter,
+    poMainFormCenter,
+    poOwnerFormCenter
+};
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
 enum TBorderIcon : unsigned { biSystemMenu = 1, biMinimize = 2, biMaximize = 4, biHelp = 8 };
 using TBorderIcons = unsigned;
@@ -101,7 +109,8 @@ public:
     void RegisterHandler(std::string name, R (F::*method)(A...))
     {
         F* self = static_cast<F*>(this);
-        handlers_[std::move(name)] = std::function<R(A...)>([self, method](A... args) { return (self->*method)(args...); });
+        handlers_[std::move(name)] =
+            std::function<R(A...)>([self, method](A... args) { return (self->*method)(args...); });
     }
     // A field set to the component of that name after reading (it must exist and have the field's type).
     template <class T>

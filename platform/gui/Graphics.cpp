@@ -39,10 +39,15 @@ void TGraphicsObject::Changed()
 // ---- TFont ----
 
 TFont::TFont(const TFont& other)
-    : TGraphicsObject(), name_(other.name_), height_(other.height_), style_(other.style_), color_(other.color_),
-      charset_(other.charset_), pitch_(other.pitch_), pixelsPerInch_(other.pixelsPerInch_)
-{
-}
+    : TGraphicsObject(),
+      name_(other.name_),
+      height_(other.height_),
+      style_(other.style_),
+      color_(other.color_),
+      charset_(other.charset_),
+      pitch_(other.pitch_),
+      pixelsPerInch_(other.pixelsPerInch_)
+{}
 
 TFont& TFont::operator=(const TFont& other)
 {
@@ -50,8 +55,9 @@ TFont& TFont::operator=(const TFont& other)
         name_ = other.name_;
         // The pixel height follows the size in points when the resolutions differ (a screen
         // font assigned to a printer canvas keeps its size in points).
-        height_ = other.pixelsPerInch_ == pixelsPerInch_ ? other.height_
-                                                          : gui::MulDiv(other.height_, pixelsPerInch_, other.pixelsPerInch_);
+        height_ = other.pixelsPerInch_ == pixelsPerInch_
+                      ? other.height_
+                      : gui::MulDiv(other.height_, pixelsPerInch_, other.pixelsPerInch_);
         style_ = other.style_;
         color_ = other.color_;
         charset_ = other.charset_;
@@ -210,8 +216,7 @@ QFont TFont::ToQFont() const
 
 TPen::TPen(const TPen& other)
     : TGraphicsObject(), color_(other.color_), width_(other.width_), style_(other.style_), mode_(other.mode_)
-{
-}
+{}
 
 TPen& TPen::operator=(const TPen& other)
 {
@@ -263,8 +268,7 @@ void TPen::SetMode(TPenMode mode)
 
 TBrush::TBrush(const TBrush& other)
     : TGraphicsObject(), color_(other.color_), style_(other.style_), bitmap_(other.bitmap_)
-{
-}
+{}
 
 TBrush& TBrush::operator=(const TBrush& other)
 {
@@ -389,5 +393,6 @@ QString ToQString(std::string_view cp1251Text)
 
 std::string FromQString(const QString& text)
 {
-    return cp1251::FromUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size())));
+    return cp1251::FromUtf16(
+        std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size())));
 }

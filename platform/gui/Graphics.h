@@ -187,8 +187,22 @@ std::string MapFontFamily(std::string_view name);
 
 enum TPenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame };
 enum TPenMode {
-    pmBlack, pmWhite, pmNop, pmNot, pmCopy, pmNotCopy, pmMergePenNot, pmMaskPenNot,
-    pmMergeNotPen, pmMaskNotPen, pmMerge, pmNotMerge, pmMask, pmNotMask, pmXor, pmNotXor
+    pmBlack,
+    pmWhite,
+    pmNop,
+    pmNot,
+    pmCopy,
+    pmNotCopy,
+    pmMergePenNot,
+    pmMaskPenNot,
+    pmMergeNotPen,
+    pmMaskNotPen,
+    pmMerge,
+    pmNotMerge,
+    pmMask,
+    pmNotMask,
+    pmXor,
+    pmNotXor
 };
 
 class TPen : public TGraphicsObject {
@@ -253,9 +267,14 @@ void LoadSystemColors(const QPalette& palette);
 // Text output options and alignment flags, background modes, raster operations, device caps.
 enum : unsigned { ETO_OPAQUE = 2, ETO_CLIPPED = 4 };
 enum : unsigned {
-    TA_NOUPDATECP = 0, TA_UPDATECP = 1,
-    TA_LEFT = 0, TA_RIGHT = 2, TA_CENTER = 6,
-    TA_TOP = 0, TA_BOTTOM = 8, TA_BASELINE = 24
+    TA_NOUPDATECP = 0,
+    TA_UPDATECP = 1,
+    TA_LEFT = 0,
+    TA_RIGHT = 2,
+    TA_CENTER = 6,
+    TA_TOP = 0,
+    TA_BOTTOM = 8,
+    TA_BASELINE = 24
 };
 enum : int { TRANSPARENT = 1, OPAQUE = 2 };
 enum : std::uint32_t {
@@ -274,17 +293,40 @@ enum : std::uint32_t {
     WHITENESS = 0x00FF0062
 };
 enum : int {
-    HORZSIZE = 4, VERTSIZE = 6, HORZRES = 8, VERTRES = 10, BITSPIXEL = 12, PLANES = 14, NUMCOLORS = 24,
-    LOGPIXELSX = 88, LOGPIXELSY = 90, PHYSICALWIDTH = 110, PHYSICALHEIGHT = 111,
-    PHYSICALOFFSETX = 112, PHYSICALOFFSETY = 113
+    HORZSIZE = 4,
+    VERTSIZE = 6,
+    HORZRES = 8,
+    VERTRES = 10,
+    BITSPIXEL = 12,
+    PLANES = 14,
+    NUMCOLORS = 24,
+    LOGPIXELSX = 88,
+    LOGPIXELSY = 90,
+    PHYSICALWIDTH = 110,
+    PHYSICALHEIGHT = 111,
+    PHYSICALOFFSETX = 112,
+    PHYSICALOFFSETY = 113
 };
 // Edge kinds and sides of DrawEdge.
 enum : unsigned {
-    BDR_RAISEDOUTER = 1, BDR_SUNKENOUTER = 2, BDR_RAISEDINNER = 4, BDR_SUNKENINNER = 8,
-    EDGE_RAISED = BDR_RAISEDOUTER | BDR_RAISEDINNER, EDGE_SUNKEN = BDR_SUNKENOUTER | BDR_SUNKENINNER,
-    EDGE_ETCHED = BDR_SUNKENOUTER | BDR_RAISEDINNER, EDGE_BUMP = BDR_RAISEDOUTER | BDR_SUNKENINNER,
-    BF_LEFT = 1, BF_TOP = 2, BF_RIGHT = 4, BF_BOTTOM = 8, BF_RECT = 15, BF_FLAT = 0x4000, BF_MONO = 0x8000,
-    BF_ADJUST = 0x2000, BF_MIDDLE = 0x800, BF_SOFT = 0x1000
+    BDR_RAISEDOUTER = 1,
+    BDR_SUNKENOUTER = 2,
+    BDR_RAISEDINNER = 4,
+    BDR_SUNKENINNER = 8,
+    EDGE_RAISED = BDR_RAISEDOUTER | BDR_RAISEDINNER,
+    EDGE_SUNKEN = BDR_SUNKENOUTER | BDR_SUNKENINNER,
+    EDGE_ETCHED = BDR_SUNKENOUTER | BDR_RAISEDINNER,
+    EDGE_BUMP = BDR_RAISEDOUTER | BDR_SUNKENINNER,
+    BF_LEFT = 1,
+    BF_TOP = 2,
+    BF_RIGHT = 4,
+    BF_BOTTOM = 8,
+    BF_RECT = 15,
+    BF_FLAT = 0x4000,
+    BF_MONO = 0x8000,
+    BF_ADJUST = 0x2000,
+    BF_MIDDLE = 0x800,
+    BF_SOFT = 0x1000
 };
 enum TMapMode { MM_TEXT = 1, MM_ANISOTROPIC = 8 };
 
@@ -371,9 +413,9 @@ public:
     void RoundRect(int left, int top, int right, int bottom, int ellipseWidth, int ellipseHeight);
     void Ellipse(int left, int top, int right, int bottom);
     void Ellipse(const TRect& r) { Ellipse(r.Left, r.Top, r.Right, r.Bottom); }
-    void FillRect(const TRect& r);          // with the brush
-    void FrameRect(const TRect& r);         // one-pixel frame in the brush colour
-    void DrawFocusRect(const TRect& r);     // dotted frame, inverting (a second call removes it)
+    void FillRect(const TRect& r);      // with the brush
+    void FrameRect(const TRect& r);     // one-pixel frame in the brush colour
+    void DrawFocusRect(const TRect& r); // dotted frame, inverting (a second call removes it)
     void InvertRect(const TRect& r);
     TColor Pixel(int x, int y);
     void SetPixel(int x, int y, TColor color);
@@ -392,7 +434,7 @@ public:
     void SetCopyMode(std::uint32_t rop) noexcept;
 
     // ---- device-context calls ----
-    TColor SetTextColor(TColor color);  // return the previous value
+    TColor SetTextColor(TColor color); // return the previous value
     TColor GetTextColor() const noexcept;
     TColor SetBkColor(TColor color);
     TColor GetBkColor() const noexcept;

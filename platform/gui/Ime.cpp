@@ -33,10 +33,7 @@ std::unordered_map<const TWinControl*, Context>& Contexts()
 // The composed text while WM_IME_COMPOSITION is being handled.
 const std::string* g_result = nullptr;
 
-TWinControl* ControlOf(HIMC context)
-{
-    return TWinControl::FindControl(reinterpret_cast<HWND>(context));
-}
+TWinControl* ControlOf(HIMC context) { return TWinControl::FindControl(reinterpret_cast<HWND>(context)); }
 
 void TellInputMethod(TWinControl* control)
 {
@@ -46,10 +43,7 @@ void TellInputMethod(TWinControl* control)
 
 } // namespace
 
-HIMC ImmGetContext(HWND handle)
-{
-    return TWinControl::FindControl(handle) ? reinterpret_cast<HIMC>(handle) : nullptr;
-}
+HIMC ImmGetContext(HWND handle) { return TWinControl::FindControl(handle) ? reinterpret_cast<HIMC>(handle) : nullptr; }
 
 bool ImmReleaseContext(HWND, HIMC context) { return context != nullptr; }
 

@@ -41,10 +41,13 @@ struct TMsg {
 
 constexpr LPARAM MakeLParam(int lo, int hi)
 {
-    return static_cast<LPARAM>(static_cast<std::uint32_t>((static_cast<std::uint32_t>(hi) << 16) |
-                                                          (static_cast<std::uint32_t>(lo) & 0xFFFF)));
+    return static_cast<LPARAM>(
+        static_cast<std::uint32_t>((static_cast<std::uint32_t>(hi) << 16) | (static_cast<std::uint32_t>(lo) & 0xFFFF)));
 }
-constexpr WPARAM MakeWParam(int lo, int hi) { return static_cast<WPARAM>(static_cast<std::uint32_t>(MakeLParam(lo, hi))); }
+constexpr WPARAM MakeWParam(int lo, int hi)
+{
+    return static_cast<WPARAM>(static_cast<std::uint32_t>(MakeLParam(lo, hi)));
+}
 constexpr WORD LoWord(std::uintptr_t v) { return static_cast<WORD>(v & 0xFFFF); }
 constexpr WORD HiWord(std::uintptr_t v) { return static_cast<WORD>((v >> 16) & 0xFFFF); }
 

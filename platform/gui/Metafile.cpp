@@ -46,8 +46,7 @@ TMetafileCanvas::TMetafileCanvas(TMetafile* metafile, QPaintDevice* reference) :
 
 TMetafileCanvas::TMetafileCanvas(TMetafile* metafile, TCanvas* referenceCanvas)
     : TMetafileCanvas(metafile, referenceCanvas ? referenceCanvas->ReferenceDevice() : nullptr)
-{
-}
+{}
 
 TMetafileCanvas::~TMetafileCanvas()
 {

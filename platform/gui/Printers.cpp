@@ -33,7 +33,8 @@ std::string SafeFileTitle(const std::string& title)
 
 } // namespace
 
-TPrinter::TPrinter() : printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)), canvas_(std::make_unique<TCanvas>())
+TPrinter::TPrinter()
+    : printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)), canvas_(std::make_unique<TCanvas>())
 {
     Select(-1);
 }
@@ -43,8 +44,7 @@ TPrinter::~TPrinter()
     if (printing_) {
         try {
             Abort();
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     canvas_.reset();
 }

@@ -79,7 +79,8 @@ std::unique_ptr<TRegion> CreateRectRgn(int left, int top, int right, int bottom)
     return std::make_unique<TRegion>(TRegion::FromRect(left, top, right, bottom));
 }
 
-std::unique_ptr<TRegion> CreateRoundRectRgn(int left, int top, int right, int bottom, int ellipseWidth, int ellipseHeight)
+std::unique_ptr<TRegion> CreateRoundRectRgn(int left, int top, int right, int bottom, int ellipseWidth,
+                                            int ellipseHeight)
 {
     return std::make_unique<TRegion>(TRegion::FromRoundRect(left, top, right, bottom, ellipseWidth, ellipseHeight));
 }

@@ -39,7 +39,8 @@ private:
 
 // Platform-style creation functions; the caller owns the result.
 std::unique_ptr<TRegion> CreateRectRgn(int left, int top, int right, int bottom);
-std::unique_ptr<TRegion> CreateRoundRectRgn(int left, int top, int right, int bottom, int ellipseWidth, int ellipseHeight);
+std::unique_ptr<TRegion> CreateRoundRectRgn(int left, int top, int right, int bottom, int ellipseWidth,
+                                            int ellipseHeight);
 std::unique_ptr<TRegion> CreateEllipticRgn(int left, int top, int right, int bottom);
 std::unique_ptr<TRegion> CreatePolygonRgn(const TPoint* points, int count, int fillMode);
 bool PtInRegion(const TRegion& region, int x, int y);

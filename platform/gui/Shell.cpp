@@ -42,8 +42,9 @@ int ShellExecute(HWND, std::string_view operation, std::string_view file, std::s
         QUrl url = QUrl::fromUserInput(target);
         return QDesktopServices::openUrl(url) ? 42 : SE_ERR_NOASSOC;
     }
-    QFileInfo info(directory.empty() || QFileInfo(target).isAbsolute() ? target
-                                                                        : ToQString(directory) + QLatin1Char('/') + target);
+    QFileInfo info(directory.empty() || QFileInfo(target).isAbsolute()
+                       ? target
+                       : ToQString(directory) + QLatin1Char('/') + target);
     if (!info.exists()) {
         // A program name without a folder is looked up on the path when started.
         if (parameters.empty() || target.contains(QLatin1Char('/')))

@@ -70,7 +70,9 @@ void TLabel::SetText(std::string_view text)
 
 void TLabel::ApplyAlignment()
 {
-    Qt::Alignment a = alignment_ == taCenter ? Qt::AlignHCenter : alignment_ == taRightJustify ? Qt::AlignRight : Qt::AlignLeft;
+    Qt::Alignment a = alignment_ == taCenter         ? Qt::AlignHCenter
+                      : alignment_ == taRightJustify ? Qt::AlignRight
+                                                     : Qt::AlignLeft;
     a |= layout_ == tlCenter ? Qt::AlignVCenter : layout_ == tlBottom ? Qt::AlignBottom : Qt::AlignTop;
     label_->setAlignment(a);
 }
@@ -150,9 +152,10 @@ void TBitBtn::SetKind(TBitBtnKind kind)
         const char* caption;
         TModalResult result;
     };
-    static const KindInfo kinds[] = {{"", mrNone},       {"OK", mrOk},          {"Cancel", mrCancel}, {"&Help", mrNone},
-                                     {"&Yes", mrYes},     {"&No", mrNo},         {"&Close", mrNone},  {"Abort", mrAbort},
-                                     {"&Retry", mrRetry}, {"&Ignore", mrIgnore}, {"&All", mrAll}};
+    static const KindInfo kinds[] = {{"", mrNone},          {"OK", mrOk},       {"Cancel", mrCancel},
+                                     {"&Help", mrNone},     {"&Yes", mrYes},    {"&No", mrNo},
+                                     {"&Close", mrNone},    {"Abort", mrAbort}, {"&Retry", mrRetry},
+                                     {"&Ignore", mrIgnore}, {"&All", mrAll}};
     if (kind == bkCustom)
         return;
     SetText(kinds[kind].caption);
@@ -311,8 +314,10 @@ void TMemo::SetWordWrap(bool on)
 void TMemo::SetScrollBars(TScrollStyle style)
 {
     scrollBars_ = style;
-    edit_->setHorizontalScrollBarPolicy(style == ssHorizontal || style == ssBoth ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-    edit_->setVerticalScrollBarPolicy(style == ssVertical || style == ssBoth ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    edit_->setHorizontalScrollBarPolicy(style == ssHorizontal || style == ssBoth ? Qt::ScrollBarAlwaysOn
+                                                                                 : Qt::ScrollBarAlwaysOff);
+    edit_->setVerticalScrollBarPolicy(style == ssVertical || style == ssBoth ? Qt::ScrollBarAlwaysOn
+                                                                             : Qt::ScrollBarAlwaysOff);
 }
 
 void TMemo::Clear() { edit_->clear(); }
@@ -620,7 +625,8 @@ TComboBox::~TComboBox() = default;
 
 int TComboBox::ItemIndex() const
 {
-    if (combo_->isEditable() && combo_->currentIndex() >= 0 && combo_->currentText() != combo_->itemText(combo_->currentIndex()))
+    if (combo_->isEditable() && combo_->currentIndex() >= 0 &&
+        combo_->currentText() != combo_->itemText(combo_->currentIndex()))
         return -1;
     return combo_->currentIndex();
 }
@@ -773,13 +779,34 @@ void TScrollBar::Action(int action)
     TScrollCode code;
     int pos = position_;
     switch (action) {
-    case QAbstractSlider::SliderSingleStepAdd: code = scLineDown; pos += SmallChange; break;
-    case QAbstractSlider::SliderSingleStepSub: code = scLineUp; pos -= SmallChange; break;
-    case QAbstractSlider::SliderPageStepAdd: code = scPageDown; pos += LargeChange; break;
-    case QAbstractSlider::SliderPageStepSub: code = scPageUp; pos -= LargeChange; break;
-    case QAbstractSlider::SliderToMinimum: code = scTop; pos = min_; break;
-    case QAbstractSlider::SliderToMaximum: code = scBottom; pos = max_; break;
-    case QAbstractSlider::SliderMove: code = scTrack; pos = bar_->sliderPosition(); break;
+    case QAbstractSlider::SliderSingleStepAdd:
+        code = scLineDown;
+        pos += SmallChange;
+        break;
+    case QAbstractSlider::SliderSingleStepSub:
+        code = scLineUp;
+        pos -= SmallChange;
+        break;
+    case QAbstractSlider::SliderPageStepAdd:
+        code = scPageDown;
+        pos += LargeChange;
+        break;
+    case QAbstractSlider::SliderPageStepSub:
+        code = scPageUp;
+        pos -= LargeChange;
+        break;
+    case QAbstractSlider::SliderToMinimum:
+        code = scTop;
+        pos = min_;
+        break;
+    case QAbstractSlider::SliderToMaximum:
+        code = scBottom;
+        pos = max_;
+        break;
+    case QAbstractSlider::SliderMove:
+        code = scTrack;
+        pos = bar_->sliderPosition();
+        break;
     default: return;
     }
     Fire(this, [&]() {

@@ -9,10 +9,7 @@
 
 namespace script {
 
-void GuiServices::ShowMessage(const std::string& text)
-{
-    ::ShowMessage(text);
-}
+void GuiServices::ShowMessage(const std::string& text) { ::ShowMessage(text); }
 
 bool GuiServices::InputQuery(const std::string& caption, const std::string& prompt, std::string& value)
 {
@@ -51,15 +48,9 @@ bool GuiServices::ColorDialog(int& color)
     return true;
 }
 
-void GuiServices::SetClipboardText(const std::string& text)
-{
-    Clipboard().SetAsText(text);
-}
+void GuiServices::SetClipboardText(const std::string& text) { Clipboard().SetAsText(text); }
 
-std::string GuiServices::ClipboardText()
-{
-    return Clipboard().AsText();
-}
+std::string GuiServices::ClipboardText() { return Clipboard().AsText(); }
 
 void GuiServices::ShellExecute(const std::string& fileName, const std::string& parameters)
 {

@@ -119,9 +119,7 @@ protected:
             PlaceCaret();
             ShowCaret(Handle());
             break;
-        case WM_KILLFOCUS:
-            DestroyCaret();
-            break;
+        case WM_KILLFOCUS: DestroyCaret(); break;
         case WM_VSCROLL:
             switch (LoWord(m.WParam)) {
             case SB_LINEUP: ScrollTo(TopLine - 1); break;
@@ -131,11 +129,8 @@ protected:
             default: break;
             }
             return;
-        case WM_SIZE:
-            UpdateBar();
-            break;
-        default:
-            break;
+        case WM_SIZE: UpdateBar(); break;
+        default: break;
         }
         TCustomControl::WndProc(m);
     }
@@ -165,7 +160,7 @@ public:
     TListBox* ListBox1 = nullptr;
     TDemoEditor* Editor1 = nullptr;
     TOpenDialog* OpenDialog1 = nullptr;
-    std::vector<int> Posted;     // numbers of the WM_DEMO_ADD messages, in arrival order
+    std::vector<int> Posted; // numbers of the WM_DEMO_ADD messages, in arrival order
     int AddCount = 0;
     TColor PanelColor = static_cast<TColor>(0x00C08000);
 

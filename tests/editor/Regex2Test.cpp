@@ -299,8 +299,9 @@ TEST(Regex2, ErrorTexts)
         {122, "TRegex2(comp): BRACES Argument Too Big"},
         {124, "TRegex2(comp): BRACE Min Param Greater then Max"},
         {125, "TRegex2(comp): Unclosed (?#Comment)"},
-        {126, "TRegex2(comp): If you want take part in beta-testing BRACES '{min,max}' for complex cases - "
-              "remove '.' from {.$DEFINE ComplexBraces}"},
+        {126,
+         "TRegex2(comp): If you want take part in beta-testing BRACES '{min,max}' for complex cases - "
+         "remove '.' from {.$DEFINE ComplexBraces}"},
         {127, "TRegex2(comp): Urecognized Modifier"},
         {1000, "TRegex2(exec): RegRepeat Called Inappropriately"},
         {1001, "TRegex2(exec): MatchPrim Memory Corruption"},
@@ -511,8 +512,8 @@ public:
 
 TEST(Regex2, PrefiltersNeverChangeResults)
 {
-    const char* atoms[] = {"a", "b", "ab", "ba", "[ab]", "[^a]", ".", "\\d", "(a|b)", "(ab|a)", "^", "$",
-                           "(^a|b)", "(a)", "x", "(?i)A", "(b+)"};
+    const char* atoms[] = {"a",      "b", "ab", "ba",     "[ab]", "[^a]", ".",     "\\d", "(a|b)",
+                           "(ab|a)", "^", "$",  "(^a|b)", "(a)",  "x",    "(?i)A", "(b+)"};
     const char* ops[] = {"", "", "", "*", "+", "?", "{1,2}", "{0,2}", "{2}"};
     const char subjectChars[] = "ab1xA\n";
     std::mt19937 rng(1139);
@@ -595,9 +596,9 @@ private:
         const char* op = kOps[Roll(static_cast<int>(std::size(kOps)))];
         if (depth > 0 && Roll(4) == 0)
             return "(" + Expression(depth - 1) + ")" + (op[0] == '{' ? "" : op);
-        static const char* const kAtoms[] = {"a", "b", "c", "ab", "ba", "abc", ".", "[ab]", "[^a]", "[a-c]",
-                                             "\\d", "\\s", "\\x61", "^", "$", "[^\\n]", "\\.", "1",
-                                             "(?i)", "(?-i)", "B"};
+        static const char* const kAtoms[] = {"a",    "b",      "c",     "ab",  "ba",   "abc",   ".",
+                                             "[ab]", "[^a]",   "[a-c]", "\\d", "\\s",  "\\x61", "^",
+                                             "$",    "[^\\n]", "\\.",   "1",   "(?i)", "(?-i)", "B"};
         std::string atom = kAtoms[Roll(static_cast<int>(std::size(kAtoms)))];
         if (atom == "^" || atom == "$" || atom[0] == '(')
             return atom;
@@ -632,8 +633,8 @@ TEST(Regex2, AgreesWithPcre2)
             const int n = static_cast<int>(rng() % 13);
             for (int i = 0; i < n; ++i)
                 subject += subjectChars[rng() % (sizeof subjectChars - 1)];
-            const int rc = pcre2_match(peer, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, 0,
-                                       md, nullptr);
+            const int rc =
+                pcre2_match(peer, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, 0, md, nullptr);
             const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md);
             if (rc > 0 && ov[0] == ov[1])
                 continue;

@@ -25,13 +25,23 @@ TEST(TybClipboardBlock, ForeignBlocksAreReadInsideTheirBounds)
         TSelectionMode mode;
         std::string text;
     } cases[] = {
-        {"", smNormal, ""},                          // empty: not even a mode byte
-        {"\x01"s, smColumn, ""},                     // a mode byte alone
-        {"\x02" "abc", smLine, "abc"},               // no closing NUL: the text ends with the data
-        {"\x03" "abc\0"s, smNormal, "abc"},          // unknown mode: normal
-        {"\xFF" "q\0"s, smNormal, "q"},
-        {"\x00" "ab\0cd\0"s, smNormal, "ab"},        // the text ends at the first NUL
-        {"\x01" "\x80\xFF\x01\0"s, smColumn, "\x80\xFF\x01"}, // every other byte is text
+        {"", smNormal, ""},      // empty: not even a mode byte
+        {"\x01"s, smColumn, ""}, // a mode byte alone
+        {"\x02"
+         "abc",
+         smLine, "abc"}, // no closing NUL: the text ends with the data
+        {"\x03"
+         "abc\0"s,
+         smNormal, "abc"}, // unknown mode: normal
+        {"\xFF"
+         "q\0"s,
+         smNormal, "q"},
+        {"\x00"
+         "ab\0cd\0"s,
+         smNormal, "ab"}, // the text ends at the first NUL
+        {"\x01"
+         "\x80\xFF\x01\0"s,
+         smColumn, "\x80\xFF\x01"}, // every other byte is text
     };
     for (const auto& c : cases) {
         const TybClipboardBlock b = ParseClipboardBlock(c.block);

@@ -197,7 +197,8 @@ TEST(TybEditList, SavingWritesEveryLineWithCrLfAcrossTheBlocks)
     list.LoadFromStream(in);
     TStringStream out;
     list.SaveToStream(out);
-    EXPECT_EQ(out.DataString(), std::string("a\r\nb\r\nc\r\n\xE0\0\xFF", 12) + std::string(3 << 20, 'x') + "\r\nlast\r\n");
+    EXPECT_EQ(out.DataString(),
+              std::string("a\r\nb\r\nc\r\n\xE0\0\xFF", 12) + std::string(3 << 20, 'x') + "\r\nlast\r\n");
     EXPECT_EQ(out.DataString(), list.Text());
 }
 
@@ -325,7 +326,7 @@ TEST(TybEditModelLines, LoadingComputesEveryStateOnceWithoutPerLineHooks)
     TStringStream stream("a /*\r\nb\r\nc */\r\nd\r\ne");
     m.Lines().LoadFromStream(stream);
     EXPECT_EQ(h.scanned, (std::vector<int>{0, 1, 2, 3})); // the last line's end state is never needed
-    EXPECT_TRUE(m.text.empty());                           // no per-line repaint from OnAdded
+    EXPECT_TRUE(m.text.empty());                          // no per-line repaint from OnAdded
     EXPECT_EQ(RangesOf(m.Lines()), (std::vector<TybRange>{N, C, C, N, N}));
     EXPECT_EQ(m.changed, 1);
 }

@@ -56,8 +56,8 @@ TEST(TybEditModelCaret, SetCaretPositionClamps)
         TybEditorOptions options;
         TPoint in, out;
     } cases[] = {
-        {kDefaultEditorOptions, P(2, 9), P(2, 2)},   // beyond the text: last line
-        {kDefaultEditorOptions, P(0, 1), P(1, 1)},   // column 0 or less: 1
+        {kDefaultEditorOptions, P(2, 9), P(2, 2)}, // beyond the text: last line
+        {kDefaultEditorOptions, P(0, 1), P(1, 1)}, // column 0 or less: 1
         {kDefaultEditorOptions, P(-4, -4), P(1, 1)},
         {kDefaultEditorOptions, P(50, 1), P(50, 1)}, // virtual space past the end
         {kDefaultEditorOptions, P(5000, 1), P(1025, 1)},
@@ -145,11 +145,11 @@ TEST(TybEditModelSelection, SelectedTextInEachMode)
         {smNormal, P(2, 1), P(3, 1), "b"},
         {smNormal, P(2, 1), P(2, 3), "bcd\r\nef\r\ng"},
         {smNormal, P(2, 3), P(2, 1), "bcd\r\nef\r\ng"}, // backwards gives the same text
-        {smColumn, P(2, 1), P(4, 3), "bc\r\nf \r\nhi"},   // short lines are padded, no final break
+        {smColumn, P(2, 1), P(4, 3), "bc\r\nf \r\nhi"}, // short lines are padded, no final break
         {smColumn, P(4, 3), P(2, 1), "bc\r\nf \r\nhi"},
-        {smColumn, P(3, 1), P(3, 3), ""},                  // equal columns: no selection
+        {smColumn, P(3, 1), P(3, 3), ""}, // equal columns: no selection
         {smLine, P(3, 1), P(1, 2), "abcd\r\nef\r\n"},
-        {smLine, P(3, 2), P(1, 3), "ef\r\nghij"},         // ends on the last line: no final break
+        {smLine, P(3, 2), P(1, 3), "ef\r\nghij"}, // ends on the last line: no final break
     };
     for (const auto& c : cases) {
         Editor e("abcd\r\nef\r\nghij");
@@ -167,10 +167,9 @@ TEST(TybEditModelSelection, IsInSelectionAtTheBoundaries)
         TPoint p;
         bool in;
     } cases[] = {
-        {smNormal, P(2, 1), true},  {smNormal, P(1, 1), false}, {smNormal, P(9, 2), true},
-        {smNormal, P(2, 3), false}, {smNormal, P(1, 3), false}, {smNormal, P(1, 4), false},
-        {smColumn, P(1, 2), true},  {smColumn, P(2, 2), false}, {smColumn, P(1, 3), true},
-        {smColumn, P(2, 1), false}, {smLine, P(9, 3), true},    {smLine, P(1, 4), false},
+        {smNormal, P(2, 1), true},  {smNormal, P(1, 1), false}, {smNormal, P(9, 2), true}, {smNormal, P(2, 3), false},
+        {smNormal, P(1, 3), false}, {smNormal, P(1, 4), false}, {smColumn, P(1, 2), true}, {smColumn, P(2, 2), false},
+        {smColumn, P(1, 3), true},  {smColumn, P(2, 1), false}, {smLine, P(9, 3), true},   {smLine, P(1, 4), false},
     };
     for (const auto& c : cases) {
         Editor e("abcd\r\nef\r\nghij\r\nk");
@@ -224,8 +223,8 @@ TEST(TybEditModelReplace, InsertionModes)
         TPoint caretAfter;
     } cases[] = {
         {smNormal, P(2, 1), "X\r\nY", "aX\r\nYbc\r\nde\r\n", P(2, 2)},
-        {smNormal, P(6, 2), "!", "abc\r\nde   !\r\n", P(7, 2)}, // past the end: padded
-        {smColumn, P(2, 1), "X\nY", "aXbc\r\ndYe\r\n", P(3, 2)},      // a lone LF breaks the line
+        {smNormal, P(6, 2), "!", "abc\r\nde   !\r\n", P(7, 2)},                      // past the end: padded
+        {smColumn, P(2, 1), "X\nY", "aXbc\r\ndYe\r\n", P(3, 2)},                     // a lone LF breaks the line
         {smColumn, P(3, 2), "1\r\n2\r\n3", "abc\r\nde1\r\n  2\r\n  3\r\n", P(4, 4)}, // below the end
         {smLine, P(2, 2), "L1\r\nL2\r\n", "abc\r\nL1\r\nL2\r\nde\r\n", P(1, 4)},
         {smLine, P(2, 2), "L1\r\nL2", "abc\r\nL1\r\nL2de\r\n", P(3, 3)},
@@ -676,7 +675,10 @@ TEST(TybEditModelReplace, HostilePositionsNeverCorruptTheStore)
         const TPoint b{wild[next(12)], wild[next(12)]};
         switch (next(8)) {
         case 0: e.SetCaretPosition(a); break;
-        case 1: e.SetSelectionBegin(a); e.SetSelectionEnd(b); break;
+        case 1:
+            e.SetSelectionBegin(a);
+            e.SetSelectionEnd(b);
+            break;
         case 2: e.SetSelectionMode(static_cast<TSelectionMode>(next(3))); break;
         case 3: e.ReplaceSelectionInMode(static_cast<TSelectionMode>(next(3)), texts[next(6)]); break;
         case 4: e.ReplaceSelection(texts[next(6)]); break;

@@ -11,11 +11,7 @@ TEST(ybSupportProcs, TabExpansionTable)
         int width;
         std::string expected;
     } cases[] = {
-        {4, "    a   "},
-        {3, "   a  "},
-        {8, "        a       "},
-        {1, " a "},
-        {0, " a "},
+        {4, "    a   "}, {3, "   a  "}, {8, "        a       "}, {1, " a "}, {0, " a "},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(PickTabExpander(c.width)(std::string("\ta\t"), c.width), c.expected) << c.width;

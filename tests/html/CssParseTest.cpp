@@ -61,7 +61,7 @@ TEST(CssParse, DescendantKeysAndSequence)
     TStyleList s;
     ParseStyleSheetText(s, "div p.note a { color: blue }", "");
     EXPECT_TRUE(s.Find("a 210p.note div ")) << "descendant key";
-    ParseStyleSheetText(s, "ul  li { color: red }", "");  // a second sheet keeps counting
+    ParseStyleSheetText(s, "ul  li { color: red }", ""); // a second sheet keeps counting
     EXPECT_TRUE(s.Find("li 111ul "));
     s.Clear();
     EXPECT_EQ(s.Seq, 10);
@@ -102,7 +102,7 @@ TEST(CssParse, AtRuleQuirk)
     TStyleList s;
     ParseStyleSheetText(s, "@import url(x.css); @media print { p { color: red } } p { color: blue }", "");
     EXPECT_TRUE(Prop(s, "p", piColor).IsUnassigned());
-    EXPECT_EQ(Prop(s, "", piColor).AsInt(), 0xFF0000);  // stored under the empty key
+    EXPECT_EQ(Prop(s, "", piColor).AsInt(), 0xFF0000); // stored under the empty key
 
     // Only the first rule of a block is skipped with it; the next ones apply everywhere.
     TStyleList t;
@@ -129,7 +129,7 @@ TEST(CssParse, Shorthands)
     EXPECT_EQ(Text(s, "h1", piBorderTopWidth), "2px");
     EXPECT_EQ(Text(s, "h1", piBorderTopStyle), "dashed");
     EXPECT_EQ(Prop(s, "h1", piBorderColor).AsInt(), 0x20000FF);
-    EXPECT_TRUE(Prop(s, "h1", piBorderLeftWidth).IsInt());  // untouched: still "not set"
+    EXPECT_TRUE(Prop(s, "h1", piBorderLeftWidth).IsInt()); // untouched: still "not set"
     for (int i = piBorderTopWidth; i <= piBorderLeftWidth; ++i)
         EXPECT_EQ(Text(s, "h2", i), "thin");
     EXPECT_EQ(Text(s, "h2", piBorderLeftStyle), "solid");
@@ -174,7 +174,7 @@ TEST(CssParse, BackgroundAndUrlResolution)
                         "p { background-image: url(/Img/X.gif) } q { list-style-image: url(file:///srv/x%20y.gif) }"
                         "b { background-image: url(img/x.gif) }",
                         "/site/css/");
-    EXPECT_EQ(Text(d, "p", piBackgroundImage), "url(/img/x.gif)");  // complete paths stay; values are lower case
+    EXPECT_EQ(Text(d, "p", piBackgroundImage), "url(/img/x.gif)"); // complete paths stay; values are lower case
     EXPECT_EQ(Text(d, "q", piListStyleImage), "url(/srv/x y.gif)");
     EXPECT_EQ(Text(d, "b", piBackgroundImage), "url(/site/css/img/x.gif)");
 }
@@ -189,20 +189,20 @@ TEST(CssParse, DeclarationDetails)
                         "i { unknown-prop: 1; ;; color:green; }",
                         "/x/");
     EXPECT_EQ(Prop(s, "p", piColor).AsInt(), 0xFF0000);
-    EXPECT_EQ(Text(s, "p", piFontWeight), "bold !important");  // kept as written
-    EXPECT_TRUE(Prop(s, "em", piColor).IsUnassigned());         // so the colour does not read
+    EXPECT_EQ(Text(s, "p", piFontWeight), "bold !important"); // kept as written
+    EXPECT_TRUE(Prop(s, "em", piColor).IsUnassigned());       // so the colour does not read
     EXPECT_EQ(Text(s, "p", piTextAlign), "center");
-    EXPECT_TRUE(Prop(s, "b", piColor).IsUnassigned());  // a tab before the colon loses it
-    EXPECT_EQ(Text(s, "b", piFontStyle), "italic");     // a tab before the name does not
+    EXPECT_TRUE(Prop(s, "b", piColor).IsUnassigned()); // a tab before the colon loses it
+    EXPECT_EQ(Text(s, "b", piFontStyle), "italic");    // a tab before the name does not
     EXPECT_EQ(Prop(s, "i", piColor).AsInt(), 0x008000);
 }
 
 TEST(CssParse, MalformedInputEndsCleanly)
 {
     const char* inputs[] = {
-        "p { color: red",  "}}}{{{ p{color:red}", "* { color: red }", "a > b { color: red }",
-        "p { : ; : }",     "@media { ",           "/* never closed",  "p{font:}",
-        "\x1a p{color:red}", "p{background:url(x}", "p{margin:" ,     "{}{}{}",
+        "p { color: red",    "}}}{{{ p{color:red}", "* { color: red }", "a > b { color: red }",
+        "p { : ; : }",       "@media { ",           "/* never closed",  "p{font:}",
+        "\x1a p{color:red}", "p{background:url(x}", "p{margin:",        "{}{}{}",
     };
     for (const char* in : inputs) {
         TStyleList s;
@@ -244,7 +244,7 @@ TEST(CssParse, StyleAttribute)
     EXPECT_EQ(p.Props[piMarginLeft].AsText(), "2px");
     EXPECT_EQ(p.Props[piFontSize].AsText(), "10pt");
     EXPECT_EQ(p.Props[piFontFamily].AsText(), "'arial'");
-    EXPECT_EQ(p.Props[piBackgroundImage].AsText(), "url(x.gif)");  // never resolved
+    EXPECT_EQ(p.Props[piBackgroundImage].AsText(), "url(x.gif)"); // never resolved
 }
 
 TEST(CssParse, SplitValues)

@@ -8,7 +8,8 @@
 
 namespace {
 
-TDibImage Rgb(int w, int h, const std::vector<TPaletteEntry>& pixels) {
+TDibImage Rgb(int w, int h, const std::vector<TPaletteEntry>& pixels)
+{
     TDibImage image;
     image.Allocate(w, h, 24);
     for (int i = 0; i < w * h; ++i) {
@@ -22,16 +23,19 @@ TDibImage Rgb(int w, int h, const std::vector<TPaletteEntry>& pixels) {
 
 TPaletteEntry Grey(int v) { return {static_cast<uint8_t>(v), static_cast<uint8_t>(v), static_cast<uint8_t>(v)}; }
 
-std::vector<int> Indexes(const TDibImage& image) {
+std::vector<int> Indexes(const TDibImage& image)
+{
     std::vector<int> out;
     for (int y = 0; y < image.Height; ++y)
-        for (int x = 0; x < image.Width; ++x) out.push_back(image.Row(y)[x]);
+        for (int x = 0; x < image.Width; ++x)
+            out.push_back(image.Row(y)[x]);
     return out;
 }
 
-}  // namespace
+} // namespace
 
-TEST(Dither, WebCubeLevels) {
+TEST(Dither, WebCubeLevels)
+{
     TNetscapeColorLookup cube;
     struct Case {
         int grey, index, level;
@@ -46,7 +50,8 @@ TEST(Dither, WebCubeLevels) {
     EXPECT_EQ((TPaletteEntry{0, 51, 102}), web[0 * 36 + 1 * 6 + 2]);
 }
 
-TEST(Dither, FirstColourOfACellDecidesTheWholeCell) {
+TEST(Dither, FirstColourOfACellDecidesTheWholeCell)
+{
     // (0,0,4) is nearer entry 0, (7,0,0) nearer entry 1; both lie in the same 5-bit cell.
     const TPalette palette = {{0, 0, 12}, {12, 0, 0}};
     uint8_t r, g, b;
@@ -58,7 +63,8 @@ TEST(Dither, FirstColourOfACellDecidesTheWholeCell) {
     EXPECT_EQ(1, other.Lookup(0, 0, 4, r, g, b));
 }
 
-TEST(Dither, SecondRowRunsRightToLeft) {
+TEST(Dither, SecondRowRunsRightToLeft)
+{
     // Row 2 holds the two colours of one cell: walking right to left, the right one decides.
     const TPalette palette = {{0, 0, 12}, {12, 0, 0}};
     TDibImage image = Rgb(2, 2, {{0, 0, 12}, {0, 0, 12}, {0, 0, 4}, {7, 0, 0}});
@@ -66,7 +72,8 @@ TEST(Dither, SecondRowRunsRightToLeft) {
     EXPECT_EQ((std::vector<int>{0, 0, 1, 1}), Indexes(*result));
 }
 
-TEST(Dither, FloydSteinbergOnAKnownGradient) {
+TEST(Dither, FloydSteinbergOnAKnownGradient)
+{
     const TPalette blackWhite = {Grey(0), Grey(255)};
     TDibImage ramp = Rgb(4, 1, {Grey(64), Grey(128), Grey(192), Grey(255)});
     EXPECT_EQ((std::vector<int>{0, 1, 1, 1}), Indexes(*ReduceColors(ramp, rmPalette, dmFloydSteinberg, blackWhite)));
@@ -78,36 +85,41 @@ TEST(Dither, FloydSteinbergOnAKnownGradient) {
     EXPECT_EQ((std::vector<int>{0, 1}), Indexes(*ReduceColors(negative, rmPalette, dmFloydSteinberg, greyWhite)));
 }
 
-TEST(Dither, FloydSteinbergOnATwoDimensionalGradient) {
+TEST(Dither, FloydSteinbergOnATwoDimensionalGradient)
+{
     // 8x4 greys rising by 36 along a row and by 10 down a column, reduced to four greys. The expected
     // indexes were worked out separately from the rules: serpentine rows, errors in sixteenths carried
     // 7 ahead and 3, 5, 1 into the next row, and the first colour of a 5-bit cell deciding the cell.
     const TPalette fourGreys = {Grey(0), Grey(85), Grey(170), Grey(255)};
     std::vector<TPaletteEntry> pixels;
     for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 8; ++x) pixels.push_back(Grey(std::min(255, x * 36 + y * 10)));
+        for (int x = 0; x < 8; ++x)
+            pixels.push_back(Grey(std::min(255, x * 36 + y * 10)));
     TDibImage gradient = Rgb(8, 4, pixels);
-    EXPECT_EQ((std::vector<int>{0, 0, 1, 1, 2, 2, 3, 3,  //
-                                0, 1, 1, 1, 2, 2, 2, 3,  //
-                                0, 1, 1, 2, 2, 2, 3, 3,  //
+    EXPECT_EQ((std::vector<int>{0, 0, 1, 1, 2, 2, 3, 3, //
+                                0, 1, 1, 1, 2, 2, 2, 3, //
+                                0, 1, 1, 2, 2, 2, 3, 3, //
                                 0, 1, 1, 1, 2, 3, 3, 3}),
               Indexes(*ReduceColors(gradient, rmPalette, dmFloydSteinberg, fourGreys)));
 }
 
-TEST(Dither, UniformImageInThePaletteHasNoNoise) {
+TEST(Dither, UniformImageInThePaletteHasNoNoise)
+{
     const TPalette palette = {Grey(0), {10, 200, 30}, Grey(255)};
     TDibImage image = Rgb(5, 4, std::vector<TPaletteEntry>(20, {10, 200, 30}));
     EXPECT_EQ(std::vector<int>(20, 1), Indexes(*ReduceColors(image, rmPalette, dmFloydSteinberg, palette)));
 }
 
-TEST(Dither, WidthOneImage) {
+TEST(Dither, WidthOneImage)
+{
     TDibImage column = Rgb(1, 3, {Grey(100), Grey(200), Grey(30)});
     auto result = ReduceColors(column, rmWindows20, dmFloydSteinberg, {});
     EXPECT_EQ(3u, Indexes(*result).size());
     EXPECT_EQ(20u, result->Palette.size());
 }
 
-TEST(Dither, BadReductionOrModeGivesAnEmptyEightBitImage) {
+TEST(Dither, BadReductionOrModeGivesAnEmptyEightBitImage)
+{
     struct Case {
         int reduction, mode;
         TPalette palette;
@@ -122,19 +134,21 @@ TEST(Dither, BadReductionOrModeGivesAnEmptyEightBitImage) {
     }
 }
 
-TEST(Dither, ReadingConvertsTheCallersBitmap) {
+TEST(Dither, ReadingConvertsTheCallersBitmap)
+{
     TDibImage indexed;
     indexed.Allocate(2, 1, 8);
     indexed.Palette = {{1, 2, 3}, {4, 5, 6}};
     indexed.Row(0)[1] = 1;
     auto copy = ReduceColors(indexed, rmNone, dmNearest, {});
-    EXPECT_EQ(24, indexed.BitCount);  // the caller's bitmap is now 24-bit
+    EXPECT_EQ(24, indexed.BitCount); // the caller's bitmap is now 24-bit
     EXPECT_EQ((TPaletteEntry{4, 5, 6}), indexed.Pixel(1, 0));
     EXPECT_EQ(24, copy->BitCount);
     EXPECT_EQ((TPaletteEntry{4, 5, 6}), copy->Pixel(1, 0));
 }
 
-TEST(Dither, RowAccessErrors) {
+TEST(Dither, RowAccessErrors)
+{
     TDibImage image = Rgb(1, 2, {Grey(1), Grey(2)});
     TDIBWriter writer(image, 24);
     EXPECT_NO_THROW(writer.GetScanline(1));
@@ -158,22 +172,23 @@ TEST(Dither, RowAccessErrors) {
     EXPECT_EQ("Invalid pixel format", message([&] { TDIBReader reader(image, 16); }));
     TDibImage none;
     EXPECT_EQ("Image has no DIB", message([&] { TDIBWriter(none, 8).GetScanline(0); }));
-    TDibImage unbacked;  // a description of 20000 x 20000 pixels with none behind it
+    TDibImage unbacked; // a description of 20000 x 20000 pixels with none behind it
     unbacked.Width = unbacked.Height = 20000;
     EXPECT_EQ("Bitmap image is not valid", message([&] { TDIBReader reader(unbacked, 24); }));
     EXPECT_EQ("Bitmap image is not valid", message([&] { ReduceColors(unbacked, rmPalette, dmNearest, {Grey(0)}); }));
     EXPECT_EQ(nullptr, DitherBitmap(TDibImage(), 8, {Grey(0)}));
 }
 
-TEST(Dither, OctreePalettes) {
+TEST(Dither, OctreePalettes)
+{
     TDibImage three = Rgb(3, 1, {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}});
     TPalette plain = QuantizePalette(three, 256, 8, false);
     ASSERT_EQ(3u, plain.size());
-    EXPECT_EQ((TPaletteEntry{0, 0, 255}), plain[0]);  // tree order: blue (child 1) before green and red
+    EXPECT_EQ((TPaletteEntry{0, 0, 255}), plain[0]); // tree order: blue (child 1) before green and red
     EXPECT_EQ((TPaletteEntry{255, 0, 0}), plain[2]);
     // Over the limit, single-child chains fold first, so three top-level colours end as one.
     EXPECT_EQ(1u, QuantizePalette(three, 2, 8, false).size());
-    EXPECT_EQ(1u, QuantizePalette(three, 0, 8, false).size());  // a count below 1 is taken as 1
+    EXPECT_EQ(1u, QuantizePalette(three, 0, 8, false).size()); // a count below 1 is taken as 1
     TPalette windows = QuantizePalette(three, 256, 8, true);
     ASSERT_EQ(256u, windows.size());
     EXPECT_EQ(SystemPalette20()[1], windows[1]);
@@ -181,7 +196,8 @@ TEST(Dither, OctreePalettes) {
     EXPECT_EQ((TPaletteEntry{0, 0, 255}), windows[10]);
 }
 
-TEST(Dither, DitherBitmapPicksTheReduction) {
+TEST(Dither, DitherBitmapPicksTheReduction)
+{
     EXPECT_EQ(nullptr, DitherBitmap(TDibImage(), 8, {}));
     TDibImage image = Rgb(1, 1, {{250, 250, 250}});
     EXPECT_EQ(20u, DitherBitmap(image, 4, {Grey(0)})->Palette.size());
@@ -189,7 +205,8 @@ TEST(Dither, DitherBitmapPicksTheReduction) {
     EXPECT_EQ(24, image.BitCount);
 }
 
-TEST(Dither, BmpWriteBack) {
+TEST(Dither, BmpWriteBack)
+{
     TDibImage image;
     image.Allocate(3, 2, 8);
     image.Palette = {{1, 2, 3}};
@@ -199,9 +216,9 @@ TEST(Dither, BmpWriteBack) {
     EXPECT_EQ(14u + 1064u + 8u, bmp.size());
     EXPECT_EQ('B', bmp[0]);
     EXPECT_EQ(bmp.size(), static_cast<size_t>(bmp[2] | bmp[3] << 8));
-    EXPECT_EQ(3, bmp[54]);  // palette stored blue, green, red
+    EXPECT_EQ(3, bmp[54]); // palette stored blue, green, red
     EXPECT_EQ(1, bmp[56]);
-    EXPECT_EQ(7, bmp[14 + 1064 + 4 + 2]);  // top row is stored last
+    EXPECT_EQ(7, bmp[14 + 1064 + 4 + 2]); // top row is stored last
     // A size whose file would pass the 32-bit fields is refused, not wrapped.
     TDibImage huge;
     huge.Width = 50000;

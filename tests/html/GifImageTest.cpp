@@ -20,7 +20,8 @@ uint32_t fakeNow = 0;
 uint32_t FakeTicks() { return fakeNow; }
 
 struct FakeClock {
-    FakeClock() {
+    FakeClock()
+    {
         fakeNow = 1000;
         SetGifTickSource(&FakeTicks);
     }
@@ -29,7 +30,8 @@ struct FakeClock {
 
 std::vector<uint8_t> Fill(int n, uint8_t v) { return std::vector<uint8_t>(static_cast<size_t>(n), v); }
 
-Frame Solid(int left, int top, int w, int h, uint8_t index) {
+Frame Solid(int left, int top, int w, int h, uint8_t index)
+{
     Frame f;
     f.Left = left;
     f.Top = top;
@@ -39,20 +41,24 @@ Frame Solid(int left, int top, int w, int h, uint8_t index) {
     return f;
 }
 
-std::unique_ptr<TGIFImage> Load(const std::string& bytes) {
+std::unique_ptr<TGIFImage> Load(const std::string& bytes)
+{
     auto image = std::make_unique<TGIFImage>();
-    if (!image->LoadFromBytes(bytes)) return nullptr;
+    if (!image->LoadFromBytes(bytes))
+        return nullptr;
     return image;
 }
 
 TPaletteEntry At(TGIFImage& g, int x, int y) { return g.Composite().Pixel(x, y); }
-bool Clear(TGIFImage& g, int x, int y) {
+bool Clear(TGIFImage& g, int x, int y)
+{
     return !g.CompositeMask().empty() && g.CompositeMask()[static_cast<size_t>(y * g.Width + x)] == 1;
 }
 
-}  // namespace
+} // namespace
 
-TEST(GifImage, OneFrameIsStillAndDecodesItsPixels) {
+TEST(GifImage, OneFrameIsStillAndDecodesItsPixels)
+{
     Frame f;
     f.Width = 3;
     f.Height = 2;
@@ -65,7 +71,8 @@ TEST(GifImage, OneFrameIsStillAndDecodesItsPixels) {
     EXPECT_EQ(1, g->NumFrames());
     EXPECT_EQ(2, g->BitsPerPixel);
     const TPaletteEntry expected[6] = {kColors[0], kColors[1], kColors[2], kColors[3], kColors[2], kColors[1]};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(expected[i], At(*g, i % 3, i / 3)) << i;
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(expected[i], At(*g, i % 3, i / 3)) << i;
 
     FakeClock clock;
     g->SetAnimate(true);
@@ -74,7 +81,8 @@ TEST(GifImage, OneFrameIsStillAndDecodesItsPixels) {
     EXPECT_EQ(1, g->CurrentFrame());
 }
 
-TEST(GifImage, StructurePassReadsFramesWithoutPixels) {
+TEST(GifImage, StructurePassReadsFramesWithoutPixels)
+{
     Frame a = Solid(0, 0, 2, 2, 1), b = Solid(0, 0, 2, 2, 2);
     a.Delay = 7;
     TGIFImage g;
@@ -87,7 +95,8 @@ TEST(GifImage, StructurePassReadsFramesWithoutPixels) {
     EXPECT_EQ(nullptr, g.GetStaticBitmap());
 }
 
-TEST(GifImage, FramesEnlargeTheScreen) {
+TEST(GifImage, FramesEnlargeTheScreen)
+{
     auto g = Load(giftest::Gif(40, 40, kColors, {Solid(10, 10, 50, 20, 1)}));
     ASSERT_TRUE(g);
     EXPECT_EQ(60, g->Width);
@@ -96,24 +105,29 @@ TEST(GifImage, FramesEnlargeTheScreen) {
     EXPECT_EQ(kColors[0], At(*g, 9, 9));
 }
 
-TEST(GifImage, InterlacedRowsLandInPlace) {
+TEST(GifImage, InterlacedRowsLandInPlace)
+{
     // Each row holds its own number; heights 1-9 and 16 cover every pass boundary.
     for (int h : {1, 2, 3, 4, 5, 6, 7, 8, 9, 16}) {
         Frame f;
         f.Width = 2;
         f.Height = h;
         f.Interlaced = true;
-        for (int y = 0; y < h; ++y) f.Pixels.insert(f.Pixels.end(), 2, static_cast<uint8_t>(y));
+        for (int y = 0; y < h; ++y)
+            f.Pixels.insert(f.Pixels.end(), 2, static_cast<uint8_t>(y));
         TPalette grey;
-        for (int i = 0; i < 16; ++i) grey.push_back({static_cast<uint8_t>(i), 0, 0});
+        for (int i = 0; i < 16; ++i)
+            grey.push_back({static_cast<uint8_t>(i), 0, 0});
         auto g = Load(giftest::Gif(2, h, grey, {f}));
         ASSERT_TRUE(g) << h;
         EXPECT_TRUE(g->Frame(1).Interlaced);
-        for (int y = 0; y < h; ++y) EXPECT_EQ(y, At(*g, 1, y).R) << "height " << h << " row " << y;
+        for (int y = 0; y < h; ++y)
+            EXPECT_EQ(y, At(*g, 1, y).R) << "height " << h << " row " << y;
     }
 }
 
-TEST(GifImage, LocalTableWinsOverGlobal) {
+TEST(GifImage, LocalTableWinsOverGlobal)
+{
     Frame f = Solid(0, 0, 1, 1, 1);
     f.Local = {{9, 9, 9}, {10, 20, 30}};
     Frame second = Solid(0, 0, 1, 1, 1);
@@ -125,7 +139,8 @@ TEST(GifImage, LocalTableWinsOverGlobal) {
     EXPECT_EQ(kColors[1], g->Frame(2).Bitmap.Pixel(0, 0));
 }
 
-TEST(GifImage, TransparentPixelsAreMasked) {
+TEST(GifImage, TransparentPixelsAreMasked)
+{
     Frame f;
     f.Width = 2;
     f.Height = 1;
@@ -142,41 +157,43 @@ TEST(GifImage, TransparentPixelsAreMasked) {
     // The static bitmap paints the transparent colour back; the mask marks it.
     EXPECT_EQ(kColors[2], g->GetStaticBitmap()->Pixel(1, 0));
     EXPECT_EQ(1, g->GetMask()->Row(0)[1]);
-    EXPECT_EQ(g->GetMask(), g->GetMask());  // made once, kept
+    EXPECT_EQ(g->GetMask(), g->GetMask()); // made once, kept
     // The frame's own bitmap shows black where it is transparent.
     EXPECT_EQ(kColors[1], g->GetBitmap()->Pixel(0, 0));
     EXPECT_EQ((TPaletteEntry{}), g->GetBitmap()->Pixel(1, 0));
 }
 
-TEST(GifImage, TransparentIndexOutsideTheTableIsHarmless) {
+TEST(GifImage, TransparentIndexOutsideTheTableIsHarmless)
+{
     Frame f;
     f.Width = 2;
     f.Height = 1;
     f.Pixels = {200, 1};
-    f.Transparent = 250;  // beyond the 4-entry table: every table lookup stays inside 256 entries
+    f.Transparent = 250; // beyond the 4-entry table: every table lookup stays inside 256 entries
     auto g = Load(giftest::Gif(2, 1, kColors, {f}));
     ASSERT_TRUE(g);
-    EXPECT_EQ(kColors[0], g->Frame(1).Bitmap.Pixel(0, 0));  // out-of-table index shows black
+    EXPECT_EQ(kColors[0], g->Frame(1).Bitmap.Pixel(0, 0)); // out-of-table index shows black
     EXPECT_EQ((TPaletteEntry{}), g->Frame(1).TransparentColor);
 }
 
 // Frame 1 covers 4x1 in red, frame 2 covers pixel 1 in green; after moving to frame 3 (1 pixel blue at
 // x=3) the composite shows what frame 2's disposal left.
-TEST(GifImage, DisposalMethods) {
+TEST(GifImage, DisposalMethods)
+{
     struct Case {
         int disposal;
-        TPaletteEntry pixel1;  // composite at x=1 once frame 3 is shown
-        bool clear1;           // composited mask at x=1
+        TPaletteEntry pixel1; // composite at x=1 once frame 3 is shown
+        bool clear1;          // composited mask at x=1
     } cases[] = {
         {0, kColors[2], false}, {1, kColors[2], false}, {2, kColors[0], true},
-        {3, kColors[1], false}, {5, kColors[0], true},  // values 4-7 count as 2
+        {3, kColors[1], false}, {5, kColors[0], true}, // values 4-7 count as 2
     };
     for (const Case& c : cases) {
         Frame first = Solid(0, 0, 4, 1, 1);
         Frame second = Solid(1, 0, 1, 1, 2);
         second.Disposal = c.disposal;
         Frame third = Solid(3, 0, 1, 1, 3);
-        third.Transparent = 0;  // makes the image transparent, so the composite has a mask
+        third.Transparent = 0; // makes the image transparent, so the composite has a mask
         third.Pixels = {3};
         auto g = Load(giftest::Gif(4, 1, kColors, {first, second, third}));
         ASSERT_TRUE(g) << c.disposal;
@@ -191,7 +208,8 @@ TEST(GifImage, DisposalMethods) {
     }
 }
 
-TEST(GifImage, DisposalTwoLeavesTheFirstFramesAreaTransparent) {
+TEST(GifImage, DisposalTwoLeavesTheFirstFramesAreaTransparent)
+{
     Frame first = Solid(0, 0, 3, 3, 1);
     first.Disposal = 2;
     Frame second = Solid(1, 1, 1, 1, 2);
@@ -205,7 +223,8 @@ TEST(GifImage, DisposalTwoLeavesTheFirstFramesAreaTransparent) {
     EXPECT_FALSE(Clear(*g, 1, 1));
 }
 
-TEST(GifImage, LoopCountDecidesHowOftenItPlays) {
+TEST(GifImage, LoopCountDecidesHowOftenItPlays)
+{
     FakeClock clock;
     // Ticks until the animation stops (or the cap), counting frame advances.
     auto play = [](const std::string& bytes) {
@@ -214,19 +233,22 @@ TEST(GifImage, LoopCountDecidesHowOftenItPlays) {
         int advances = 0;
         for (int tick = 0; tick < 100 && g->Animate(); ++tick) {
             fakeNow += 100;
-            if (g->CheckTime()) ++advances;
+            if (g->CheckTime())
+                ++advances;
         }
         return std::make_pair(advances, g->Animate() ? 0 : g->CurrentFrame());
     };
     Frame a = Solid(0, 0, 1, 1, 1), b = Solid(0, 0, 1, 1, 2), c = Solid(0, 0, 1, 1, 3);
-    for (Frame* f : {&a, &b, &c}) f->Delay = 10;
+    for (Frame* f : {&a, &b, &c})
+        f->Delay = 10;
     // Without the extension: the first tick is skipped, then 1 -> 2 -> 3 and stop on the last frame.
     EXPECT_EQ(std::make_pair(2, 3), play(giftest::Gif(1, 1, kColors, {a, b, c})));
     EXPECT_EQ(std::make_pair(5, 3), play(giftest::Gif(1, 1, kColors, {a, b, c}, 2)));
-    EXPECT_EQ(std::make_pair(99, 0), play(giftest::Gif(1, 1, kColors, {a, b, c}, 0)));  // endless
+    EXPECT_EQ(std::make_pair(99, 0), play(giftest::Gif(1, 1, kColors, {a, b, c}, 0))); // endless
 }
 
-TEST(GifImage, ClockIntervalFollowsDelayAndSpeed) {
+TEST(GifImage, ClockIntervalFollowsDelayAndSpeed)
+{
     FakeClock clock;
     struct Case {
         int delay, speed, interval;
@@ -235,28 +257,29 @@ TEST(GifImage, ClockIntervalFollowsDelayAndSpeed) {
         Frame a = Solid(0, 0, 1, 1, 1), b = Solid(0, 0, 1, 1, 2);
         a.Delay = b.Delay = c.delay;
         auto g = Load(giftest::Gif(1, 1, kColors, {a, b}, 0));
-        g->SetSpeed(c.speed);  // 0 is clamped to 1
+        g->SetSpeed(c.speed); // 0 is clamped to 1
         g->SetAnimate(true);
         EXPECT_EQ(c.interval, g->Interval()) << c.delay << " " << c.speed;
         fakeNow += static_cast<uint32_t>(c.interval) - 1;
         g->CheckTime();
-        EXPECT_EQ(c.interval, g->Interval());  // not yet due: nothing changed
+        EXPECT_EQ(c.interval, g->Interval()); // not yet due: nothing changed
         fakeNow += 1;
-        g->CheckTime();   // the skipped first advance
+        g->CheckTime(); // the skipped first advance
         fakeNow += static_cast<uint32_t>(g->Interval());
         EXPECT_TRUE(g->CheckTime());
         EXPECT_EQ(2, g->CurrentFrame());
     }
 }
 
-TEST(GifImage, ClockSurvivesTheTickWrap) {
+TEST(GifImage, ClockSurvivesTheTickWrap)
+{
     FakeClock clock;
     fakeNow = 0xFFFFFFF0u;
     Frame a = Solid(0, 0, 1, 1, 1), b = Solid(0, 0, 1, 1, 2);
     a.Delay = b.Delay = 10;
     auto g = Load(giftest::Gif(1, 1, kColors, {a, b}, 0));
     g->SetAnimate(true);
-    fakeNow += 100;  // wraps past zero
+    fakeNow += 100; // wraps past zero
     g->CheckTime();
     fakeNow += 50;
     EXPECT_FALSE(g->CheckTime());
@@ -264,7 +287,8 @@ TEST(GifImage, ClockSurvivesTheTickWrap) {
     EXPECT_TRUE(g->CheckTime());
 }
 
-TEST(GifImage, NotAnimatingMeansNoAdvance) {
+TEST(GifImage, NotAnimatingMeansNoAdvance)
+{
     FakeClock clock;
     auto g = Load(giftest::Gif(1, 1, kColors, {Solid(0, 0, 1, 1, 1), Solid(0, 0, 1, 1, 2)}, 0));
     for (int i = 0; i < 5; ++i) {
@@ -274,7 +298,8 @@ TEST(GifImage, NotAnimatingMeansNoAdvance) {
     EXPECT_EQ(1, g->CurrentFrame());
 }
 
-TEST(GifImage, TruncatedFileKeepsWhatWasRead) {
+TEST(GifImage, TruncatedFileKeepsWhatWasRead)
+{
     Frame a;
     a.Width = 4;
     a.Height = 4;
@@ -300,19 +325,21 @@ TEST(GifImage, TruncatedFileKeepsWhatWasRead) {
     EXPECT_FALSE(Load(whole.substr(0, 9)));
 }
 
-TEST(GifImage, ZeroSizeFrameIsSkipped) {
+TEST(GifImage, ZeroSizeFrameIsSkipped)
+{
     Frame empty = Solid(0, 0, 0, 0, 0);
     empty.Pixels.clear();
     auto g = Load(giftest::Gif(2, 2, kColors, {empty, Solid(0, 0, 2, 2, 2)}));
     ASSERT_TRUE(g);
     EXPECT_EQ(1, g->NumFrames());
     EXPECT_EQ(kColors[2], At(*g, 1, 1));
-    EXPECT_FALSE(Load(giftest::Gif(2, 2, kColors, {empty})));  // no frame at all: no picture
+    EXPECT_FALSE(Load(giftest::Gif(2, 2, kColors, {empty}))); // no frame at all: no picture
 }
 
-TEST(GifImage, EndsScanAtUnknownBlockAnd257thImage) {
+TEST(GifImage, EndsScanAtUnknownBlockAnd257thImage)
+{
     std::string bytes = giftest::Gif(1, 1, kColors, {Solid(0, 0, 1, 1, 1)});
-    bytes.pop_back();  // the trailer
+    bytes.pop_back(); // the trailer
     bytes += "\x21\x77\x01\x00\x00"s + giftest::FrameBytes(Solid(0, 0, 1, 1, 2)) + ";";
     auto g = Load(bytes);
     ASSERT_TRUE(g);
@@ -324,18 +351,19 @@ TEST(GifImage, EndsScanAtUnknownBlockAnd257thImage) {
     EXPECT_EQ(256, g->NumFrames());
 }
 
-TEST(GifImage, CorruptCodeStreamsGiveNoPicture) {
+TEST(GifImage, CorruptCodeStreamsGiveNoPicture)
+{
     const std::string good = giftest::Gif(2, 1, kColors, {Solid(0, 0, 2, 1, 1)});
     const size_t minCodeAt = good.size() - 1 - giftest::Lzw({1, 1}, 8).size();
     struct Case {
         const char* name;
-        std::string raster;  // replaces the frame's raster data
+        std::string raster; // replaces the frame's raster data
     } cases[] = {
         {"min code size 0", std::string("\x00\x01\x00\x00", 4)},
         {"min code size 12", std::string("\x0C\x02\x00\x10\x00", 5)},
         // code width 3: clear(4), literal 1, code 7 (> next free code 6)
         {"code past the table", std::string("\x02\x02\xCC\x01\x00", 5)},
-        {"first code not a literal", std::string("\x02\x01\x34\x00", 4)},  // clear(4), then 6
+        {"first code not a literal", std::string("\x02\x01\x34\x00", 4)}, // clear(4), then 6
     };
     for (const Case& c : cases) {
         std::string bytes = good.substr(0, minCodeAt) + c.raster + ";";
@@ -346,7 +374,8 @@ TEST(GifImage, CorruptCodeStreamsGiveNoPicture) {
     EXPECT_TRUE(Load(good));
 }
 
-TEST(GifImage, FullTableWithoutClearStopsAddingEntries) {
+TEST(GifImage, FullTableWithoutClearStopsAddingEntries)
+{
     // 5000 codes of width 12 without a clear: the table fills at 4096 and then stays as it is.
     std::string raster("\x08", 1);
     std::string bytes;
@@ -365,9 +394,11 @@ TEST(GifImage, FullTableWithoutClearStopsAddingEntries) {
     put(1);
     for (int i = 0; i < 5000; ++i) {
         put(1);
-        if (next < 4096 && ++next > (1 << width) - 1 && width < 12) ++width;
+        if (next < 4096 && ++next > (1 << width) - 1 && width < 12)
+            ++width;
     }
-    if (n) bytes += static_cast<char>(acc);
+    if (n)
+        bytes += static_cast<char>(acc);
     for (size_t i = 0; i < bytes.size(); i += 255) {
         raster += static_cast<char>(std::min<size_t>(255, bytes.size() - i));
         raster += bytes.substr(i, 255);
@@ -378,11 +409,12 @@ TEST(GifImage, FullTableWithoutClearStopsAddingEntries) {
     gif = gif.substr(0, at) + raster + ";";
     auto g = Load(gif);
     ASSERT_TRUE(g);
-    EXPECT_EQ(kColors[1], At(*g, 99, 49));  // 5001 pixels of index 1
+    EXPECT_EQ(kColors[1], At(*g, 99, 49)); // 5001 pixels of index 1
     EXPECT_EQ(kColors[0], At(*g, 99, 59));
 }
 
-TEST(GifImage, HugeImagesAreRefused) {
+TEST(GifImage, HugeImagesAreRefused)
+{
     EXPECT_FALSE(Load(giftest::Gif(20000, 20000, kColors, {Solid(0, 0, 1, 1, 1)})));
     // A frame placed far out enlarges the screen past the limit.
     EXPECT_FALSE(Load(giftest::Gif(1, 1, kColors, {Solid(65535, 65535, 1, 1, 1)})));
@@ -392,10 +424,17 @@ TEST(GifImage, HugeImagesAreRefused) {
     EXPECT_TRUE(g.Empty());
 }
 
-TEST(GifImage, LoopAndCommentExtensionsAreRead) {
+TEST(GifImage, LoopAndCommentExtensionsAreRead)
+{
     std::string bytes = giftest::Gif(1, 1, kColors, {Solid(0, 0, 1, 1, 1)}, 7);
     const size_t frameAt = bytes.size() - 1 - giftest::FrameBytes(Solid(0, 0, 1, 1, 1)).size();
-    bytes.insert(frameAt, "\x21\xFE\x03" "abc" "\x02" "de" "\x00", 10);
+    bytes.insert(frameAt,
+                 "\x21\xFE\x03"
+                 "abc"
+                 "\x02"
+                 "de"
+                 "\x00",
+                 10);
     auto g = Load(bytes);
     ASSERT_TRUE(g);
     EXPECT_EQ(7, g->LoopLimit);
@@ -408,13 +447,14 @@ TEST(GifImage, LoopAndCommentExtensionsAreRead) {
     EXPECT_EQ(1, g->LoopLimit);
 }
 
-TEST(GifImage, OddAndCutExtensionsAreNotOverRead) {
+TEST(GifImage, OddAndCutExtensionsAreNotOverRead)
+{
     const std::string frame = giftest::FrameBytes([] {
         Frame f = Solid(0, 0, 1, 1, 1);
         f.Control = false;
         return f;
     }());
-    const std::string header = giftest::Gif(1, 1, kColors, {}).substr(0, 13 + 12);  // no trailer
+    const std::string header = giftest::Gif(1, 1, kColors, {}).substr(0, 13 + 12); // no trailer
     struct Case {
         const char* name;
         std::string bytes;
@@ -422,9 +462,14 @@ TEST(GifImage, OddAndCutExtensionsAreNotOverRead) {
         bool transparent;
     } cases[] = {
         {"control block of 2 bytes", header + "\x21\xF9\x02\x05\x00\x00"s + frame + ";", 1, 0, 0, false},
-        {"control block of 6 bytes", header + "\x21\xF9\x06\x09\x0A\x00\x01\xAA\xBB\x00"s + frame + ";", 1, 100, 2, true},
+        {"control block of 6 bytes", header + "\x21\xF9\x06\x09\x0A\x00\x01\xAA\xBB\x00"s + frame + ";", 1, 100, 2,
+         true},
         {"control cut short", header + frame + "\x21\xF9\x04\x01"s, 1, 0, 0, false},
-        {"comment cut short", header + frame + "\x21\xFE\x10" "abc"s, 1, 0, 0, false},
+        {"comment cut short",
+         header + frame +
+             "\x21\xFE\x10"
+             "abc"s,
+         1, 0, 0, false},
         {"application cut short", header + frame + "\x21\xFF\x0BNETSC"s, 1, 0, 0, false},
         {"looping block cut short", header + frame + "\x21\xFF\x0BNETSCAPE2.0\x03\x01"s, 1, 0, 0, false},
         {"plain text cut short", header + frame + "\x21\x01\x0C\x00\x00"s, 1, 0, 0, false},
@@ -440,7 +485,8 @@ TEST(GifImage, OddAndCutExtensionsAreNotOverRead) {
     }
 }
 
-TEST(GifImage, CopyIsIndependent) {
+TEST(GifImage, CopyIsIndependent)
+{
     Frame a = Solid(0, 0, 2, 1, 1), b = Solid(0, 0, 1, 1, 2);
     a.Transparent = 3;
     auto source = Load(giftest::Gif(2, 1, kColors, {a, b}, 0));
@@ -452,13 +498,14 @@ TEST(GifImage, CopyIsIndependent) {
     EXPECT_EQ(1, copy->CurrentFrame());
     EXPECT_EQ(kColors[1], At(*copy, 0, 0));
     EXPECT_EQ(kColors[2], At(*source, 0, 0));
-    source.reset();  // the copy keeps its own frames
+    source.reset(); // the copy keeps its own frames
     copy->SetCurrentFrame(2);
     EXPECT_EQ(kColors[2], At(*copy, 0, 0));
     EXPECT_EQ(2, copy->NumFrames());
 }
 
-TEST(GifImage, StillImagesAreDitheredForEightBitDisplays) {
+TEST(GifImage, StillImagesAreDitheredForEightBitDisplays)
+{
     TGifDisplay display;
     display.ColorBits = 8;
     display.ThePalette = {{0, 0, 0}, {255, 255, 255}, {250, 0, 0}};
@@ -468,22 +515,24 @@ TEST(GifImage, StillImagesAreDitheredForEightBitDisplays) {
     EXPECT_TRUE(still->Dither);
     EXPECT_EQ(8, still->Frame(1).Bitmap.BitCount);
     EXPECT_EQ((TPaletteEntry{250, 0, 0}), At(*still, 0, 0));
-    auto animated = CreateAGifFromBytes(
-        giftest::Gif(1, 1, kColors, {Solid(0, 0, 1, 1, 1), Solid(0, 0, 1, 1, 2)}), nonAnimated, display);
+    auto animated = CreateAGifFromBytes(giftest::Gif(1, 1, kColors, {Solid(0, 0, 1, 1, 1), Solid(0, 0, 1, 1, 2)}),
+                                        nonAnimated, display);
     ASSERT_TRUE(animated);
     EXPECT_FALSE(nonAnimated);
     EXPECT_FALSE(animated->Dither);
-    EXPECT_EQ((TPaletteEntry{250, 0, 0}), At(*animated, 0, 0));  // mapped to the palette, not dithered
+    EXPECT_EQ((TPaletteEntry{250, 0, 0}), At(*animated, 0, 0)); // mapped to the palette, not dithered
     // A two-colour still (1 bit per pixel) is left as it is.
-    auto twoColours = CreateAGifFromBytes(giftest::Gif(1, 1, {kColors[0], kColors[1]}, {Solid(0, 0, 1, 1, 1)}),
-                                          nonAnimated, display);
+    auto twoColours =
+        CreateAGifFromBytes(giftest::Gif(1, 1, {kColors[0], kColors[1]}, {Solid(0, 0, 1, 1, 1)}), nonAnimated, display);
     ASSERT_TRUE(twoColours);
     EXPECT_EQ(1, twoColours->BitsPerPixel);
     EXPECT_FALSE(twoColours->Dither);
 }
 
-TEST(GifImage, NotAGifGivesNothing) {
-    for (const std::string& text : {""s, "GIF"s, "PNG89a\x01\x00\x01\x00\x00\x00\x00;"s, "GIF89a\x01\x00\x01\x00\x00\x00\x00;"s}) {
+TEST(GifImage, NotAGifGivesNothing)
+{
+    for (const std::string& text :
+         {""s, "GIF"s, "PNG89a\x01\x00\x01\x00\x00\x00\x00;"s, "GIF89a\x01\x00\x01\x00\x00\x00\x00;"s}) {
         bool nonAnimated = false;
         EXPECT_FALSE(CreateAGifFromBytes(text, nonAnimated)) << text;
         EXPECT_TRUE(nonAnimated);
@@ -492,7 +541,8 @@ TEST(GifImage, NotAGifGivesNothing) {
 
 namespace {
 
-std::string ReadFile(const std::string& name) {
+std::string ReadFile(const std::string& name)
+{
     std::ifstream in(name, std::ios::binary);
     std::ostringstream out;
     out << in.rdbuf();
@@ -500,7 +550,8 @@ std::string ReadFile(const std::string& name) {
 }
 
 // The frames in the text form of the reference dumps (made from the same files by another decoder).
-std::string Dump(const TGIFImage& g, int screenWidth, int screenHeight) {
+std::string Dump(const TGIFImage& g, int screenWidth, int screenHeight)
+{
     std::string out = "screen " + std::to_string(screenWidth) + " " + std::to_string(screenHeight) + " frames " +
                       std::to_string(g.NumFrames()) + "\n";
     char cell[16];
@@ -508,7 +559,8 @@ std::string Dump(const TGIFImage& g, int screenWidth, int screenHeight) {
         const TgfFrame& f = g.Frame(i);
         out += "frame " + std::to_string(f.Left) + " " + std::to_string(f.Top) + " " + std::to_string(f.Width) + " " +
                std::to_string(f.Height) + " interlace " + std::to_string(f.Interlaced) + " disposal " +
-               std::to_string(f.Disposal) + " delay " + std::to_string(f.Delay / 10) + " local " + std::to_string(f.LocalColorTable) + "\n";
+               std::to_string(f.Disposal) + " delay " + std::to_string(f.Delay / 10) + " local " +
+               std::to_string(f.LocalColorTable) + "\n";
         for (int y = 0; y < f.Height; ++y) {
             for (int x = 0; x < f.Width; ++x) {
                 if (f.IsTransparent && f.Mask[static_cast<size_t>(y * f.Width + x)]) {
@@ -525,13 +577,14 @@ std::string Dump(const TGIFImage& g, int screenWidth, int screenHeight) {
     return out;
 }
 
-}  // namespace
+} // namespace
 
 // Every frame of a small corpus of files written by an image tool matches the reference decoder's dump.
-TEST(GifImage, CorpusMatchesTheReferenceDecoder) {
+TEST(GifImage, CorpusMatchesTheReferenceDecoder)
+{
     const std::string dir = std::string(KOVRA_TEST_DATA) + "/html/gif/";
-    for (const char* name : {"animated", "bigplasma", "gradient", "interlaced", "locals", "manycolors",
-                             "transparent", "twocolor"}) {
+    for (const char* name :
+         {"animated", "bigplasma", "gradient", "interlaced", "locals", "manycolors", "transparent", "twocolor"}) {
         const std::string bytes = ReadFile(dir + name + ".gif");
         const std::string expected = ReadFile(dir + name + ".txt");
         ASSERT_FALSE(bytes.empty()) << name;

@@ -12,30 +12,35 @@ namespace giftest {
 
 struct Frame {
     int Left = 0, Top = 0, Width = 1, Height = 1;
-    std::vector<uint8_t> Pixels;  // display order, Width*Height indexes
+    std::vector<uint8_t> Pixels; // display order, Width*Height indexes
     bool Interlaced = false;
-    TPalette Local;               // empty: no local table
+    TPalette Local; // empty: no local table
     int Disposal = 0;
-    int Delay = 0;                // hundredths of a second
-    int Transparent = -1;         // transparent index, -1: none
-    bool Control = true;          // write a graphic control extension
+    int Delay = 0;        // hundredths of a second
+    int Transparent = -1; // transparent index, -1: none
+    bool Control = true;  // write a graphic control extension
 };
 
-inline void Word(std::string& s, int v) {
+inline void Word(std::string& s, int v)
+{
     s += static_cast<char>(v & 0xFF);
     s += static_cast<char>((v >> 8) & 0xFF);
 }
 
 // Table size bits for Count entries (at least 1).
-inline int TableBits(size_t count) {
+inline int TableBits(size_t count)
+{
     int bits = 1;
-    while ((size_t{1} << bits) < count) ++bits;
+    while ((size_t{1} << bits) < count)
+        ++bits;
     return bits;
 }
 
-inline void Table(std::string& s, const TPalette& palette, int bits) {
+inline void Table(std::string& s, const TPalette& palette, int bits)
+{
     for (int i = 0; i < (1 << bits); ++i) {
-        const TPaletteEntry e = i < static_cast<int>(palette.size()) ? palette[static_cast<size_t>(i)] : TPaletteEntry{};
+        const TPaletteEntry e =
+            i < static_cast<int>(palette.size()) ? palette[static_cast<size_t>(i)] : TPaletteEntry{};
         s += static_cast<char>(e.R);
         s += static_cast<char>(e.G);
         s += static_cast<char>(e.B);
@@ -43,7 +48,8 @@ inline void Table(std::string& s, const TPalette& palette, int bits) {
 }
 
 // LZW data of Indexes: every pixel a literal, with a clear code before the code width would grow.
-inline std::string Lzw(const std::vector<uint8_t>& indexes, int minCodeSize) {
+inline std::string Lzw(const std::vector<uint8_t>& indexes, int minCodeSize)
+{
     const int clear = 1 << minCodeSize, width = minCodeSize + 1;
     std::vector<int> codes{clear};
     int sinceClear = 0;
@@ -68,7 +74,8 @@ inline std::string Lzw(const std::vector<uint8_t>& indexes, int minCodeSize) {
             n -= 8;
         }
     }
-    if (n > 0) bytes += static_cast<char>(acc & 0xFF);
+    if (n > 0)
+        bytes += static_cast<char>(acc & 0xFF);
     std::string out(1, static_cast<char>(minCodeSize));
     for (size_t i = 0; i < bytes.size(); i += 255) {
         const size_t len = std::min<size_t>(255, bytes.size() - i);
@@ -80,8 +87,10 @@ inline std::string Lzw(const std::vector<uint8_t>& indexes, int minCodeSize) {
 }
 
 // Rows of a frame in the order they are stored in the file.
-inline std::vector<uint8_t> StoredOrder(const Frame& f) {
-    if (!f.Interlaced) return f.Pixels;
+inline std::vector<uint8_t> StoredOrder(const Frame& f)
+{
+    if (!f.Interlaced)
+        return f.Pixels;
     std::vector<uint8_t> out;
     const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
     for (int p = 0; p < 4; ++p)
@@ -90,7 +99,8 @@ inline std::vector<uint8_t> StoredOrder(const Frame& f) {
     return out;
 }
 
-inline std::string FrameBytes(const Frame& f) {
+inline std::string FrameBytes(const Frame& f)
+{
     std::string s;
     if (f.Control) {
         s += "\x21\xF9\x04";
@@ -106,14 +116,15 @@ inline std::string FrameBytes(const Frame& f) {
     Word(s, f.Height);
     const int localBits = f.Local.empty() ? 0 : TableBits(f.Local.size());
     s += static_cast<char>((f.Local.empty() ? 0 : 0x80 | (localBits - 1)) | (f.Interlaced ? 0x40 : 0));
-    if (localBits) Table(s, f.Local, localBits);
-    s += Lzw(StoredOrder(f), 8);  // 8-bit literals suit every index
+    if (localBits)
+        Table(s, f.Local, localBits);
+    s += Lzw(StoredOrder(f), 8); // 8-bit literals suit every index
     return s;
 }
 
 // A whole file. Loop < 0 writes no looping extension.
-inline std::string Gif(int width, int height, const TPalette& global, const std::vector<Frame>& frames,
-                       int loop = -1) {
+inline std::string Gif(int width, int height, const TPalette& global, const std::vector<Frame>& frames, int loop = -1)
+{
     std::string s = "GIF89a";
     Word(s, width);
     Word(s, height);
@@ -121,15 +132,17 @@ inline std::string Gif(int width, int height, const TPalette& global, const std:
     s += static_cast<char>(global.empty() ? 0 : 0x80 | (bits - 1));
     s += '\0';
     s += '\0';
-    if (bits) Table(s, global, bits);
+    if (bits)
+        Table(s, global, bits);
     if (loop >= 0) {
         s += "\x21\xFF\x0BNETSCAPE2.0\x03\x01";
         Word(s, loop);
         s += '\0';
     }
-    for (const Frame& f : frames) s += FrameBytes(f);
+    for (const Frame& f : frames)
+        s += FrameBytes(f);
     s += ';';
     return s;
 }
 
-}  // namespace giftest
+} // namespace giftest

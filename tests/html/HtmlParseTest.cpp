@@ -7,8 +7,8 @@
 #include "html/StyleList.h"
 #include "html/StyleProps.h"
 #include "platform/core/FileUtils.h"
-#include "platform/core/StringList.h"
 #include "platform/core/Streams.h"
+#include "platform/core/StringList.h"
 
 namespace {
 
@@ -16,14 +16,10 @@ std::string Describe(const THtmlTokenizer& t)
 {
     const int sy = static_cast<int>(t.Sy);
     switch (t.Sy) {
-    case Symb::Text:
-        return "T(" + t.LCToken.Text() + ")";
-    case Symb::OtherChar:
-        return "O(" + std::to_string(static_cast<unsigned char>(t.LCToken.Text()[0])) + ")";
-    case Symb::UnknownTag:
-        return "<?>";
-    default:
-        break;
+    case Symb::Text: return "T(" + t.LCToken.Text() + ")";
+    case Symb::OtherChar: return "O(" + std::to_string(static_cast<unsigned char>(t.LCToken.Text()[0])) + ")";
+    case Symb::UnknownTag: return "<?>";
+    default: break;
     }
     std::string s = sy >= static_cast<int>(Symb::HtmlEnd) ? "</" : "<";
     s += std::string(SymbolName(t.Sy));
@@ -62,8 +58,8 @@ TEST(HtmlParse, SymbolStream)
         {"&#000065;", "T(&#000065) T(;)"},
         {"&#9;|&#13;", "T( ) T(|) T(&#13;)"},
         {"&#8364;", "T(\x88)"},
-        {"&#55296;", "T(?)"},          // a lone surrogate has no character: '?'
-        {"&#x41;", "T(&#) T(x41;)"},   // hexadecimal references are not read
+        {"&#55296;", "T(?)"},        // a lone surrogate has no character: '?'
+        {"&#x41;", "T(&#) T(x41;)"}, // hexadecimal references are not read
         {"&hellip;", "T(...)"},
         {"&eacute;&yuml;&nbsp", "T(\xE9) T(\xFF) T(\xA0)"},
         {"&abcdefg;", "T(&abcdefg) T(;)"},
@@ -91,11 +87,13 @@ TEST(HtmlParse, SymbolStream)
         {"<BR/>", "<BR>"},
         {"<A HREF=x>y</A>", "<A HREF=x/0> T(y) </A>"},
         {"a  \r\n\t b", "T(a b)"},
-        {"a\x01" "b", "T(a) O(1) T(b)"},
-        {"x\x1Ay", "T(x)"},  // Ctrl-Z ends the document
-        {"a<!-- open", " !Open Comment at End of HTML File"},  // raised while the run is read
+        {"a\x01"
+         "b",
+         "T(a) O(1) T(b)"},
+        {"x\x1Ay", "T(x)"},                                   // Ctrl-Z ends the document
+        {"a<!-- open", " !Open Comment at End of HTML File"}, // raised while the run is read
         {"<P ALIGN=\"never closed>text", "<P ALIGN=never closed>text/0>"},
-        {"\xC0\xE9\xFF", "T(\xC0\xE9\xFF)"},  // bytes 128-255 are text
+        {"\xC0\xE9\xFF", "T(\xC0\xE9\xFF)"}, // bytes 128-255 are text
     };
     THtmlTokenizer t;
     for (const auto& c : cases)
@@ -108,7 +106,7 @@ TEST(HtmlParse, HighBytesAreText)
     for (int c = 0x80; c <= 0xFF; ++c) {
         const std::string in = std::string("a") + static_cast<char>(c) + "b";
         EXPECT_EQ(Tokens(t, in), "T(" + in + ")") << c;
-        EXPECT_EQ(Tokens(t, "<P TITLE=" + in + ">"), "<P ?=" + in + "/0>") << c;  // kept as written
+        EXPECT_EQ(Tokens(t, "<P TITLE=" + in + ">"), "<P ?=" + in + "/0>") << c; // kept as written
     }
 }
 
@@ -116,30 +114,32 @@ TEST(HtmlParse, ScriptContentKeepsComments)
 {
     THtmlTokenizer t;
     t.SetInputText("<!-- a --><x<!-- b -->");
-    t.InScript = true;  // set by the SCRIPT reader: comments are text
+    t.InScript = true; // set by the SCRIPT reader: comments are text
     t.NextChar();
     std::string text;
     for (t.NextHtmlSymbol(); t.Sy != Symb::Eof; t.NextHtmlSymbol())
         text += t.Sy == Symb::Text || t.Sy == Symb::OtherChar ? t.LCToken.Text() : "[tag]";
-    EXPECT_EQ(text, "<!-- a -->[tag]");  // "<x" reads as a tag; its body swallows the rest up to '>'
+    EXPECT_EQ(text, "<!-- a -->[tag]"); // "<x" reads as a tag; its body swallows the rest up to '>'
 }
 
 TEST(HtmlParse, WhiteSpaceRules)
 {
     THtmlTokenizer t;
-    EXPECT_EQ(Tokens(t, "a \r\n b", true), "T(a \r b)");  // PRE keeps blanks and line ends
+    EXPECT_EQ(Tokens(t, "a \r\n b", true), "T(a \r b)"); // PRE keeps blanks and line ends
     t.SetInputText("a   b");
     t.NoBreak = true;
     t.NextChar();
     t.NextHtmlSymbol();
-    EXPECT_EQ(t.LCToken.Text(), "a\x05" "b");
+    EXPECT_EQ(t.LCToken.Text(),
+              "a\x05"
+              "b");
     // Line ends: CR LF, LF CR, CR and LF each count once.
     EXPECT_EQ(Tokens(t, "1\r\n2\n\r3\r4\n5", true), "T(1\r2\r3\r4\r5)");
     EXPECT_EQ(Tokens(t, "1\r\n\r\n2\n\n3", true), "T(1\r\r2\r\r3)");
     // Runs are at most 100 characters.
     const std::string long_text(250, 'x');
-    EXPECT_EQ(Tokens(t, long_text), "T(" + std::string(100, 'x') + ") T(" + std::string(100, 'x') + ") T(" +
-                                        std::string(50, 'x') + ")");
+    EXPECT_EQ(Tokens(t, long_text),
+              "T(" + std::string(100, 'x') + ") T(" + std::string(100, 'x') + ") T(" + std::string(50, 'x') + ")");
 }
 
 TEST(HtmlParse, SourcePositions)
@@ -193,10 +193,10 @@ TEST(HtmlParse, IncludeDirectives)
     EXPECT_EQ(t.LCToken.Text(), "incz");
     EXPECT_EQ(t.LCToken.Positions(), (std::vector<int32_t>{8, 8, 8, 9}));
     EXPECT_EQ(Tokens(t, "a<!--#none-->b"), "T(ab)");
-    EXPECT_EQ(Tokens(t, "a<!--#none file=x.html-->b"), "T(ab)");  // "--" ends an unquoted value
+    EXPECT_EQ(Tokens(t, "a<!--#none file=x.html-->b"), "T(ab)"); // "--" ends an unquoted value
     EXPECT_EQ(params, "FILE=\"x.html\"\r\n");
     t.OnInclude = nullptr;
-    EXPECT_EQ(Tokens(t, "a<!--#inc-->b"), "T(ab)");  // without a handler: a comment
+    EXPECT_EQ(Tokens(t, "a<!--#inc-->b"), "T(ab)"); // without a handler: a comment
     // Nested directives inside a directive are not followed (no recursion per directive).
     t.OnInclude = [](TObject*, const std::string&, std::unique_ptr<TStringList>, std::string& b) { b = "."; };
     std::string deep;
@@ -224,7 +224,7 @@ TEST(HtmlParse, StyleTagLeavesItsCloseCurrentAndIDsRegister)
     EXPECT_EQ(ids.Count(), 1);
     auto* anchor = dynamic_cast<TChPosObj*>(ids.Find("TOP"));
     ASSERT_NE(anchor, nullptr);
-    EXPECT_EQ(anchor->ChPos, 37);  // the later ID wins, at the position after its value
+    EXPECT_EQ(anchor->ChPos, 37); // the later ID wins, at the position after its value
 }
 
 // The STYLE element as the parser reads it: the sheet takes raw characters from the '>' of the tag on,

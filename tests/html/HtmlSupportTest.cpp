@@ -19,7 +19,7 @@ TEST(HtmlSupport, ReadCoords)
     using V = std::vector<int>;
     EXPECT_EQ(TMapItem::ReadCoords("1 2, 3 ,4"), (V{1, 2, 3, 4}));
     EXPECT_EQ(TMapItem::ReadCoords(" 10,10,5 "), (V{10, 10, 5}));
-    EXPECT_EQ(TMapItem::ReadCoords("1,,x,99999999999,-3"), (V{1, 0, 0, -3}));  // unreadable numbers are 0
+    EXPECT_EQ(TMapItem::ReadCoords("1,,x,99999999999,-3"), (V{1, 0, 0, -3})); // unreadable numbers are 0
     EXPECT_EQ(TMapItem::ReadCoords("123456789012345678901"), (V{0}));
     std::string many;
     for (int i = 0; i < 1000; ++i)
@@ -33,9 +33,9 @@ TEST(HtmlSupport, MapAreasAndHitTest)
     TMapItem map;
     const char* areas[] = {
         "<AREA SHAPE=circle COORDS=\"10,10,5\" HREF=circle.html TARGET=main>",
-        "<AREA SHAPE=rect COORDS=\"0,0,100\" HREF=dropped.html>",  // a rect needs 4 numbers
-        "<AREA SHAPE=poly COORDS=\"0,0,10\" HREF=dropped.html>",   // a polygon needs 6
-        "<AREA SHAPE=RECT COORDS=\"0,0,20,20\" NOHREF>",            // blocks what lies below it
+        "<AREA SHAPE=rect COORDS=\"0,0,100\" HREF=dropped.html>", // a rect needs 4 numbers
+        "<AREA SHAPE=poly COORDS=\"0,0,10\" HREF=dropped.html>",  // a polygon needs 6
+        "<AREA SHAPE=RECT COORDS=\"0,0,20,20\" NOHREF>",          // blocks what lies below it
         "<AREA SHAPE=polygon COORDS=\"30,0,60,0,30,30,7\" HREF=tri.html>",
         "<AREA COORDS=\"0,0,2147483647,2147483647\" HREF=all.html>",
     };
@@ -45,10 +45,10 @@ TEST(HtmlSupport, MapAreasAndHitTest)
     }
     ASSERT_EQ(map.Areas.size(), 4u);
     std::unique_ptr<TUrlTarget> link;
-    ASSERT_TRUE(map.HitTest(10, 10, link));  // the first area added wins over the NOHREF one
+    ASSERT_TRUE(map.HitTest(10, 10, link)); // the first area added wins over the NOHREF one
     EXPECT_EQ(link->Url, "circle.html");
     EXPECT_EQ(link->Target, "main");
-    EXPECT_FALSE(map.HitTest(16, 10, link));  // outside the circle: the NOHREF area
+    EXPECT_FALSE(map.HitTest(16, 10, link)); // outside the circle: the NOHREF area
     EXPECT_TRUE(map.HitTest(35, 5, link));
     EXPECT_EQ(link->Url, "tri.html");
     EXPECT_FALSE(map.HitTest(58, 28, link) && link->Url == "tri.html");
@@ -95,13 +95,13 @@ TEST(HtmlSupport, IDNameListLastAnchorWins)
     TIDNameList ids(&doc);
     CountingAnchor section;
     ids.AddChPosObject("top", 5);
-    ids.AddChPosObject("TOP", 9);  // replaces (and frees) the first
+    ids.AddChPosObject("TOP", 9); // replaces (and frees) the first
     EXPECT_EQ(ids.Count(), 1);
     EXPECT_EQ(ids.Find("Top")->AnchorY(), 18);
-    ids.AddObject("top", &section);  // a document object: not owned
+    ids.AddObject("top", &section); // a document object: not owned
     EXPECT_EQ(ids.Find("top")->AnchorY(), 77);
     ids.AddChPosObject("top", -1);
-    EXPECT_EQ(ids.Find("top")->AnchorY(), 0);  // the document cannot place it
+    EXPECT_EQ(ids.Find("top")->AnchorY(), 0); // the document cannot place it
     ids.Clear();
     EXPECT_EQ(ids.Find("top"), nullptr);
 }

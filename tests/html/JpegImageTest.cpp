@@ -9,21 +9,24 @@
 
 namespace {
 
-std::string ReadData(const std::string& name) {
+std::string ReadData(const std::string& name)
+{
     std::ifstream in(std::string(KOVRA_TEST_DATA) + "/html/" + name, std::ios::binary);
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();
 }
 
-bool Near(TPaletteEntry a, TPaletteEntry b) {
+bool Near(TPaletteEntry a, TPaletteEntry b)
+{
     return std::abs(a.R - b.R) <= 3 && std::abs(a.G - b.G) <= 3 && std::abs(a.B - b.B) <= 3;
 }
 
-}  // namespace
+} // namespace
 
-TEST(JpegImage, DecodesColourGreyAndProgressive) {
-    auto colour = DecodeJpeg(ReadData("colour.jpg"), 24, {});  // 16x8, red at the top, blue at the bottom
+TEST(JpegImage, DecodesColourGreyAndProgressive)
+{
+    auto colour = DecodeJpeg(ReadData("colour.jpg"), 24, {}); // 16x8, red at the top, blue at the bottom
     ASSERT_TRUE(colour);
     EXPECT_EQ(16, colour->Width);
     EXPECT_EQ(8, colour->Height);
@@ -42,7 +45,8 @@ TEST(JpegImage, DecodesColourGreyAndProgressive) {
     EXPECT_TRUE(Near({255, 0, 0}, progressive->Pixel(0, 0)));
 }
 
-TEST(JpegImage, EightBitDisplaysGetPalettedPictures) {
+TEST(JpegImage, EightBitDisplaysGetPalettedPictures)
+{
     const TPalette palette = {{0, 0, 0}, {250, 0, 0}, {0, 0, 250}};
     auto colour = DecodeJpeg(ReadData("colour.jpg"), 8, palette);
     ASSERT_TRUE(colour);
@@ -52,10 +56,11 @@ TEST(JpegImage, EightBitDisplaysGetPalettedPictures) {
     auto grey = DecodeJpeg(ReadData("grey.jpg"), 8, palette);
     ASSERT_TRUE(grey);
     EXPECT_EQ(8, grey->BitCount);
-    EXPECT_EQ(256u, grey->Palette.size());  // a grey ramp of its own
+    EXPECT_EQ(256u, grey->Palette.size()); // a grey ramp of its own
 }
 
-TEST(JpegImage, BrokenFilesGiveNothing) {
+TEST(JpegImage, BrokenFilesGiveNothing)
+{
     const std::string good = ReadData("colour.jpg");
     ASSERT_GT(good.size(), 100u);
     struct Case {
@@ -67,14 +72,16 @@ TEST(JpegImage, BrokenFilesGiveNothing) {
         {"header then garbage", good.substr(0, 20) + std::string(300, '\x5A')},
         {"not a jpeg", "hello world, this is text"},
     };
-    for (const Case& c : cases) EXPECT_FALSE(DecodeJpeg(c.bytes, 24, {})) << c.name;
+    for (const Case& c : cases)
+        EXPECT_FALSE(DecodeJpeg(c.bytes, 24, {})) << c.name;
 }
 
-TEST(JpegImage, HugeFramesAreRefusedBeforeDecoding) {
+TEST(JpegImage, HugeFramesAreRefusedBeforeDecoding)
+{
     std::string huge = ReadData("colour.jpg");
     const size_t frame = huge.find("\xFF\xC0");
     ASSERT_NE(std::string::npos, frame);
-    huge.replace(frame + 5, 4, "\xEA\x60\xEA\x60");  // 60000 x 60000
+    huge.replace(frame + 5, 4, "\xEA\x60\xEA\x60"); // 60000 x 60000
     EXPECT_FALSE(DecodeJpeg(huge, 24, {}));
     // A caller's lower limit: 16 x 8 pixels pass at 128 and are refused at 127.
     EXPECT_TRUE(DecodeJpeg(ReadData("colour.jpg"), 24, {}, 128));

@@ -56,12 +56,12 @@ TEST_F(StyleListTest, DefaultSheet)
     EXPECT_EQ(h1.Props[piMarginTop].AsInt(), 19);
     EXPECT_DOUBLE_EQ(st.Push("pre").Props[piFontSize].AsReal(), 10);
     TProperties& p = st.Push("p");
-    EXPECT_EQ(p.Props[piMarginTop].AsInt(), 0);  // P inside PRE
+    EXPECT_EQ(p.Props[piMarginTop].AsInt(), 0); // P inside PRE
 
     Stack lists(styles);
-    EXPECT_EQ(lists.Push("ul").GetListStyleType(), 3);      // disc
-    EXPECT_EQ(lists.Push("ul").GetListStyleType(), 1);      // circle
-    EXPECT_EQ(lists.Push("ul").GetListStyleType(), 7);      // square
+    EXPECT_EQ(lists.Push("ul").GetListStyleType(), 3); // disc
+    EXPECT_EQ(lists.Push("ul").GetListStyleType(), 1); // circle
+    EXPECT_EQ(lists.Push("ul").GetListStyleType(), 7); // square
     EXPECT_EQ(Stack(styles).Push("p").Props[piMarginTop].AsInt(), ParaMarker);
     EXPECT_DOUBLE_EQ(Stack(styles).Push("sup").Props[piFontSize].AsReal(), 9);
     EXPECT_EQ(styles.DefaultProp->Props[piLinkColor].AsInt(), 0x2000000 | 0xFF0000);
@@ -81,8 +81,8 @@ TEST_F(StyleListTest, CascadeOrder)
         {"p.note{color:#000003} .note{color:#000002} p{color:#000001}", "note", "", 0x2030000},
         {"#x{color:#000004} p.note{color:#000003}", "note", "x", 0x2040000},
         {"p#x{color:#000005} #x{color:#000004}", "", "x", 0x2050000},
-        {"p{color:red} p{color:blue}", "", "", 0xFF0000},  // the later value wins
-        {"div p{color:#000009}", "", "", 0},                // no DIV above
+        {"p{color:red} p{color:blue}", "", "", 0xFF0000}, // the later value wins
+        {"div p{color:#000009}", "", "", 0},              // no DIV above
     };
     for (const auto& c : cases) {
         styles.Initialize("A", "B", 0, 0, 0, true, 0, 0, 0, 0, 12);
@@ -150,7 +150,7 @@ TEST_F(StyleListTest, LinkPseudoClasses)
     TProperties& hover = st.Push("a", "", "", "hover");
     EXPECT_EQ(hover.Props[piHoverColor].AsInt(), 0x0000FF);
     EXPECT_EQ(hover.Props[piColor].AsInt(), 0);            // only the hover colour changed
-    EXPECT_NE(hover.Props[piFontWeight].AsText(), "bold");  // only colours and decoration count
+    EXPECT_NE(hover.Props[piFontWeight].AsText(), "bold"); // only colours and decoration count
 }
 
 TEST_F(StyleListTest, FontSizeBaseIsTakenBeforeTheRules)

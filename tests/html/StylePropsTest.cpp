@@ -46,7 +46,7 @@ TEST_F(StyleProps, ParseHtmlColor)
         {"Red", true, true, 0x0000FF},
         {"  NAVY ", false, true, 0x800000},
         {"rgb(255, 0, 50%)", true, true, 0x20000FF | (128 << 16)},
-        {"rgb(99999999999, -5, 10.5)", true, true, 0x20000FF},  // saturates, then clamps; 10.5 is no integer
+        {"rgb(99999999999, -5, 10.5)", true, true, 0x20000FF}, // saturates, then clamps; 10.5 is no integer
         {"rgb(1e400%, 0, 0)", true, true, 0x20000FF},
         {"rgb(x%, 1, 2)", true, true, 0x2000000 | (2 << 16) | (1 << 8)},
         {"rgb(1,2", true, false, 0},
@@ -56,7 +56,7 @@ TEST_F(StyleProps, ParseHtmlColor)
         {"#", true, false, 0},
         {"", false, false, 0},
         {"transparent", true, true, NoColor},
-        {"#123456789abcdef0123", true, true, 0x2000000 | 0x2301EF},  // low 24 bits: ef0123
+        {"#123456789abcdef0123", true, true, 0x2000000 | 0x2301EF}, // low 24 bits: ef0123
         {"crimson", true, true, 0x3C14DC},
         {"nosuchcolour", true, false, 0},
     };
@@ -73,7 +73,7 @@ TEST_F(StyleProps, ColorCacheIgnoresNeedHash)
 {
     TColor c = 0;
     ASSERT_TRUE(ParseHtmlColor("ff8000", false, c));
-    EXPECT_TRUE(ParseHtmlColor("ff8000", true, c));  // the one-entry cache answers
+    EXPECT_TRUE(ParseHtmlColor("ff8000", true, c)); // the one-entry cache answers
     EXPECT_EQ(c, 0x20080FF);
     TColor other = 0;
     ASSERT_TRUE(ParseHtmlColor("blue", true, other));
@@ -89,8 +89,11 @@ TEST_F(StyleProps, NamedColorTable)
     struct {
         const char* name;
         TColor value;
-    } rows[] = {{"crimson", 0x3C14DC}, {"aliceblue", 0xFFF8F0}, {"lightgoldenrodyellow", 0xD2FAFA},
-                {"olivedrab", 0x238E6B}, {"silver", 0xC0C0C0}};
+    } rows[] = {{"crimson", 0x3C14DC},
+                {"aliceblue", 0xFFF8F0},
+                {"lightgoldenrodyellow", 0xD2FAFA},
+                {"olivedrab", 0x238E6B},
+                {"silver", 0xC0C0C0}};
     for (const auto& r : rows) {
         bool found = false;
         for (const auto& nc : colors)
@@ -110,9 +113,9 @@ TEST_F(StyleProps, ReadDecimal)
         std::size_t used;
         double value;
     } cases[] = {
-        {"2em", false, 1, 2},     {"2e5px", false, 1, 2},   {"2e5px", true, 3, 2e5}, {".5in", false, 2, 0.5},
-        {"+3", false, 2, 3},      {"-0", false, 2, 0},      {"1.", false, 2, 1},     {"inf", true, 0, 0},
-        {"0x10", true, 1, 0},     {"1,5", true, 1, 1},      {"-.", false, 0, 0},     {"1e", true, 1, 1},
+        {"2em", false, 1, 2},         {"2e5px", false, 1, 2}, {"2e5px", true, 3, 2e5}, {".5in", false, 2, 0.5},
+        {"+3", false, 2, 3},          {"-0", false, 2, 0},    {"1.", false, 2, 1},     {"inf", true, 0, 0},
+        {"0x10", true, 1, 0},         {"1,5", true, 1, 1},    {"-.", false, 0, 0},     {"1e", true, 1, 1},
         {"1e400", true, 5, INFINITY},
     };
     for (const auto& c : cases) {
@@ -143,13 +146,24 @@ TEST_F(StyleProps, ConvertLength)
         int def;
         int want;
     } cases[] = {
-        {"2em", false, 0, 0, 32},       {"50%", false, 400, 0, 200},    {"1in", false, 0, 0, 96},
-        {"auto", false, 0, AutoMarker, AutoMarker},                      {"10", true, 15, 0, 150},
-        {"10", false, 15, 0, 10},       {"2.5px", false, 0, 0, 2},       {"3.5px", false, 0, 0, 4},
-        {"-2.5px", false, 0, 0, -2},    {"12pt", false, 0, 0, 16},       {"2.54cm", false, 0, 0, 96},
-        {"1pc", false, 0, 0, 16},       {"3ex", false, 0, 0, 24},        {"2e5px", false, 0, 7, 7},
-        {"99999999999px", false, 0, 0, 2147483647},                      {"99999999in", false, 0, 0, 2147483647},
-        {"", true, 5, 9, 0},            {"inf", false, 0, 3, 3},
+        {"2em", false, 0, 0, 32},
+        {"50%", false, 400, 0, 200},
+        {"1in", false, 0, 0, 96},
+        {"auto", false, 0, AutoMarker, AutoMarker},
+        {"10", true, 15, 0, 150},
+        {"10", false, 15, 0, 10},
+        {"2.5px", false, 0, 0, 2},
+        {"3.5px", false, 0, 0, 4},
+        {"-2.5px", false, 0, 0, -2},
+        {"12pt", false, 0, 0, 16},
+        {"2.54cm", false, 0, 0, 96},
+        {"1pc", false, 0, 0, 16},
+        {"3ex", false, 0, 0, 24},
+        {"2e5px", false, 0, 7, 7},
+        {"99999999999px", false, 0, 0, 2147483647},
+        {"99999999in", false, 0, 0, 2147483647},
+        {"", true, 5, 9, 0},
+        {"inf", false, 0, 3, 3},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ConvertLength(c.text, c.relative, c.base, c.def, 8, 16), c.want) << c.text;
@@ -162,9 +176,9 @@ TEST_F(StyleProps, ConvertFontSize)
         double base;
         double want;
     } cases[] = {
-        {"150%", 12, 18}, {"larger", 12, 15}, {"smaller", 12, 9}, {"x-large", 30, 24}, {"16px", 12, 12},
-        {"16", 12, 12},   {"2em", 10, 20},    {"1in", 0, 72},     {"bogus", 30, 12},   {"xx-small", 0, 8},
-        {"1pc", 0, 12},   {"2ex", 10, 10},
+        {"150%", 12, 18},  {"larger", 12, 15}, {"smaller", 12, 9}, {"x-large", 30, 24},
+        {"16px", 12, 12},  {"16", 12, 12},     {"2em", 10, 20},    {"1in", 0, 72},
+        {"bogus", 30, 12}, {"xx-small", 0, 8}, {"1pc", 0, 12},     {"2ex", 10, 10},
     };
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(ConvertFontSize(c.text, c.base), c.want) << c.text;
@@ -184,7 +198,7 @@ TEST_F(StyleProps, SetPropertySpecialCases)
     EXPECT_EQ(p.Props[piBackgroundColor], TPropValue(NoColor));
     p.SetPropertyByName("visibility", "hidden");
     EXPECT_EQ(p.GetVisibility(), 1);
-    p.SetPropertyByName("visibility", "collapse");  // ignored
+    p.SetPropertyByName("visibility", "collapse"); // ignored
     EXPECT_EQ(p.GetVisibility(), 1);
     p.SetPropertyByName("no-such-property", "1");
     p.SetPropertyByName("z-index", "7");
@@ -207,15 +221,14 @@ TEST_F(StyleProps, InheritFromCopiesExactlyTheInheritedSlots)
     for (int i = 0; i < PropCount; ++i) {
         if (inherited.count(i)) {
             EXPECT_EQ(child.Props[i], parent.Props[i]) << i;
-        }
-        else if (i >= piMarginTop && i <= piLeft)
+        } else if (i >= piMarginTop && i <= piLeft)
             EXPECT_EQ(child.Props[i], TPropValue(IntNull)) << i;
         else
             EXPECT_NE(child.Props[i], parent.Props[i]) << i;
     }
     EXPECT_EQ(child.RunBackground, 0x123);
     EXPECT_EQ(child.Charset, 204);
-    EXPECT_EQ(child.EmSize, 16);  // through the fake resolver
+    EXPECT_EQ(child.EmSize, 16); // through the fake resolver
     EXPECT_EQ(child.ExSize, 8);
 }
 
@@ -225,7 +238,7 @@ TEST_F(StyleProps, ReinheritHonoursPropSet)
     b.Props[piColor] = int32_t(5);
     b.Props[piTextAlign] = "right";
     a.AssignIfUnset(piColor, int32_t(9));
-    a.AssignIfUnset(piColor, int32_t(10));  // already set: kept
+    a.AssignIfUnset(piColor, int32_t(10)); // already set: kept
     a.Reinherit(b);
     EXPECT_EQ(a.Props[piColor].AsInt(), 9);
     EXPECT_EQ(a.Props[piTextAlign].AsText(), "right");
@@ -238,7 +251,7 @@ TEST_F(StyleProps, ConvertBoxValues)
     p.SetPropertyByName("border-right-style", "solid");
     p.SetPropertyByName("border-bottom-style", "solid");
     p.SetPropertyByName("border-left-style", "solid");
-    p.SetPropertyByName("border-top-width", "10px");  // style none: width 0
+    p.SetPropertyByName("border-top-width", "10px"); // style none: width 0
     p.SetPropertyByName("border-right-width", "thin");
     p.SetPropertyByName("border-bottom-width", "thick");
     p.SetPropertyByName("margin-left", "auto");
@@ -253,7 +266,7 @@ TEST_F(StyleProps, ConvertBoxValues)
     EXPECT_EQ(m[piBorderTopWidth], 0);
     EXPECT_EQ(m[piBorderRightWidth], 2);
     EXPECT_EQ(m[piBorderBottomWidth], 6);
-    EXPECT_EQ(m[piBorderLeftWidth], 4);  // unset
+    EXPECT_EQ(m[piBorderLeftWidth], 4); // unset
     EXPECT_EQ(m[piMarginLeft], AutoMarker);
     EXPECT_EQ(m[piMarginRight], 20);
     EXPECT_EQ(m[piPaddingTop], 3);
@@ -261,7 +274,7 @@ TEST_F(StyleProps, ConvertBoxValues)
     EXPECT_EQ(m[piHeight], 50);
     EXPECT_EQ(m[piWidth], AutoMarker);
     EXPECT_EQ(m[piBackgroundColor], NoColor);
-    EXPECT_EQ(autos, 2);  // the auto margin and the auto width
+    EXPECT_EQ(autos, 2); // the auto margin and the auto width
 
     TBoxValues pad{};
     p.SetPropertyByName("padding-bottom", "30%");
@@ -337,14 +350,14 @@ TEST_F(StyleProps, GetFont)
     EXPECT_TRUE(f.Bold);
     EXPECT_TRUE(f.Italic);
     EXPECT_TRUE(f.StrikeOut);
-    EXPECT_EQ(f.Size, 10);  // halves to even
+    EXPECT_EQ(f.Size, 10); // halves to even
     EXPECT_EQ(f.Name, "Courier New");
 
     p.Props[piFontWeight] = "500";
     p.Props[piFontFamily] = "Nope, Gone";
     f = p.GetFont();
     EXPECT_FALSE(f.Bold);
-    EXPECT_EQ(f.Name, "Gone");  // no match: the last item tried
+    EXPECT_EQ(f.Name, "Gone"); // no match: the last item tried
     p.Props[piFontWeight] = "bold";
     EXPECT_TRUE(p.GetFont().Bold);
 

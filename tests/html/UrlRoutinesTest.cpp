@@ -15,10 +15,10 @@ struct Case2 {
 TEST(UrlRoutines, BaseOfURL)
 {
     const Case2 cases[] = {
-        {"http://h/dir/page.html?x=1/2", "", "http://h/dir/"},  // the query goes before the search
+        {"http://h/dir/page.html?x=1/2", "", "http://h/dir/"}, // the query goes before the search
         {"http://h", "", "http://h/"},
         {"dir\\file.htm", "", "dir\\file.htm/"},
-        {"/", "", "//"},  // a '/' at position 1 is not searched
+        {"/", "", "//"}, // a '/' at position 1 is not searched
         {"  http://h/a/b  ", "", "http://h/a/"},
         {"a/b/c", "", "a/b/"},
         {"", "", "/"},
@@ -34,13 +34,13 @@ TEST(UrlRoutines, JoinURL)
         {"http://h/a/", "/x/y.html", "http://h/x/y.html"},
         {"http://h", "/x.html", "http://h/x.html"},
         {"http://h/a/", "./b/./c", "http://h/a/b/c"},
-        {"http://h/", "../../x", "http://h/x"},  // steps at the root are dropped
+        {"http://h/", "../../x", "http://h/x"}, // steps at the root are dropped
         {"page", "x.html", "page/x.html"},
-        {"http://h/a/b", "c.html", "http://h/a/b/c.html"},  // '/' appended to a base without one
+        {"http://h/a/b", "c.html", "http://h/a/b/c.html"}, // '/' appended to a base without one
         {"http://h/a/", "x.html#frag", "http://h/a/x.html#frag"},
         {"http://h/a/", "x.cgi?q=../1", "http://h/a/x.cgi?q=../1"},
         {"http://h/a/", "  y.html ", "http://h/a/y.html"},
-        {"/root/dir/", "../x", "/root/x"},  // drive-less absolute path: the root is the first '/'
+        {"/root/dir/", "../x", "/root/x"}, // drive-less absolute path: the root is the first '/'
         {"/root/dir/", "/top.html", "/top.html"},
         // Relative bases whose steps run out of segments terminate.
         {"a/../../b", "x", "a/b/x"},
@@ -64,11 +64,11 @@ TEST(UrlRoutines, HTMLPathToLocal)
     const Case2 cases[] = {
         {"file:///C|/dir/my%20page.html", "", "C:\\dir\\my page.html"},
         {"FILE://C|/x.htm", "", "C:\\x.htm"},
-        {"a|b%41", "", "a|bA"},  // no '/': decoding only
-        {"%41bc", "", "%41bc"},  // '%' at position 1 ends decoding
+        {"a|b%41", "", "a|bA"}, // no '/': decoding only
+        {"%41bc", "", "%41bc"}, // '%' at position 1 ends decoding
         {"a%41", "", "aA"},
-        {"a%zz%41", "", "a%zz%41"},  // an invalid escape ends decoding
-        {"a%2541", "", "aA"},  // a decoded '%' is decoded again
+        {"a%zz%41", "", "a%zz%41"}, // an invalid escape ends decoding
+        {"a%2541", "", "aA"},       // a decoded '%' is decoded again
         {"ab%4", "", "ab%4"},
         {"x%4a%4B", "", "xJK"},
         {"/home/u/a%20b.html", "", "\\home\\u\\a b.html"},
@@ -82,7 +82,7 @@ TEST(UrlRoutines, HTMLPathToLocal)
 TEST(UrlRoutines, HTMLPathToLocalPosix)
 {
     const Case2 cases[] = {
-        {"file:///home/u/my%20page.html", "", "/home/u/my page.html"},  // the root '/' stays
+        {"file:///home/u/my%20page.html", "", "/home/u/my page.html"}, // the root '/' stays
         {"FILE://srv/x.htm", "", "srv/x.htm"},
         {"pics/a%2541.gif", "", "pics/aA.gif"},
         {"a|b/c", "", "a|b/c"},

@@ -11,10 +11,11 @@ TEST(Colors, NamesAndHexRoundTrip)
         const char* text;
     };
     const Case cases[] = {
-        {clBlack, "clBlack"},       {clSilver, "clSilver"},       {clWhite, "clWhite"},
-        {clWindow, "clWindow"},     {clInfoBk, "clInfoBk"},       {cl3DDkShadow, "cl3DDkShadow"},
-        {clNone, "clNone"},         {RGB(0, 0x80, 0xFF), "$00FF8000"}, {0x0200FF00, "$0200FF00"},
-        {static_cast<TColor>(0x8000001A), "$8000001A"},
+        {clBlack, "clBlack"},      {clSilver, "clSilver"},
+        {clWhite, "clWhite"},      {clWindow, "clWindow"},
+        {clInfoBk, "clInfoBk"},    {cl3DDkShadow, "cl3DDkShadow"},
+        {clNone, "clNone"},        {RGB(0, 0x80, 0xFF), "$00FF8000"},
+        {0x0200FF00, "$0200FF00"}, {static_cast<TColor>(0x8000001A), "$8000001A"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ColorToString(c.value), c.text);

@@ -7,8 +7,8 @@ TEST(Cp1251, CaseTablesFoldTheUpperHalf)
 {
     struct Case {
         unsigned char lower, upper;
-    } cases[] = {{'a', 'A'}, {'z', 'Z'}, {0xE0, 0xC0}, {0xFF, 0xDF}, {0xB8, 0xA8}, {0x83, 0x81},
-                 {0x90, 0x80}, {0xBC, 0xA3}, {0xB4, 0xA5}, {0xBF, 0xAF}};
+    } cases[] = {{'a', 'A'},   {'z', 'Z'},   {0xE0, 0xC0}, {0xFF, 0xDF}, {0xB8, 0xA8},
+                 {0x83, 0x81}, {0x90, 0x80}, {0xBC, 0xA3}, {0xB4, 0xA5}, {0xBF, 0xAF}};
     for (auto c : cases) {
         EXPECT_EQ(cp1251::Upper(c.lower), c.upper) << int(c.lower);
         EXPECT_EQ(cp1251::Lower(c.upper), c.lower) << int(c.upper);
@@ -33,7 +33,11 @@ TEST(Cp1251, RoundTripsEveryDefinedByte)
 
 TEST(Cp1251, ForeignCharactersBecomeQuestionMarks)
 {
-    EXPECT_EQ(cp1251::FromUtf8("\xE4\xB8\xAD" "x"), "?x");   // a CJK character
-    EXPECT_EQ(cp1251::FromUtf8("\xC3"), "?");                // truncated sequence
-    EXPECT_EQ(cp1251::FromUtf8("\x80" "a"), "?a");           // stray continuation byte
+    EXPECT_EQ(cp1251::FromUtf8("\xE4\xB8\xAD"
+                               "x"),
+              "?x");                          // a CJK character
+    EXPECT_EQ(cp1251::FromUtf8("\xC3"), "?"); // truncated sequence
+    EXPECT_EQ(cp1251::FromUtf8("\x80"
+                               "a"),
+              "?a"); // stray continuation byte
 }

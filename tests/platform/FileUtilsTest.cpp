@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <utime.h>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sys/stat.h>
-#include <utime.h>
 
 namespace {
 
@@ -92,12 +92,8 @@ TEST(FileUtils, ExpandFileName)
     struct Case {
         std::string name, expected;
     } cases[] = {
-        {"a.txt", cwd + "/a.txt"},
-        {"./x/../b", cwd + "/b"},
-        {"/a//b/./c/", "/a/b/c/"},
-        {"/../..", "/"},
-        {"/a/b/..", "/a"},
-        {"", ""},
+        {"a.txt", cwd + "/a.txt"}, {"./x/../b", cwd + "/b"}, {"/a//b/./c/", "/a/b/c/"},
+        {"/../..", "/"},           {"/a/b/..", "/a"},        {"", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ExpandFileName(c.name), c.expected) << c.name;
@@ -149,11 +145,21 @@ TEST(FileUtils, WildcardsFollowTheEnumerationRules)
         const char* mask;
         bool match;
     } cases[] = {
-        {"a.txt", "*.txt", true},   {"A.TXT", "*.txt", true},  {"a.txt2", "*.txt", false},
-        {"readme", "*.*", true},    {"a.b.c", "*.*", true},    {"readme", "read*.*", true},
-        {"a.txt", "?.txt", true},   {"ab.txt", "?.txt", false}, {"abc", "a*c", true},
-        {"abcbc", "a*bc", true},    {"ab", "a*c", false},      {"x", "", false},
-        {"x", "*", true},           {"", "*", true},           {"aaaaaaaaaaaaaaaaaaab", "*a*a*a*a*a*c", false},
+        {"a.txt", "*.txt", true},
+        {"A.TXT", "*.txt", true},
+        {"a.txt2", "*.txt", false},
+        {"readme", "*.*", true},
+        {"a.b.c", "*.*", true},
+        {"readme", "read*.*", true},
+        {"a.txt", "?.txt", true},
+        {"ab.txt", "?.txt", false},
+        {"abc", "a*c", true},
+        {"abcbc", "a*bc", true},
+        {"ab", "a*c", false},
+        {"x", "", false},
+        {"x", "*", true},
+        {"", "*", true},
+        {"aaaaaaaaaaaaaaaaaaab", "*a*a*a*a*a*c", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(MatchesWildcard(c.name, c.mask), c.match) << c.name << " " << c.mask;

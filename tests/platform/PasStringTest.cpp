@@ -19,8 +19,8 @@ TEST(PasString, PiecesClampAtTheEdges)
         const char* s;
         int index, count;
         const char* expected;
-    } copies[] = {{"hello", 1, 2, "he"}, {"hello", 0, 2, "he"},  {"hello", -5, 3, "hel"}, {"hello", 5, 9, "o"},
-                  {"hello", 6, 1, ""},   {"hello", 2, 0, ""},    {"hello", 2, -1, ""},    {"", 1, 1, ""}};
+    } copies[] = {{"hello", 1, 2, "he"}, {"hello", 0, 2, "he"}, {"hello", -5, 3, "hel"}, {"hello", 5, 9, "o"},
+                  {"hello", 6, 1, ""},   {"hello", 2, 0, ""},   {"hello", 2, -1, ""},    {"", 1, 1, ""}};
     for (const auto& c : copies)
         EXPECT_EQ(Copy(c.s, c.index, c.count), c.expected) << c.s << " " << c.index << " " << c.count;
 
@@ -28,8 +28,11 @@ TEST(PasString, PiecesClampAtTheEdges)
         const char* s;
         int index, count;
         const char* expected;
-    } deletes[] = {{"hello", 2, 2, "hlo"}, {"hello", 0, 2, "hello"}, {"hello", 6, 1, "hello"},
-                   {"hello", 4, 99, "hel"}, {"", 1, 1, ""}};
+    } deletes[] = {{"hello", 2, 2, "hlo"},
+                   {"hello", 0, 2, "hello"},
+                   {"hello", 6, 1, "hello"},
+                   {"hello", 4, 99, "hel"},
+                   {"", 1, 1, ""}};
     for (const auto& c : deletes) {
         std::string s = c.s;
         Delete(s, c.index, c.count);
@@ -143,15 +146,20 @@ TEST(PasString, RealsReadAndWriteWithFifteenDigits)
         double value;
         const char* text;
     } cases[] = {
-        {0, "0"},          {1, "1"},
-        {-2.5, "-2.5"},    {0.1 + 0.2, "0.3"},
+        {0, "0"},
+        {1, "1"},
+        {-2.5, "-2.5"},
+        {0.1 + 0.2, "0.3"},
         {1.0 / 3, "0.333333333333333"},
         {123456789012345.0, "123456789012345"},
-        {1e15, "1E15"},    {1.5e20, "1.5E20"},
-        {0.0001, "0.0001"}, {0.00001, "1E-5"},
+        {1e15, "1E15"},
+        {1.5e20, "1.5E20"},
+        {0.0001, "0.0001"},
+        {0.00001, "1E-5"},
         {-1.25e-7, "-1.25E-7"},
         {2.0 / 3, "0.666666666666667"},
-        {INFINITY, "INF"}, {-INFINITY, "-INF"},
+        {INFINITY, "INF"},
+        {-INFINITY, "-INF"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FloatToStr(c.value), c.text);
@@ -161,11 +169,12 @@ TEST(PasString, RealsReadAndWriteWithFifteenDigits)
         const char* text;
         bool ok;
         double value;
-    } reads[] = {{"1.5", true, 1.5}, {" -2e3 ", true, -2000}, {".5", true, 0.5}, {"5.", true, 5},
-                 {"1E-2", true, 0.01}, {"+3", true, 3},       {"", false, 0},    {".", false, 0},
-                 {"1e", false, 0},   {"inf", false, 0},       {"nan", false, 0}, {"0x10", false, 0},
-                 {"1,5", false, 0},  {"1e999", false, 0}, {"-1e999", false, 0}, {"1e-999", true, 0},
-                 {"0.0001e-400", true, 0}, {"12345e-320", true, 12345e-320}};
+    } reads[] = {{"1.5", true, 1.5},  {" -2e3 ", true, -2000},  {".5", true, 0.5},
+                 {"5.", true, 5},     {"1E-2", true, 0.01},     {"+3", true, 3},
+                 {"", false, 0},      {".", false, 0},          {"1e", false, 0},
+                 {"inf", false, 0},   {"nan", false, 0},        {"0x10", false, 0},
+                 {"1,5", false, 0},   {"1e999", false, 0},      {"-1e999", false, 0},
+                 {"1e-999", true, 0}, {"0.0001e-400", true, 0}, {"12345e-320", true, 12345e-320}};
     for (const auto& c : reads) {
         double v = -1;
         EXPECT_EQ(TryStrToFloat(c.text, v), c.ok) << c.text;

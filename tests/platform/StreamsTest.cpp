@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -155,10 +155,11 @@ TEST(Streams, ASafeWriteThatFailsKeepsTheOldFileAndLeavesNothing)
     const std::string name = dir / "kept.txt";
     std::ofstream(name) << "old";
     chmod(name.c_str(), 0640);
-    EXPECT_THROW(core::WriteFileSafely(name, [](TStream& Out) {
-                     Out.WriteBuffer("half", 4);
-                     throw EWriteError("Stream write error");
-                 }),
+    EXPECT_THROW(core::WriteFileSafely(name,
+                                       [](TStream& Out) {
+                                           Out.WriteBuffer("half", 4);
+                                           throw EWriteError("Stream write error");
+                                       }),
                  EWriteError);
     std::ifstream in(name);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
-#include <sys/stat.h>
 
 namespace {
 
@@ -147,7 +147,7 @@ TEST(StringList, SortedListsFollowTheDuplicatesRule)
         l.Add(s);
     int index = -1;
     ASSERT_TRUE(l.Find("B", index));
-    EXPECT_EQ(index, 1); // the first of the equal items
+    EXPECT_EQ(index, 1);                               // the first of the equal items
     EXPECT_EQ(Lines(l), (V{"a", "b", "B", "b", "c"})); // equal items keep their order of arrival
 
     TStringList strict;
@@ -181,7 +181,8 @@ TEST(StringList, SortingAndCaseSensitivity)
 
     TStringList n;
     n.SetText("10\n9\n100");
-    n.CustomSort([](TStringList* list, int a, int b) { return std::stoi(list->Strings(a)) - std::stoi(list->Strings(b)); });
+    n.CustomSort(
+        [](TStringList* list, int a, int b) { return std::stoi(list->Strings(a)) - std::stoi(list->Strings(b)); });
     EXPECT_EQ(Lines(n), (V{"9", "10", "100"}));
     // A comparison that contradicts itself must not break the list.
     n.SetText("1\n2\n3\n4\n5\n6\n7");

@@ -42,7 +42,7 @@ TEST(Variant, Conversions)
     } cases[] = {
         {Variant(), "", 0, 0, false},
         {Variant(42), "42", 42, 42, true},
-        {Variant(2.5), "2.5", 2, 2.5, true},  // halves round to even
+        {Variant(2.5), "2.5", 2, 2.5, true}, // halves round to even
         {Variant(3.5), "3.5", 4, 3.5, true},
         {Variant(-2.5), "-2.5", -2, -2.5, true},
         {Variant(true), "True", -1, -1, true},
@@ -178,21 +178,16 @@ TEST(Variant, Comparison)
         Variant a, b;
         int order;
     } cases[] = {
-        {null, null, 0},
-        {null, -1000, -1},
-        {"", null, 1},
-        {"abc", "abd", -1},
-        {"B", "a", -1},   // byte order: letter case counts
+        {null, null, 0},   {null, -1000, -1},
+        {"", null, 1},     {"abc", "abd", -1},
+        {"B", "a", -1},    // byte order: letter case counts
         {"ab", "abc", -1}, // a proper prefix first
         {"\xE0", "z", 1},  // bytes compare unsigned
         {"10", 9, 1},      // a string against a number compares numbers
         {"10", "9", -1},   // two strings compare as text
-        {2, 2.0, 0},
-        {true, -1, 0},
-        {false, true, 1},
-        {Variant::FromDate(5), 4.5, 1},
-        {"true", true, 0},
-        {2147483647, 2147483647.5, -1},
+        {2, 2.0, 0},       {true, -1, 0},
+        {false, true, 1},  {Variant::FromDate(5), 4.5, 1},
+        {"true", true, 0}, {2147483647, 2147483647.5, -1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(VarCompare(c.a, c.b), c.order) << Show(c.a) << " vs " << Show(c.b);

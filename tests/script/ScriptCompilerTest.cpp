@@ -18,30 +18,34 @@ TEST(ScriptCompiler, BindingRulesAndLiterals)
         {"", ""},
         {"  (* only a comment *)  \r\n ", ""},
         {"1 2", "0: push int 1\n1: push int 2\n"},
-        {"12 -5 +7 $1F xff 0x10 0X10 010", "0: push int 12\n1: push int -5\n2: push int 7\n3: push int 31\n"
-                                           "4: push int 255\n5: push int 16\n6: push int 16\n7: push int 10\n"},
+        {"12 -5 +7 $1F xff 0x10 0X10 010",
+         "0: push int 12\n1: push int -5\n2: push int 7\n3: push int 31\n"
+         "4: push int 255\n5: push int 16\n6: push int 16\n7: push int 10\n"},
         {"1.5 1e3", "0: push real 1.5\n1: push real 1000\n"},
         {"2024-03-31 2024/3/31", "0: push date 45382\n1: push date 45382\n"},
         {"\"a 'b'\" 'c \"d\"' [x 'y' \"z\"]", "0: push 'a 'b''\n1: push 'c \"d\"'\n2: push 'x 'y' \"z\"'\n"},
-        {"'a'1", "0: push 'a'\n1: push int 1\n"},                    // the closing quote ends the token
-        {"1(*x*)2", "0: push int 12\n"},                             // a comment joins its neighbours
-        {"'x (* y *) z'", "0: push 'x  z'\n"},                       // comments ignore quotes
-        {"(*) 5", "0: push int 5\n"},                                // "(*)" is a whole comment
-        {"((*x*)*y*) 3", "0: push int 3\n"},                         // "(" left over pairs with "*"
+        {"'a'1", "0: push 'a'\n1: push int 1\n"}, // the closing quote ends the token
+        {"1(*x*)2", "0: push int 12\n"},          // a comment joins its neighbours
+        {"'x (* y *) z'", "0: push 'x  z'\n"},    // comments ignore quotes
+        {"(*) 5", "0: push int 5\n"},             // "(*)" is a whole comment
+        {"((*x*)*y*) 3", "0: push int 3\n"},      // "(" left over pairs with "*"
         {"1\r\n2", "0: push int 1\n1: push int 2\n"},
         {"dup ^ --", "0: dup\n1: ^\n2: --\n"},
-        {":x.get :X.set[] >v.set )s.get ^o.set.p.q %p", "0: :x.get\n1: :X.set[]\n2: >v.set\n3: )s.get\n"
-                                                       "4: ^o.set.p.q\n5: % p\n"},
+        {":x.get :X.set[] >v.set )s.get ^o.set.p.q %p",
+         "0: :x.get\n1: :X.set[]\n2: >v.set\n3: )s.get\n"
+         "4: ^o.set.p.q\n5: % p\n"},
         {"?t.a.b _d.get &f.open set.do html.tags", "0: ?t.a.b\n1: _d.get\n2: &f.open\n3: set.do\n4: html.tags\n"},
         {"true if 1 else 2 endif", "0: true\n1: if -> 4\n2: push int 1\n3: else -> 6\n4: push int 2\n5: endif\n"},
         {"repeat false until", "0: repeat\n1: false\n2: until -> 0\n"},
-        {"true if 1", "0: true\n1: if -> end\n2: push int 1\n"},     // never closed: jumps to the end
+        {"true if 1", "0: true\n1: if -> end\n2: push int 1\n"}, // never closed: jumps to the end
         {"sq= dup * ; 3 SQ", "0: define sq -> 4\n1: dup\n2: *\n3: ;\n4: push int 3\n5: call SQ -> 1\n"},
-        {"f= f ; f", "0: define f -> 3\n1: call f -> 1\n2: ;\n3: call f -> 1\n"},   // recursion
-        {"nan= 1 ; nan inf= 2 ; inf", "0: define nan -> 3\n1: push int 1\n2: ;\n3: call nan -> 1\n"
-                                      "4: define inf -> 7\n5: push int 2\n6: ;\n7: call inf -> 5\n"},
-        {"a= 1 ; a= 2 ; a", "0: define a -> 3\n1: push int 1\n2: ;\n3: define a -> 6\n4: push int 2\n5: ;\n"
-                            "6: call a -> 1\n"},                     // the first definition wins
+        {"f= f ; f", "0: define f -> 3\n1: call f -> 1\n2: ;\n3: call f -> 1\n"}, // recursion
+        {"nan= 1 ; nan inf= 2 ; inf",
+         "0: define nan -> 3\n1: push int 1\n2: ;\n3: call nan -> 1\n"
+         "4: define inf -> 7\n5: push int 2\n6: ;\n7: call inf -> 5\n"},
+        {"a= 1 ; a= 2 ; a",
+         "0: define a -> 3\n1: push int 1\n2: ;\n3: define a -> 6\n4: push int 2\n5: ;\n"
+         "6: call a -> 1\n"}, // the first definition wins
     };
     for (const Case& c : cases)
         EXPECT_EQ(Listing(c.text), c.listing) << c.text;
@@ -51,10 +55,10 @@ TEST(ScriptCompiler, ErrorTexts)
 {
     const Case cases[] = {
         {"foo 1 2", "error: undefined word \"foo\" near 1 2"},
-        {"DUP", "error: undefined word \"DUP\" near "},              // keywords are case-sensitive
-        {"1\n2 3", "error: undefined word \"1\n2\" near 3"},         // a lone LF joins the words
+        {"DUP", "error: undefined word \"DUP\" near "},      // keywords are case-sensitive
+        {"1\n2 3", "error: undefined word \"1\n2\" near 3"}, // a lone LF joins the words
         {"1\t2", "error: undefined word \"1\t2\" near "},
-        {"a 1= ;", "error: undefined word \"a\" near 1= ;"},         // definition after use
+        {"a 1= ;", "error: undefined word \"a\" near 1= ;"}, // definition after use
         {"1 \"abc", "error: unterminated string near \"abc"},
         {"'ab", "error: unterminated string near 'ab"},
         {"[abc d", "error: unterminated block near [abc d"},
@@ -93,7 +97,7 @@ TEST(ScriptCompiler, UnmatchedPairsCompileAndRunSafely)
     // "until" may close an "if": it compiles, and the run must stay inside the program.
     // The "until" jumps back to the "if", which takes one more condition than the loop leaves.
     EXPECT_EQ(scripttest::Run("0 :n.set true if :n.1+ :n.get 3 >= until :n.get"), "error: stack underflow");
-    EXPECT_EQ(scripttest::Run("true if 'a' false false until 'b'"), "'a'");  // if pops false: to the end
+    EXPECT_EQ(scripttest::Run("true if 'a' false false until 'b'"), "'a'"); // if pops false: to the end
     EXPECT_EQ(scripttest::Run("false if 1 else 2"), "int 2");
     EXPECT_EQ(scripttest::Run("true if 1 else 2"), "int 1");
 }

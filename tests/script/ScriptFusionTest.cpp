@@ -40,8 +40,8 @@ script::Program Compiled(const std::string& text)
 {
     script::Program program;
     std::vector<std::string> includes;
-    script::CompileScript(text, script::PrepareOptions{nullptr, 1, std::chrono::steady_clock::now() + 10s},
-                          includes, program);
+    script::CompileScript(text, script::PrepareOptions{nullptr, 1, std::chrono::steady_clock::now() + 10s}, includes,
+                          program);
     return program;
 }
 
@@ -63,7 +63,7 @@ int FusedCount(const script::Program& program)
 // Runs program on a fresh component's state with a wall-clock limit, as Execute would.
 Outcome RunProgram(const script::Program& program, std::chrono::milliseconds limit, int prefill = 0)
 {
-    TtavScript host;  // the platform services: a colour dialog answers "cancelled" (Null)
+    TtavScript host; // the platform services: a colour dialog answers "cancelled" (Null)
     script::ScriptState& st = host.State();
     st.ClearStacks();
     st.variables.Reset(program.variableNames);
@@ -89,7 +89,7 @@ Outcome RunProgram(const script::Program& program, std::chrono::milliseconds lim
 
 struct Case {
     const char* text;
-    int prefill;  // values already on the stack
+    int prefill; // values already on the stack
     const char* error;
 };
 
@@ -136,7 +136,7 @@ TEST(ScriptFusion, FusedRunsMatchTheAtomByAtomRun)
     // The cases above do exercise the fused path.
     EXPECT_EQ(FusedCount(Compiled("0 :i.set repeat :i.1+ :i.get 10 >= until")), 2);
     EXPECT_EQ(FusedCount(Compiled("1 2 < if endif")), 1);
-    EXPECT_EQ(FusedCount(Compiled(":x.get 1.5 < if endif")), 1);  // a real literal: compare-branch only
+    EXPECT_EQ(FusedCount(Compiled(":x.get 1.5 < if endif")), 1); // a real literal: compare-branch only
     EXPECT_EQ(FusedCount(Compiled("1 2 + if endif")), 0);
 }
 
@@ -151,7 +151,7 @@ TEST(ScriptFusion, FusedLoopsStillTimeOut)
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(scripttest::Run(s, text), "error: Script timed out after 1 seconds") << text;
         EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << text;
-        EXPECT_EQ(s.State().Depth(), 0) << text;  // the fused steps left nothing behind
+        EXPECT_EQ(s.State().Depth(), 0) << text; // the fused steps left nothing behind
     }
 }
 
@@ -162,8 +162,8 @@ TEST(ScriptFusion, RandomProgramsAgree)
         "0", "1", "2", "-1", "3", "2147483647", "-2147483648", "1.5", "'2'", "'a'", "true", ":x.get", ":y.get",
     };
     const char* const words[] = {
-        "=", "<>", "<", "<=", ">", ">=", "+", "-", "dup", "drop", "swap", ":x.set", ":x.1+", ":x.1-", ":y.set",
-        "'' :y.set",
+        "=",   "<>",   "<",    "<=",     ">",     ">=",    "+",      "-",
+        "dup", "drop", "swap", ":x.set", ":x.1+", ":x.1-", ":y.set", "'' :y.set",
     };
     const char* const comparisons[] = {"=", "<>", "<", "<=", ">", ">="};
     std::mt19937 rng(5);
@@ -171,14 +171,21 @@ TEST(ScriptFusion, RandomProgramsAgree)
     int compared = 0;
     for (int round = 0; round < 1000; ++round) {
         std::string text = "0 :x.set ";
-        std::vector<char> open;  // 'i' an "if", 'e' its "else", 'r' a "repeat"
+        std::vector<char> open; // 'i' an "if", 'e' its "else", 'r' a "repeat"
         const int length = 3 + static_cast<int>(rng() % 16);
         for (int k = 0; k < length; ++k) {
             switch (rng() % 9) {
-            case 0: case 1: text += pick(operands); break;
+            case 0:
+            case 1: text += pick(operands); break;
             case 2: text += pick(words); break;
-            case 3: text += pick(operands) + pick(operands) + pick(comparisons) + "if "; open.push_back('i'); break;
-            case 4: text += "repeat "; open.push_back('r'); break;
+            case 3:
+                text += pick(operands) + pick(operands) + pick(comparisons) + "if ";
+                open.push_back('i');
+                break;
+            case 4:
+                text += "repeat ";
+                open.push_back('r');
+                break;
             case 5:
                 if (!open.empty() && open.back() == 'i') {
                     text += "else ";
@@ -208,8 +215,8 @@ TEST(ScriptFusion, RandomProgramsAgree)
         Outcome b = RunProgram(WithoutFusion(fused), 20ms);
         const bool timedA = a.error.starts_with("Script timed out"), timedB = b.error.starts_with("Script timed out");
         if (timedA && timedB)
-            continue;  // endless either way; where each stopped depends on the clock
-        if (timedA != timedB) {  // a busy machine may have stalled one of them: try again with time to spare
+            continue;           // endless either way; where each stopped depends on the clock
+        if (timedA != timedB) { // a busy machine may have stalled one of them: try again with time to spare
             a = RunProgram(fused, 2s);
             b = RunProgram(WithoutFusion(fused), 2s);
         }

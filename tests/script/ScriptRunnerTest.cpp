@@ -15,9 +15,9 @@ class ScriptRunnerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        root_ = fs::temp_directory_path() /
-                ("tavrun-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root_ =
+            fs::temp_directory_path() / ("tavrun-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                         "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(root_ / "scripts");
         fs::create_directories(root_ / "user");
     }
@@ -42,11 +42,9 @@ TEST_F(ScriptRunnerTest, RunsAFileAndGivesItsResultText)
         const char* text;
     };
     const Case cases[] = {
-        {"1 2 +", true, "3"},
-        {"'a' 'b' +", true, "ab"},
-        {"1 1 =", true, "True"},
-        {"", false, ""},     // empty stack: Null, nothing printed
-        {"''", true, ""},    // an empty string is printed as an empty line
+        {"1 2 +", true, "3"},    {"'a' 'b' +", true, "ab"},
+        {"1 1 =", true, "True"}, {"", false, ""}, // empty stack: Null, nothing printed
+        {"''", true, ""},                         // an empty string is printed as an empty line
     };
     for (const Case& c : cases) {
         const std::string file = Write("scripts/run.tav", c.script);
@@ -60,7 +58,7 @@ TEST_F(ScriptRunnerTest, IncludesComeFromTheScriptFolderThenTheUserFolder)
 {
     Write("scripts/near.tav", "10 ");
     Write("user/lib.tav", "5 ");
-    Write("user/near.tav", "1000 ");  // shadowed by the script's own folder
+    Write("user/near.tav", "1000 "); // shadowed by the script's own folder
     const std::string file = Write("scripts/main.tav", "$$near; $$lib; +");
     EXPECT_EQ(script::RunScriptFile(file, User()).AsInteger(), 15);
 }

@@ -18,7 +18,7 @@ TEST(ScriptVariables, InternalMethods)
     const Case cases[] = {
         {":x.get", "error: variable x not defined"},
         {"1 :x.set :x.1+ :x.1+ :x.get", "int 3"},
-        {"1 :x.set :X.1+ :x.get", "int 2"},  // one variable whatever the case
+        {"1 :x.set :X.1+ :x.get", "int 2"}, // one variable whatever the case
         {"1 :x.set :x.1-?0", "true"},
         {"1 :x.set :x.1-?0 drop :x.get", "int 0"},
         {"5 :x.set :x.1-?0", "false"},
@@ -55,8 +55,8 @@ TEST(ScriptVariables, InternalMethods)
         {"'\"x\"\"y\",z' :a.split[] 1 :a.get[]", "'z'"},
         {"'' :a.split[]", "error: internal variable a can not split empty string"},
         {"'  ' :a.split[]", "error: internal variable a can not split empty string"},
-        {"'a' :a.split[]", "null"},  // split pushes nothing
-        {"1 :\xC0\xC1.set :\xE0\xE1.1+ :\xC0\xE1.get", "int 2"},  // Cyrillic names ignore case too
+        {"'a' :a.split[]", "null"},                              // split pushes nothing
+        {"1 :\xC0\xC1.set :\xE0\xE1.1+ :\xC0\xE1.get", "int 2"}, // Cyrillic names ignore case too
         {"\xEA\xE2= 3 ; \xCA\xC2", "int 3"},
     };
     for (const Case& c : cases)
@@ -82,7 +82,7 @@ protected:
         if (name.starts_with("no"))
             return;
         if (name == "unset") {
-            handled = true;  // answered without a value: Unassigned
+            handled = true; // answered without a value: Unassigned
             return;
         }
         value = vars.count(name) ? vars[name] : Variant(std::string("<" + name + ">"));
@@ -97,16 +97,22 @@ protected:
     }
     void WireAll()
     {
-        s.onGetVariable = [this](TObject*, const std::string& n, Variant& v, bool& h, std::string& e) { Answer(n, v, h, e); };
-        s.onSetVariable = [this](TObject*, const std::string& n, const Variant& v, bool& h, std::string& e) { Take(n, v, h, e); };
-        s.onGetSystem = [this](TObject*, const std::string& n, const std::string& p, Variant& v, bool& h, std::string& e) {
+        s.onGetVariable = [this](TObject*, const std::string& n, Variant& v, bool& h, std::string& e) {
+            Answer(n, v, h, e);
+        };
+        s.onSetVariable = [this](TObject*, const std::string& n, const Variant& v, bool& h, std::string& e) {
+            Take(n, v, h, e);
+        };
+        s.onGetSystem = [this](TObject*, const std::string& n, const std::string& p, Variant& v, bool& h,
+                               std::string& e) {
             lastPrompt = p;
             Answer(n, v, h, e);
         };
-        s.onSetSystem = [this](TObject*, const std::string& n, const Variant& v, bool& h, std::string& e) { Take(n, v, h, e); };
-        s.onGetObject = [this](TObject*, const std::string& o, const std::string& m, Variant& v, bool& h, std::string& e) {
-            Answer(o + "." + m, v, h, e);
+        s.onSetSystem = [this](TObject*, const std::string& n, const Variant& v, bool& h, std::string& e) {
+            Take(n, v, h, e);
         };
+        s.onGetObject = [this](TObject*, const std::string& o, const std::string& m, Variant& v, bool& h,
+                               std::string& e) { Answer(o + "." + m, v, h, e); };
         s.onSetObject = [this](TObject*, const std::string& o, const std::string& m, const Variant& v, bool& h,
                                std::string& e) { Take(o + "." + m, v, h, e); };
     }
@@ -117,9 +123,9 @@ TEST_F(Host, WithoutHandlers)
 {
     const Case cases[] = {
         {">v.get", "error: Variable v not defined"},
-        {"1 >v.set", "null"},  // dropped silently, and consumed
+        {"1 >v.set", "null"}, // dropped silently, and consumed
         {"'p' )s.get", "error: System s not defined"},
-        {"1 )s.set", "int 1"},  // left on the stack
+        {"1 )s.set", "int 1"}, // left on the stack
         {"^o.get.p", "error: Object variable o not defined"},
         {"1 ^o.set.p", "int 1"},
         {"^o.m", "error: missing object method or property specifier in o.m"},
@@ -157,7 +163,7 @@ TEST_F(Host, HandledRefusedAndThrowing)
         {"1 ^boom.set.p", "int 1"},
         {">unset.get", "unassigned"},
         {">unset.get 1 =", "error: Invalid variant operation"},
-        {">unset.get 1 +", "error: Invalid variant operation"},  // the host is asked about "boom.p", which it serves
+        {">unset.get 1 +", "error: Invalid variant operation"}, // the host is asked about "boom.p", which it serves
     };
     for (const Case& c : cases)
         EXPECT_EQ(R(c.text), c.result) << c.text;
@@ -168,7 +174,7 @@ TEST_F(Host, HandledRefusedAndThrowing)
 
 TEST(ScriptVariables, NullValueIsUndefined)
 {
-    TtavScript s;  // the platform services: the colour dialog answers "cancelled" (Null)
+    TtavScript s; // the platform services: the colour dialog answers "cancelled" (Null)
     EXPECT_EQ(scripttest::Run(s, "dlgcolor :x.set :x.get"), "error: variable x not defined");
     EXPECT_EQ(scripttest::Run(s, "dlgcolor 0 <"), "true");
 }

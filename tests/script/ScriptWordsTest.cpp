@@ -70,7 +70,7 @@ TEST(ScriptWords, Comparisons)
         {"true -1 =", "true"},
         {"'x' 1 =", "error: Could not convert variant of type (String) into type (Double)"},
     });
-    TtavScript s;  // platform services: a cancelled colour dialog gives Null
+    TtavScript s; // platform services: a cancelled colour dialog gives Null
     EXPECT_EQ(scripttest::Run(s, "dlgcolor dlgcolor ="), "true");
     EXPECT_EQ(scripttest::Run(s, "dlgcolor -5 <"), "true");
     EXPECT_EQ(scripttest::Run(s, "dlgcolor 1 +"), "null");
@@ -147,7 +147,7 @@ TEST(ScriptWords, Strings)
         {"'  a ' trimright", "'  a'"},
         {"'a' 'b' comparestr 0 <", "true"},
         {"'A' 'a' comparetext", "int 0"},
-        {"'it''s' quote", "'s'"},  // two tokens: 'it' and 's'
+        {"'it''s' quote", "'s'"}, // two tokens: 'it' and 's'
         {"\"it's\" quote", "'it\"s'"},
         {"crlf", "'\r\n'"},
         {"'Hello World' 'world' like", "true"},
@@ -168,7 +168,7 @@ TEST(ScriptWords, SetTest)
     Check({
         {"5 '1..3 5' in", "true"},
         {"4 '1..3 5' in", "false"},
-        {"2 ' 1 .. 3 ' in", "false"},  // blanks cut items: "1", "..", "3"
+        {"2 ' 1 .. 3 ' in", "false"}, // blanks cut items: "1", "..", "3"
         {"2 '1..3' in", "true"},
         {"'b' 'a..c' in", "true"},
         {"'B' 'a..c' in", "false"},
@@ -218,7 +218,7 @@ TEST_F(FileWords, FilesFoldersAndVariables)
     EXPECT_EQ(R("'%a.txt' :nov.load"), "error: variable nov not defined");
     EXPECT_EQ(R("'a longer text' :v.set '%c.dat' :v.save 'new' :v.set '%c.dat' :v.save '' :w.set '%c.dat' :w.load "
                 ":w.get"),
-              "'new'");  // replaced whole, no tail of the old content
+              "'new'"); // replaced whole, no tail of the old content
     EXPECT_EQ(R("'%' '*.txt' files"), "'" + dir.string() + "/a.txt\r\n'");
     const std::string d = dir.string();
     EXPECT_EQ(R("'" + d + "/a.txt' fileexists"), "true");
@@ -226,7 +226,7 @@ TEST_F(FileWords, FilesFoldersAndVariables)
     EXPECT_EQ(R("'" + d + "/b.txt' deletefile '" + d + "/b.txt' fileexists"), "false");
     EXPECT_EQ(R("'" + d + "/sub' createdir '" + d + "/sub' directoryexists"), "true");
     EXPECT_EQ(R("'" + d + "/sub' removedir '" + d + "/sub' directoryexists"), "false");
-    EXPECT_EQ(R("'" + d + "/nowhere/x' removedir 'ok'"), "'ok'");  // failures are silent
+    EXPECT_EQ(R("'" + d + "/nowhere/x' removedir 'ok'"), "'ok'"); // failures are silent
     EXPECT_EQ(R("'" + d + "/nowhere' chdir").substr(0, 7), "error: ");
     EXPECT_EQ(R("'' :v.set '" + d + "/nowhere/x.txt' :v.save").substr(0, 7), "error: ");
 }

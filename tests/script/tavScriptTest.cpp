@@ -42,7 +42,7 @@ TEST(tavScript, StacksAndControlWords)
         {"sq= dup * ; 5 sq sq", "int 625"},
         {"fact= dup 1 <= if drop 1 else dup 1 - fact * endif ; 10 fact", "int 3628800"},
         {"fib= dup 2 < if else dup 1 - fib swap 2 - fib + endif ; 15 fib", "int 610"},
-        {"body= 'inside' ; 'outside'", "'outside'"},  // a body in the main flow is skipped
+        {"body= 'inside' ; 'outside'", "'outside'"}, // a body in the main flow is skipped
         {"loop= loop ; loop", "error: return stack overflow"},
         {"true if 1", "int 1"},
         {"false if 1", "null"},
@@ -79,7 +79,7 @@ TEST(tavScript, FailedCompileNeverRunsAPartialProgram)
     };
     const std::string bad = "1 >x.set nosuchword";
     EXPECT_EQ(scripttest::Run(s, bad), "error: undefined word \"nosuchword\" near ");
-    EXPECT_EQ(scripttest::Run(s, bad), "error: undefined word \"nosuchword\" near ");  // same text again
+    EXPECT_EQ(scripttest::Run(s, bad), "error: undefined word \"nosuchword\" near "); // same text again
     EXPECT_EQ(sets, 0);
     EXPECT_EQ(scripttest::Run(s, "2 >x.set 5"), "int 5");
     EXPECT_EQ(sets, 1);

@@ -1,6 +1,6 @@
 // Test entry for the visual tests: one QApplication for the whole run (offscreen by default).
-#include <QApplication>
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <cstdlib>
 
 int main(int argc, char** argv)

@@ -18,19 +18,16 @@ class IniFile32Test : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("kovra_ini_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ =
+            std::filesystem::temp_directory_path() / ("kovra_ini_" + std::to_string(::getpid()) + "_" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
         path_ = (dir_ / "k.ini").string();
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
 
-    void Write(const std::string& bytes)
-    {
-        std::ofstream(path_, std::ios::binary) << bytes;
-    }
+    void Write(const std::string& bytes) { std::ofstream(path_, std::ios::binary) << bytes; }
     std::string Read() const
     {
         std::ifstream in(path_, std::ios::binary);
@@ -62,19 +59,20 @@ TEST_F(IniFile32Test, NewKeyGoesDirectlyAboveTheNextHeader)
 
 TEST_F(IniFile32Test, SectionAndKeyRules)
 {
-    Write("[settings]\r\nlastfile=low\r\n  Key  =  spaced value  \r\nempty=\r\nempty=later\r\n"
-          ";c=comment\r\n[ Other ]\r\nq=1\r\n[Other]\r\nq=2\r\n");
+    Write(
+        "[settings]\r\nlastfile=low\r\n  Key  =  spaced value  \r\nempty=\r\nempty=later\r\n"
+        ";c=comment\r\n[ Other ]\r\nq=1\r\n[Other]\r\nq=2\r\n");
     TIniFile32 ini(path_);
     struct Case {
         const char *section, *key, *expected;
     } cases[] = {
-        {"Settings", "lastfile", "low"},       // header compared without case
-        {"Settings", "lastFile", "def"},       // keys compared with case
-        {"Settings", "Key", "spaced value"},   // blanks around key and value dropped
-        {"Settings", "empty", "def"},          // an empty value reads as the default; the walk stops there
-        {"Settings", ";c", "comment"},         // no comment syntax
-        {"Settings", "q", "def"},              // "[ Other ]" still ends the section
-        {"Other", "q", "2"},                   // "[ Other ]" is not found by name
+        {"Settings", "lastfile", "low"},     // header compared without case
+        {"Settings", "lastFile", "def"},     // keys compared with case
+        {"Settings", "Key", "spaced value"}, // blanks around key and value dropped
+        {"Settings", "empty", "def"},        // an empty value reads as the default; the walk stops there
+        {"Settings", ";c", "comment"},       // no comment syntax
+        {"Settings", "q", "def"},            // "[ Other ]" still ends the section
+        {"Other", "q", "2"},                 // "[ Other ]" is not found by name
         {"Missing", "q", "def"},
     };
     for (const auto& c : cases)
@@ -86,7 +84,9 @@ TEST_F(IniFile32Test, SectionAndKeyRules)
 
 TEST_F(IniFile32Test, IntegersAndBooleans)
 {
-    Write("[N]\r\nhex=0X10\r\nbare=0x\r\ndollar=$10\r\nneg=-5\r\nword=yes\r\none=1\r\nzero=0\r\nminus=-1\r\nbig=0x10\r\n");
+    Write(
+        "[N]\r\nhex=0X10\r\nbare=0x\r\ndollar=$10\r\nneg=-5\r\nword=yes\r\none=1\r\nzero=0\r\nminus=-1\r\nbig="
+        "0x10\r\n");
     TIniFile32 ini(path_);
     struct Case {
         const char* key;

@@ -295,12 +295,9 @@ TEST_F(FileCmdsTest, HistoryIgnoresCaseAndRecentFilesShiftAsTheyAre)
         std::vector<int> recent; // indexes into f, newest first; -1 empty
     };
     const Step steps[] = {
-        {0, {0, -1, -1, -1}},
-        {1, {1, 0, -1, -1}},
-        {2, {2, 1, 0, -1}},
-        {3, {3, 2, 1, 0}},
-        {3, {3, 2, 1, 0}}, // the file of ro1: nothing moves
-        {1, {1, 3, 2, 1}}, // the file of ro3 goes to ro1 and stays in ro4
+        {0, {0, -1, -1, -1}}, {1, {1, 0, -1, -1}}, {2, {2, 1, 0, -1}},
+        {3, {3, 2, 1, 0}},    {3, {3, 2, 1, 0}}, // the file of ro1: nothing moves
+        {1, {1, 3, 2, 1}},                       // the file of ro3 goes to ro1 and stays in ro4
         {4, {4, 1, 3, 2}},
     };
     for (const Step& s : steps) {
@@ -381,7 +378,8 @@ TEST_F(FileCmdsTest, DroppedFilesOpenOnlyTheFirstAfterTheSaveQuestion)
 
     // A drop from the desktop onto the editor, as the window system delivers it.
     QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(first)), QUrl::fromLocalFile(QString::fromStdString(second))});
+    data.setUrls(
+        {QUrl::fromLocalFile(QString::fromStdString(first)), QUrl::fromLocalFile(QString::fromStdString(second))});
     QWidget* target = form->Editor->Widget();
     QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &enter);

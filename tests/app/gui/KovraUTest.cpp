@@ -22,10 +22,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -562,7 +562,8 @@ TEST_F(KovraFTest, BadIniContentStartsWithTheDefaults)
     };
     const Case cases[] = {
         {"garbage lines", "nonsense\r\n=\r\n[[[\r\n]\r\n[Editor\r\nFontSize\r\n=12\r\n[]\r\n", 10},
-        {"duplicate sections", "[Editor]\r\nFontSize=12\r\n[Editor]\r\nFontSize=8\r\n[Form]\r\n[Form]\r\nState=no\r\n", 12},
+        {"duplicate sections", "[Editor]\r\nFontSize=12\r\n[Editor]\r\nFontSize=8\r\n[Form]\r\n[Form]\r\nState=no\r\n",
+         12},
         {"binary bytes", std::string("\0\xff\x01[Form]\0\r\nState=\0no\r\n\xfe\r[Editor]\nFontSize=\x80\x81", 43), 10},
         {"lone line ends", "\r[Editor]\rFontSize=8\n\n\r\r[Form]\nState=yes", 8},
     };
@@ -673,13 +674,17 @@ TEST_F(KovraFTest, APreparedFolderIsAppliedAndWrittenBackUnchanged)
     WriteFile(root + "user/history.txt", last + "\r\n/a/b.txt\r\n");
     WriteFile(root + "user/directories.txt", "Home=/home\r\n");
     WriteFile(root + "user/KovraCC.txt", "ColorA=FFFFFF\r\n");
-    const std::string prepared = "\r\n[Settings]\r\nHighlighter=/h/none.ini\r\nlastMenu=/m/none.menu\r\n"
-                                 "lastCode=" + root + "user/my.code\r\ndoDot=0\r\nlastFile=" + last + "\r\n"
-                                 "lastFilter=0\r\nWrapTextCols=72\r\n"
-                                 "\r\n[Editor]\r\nGutterColor=255\r\nLineNumbers=1\r\nLeadingZeros=1\r\nDigitCount=5\r\n"
-                                 "FontSize=12\r\nTabIndent=8\r\n"
-                                 "\r\n[Form]\r\nState=no\r\nLeft=10\r\nTop=20\r\nWidth=700\r\nHeight=500\r\n"
-                                 "\r\n[Files]\r\nro1=" + last + "\r\nro2=/a/b.txt\r\nro3=\r\nro4=\r\n";
+    const std::string prepared =
+        "\r\n[Settings]\r\nHighlighter=/h/none.ini\r\nlastMenu=/m/none.menu\r\n"
+        "lastCode=" +
+        root + "user/my.code\r\ndoDot=0\r\nlastFile=" + last +
+        "\r\n"
+        "lastFilter=0\r\nWrapTextCols=72\r\n"
+        "\r\n[Editor]\r\nGutterColor=255\r\nLineNumbers=1\r\nLeadingZeros=1\r\nDigitCount=5\r\n"
+        "FontSize=12\r\nTabIndent=8\r\n"
+        "\r\n[Form]\r\nState=no\r\nLeft=10\r\nTop=20\r\nWidth=700\r\nHeight=500\r\n"
+        "\r\n[Files]\r\nro1=" +
+        last + "\r\nro2=/a/b.txt\r\nro3=\r\nro4=\r\n";
     WriteFile(ini, prepared);
     Start();
     EXPECT_EQ(form->CurrentFile, last);

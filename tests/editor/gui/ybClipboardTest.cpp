@@ -8,10 +8,10 @@
 
 #include "EditOnForm.h"
 
+#include <gtest/gtest.h>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
@@ -185,9 +185,13 @@ TEST_F(ClipboardFixture, ForeignBlocksAreBoundedAndUnknownModesReadAsNormal)
         std::string block;
         std::string line; // b's first line after pasting at (1, 1)
     } cases[] = {
-        {"\x09" "ab\0cd"s, "ab12345"},  // unknown mode, text up to the NUL
-        {"\x01" "Q"s, "Q12345"},         // column block without its NUL
-        {""s, "12345"},                  // nothing at all
+        {"\x09"
+         "ab\0cd"s,
+         "ab12345"}, // unknown mode, text up to the NUL
+        {"\x01"
+         "Q"s,
+         "Q12345"},     // column block without its NUL
+        {""s, "12345"}, // nothing at all
     };
     for (const auto& c : cases) {
         SetUp();

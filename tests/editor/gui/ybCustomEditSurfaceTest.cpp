@@ -8,12 +8,12 @@
 
 #include "EditOnForm.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
 #include <QWidget>
-#include <gtest/gtest.h>
 
 #include <memory>
 #include <string>

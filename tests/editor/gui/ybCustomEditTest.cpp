@@ -6,9 +6,9 @@
 
 #include "EditOnForm.h"
 
+#include <gtest/gtest.h>
 #include <QPixmap>
 #include <QWidget>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -159,7 +159,7 @@ TEST(TybInternalImage, GlyphsAreCutToLowLinesAndCentredInTallOnes)
 
         TBitmap tall(20, 30);
         tall.SetPixelFormat(pf32bit);
-        b.DrawMark(*tall.Canvas(), 3, 0, 0, 20); // 3 rows down; the glyph's own first row is white
+        b.DrawMark(*tall.Canvas(), 3, 0, 0, 20);  // 3 rows down; the glyph's own first row is white
         b.DrawMark(*tall.Canvas(), 10, 0, 0, 20); // no such glyph: nothing
         b.DrawMark(*tall.Canvas(), -1, 0, 0, 20);
         tall.Canvas()->ReleasePainter();
@@ -243,9 +243,10 @@ namespace {
 
 TEST_F(EditorFixture, LineBandsAreClampedToTheWindowAndSkippedWhenHidden)
 {
-    edit->SetAllText("1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n11\r\n12\r\n13\r\n14\r\n15\r\n16\r\n17\r\n18\r\n19\r\n20");
+    edit->SetAllText(
+        "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n11\r\n12\r\n13\r\n14\r\n15\r\n16\r\n17\r\n18\r\n19\r\n20");
     const int h = edit->LineHeight();
-    edit->Lines().BeginUpdate(); // collect instead of painting
+    edit->Lines().BeginUpdate();     // collect instead of painting
     edit->InvalidateTextLines(3, 2); // reversed
     EXPECT_EQ(edit->PendingInvalidRect(), (TRect{edit->GutterWidth(), h, edit->ClientWidth(), 3 * h}));
     edit->Lines().EndUpdate();

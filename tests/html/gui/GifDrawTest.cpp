@@ -1,6 +1,6 @@
 // Tests of drawing GIF images over the page and of the animation tick's repaint request.
-#include "html/gui/GifDraw.h"
 #include "html/gui/GifAnimator.h"
+#include "html/gui/GifDraw.h"
 
 #include "html/GifTestWriter.h"
 
@@ -12,7 +12,8 @@ namespace {
 
 const TPalette kColors = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
 
-giftest::Frame Frame(int left, int w, std::vector<uint8_t> pixels, int transparent, int disposal) {
+giftest::Frame Frame(int left, int w, std::vector<uint8_t> pixels, int transparent, int disposal)
+{
     giftest::Frame f;
     f.Left = left;
     f.Width = w;
@@ -22,21 +23,24 @@ giftest::Frame Frame(int left, int w, std::vector<uint8_t> pixels, int transpare
     return f;
 }
 
-QRgb At(TBitmap& b, int x, int y) {
+QRgb At(TBitmap& b, int x, int y)
+{
     b.Canvas()->ReleasePainter();
     return b.Image().pixel(x, y) & 0xFFFFFF;
 }
 
-std::unique_ptr<TBitmap> Page(int w, int h) {
+std::unique_ptr<TBitmap> Page(int w, int h)
+{
     auto page = std::make_unique<TBitmap>(w, h);
     page->Canvas()->Brush()->SetColor(clWhite);
     page->Canvas()->FillRect(TRect{0, 0, w, h});
     return page;
 }
 
-}  // namespace
+} // namespace
 
-TEST(GifDraw, OpaqueImageIsCopiedStretched) {
+TEST(GifDraw, OpaqueImageIsCopiedStretched)
+{
     TGIFImage g;
     ASSERT_TRUE(g.LoadFromBytes(giftest::Gif(2, 1, kColors, {Frame(0, 2, {1, 2}, -1, 0)})));
     g.SetVisible(true);
@@ -47,7 +51,8 @@ TEST(GifDraw, OpaqueImageIsCopiedStretched) {
     EXPECT_EQ(0x00FF00u, At(page, 2, 0));
 }
 
-TEST(GifDraw, InvisibleImagesDrawNothing) {
+TEST(GifDraw, InvisibleImagesDrawNothing)
+{
     TGIFImage g;
     ASSERT_TRUE(g.LoadFromBytes(giftest::Gif(1, 1, kColors, {Frame(0, 1, {1}, -1, 0)})));
     g.SetVisible(false);
@@ -57,7 +62,8 @@ TEST(GifDraw, InvisibleImagesDrawNothing) {
     EXPECT_EQ(0xFFFFFFu, At(page, 0, 0));
 }
 
-TEST(GifDraw, TransparentFramesShowThePageBehind) {
+TEST(GifDraw, TransparentFramesShowThePageBehind)
+{
     // Frame 1 keeps itself: drawn over a copy of the page (the cell's colour here).
     TGIFImage g;
     ASSERT_TRUE(g.LoadFromBytes(giftest::Gif(2, 1, kColors, {Frame(0, 2, {1, 0}, 0, 1), Frame(1, 1, {2}, 0, 1)}, 0)));
@@ -76,13 +82,14 @@ TEST(GifDraw, TransparentFramesShowThePageBehind) {
     EXPECT_EQ(0x00FF00u, At(page, 3, 0));
 }
 
-TEST(GifDraw, FirstFrameDisposingThenAKeptFrameDrawsStraight) {
+TEST(GifDraw, FirstFrameDisposingThenAKeptFrameDrawsStraight)
+{
     TGIFImage g;
     ASSERT_TRUE(g.LoadFromBytes(giftest::Gif(2, 1, kColors, {Frame(0, 2, {1, 0}, 0, 2), Frame(0, 1, {3}, 0, 0)}, 0)));
     auto pagePtr = Page(2, 1);
     TBitmap& page = *pagePtr;
     DrawGif(g, *page.Canvas(), {}, 0, 0, 2, 1);
-    g.SetCurrentFrame(2);  // disposal 0 with no copy of the page taken yet
+    g.SetCurrentFrame(2); // disposal 0 with no copy of the page taken yet
     DrawGif(g, *page.Canvas(), {}, 0, 0, 2, 1);
     EXPECT_EQ(0x0000FFu, At(page, 0, 0));
     EXPECT_EQ(0xFFFFFFu, At(page, 1, 0));
@@ -91,9 +98,10 @@ TEST(GifDraw, FirstFrameDisposingThenAKeptFrameDrawsStraight) {
 namespace {
 uint32_t now = 0;
 uint32_t Ticks() { return now; }
-}  // namespace
+} // namespace
 
-TEST(GifDraw, TickRepaintsTheLastDrawingRectangle) {
+TEST(GifDraw, TickRepaintsTheLastDrawingRectangle)
+{
     SetGifTickSource(&Ticks);
     TGIFImage g;
     giftest::Frame a = Frame(0, 1, {1}, -1, 0), b = Frame(0, 1, {2}, -1, 0);
@@ -109,11 +117,12 @@ TEST(GifDraw, TickRepaintsTheLastDrawingRectangle) {
         CheckGifTime(g, [&](const TRect& r) { repaints.push_back(r); });
     }
     SetGifTickSource(nullptr);
-    ASSERT_EQ(2u, repaints.size());  // the first due tick is skipped
+    ASSERT_EQ(2u, repaints.size()); // the first due tick is skipped
     EXPECT_EQ((TRect{3, 4, 13, 16}), repaints[0]);
 }
 
-TEST(GifDraw, AnimatorAdvancesOnlyImagesThePaintDrew) {
+TEST(GifDraw, AnimatorAdvancesOnlyImagesThePaintDrew)
+{
     SetGifTickSource(&Ticks);
     giftest::Frame a = Frame(0, 1, {1}, -1, 0), b = Frame(0, 1, {2}, -1, 0);
     a.Delay = b.Delay = 5;
@@ -129,14 +138,14 @@ TEST(GifDraw, AnimatorAdvancesOnlyImagesThePaintDrew) {
     shown.SetAnimate(true);
     hidden.SetAnimate(true);
     animator.BeginPaint();
-    shown.DrawnOnScreen = true;  // as the paint sets it for what it draws
+    shown.DrawnOnScreen = true; // as the paint sets it for what it draws
     for (int i = 0; i < 3; ++i) {
         now += 50;
         animator.Tick();
     }
     SetGifTickSource(nullptr);
     EXPECT_EQ(2, repaints);
-    EXPECT_EQ(1, shown.CurrentFrame());  // two advances: 1 -> 2 -> 1
+    EXPECT_EQ(1, shown.CurrentFrame()); // two advances: 1 -> 2 -> 1
     EXPECT_EQ(1, hidden.CurrentFrame());
     animator.Clear();
     EXPECT_FALSE(animator.Running());

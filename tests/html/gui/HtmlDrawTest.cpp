@@ -42,13 +42,13 @@ TEST(HtmlDraw, WrapTextInRect)
     const int line = c.TextHeight("A");
     WrapTextInRect(c, 5, 5, 60, 5 + 3 * line, "one two three four five six seven eight nine ten eleven");
     const int lowest = LowestInk(*b);
-    EXPECT_GT(lowest, 5 + line);            // wrapped onto further lines
-    EXPECT_LT(lowest, 5 + 3 * line);        // no line passes Bottom
+    EXPECT_GT(lowest, 5 + line);     // wrapped onto further lines
+    EXPECT_LT(lowest, 5 + 3 * line); // no line passes Bottom
 
     auto narrow = WhiteBitmap(100, 100);
-    WrapTextInRect(*narrow->Canvas(), 10, 0, 12, 100, "overlongword");  // a word that never fits: one line
+    WrapTextInRect(*narrow->Canvas(), 10, 0, 12, 100, "overlongword"); // a word that never fits: one line
     EXPECT_GE(LowestInk(*narrow), 0);
-    WrapTextInRect(*narrow->Canvas(), 50, 0, 10, 100, "a b c");         // Right <= X ends
+    WrapTextInRect(*narrow->Canvas(), 50, 0, 10, 100, "a b c"); // Right <= X ends
     WrapTextInRect(*narrow->Canvas(), 0, 0, 100, 100, "   ");
 }
 
@@ -59,10 +59,10 @@ TEST(HtmlDraw, ThreeDEdgesAndFormFrames)
     T3DRectStyle doc;
     doc.Background = clWhite;
     Draw3DRect(doc, c, 10, 10, 30, 30, true);
-    EXPECT_EQ(ColorToRGB(c.Pixel(10, 15)), clSilver);               // light edge on a white page
+    EXPECT_EQ(ColorToRGB(c.Pixel(10, 15)), clSilver); // light edge on a white page
     EXPECT_EQ(ColorToRGB(c.Pixel(29, 15)), ColorToRGB(clBtnShadow));
     EXPECT_EQ(ColorToRGB(c.Pixel(20, 20)), clWhite);
-    Draw3DRect(doc, c, 0, -100000, 5, 100000, false);  // clamped vertically, no failure
+    Draw3DRect(doc, c, 0, -100000, 5, 100000, false); // clamped vertically, no failure
 
     DrawFormControlRect(c, 0, 0, 20, 20, false);
     EXPECT_EQ(ColorToRGB(c.Pixel(0, 5)), ColorToRGB(clBtnShadow));

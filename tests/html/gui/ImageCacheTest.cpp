@@ -9,9 +9,10 @@ namespace {
 
 TBitmapItem* NewItem() { return new TBitmapItem(std::make_unique<TBitmap>(2, 2), nullptr, 0); }
 
-}  // namespace
+} // namespace
 
-TEST(ImageCache, UrlsDifferingInCaseShareOnePicture) {
+TEST(ImageCache, UrlsDifferingInCaseShareOnePicture)
+{
     TStringBitmapList cache;
     TBitmapItem* item = NewItem();
     const int at = cache.AddObject("HTTP://SITE/PIC.GIF", item);
@@ -30,10 +31,11 @@ TEST(ImageCache, UrlsDifferingInCaseShareOnePicture) {
     EXPECT_FALSE(cache.Find("http://site/\xEA\xE0\xF1.gif", found));
 }
 
-TEST(ImageCache, AgingRemovesOnlyUnusedPictures) {
+TEST(ImageCache, AgingRemovesOnlyUnusedPictures)
+{
     struct Case {
         const char* name;
-        int users;      // after the add's own user is released
+        int users; // after the add's own user is released
         int purges;
         bool kept;
     } cases[] = {
@@ -46,26 +48,30 @@ TEST(ImageCache, AgingRemovesOnlyUnusedPictures) {
         cache.MaxCache = 5;
         cache.AddObject("A", NewItem());
         cache.ReleaseUser("A");
-        for (int i = 0; i < c.users; ++i) cache.AddUser("A");
-        for (int i = 0; i < c.purges; ++i) cache.AgeAndPurge();
+        for (int i = 0; i < c.users; ++i)
+            cache.AddUser("A");
+        for (int i = 0; i < c.purges; ++i)
+            cache.AgeAndPurge();
         int at;
         EXPECT_EQ(c.kept, cache.Find("A", at)) << c.name;
     }
 }
 
-TEST(ImageCache, TakingRestartsTheAgeAndLimitZeroPurgesAged) {
+TEST(ImageCache, TakingRestartsTheAgeAndLimitZeroPurgesAged)
+{
     TStringBitmapList cache;
     cache.MaxCache = 5;
     cache.AddObject("OLD", NewItem());
     cache.AddObject("NEW", NewItem());
     cache.ReleaseUser("OLD");
     cache.ReleaseUser("NEW");
-    for (int i = 0; i < 5; ++i) cache.AgeAndPurge();
+    for (int i = 0; i < 5; ++i)
+        cache.AgeAndPurge();
     int at;
     ASSERT_TRUE(cache.Find("NEW", at));
-    cache.TakeImage(at);  // age 0 again, and one user
+    cache.TakeImage(at); // age 0 again, and one user
     cache.ReleaseUser("NEW");
-    cache.ReleaseUser("UNKNOWN");  // no such key: nothing happens
+    cache.ReleaseUser("UNKNOWN"); // no such key: nothing happens
     cache.AgeAndPurge();
     EXPECT_FALSE(cache.Find("OLD", at));
     ASSERT_TRUE(cache.Find("NEW", at));
@@ -73,13 +79,14 @@ TEST(ImageCache, TakingRestartsTheAgeAndLimitZeroPurgesAged) {
 
     cache.AddObject("FRESH", NewItem());
     cache.ReleaseUser("FRESH");
-    cache.SetCacheLimit(0);  // unused and through at least one purge
+    cache.SetCacheLimit(0); // unused and through at least one purge
     EXPECT_FALSE(cache.Find("NEW", at));
     EXPECT_TRUE(cache.Find("FRESH", at));
     EXPECT_EQ(0, cache.MaxCache);
 }
 
-TEST(ImageCache, CachedGifAndItsCopyAreFreedOnceEach) {
+TEST(ImageCache, CachedGifAndItsCopyAreFreedOnceEach)
+{
     const TPalette colors = {{0, 0, 0}, {255, 0, 0}};
     giftest::Frame a, b;
     a.Width = b.Width = 2;
@@ -96,7 +103,7 @@ TEST(ImageCache, CachedGifAndItsCopyAreFreedOnceEach) {
     cache.ReleaseUser("ANIM.GIF");
     cache.ReleaseUser("ANIM.GIF");
     cache.Clear();
-    printCopy->SetCurrentFrame(2);  // the copy lives on its own
+    printCopy->SetCurrentFrame(2); // the copy lives on its own
     EXPECT_EQ(2, printCopy->CurrentFrame());
     cache.AgeAndPurge();
 }

@@ -15,14 +15,16 @@
 
 namespace {
 
-std::string Data(const std::string& name) {
-    std::string path = KOVRA_TEST_DATA;  // built up in place: GCC 12 warns falsely about a + chain here
+std::string Data(const std::string& name)
+{
+    std::string path = KOVRA_TEST_DATA; // built up in place: GCC 12 warns falsely about a + chain here
     path += "/html/";
     path += name;
     return path;
 }
 
-std::string ReadBytes(const std::string& path) {
+std::string ReadBytes(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     std::ostringstream out;
     out << in.rdbuf();
@@ -31,11 +33,14 @@ std::string ReadBytes(const std::string& path) {
 
 // Forces the display class for one test.
 struct DisplayBits {
-    explicit DisplayBits(int bits) {
+    explicit DisplayBits(int bits)
+    {
         HtmlModule().ColorBits = bits;
-        if (bits == 8) MakeHalftonePalette();
+        if (bits == 8)
+            MakeHalftonePalette();
     }
-    ~DisplayBits() {
+    ~DisplayBits()
+    {
         HtmlModule().ColorBits = 24;
         HtmlModule().ThePalette.clear();
     }
@@ -43,13 +48,17 @@ struct DisplayBits {
 
 QRgb PixelOf(TBitmap& b, int x, int y) { return b.Image().pixel(x, y) & 0xFFFFFF; }
 
-}  // namespace
+} // namespace
 
-TEST(ImageLoad, LoadsEachKindFromFiles) {
+TEST(ImageLoad, LoadsEachKindFromFiles)
+{
     struct Case {
         const char* file;
         int width, height;
-    } cases[] = {{"rgb24.bmp", 5, 3}, {"pal4.bmp", 5, 3}, {"colour.jpg", 16, 8}, {"gif/gradient.gif", 24, 24},
+    } cases[] = {{"rgb24.bmp", 5, 3},
+                 {"pal4.bmp", 5, 3},
+                 {"colour.jpg", 16, 8},
+                 {"gif/gradient.gif", 24, 24},
                  {"gif/animated.gif", 16, 16}};
     for (const Case& c : cases) {
         auto bitmap = LoadImageFromFile(Data(c.file), true);
@@ -60,7 +69,8 @@ TEST(ImageLoad, LoadsEachKindFromFiles) {
     EXPECT_FALSE(LoadImageFromFile(Data("missing.gif"), true));
 }
 
-TEST(ImageLoad, UnrecognisedAndBrokenFilesGiveNothing) {
+TEST(ImageLoad, UnrecognisedAndBrokenFilesGiveNothing)
+{
     QTemporaryDir dir;
     const std::string exif = dir.path().toStdString() + "/exif.jpg";
     std::string bytes = ReadBytes(Data("colour.jpg"));
@@ -75,14 +85,15 @@ TEST(ImageLoad, UnrecognisedAndBrokenFilesGiveNothing) {
     EXPECT_FALSE(LoadImageFromFile(shortFile, true));
 }
 
-TEST(ImageLoad, GifWithTransparentColourGetsAMask) {
+TEST(ImageLoad, GifWithTransparentColourGetsAMask)
+{
     uint8_t transparent = 0;
     std::unique_ptr<TBitmap> mask;
     auto bitmap = LoadImageWithMask(Data("gif/transparent.gif"), transparent, mask);
     ASSERT_TRUE(bitmap);
     ASSERT_TRUE(mask);
     EXPECT_EQ(2, transparent);
-    EXPECT_EQ(0xFFFFFFu, PixelOf(*mask, 0, 0));  // outside the red square: transparent
+    EXPECT_EQ(0xFFFFFFu, PixelOf(*mask, 0, 0)); // outside the red square: transparent
     EXPECT_EQ(0u, PixelOf(*mask, 5, 5));
     EXPECT_EQ(0xFF0000u, PixelOf(*bitmap, 5, 5));
 
@@ -92,16 +103,18 @@ TEST(ImageLoad, GifWithTransparentColourGetsAMask) {
     EXPECT_EQ(before, untouched.get());
 }
 
-TEST(ImageLoad, LowerLeftPixelMask) {
+TEST(ImageLoad, LowerLeftPixelMask)
+{
     uint8_t transparent = 1;
     std::unique_ptr<TBitmap> mask;
-    auto bitmap = LoadImageWithMask(Data("rgb24.bmp"), transparent, mask);  // bottom row blue
+    auto bitmap = LoadImageWithMask(Data("rgb24.bmp"), transparent, mask); // bottom row blue
     ASSERT_TRUE(bitmap && mask);
     EXPECT_EQ(0xFFFFFFu, PixelOf(*mask, 4, 2));
     EXPECT_EQ(0u, PixelOf(*mask, 4, 0));
 }
 
-TEST(ImageLoad, MaskComesFromThePictureBeforeItIsReduced) {
+TEST(ImageLoad, MaskComesFromThePictureBeforeItIsReduced)
+{
     // Two near greys that the 8-bit display shows alike: only the exact lower-left colour is masked.
     DisplayBits bits(8);
     TDibImage picture;
@@ -112,18 +125,20 @@ TEST(ImageLoad, MaskComesFromThePictureBeforeItIsReduced) {
     ASSERT_TRUE(WriteDibAsBmp(picture, bmp));
     QTemporaryDir dir;
     const std::string file = dir.path().toStdString() + "/greys.bmp";
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bmp.data()), static_cast<std::streamsize>(bmp.size()));
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bmp.data()), static_cast<std::streamsize>(bmp.size()));
     uint8_t transparent = 1;
     std::unique_ptr<TBitmap> mask;
     auto bitmap = LoadImageWithMask(file, transparent, mask);
     ASSERT_TRUE(bitmap && mask);
-    EXPECT_EQ(pf8bit, bitmap->PixelFormat());  // the result is the second, reduced load
+    EXPECT_EQ(pf8bit, bitmap->PixelFormat()); // the result is the second, reduced load
     EXPECT_EQ(PixelOf(*bitmap, 0, 0), PixelOf(*bitmap, 1, 0));
     EXPECT_EQ(0xFFFFFFu, PixelOf(*mask, 0, 0));
     EXPECT_EQ(0u, PixelOf(*mask, 1, 0));
 }
 
-TEST(ImageLoad, StreamsTakeOnlyBmpAndJpeg) {
+TEST(ImageLoad, StreamsTakeOnlyBmpAndJpeg)
+{
     auto stream = [](const std::string& bytes) {
         auto s = std::make_unique<TMemoryStream>();
         s->WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
@@ -135,10 +150,10 @@ TEST(ImageLoad, StreamsTakeOnlyBmpAndJpeg) {
     auto s = stream(bmp);
     auto bitmap = LoadImageFromStream(s.get(), transparent, mask);
     ASSERT_TRUE(bitmap);
-    EXPECT_TRUE(mask);  // kind 1: the lower-left colour
+    EXPECT_TRUE(mask); // kind 1: the lower-left colour
     s = stream(bmp.substr(0, 19));
     EXPECT_FALSE(LoadImageFromStream(s.get(), transparent, mask));
-    s = stream(bmp.substr(0, 20));  // tried, and too short to be a picture
+    s = stream(bmp.substr(0, 20)); // tried, and too short to be a picture
     EXPECT_FALSE(LoadImageFromStream(s.get(), transparent, mask));
     EXPECT_FALSE(mask);
     s = stream(ReadBytes(Data("gif/gradient.gif")));
@@ -149,33 +164,36 @@ TEST(ImageLoad, StreamsTakeOnlyBmpAndJpeg) {
     EXPECT_FALSE(LoadImageFromStream(nullptr, transparent, mask));
 }
 
-TEST(ImageLoad, EightBitDisplaysGetReducedPictures) {
+TEST(ImageLoad, EightBitDisplaysGetReducedPictures)
+{
     DisplayBits bits(8);
     auto jpeg = LoadImageFromFile(Data("colour.jpg"), true);
     ASSERT_TRUE(jpeg);
     EXPECT_EQ(pf8bit, jpeg->PixelFormat());
-    auto bmp = LoadImageFromFile(Data("rgb24.bmp"), true);  // a 24-bit picture is dithered
+    auto bmp = LoadImageFromFile(Data("rgb24.bmp"), true); // a 24-bit picture is dithered
     ASSERT_TRUE(bmp);
     EXPECT_EQ(pf8bit, bmp->PixelFormat());
     auto kept = LoadImageFromFile(Data("rgb24.bmp"), false);
     EXPECT_EQ(pf24bit, kept->PixelFormat());
 }
 
-TEST(ImageLoad, HalftonePaletteLayout) {
+TEST(ImageLoad, HalftonePaletteLayout)
+{
     const std::vector<TColor> p = HalftonePalette();
     ASSERT_EQ(256u, p.size());
     auto rgb = [](int r, int g, int b) { return static_cast<TColor>(r | g << 8 | b << 16); };
     EXPECT_EQ(rgb(0, 0, 0), p[0]);
     EXPECT_EQ(rgb(255, 255, 255), p[255]);
     EXPECT_EQ(rgb(55, 55, 55), p[10]);
-    EXPECT_EQ(rgb(115, 55, 55), p[11]);      // red varies fastest
-    EXPECT_EQ(rgb(235, 255, 255), p[224]);   // the cube without white
+    EXPECT_EQ(rgb(115, 55, 55), p[11]);    // red varies fastest
+    EXPECT_EQ(rgb(235, 255, 255), p[224]); // the cube without white
     EXPECT_EQ(rgb(135, 135, 135), p[225]);
     EXPECT_EQ(rgb(250, 250, 250), p[245]);
     EXPECT_TRUE(CopyPalette({}).empty());
 }
 
-TEST(ImageLoad, DibCopiesWidenDeepPixels) {
+TEST(ImageLoad, DibCopiesWidenDeepPixels)
+{
     struct Case {
         TPixelFormat format;
         int bits, info;
@@ -189,7 +207,8 @@ TEST(ImageLoad, DibCopiesWidenDeepPixels) {
     }
 }
 
-TEST(ImageLoad, MaskedRowsSendOnlyOpaqueRuns) {
+TEST(ImageLoad, MaskedRowsSendOnlyOpaqueRuns)
+{
     // 4x1 with mask 0 1 0 0: two runs.
     const auto runs = MaskedBitmapRuns(10, 20, 8, 2, 4, 1, {0, 1, 0, 0});
     ASSERT_EQ(2u, runs.size());
@@ -197,10 +216,12 @@ TEST(ImageLoad, MaskedRowsSendOnlyOpaqueRuns) {
     EXPECT_EQ((TPrintRun{0, 2, 4, 14, 20, 4, 2}), runs[1]);
     EXPECT_TRUE(MaskedBitmapRuns(0, 0, 4, 1, 4, 1, {1, 1, 1, 1}).empty());
     // A 1-row picture stretched tall never names a row past its last one.
-    for (const TPrintRun& run : MaskedBitmapRuns(0, 0, 1, 10, 1, 1, {0})) EXPECT_EQ(0, run.SourceRow);
+    for (const TPrintRun& run : MaskedBitmapRuns(0, 0, 1, 10, 1, 1, {0}))
+        EXPECT_EQ(0, run.SourceRow);
 }
 
-TEST(ImageLoad, TransparentDrawingKeepsMaskedPixels) {
+TEST(ImageLoad, TransparentDrawingKeepsMaskedPixels)
+{
     TBitmap target(2, 1);
     target.Canvas()->Brush()->SetColor(clRed);
     target.Canvas()->FillRect(TRect{0, 0, 2, 1});
@@ -217,11 +238,12 @@ TEST(ImageLoad, TransparentDrawingKeepsMaskedPixels) {
     EXPECT_EQ(0xFF0000u, PixelOf(target, 1, 0));
 }
 
-TEST(ImageLoad, DitheringAndMonochromeTargets) {
+TEST(ImageLoad, DitheringAndMonochromeTargets)
+{
     DisplayBits bits(8);
     TBitmap empty;
     EXPECT_FALSE(DitherBitmap(empty));
-    TBitmap device(3, 2);  // device-dependent: copied as it is
+    TBitmap device(3, 2); // device-dependent: copied as it is
     auto copy = DitherBitmap(device);
     ASSERT_TRUE(copy);
     EXPECT_EQ(pfDevice, copy->PixelFormat());

@@ -2,8 +2,8 @@
 #include "platform/core/Exceptions.h"
 #include "platform/gui/Bitmap.h"
 
-#include <QImage>
 #include <gtest/gtest.h>
+#include <QImage>
 
 #include <cstdio>
 

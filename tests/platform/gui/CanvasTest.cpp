@@ -5,12 +5,12 @@
 #include "platform/gui/Graphics.h"
 #include "platform/gui/Regions.h"
 
+#include <gtest/gtest.h>
 #include <QFontInfo>
+#include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QWidget>
-#include <QImage>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -55,11 +55,11 @@ TEST(Canvas, ExtTextOutOpaqueClippedWithCellAdvances)
     TRect clip = Rect(10, 5, 10 + 3 * cell, 5 + tm.tmHeight); // room for three of the six cells
     c.ExtTextOut(10, 5, ETO_OPAQUE | ETO_CLIPPED, &clip, "||||||", dx);
 
-    EXPECT_EQ(c.Pixel(10, 5), clRed);                   // background inside the rectangle
-    EXPECT_EQ(c.Pixel(clip.Right + 5, 6), clWhite);     // neither background nor text past the clip
+    EXPECT_EQ(c.Pixel(10, 5), clRed);               // background inside the rectangle
+    EXPECT_EQ(c.Pixel(clip.Right + 5, 6), clWhite); // neither background nor text past the clip
     EXPECT_FALSE(AnyDark(c, clip.Right, 0, 240, 40));
-    EXPECT_EQ(c.Pixel(10, clip.Bottom), clWhite);       // nothing below the cell
-    for (int i = 0; i < 3; ++i) // one glyph per cell, each inside its own cell's left part
+    EXPECT_EQ(c.Pixel(10, clip.Bottom), clWhite); // nothing below the cell
+    for (int i = 0; i < 3; ++i)                   // one glyph per cell, each inside its own cell's left part
         EXPECT_TRUE(AnyDark(c, 10 + i * cell, 5, 10 + i * cell + tm.tmAveCharWidth + 1, clip.Bottom)) << i;
     for (int i = 0; i < 3; ++i) // the rest of each cell is empty
         EXPECT_FALSE(AnyDark(c, 10 + i * cell + tm.tmAveCharWidth + 2, 5, 10 + (i + 1) * cell, clip.Bottom)) << i;
@@ -259,9 +259,9 @@ TEST(Canvas, PaintsWidgetThroughPaintEvent)
     QImage image(120, 40, QImage::Format_RGB32);
     image.fill(Qt::red);
     w.render(&image);
-    EXPECT_EQ(image.pixelColor(2, 2), QColor(Qt::cyan));        // opaque text background
+    EXPECT_EQ(image.pixelColor(2, 2), QColor(Qt::cyan)); // opaque text background
     EXPECT_EQ(image.pixelColor(29, 3), QColor(Qt::cyan));
-    EXPECT_EQ(image.pixelColor(31, 3), QColor(Qt::white));      // clipped away
+    EXPECT_EQ(image.pixelColor(31, 3), QColor(Qt::white)); // clipped away
     EXPECT_EQ(image.pixelColor(100, 30), QColor(Qt::white));
     bool ink = false;
     for (int y = 2; y < 20; ++y)

@@ -3,10 +3,10 @@
 #include "platform/core/Exceptions.h"
 #include "platform/gui/Clipboard.h"
 
+#include <gtest/gtest.h>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <gtest/gtest.h>
 
 using namespace std::string_literals;
 
@@ -87,7 +87,7 @@ TEST(Clipboard, FailuresAreReported)
     EXPECT_FALSE(Clipboard().IsOpen());
     EXPECT_FALSE(Clipboard().SetData(CF_TEXT, "x"));
     EXPECT_THROW(Clipboard().SetAsText("x"), Exception);
-    EXPECT_TRUE(Clipboard().HasFormat(block));       // offered ...
+    EXPECT_TRUE(Clipboard().HasFormat(block));            // offered ...
     EXPECT_FALSE(Clipboard().GetData(block).has_value()); // ... but cannot be read now
 
     SetClipboardBackend(std::make_unique<FailingClipboard>(true, false));

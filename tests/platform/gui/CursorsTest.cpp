@@ -1,14 +1,15 @@
 // Cursors: the program's cursor pictures, the numbered cursor table and the screen cursor.
 #include "platform/gui/Cursors.h"
 
+#include <gtest/gtest.h>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QPixmap>
-#include <gtest/gtest.h>
 
 TEST(Cursors, ProgramCursorsLoadByName)
 {
-    for (const char* name : {"1003", "1006", "UPDOWNCURSOR", "uponlycursor", "DOWNONLYCURSOR", "ZOOM_CURSOR", "HAND_CURSOR"}) {
+    for (const char* name :
+         {"1003", "1006", "UPDOWNCURSOR", "uponlycursor", "DOWNONLYCURSOR", "ZOOM_CURSOR", "HAND_CURSOR"}) {
         QCursor c;
         EXPECT_TRUE(LoadCursorResource(name, c)) << name;
         EXPECT_EQ(c.shape(), Qt::BitmapCursor) << name;

@@ -3,10 +3,10 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/Regions.h"
 
+#include <gtest/gtest.h>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QImage>
-#include <gtest/gtest.h>
 
 namespace {
 

@@ -136,7 +136,9 @@ TEST_F(DemoFormTest, InputMethodTextReachesTheControl)
     QInputMethodEvent commit;
     commit.setCommitString(QString::fromUtf8("\u0436a"));
     QApplication::sendEvent(w, &commit);
-    EXPECT_EQ(form->Editor1->Text(), "\xE6" "a");
+    EXPECT_EQ(form->Editor1->Text(),
+              "\xE6"
+              "a");
     // A control that answers WM_IME_COMPOSITION reads the result string and gets no characters.
     std::string got;
     TWndMethod old = form->Editor1->WindowProc;
@@ -152,8 +154,12 @@ TEST_F(DemoFormTest, InputMethodTextReachesTheControl)
     };
     QApplication::sendEvent(w, &commit);
     form->Editor1->WindowProc = old;
-    EXPECT_EQ(got, "\xE6" "a");
-    EXPECT_EQ(form->Editor1->Text(), "\xE6" "a");
+    EXPECT_EQ(got,
+              "\xE6"
+              "a");
+    EXPECT_EQ(form->Editor1->Text(),
+              "\xE6"
+              "a");
     EXPECT_EQ(ImmGetCompositionString(ImmGetContext(handle), GCS_RESULTSTR, nullptr, 0), 0); // only while delivered
     // The input method places its window where the control says.
     ASSERT_TRUE(ImmSetCompositionWindow(ImmGetContext(handle), Point(30, 15)));
@@ -301,7 +307,8 @@ TEST_F(DemoFormTest, ExceptionReachingTheLoopIsShownAndTheLoopGoesOn)
         const char* message;
         const char* shown;
     };
-    const Case cases[] = {{"Bad thing", "Bad thing."}, {"Done.", "Done."}, {"Why?", "Why?."}, {"Stop!", "Stop!"}, {"", ""}};
+    const Case cases[] = {
+        {"Bad thing", "Bad thing."}, {"Done.", "Done."}, {"Why?", "Why?."}, {"Stop!", "Stop!"}, {"", ""}};
     for (const Case& c : cases) {
         requests.clear();
         form->Editor1->OnKeyPress = [&](TObject*, char&) { throw Exception(c.message); };

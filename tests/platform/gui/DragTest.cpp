@@ -6,8 +6,8 @@
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 
-#include <QAbstractScrollArea>
 #include <gtest/gtest.h>
+#include <QAbstractScrollArea>
 
 #include <memory>
 

@@ -107,7 +107,7 @@ TEST_F(FormReaderTest, BuildsComponentsWithPropertiesEventsAndCollections)
 TEST_F(FormReaderTest, TextIsConvertedFromUtf8)
 {
     Read("F: TForm { Caption = \"\xD0\x9F\xD1\x80\xD0\xB8\" }"); // "При" in UTF-8
-    EXPECT_EQ(form->Caption(), "\xCF\xF0\xE8");                 // the same in Windows-1251
+    EXPECT_EQ(form->Caption(), "\xCF\xF0\xE8");                  // the same in Windows-1251
 }
 
 TEST_F(FormReaderTest, ErrorsNameFileLineAndName)
@@ -118,9 +118,11 @@ TEST_F(FormReaderTest, ErrorsNameFileLineAndName)
     };
     const Case cases[] = {
         {"F: TForm {\n  B: TButtton { }\n}", "Test.form, line 2: unknown class TButtton"},
-        {"F: TForm {\n  B: TButton {\n    Colour = clRed\n  }\n}", "Test.form, line 3: unknown property Colour of TButton"},
+        {"F: TForm {\n  B: TButton {\n    Colour = clRed\n  }\n}",
+         "Test.form, line 3: unknown property Colour of TButton"},
         {"F: TForm {\n\n  B: TButton { OnClick = CancelClick }\n}", "Test.form, line 3: unknown handler CancelClick"},
-        {"F: TForm {\n  E: TEdit { OnChange = EditKeyDown }\n}", "Test.form, line 2: handler EditKeyDown does not fit OnChange"},
+        {"F: TForm {\n  E: TEdit { OnChange = EditKeyDown }\n}",
+         "Test.form, line 2: handler EditKeyDown does not fit OnChange"},
         {"F: TForm {\n  Menu = NoSuchMenu\n}", "Test.form, line 2: unknown component NoSuchMenu"},
         {"F: TForm {\n  Align = alMiddle\n}", "Test.form, line 2: unknown value alMiddle"},
         {"F: TForm {\n  Caption = \"open\n}", "Test.form, line 2: unterminated string"},

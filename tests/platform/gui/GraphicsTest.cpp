@@ -1,9 +1,9 @@
 // Fonts, brushes and colours: change notices, sizes across resolutions, system colours from the palette.
 #include "platform/gui/Graphics.h"
 
+#include <gtest/gtest.h>
 #include <QColor>
 #include <QPalette>
-#include <gtest/gtest.h>
 
 TEST(Graphics, FontChangeNoticesAndResolution)
 {

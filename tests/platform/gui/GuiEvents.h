@@ -61,7 +61,8 @@ inline void Click(QWidget* w, QPoint p, Qt::MouseButton button = Qt::LeftButton)
 inline void Wheel(QWidget* w, int delta)
 {
     QPointF p(5, 5);
-    QWheelEvent event(p, w->mapToGlobal(p), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent event(p, w->mapToGlobal(p), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                      false);
     QApplication::sendEvent(w, &event);
 }
 

@@ -2,10 +2,10 @@
 #include "platform/gui/Application.h"
 #include "platform/gui/HintWindow.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QImage>
 #include <QWidget>
-#include <gtest/gtest.h>
 
 TEST(HintWindow, SizeShowHideAndColour)
 {

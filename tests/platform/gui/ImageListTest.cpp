@@ -34,7 +34,7 @@ TEST(ImageList, StripsMasksAndDrawing)
     TCanvas& t = *target.Canvas();
     list.Draw(&t, 0, 0, 2);
     list.Draw(&t, 8, 0, 3);
-    list.Draw(&t, 14, 0, 99); // nothing for a wrong index
+    list.Draw(&t, 14, 0, 99);          // nothing for a wrong index
     EXPECT_EQ(t.Pixel(0, 0), clWhite); // lime corner transparent
     EXPECT_EQ(t.Pixel(1, 1), clBlue);
     EXPECT_EQ(t.Pixel(8, 0), clWhite); // masked column

@@ -2,8 +2,8 @@
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/Metafile.h"
 
-#include <QImage>
 #include <gtest/gtest.h>
+#include <QImage>
 
 TEST(Metafile, RecordedPageReplaysScaled)
 {

@@ -2,10 +2,10 @@
 #include "platform/core/Exceptions.h"
 #include "platform/gui/Printers.h"
 
+#include <gtest/gtest.h>
 #include <QFile>
 #include <QPrinter>
 #include <QRegularExpression>
-#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,9 +1,9 @@
 // TTimer: ticks from the event loop while enabled, none when disabled or at interval 0.
 #include "platform/gui/Timer.h"
 
+#include <gtest/gtest.h>
 #include <QEventLoop>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 namespace {
 
