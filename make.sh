@@ -5,11 +5,12 @@
 #   bash make.sh sanitize   build the non-visual parts with ASan+UBSan and run their tests
 #   bash make.sh fuzz [S]   build the fuzz targets with clang and run each for S seconds (default 20)
 #   bash make.sh bench      build and run the benchmarks
+#   bash make.sh format     check that every C++ file follows .clang-format
 set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libjpeg-dev libgif-dev fonts-liberation
-          libgtest-dev libgmock-dev libbenchmark-dev libpcre2-dev lua5.4 xvfb xauth clang libclang-rt-14-dev imagemagick ccache)
+          libgtest-dev libgmock-dev libbenchmark-dev libpcre2-dev lua5.4 xvfb xauth clang clang-format libclang-rt-14-dev imagemagick ccache)
 
 install_missing() {
     local missing=()
@@ -88,6 +89,10 @@ fuzz)
     wait
     ! ls build-fuzz/*.failed >/dev/null 2>&1
     ;;
+format)
+    install_missing
+    git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+    ;;
 bench)
     install_missing
     configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -95,7 +100,7 @@ bench)
     for b in build/bench/*; do if [ -f "$b" ] && [ -x "$b" ]; then "$b"; fi; done
     ;;
 *)
-    sed -n '2,7p' "$0"
+    sed -n '2,8p' "$0"
     exit 2
     ;;
 esac

@@ -11,7 +11,6 @@
 #include "app/qzFileLaunch.h"
 #include "app/qzFormIni.h"
 #include "app/reReplaceF.h"
-#include "app/strings/tavStrings.h"
 #include "editor/gui/ybCustomEdit.h"
 #include "platform/core/FileUtils.h"
 #include "platform/core/PasString.h"
@@ -21,6 +20,7 @@
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/FormReader.h"
 #include "platform/gui/Keyboard.h"
+#include "strings/tavStrings.h"
 
 #include <algorithm>
 #include <optional>

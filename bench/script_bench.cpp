@@ -26,9 +26,9 @@
 #include <random>
 #include <string>
 
-#include "app/strings/tavStrings.h"
 #include "script/ScriptServices.h"
 #include "script/tavScript.h"
+#include "strings/tavStrings.h"
 
 namespace {
 

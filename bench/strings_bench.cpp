@@ -9,8 +9,8 @@
 #include <random>
 #include <string>
 
-#include "app/strings/tavStrings.h"
 #include "platform/core/Cp1251.h"
+#include "strings/tavStrings.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "editor/ybSupportClasses.h"
 #include "editor/ybUndoList.h"
 #include "platform/core/Exceptions.h"
-#include "platform/gui/Graphics.h" // TPoint only: a plain value type, no window code
+#include "platform/core/Geometry.h"
 
 #include <array>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // The bounded lists of undo and redo records of the editor.
 #pragma once
 
+#include "platform/core/Geometry.h"
 #include "platform/core/Object.h"
-#include "platform/gui/Graphics.h" // TPoint only: a plain value type, no window code
 
 #include <cstdint>
 #include <deque>

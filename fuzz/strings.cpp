@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "app/strings/tavStrings.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/StringList.h"
+#include "strings/tavStrings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

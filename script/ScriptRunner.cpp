@@ -1,9 +1,9 @@
 // Runs a script file: reads it, resolves its includes beside it or in the user folder, executes it.
 #include "script/ScriptRunner.h"
 
-#include "app/strings/tavStrings.h"
 #include "platform/core/FileUtils.h"
 #include "script/tavScript.h"
+#include "strings/tavStrings.h"
 
 namespace script {
 

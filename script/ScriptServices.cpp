@@ -1,12 +1,12 @@
 // The platform services (files through the platform layer, no dialogs) and the sandbox that refuses all.
 #include "script/ScriptServices.h"
 
-#include "app/strings/tavStrings.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/FileUtils.h"
 #include "platform/core/Streams.h"
 #include "platform/core/StringList.h"
 #include "script/ScriptError.h"
+#include "strings/tavStrings.h"
 
 namespace script {
 

@@ -1,9 +1,9 @@
 // Date words and the fixed-decimals formatting word.
-#include "app/strings/tavStrings.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/PasString.h"
 #include "script/ScriptRuntime.h"
 #include "script/ScriptWords.h"
+#include "strings/tavStrings.h"
 
 namespace script {
 namespace {

@@ -1,9 +1,9 @@
 // String words: pieces, searches, replacement, case, trimming, comparison, Base64, cipher and hash.
-#include "app/strings/tavStrings.h"
 #include "editor/CaseSearch.h"
 #include "platform/core/PasString.h"
 #include "script/ScriptRuntime.h"
 #include "script/ScriptWords.h"
+#include "strings/tavStrings.h"
 
 namespace script {
 namespace {

@@ -1,5 +1,5 @@
 // Tests of the string library: searches, attributes, tags, Base64, cipher, hash, word lists, blocks.
-#include "app/strings/tavStrings.h"
+#include "strings/tavStrings.h"
 
 #include <gtest/gtest.h>
 

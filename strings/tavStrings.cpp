@@ -1,5 +1,5 @@
 // The string library: free, stateless routines on 8-bit strings.
-#include "app/strings/tavStrings.h"
+#include "strings/tavStrings.h"
 
 #include <algorithm>
 #include <array>
