@@ -437,7 +437,7 @@ void TybCustomEdit::DrawMarkGlyph(TCanvas& Canvas, TMark& Mark, int& Offset, int
 
 void TybCustomEdit::PaintLine(TCanvas& Canvas, int Line, int Y)
 {
-    const std::string& text = Lines().LineText(Line - 1);
+    const std::string_view text = Lines().LineText(Line - 1);
     // Selected columns of this line: [from, to).
     int from = 0, to = 0;
     if (HasSelection() && !(hideSelection_ && !focused_)) {
@@ -466,7 +466,7 @@ void TybCustomEdit::PaintLine(TCanvas& Canvas, int Line, int Y)
     }
     if (text.empty())
         return;
-    const std::string shown = PickTabExpander(TabWidth())(text, TabWidth());
+    const std::string shown = PickTabExpander(TabWidth())(std::string(text), TabWidth());
     const std::size_t first = static_cast<std::size_t>(LeftColumn() - 1);
     if (first >= shown.size())
         return;
