@@ -186,6 +186,16 @@ public:
     // The line break command: splits the caret line (auto indent as the options say) with an undo record.
     // InsertLine keeps the caret where it is.
     void LineBreak(bool InsertLine = false);
+    // Backspace and Delete: the selection, or else the character (or line break) before or after the
+    // caret, with one undo record. Backspace beyond the end of the line only moves the caret one column
+    // left; at the start of the text, and Delete at the end of it, nothing happens.
+    void DeleteLastChar();
+    void DeleteChar();
+    // Removes the selection with one undo record of Reason (a cut records urBackDelete).
+    void DeleteSelectedText(TybUndoReason Reason);
+    // A paste: Text inserted in Mode over the selection, undone in one step. A column block leaves the
+    // caret below itself.
+    void PasteBlock(TSelectionMode Mode, const std::string& Text);
 
     // ---- marks and bookmarks ----
     TMarkList& Marks() noexcept { return *marks_; }

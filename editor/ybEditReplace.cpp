@@ -641,3 +641,114 @@ void TybEditModel::LineBreak(bool InsertLine)
         SetCaretPosition(final);
     });
 }
+
+// ---------------------------------------------------------------------------------------------------------
+// Deleting keys, cut and paste
+
+void TybEditModel::DeleteSelectedText(TybUndoReason Reason)
+{
+    if (!HasSelection())
+        return;
+    AddUndoRecord(Reason, blockBegin_, blockEnd_, GetSelectedTextForUndo(), selectionMode_);
+    ReplaceSelectionRaw(std::string());
+}
+
+void TybEditModel::DeleteLastChar()
+{
+    if (HasSelection()) {
+        DeleteSelectedText(urBackDelete);
+        return;
+    }
+    const TPoint c = caret_;
+    const int len = LineLength(c.Y);
+    if (c.X > len + 1) {
+        // Beyond the end of the line there is nothing to delete: the caret only steps left.
+        SetCaretPosition(TPoint{c.X - 1, c.Y});
+        SetSelectionBegin(caret_);
+        return;
+    }
+    TPoint other;
+    if (c.X > 1)
+        other = TPoint{c.X - 1, c.Y};
+    else if (c.Y > 1)
+        other = TPoint{LineLength(c.Y - 1) + 1, c.Y - 1};
+    else
+        return;
+    // Without a selection the keys remove a stream, whatever the selection mode.
+    const TSelectionMode mode = selectionMode_;
+    SetSelectionModeDirect(smNormal);
+    try {
+        SetSelectionBegin(c);
+        SetSelectionEnd(other);
+        DeleteSelectedText(urBackDelete);
+    } catch (...) {
+        SetSelectionModeDirect(mode);
+        throw;
+    }
+    SetSelectionModeDirect(mode);
+}
+
+void TybEditModel::DeleteChar()
+{
+    if (HasSelection()) {
+        DeleteSelectedText(urForwardDelete);
+        return;
+    }
+    const TPoint c = caret_;
+    const int len = LineLength(c.Y);
+    TPoint other;
+    if (c.X <= len)
+        other = TPoint{c.X + 1, c.Y};
+    else if (c.Y < LineCount())
+        other = TPoint{1, c.Y + 1};
+    else
+        return;
+    const TSelectionMode mode = selectionMode_;
+    SetSelectionModeDirect(smNormal);
+    try {
+        SetSelectionBegin(c);
+        SetSelectionEnd(other);
+        DeleteSelectedText(urForwardDelete);
+    } catch (...) {
+        SetSelectionModeDirect(mode);
+        throw;
+    }
+    SetSelectionModeDirect(mode);
+}
+
+void TybEditModel::PasteBlock(TSelectionMode Mode, const std::string& Text)
+{
+    WithPaintLock(*this, [&] {
+        if (HasSelection()) {
+            AddUndoRecord(urReplaceDelete, blockBegin_, blockEnd_, GetSelectedTextForUndo(), selectionMode_);
+            ReplaceSelectionInMode(smNormal, std::string());
+            SetSelectionBegin(caret_);
+        }
+        // The insertion starts where the deletion left the caret (column 1 after a line block went).
+        const TPoint start = caret_;
+        const int length = LineLength(start.Y);
+        const int count = LineCount();
+        ReplaceSelectionInMode(Mode, Text);
+        const TPoint end = caret_;
+        SetSelectionBegin(end);
+        if (!Text.empty()) {
+            switch (Mode) {
+            case smNormal: AddUndoRecord(urPasteInsert, start, end, std::string(), smNormal, length); break;
+            case smColumn:
+                AddUndoRecord(urPasteInsert, start, end, std::string(), smColumn, -1, std::max(LineCount() - count, 0));
+                // The caret goes below the pasted block.
+                SetCaretPosition(TPoint{std::min(start.X, end.X), std::max(start.Y, end.Y) + 1});
+                SetSelectionBegin(caret_);
+                break;
+            case smLine:
+                if (end.X == 1 && end.Y > start.Y)
+                    // Whole lines went in before the caret line: undo removes exactly them.
+                    AddUndoRecord(urPasteInsert, TPoint{1, start.Y}, TPoint{2, end.Y - 1}, std::string(), smLine);
+                else
+                    AddUndoRecord(urPasteInsert, TPoint{1, start.Y}, end, std::string(), smNormal);
+                break;
+            }
+        }
+        ScrollCaretIntoView();
+    });
+}
