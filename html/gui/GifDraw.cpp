@@ -66,8 +66,8 @@ void RenewBackground(TBitmap& page, const TGifPageBackground& bg, int x, int y)
         return;
     }
     TBitmap& tile = *bg.DocumentImage;
-    const bool masked = bg.DocumentMask && bg.DocumentMask->Width() == tile.Width() &&
-                        bg.DocumentMask->Height() == tile.Height();
+    const bool masked =
+        bg.DocumentMask && bg.DocumentMask->Width() == tile.Width() && bg.DocumentMask->Height() == tile.Height();
     if (bg.DocumentMask) {
         canvas.Brush()->SetColor(ColorToRGB(bg.DocumentColor));
         canvas.FillRect(all);

@@ -2,7 +2,6 @@
 // from a font description, and the font resolver that answers face and em-height questions.
 #include "html/gui/MyFont.h"
 
-
 void TMyFont::Assign(const TMyFont& Other)
 {
     BGColor = Other.BGColor;

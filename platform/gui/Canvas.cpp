@@ -6,9 +6,9 @@
 #include "platform/gui/Regions.h"
 
 #include <QFontInfo>
-#include <QGuiApplication>
 #include <QFontMetricsF>
 #include <QGlyphRun>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPagedPaintDevice>
 #include <QPaintDevice>

@@ -39,9 +39,8 @@ TFont& TFont::operator=(const TFont& other)
         name_ = other.name_;
         // The pixel height follows the size in points when the resolutions differ (a screen
         // font assigned to a printer canvas keeps its size in points).
-        height_ = other.pixelsPerInch_ == pixelsPerInch_
-                      ? other.height_
-                      : MulDiv(other.height_, pixelsPerInch_, other.pixelsPerInch_);
+        height_ = other.pixelsPerInch_ == pixelsPerInch_ ? other.height_
+                                                         : MulDiv(other.height_, pixelsPerInch_, other.pixelsPerInch_);
         style_ = other.style_;
         color_ = other.color_;
         charset_ = other.charset_;

@@ -126,7 +126,8 @@ TEST(CssParse, SelectorsTheModelCannotHoldDropTheirRule)
     };
     for (const Case& c : cases) {
         TStyleList s;
-        ParseStyleSheetText(s, std::string(c.selector) + " { color: red } div.sidebar, p, a, h1, ul { margin: 1px }", "");
+        ParseStyleSheetText(s, std::string(c.selector) + " { color: red } div.sidebar, p, a, h1, ul { margin: 1px }",
+                            "");
         for (const char* key : {"div.sidebar", "p", "a", "h1", "ul", "input", ""})
             EXPECT_TRUE(Prop(s, key, piColor).IsUnassigned()) << c.selector << " / " << key;
         EXPECT_EQ(Text(s, "div.sidebar", piMarginTop), "1px") << c.selector;

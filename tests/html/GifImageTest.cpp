@@ -383,9 +383,15 @@ TEST(GifImage, UnknownExtensionsAreSkippedAndThe257thImageEndsTheScan)
     struct Case {
         std::string extension;
     } cases[] = {
-        {"\x21\x77\x01\x00\x00"s},                  // unknown label, one sub-block
-        {"\x21\x2A\x00"s},                            // unknown label, no data
-        {"\x21\xFF\x0B" "XMP DataXMP" "\x02" "ab" "\x03" "cde" "\x00"s}, // another application's block
+        {"\x21\x77\x01\x00\x00"s}, // unknown label, one sub-block
+        {"\x21\x2A\x00"s},         // unknown label, no data
+        {"\x21\xFF\x0B"
+         "XMP DataXMP"
+         "\x02"
+         "ab"
+         "\x03"
+         "cde"
+         "\x00"s},                                                                  // another application's block
         {"\x21\x01\x0C\x00\x00\x00\x00\x01\x00\x01\x00\x08\x08\x00\x01\x01x\x00"s}, // plain text
     };
     for (const Case& c : cases) {

@@ -1,6 +1,6 @@
 // Fonts, brushes and colours: change notices, sizes across resolutions, system colours from the palette.
-#include "platform/gui/Graphics.h"
 #include "platform/gui/Cursors.h"
+#include "platform/gui/Graphics.h"
 
 #include <gtest/gtest.h>
 #include <QColor>
