@@ -34,7 +34,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     __builtin_trap();
             }
         }
-    } catch (const Exception&) {
-    }
+    } catch (const Exception&) {}
     return 0;
 }
