@@ -283,10 +283,12 @@ private:
     void OnLinesChanging();
     void OnLinesChanged();
     void UndoRecordAdded(bool ToUndoList);
+    // Hands line Index (0-based) to the highlighter as its current line.
+    void ScanLine(TybCustomHighLighter* Hl, int Index);
 
     std::string SelectedText(bool PadColumns) const;
     int LineLength(int Line) const; // 1-based line; 0 when it does not exist
-    const std::string& LineAt(int Line) const { return lines_->LineText(Line - 1); }
+    std::string_view LineAt(int Line) const { return lines_->LineText(Line - 1); }
     void PutLine(int Line, const std::string& S) { lines_->SetStrings(Line - 1, S); }
     TPoint ClampSelectionPoint(TPoint P) const;
     void DeleteSelection(TPoint B, TPoint E);
@@ -306,6 +308,8 @@ private:
     std::unique_ptr<TybSelectedColor> selectedColor_;
     std::array<TMark*, 10> bookmarks_{};
     TybCustomHighLighter* highLighter_ = nullptr;
+    // The text of the line the highlighter scans (it may keep a reference until its next line).
+    std::string scanText_;
     TObject* sender_ = nullptr;
 
     TPoint caret_{1, 1};

@@ -485,7 +485,7 @@ void TybCustomEdit::DrawMarkGlyph(TCanvas& Canvas, TMark& Mark, int& Offset, int
 
 void TybCustomEdit::PaintLine(TCanvas& Canvas, int Line, int Y)
 {
-    const std::string& text = Lines().LineText(Line - 1);
+    const std::string_view text = Lines().LineText(Line - 1);
     // Selected columns of this line: [from, to).
     int from = 0, to = 0;
     if (HasSelection() && !(hideSelection_ && !focused_)) {
