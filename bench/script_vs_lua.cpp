@@ -1,14 +1,15 @@
 // The script interpreter beside lua5.4 on the same loop shapes, whole processes in the same run: each
-// iteration runs "tavrun FILE.tav" and then "lua5.4 FILE.lua" and times both from start to exit. The
-// reported time is tavrun's; the counters give Lua's time and the ratio. Both programs must print the
-// same result, else the shape is skipped with an error.
+// iteration runs "tavrun FILE.tav" and then "lua5.4 FILE.lua", each from start to exit, and takes the
+// processor time (user and system) the process used, so that a busy shared machine slows neither side's
+// figure. The reported time is tavrun's; the counters give Lua's time and the ratio. Both programs must
+// print the same result, else the shape is skipped with an error.
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -67,7 +68,7 @@ std::string TempFile(const std::string& name, const std::string& content)
     return path;
 }
 
-// Runs argv to its exit; its wall time in seconds and what it printed.
+// Runs argv to its exit; the processor seconds it used and what it printed.
 double RunProcess(const std::vector<std::string>& args, std::string& output)
 {
     int pipeFds[2];
@@ -81,7 +82,6 @@ double RunProcess(const std::vector<std::string>& args, std::string& output)
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
     const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -92,9 +92,11 @@ double RunProcess(const std::vector<std::string>& args, std::string& output)
         output.append(buffer, static_cast<size_t>(n));
     close(pipeFds[0]);
     int status = 0;
-    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    rusage usage{};
+    if (spawned != 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return -1;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 void BM_Shape(benchmark::State& state)

@@ -122,6 +122,26 @@ public:
         num_.i = Value ? -1 : 0;
     }
 
+    void SetDouble(double Value) noexcept
+    {
+        if (type_ == varString)
+            text_.~basic_string();
+        type_ = varDouble;
+        num_.r = Value;
+    }
+    // This value becomes a copy of Other, which is no string (a plain copy of its bytes).
+    void AssignScalar(const Variant& Other) noexcept
+    {
+        if (type_ == varString)
+            text_.~basic_string();
+        type_ = Other.type_;
+        num_ = Other.num_;
+    }
+    // The stored number without conversion: IntValue of an integer or Boolean, RealValue of a double or
+    // date (for the script engine's hot loop, which has tested the kind already).
+    int IntValue() const noexcept { return num_.i; }
+    double RealValue() const noexcept { return num_.r; }
+
     TVarType VarType() const noexcept { return type_; }
     bool IsEmpty() const noexcept { return type_ == varEmpty; }
     bool IsNull() const noexcept { return type_ == varNull; }
