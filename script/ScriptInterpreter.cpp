@@ -249,58 +249,88 @@ void Interpret(ScriptState& s, const Program& program, std::chrono::steady_clock
     int rsp = s.rsp_;
     const Step* ip = steps; // the step running
     int ranStep = 1;        // 1 when a failure comes from the step at ip, 0 when it was not run
+    // The program's variables by slot; a word may add variables, so it is taken again after each.
+    const std::unique_ptr<TVariantObject>* slots = s.variables.Slots();
     // The watch thread raises the flag when the time is up; it is tested before every step.
     RunDeadline deadlineWatch(s.expired_, deadline, timeOutSeconds);
     const std::atomic<int>& expired = s.expired_;
 
     // ORDER STEPCODE: one label per StepCode.
     static const void* const kLabels[] = {
-        &&L_End,   &&L_Library, &&L_PushInt, &&L_PushValue, &&L_PushBoolean, &&L_Dup,    &&L_Drop,
-        &&L_Swap,  &&L_Branch,  &&L_Jump,    &&L_Nop,       &&L_Return,      &&L_Call,   &&L_Add,
-        &&L_Sub,   &&L_Mul,     &&L_Compare, &&L_Compare,   &&L_Compare,     &&L_Compare, &&L_Compare,
-        &&L_Compare, &&L_Not,   &&L_VarGet,  &&L_VarSet,    &&L_VarInc,      &&L_VarDec,  &&L_CompareBranch,
+        &&L_End,
+        &&L_Library,
+        &&L_PushInt,
+        &&L_PushValue,
+        &&L_PushBoolean,
+        &&L_Dup,
+        &&L_Drop,
+        &&L_Swap,
+        &&L_Branch,
+        &&L_Jump,
+        &&L_Nop,
+        &&L_Return,
+        &&L_Call,
+        &&L_Add,
+        &&L_Sub,
+        &&L_Mul,
+        &&L_Compare,
+        &&L_Compare,
+        &&L_Compare,
+        &&L_Compare,
+        &&L_Compare,
+        &&L_Compare,
+        &&L_Not,
+        &&L_VarGet,
+        &&L_VarSet,
+        &&L_VarInc,
+        &&L_VarDec,
+        &&L_CompareBranch,
         &&L_GetConstCompareBranch,
     };
     static_assert(std::size(kLabels) == static_cast<size_t>(StepCode::GetConstCompareBranch) + 1);
 
-// Each step ends by testing the time and going straight to the next step's code.
-#define DISPATCH()                                                          \
-    do {                                                                    \
+// Each step ends by going straight to the next step's code. The time is tested wherever the run can
+// go back or on (jumps, calls, returns, words of the libraries): a run without any of them passes each
+// step at most once, and each of those steps takes a bounded time.
+#define DISPATCH() goto* kLabels[static_cast<size_t>(ip->code)]
+#define CHECKED_DISPATCH()                                                    \
+    do {                                                                      \
         if (expired.load(std::memory_order_relaxed) != kRunning) [[unlikely]] \
-            goto L_TimedOut;                                                \
-        goto* kLabels[static_cast<size_t>(ip->code)];                       \
+            goto L_TimedOut;                                                  \
+        DISPATCH();                                                           \
     } while (false)
-#define NEXT()    \
-    do {          \
-        ++ip;     \
+#define NEXT()      \
+    do {            \
+        ++ip;       \
         DISPATCH(); \
     } while (false)
-#define JUMP_TO(index)       \
-    do {                     \
+#define JUMP_TO(index)        \
+    do {                      \
         ip = steps + (index); \
-        DISPATCH();          \
+        CHECKED_DISPATCH();   \
     } while (false)
 // The atom of the running step, run by its library with the state's own stack pointers.
-#define RUN_LIBRARY_WORD()                                         \
-    do {                                                           \
-        const TAtom& word = atoms[ip - steps];                     \
-        s.sp_ = sp;                                                \
-        s.rsp_ = rsp;                                              \
-        s.pc = static_cast<std::int32_t>(ip - steps) + 1;          \
-        s.atom = &word;                                            \
-        sp = kInWord;                                              \
-        LibraryWord(s, word);                                      \
-        sp = s.sp_;                                                \
-        rsp = s.rsp_;                                              \
+#define RUN_LIBRARY_WORD()                                             \
+    do {                                                               \
+        const TAtom& word = atoms[ip - steps];                         \
+        s.sp_ = sp;                                                    \
+        s.rsp_ = rsp;                                                  \
+        s.pc = static_cast<std::int32_t>(ip - steps) + 1;              \
+        s.atom = &word;                                                \
+        sp = kInWord;                                                  \
+        LibraryWord(s, word);                                          \
+        sp = s.sp_;                                                    \
+        rsp = s.rsp_;                                                  \
         ip = s.pc >= 0 && s.pc < count ? steps + s.pc : steps + count; \
+        slots = s.variables.Slots();                                   \
     } while (false)
 
     try {
-        DISPATCH();
+        CHECKED_DISPATCH();
 
     L_Library:
         RUN_LIBRARY_WORD();
-        DISPATCH();
+        CHECKED_DISPATCH();
 
     L_PushInt:
         if (sp >= kStackSize)
@@ -345,7 +375,7 @@ void Interpret(ScriptState& s, const Program& program, std::chrono::steady_clock
         std::swap(stack[sp - 1], stack[sp - 2]);
         NEXT();
 
-    L_Branch: {
+    L_Branch : {
         if (sp <= 0)
             StackUnderflow();
         Variant& top = stack[--sp];
@@ -389,7 +419,7 @@ void Interpret(ScriptState& s, const Program& program, std::chrono::steady_clock
             NEXT();
         }
         RUN_LIBRARY_WORD();
-        DISPATCH();
+        CHECKED_DISPATCH();
 
     L_Sub:
         if (sp >= 2 && NumberArithmetic(Op::Sub, stack[sp - 2], stack[sp - 1])) {
@@ -397,7 +427,7 @@ void Interpret(ScriptState& s, const Program& program, std::chrono::steady_clock
             NEXT();
         }
         RUN_LIBRARY_WORD();
-        DISPATCH();
+        CHECKED_DISPATCH();
 
     L_Mul:
         if (sp >= 2 && NumberArithmetic(Op::Mul, stack[sp - 2], stack[sp - 1])) {
@@ -405,9 +435,9 @@ void Interpret(ScriptState& s, const Program& program, std::chrono::steady_clock
             NEXT();
         }
         RUN_LIBRARY_WORD();
-        DISPATCH();
+        CHECKED_DISPATCH();
 
-    L_Compare: {
+    L_Compare : {
         bool r = false;
         if (sp >= 2 && CompareNumbers(static_cast<Op>(ip->compare), stack[sp - 2], stack[sp - 1], r)) {
             stack[sp - 2].SetBoolean(r);
@@ -415,7 +445,7 @@ void Interpret(ScriptState& s, const Program& program, std::chrono::steady_clock
             NEXT();
         }
         RUN_LIBRARY_WORD();
-        DISPATCH();
+        CHECKED_DISPATCH();
     }
 
     L_Not:
@@ -431,12 +461,12 @@ void Interpret(ScriptState& s, const Program& program, std::chrono::steady_clock
             }
         }
         RUN_LIBRARY_WORD();
-        DISPATCH();
+        CHECKED_DISPATCH();
 
-    L_VarGet: {
-        const TVariantObject* v = s.variables.Find(ip->aux);
+    L_VarGet : {
+        const TVariantObject* v = slots[ip->aux].get();
         if (v != nullptr && sp < kStackSize) {
-            const Variant& value = v->Ref(0);
+            const Variant& value = v->Value();
             if (!value.IsNull() && !value.IsEmpty()) {
                 CopyInto(s, stack[sp], value);
                 ++sp;
@@ -444,25 +474,25 @@ void Interpret(ScriptState& s, const Program& program, std::chrono::steady_clock
             }
         }
         RUN_LIBRARY_WORD();
-        DISPATCH();
+        CHECKED_DISPATCH();
     }
 
-    L_VarSet: {
-        TVariantObject* v = s.variables.Find(ip->aux);
+    L_VarSet : {
+        TVariantObject* v = slots[ip->aux].get();
         if (v != nullptr && sp > 0) {
-            v->Ref(0) = std::move(stack[--sp]);
+            v->Value() = std::move(stack[--sp]);
             Release(stack[sp]);
             NEXT();
         }
         RUN_LIBRARY_WORD();
-        DISPATCH();
+        CHECKED_DISPATCH();
     }
 
     L_VarInc:
-    L_VarDec: {
-        TVariantObject* v = s.variables.Find(ip->aux);
+    L_VarDec : {
+        TVariantObject* v = slots[ip->aux].get();
         if (v != nullptr) {
-            Variant& value = v->Ref(0);
+            Variant& value = v->Value();
             int r = 0;
             if (value.VarType() == varInteger &&
                 IntegerArithmetic(ip->code == StepCode::VarInc ? Op::Add : Op::Sub, value.IntValue(), 1, r)) {
@@ -471,7 +501,7 @@ void Interpret(ScriptState& s, const Program& program, std::chrono::steady_clock
             }
         }
         RUN_LIBRARY_WORD();
-        DISPATCH();
+        CHECKED_DISPATCH();
     }
 
     L_CompareBranch:
@@ -486,12 +516,12 @@ void Interpret(ScriptState& s, const Program& program, std::chrono::steady_clock
         }
         goto L_Compare;
 
-    L_GetConstCompareBranch: {
+    L_GetConstCompareBranch : {
         // ":x.get", an integer literal, a comparison and a branch in one step, when the variable holds a
         // plain integer.
-        const TVariantObject* v = s.variables.Find(ip->aux);
-        if (v != nullptr && v->Ref(0).VarType() == varInteger && sp + 2 <= kStackSize) {
-            const int x = v->Ref(0).IntValue(), y = ip->arg;
+        const TVariantObject* v = slots[ip->aux].get();
+        if (v != nullptr && v->Value().VarType() == varInteger && sp + 2 <= kStackSize) {
+            const int x = v->Value().IntValue(), y = ip->arg;
             if (Compared(static_cast<Op>(ip->compare), (x > y) - (x < y)))
                 JUMP_TO(ip - steps + 4);
             JUMP_TO(ip[3].arg);
@@ -516,6 +546,7 @@ void Interpret(ScriptState& s, const Program& program, std::chrono::steady_clock
 #undef RUN_LIBRARY_WORD
 #undef JUMP_TO
 #undef NEXT
+#undef CHECKED_DISPATCH
 #undef DISPATCH
     s.sp_ = sp;
     s.rsp_ = rsp;
