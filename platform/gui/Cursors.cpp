@@ -186,7 +186,7 @@ int TScreen::Height() const
     return s ? s->geometry().height() : 768;
 }
 
-int TScreen::PixelsPerInch() const noexcept { return kScreenPixelsPerInch; }
+int TScreen::PixelsPerInch() const { return ScreenPixelsPerInch(); }
 
 TScreen& Screen()
 {
