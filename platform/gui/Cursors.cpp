@@ -174,6 +174,14 @@ void TScreen::SetCursors(TCursor index, const QCursor& cursor)
     (*custom_)[index] = cursor;
 }
 
+bool RegisterCursorResource(TCursor index, std::string_view name)
+{
+    QCursor cursor;
+    const bool found = LoadCursorResource(name, cursor);
+    Screen().SetCursors(index, cursor);
+    return found;
+}
+
 int TScreen::Width() const
 {
     QScreen* s = qGuiApp ? QGuiApplication::primaryScreen() : nullptr;

@@ -75,3 +75,19 @@ TEST(Graphics, DisplayFactsComeFromTheScreen)
     EXPECT_EQ(font.PixelsPerInch(), ppi);
     EXPECT_EQ(font.Size(), 8);
 }
+
+// The screen's device context answers with the display's facts, and text measured on it uses them.
+TEST(Graphics, ScreenCanvasReportsTheDisplay)
+{
+    TScreenCanvas screen;
+    const QScreen* display = QGuiApplication::primaryScreen();
+    ASSERT_NE(nullptr, display);
+    const int ppi = qRound(display->logicalDotsPerInchY());
+    EXPECT_EQ(ppi, Screen().PixelsPerInch());
+    EXPECT_EQ(ppi, screen.GetDeviceCaps(LOGPIXELSX));
+    EXPECT_EQ(ppi, screen.GetDeviceCaps(LOGPIXELSY));
+    EXPECT_EQ(display->geometry().width(), screen.GetDeviceCaps(HORZRES));
+    EXPECT_EQ(display->geometry().height(), screen.GetDeviceCaps(VERTRES));
+    EXPECT_EQ(ppi, screen.Font()->PixelsPerInch());
+    EXPECT_GT(screen.TextWidth("Kovra"), 0);
+}
