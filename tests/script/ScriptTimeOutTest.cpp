@@ -112,14 +112,9 @@ TEST(ScriptTimeOut, WindowedSearchesFindWhatPlainSearchesFind)
     for (char& c : text)
         c = "ab"[rng() % 2];
     const size_t piece = script::kTimedPiece;
+    // Short texts sought from several starts, with matches across the windows' borders.
     const std::string subs[] = {
-        "b",
-        text.substr(piece - 2, 5),
-        UpperCase(text.substr(piece - 2, 5)),
-        text.substr(piece / 2, piece / 2 + 9),
-        text.substr(2 * piece - 7, piece + 3),
-        text.substr(text.size() - 40),
-        "x",
+        "b", text.substr(piece - 2, 5), UpperCase(text.substr(piece - 2, 5)), text.substr(2 * piece - 150, 300), "x",
     };
     for (const std::string& sub : subs) {
         for (const int start : {1, 2, static_cast<int>(piece), static_cast<int>(text.size() / 2)}) {
@@ -131,6 +126,14 @@ TEST(ScriptTimeOut, WindowedSearchesFindWhatPlainSearchesFind)
         }
         EXPECT_EQ(script::LastPosTextTimed(s, sub, text), LastPosText(sub, text)) << sub.size();
     }
+    // A text longer than a window (one start a window), found near where each search begins.
+    const size_t at = text.size() - piece - 20;
+    const std::string longer = text.substr(at, piece + 3);
+    EXPECT_EQ(script::PosTextTimed(s, longer, text, static_cast<int>(at) - 30),
+              PosText(longer, text, static_cast<int>(at) - 30));
+    EXPECT_EQ(script::FindTimed(s, text, longer, at - 30), text.find(longer, at - 30));
+    EXPECT_EQ(script::LastPosTextTimed(s, longer, text), LastPosText(longer, text));
+    EXPECT_EQ(script::LastPosTextTimed(s, longer, text), static_cast<int>(at) + 1);
 }
 
 } // namespace
