@@ -197,7 +197,7 @@ void SetFamily(ScriptState& s, const TAtom& a)
         const std::string pattern = PopText(s);
         const std::string text = PopText(s);
         s.Push(Variant(PatternReplace(text, pattern, replacement, a.op == Op::RegReplaceAll, matchCase,
-                                      s.limits.maxStringLength)));
+                                      s.limits.maxStringLength, [&s] { s.CheckTime(); })));
         break;
     }
     }

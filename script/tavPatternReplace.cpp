@@ -162,8 +162,9 @@ std::optional<std::vector<Piece>> ParseReplacement(std::string_view r)
 
 class Matcher {
 public:
-    Matcher(std::string_view text, std::string_view hay, std::vector<Element>& elements)
-        : text_(text), hay_(hay), elements_(elements)
+    Matcher(std::string_view text, std::string_view hay, std::vector<Element>& elements,
+            const std::function<void()>& check)
+        : text_(text), hay_(hay), elements_(elements), check_(check)
     {}
 
     // The first match that begins at or after from: true with its bounds and captures.
@@ -177,6 +178,8 @@ public:
             case Outcome::Retry: break;
             }
             attempt = next_;
+            if (check_ && (++attempts_ & 1023) == 0)
+                check_();
         }
     }
 
@@ -265,8 +268,10 @@ private:
     std::string_view text_; // the text as given (captures and classes)
     std::string_view hay_;  // the text searched (upper-cased when case does not count)
     std::vector<Element>& elements_;
+    const std::function<void()>& check_;
     std::array<Runs, kSlots> slots_;
     std::size_t next_ = 0;
+    std::size_t attempts_ = 0;
 };
 
 void Append(std::string& out, std::string_view s, std::size_t maxLength)
@@ -279,7 +284,7 @@ void Append(std::string& out, std::string_view s, std::size_t maxLength)
 } // namespace
 
 std::string PatternReplace(std::string_view text, std::string pattern, std::string replacement, bool all,
-                           bool matchCase, std::size_t maxLength)
+                           bool matchCase, std::size_t maxLength, const std::function<void()>& check)
 {
     pattern = StringReplace(pattern, "~~", "\r\n", rfReplaceAll);
     replacement = StringReplace(replacement, "~~", "\r\n", rfReplaceAll);
@@ -294,16 +299,19 @@ std::string PatternReplace(std::string_view text, std::string pattern, std::stri
         return std::string(text);
     const std::optional<std::vector<Piece>> pieces = ParseReplacement(replacement);
     const std::string upper = matchCase ? std::string() : UpperAscii(text);
-    Matcher matcher(text, matchCase ? text : std::string_view(upper), *elements);
+    Matcher matcher(text, matchCase ? text : std::string_view(upper), *elements, check);
 
     std::string out;
     std::string expanded;
     std::size_t copied = 0; // the text before this is in out
     std::size_t p = 0;
+    std::size_t rounds = 0;
     while (p < text.size()) {
         std::size_t start = 0, end = 0;
         if (!matcher.Search(p, start, end))
             break;
+        if (check && (++rounds & 1023) == 0)
+            check();
         bool replaced = true;
         expanded.clear();
         if (!replacement.empty()) {

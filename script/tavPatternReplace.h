@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -16,8 +17,10 @@ namespace script {
 // replacement stands for CR LF. matchCase false compares the letters a to z without regard to case (the
 // result keeps the text's own letters). Raises EtavScriptError when the pattern, or a non-empty
 // replacement, begins or ends with "*", and when the result would exceed maxLength characters. Every
-// other malformed pattern finds nothing. Runs in time linear in the text for a given pattern.
+// other malformed pattern finds nothing. Runs in time linear in the text for a given pattern; check,
+// when given, is called now and then on the way (it may raise to end the work).
 std::string PatternReplace(std::string_view text, std::string pattern, std::string replacement, bool all,
-                           bool matchCase, std::size_t maxLength = std::string::npos);
+                           bool matchCase, std::size_t maxLength = std::string::npos,
+                           const std::function<void()>& check = {});
 
 } // namespace script
