@@ -1,8 +1,6 @@
 // Start and end of the viewer's module state on the platform: the display colour class and palette,
-// the stock placeholder bitmaps 1001, 1002 and 1005, the five viewer cursors and the platform fonts.
+// the stock placeholder bitmaps 1001, 1002 and 1005, the five viewer cursors.
 #include "html/gui/HtmlModule.h"
-
-#include <QCursor>
 
 #include <memory>
 
@@ -60,7 +58,6 @@ struct ModuleState {
     bool Started = false;
     std::unique_ptr<TBitmap> Failed, FailedMask, Waiting;
     std::unique_ptr<TMemoryStream> Stream;
-    TPlatformFontResolver Fonts;
 };
 
 ModuleState& State()
@@ -83,18 +80,14 @@ void StartHtmlModule()
     if (m.ColorBits == 8)
         MakeHalftonePalette();
     m.ScreenPPI = kScreenPixelsPerInch;
-    SetFontResolver(&s.Fonts);
 
     s.Waiting = MakeArt(kWaitingArt, false);
     s.Failed = MakeArt(kFailedArt, false);
     s.FailedMask = MakeArt(kFailedArt, true);
 
     static constexpr const char* cursors[5] = {"1003", "1006", "UPDOWNCURSOR", "UPONLYCURSOR", "DOWNONLYCURSOR"};
-    for (int i = 0; i < 5; ++i) {
-        QCursor cursor;
-        LoadCursorResource(cursors[i], cursor);
-        Screen().SetCursors(i + 1, cursor);
-    }
+    for (int i = 0; i < 5; ++i)
+        RegisterCursorResource(i + 1, cursors[i]);
     s.Stream = std::make_unique<TMemoryStream>();
 }
 
@@ -108,7 +101,6 @@ void EndHtmlModule()
     s.FailedMask.reset();
     s.Waiting.reset();
     s.Stream.reset();
-    SetFontResolver(nullptr);
     s.Started = false;
 }
 
