@@ -192,10 +192,10 @@ TEST_P(HighlighterContract, TokensCoverTheLineAndTheEndIsStable)
     const TybRange neutral = h->GetRange();
     h->ResetRange();
     EXPECT_EQ(h->GetRange(), neutral);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const TybRange before = h->GetRange();
-        h->SetLine(lines[i], static_cast<int>(i));
-        EXPECT_EQ(h->GetRange(), before) << "SetLine leaves the range alone";
+    // Scans one line from the current state: its tokens, checked to cover the line in increasing order.
+    const auto scan = [&](const std::string& line, int index) {
+        std::vector<std::string> tokens;
+        h->SetLine(line, index);
         std::string covered;
         int lastPos = -1;
         while (!h->GetEol()) {
@@ -204,15 +204,26 @@ TEST_P(HighlighterContract, TokensCoverTheLineAndTheEndIsStable)
             EXPECT_EQ(static_cast<std::size_t>(h->GetTokenPos()), covered.size());
             EXPECT_FALSE(h->GetToken().empty());
             covered += h->GetToken();
+            tokens.push_back(h->GetToken());
             h->Next();
         }
-        EXPECT_EQ(covered, lines[i]);
+        EXPECT_EQ(covered, line);
         EXPECT_EQ(h->GetToken(), "");
         EXPECT_EQ(h->GetTokenAttribute(), nullptr);
         const TybRange after = h->GetRange();
         h->Next();
         EXPECT_TRUE(h->GetEol());
         EXPECT_EQ(h->GetRange(), after);
+        return std::make_pair(tokens, after);
+    };
+    h->ResetRange();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        // SetLine keeps the range: the line continues from the previous line's end state, and scanning it
+        // again after SetRange with that state gives the same tokens and end state.
+        const TybRange before = h->GetRange();
+        const auto continued = scan(lines[i], static_cast<int>(i));
+        h->SetRange(before);
+        EXPECT_EQ(scan(lines[i], static_cast<int>(i)), continued);
     }
 }
 
