@@ -437,7 +437,7 @@ void TybCustomEdit::DrawMarkGlyph(TCanvas& Canvas, TMark& Mark, int& Offset, int
 
 void TybCustomEdit::PaintLine(TCanvas& Canvas, int Line, int Y)
 {
-    const std::string& text = Lines().LineText(Line - 1);
+    const std::string_view text = Lines().LineText(Line - 1);
     // Selected columns of this line: [from, to).
     int from = 0, to = 0;
     if (HasSelection() && !(hideSelection_ && !focused_)) {
@@ -466,7 +466,7 @@ void TybCustomEdit::PaintLine(TCanvas& Canvas, int Line, int Y)
     }
     if (text.empty())
         return;
-    const std::string shown = PickTabExpander(TabWidth())(text, TabWidth());
+    const std::string shown = PickTabExpander(TabWidth())(std::string(text), TabWidth());
     const std::size_t first = static_cast<std::size_t>(LeftColumn() - 1);
     if (first >= shown.size())
         return;
@@ -484,26 +484,10 @@ void TybCustomEdit::DeleteCharacter(bool Forward)
 {
     if (ReadOnly())
         return;
-    if (!HasSelection()) {
-        const TPoint c = GetCaretPosition();
-        const int len = static_cast<int>(GetCurrentLine().size());
-        TPoint other = c;
-        if (Forward)
-            other = c.X <= len ? TPoint{c.X + 1, c.Y} : (c.Y < LineCount() ? TPoint{1, c.Y + 1} : c);
-        else if (c.X > 1)
-            other = TPoint{std::min(c.X - 1, len + 1), c.Y};
-        else if (c.Y > 1)
-            other = TPoint{static_cast<int>(Lines().LineText(c.Y - 2).size()) + 1, c.Y - 1};
-        if (Forward && c.X > len + 1 && c.Y < LineCount())
-            other = TPoint{1, c.Y + 1};
-        if (other == c)
-            return;
-        SetSelectionBegin(c);
-        SetSelectionEnd(other);
-    }
-    AddUndoRecord(Forward ? urForwardDelete : urBackDelete, BlockBegin(), BlockEnd(), GetSelectedTextForUndo(),
-                  SelectionMode());
-    ReplaceSelectionRaw(std::string());
+    if (Forward)
+        DeleteChar();
+    else
+        DeleteLastChar();
 }
 
 void TybCustomEdit::KeyDown(WORD& Key, TShiftState Shift)
@@ -688,16 +672,7 @@ void TybCustomEdit::CutToClipboard()
         return;
     // A failed copy raises here, before anything is deleted.
     PutTextOnClipboard(GetSelectedText());
-    AddUndoRecord(urBackDelete, BlockBegin(), BlockEnd(), GetSelectedTextForUndo(), SelectionMode());
-    // The deletion itself records nothing: the cut is undone by the one record above.
-    LockUndoLists();
-    try {
-        ReplaceSelection(std::string());
-    } catch (...) {
-        UnlockUndoLists();
-        throw;
-    }
-    UnlockUndoLists();
+    DeleteSelectedText(urBackDelete);
 }
 
 bool TybCustomEdit::CanPaste() const
@@ -729,42 +704,6 @@ void TybCustomEdit::PasteFromClipboard()
         UnlockPainting();
     }
     AddStatusChange(ybscSelection);
-}
-
-void TybCustomEdit::PasteBlock(TSelectionMode Mode, const std::string& Text)
-{
-    if (HasSelection()) {
-        AddUndoRecord(urReplaceDelete, BlockBegin(), BlockEnd(), GetSelectedTextForUndo(), SelectionMode());
-        ReplaceSelectionInMode(smNormal, std::string());
-        SetSelectionBegin(GetCaretPosition());
-    }
-    // The insertion starts where the deletion left the caret (column 1 after a line block went).
-    const TPoint start = GetCaretPosition();
-    const int length = start.Y <= LineCount() ? static_cast<int>(Lines().LineText(start.Y - 1).size()) : 0;
-    const int count = LineCount();
-    ReplaceSelectionInMode(Mode, Text);
-    const TPoint end = GetCaretPosition();
-    SetSelectionBegin(end);
-    if (!Text.empty()) {
-        switch (Mode) {
-        case smNormal: AddUndoRecord(urPasteInsert, start, end, std::string(), smNormal, length); break;
-        case smColumn:
-            AddUndoRecord(urPasteInsert, start, end, std::string(), smColumn, -1, std::max(LineCount() - count, 0));
-            // The caret goes below the pasted block.
-            SetCaretPosition(TPoint{std::min(start.X, end.X), std::max(start.Y, end.Y) + 1});
-            SetSelectionBegin(GetCaretPosition());
-            break;
-        case smLine:
-            if (end.X == 1 && end.Y > start.Y)
-                // Whole lines went in before the caret line: undo removes exactly them.
-                AddUndoRecord(urPasteInsert, TPoint{1, start.Y}, TPoint{std::max(CharsInWindow(), 2), end.Y - 1},
-                              std::string(), smLine);
-            else
-                AddUndoRecord(urPasteInsert, TPoint{1, start.Y}, end, std::string(), smNormal);
-            break;
-        }
-    }
-    ScrollCaretIntoView();
 }
 
 // ---------------------------------------------------------------------------------------------------------

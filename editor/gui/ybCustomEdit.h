@@ -122,8 +122,6 @@ private:
     // Draws one mark of a line at the line's running glyph offset, which it advances.
     void DrawMarkGlyph(TCanvas& Canvas, TMark& Mark, int& Offset, int Y);
     void DeleteCharacter(bool Forward);
-    // Inserts a pasted text in Mode over the selection, with the undo records of a paste.
-    void PasteBlock(TSelectionMode Mode, const std::string& Text);
     void Scroll(int Bar, int Code, int Position);
     TRect CaretRect() const;
 

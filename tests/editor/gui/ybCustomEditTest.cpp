@@ -267,3 +267,23 @@ TEST_F(EditorFixture, LineBandsAreClampedToTheWindowAndSkippedWhenHidden)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EditorFixture, BackspaceBeyondTheLineEndOnlyMovesTheCaret)
+{
+    edit->SetAllText("abc");
+    edit->SetModified(false);
+    edit->SetCaretPosition(TPoint{7, 1}); // past the end: virtual space
+    edit->Key(VK_BACK);
+    EXPECT_EQ(edit->GetCaretPosition(), (TPoint{6, 1}));
+    EXPECT_EQ(edit->GetAllText(), "abc\r\n");
+    EXPECT_FALSE(edit->CanUndo());
+    EXPECT_FALSE(edit->Modified());
+    edit->SetCaretPosition(TPoint{4, 1}); // at the end: the last character goes
+    edit->Key(VK_BACK);
+    EXPECT_EQ(edit->GetAllText(), "ab\r\n");
+    EXPECT_TRUE(edit->CanUndo());
+}
+
+} // namespace
