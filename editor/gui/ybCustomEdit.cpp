@@ -297,19 +297,63 @@ void TybCustomEdit::SetGutterWidth(int Value)
 // ---------------------------------------------------------------------------------------------------------
 // Scrolling
 
-void TybCustomEdit::UpdateScrollRanges()
+namespace {
+
+// The largest position a scroll bar carries; longer ranges are scaled down to it.
+constexpr int kScrollScale = 32767;
+
+// A * B / C rounded, without overflow, for non-negative values and C > 0.
+int ScaleBy(int A, int B, int C) { return static_cast<int>((static_cast<long long>(A) * B + C / 2) / C); }
+
+// Sets one bar to show Position of a range 1..Extent with a page of Page: directly while the extent fits a
+// scroll position, scaled to 0..kScrollScale beyond.
+void SetBar(HWND Handle, int Bar, int Extent, int Page, int Position)
 {
     SCROLLINFO info;
     info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
-    info.nMin = 1;
-    info.nMax = std::max(LineCount(), 1);
-    info.nPage = static_cast<UINT>(std::max(LinesInWindow(), 1));
-    info.nPos = TopLine();
-    SetScrollInfo(Handle(), SB_VERT, info, true);
-    info.nMax = MaxScrollWidth;
-    info.nPage = static_cast<UINT>(std::max(CharsInWindow(), 1));
-    info.nPos = LeftColumn();
-    SetScrollInfo(Handle(), SB_HORZ, info, true);
+    if (Extent > kScrollScale) {
+        info.nMin = 0;
+        info.nMax = kScrollScale;
+        info.nPage = static_cast<UINT>(std::max(ScaleBy(kScrollScale, Page, Extent), 1));
+        info.nPos = ScaleBy(kScrollScale, Position, Extent);
+    } else {
+        info.nMin = 1;
+        info.nMax = std::max(Extent, 1);
+        info.nPage = static_cast<UINT>(std::max(Page, 1));
+        info.nPos = Position;
+    }
+    SetScrollInfo(Handle, Bar, info, true);
+}
+
+// The first visible line or column for a thumb at Position of a bar set by SetBar.
+int FromThumb(int Extent, int Position)
+{
+    return Extent > kScrollScale ? ScaleBy(Extent, Position, kScrollScale) : Position;
+}
+
+} // namespace
+
+int TybCustomEdit::VerticalExtent() const { return LineCount() + std::max(LinesInWindow(), 1) - 1; }
+
+int TybCustomEdit::HorizontalExtent() const
+{
+    // The columns the visible lines, the caret and the view reach: any column of the text in view can be
+    // scrolled to, and finding the longest line costs a window's lines, not the text's.
+    int extent = std::max({MaxScrollWidth, GetCaretX(), LeftColumn() + CharsInWindow() - 1});
+    const int last = std::min(LineCount(), TopLine() + LinesInWindow());
+    for (int line = TopLine(); line <= last; ++line) {
+        const std::size_t length = Lines().LineText(line - 1).size();
+        extent = std::max(extent, static_cast<int>(std::min<std::size_t>(length, INT_MAX - 1)) + 1);
+    }
+    return extent;
+}
+
+void TybCustomEdit::UpdateScrollRanges()
+{
+    if (scrollBars_ == ssVertical || scrollBars_ == ssBoth)
+        SetBar(Handle(), SB_VERT, VerticalExtent(), LinesInWindow(), TopLine());
+    if (scrollBars_ == ssHorizontal || scrollBars_ == ssBoth)
+        SetBar(Handle(), SB_HORZ, HorizontalExtent(), CharsInWindow(), LeftColumn());
 }
 
 void TybCustomEdit::SetTopLine(int Value)
@@ -317,15 +361,19 @@ void TybCustomEdit::SetTopLine(int Value)
     Value = ClampInt(Value, 1, std::max(LineCount(), 1));
     if (Value != TopLine()) {
         TybEditModel::SetTopLine(Value);
+        if (PaintLock() == 0)
+            UpdateScrollRanges(); // inside a lock the model marks them pending
         Invalidate();
     }
 }
 
 void TybCustomEdit::SetLeftColumn(int Value)
 {
-    Value = ClampInt(Value, 1, MaxScrollWidth);
+    Value = ClampInt(Value, 1, std::max(HorizontalExtent() - CharsInWindow() + 1, 1));
     if (Value != LeftColumn()) {
         TybEditModel::SetLeftColumn(Value);
+        if (PaintLock() == 0)
+            UpdateScrollRanges(); // inside a lock the model marks them pending
         Invalidate();
     }
 }
@@ -342,9 +390,9 @@ void TybCustomEdit::Scroll(int Bar, int Code, int Position)
     case SB_PAGEUP: target = current - page; break;
     case SB_PAGEDOWN: target = current + page; break;
     case SB_THUMBPOSITION:
-    case SB_THUMBTRACK: target = Position; break;
+    case SB_THUMBTRACK: target = FromThumb(vertical ? VerticalExtent() : HorizontalExtent(), Position); break;
     case SB_TOP: target = 1; break;
-    case SB_BOTTOM: target = vertical ? LineCount() : MaxScrollWidth; break;
+    case SB_BOTTOM: target = vertical ? LineCount() : HorizontalExtent(); break;
     default: return;
     }
     if (vertical)
@@ -461,19 +509,23 @@ void TybCustomEdit::PaintLine(TCanvas& Canvas, int Line, int Y)
     }
     if (to > from) {
         Canvas.Brush()->SetColor(SelectedColor().Background());
-        const int left = std::max((from - 1) * CharWidth() + TextOffset(), GutterWidth());
-        Canvas.FillRect(TRect{left, Y, (to - 1) * CharWidth() + TextOffset(), Y + LineHeight()});
+        // Cut to the window in wide arithmetic: the columns of a long line reach far beyond any pixel.
+        const auto x = [&](int column) {
+            const long long pixel = static_cast<long long>(column - 1) * CharWidth() + TextOffset();
+            return static_cast<int>(std::clamp<long long>(pixel, GutterWidth(), ClientWidth()));
+        };
+        Canvas.FillRect(TRect{x(from), Y, x(to), Y + LineHeight()});
     }
     if (text.empty())
         return;
-    const std::string shown = PickTabExpander(TabWidth())(std::string(text), TabWidth());
-    const std::size_t first = static_cast<std::size_t>(LeftColumn() - 1);
-    if (first >= shown.size())
+    // Only the columns in view are expanded and drawn, however long the line.
+    const std::string shown = ExpandTabsSlice(text, TabWidth(), static_cast<std::size_t>(LeftColumn() - 1),
+                                              static_cast<std::size_t>(CharsInWindow() + 2));
+    if (shown.empty())
         return;
     Canvas.Brush()->SetStyle(bsClear);
     Canvas.Font()->SetColor(Font()->Color());
-    Canvas.TextOut(GutterWidth() + 2, Y,
-                   std::string_view(shown).substr(first, static_cast<std::size_t>(CharsInWindow() + 2)));
+    Canvas.TextOut(GutterWidth() + 2, Y, shown);
     Canvas.Brush()->SetStyle(bsSolid);
 }
 
@@ -558,10 +610,9 @@ void TybCustomEdit::KeyDown(WORD& Key, TShiftState Shift)
         }
         break;
     }
-    if (handled) {
+    // What changed repaints itself: lines, selection bands and the caret's old and new place.
+    if (handled)
         Key = 0;
-        Invalidate();
-    }
 }
 
 void TybCustomEdit::KeyPress(char& Key)
@@ -571,7 +622,6 @@ void TybCustomEdit::KeyPress(char& Key)
     if (c < 32 || c == 127 || ReadOnly())
         return;
     ReplaceSelection(std::string(1, Key));
-    Invalidate();
     Key = 0;
 }
 
@@ -590,7 +640,6 @@ void TybCustomEdit::MouseDown(TMouseButton Button, TShiftState Shift, int X, int
     p.Y = ClampInt(p.Y, 1, LineCount());
     MoveCaretSelecting(old, p, Shift.Contains(ssShift));
     SetCaretPosition(p);
-    Invalidate();
 }
 
 void TybCustomEdit::MouseMove(TShiftState Shift, int X, int Y)
@@ -601,7 +650,6 @@ void TybCustomEdit::MouseMove(TShiftState Shift, int X, int Y)
     TPoint p = ClientToTextPos(X, Y);
     p.Y = ClampInt(p.Y, 1, LineCount());
     MoveCaretSelecting(GetCaretPosition(), p, true);
-    Invalidate();
 }
 
 TRect TybCustomEdit::CaretRect() const
@@ -632,14 +680,23 @@ void TybCustomEdit::DoEnter()
 {
     TCustomControl::DoEnter();
     focused_ = true;
-    Invalidate();
+    FocusChanged();
 }
 
 void TybCustomEdit::DoExit()
 {
     TCustomControl::DoExit();
     focused_ = false;
-    Invalidate();
+    FocusChanged();
+}
+
+void TybCustomEdit::FocusChanged()
+{
+    // The caret shows only with the focus; a hidden selection comes and goes with it.
+    if (hideSelection_ && HasSelection())
+        Invalidate();
+    else
+        InvalidateRectangle(CaretRect());
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -719,7 +776,6 @@ bool TybCustomEdit::ExecuteAction(TEditActionKind Action)
     case eaEditUndo: Undo(); break;
     case eaEditSelectAll: SelectAll(); break;
     }
-    Invalidate();
     return true;
 }
 
