@@ -72,7 +72,7 @@ fuzz)
         t=$secs
         # The HTML tokenizer, the CSS reader and the picture decoders take hostile input from every
         # page: fuzz them longer.
-        case "$name" in css_parse|html_tokenize|gif_decode|image_load) [ "$t" -lt 60 ] && t=60 ;; esac
+        case "$name" in css_parse|html_tokenize|html_parse|gif_decode|image_load) [ "$t" -lt 60 ] && t=60 ;; esac
         echo "fuzzing $name for ${t}s"
         [ -d "$corpus" ] && seeds=("$corpus")
         # A fixed seed makes a run repeatable: a shorter run explores a prefix of a longer one.
