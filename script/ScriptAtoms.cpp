@@ -217,6 +217,18 @@ void FuseAtoms(Program& program)
     BuildSteps(program);
 }
 
+std::uint8_t CompareMask(Op op)
+{
+    switch (op) {
+    case Op::Eq: return 0b010;
+    case Op::Ne: return 0b101;
+    case Op::Lt: return 0b001;
+    case Op::Le: return 0b011;
+    case Op::Gt: return 0b100;
+    default: return 0b110; // Ge
+    }
+}
+
 void BuildSteps(Program& program)
 {
     const auto& atoms = program.atoms;
@@ -230,11 +242,11 @@ void BuildSteps(Program& program)
         switch (a.fused) {
         case Fused::CompareBranch:
             st.code = StepCode::CompareBranch;
-            st.compare = static_cast<std::uint8_t>(a.op);
+            st.compare = CompareMask(a.op);
             continue;
         case Fused::GetConstCompareBranch:
             st.code = StepCode::GetConstCompareBranch;
-            st.compare = static_cast<std::uint8_t>(atoms[i + 2].op);
+            st.compare = CompareMask(atoms[i + 2].op);
             st.arg = atoms[i + 1].value.IntValue();
             st.aux = a.slot;
             continue;
@@ -285,7 +297,7 @@ void BuildSteps(Program& program)
         case Op::Ge:
             st.code = static_cast<StepCode>(static_cast<int>(StepCode::Eq) + static_cast<int>(a.op) -
                                             static_cast<int>(Op::Eq));
-            st.compare = static_cast<std::uint8_t>(a.op);
+            st.compare = CompareMask(a.op);
             break;
         case Op::Not: st.code = StepCode::Not; break;
         case Op::InternalVar:

@@ -244,7 +244,7 @@ enum class StepCode : std::uint8_t {
 
 struct Step {
     StepCode code = StepCode::End;
-    std::uint8_t compare = 0; // Op of a fused comparison
+    std::uint8_t compare = 0; // a comparison's CompareMask
     std::int32_t arg = 0;
     std::int32_t aux = 0;
 };
@@ -262,6 +262,8 @@ struct Program {
 
 // Marks the fused runs of a finished program, sets each atom's jump and builds the steps.
 void FuseAtoms(Program& program);
+// The outcomes of an order c (-1, 0, 1) that satisfy a comparison word, as the bits 1 << (c + 1).
+std::uint8_t CompareMask(Op op);
 // Builds the steps from the atoms as they are (their jumps and fused marks).
 void BuildSteps(Program& program);
 
