@@ -186,6 +186,8 @@ inline constexpr std::int32_t kEndOfProgram = INT32_MAX;
 enum class Fused : std::uint8_t {
     None,
     CompareBranch,         // comparison, "if"/"until"
+    CompareNot,            // comparison, "not": the opposite comparison
+    CompareNotBranch,      // comparison, "not", "if"/"until"
     GetConstCompareBranch, // ":x.get", integer literal, comparison, "if"/"until"
 };
 
@@ -227,7 +229,7 @@ enum class StepCode : std::uint8_t {
     Add,
     Sub,
     Mul,
-    Eq, // the comparisons in Op's order
+    Eq, // the comparisons in Op's order; aux: the atoms they stand for (2 with a "not" after)
     Ne,
     Lt,
     Le,
@@ -238,7 +240,7 @@ enum class StepCode : std::uint8_t {
     VarSet,
     VarInc,
     VarDec,
-    CompareBranch,         // Fused::CompareBranch; aux: the comparison's Op
+    CompareBranch,         // Fused::CompareBranch and CompareNotBranch; aux: where the branch is (1 or 2)
     GetConstCompareBranch, // Fused::GetConstCompareBranch; aux: slot
 };
 

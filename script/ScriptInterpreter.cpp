@@ -431,7 +431,8 @@ void Interpret(ScriptState& s, const Program& program, std::chrono::steady_clock
         if (sp - stack >= 2 && CompareNumbers(ip->compare, sp[-2], sp[-1], r)) {
             sp[-2].SetBoolean(r);
             --sp;
-            NEXT();
+            ip += ip->aux; // past a "not" this step has taken in
+            DISPATCH();
         }
         RUN_LIBRARY_WORD();
         CHECKED_DISPATCH();
@@ -494,14 +495,14 @@ void Interpret(ScriptState& s, const Program& program, std::chrono::steady_clock
     }
 
     L_CompareBranch:
-        // The comparison and the branch after it in one step, when both operands are plain integers;
-        // the stack ends as the two atoms one by one would leave it.
+        // The comparison (and a "not") and the branch after it in one step, when both operands are
+        // plain integers; the stack ends as the atoms one by one would leave it.
         if (sp - stack >= 2 && BothIntegers(sp[-2], sp[-1])) {
             const int x = sp[-2].IntValue(), y = sp[-1].IntValue();
             sp -= 2;
             if (Compared(ip->compare, (x > y) - (x < y)))
-                JUMP_TO(ip - steps + 2);
-            JUMP_TO(ip[1].arg);
+                JUMP_TO(ip - steps + ip->aux + 1);
+            JUMP_TO(ip[ip->aux].arg);
         }
         goto L_Compare;
 
