@@ -837,3 +837,28 @@ TEST_F(KovraFTest, AbsurdBoundsAreCutDown)
 }
 
 } // namespace
+
+TEST_F(KovraFTest, TheEditorHasTheStoredKeyBindingsAndTheEditMenuRunsItsCommands)
+{
+    Start();
+    TybKeyStrokes& keys = form->Editor->Keystrokes();
+    ASSERT_EQ(keys.Count(), 74);
+    for (TybEditorCommand left : {ecNormalSelect, ecColumnSelect, ecLineSelect, ecTab, ecShiftTab})
+        for (int i = 0; i < keys.Count(); ++i)
+            EXPECT_NE(keys.Items(i)->Command(), left);
+    const int bracket = keys.FindKey(VK_OEM_6, ssCtrl);
+    ASSERT_GE(bracket, 0);
+    EXPECT_EQ(keys.Items(bracket)->Command(), ecMatchBracket);
+    EXPECT_EQ(keys.Items(keys.FindKey('Y', ssCtrl))->Command(), ecDeleteLine);
+
+    std::vector<TybEditorCommand> run;
+    form->Editor->OnProcessCommand = [&](TObject*, TybEditorCommand& c, char&, void*) { run.push_back(c); };
+    form->Editor->SetAllText("abc");
+    form->Editor->ExecuteEditorCommand(ecLineEnd, 0, nullptr);
+    form->Editor->ExecuteEditorCommand(ecChar, 'd', nullptr);
+    run.clear();
+    for (const char* item : {"SelectAll1", "Copy1", "Cut1", "Paste1", "Undo1", "Redo1"})
+        static_cast<TMenuItem*>(form->FindComponent(item))->Click();
+    EXPECT_EQ(run, (std::vector<TybEditorCommand>{ecSelectAll, ecCopy, ecCut, ecPaste, ecUndo, ecRedo}));
+    EXPECT_EQ(form->Editor->GetAllText(), "abcd\r\n");
+}
