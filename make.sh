@@ -74,8 +74,10 @@ fuzz)
         rm -rf build-fuzz/corpus/$name && mkdir -p build-fuzz/corpus/$name
         t=$secs
         # The HTML tokenizer, the CSS reader and the picture decoders take hostile input from every
-        # page: fuzz them longer.
-        case "$name" in css_parse|html_tokenize|gif_decode|image_load) [ "$t" -lt 60 ] && t=60 ;; esac
+        # page, scripts read any XML file and replace in any text: fuzz them longer.
+        case "$name" in
+        css_parse|html_tokenize|gif_decode|image_load|xml_tree|xml_select|pattern_replace) [ "$t" -lt 60 ] && t=60 ;;
+        esac
         echo "fuzzing $name for ${t}s"
         [ -d "$corpus" ] && seeds=("$corpus")
         # A fixed seed makes a run repeatable: a shorter run explores a prefix of a longer one.
