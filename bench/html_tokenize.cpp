@@ -1,6 +1,7 @@
-// Benchmarks of the HTML tokenizer on a 5 MB page beside libxml2 doing the same job (its push parser
-// with empty SAX callbacks: no tree) with the ratio of the two, the CSS reader on a 1 MB style sheet,
-// and the cascade over a large rule list.
+// Benchmarks on a 5 MB page: the HTML tokenizer beside libxml2 doing the same job (its push parser with
+// empty SAX callbacks: no tree), with the ratio of the two; the whole parse into the document model
+// beside libxml2's HTML parser building its tree. Then the CSS reader on a 1 MB style sheet and the
+// cascade over a large rule list.
 #include <benchmark/benchmark.h>
 
 #ifdef KOVRA_BENCH_LIBXML2
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "html/CssParse.h"
+#include "html/HtmlBuilder.h"
 #include "html/HtmlParse.h"
 #include "html/StyleList.h"
 #include "html/StyleProps.h"
@@ -138,7 +140,38 @@ void BM_TokenizeRatio(benchmark::State& state)
     state.counters["ratio"] = ours / peer;
 }
 BENCHMARK(BM_TokenizeRatio)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// libxml2's HTML parser building its document tree, the peer of the parse into the document model.
+void BM_LibXml2HtmlParse(benchmark::State& state)
+{
+    const std::string& page = Page();
+    const int options =
+        HTML_PARSE_RECOVER | HTML_PARSE_NODEFDTD | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET;
+    for (auto _ : state) {
+        htmlDocPtr doc =
+            htmlReadMemory(page.data(), static_cast<int>(page.size()), "bench.html", "windows-1251", options);
+        benchmark::DoNotOptimize(doc);
+        xmlFreeDoc(doc);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
+}
+BENCHMARK(BM_LibXml2HtmlParse)->Unit(benchmark::kMillisecond);
 #endif
+
+// The whole parse of the same page into the document model (property stack, cascade, sections, runs),
+// beside libxml2 building its tree above.
+void BM_ParseToModel(benchmark::State& state)
+{
+    const std::string& page = Page();
+    THtmlParser parser;
+    for (auto _ : state) {
+        TSectionList doc;
+        parser.ParseHTMLBuffer(doc, page.data(), page.size());
+        benchmark::DoNotOptimize(doc.Count());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
+}
+BENCHMARK(BM_ParseToModel)->Unit(benchmark::kMillisecond);
 
 void BM_ReadStyleSheet(benchmark::State& state)
 {
