@@ -1,5 +1,5 @@
 // Start and end of the viewer's module state on the platform: the display colour class and palette,
-// the stock placeholder bitmaps 1001, 1002 and 1005, the five viewer cursors and the platform fonts.
+// the stock placeholder bitmaps 1001, 1002 and 1005, the five viewer cursors.
 #include "html/gui/HtmlModule.h"
 
 #include <memory>
@@ -10,6 +10,7 @@
 #include "platform/core/Streams.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/Cursors.h"
+#include "platform/gui/Graphics.h"
 
 namespace {
 
@@ -58,7 +59,6 @@ struct ModuleState {
     bool Started = false;
     std::unique_ptr<TBitmap> Failed, FailedMask, Waiting;
     std::unique_ptr<TMemoryStream> Stream;
-    TPlatformFontResolver Fonts;
 };
 
 ModuleState& State()
@@ -76,12 +76,11 @@ void StartHtmlModule()
         return;
     s.Started = true;
     THtmlModule& m = HtmlModule();
-    const int bits = kDisplayColorBits;
+    const int bits = DisplayColorBits();
     m.ColorBits = bits < 5 ? 4 : bits > 8 ? 24 : 8;
     if (m.ColorBits == 8)
         MakeHalftonePalette();
-    m.ScreenPPI = kScreenPixelsPerInch;
-    SetFontResolver(&s.Fonts);
+    m.ScreenPPI = ScreenPixelsPerInch();
 
     s.Waiting = MakeArt(kWaitingArt, false);
     s.Failed = MakeArt(kFailedArt, false);
@@ -103,7 +102,6 @@ void EndHtmlModule()
     s.FailedMask.reset();
     s.Waiting.reset();
     s.Stream.reset();
-    SetFontResolver(nullptr);
     s.Started = false;
 }
 
