@@ -154,6 +154,22 @@ TEST(HtmlBuilder, FontSizes)
         EXPECT_EQ(Parse(c.in), c.want) << c.in;
 }
 
+TEST(HtmlBuilder, Utf8PagesAreConvertedToTheCodePage)
+{
+    struct Case {
+        const char* in;
+        const char* want;
+    } cases[] = {
+        {"\xEF\xBB\xBF\xD0\xAF\xE2\x82\xAC\xE4\xB8\x80", "body[\"\xDF\x88?\"]"},
+        {"<meta charset=\"UTF-8\">\xD0\xAF", "body[\"\xDF\"]"},
+        {"<META HTTP-EQUIV=Content-Type CONTENT=\"text/html; charset=utf-8\">\xD0\xAF", "body[\"\xDF\"]"},
+        {"<meta charset=windows-1251>\xD0\xAF", "body[\"\xD0\xAF\"]"},
+        {"\xD0\xAF", "body[\"\xD0\xAF\"]"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Parse(c.in), c.want) << c.in;
+}
+
 TEST(HtmlBuilder, HeadElements)
 {
     THtmlParser p;
