@@ -622,10 +622,12 @@ TSectionList::~TSectionList() { Clear(); }
 
 void TSectionList::Clear()
 {
-    // Items first: their destructors reach the link list.
+    // The link list first, so that freeing the items does not search it.
+    for (TFontObj* run : LinkList)
+        run->Listed = false;
+    LinkList.clear();
     while (Count() > 0)
         RemoveItem(Items(Count() - 1));
-    LinkList.clear();
     IDNameList.Clear();
     MapList.Clear();
     FormControls.Clear();
@@ -653,13 +655,18 @@ TFontMetrics TSectionList::Measure(const TFontInfo& Font)
 
 void TSectionList::AddLink(TFontObj* Run)
 {
-    if (std::find(LinkList.begin(), LinkList.end(), Run) == LinkList.end())
-        LinkList.push_back(Run);
+    if (Run->Listed)
+        return;
+    Run->Listed = true;
+    LinkList.push_back(Run);
 }
 
 void TSectionList::RemoveLink(TFontObj* Run)
 {
-    // Runs leave mostly from the end (the section being built).
+    if (!Run->Listed)
+        return;
+    Run->Listed = false;
+    // Runs leave from the section being built, at the end of the list.
     for (auto it = LinkList.rbegin(); it != LinkList.rend(); ++it)
         if (*it == Run) {
             LinkList.erase(std::next(it).base());

@@ -144,6 +144,7 @@ public:
     int FontHeight = 0, CharHeight = 0, Overhang = 0, Descent = 0;
     uint8_t SScript = 0; // 0 normal, 1 subscript, 2 superscript
     TUrlTarget UrlTarget;
+    bool Listed = false; // in the document's link list
 
 private:
     const TFontInfo* FTheFont = nullptr;
