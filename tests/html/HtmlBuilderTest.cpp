@@ -327,7 +327,7 @@ TEST(HtmlBuilder, FileEntryPoints)
 
 TEST(HtmlBuilder, DeepNestingIsBounded)
 {
-    for (const char* tag : {"div", "center", "ul", "form", "b", "font size=+1", "a href=x>y</a"}) {
+    for (const char* tag : {"div", "center", "ul", "table", "form", "b", "font size=+1", "a href=x>y</a"}) {
         std::string html;
         for (int i = 0; i < 100000; ++i)
             html += std::string("<") + tag + ">";
