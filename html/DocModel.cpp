@@ -101,6 +101,26 @@ void TFontObj::MarkHover(bool H)
         FTheFont = VisitedFont.get();
 }
 
+void TFontObj::MarkHoverRun(const std::vector<TFontObj*>& LinkList, bool H)
+{
+    MarkHover(H);
+    const auto at = std::find(LinkList.begin(), LinkList.end(), this);
+    if (at == LinkList.end())
+        return;
+    for (auto it = std::next(at); it != LinkList.end() && (*it)->UrlTarget.ID == UrlTarget.ID; ++it)
+        (*it)->MarkHover(H);
+    for (auto it = at; it != LinkList.begin() && (*std::prev(it))->UrlTarget.ID == UrlTarget.ID; --it)
+        (*std::prev(it))->MarkHover(H);
+}
+
+const TFontInfo* TFontList::FontAt(int Pos, int& Overhang) const
+{
+    int index = 0;
+    const TFontObj* f = FontObjAt(Pos, index);
+    Overhang = f ? f->Overhang : 0;
+    return f ? &f->TheFont() : nullptr;
+}
+
 TFontObj* TFontList::FontObjAt(int Pos, int& Index) const
 {
     Index = 0;

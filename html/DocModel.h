@@ -136,6 +136,9 @@ public:
     const TFontInfo& TheFont() const noexcept { return *FTheFont; }
     void MarkVisited(bool V);
     void MarkHover(bool H);
+    // Hovers this run and its neighbours in LinkList that carry the same link number (one link broken
+    // into several runs changes as one).
+    void MarkHoverRun(const std::vector<TFontObj*>& LinkList, bool H);
 
     TSection* Section;
     bool Visited = false, Hover = false;
@@ -154,6 +157,7 @@ class TFontList : public TFreeList<TFontObj> {
 public:
     // The run that holds Pos and its index.
     TFontObj* FontObjAt(int Pos, int& Index) const;
+    const TFontInfo* FontAt(int Pos, int& Overhang) const;
     int CharsToNextFont(int Pos, int Len) const;
 };
 

@@ -270,6 +270,22 @@ TEST(HtmlBuilder, BodyAfterContentIsSkipped)
     EXPECT_EQ(doc.Background, NoColor);
 }
 
+TEST(HtmlBuilder, RunsOfOneLinkHoverTogether)
+{
+    THtmlParser p;
+    TSectionList doc;
+    p.ParseHTMLText(doc, "<a href=a>x<b>y</b></a><a href=b>z</a>");
+    ASSERT_EQ(doc.LinkList.size(), 3u);
+    doc.LinkList[0]->MarkHoverRun(doc.LinkList, true);
+    EXPECT_TRUE(doc.LinkList[0]->Hover);
+    EXPECT_TRUE(doc.LinkList[1]->Hover);
+    EXPECT_FALSE(doc.LinkList[2]->Hover);
+    EXPECT_EQ(&doc.LinkList[1]->TheFont(), doc.LinkList[1]->HoverFont.get());
+    doc.LinkList[1]->MarkHoverRun(doc.LinkList, false);
+    EXPECT_FALSE(doc.LinkList[0]->Hover);
+    EXPECT_EQ(&doc.LinkList[0]->TheFont(), doc.LinkList[0]->NormalFont.get());
+}
+
 TEST(HtmlBuilder, ImageMaps)
 {
     THtmlParser p;
@@ -311,7 +327,7 @@ TEST(HtmlBuilder, FileEntryPoints)
 
 TEST(HtmlBuilder, DeepNestingIsBounded)
 {
-    for (const char* tag : {"div", "center", "ul", "form", "b", "font size=+1", "a href=x>y</a"}) {
+    for (const char* tag : {"div", "center", "ul", "table", "form", "b", "font size=+1", "a href=x>y</a"}) {
         std::string html;
         for (int i = 0; i < 100000; ++i)
             html += std::string("<") + tag + ">";
