@@ -1,5 +1,7 @@
 // Paged record files: the file layout, chains of pages, users, selections, sorting and the "&" words.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -416,6 +418,32 @@ TEST_F(PagedFileTest, FailedLockedSelectReleasesItsLocks)
     EXPECT_EQ(b.Count(), 0);
     EXPECT_EQ(Bytes()[64 + 8], 0);
     EXPECT_EQ(Bytes()[128 + 8], a.UserNumber());
+}
+
+} // namespace
+
+namespace {
+
+// Another process holding the writer lock (an open-file-description lock far past the pages) makes
+// writers wait a bounded time and then fail instead of hanging.
+TEST_F(PagedFileTest, WriterWaitIsBounded)
+{
+    Make(64);
+    TtavPagedFile f;
+    f.Open(name, "alice", "secret1");
+    const int other = ::open(name.c_str(), O_RDWR);
+    ASSERT_GE(other, 0);
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = off_t(1) << 40;
+    fl.l_len = 1;
+    ASSERT_EQ(fcntl(other, F_OFD_SETLK, &fl), 0);
+    EXPECT_EQ(Error([&] { f.AppendRecord("x"); }), "file busy: " + name);
+    ::close(other); // releases the lock
+    f.AppendRecord("x");
+    f.Select("", false);
+    EXPECT_EQ(f.Count(), 1);
 }
 
 } // namespace
