@@ -134,6 +134,14 @@ inline constexpr std::size_t kTimedPiece = std::size_t{1} << 20;
 void AppendTimed(const ScriptState& s, std::string& to, std::string_view from);
 // A copy of text, checking the time between pieces.
 std::string CopyTimed(const ScriptState& s, std::string_view text);
+// The searches of the words, in windows with the time checked between them; each window costs about
+// kTimedPiece comparisons at worst whatever the sought text's length. The same results as PosText,
+// LastPosText and std::string_view::find.
+int PosTextTimed(const ScriptState& s, std::string_view sub, std::string_view text, int start = 1);
+int LastPosTextTimed(const ScriptState& s, std::string_view sub, std::string_view text);
+std::size_t FindTimed(const ScriptState& s, std::string_view text, std::string_view sub, std::size_t from = 0);
+// map (a character-by-character conversion) applied to text piece by piece, checking the time between.
+std::string MapTimed(const ScriptState& s, std::string_view text, std::string (*map)(std::string_view));
 // A copy of a value: a large text is copied by CopyTimed, anything else as it is.
 inline Variant CopyValue(const ScriptState& s, const Variant& v)
 {
