@@ -4,6 +4,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -18,6 +19,12 @@ class TtavScript;
 namespace script {
 
 class ScriptServices;
+
+// The record lists, XML trees and XML selection of a run (ScriptData.h), made on first use.
+struct DataObjects;
+struct DataObjectsDeleter {
+    void operator()(DataObjects* data) const noexcept;
+};
 
 inline constexpr int kStackSize = 1000;
 inline constexpr int kReturnStackSize = 1000;
@@ -111,6 +118,10 @@ public:
     std::mt19937 random; // the generator of "random" and "randg"; "randomize" seeds it
     std::int32_t pc = 0;
     const TAtom* atom = nullptr; // the atom being run
+    std::unique_ptr<DataObjects, DataObjectsDeleter> data;
+    // When the current run times out; a run started by one of its words ends by then too.
+    std::chrono::steady_clock::time_point deadline{};
+    std::chrono::steady_clock::time_point deadlineCap = std::chrono::steady_clock::time_point::max();
 
 private:
     // The execute loop keeps the stack pointer in a local while it runs its own words.
