@@ -352,6 +352,23 @@ private:
     void BeginChange();
     std::shared_ptr<const TUndoImage> EndChange();
     void AbandonChange() noexcept { captures_.pop_back(); }
+    // Captures one editing operation from its construction to its end and gives the change to the one
+    // undo record the operation added (nothing when it added none or several, or when it throws).
+    class RecordScope {
+    public:
+        explicit RecordScope(TybEditModel& Model) : model_(Model), serial_(Model.recordSerial_)
+        {
+            model_.BeginChange();
+        }
+        ~RecordScope() { model_.EndRecordScope(serial_); }
+        RecordScope(const RecordScope&) = delete;
+        RecordScope& operator=(const RecordScope&) = delete;
+
+    private:
+        TybEditModel& model_;
+        unsigned serial_;
+    };
+    void EndRecordScope(unsigned Serial) noexcept;
     // True when Image's new text stands at its place, so that it can be turned back.
     bool ImageApplies(const TUndoImage& Image, bool Undoing) const;
     void ApplyImage(const TUndoImage& Image, bool Undoing);
@@ -410,6 +427,7 @@ private:
     bool modified_ = false;
     bool linesChanging_ = false;
     int replaying_ = 0;               // > 0 while Undo or Redo records their counterparts
+    unsigned recordSerial_ = 0;       // counts the records editing operations add to the undo list
     bool keepTrailingBlanks_ = false; // set while an undo removes an insertion
 
     int paintLock_ = 0;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <exception>
 #include <vector>
 
 namespace {
@@ -312,8 +313,10 @@ void TybEditModel::AddUndoRecord(TybUndoReason Reason, TPoint Start, TPoint End,
 void TybEditModel::UndoRecordAdded(bool ToUndoList)
 {
     // A new change makes the redo records stale: their positions refer to a text that no longer exists.
-    if (ToUndoList && replaying_ == 0)
+    if (ToUndoList && replaying_ == 0) {
         redoList_->Clear();
+        ++recordSerial_;
+    }
     SetModified(true);
     if (OnChange)
         OnChange(sender_);
@@ -842,6 +845,21 @@ void TybEditModel::StoreDeleteLines(int Index, int Count)
 }
 
 void TybEditModel::BeginChange() { captures_.emplace_back(); }
+
+void TybEditModel::EndRecordScope(unsigned Serial) noexcept
+{
+    if (std::uncaught_exceptions() > 0) {
+        AbandonChange();
+        return;
+    }
+    try {
+        std::shared_ptr<const TUndoImage> image = EndChange();
+        if (recordSerial_ == Serial + 1)
+            undoList_->AttachImage(std::move(image));
+    } catch (...) {
+        // Without its image the record is replayed by its fields.
+    }
+}
 
 std::shared_ptr<const TUndoImage> TybEditModel::EndChange()
 {

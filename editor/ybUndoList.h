@@ -71,6 +71,12 @@ public:
     TybUndoReason PopRecord(TPoint& Start, TPoint& End, TSelectionMode& SelMode, std::string& Text);
     // The newest record whole; Reason urNone when the list is empty.
     TUndoRecord PopRecord();
+    // Gives the newest record the change it stands for, unless it has one.
+    void AttachImage(std::shared_ptr<const TUndoImage> Image) noexcept
+    {
+        if (!records_.empty() && records_.back().Image == nullptr)
+            records_.back().Image = std::move(Image);
+    }
     TybUndoReason PeekReason() const noexcept { return records_.empty() ? urNone : records_.back().Reason; }
     int GetCount() const noexcept { return static_cast<int>(records_.size()); }
     void Clear() noexcept { records_.clear(); }
