@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libjpeg-dev libgif-dev fonts-liberation
-          libgtest-dev libgmock-dev libbenchmark-dev libpcre2-dev lua5.4 libxml2-utils xvfb xauth clang clang-format libclang-rt-14-dev imagemagick ccache)
+          libgtest-dev libgmock-dev libbenchmark-dev libpcre2-dev lua5.4 libxml2-utils source-highlight xvfb xauth clang clang-format libclang-rt-14-dev imagemagick ccache)
 
 install_missing() {
     local missing=()
@@ -76,7 +76,7 @@ fuzz)
         # The HTML tokenizer, the CSS reader and the picture decoders take hostile input from every
         # page, scripts read any XML file and replace in any text: fuzz them longer.
         case "$name" in
-        css_parse|html_tokenize|gif_decode|image_load|xml_tree|xml_select|pattern_replace) [ "$t" -lt 60 ] && t=60 ;;
+        css_parse|html_tokenize|html_parse|gif_decode|image_load|xml_tree|xml_select|pattern_replace) [ "$t" -lt 60 ] && t=60 ;;
         esac
         echo "fuzzing $name for ${t}s"
         [ -d "$corpus" ] && seeds=("$corpus")

@@ -98,17 +98,6 @@ std::string TFilterComboBox::Mask() const
     return i >= 0 && i < static_cast<int>(masks_.size()) ? masks_[static_cast<std::size_t>(i)] : std::string();
 }
 
-void TCollapseSplitter::SetMaximized(bool Value)
-{
-    maximized_ = Value;
-    if (TWinControl* parent = Parent())
-        for (int i = 0; i < parent->ControlCount(); ++i) {
-            TControl* c = parent->Controls(i);
-            if (c != this && c->Align() == alLeft)
-                c->SetVisible(!Value);
-        }
-}
-
 bool TKeyState::GetNumLock() const { return GetKeyState(VK_NUMLOCK) & 1; }
 bool TKeyState::GetScrollLock() const { return GetKeyState(VK_SCROLL) & 1; }
 bool TKeyState::GetCapsLock() const { return GetKeyState(VK_CAPITAL) & 1; }
@@ -121,7 +110,6 @@ void RegisterClasses()
     Ensure<TDirectoryListBox>("TDirectoryListBox", "TListBox");
     Ensure<TComboBox>("TDriveComboBox", "TComboBox");
     Ensure<TDirectoriesBox>("TtavDirectories", "TComboBox");
-    Ensure<TCollapseSplitter>("TobrSplitter", "TSplitter");
     Ensure<TPanel>("THtmlView", "TPanel");
     Ensure<TPanel>("TFrameView", "TPanel");
     if (auto b = Ensure<TKeyState>("TKeyState", "TComponent"))
@@ -156,6 +144,7 @@ TKovraF::TKovraF(TComponent* AOwner) : TForm(AOwner)
     ContextMenuList = std::make_unique<TStringList>();
     RegexEngine = std::make_unique<TRegex2>();
 
+    RegisterObrSplitter();
     standin::RegisterClasses();
     RegisterHandler("FormCreate", &TKovraF::FormCreate);
     RegisterHandler("FormShow", &TKovraF::FormShow);
@@ -719,11 +708,7 @@ void TKovraF::FontSizeClick(TObject* Sender)
     Editor->Font()->SetSize(CaptionNumber(*item));
 }
 
-void TKovraF::ToggleFullView1Click(TObject*)
-{
-    FullView = !FullView;
-    obrSplitter1->SetMaximized(FullView);
-}
+void TKovraF::ToggleFullView1Click(TObject*) { obrSplitter1->SetMaximized(!obrSplitter1->Maximized()); }
 
 void TKovraF::ShowHelp(const std::string& FileName)
 {

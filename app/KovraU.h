@@ -1,6 +1,7 @@
 // The main window: its shared state, start-up loads, settings, closing, status bar and small commands.
 #pragma once
 
+#include "controls/obrSplitter.h"
 #include "editor/Regex2.h"
 #include "platform/core/StringList.h"
 #include "platform/gui/ComCtrls.h"
@@ -62,17 +63,6 @@ public:
     void SaveToFile(const std::string& FileName) const { Items()->SaveToFile(FileName); }
 };
 
-// The collapsible splitter: Maximized hides the controls aligned to the left of the splitter.
-class TCollapseSplitter : public TSplitter {
-public:
-    using TSplitter::TSplitter;
-    bool Maximized() const noexcept { return maximized_; }
-    void SetMaximized(bool Value);
-
-private:
-    bool maximized_ = false;
-};
-
 // The keyboard-lock monitor: the four events and the toggle states read from the key state table.
 class TKeyState : public TComponent {
 public:
@@ -129,7 +119,6 @@ public:
     bool DoDot = true;
     bool ShowTree = false;
     int WrapTextCols = 60;
-    bool FullView = false;
     std::unique_ptr<TStringList> ExtensionList;
     std::unique_ptr<TStringList> UserMenuList;
     std::unique_ptr<TStringList> ContextMenuList;
@@ -162,7 +151,7 @@ public:
     standin::TFileListBox* files = nullptr;
     standin::TDirectoryListBox* DirectoryListBox1 = nullptr;
     standin::TDirectoriesBox* tavDirectories1 = nullptr;
-    standin::TCollapseSplitter* obrSplitter1 = nullptr;
+    TobrSplitter* obrSplitter1 = nullptr;
     standin::TKeyState* KeyState1 = nullptr;
     TqzFormIni* ini = nullptr;
     TqzFileLaunch* launcher = nullptr;

@@ -5,6 +5,7 @@
 
 #include "html/CssParse.h"
 #include "html/StyleList.h"
+#include "platform/core/Cp1251.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/FileUtils.h"
 #include "platform/core/PasString.h"
@@ -108,7 +109,46 @@ int CharsetOfContent(const std::string& Content)
 
 } // namespace
 
+bool IsDeclaredUtf8(std::string_view Text)
+{
+    if (Text.size() >= 3 && Text.substr(0, 3) == "\xEF\xBB\xBF")
+        return true;
+    // A META tag among the first bytes naming the charset.
+    const std::string head = html::AsciiLowerCase(Text.substr(0, 16384));
+    for (std::size_t at = head.find("<meta"); at != std::string::npos; at = head.find("<meta", at + 5)) {
+        const std::size_t end = std::min(head.find('>', at), head.size());
+        const std::string_view tag = std::string_view(head).substr(at, end - at);
+        std::size_t cs = tag.find("charset");
+        if (cs == std::string_view::npos)
+            continue;
+        cs += 7;
+        while (cs < tag.size() && (tag[cs] == ' ' || tag[cs] == '=' || tag[cs] == '"' || tag[cs] == '\''))
+            ++cs;
+        const std::string_view name = tag.substr(cs);
+        return name.substr(0, 5) == "utf-8" || name.substr(0, 4) == "utf8";
+    }
+    return false;
+}
+
 THtmlParser::THtmlParser() { SetFontSizeSteps(12); }
+
+std::string THtmlParser::TCachingResolver::SelectedFace(const TFontInfo& Font)
+{
+    const auto key = std::make_tuple(Font.Name, Font.Size, Font.Charset, Font.Bold, Font.Italic);
+    auto it = FFaces.find(key);
+    if (it == FFaces.end())
+        it = FFaces.emplace(key, Inner->SelectedFace(Font)).first;
+    return it->second;
+}
+
+int THtmlParser::TCachingResolver::EmHeight(const TFontInfo& Font)
+{
+    const auto key = std::make_tuple(Font.Name, Font.Size, Font.Charset, Font.Bold, Font.Italic);
+    auto it = FHeights.find(key);
+    if (it == FHeights.end())
+        it = FHeights.emplace(key, Inner->EmHeight(Font)).first;
+    return it->second;
+}
 THtmlParser::~THtmlParser() = default;
 
 void THtmlParser::SetFontSizeSteps(double DefSize)
@@ -131,6 +171,11 @@ void THtmlParser::ResetParserState(TSectionList& Document)
     IncludeSender = Document.TheOwner;
     IDNameList = &Document.IDNameList;
     InPre = false;
+    FFontCache = {};
+    FFontCache.Context = &Document.Styles.Context;
+    FFontCache.Saved = Document.Styles.Context.Fonts;
+    FFontCache.Inner = &Document.Styles.Context.Resolver();
+    Document.Styles.Context.Fonts = &FFontCache;
     if (!Document.Styles.DefaultProp)
         Document.Styles.Initialize("Times New Roman", "Courier New", Document.MarginWidth, Document.MarginHeight, 0,
                                    true, 0x0000FF, 0x800080, 0xFF0000, 0, 12);
@@ -210,10 +255,19 @@ void THtmlParser::FinishParse()
     SetInputText(std::string());
     if (MasterList)
         MasterList->NoBreak = false;
+    if (FFontCache.Context) {
+        FFontCache.Context->Fonts = FFontCache.Saved;
+        FFontCache = {};
+    }
 }
 
 void THtmlParser::ParseHTMLText(TSectionList& Document, std::string Text)
 {
+    // Text is the code page everywhere: a page declared as UTF-8 is converted before it is read.
+    if (IsDeclaredUtf8(Text)) {
+        const std::size_t bom = Text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+        Text = cp1251::FromUtf8(std::string_view(Text).substr(bom));
+    }
     ResetParserState(Document);
     SetInputText(std::move(Text));
     RunProtected([this] {
@@ -387,8 +441,8 @@ void THtmlParser::AlignToProps()
 
 bool THtmlParser::HeadAllowed() const
 {
-    return BodyBlock && BodyBlock->MyCell->Count() == 0 && PropStackIndex() == 0 && (!Section || Section->Len() == 0) &&
-           Cell == BodyBlock->MyCell.get();
+    return BodyBlock && BodyBlock->MyCell->Count() == 0 && PropStackIndex() == 0 &&
+           (!Section || (Section->Len() == 0 && !Section->HasAnchor)) && Cell == BodyBlock->MyCell.get();
 }
 
 void THtmlParser::ParseHtmlBody(const TSymbSet& TermSet)
@@ -1099,7 +1153,7 @@ void THtmlParser::ParsePre()
     // A section that holds nothing is dropped, else added.
     auto dropOrAdd = [&] {
         flush();
-        if (Section && Section->Len() == 0 && !Section->HasControls()) {
+        if (Section && Section->Len() == 0 && !Section->HasControls() && !Section->HasAnchor) {
             Section->UnregisterLinks();
             Section.reset();
         }

@@ -7,8 +7,10 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "html/DocBlocks.h"
@@ -25,6 +27,9 @@ using TMetaType = std::function<void(TObject* Sender, const std::string& HttpEq,
                                      const std::string& Content)>;
 // A linked sheet from the viewer: true with the sheet's text when the viewer supplies it.
 using TStreamRequest = std::function<bool(const std::string& Url, std::string& Text)>;
+
+// True for a page declared as UTF-8: a byte-order mark, or a META tag near the start naming the charset.
+bool IsDeclaredUtf8(std::string_view Text);
 
 class THtmlParser : public THtmlTokenizer {
 public:
@@ -140,6 +145,20 @@ private:
     void NewPreSection();
     void AlignToProps();
 
+    // Fonts are asked about once per distinct font during a parse: every pushed entry measures its font.
+    class TCachingResolver final : public TFontResolver {
+    public:
+        std::string SelectedFace(const TFontInfo& Font) override;
+        int EmHeight(const TFontInfo& Font) override;
+        TFontResolver* Inner = nullptr;
+        TFontResolver* Saved = nullptr; // the document's own resolver, restored after the parse
+        TStyleContext* Context = nullptr;
+
+    private:
+        std::map<std::tuple<std::string, int, uint8_t, bool, bool>, std::string> FFaces;
+        std::map<std::tuple<std::string, int, uint8_t, bool, bool>, int> FHeights;
+    };
+    TCachingResolver FFontCache;
     bool FReadingSymbol = false;
     TokenObj FPreText; // PRE characters not yet in the line
     std::vector<std::unique_ptr<TProperties>> FStack;
