@@ -39,7 +39,7 @@ void TybEditList::CheckIndex(int Index) const
         Error(kIndexError, Index);
 }
 
-const std::string& TybEditList::LineText(int Index) const
+std::string_view TybEditList::LineText(int Index) const
 {
     CheckIndex(Index);
     return items_[static_cast<std::size_t>(Index)].S;

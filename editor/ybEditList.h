@@ -51,8 +51,9 @@ public:
     void EndBulkUpdate();
     int BulkUpdateCount() const noexcept { return bulkUpdateCount_; }
 
-    // Read access to a line without copying it (EStringListError for a bad index).
-    const std::string& LineText(int Index) const;
+    // Read access to a line without copying it (EListError for a bad index). The view stays valid until
+    // that line is changed or removed, or the whole text is replaced.
+    std::string_view LineText(int Index) const;
     // The highlighter range stored in the object slot of line Index (0 for nil).
     TybRange LineRange(int Index) const;
     void SetLineRange(int Index, TybRange Value);
@@ -71,7 +72,7 @@ public:
     TNotifyEvent OnChange;
 
 protected:
-    std::string Get(int Index) const override { return LineText(Index); }
+    std::string Get(int Index) const override { return std::string(LineText(Index)); }
     int GetCount() const override { return static_cast<int>(items_.size()); }
     // Replaces line Index (keeping its slot), then OnPut.
     void Put(int Index, const std::string& S) override;

@@ -84,7 +84,7 @@ void TybEditModel::SetAllText(std::string_view Text)
 std::string TybEditModel::GetCurrentLine() const
 {
     if (caret_.Y >= 1 && caret_.Y <= LineCount())
-        return LineAt(caret_.Y);
+        return std::string(LineAt(caret_.Y));
     return std::string();
 }
 
@@ -130,6 +130,12 @@ void TybEditModel::HighLighterDestroyed(TybCustomHighLighter* Value)
     }
 }
 
+void TybEditModel::ScanLine(TybCustomHighLighter* Hl, int Index)
+{
+    scanText_.assign(lines_->LineText(Index));
+    Hl->SetLine(scanText_, Index);
+}
+
 void TybEditModel::RescanAllRanges()
 {
     TybCustomHighLighter* hl = highLighter_;
@@ -140,7 +146,7 @@ void TybEditModel::RescanAllRanges()
     lines_->SetLineRange(0, hl->GetRange());
     for (int i = 1; i < count; ++i) {
         hl->SetRange(lines_->LineRange(i - 1));
-        hl->SetLine(lines_->LineText(i - 1), i - 1);
+        ScanLine(hl, i - 1);
         hl->NextToEol();
         lines_->SetLineRange(i, hl->GetRange());
     }
@@ -152,7 +158,7 @@ int TybEditModel::RescanRangesFrom(int Index)
     const int count = LineCount();
     if (hl == nullptr || Index >= count - 1)
         return Index;
-    hl->SetLine(lines_->LineText(Index), Index);
+    ScanLine(hl, Index);
     hl->NextToEol();
     int i = Index + 1;
     for (; i < count; ++i) {
@@ -160,7 +166,7 @@ int TybEditModel::RescanRangesFrom(int Index)
         if (lines_->LineRange(i) == range)
             break;
         lines_->SetLineRange(i, range);
-        hl->SetLine(lines_->LineText(i), i);
+        ScanLine(hl, i);
         hl->NextToEol();
     }
     return i - 1;
@@ -179,7 +185,7 @@ void TybEditModel::LinesAdded()
         } else {
             const int n = count - 1;
             hl->SetRange(lines_->LineRange(n - 1));
-            hl->SetLine(lines_->LineText(n - 1), n - 1);
+            ScanLine(hl, n - 1);
             hl->NextToEol();
             lines_->SetLineRange(n, hl->GetRange());
         }
@@ -228,7 +234,7 @@ void TybEditModel::LinesInserted(int Index)
             hl->ResetRange();
         } else {
             hl->SetRange(lines_->LineRange(Index - 1));
-            hl->SetLine(lines_->LineText(Index - 1), Index - 1);
+            ScanLine(hl, Index - 1);
             hl->NextToEol();
         }
         lines_->SetLineRange(Index, hl->GetRange());
@@ -518,7 +524,7 @@ std::string TybEditModel::SelectedText(bool PadColumns) const
         out.reserve(size);
     }
     const auto piece = [&](int line, int from, int to) { // columns from..to-1, cut to the line
-        const std::string& s = LineAt(line);
+        const std::string_view s = LineAt(line);
         const std::size_t a = static_cast<std::size_t>(std::max(from, 1) - 1);
         if (a >= s.size())
             return;

@@ -186,6 +186,16 @@ public:
     // The line break command: splits the caret line (auto indent as the options say) with an undo record.
     // InsertLine keeps the caret where it is.
     void LineBreak(bool InsertLine = false);
+    // Backspace and Delete: the selection, or else the character (or line break) before or after the
+    // caret, with one undo record. Backspace beyond the end of the line only moves the caret one column
+    // left; at the start of the text, and Delete at the end of it, nothing happens.
+    void DeleteLastChar();
+    void DeleteChar();
+    // Removes the selection with one undo record of Reason (a cut records urBackDelete).
+    void DeleteSelectedText(TybUndoReason Reason);
+    // A paste: Text inserted in Mode over the selection, undone in one step. A column block leaves the
+    // caret below itself.
+    void PasteBlock(TSelectionMode Mode, const std::string& Text);
 
     // ---- marks and bookmarks ----
     TMarkList& Marks() noexcept { return *marks_; }
@@ -273,10 +283,12 @@ private:
     void OnLinesChanging();
     void OnLinesChanged();
     void UndoRecordAdded(bool ToUndoList);
+    // Hands line Index (0-based) to the highlighter as its current line.
+    void ScanLine(TybCustomHighLighter* Hl, int Index);
 
     std::string SelectedText(bool PadColumns) const;
     int LineLength(int Line) const; // 1-based line; 0 when it does not exist
-    const std::string& LineAt(int Line) const { return lines_->LineText(Line - 1); }
+    std::string_view LineAt(int Line) const { return lines_->LineText(Line - 1); }
     void PutLine(int Line, const std::string& S) { lines_->SetStrings(Line - 1, S); }
     TPoint ClampSelectionPoint(TPoint P) const;
     void DeleteSelection(TPoint B, TPoint E);
@@ -296,6 +308,8 @@ private:
     std::unique_ptr<TybSelectedColor> selectedColor_;
     std::array<TMark*, 10> bookmarks_{};
     TybCustomHighLighter* highLighter_ = nullptr;
+    // The text of the line the highlighter scans (it may keep a reference until its next line).
+    std::string scanText_;
     TObject* sender_ = nullptr;
 
     TPoint caret_{1, 1};

@@ -127,9 +127,9 @@ void TybEditModel::DeleteSelection(TPoint B, TPoint E)
     B.Y = std::min(B.Y, E.Y);
     switch (selectionMode_) {
     case smNormal: {
-        const std::string& first = LineAt(B.Y);
-        const std::string& last = LineAt(E.Y);
-        std::string joined = first.substr(0, std::min(first.size(), static_cast<std::size_t>(B.X - 1)));
+        const std::string_view first = LineAt(B.Y);
+        const std::string_view last = LineAt(E.Y);
+        std::string joined(first.substr(0, std::min(first.size(), static_cast<std::size_t>(B.X - 1))));
         const bool tail = static_cast<std::size_t>(E.X - 1) < last.size();
         if (tail)
             joined.append(last, static_cast<std::size_t>(E.X - 1));
@@ -156,7 +156,7 @@ void TybEditModel::DeleteSelection(TPoint B, TPoint E)
         for (int line = B.Y; line <= E.Y; ++line) {
             // A line that ends before the block loses nothing, not even its trailing blanks: undo could
             // not bring them back.
-            std::string s = LineAt(line);
+            std::string s(LineAt(line));
             if (static_cast<std::size_t>(left - 1) >= s.size())
                 continue;
             const bool tail = static_cast<std::size_t>(right - 1) < s.size();
@@ -191,11 +191,11 @@ void TybEditModel::InsertNormal(const std::string& Text)
 {
     std::vector<std::string> pieces = SplitPieces(Text);
     const int startLine = caret_.Y;
-    const std::string& line = LineAt(startLine);
+    const std::string_view line = LineAt(startLine);
     const std::size_t col = static_cast<std::size_t>(caret_.X - 1);
-    std::string head = line.substr(0, std::min(col, line.size()));
+    std::string head(line.substr(0, std::min(col, line.size())));
     head.resize(col, ' ');
-    std::string tail = col < line.size() ? line.substr(col) : std::string();
+    std::string tail(col < line.size() ? line.substr(col) : std::string_view());
     const int added = static_cast<int>(pieces.size()) - 1;
     TPoint end;
     if (added == 0) {
@@ -233,7 +233,7 @@ void TybEditModel::InsertColumn(const std::string& Text, int* Width)
             lines_->Add(std::string(static_cast<std::size_t>(c - 1), ' ') + piece);
             continue;
         }
-        std::string s = LineAt(line);
+        std::string s(LineAt(line));
         if (static_cast<int>(s.size()) < c - 1) {
             s.resize(static_cast<std::size_t>(c - 1), ' ');
             s += piece;
@@ -264,7 +264,7 @@ void TybEditModel::InsertLines(const std::string& Text)
     if (line > LineCount())
         lines_->Add(last);
     else if (!last.empty())
-        PutLine(line, last + LineAt(line));
+        PutLine(line, last + std::string(LineAt(line)));
     if (added > 0)
         MoveMarks(startLine, added);
     caret_ = TPoint{static_cast<int>(last.size()) + 1, line};
@@ -395,7 +395,7 @@ void TybEditModel::UndoOne()
                     }
                     keepTrailingBlanks_ = false;
                     if (start.Y <= LineCount()) {
-                        std::string s = LineAt(start.Y);
+                        std::string s(LineAt(start.Y));
                         const std::size_t from = static_cast<std::size_t>(record.LineLength);
                         const std::size_t to = std::min(s.size(), static_cast<std::size_t>(std::max(start.X - 1, 0)));
                         if (from < to && s.find_first_not_of(' ', from) >= to) {
@@ -570,7 +570,7 @@ void TybEditModel::RedoOne()
                 const int line = start.Y + static_cast<int>(i);
                 if (line > LineCount())
                     break;
-                std::string s = LineAt(line);
+                std::string s(LineAt(line));
                 s.erase(0, std::min(s.size(), pieces[i].size()));
                 PutLine(line, s);
             }
@@ -604,7 +604,7 @@ void TybEditModel::LineBreak(bool InsertLine)
             int y = caret.Y;
             while (y > 1 && LineAt(y).empty())
                 --y;
-            const std::string& ref = LineAt(y);
+            const std::string_view ref = LineAt(y);
             while (n < static_cast<int>(ref.size()) &&
                    static_cast<unsigned char>(ref[static_cast<std::size_t>(n)]) >= 1 &&
                    static_cast<unsigned char>(ref[static_cast<std::size_t>(n)]) <= 32)
@@ -639,5 +639,116 @@ void TybEditModel::LineBreak(bool InsertLine)
         MoveMarks(final.Y, 1);
         caret_ = TPoint{0, 0};
         SetCaretPosition(final);
+    });
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Deleting keys, cut and paste
+
+void TybEditModel::DeleteSelectedText(TybUndoReason Reason)
+{
+    if (!HasSelection())
+        return;
+    AddUndoRecord(Reason, blockBegin_, blockEnd_, GetSelectedTextForUndo(), selectionMode_);
+    ReplaceSelectionRaw(std::string());
+}
+
+void TybEditModel::DeleteLastChar()
+{
+    if (HasSelection()) {
+        DeleteSelectedText(urBackDelete);
+        return;
+    }
+    const TPoint c = caret_;
+    const int len = LineLength(c.Y);
+    if (c.X > len + 1) {
+        // Beyond the end of the line there is nothing to delete: the caret only steps left.
+        SetCaretPosition(TPoint{c.X - 1, c.Y});
+        SetSelectionBegin(caret_);
+        return;
+    }
+    TPoint other;
+    if (c.X > 1)
+        other = TPoint{c.X - 1, c.Y};
+    else if (c.Y > 1)
+        other = TPoint{LineLength(c.Y - 1) + 1, c.Y - 1};
+    else
+        return;
+    // Without a selection the keys remove a stream, whatever the selection mode.
+    const TSelectionMode mode = selectionMode_;
+    SetSelectionModeDirect(smNormal);
+    try {
+        SetSelectionBegin(c);
+        SetSelectionEnd(other);
+        DeleteSelectedText(urBackDelete);
+    } catch (...) {
+        SetSelectionModeDirect(mode);
+        throw;
+    }
+    SetSelectionModeDirect(mode);
+}
+
+void TybEditModel::DeleteChar()
+{
+    if (HasSelection()) {
+        DeleteSelectedText(urForwardDelete);
+        return;
+    }
+    const TPoint c = caret_;
+    const int len = LineLength(c.Y);
+    TPoint other;
+    if (c.X <= len)
+        other = TPoint{c.X + 1, c.Y};
+    else if (c.Y < LineCount())
+        other = TPoint{1, c.Y + 1};
+    else
+        return;
+    const TSelectionMode mode = selectionMode_;
+    SetSelectionModeDirect(smNormal);
+    try {
+        SetSelectionBegin(c);
+        SetSelectionEnd(other);
+        DeleteSelectedText(urForwardDelete);
+    } catch (...) {
+        SetSelectionModeDirect(mode);
+        throw;
+    }
+    SetSelectionModeDirect(mode);
+}
+
+void TybEditModel::PasteBlock(TSelectionMode Mode, const std::string& Text)
+{
+    WithPaintLock(*this, [&] {
+        if (HasSelection()) {
+            AddUndoRecord(urReplaceDelete, blockBegin_, blockEnd_, GetSelectedTextForUndo(), selectionMode_);
+            ReplaceSelectionInMode(smNormal, std::string());
+            SetSelectionBegin(caret_);
+        }
+        // The insertion starts where the deletion left the caret (column 1 after a line block went).
+        const TPoint start = caret_;
+        const int length = LineLength(start.Y);
+        const int count = LineCount();
+        ReplaceSelectionInMode(Mode, Text);
+        const TPoint end = caret_;
+        SetSelectionBegin(end);
+        if (!Text.empty()) {
+            switch (Mode) {
+            case smNormal: AddUndoRecord(urPasteInsert, start, end, std::string(), smNormal, length); break;
+            case smColumn:
+                AddUndoRecord(urPasteInsert, start, end, std::string(), smColumn, -1, std::max(LineCount() - count, 0));
+                // The caret goes below the pasted block.
+                SetCaretPosition(TPoint{std::min(start.X, end.X), std::max(start.Y, end.Y) + 1});
+                SetSelectionBegin(caret_);
+                break;
+            case smLine:
+                if (end.X == 1 && end.Y > start.Y)
+                    // Whole lines went in before the caret line: undo removes exactly them.
+                    AddUndoRecord(urPasteInsert, TPoint{1, start.Y}, TPoint{2, end.Y - 1}, std::string(), smLine);
+                else
+                    AddUndoRecord(urPasteInsert, TPoint{1, start.Y}, end, std::string(), smNormal);
+                break;
+            }
+        }
+        ScrollCaretIntoView();
     });
 }

@@ -5,8 +5,10 @@
 
 TybEditModel* TMark::GetEdit()
 {
+    // A mark is made before it goes into the list (a bookmark is set up first): outside the list it has
+    // no editor to repaint, but it keeps the link for when it is added.
     if (edit_ != nullptr && edit_->Marks().IndexOf(this) < 0)
-        edit_ = nullptr;
+        return nullptr;
     return edit_;
 }
 

@@ -21,7 +21,7 @@ public:
     bool InternalImage() const noexcept { return internalImage_; }
     int BookmarkNumber() const noexcept { return bookmarkNumber_; }
     bool GetIsBookmark() const noexcept { return bookmarkNumber_ >= 0; }
-    // The owning editor while the mark is in its mark list; otherwise the link is dropped.
+    // The owning editor while the mark is in its mark list; nullptr while it is not.
     TybEditModel* GetEdit();
 
     virtual void SetColumn(int Value) { column_ = Value; }

@@ -105,7 +105,7 @@ void TybMethodChain::Entry(const TybMethod& AEvent)
 {
     if (!AEvent)
         throw EybMethodChain(ClassName() + ".Entry : the parameter `AEvent' must be specified.");
-    methods_.push_back(AEvent);
+    methods_.push_back(std::make_shared<Link>(Link{AEvent, false}));
 }
 
 void TybMethodChain::Remove(const TybMethod& AEvent)
@@ -113,18 +113,22 @@ void TybMethodChain::Remove(const TybMethod& AEvent)
     if (!AEvent)
         throw EybMethodChain(ClassName() + ".Remove: the parameter `AEvent' must be specified.");
     for (auto i = methods_.size(); i-- > 0;)
-        if (methods_[i] == AEvent)
+        if (methods_[i]->Method == AEvent) {
+            methods_[i]->Removed = true; // a Fire under way skips it
             methods_.erase(methods_.begin() + static_cast<std::ptrdiff_t>(i));
+        }
 }
 
 void TybMethodChain::Fire()
 {
-    // A handler may change the chain while it runs; walk a snapshot so nothing is skipped twice or read
-    // after it was removed.
-    const std::vector<TybMethod> snapshot = methods_;
-    for (const auto& method : snapshot) {
+    // A handler may change the chain while it runs. The entries present at the start are walked in order;
+    // one removed meanwhile is skipped, as its object may be gone.
+    const std::vector<std::shared_ptr<Link>> snapshot = methods_;
+    for (const auto& entry : snapshot) {
+        if (entry->Removed)
+            continue;
         try {
-            CallEvent(method);
+            CallEvent(entry->Method);
         } catch (Exception& e) {
             if (!DoHandleException(e))
                 break;

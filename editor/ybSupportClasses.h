@@ -8,6 +8,7 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -147,7 +148,8 @@ public:
     void Entry(const TybMethod& AEvent);
     // Removes every entry equal to AEvent; an empty method raises EybMethodChain.
     void Remove(const TybMethod& AEvent);
-    // Calls every entry in order. Entries added or removed by a handler take effect on the next Fire.
+    // Calls every entry in order. An entry that a handler adds is first called by the next Fire; an entry
+    // that a handler removes is never called again, not even later in the same Fire.
     void Fire();
     int Count() const noexcept { return static_cast<int>(methods_.size()); }
 
@@ -160,7 +162,11 @@ protected:
     virtual std::string ClassName() const { return "TybMethodChain"; }
 
 private:
-    std::vector<TybMethod> methods_;
+    struct Link {
+        TybMethod Method;
+        bool Removed = false;
+    };
+    std::vector<std::shared_ptr<Link>> methods_;
 };
 
 // A method chain of notify events with one fixed sender.

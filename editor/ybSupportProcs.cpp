@@ -1,6 +1,9 @@
 // Small routines the editor's units share: integer helpers, tab expansion, character-set scans, line breaks.
 #include "editor/ybSupportProcs.h"
 
+#include <algorithm>
+#include <cstring>
+
 bool HasTab(std::string_view Text, int& Before) noexcept
 {
     const auto p = Text.find('\t');
@@ -105,4 +108,37 @@ std::size_t FindLineBreak(std::string_view Text, std::size_t From) noexcept
         if (Text[i] == '\r' || Text[i] == '\n')
             return i;
     return Text.size();
+}
+
+std::string ExpandTabsSlice(std::string_view Text, int TabWidth, std::size_t First, std::size_t Count)
+{
+    std::string out;
+    const std::size_t width = TabWidth < 2 ? 1 : static_cast<std::size_t>(TabWidth);
+    const std::size_t end = First + Count;
+    const std::size_t bytes = std::min(Text.size(), end);
+    std::size_t column = 0; // output column of Text[i]
+    std::size_t i = 0;
+    while (i < bytes && column < end) {
+        const void* tab = std::memchr(Text.data() + i, '\t', bytes - i);
+        const std::size_t runEnd =
+            tab != nullptr ? static_cast<std::size_t>(static_cast<const char*>(tab) - Text.data()) : bytes;
+        const std::size_t run = runEnd - i;
+        if (column + run > First) {
+            const std::size_t from = First > column ? First - column : 0;
+            const std::size_t to = std::min(run, end - column);
+            if (to > from)
+                out.append(Text.substr(i + from, to - from));
+        }
+        column += run;
+        i = runEnd;
+        if (i < bytes && column < end) { // a tab
+            const std::size_t next = (column / width + 1) * width;
+            const std::size_t a = std::max(column, First), b = std::min(next, end);
+            if (b > a)
+                out.append(b - a, ' ');
+            column = next;
+            ++i;
+        }
+    }
+    return out;
 }

@@ -47,3 +47,8 @@ int ScanBackForCharSet(std::string_view Line, int Start, const TybCharSet& Set) 
 // The 0-based index of the first CR or LF at or after From, or Text.size() when there is none.
 // NUL bytes are ordinary characters: text may hold them.
 std::size_t FindLineBreak(std::string_view Text, std::size_t From = 0) noexcept;
+
+// Output columns First to First + Count - 1 of Text with its tabs expanded as PickTabExpander(TabWidth)
+// would expand them, cut short where the text ends. Reads no byte at or beyond First + Count (every byte
+// takes at least one column), so the cost follows the columns asked for, not the length of the line.
+std::string ExpandTabsSlice(std::string_view Text, int TabWidth, std::size_t First, std::size_t Count);

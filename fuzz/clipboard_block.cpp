@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check(m.LineCount() >= 1);
     Check(m.GetCaretY() >= 1 && m.GetCaretY() <= m.LineCount());
     for (int i = 0; i < m.LineCount(); ++i)
-        Check(m.Lines().LineText(i).find_first_of("\r\n") == std::string::npos);
+        Check(m.Lines().LineText(i).find_first_of("\r\n") == std::string_view::npos);
 
     // Through the undo list: the same paste as a replacement, then undone to the original text.
     m.SetAllText(original);

@@ -45,8 +45,8 @@ void CheckStore(const TybEditModel& m)
     Check(lines.Count() >= 1);
     TybRange range = 0;
     for (int i = 0; i < lines.Count(); ++i) {
-        const std::string& s = lines.LineText(i);
-        Check(s.find_first_of("\r\n") == std::string::npos);
+        const std::string_view s = lines.LineText(i);
+        Check(s.find_first_of("\r\n") == std::string_view::npos);
         Check(lines.LineRange(i) == range);
         for (char c : s)
             if (c == '"')
@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         switch (data[i + 1] % 4) {
         case 0: m.Lines().Insert(index, "\"x"); break;
         case 1: m.Lines().Delete(index); break;
-        case 2: m.Lines().SetStrings(index, m.Lines().LineText(index) + "\""); break;
+        case 2: m.Lines().SetStrings(index, std::string(m.Lines().LineText(index)) + "\""); break;
         default: m.Lines().Add("y\""); break;
         }
         CheckStore(m);

@@ -67,6 +67,23 @@ std::string Unquote(std::string S)
     return S;
 }
 
+// A value without its "!important" mark (the declaration then applies as a normal one).
+std::string WithoutImportant(std::string Value)
+{
+    constexpr std::string_view mark = "important";
+    if (Value.size() <= mark.size() || html::AsciiLowerCase(Value.substr(Value.size() - mark.size())) != mark)
+        return Value;
+    std::size_t end = Value.size() - mark.size();
+    while (end > 0 && Value[end - 1] == ' ')
+        --end;
+    if (end == 0 || Value[end - 1] != '!')
+        return Value;
+    --end;
+    while (end > 0 && Value[end - 1] == ' ')
+        --end;
+    return Value.substr(0, end);
+}
+
 // Cuts url(...) functions (or, when none is left, rgb(...) ones) out of Value, at most
 // MaxShorthandWords; stops at a function without its ')'.
 std::vector<std::string> ExtractFunctions(std::string& Value)
@@ -115,21 +132,27 @@ public:
     }
 
 private:
-    // A value holding url() of a linked sheet is made absolute against LinkPath.
+    // The url() of a value in a linked sheet, when relative, made absolute against LinkPath; the
+    // whole address is resolved, and absolute ones (a scheme, or a complete local path) are kept.
     std::string Resolve(const std::string& Value) const
     {
-        if (LinkPath.empty() || Value.find("url(") == std::string::npos)
+        const std::size_t at = Value.find("url(");
+        if (LinkPath.empty() || at == std::string::npos)
             return Value;
-        std::string u = UrlOfValue(Value);
+        const std::size_t close = Value.find(')', at);
+        const std::string after = close == std::string::npos ? std::string() : Value.substr(close + 1);
+        std::string u = UrlOfValue(std::string_view(Value).substr(at));
+        const bool fileUrl = html::AsciiLowerCase(u.substr(0, 5)) == "file:"; // read as a local path
+        if (IsAbsoluteURL(u) && !fileUrl)
+            return Value;
         if (LinkPath.find("://") != std::string_view::npos) {
-            if (!IsAbsoluteURL(u))
-                u = JoinURL(LinkPath, u);
+            u = JoinURL(LinkPath, u);
         } else {
             u = HTMLPathToLocal(u);
             if (!IsCompleteLocalPath(u))
                 u = std::string(LinkPath) + u;
         }
-        return "url(" + u + ")";
+        return Value.substr(0, at) + "url(" + u + ")" + after;
     }
 
     void Box(Shorthand Sh, const std::string& Value)
@@ -235,12 +258,13 @@ private:
 
     void ListStyle(const std::string& Value)
     {
-        for (const std::string& w : html::SplitValues(Value, MaxShorthandWords - 1)) {
-            if (w.find("url(") != std::string::npos)
-                Set("list-style-image", Resolve(w));
-            else
-                Set("list-style-type", w);
-        }
+        // The url() is taken whole first: its address may hold blanks and '/'.
+        std::string rest = Value;
+        for (const std::string& f : ExtractFunctions(rest))
+            if (f.rfind("url(", 0) == 0)
+                Set("list-style-image", Resolve(f));
+        for (const std::string& w : html::SplitValues(rest, MaxShorthandWords - 1))
+            Set("list-style-type", w);
     }
 
     const TPropertySetter& Set;
@@ -342,36 +366,51 @@ private:
 
     bool AtEnd() const { return Cur == EofCh || Cur == '<'; }
 
+    // An at-rule ends at its ';', or with its block: the whole block, nested braces balanced, so no
+    // rule inside it applies and the rule after it is read.
     void SkipAtRule()
     {
         while (!AtEnd() && Cur != ';' && Cur != '{')
             Next();
-        if (Cur == '{') {
-            while (!AtEnd() && Cur != '}')
+        if (Cur == ';') {
+            Next();
+            return;
+        }
+        int depth = 0;
+        while (!AtEnd()) {
+            if (Cur == '{') {
+                ++depth;
+            } else if (Cur == '}' && --depth == 0) {
                 Next();
-            if (Cur == '}')
-                Next();
-        } else if (Cur == ';') {
+                return;
+            }
             Next();
         }
     }
 
+    // The keys of the selectors before '{'. A selector the style model cannot hold (child, sibling,
+    // attribute or universal selectors) gives no key: its rule is dropped, never applied to a part of
+    // the selector.
     void ReadSelectorList()
     {
         Keys.clear();
-        do {
-            if (Cur == ',')
-                Next();
+        for (;;) {
             SkipBlanks();
             std::string text;
-            while (IsSelectorChar(Cur)) {
-                text += Cur;
+            bool representable = true;
+            while (!AtEnd() && Cur != ',' && Cur != '{') {
+                const char c = Cur == '\t' || Cur == '\n' || Cur == '\f' ? ' ' : Cur;
+                if (!IsSelectorChar(c))
+                    representable = false;
+                text += c;
                 Next();
             }
-            Keys.push_back(html::SelectorKey(TrimBlanks(html::AsciiLowerCase(text)), Styles));
-        } while (Cur == ',');
-        while (!AtEnd() && Cur != '{')
+            if (representable)
+                Keys.push_back(html::SelectorKey(TrimBlanks(html::AsciiLowerCase(text)), Styles));
+            if (Cur != ',')
+                break;
             Next();
+        }
     }
 
     void ReadDeclarations()
@@ -399,7 +438,7 @@ private:
                     value += Cur;
                     Next();
                 }
-                const std::string raw = TrimBlanks(html::AsciiLowerCase(value));
+                const std::string raw = WithoutImportant(TrimBlanks(html::AsciiLowerCase(value)));
                 shorthands.Store(name, Unquote(raw), raw);
             }
             SkipBlanks();
@@ -569,7 +608,7 @@ void ParseStyleAttribute(std::string_view S, TProperties& Props)
                 value += cur;
                 next();
             }
-            const std::string raw = TrimBlanks(value);
+            const std::string raw = WithoutImportant(TrimBlanks(value));
             shorthands.Store(TrimBlanks(name), Unquote(raw), raw);
         }
         while (cur == ' ')

@@ -54,45 +54,40 @@ TPalette WebPalette()
 
 // ---- row access ---------------------------------------------------------------------------------
 
-TDIB::TDIB(TDibImage& bitmap, int bitCount) : bitmap_(bitmap)
+uint8_t* TDibImage::ScanLine(int row)
+{
+    if (Bits.empty())
+        throw GIFException("Image has no DIB");
+    if (row < 0 || row >= Height)
+        throw GIFException("Scan line index out of range");
+    return Row(row);
+}
+
+void TDibImage::ConvertTo(int bitCount)
 {
     if (bitCount != 8 && bitCount != 24)
         throw GIFException("Invalid pixel format");
     // Rows are addressed from the description: pixels that do not cover it would be read past.
-    if (!bitmap.Empty() &&
-        ((bitmap.BitCount != 8 && bitmap.BitCount != 24) ||
-         bitmap.Bits.size() < static_cast<size_t>(bitmap.Stride()) * static_cast<size_t>(bitmap.Height)))
+    if (!Empty() && ((BitCount != 8 && BitCount != 24) ||
+                     Bits.size() < static_cast<size_t>(Stride()) * static_cast<size_t>(Height)))
         throw GIFException("Bitmap image is not valid");
-}
-
-uint8_t* TDIB::GetScanline(int row)
-{
-    if (bitmap_.Bits.empty())
-        throw GIFException("Image has no DIB");
-    if (row < 0 || row >= bitmap_.Height)
-        throw GIFException("Scan line index out of range");
-    return bitmap_.Row(row);
-}
-
-TDIBReader::TDIBReader(TDibImage& bitmap, int bitCount) : TDIB(bitmap, bitCount)
-{
-    if (bitmap.BitCount == bitCount || bitmap.Empty())
+    if (BitCount == bitCount || Empty())
         return;
     if (bitCount == 8)
         throw GIFException("Invalid pixel format"); // no reduction without a palette
     TDibImage converted;
-    if (!converted.Allocate(bitmap.Width, bitmap.Height, 24))
+    if (!converted.Allocate(Width, Height, 24))
         throw GIFException("Failed to create DIB from Bitmap");
-    for (int y = 0; y < bitmap.Height; ++y) {
+    for (int y = 0; y < Height; ++y) {
         uint8_t* out = converted.Row(y);
-        for (int x = 0; x < bitmap.Width; ++x) {
-            const TPaletteEntry c = bitmap.Pixel(x, y);
+        for (int x = 0; x < Width; ++x) {
+            const TPaletteEntry c = Pixel(x, y);
             out[x * 3] = c.B;
             out[x * 3 + 1] = c.G;
             out[x * 3 + 2] = c.R;
         }
     }
-    bitmap = std::move(converted);
+    *this = std::move(converted);
 }
 
 // ---- lookups ------------------------------------------------------------------------------------
@@ -323,7 +318,7 @@ TPalette QuantizePalette(const TDibImage& bitmap, int colorCount, int colorBits,
 std::unique_ptr<TDibImage> ReduceColors(TDibImage& bitmap, int reduction, int ditherMode, const TPalette& thePalette)
 {
     auto result = std::make_unique<TDibImage>();
-    TDIBReader reader(bitmap, 24);
+    bitmap.ConvertTo(24);
     if (reduction == rmNone) {
         *result = bitmap;
         return result;
@@ -362,10 +357,9 @@ std::unique_ptr<TDibImage> ReduceColors(TDibImage& bitmap, int reduction, int di
     else
         return result;
     result->Palette = std::move(palette);
-    TDIBWriter writer(*result, 8);
     for (int y = 0; y < bitmap.Height; ++y) {
-        const uint8_t* src = reader.GetScanline(y);
-        uint8_t* dst = writer.GetScanline(y);
+        const uint8_t* src = bitmap.ScanLine(y);
+        uint8_t* dst = result->ScanLine(y);
         for (int n = 0; n < bitmap.Width; ++n) {
             const int x = engine->Column();
             const uint8_t* p = src + x * 3;

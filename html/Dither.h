@@ -47,42 +47,20 @@ public:
     const uint8_t* Row(int y) const { return Bits.data() + static_cast<size_t>(y) * Stride(); }
     // The colour of one pixel, whatever the bit count (an index past the palette gives black).
     TPaletteEntry Pixel(int x, int y) const;
+
+    // Checked row access for the colour reduction. Raises GIFException "Image has no DIB" for an
+    // image without pixels and "Scan line index out of range" for a bad row.
+    uint8_t* ScanLine(int row);
+    // Makes the image hold BitCount bits per pixel (8-bit images become 24-bit in place; nothing is
+    // reduced to 8 bits here). Raises GIFException "Invalid pixel format" for other bit counts or an
+    // 8-bit target, and "Bitmap image is not valid" when the pixels do not cover the image's size.
+    void ConvertTo(int bitCount);
 };
 
 // The 20 static colours of the system's default palette (10 first, 10 last).
 const TPalette& SystemPalette20();
 // 216 entries (r*51, g*51, b*51), r outermost, b innermost.
 TPalette WebPalette();
-
-// Row access in a given pixel format. Only 8 and 24 bits per pixel are held by TDibImage.
-class TDIB {
-public:
-    // Raises GIFException "Invalid pixel format" for formats other than 8 and 24 bits, and "Bitmap
-    // image is not valid" when the bitmap's pixels do not cover its size.
-    TDIB(TDibImage& bitmap, int bitCount);
-    virtual ~TDIB() = default;
-    TDIB(const TDIB&) = delete;
-    TDIB& operator=(const TDIB&) = delete;
-    // The row's pixels; raises GIFException "Image has no DIB" for a bitmap without pixels and "Scan
-    // line index out of range" for a bad row.
-    virtual uint8_t* GetScanline(int row);
-
-protected:
-    TDibImage& bitmap_;
-};
-
-// Reads rows in the given format. Creating it converts the caller's bitmap to that format in place
-// (an 8-bit bitmap read as 24 bits stays 24-bit afterwards).
-class TDIBReader : public TDIB {
-public:
-    TDIBReader(TDibImage& bitmap, int bitCount);
-};
-
-// Writes rows into the bitmap directly; the bitmap is already in memory, so nothing is copied back.
-class TDIBWriter : public TDIB {
-public:
-    using TDIB::TDIB;
-};
 
 // Nearest palette entry of a colour; also gives that entry's colour.
 class TColorLookup {

@@ -246,7 +246,7 @@ TPaletteEntry NearestEntry(const TPalette& palette, TPaletteEntry c)
     return best;
 }
 
-enum class TFrameResult { Ok, Skipped, Failed, TooBig };
+enum class TFrameResult { Ok, Failed, TooBig };
 
 // Reads one frame after its separator. The descriptor and colour table must be complete; a raster
 // cut short keeps the frame with the rest at index 0.
@@ -278,11 +278,11 @@ TFrameResult ReadFrame(TGifReader& reader, TgfFrame& f, int& depth, const TPendi
     f.TransparentColor = table[static_cast<size_t>(f.TransparentIndex)];
     f.Dither = dither;
 
-    if (f.Width == 0 || f.Height == 0) { // nothing to show: skip its data
+    if (f.Width == 0 || f.Height == 0) { // a frame with nothing to show still counts (its delay)
         uint8_t minCodeSize;
         if (!reader.Byte(minCodeSize) || !reader.SkipSubBlocks())
             return TFrameResult::Failed;
-        return TFrameResult::Skipped;
+        return TFrameResult::Ok;
     }
     const int64_t area = int64_t{f.Width} * f.Height;
     budget += f.Disposal == 3 ? 2 * area : area;
@@ -467,14 +467,14 @@ bool TGIFImage::Decode(std::string_view data, bool scanOnly, const TGifDisplay& 
                 return false;
             }
             control = TPendingControl();
-            if (result == TFrameResult::Ok) {
-                frame->Comment = std::move(comment);
-                BitsPerPixel = std::max(BitsPerPixel, depth);
-                Transparent = Transparent || frame->IsTransparent;
+            frame->Comment = std::move(comment);
+            BitsPerPixel = std::max(BitsPerPixel, depth);
+            Transparent = Transparent || frame->IsTransparent;
+            if (frame->Width > 0 && frame->Height > 0) {
                 right = std::max(right, frame->Left + frame->Width);
                 bottom = std::max(bottom, frame->Top + frame->Height);
-                frames_.push_back(std::move(frame));
             }
+            frames_.push_back(std::move(frame));
             comment.clear();
             continue;
         }
@@ -488,13 +488,14 @@ bool TGIFImage::Decode(std::string_view data, bool scanOnly, const TGifDisplay& 
             ok = ReadApplication(reader, LoopLimit);
         else if (label == 0xFE)
             ok = ReadComment(reader, comment);
-        else if (label == 0x01)
+        else // plain text and extensions of unknown labels: their data sub-blocks are skipped
             ok = reader.SkipSubBlocks();
         if (!ok)
             break;
     }
+    // A file without images is a valid image with no frames: drawing it paints nothing.
     const int64_t area = int64_t{right} * bottom;
-    if (frames_.empty() || area > kMaxImagePixels || budget + area > MaxTotalPixels) {
+    if (area > kMaxImagePixels || budget + area > MaxTotalPixels) {
         Clear();
         return false;
     }
@@ -502,7 +503,7 @@ bool TGIFImage::Decode(std::string_view data, bool scanOnly, const TGifDisplay& 
     Height = bottom;
     isAnimated_ = NumFrames() > 1;
     empty_ = false;
-    if (!scanOnly) {
+    if (!scanOnly && !frames_.empty()) {
         // Drawing frame 1 into the composite waits for the first use of the composite.
         compositePending_ = true;
         backgroundDue_ = Frame(1).Disposal <= 1;
@@ -512,7 +513,7 @@ bool TGIFImage::Decode(std::string_view data, bool scanOnly, const TGifDisplay& 
 
 void TGIFImage::EnsureComposite()
 {
-    if (!compositePending_)
+    if (!compositePending_ || frames_.empty())
         return;
     compositePending_ = false;
     composite_.Allocate(Width, Height, 24);
@@ -528,6 +529,10 @@ void TGIFImage::DrawFrame(int index)
 {
     EnsureComposite();
     TgfFrame& f = Frame(index);
+    if (f.Width == 0 || f.Height == 0) { // nothing to draw, nothing to save
+        backgroundDue_ = index == 1 && f.Disposal <= 1;
+        return;
+    }
     const bool hasMask = !compositeMask_.empty();
     if (f.Disposal == 3) {
         if (f.SavedImage.Empty())
@@ -583,6 +588,8 @@ void TGIFImage::UndrawFrame(int index)
 {
     EnsureComposite();
     TgfFrame& f = Frame(index);
+    if (f.Width == 0 || f.Height == 0)
+        return;
     const bool hasMask = !compositeMask_.empty();
     if (f.Disposal == 2) {
         for (int y = 0; y < f.Height; ++y) {
@@ -692,7 +699,7 @@ const TDibImage* TGIFImage::GetBitmap()
         const TgfFrame& f = Frame(1);
         auto copy = std::make_unique<TDibImage>(f.Bitmap);
         if (f.IsTransparent && f.Mask.size() == static_cast<size_t>(f.Width) * static_cast<size_t>(f.Height)) {
-            TDIBReader toRgb(*copy, 24); // transparent pixels are black, whatever the palette holds
+            copy->ConvertTo(24); // transparent pixels are black, whatever the palette holds
             for (int y = 0; y < f.Height; ++y) {
                 uint8_t* row = copy->Row(y);
                 for (int x = 0; x < f.Width; ++x)
@@ -730,7 +737,7 @@ const TDibImage* TGIFImage::GetStaticBitmap()
     if (!staticBitmap_) {
         const TgfFrame& f = Frame(1);
         auto result = std::make_unique<TDibImage>(f.Bitmap);
-        TDIBReader toRgb(*result, 24);
+        result->ConvertTo(24);
         if (f.IsTransparent && !f.Mask.empty()) {
             const TPaletteEntry c = f.TransparentColor;
             for (int y = 0; y < f.Height; ++y) {

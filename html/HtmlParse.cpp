@@ -13,10 +13,15 @@
 
 namespace {
 
-// ORDER: the entity table. Rows 1-8 carry their own text; rows 9-104 give the characters 160-255.
-constexpr std::string_view kEntityText[8][2] = {
-    {"amp", "&"},   {"lt", "<"},    {"gt", ">"},       {"quot", "\""},
-    {"rsquo", "'"}, {"ndash", "-"}, {"trade", "\x99"}, {"hellip", "..."},
+// ORDER: the entity table. Rows 1-8 name their own characters; rows 9-104 name U+00A0-U+00FF. Every
+// character goes through the code page's conversion from Unicode.
+struct TNamedCharacter {
+    std::string_view Name;
+    char32_t Code;
+};
+constexpr TNamedCharacter kEntityText[8] = {
+    {"amp", U'&'},        {"lt", U'<'},         {"gt", U'>'},         {"quot", U'"'},
+    {"rsquo", U'\u2019'}, {"ndash", U'\u2013'}, {"trade", U'\u2122'}, {"hellip", U'\u2026'},
 };
 constexpr std::string_view kEntityHigh[96] = {
     "nbsp",   "iexcl",  "cent",   "pound",  "curren", "yen",    "brvbar", "sect",   "uml",    "copy",   "ordf",
@@ -452,15 +457,11 @@ void THtmlTokenizer::ReadCharReference(TokenObj& Out)
             NextChar();
         }
         const int n = std::stoi(digits);
-        if (n > 255) {
-            // A 16-bit code converted to the code page; an unmappable code gives '?'.
-            const std::u16string wide(1, static_cast<char16_t>(n % 65536));
-            const std::string narrow = cp1251::FromUtf16(wide);
-            Out.AddChar(narrow.empty() ? '?' : narrow[0], start);
-        } else if (n == 9) {
+        if (n == 9) {
             Out.AddChar(' ', start);
         } else if (n == 10 || n >= 32) {
-            Out.AddChar(static_cast<char>(n), start);
+            // A Unicode code point converted to the code page; one it lacks gives '?'.
+            Out.AddChar(static_cast<char>(cp1251::FromUnicode(static_cast<char32_t>(n))), start);
         } else {
             Out.AddToken(t);
         }
@@ -480,16 +481,15 @@ void THtmlTokenizer::ReadCharReference(TokenObj& Out)
         t.AddChar(Ch, SourcePos);
         NextChar();
     }
-    for (const auto& row : kEntityText) {
-        if (name == row[0]) {
-            for (std::size_t k = 0; k < row[1].size(); ++k)
-                Out.AddChar(row[1][k], start + static_cast<int32_t>(k));
+    for (const TNamedCharacter& row : kEntityText) {
+        if (name == row.Name) {
+            Out.AddChar(static_cast<char>(cp1251::FromUnicode(row.Code)), start);
             return;
         }
     }
     for (int k = 0; k < 96; ++k) {
         if (name == kEntityHigh[k]) {
-            Out.AddChar(static_cast<char>(160 + k), start);
+            Out.AddChar(static_cast<char>(cp1251::FromUnicode(static_cast<char32_t>(160 + k))), start);
             return;
         }
     }

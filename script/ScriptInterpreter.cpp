@@ -7,10 +7,6 @@
 namespace script {
 namespace {
 
-// The clock is read once per this many atoms: cheap enough not to matter next to the words, frequent
-// enough that a time-out is seen within microseconds of the deadline.
-constexpr int kClockStride = 64;
-
 // Marks the local stack pointer while a word library runs on the state's own.
 constexpr int kInWord = -1;
 
@@ -23,6 +19,15 @@ inline void Release(Variant& v) noexcept
 {
     if (v.VarType() == varString)
         v = Variant();
+}
+
+// to = from; a large text is copied in timed pieces.
+inline void CopyInto(const ScriptState& s, Variant& to, const Variant& from)
+{
+    if (from.VarType() == varString && from.StringRef().size() > kTimedPiece)
+        to = CopyTimed(s, std::string_view(from.StringRef()));
+    else
+        to = from;
 }
 
 inline bool BothIntegers(const Variant& a, const Variant& b) noexcept
@@ -185,7 +190,9 @@ void Interpret(ScriptState& s, const Program& program, std::chrono::steady_clock
     int rsp = s.rsp_;
     const TAtom* const end = atoms + count;
     const TAtom* ip = atoms; // the next atom
-    int untilClock = 0;
+    // The watch thread raises the flag when the time is up; it is tested before every atom.
+    RunDeadline deadlineWatch(s.expired_, deadline, timeOutSeconds);
+    const std::atomic<int>& expired = s.expired_;
 // Written out at each use (not a lambda) so that the stack pointers stay in registers.
 #define RUN_LIBRARY_WORD(word)                        \
     do {                                              \
@@ -200,11 +207,8 @@ void Interpret(ScriptState& s, const Program& program, std::chrono::steady_clock
     } while (false)
     try {
         while (ip < end) {
-            if (--untilClock <= 0) {
-                untilClock = kClockStride;
-                if (std::chrono::steady_clock::now() > deadline)
-                    throw EtavScriptError("Script timed out after " + std::to_string(timeOutSeconds) + " seconds");
-            }
+            if (expired.load(std::memory_order_relaxed) != kRunning) [[unlikely]]
+                s.RaiseTimeOut();
             const TAtom& a = *ip++;
             if (a.fused != Fused::None) {
                 // The run's atoms in one step, when the values are the plain integer case; the stack
@@ -214,7 +218,6 @@ void Interpret(ScriptState& s, const Program& program, std::chrono::steady_clock
                         const int x = stack[sp - 2].AsInteger(), y = stack[sp - 1].AsInteger();
                         sp -= 2;
                         ip = Compared(a.op, (x > y) - (x < y)) ? ip + 1 : atoms + ip->jump;
-                        --untilClock;
                         continue;
                     }
                 } else {
@@ -222,7 +225,6 @@ void Interpret(ScriptState& s, const Program& program, std::chrono::steady_clock
                     if (v != nullptr && v->Ref(0).VarType() == varInteger && sp + 2 <= kStackSize) {
                         const int x = v->Ref(0).AsInteger(), y = ip->value.AsInteger();
                         ip = Compared(ip[1].op, (x > y) - (x < y)) ? ip + 3 : atoms + ip[2].jump;
-                        untilClock -= 3;
                         continue;
                     }
                 }
@@ -238,7 +240,7 @@ void Interpret(ScriptState& s, const Program& program, std::chrono::steady_clock
                     StackUnderflow();
                 if (sp >= kStackSize)
                     StackOverflow();
-                stack[sp] = stack[sp - 1];
+                CopyInto(s, stack[sp], stack[sp - 1]);
                 ++sp;
                 break;
             case Op::Drop:
@@ -319,7 +321,8 @@ void Interpret(ScriptState& s, const Program& program, std::chrono::steady_clock
                 }
                 Variant& value = v->Ref(0);
                 if (a.varMethod == VarMethod::Get && !value.IsNull() && !value.IsEmpty() && sp < kStackSize) {
-                    stack[sp++] = value;
+                    CopyInto(s, stack[sp], value);
+                    ++sp;
                 } else if (a.varMethod == VarMethod::Set && sp > 0) {
                     value = std::move(stack[--sp]);
                 } else if ((a.varMethod == VarMethod::Inc || a.varMethod == VarMethod::Dec) &&

@@ -9,11 +9,13 @@ namespace script {
 
 std::string DefaultUserFolder() { return ProgramFolder() + "user" + PathDelim; }
 
-Variant RunScriptFile(const std::string& FileName, const std::string& UserFolder)
+Variant RunScriptFile(const std::string& FileName, const std::string& UserFolder, int TimeOutSeconds)
 {
     const std::string text = FileToString(FileName);
     const std::string scriptFolder = ExtractFilePath(ExpandFileName(FileName));
     TtavScript engine;
+    if (TimeOutSeconds > 0)
+        engine.SetScriptTimeOut(TimeOutSeconds);
     engine.onInclude = [&](TObject*, const std::string& includeFile, std::string& value, bool& handled, std::string&) {
         for (const std::string& folder : {scriptFolder, UserFolder}) {
             const std::string path = folder + includeFile;

@@ -9,6 +9,7 @@
 
 #include "platform/core/Variant.h"
 #include "script/ScriptAtoms.h"
+#include "script/ScriptDeadline.h"
 #include "script/ScriptError.h"
 #include "script/ScriptVariables.h"
 
@@ -87,6 +88,17 @@ public:
             throw EtavScriptError("string too long (" + std::to_string(length) + " characters)");
     }
 
+    // Raises the time-out error when the run's time is up. Cheap enough for every step of a long word;
+    // words whose work grows with their operands (copies, searches, conversions of large values) call
+    // it as they go, at least every few milliseconds of work.
+    void CheckTime() const
+    {
+        if (expired_.load(std::memory_order_relaxed) != kRunning) [[unlikely]]
+            RaiseTimeOut();
+    }
+    bool TimeUp() const noexcept { return expired_.load(std::memory_order_relaxed) != kRunning; }
+    [[noreturn]] void RaiseTimeOut() const;
+
     // Replaces the first "%" of a file name by the program folder.
     std::string ExpandFolder(std::string name) const;
 
@@ -109,7 +121,26 @@ private:
     std::array<std::int32_t, kReturnStackSize> rstack_{};
     int sp_ = 0;
     int rsp_ = 0;
+    // kRunning, or the seconds the time-out message names once the run's time is up (set by the watch
+    // thread, see RunDeadline).
+    std::atomic<int> expired_{kRunning};
 };
+
+// Texts are copied and joined in pieces of this size with a time check between them, so that a word on
+// a large text ends soon after the run's time is up.
+inline constexpr std::size_t kTimedPiece = std::size_t{1} << 20;
+
+// to += from, checking the time between pieces.
+void AppendTimed(const ScriptState& s, std::string& to, std::string_view from);
+// A copy of text, checking the time between pieces.
+std::string CopyTimed(const ScriptState& s, std::string_view text);
+// A copy of a value: a large text is copied by CopyTimed, anything else as it is.
+inline Variant CopyValue(const ScriptState& s, const Variant& v)
+{
+    if (v.VarType() == varString && v.StringRef().size() > kTimedPiece)
+        return Variant(CopyTimed(s, std::string_view(v.StringRef())));
+    return v;
+}
 
 // Runs the program from its first atom until its end or the deadline ("Script timed out after "
 // + timeOutSeconds + " seconds").

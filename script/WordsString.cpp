@@ -60,7 +60,7 @@ void StringWord(ScriptState& s, Op op)
         if (n <= 0)
             t.clear();
         else if (static_cast<std::size_t>(n) < t.size())
-            t.erase(0, t.size() - static_cast<std::size_t>(n));
+            t = CopyTimed(s, std::string_view(t).substr(t.size() - static_cast<std::size_t>(n)));
         s.Push(Variant(std::move(t)));
         break;
     }
@@ -68,7 +68,11 @@ void StringWord(ScriptState& s, Op op)
         const int n = s.Pop().AsInteger();
         const int i = s.Pop().AsInteger();
         const std::string t = PopString(s);
-        s.Push(Variant(Copy(t, i < 1 ? 1 : i, n)));
+        const std::size_t from = static_cast<std::size_t>(i < 1 ? 1 : i) - 1;
+        const std::string_view part = n <= 0 || from >= t.size()
+                                          ? std::string_view()
+                                          : std::string_view(t).substr(from, static_cast<std::size_t>(n));
+        s.Push(Variant(CopyTimed(s, part)));
         break;
     }
     case Op::Find: {

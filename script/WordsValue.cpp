@@ -130,9 +130,14 @@ void ValueWord(ScriptState& s, Op op)
     case Op::Or:
     case Op::Xor: {
         const Variant b = s.Pop();
-        const Variant a = s.Pop();
-        if (op == Op::Add && a.VarType() == varString && b.VarType() == varString)
+        Variant a = s.Pop();
+        if (op == Op::Add && a.VarType() == varString && b.VarType() == varString) {
             s.CheckLength(a.StringRef().size() + b.StringRef().size());
+            std::string text = std::move(a).AsString();
+            AppendTimed(s, text, b.StringRef());
+            s.Push(Variant(std::move(text)));
+            break;
+        }
         s.Push(Arithmetic(op, a, b));
         break;
     }

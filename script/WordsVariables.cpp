@@ -97,7 +97,7 @@ void InternalVariable(ScriptState& s, const TAtom& a)
         const TVariantObject* v = s.variables.Find(a.slot);
         if (v == nullptr || v->Ref(0).IsNull() || v->Ref(0).IsEmpty())
             NotDefined(a);
-        s.Push(v->Ref(0));
+        s.Push(CopyValue(s, v->Ref(0)));
         break;
     }
     case VarMethod::Inc:
@@ -124,7 +124,7 @@ void InternalVariable(ScriptState& s, const TAtom& a)
             // Appends in place, so that a loop building a text grows it in amortised linear time. The
             // variable is not const; only the Variant's accessor is.
             s.CheckLength(v.StringRef().size() + x.StringRef().size());
-            const_cast<std::string&>(v.StringRef()) += x.StringRef();
+            AppendTimed(s, const_cast<std::string&>(v.StringRef()), x.StringRef());
             break;
         }
         static constexpr Op kOps[] = {Op::Add, Op::Sub, Op::Mul, Op::Div};
@@ -177,7 +177,7 @@ void InternalVariable(ScriptState& s, const TAtom& a)
     case VarMethod::GetItem: {
         TVariantObject& v = Existing(s, a);
         const int i = CheckedIndex(v, a, s.Pop().AsInteger());
-        s.Push(v.Get(i));
+        s.Push(CopyValue(s, v.Get(i)));
         break;
     }
     case VarMethod::SetItem: {

@@ -43,6 +43,12 @@ std::chrono::steady_clock::time_point DeadlineAfter(int seconds, std::chrono::mi
 
 namespace script {
 
+void ScriptState::RaiseTimeOut() const
+{
+    throw EtavScriptError("Script timed out after " + std::to_string(expired_.load(std::memory_order_relaxed)) +
+                          " seconds");
+}
+
 std::string ScriptState::ExpandFolder(std::string name) const
 {
     const size_t p = name.find('%');

@@ -297,19 +297,63 @@ void TybCustomEdit::SetGutterWidth(int Value)
 // ---------------------------------------------------------------------------------------------------------
 // Scrolling
 
-void TybCustomEdit::UpdateScrollRanges()
+namespace {
+
+// The largest position a scroll bar carries; longer ranges are scaled down to it.
+constexpr int kScrollScale = 32767;
+
+// A * B / C rounded, without overflow, for non-negative values and C > 0.
+int ScaleBy(int A, int B, int C) { return static_cast<int>((static_cast<long long>(A) * B + C / 2) / C); }
+
+// Sets one bar to show Position of a range 1..Extent with a page of Page: directly while the extent fits a
+// scroll position, scaled to 0..kScrollScale beyond.
+void SetBar(HWND Handle, int Bar, int Extent, int Page, int Position)
 {
     SCROLLINFO info;
     info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
-    info.nMin = 1;
-    info.nMax = std::max(LineCount(), 1);
-    info.nPage = static_cast<UINT>(std::max(LinesInWindow(), 1));
-    info.nPos = TopLine();
-    SetScrollInfo(Handle(), SB_VERT, info, true);
-    info.nMax = MaxScrollWidth;
-    info.nPage = static_cast<UINT>(std::max(CharsInWindow(), 1));
-    info.nPos = LeftColumn();
-    SetScrollInfo(Handle(), SB_HORZ, info, true);
+    if (Extent > kScrollScale) {
+        info.nMin = 0;
+        info.nMax = kScrollScale;
+        info.nPage = static_cast<UINT>(std::max(ScaleBy(kScrollScale, Page, Extent), 1));
+        info.nPos = ScaleBy(kScrollScale, Position, Extent);
+    } else {
+        info.nMin = 1;
+        info.nMax = std::max(Extent, 1);
+        info.nPage = static_cast<UINT>(std::max(Page, 1));
+        info.nPos = Position;
+    }
+    SetScrollInfo(Handle, Bar, info, true);
+}
+
+// The first visible line or column for a thumb at Position of a bar set by SetBar.
+int FromThumb(int Extent, int Position)
+{
+    return Extent > kScrollScale ? ScaleBy(Extent, Position, kScrollScale) : Position;
+}
+
+} // namespace
+
+int TybCustomEdit::VerticalExtent() const { return LineCount() + std::max(LinesInWindow(), 1) - 1; }
+
+int TybCustomEdit::HorizontalExtent() const
+{
+    // The columns the visible lines, the caret and the view reach: any column of the text in view can be
+    // scrolled to, and finding the longest line costs a window's lines, not the text's.
+    int extent = std::max({MaxScrollWidth, GetCaretX(), LeftColumn() + CharsInWindow() - 1});
+    const int last = std::min(LineCount(), TopLine() + LinesInWindow());
+    for (int line = TopLine(); line <= last; ++line) {
+        const std::size_t length = Lines().LineText(line - 1).size();
+        extent = std::max(extent, static_cast<int>(std::min<std::size_t>(length, INT_MAX - 1)) + 1);
+    }
+    return extent;
+}
+
+void TybCustomEdit::UpdateScrollRanges()
+{
+    if (scrollBars_ == ssVertical || scrollBars_ == ssBoth)
+        SetBar(Handle(), SB_VERT, VerticalExtent(), LinesInWindow(), TopLine());
+    if (scrollBars_ == ssHorizontal || scrollBars_ == ssBoth)
+        SetBar(Handle(), SB_HORZ, HorizontalExtent(), CharsInWindow(), LeftColumn());
 }
 
 void TybCustomEdit::SetTopLine(int Value)
@@ -317,15 +361,19 @@ void TybCustomEdit::SetTopLine(int Value)
     Value = ClampInt(Value, 1, std::max(LineCount(), 1));
     if (Value != TopLine()) {
         TybEditModel::SetTopLine(Value);
+        if (PaintLock() == 0)
+            UpdateScrollRanges(); // inside a lock the model marks them pending
         Invalidate();
     }
 }
 
 void TybCustomEdit::SetLeftColumn(int Value)
 {
-    Value = ClampInt(Value, 1, MaxScrollWidth);
+    Value = ClampInt(Value, 1, std::max(HorizontalExtent() - CharsInWindow() + 1, 1));
     if (Value != LeftColumn()) {
         TybEditModel::SetLeftColumn(Value);
+        if (PaintLock() == 0)
+            UpdateScrollRanges(); // inside a lock the model marks them pending
         Invalidate();
     }
 }
@@ -342,9 +390,9 @@ void TybCustomEdit::Scroll(int Bar, int Code, int Position)
     case SB_PAGEUP: target = current - page; break;
     case SB_PAGEDOWN: target = current + page; break;
     case SB_THUMBPOSITION:
-    case SB_THUMBTRACK: target = Position; break;
+    case SB_THUMBTRACK: target = FromThumb(vertical ? VerticalExtent() : HorizontalExtent(), Position); break;
     case SB_TOP: target = 1; break;
-    case SB_BOTTOM: target = vertical ? LineCount() : MaxScrollWidth; break;
+    case SB_BOTTOM: target = vertical ? LineCount() : HorizontalExtent(); break;
     default: return;
     }
     if (vertical)
@@ -437,7 +485,7 @@ void TybCustomEdit::DrawMarkGlyph(TCanvas& Canvas, TMark& Mark, int& Offset, int
 
 void TybCustomEdit::PaintLine(TCanvas& Canvas, int Line, int Y)
 {
-    const std::string& text = Lines().LineText(Line - 1);
+    const std::string_view text = Lines().LineText(Line - 1);
     // Selected columns of this line: [from, to).
     int from = 0, to = 0;
     if (HasSelection() && !(hideSelection_ && !focused_)) {
@@ -461,19 +509,23 @@ void TybCustomEdit::PaintLine(TCanvas& Canvas, int Line, int Y)
     }
     if (to > from) {
         Canvas.Brush()->SetColor(SelectedColor().Background());
-        const int left = std::max((from - 1) * CharWidth() + TextOffset(), GutterWidth());
-        Canvas.FillRect(TRect{left, Y, (to - 1) * CharWidth() + TextOffset(), Y + LineHeight()});
+        // Cut to the window in wide arithmetic: the columns of a long line reach far beyond any pixel.
+        const auto x = [&](int column) {
+            const long long pixel = static_cast<long long>(column - 1) * CharWidth() + TextOffset();
+            return static_cast<int>(std::clamp<long long>(pixel, GutterWidth(), ClientWidth()));
+        };
+        Canvas.FillRect(TRect{x(from), Y, x(to), Y + LineHeight()});
     }
     if (text.empty())
         return;
-    const std::string shown = PickTabExpander(TabWidth())(text, TabWidth());
-    const std::size_t first = static_cast<std::size_t>(LeftColumn() - 1);
-    if (first >= shown.size())
+    // Only the columns in view are expanded and drawn, however long the line.
+    const std::string shown = ExpandTabsSlice(text, TabWidth(), static_cast<std::size_t>(LeftColumn() - 1),
+                                              static_cast<std::size_t>(CharsInWindow() + 2));
+    if (shown.empty())
         return;
     Canvas.Brush()->SetStyle(bsClear);
     Canvas.Font()->SetColor(Font()->Color());
-    Canvas.TextOut(GutterWidth() + 2, Y,
-                   std::string_view(shown).substr(first, static_cast<std::size_t>(CharsInWindow() + 2)));
+    Canvas.TextOut(GutterWidth() + 2, Y, shown);
     Canvas.Brush()->SetStyle(bsSolid);
 }
 
@@ -484,26 +536,10 @@ void TybCustomEdit::DeleteCharacter(bool Forward)
 {
     if (ReadOnly())
         return;
-    if (!HasSelection()) {
-        const TPoint c = GetCaretPosition();
-        const int len = static_cast<int>(GetCurrentLine().size());
-        TPoint other = c;
-        if (Forward)
-            other = c.X <= len ? TPoint{c.X + 1, c.Y} : (c.Y < LineCount() ? TPoint{1, c.Y + 1} : c);
-        else if (c.X > 1)
-            other = TPoint{std::min(c.X - 1, len + 1), c.Y};
-        else if (c.Y > 1)
-            other = TPoint{static_cast<int>(Lines().LineText(c.Y - 2).size()) + 1, c.Y - 1};
-        if (Forward && c.X > len + 1 && c.Y < LineCount())
-            other = TPoint{1, c.Y + 1};
-        if (other == c)
-            return;
-        SetSelectionBegin(c);
-        SetSelectionEnd(other);
-    }
-    AddUndoRecord(Forward ? urForwardDelete : urBackDelete, BlockBegin(), BlockEnd(), GetSelectedTextForUndo(),
-                  SelectionMode());
-    ReplaceSelectionRaw(std::string());
+    if (Forward)
+        DeleteChar();
+    else
+        DeleteLastChar();
 }
 
 void TybCustomEdit::KeyDown(WORD& Key, TShiftState Shift)
@@ -574,10 +610,9 @@ void TybCustomEdit::KeyDown(WORD& Key, TShiftState Shift)
         }
         break;
     }
-    if (handled) {
+    // What changed repaints itself: lines, selection bands and the caret's old and new place.
+    if (handled)
         Key = 0;
-        Invalidate();
-    }
 }
 
 void TybCustomEdit::KeyPress(char& Key)
@@ -587,7 +622,6 @@ void TybCustomEdit::KeyPress(char& Key)
     if (c < 32 || c == 127 || ReadOnly())
         return;
     ReplaceSelection(std::string(1, Key));
-    Invalidate();
     Key = 0;
 }
 
@@ -606,7 +640,6 @@ void TybCustomEdit::MouseDown(TMouseButton Button, TShiftState Shift, int X, int
     p.Y = ClampInt(p.Y, 1, LineCount());
     MoveCaretSelecting(old, p, Shift.Contains(ssShift));
     SetCaretPosition(p);
-    Invalidate();
 }
 
 void TybCustomEdit::MouseMove(TShiftState Shift, int X, int Y)
@@ -617,7 +650,6 @@ void TybCustomEdit::MouseMove(TShiftState Shift, int X, int Y)
     TPoint p = ClientToTextPos(X, Y);
     p.Y = ClampInt(p.Y, 1, LineCount());
     MoveCaretSelecting(GetCaretPosition(), p, true);
-    Invalidate();
 }
 
 TRect TybCustomEdit::CaretRect() const
@@ -648,14 +680,23 @@ void TybCustomEdit::DoEnter()
 {
     TCustomControl::DoEnter();
     focused_ = true;
-    Invalidate();
+    FocusChanged();
 }
 
 void TybCustomEdit::DoExit()
 {
     TCustomControl::DoExit();
     focused_ = false;
-    Invalidate();
+    FocusChanged();
+}
+
+void TybCustomEdit::FocusChanged()
+{
+    // The caret shows only with the focus; a hidden selection comes and goes with it.
+    if (hideSelection_ && HasSelection())
+        Invalidate();
+    else
+        InvalidateRectangle(CaretRect());
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -688,16 +729,7 @@ void TybCustomEdit::CutToClipboard()
         return;
     // A failed copy raises here, before anything is deleted.
     PutTextOnClipboard(GetSelectedText());
-    AddUndoRecord(urBackDelete, BlockBegin(), BlockEnd(), GetSelectedTextForUndo(), SelectionMode());
-    // The deletion itself records nothing: the cut is undone by the one record above.
-    LockUndoLists();
-    try {
-        ReplaceSelection(std::string());
-    } catch (...) {
-        UnlockUndoLists();
-        throw;
-    }
-    UnlockUndoLists();
+    DeleteSelectedText(urBackDelete);
 }
 
 bool TybCustomEdit::CanPaste() const
@@ -731,42 +763,6 @@ void TybCustomEdit::PasteFromClipboard()
     AddStatusChange(ybscSelection);
 }
 
-void TybCustomEdit::PasteBlock(TSelectionMode Mode, const std::string& Text)
-{
-    if (HasSelection()) {
-        AddUndoRecord(urReplaceDelete, BlockBegin(), BlockEnd(), GetSelectedTextForUndo(), SelectionMode());
-        ReplaceSelectionInMode(smNormal, std::string());
-        SetSelectionBegin(GetCaretPosition());
-    }
-    // The insertion starts where the deletion left the caret (column 1 after a line block went).
-    const TPoint start = GetCaretPosition();
-    const int length = start.Y <= LineCount() ? static_cast<int>(Lines().LineText(start.Y - 1).size()) : 0;
-    const int count = LineCount();
-    ReplaceSelectionInMode(Mode, Text);
-    const TPoint end = GetCaretPosition();
-    SetSelectionBegin(end);
-    if (!Text.empty()) {
-        switch (Mode) {
-        case smNormal: AddUndoRecord(urPasteInsert, start, end, std::string(), smNormal, length); break;
-        case smColumn:
-            AddUndoRecord(urPasteInsert, start, end, std::string(), smColumn, -1, std::max(LineCount() - count, 0));
-            // The caret goes below the pasted block.
-            SetCaretPosition(TPoint{std::min(start.X, end.X), std::max(start.Y, end.Y) + 1});
-            SetSelectionBegin(GetCaretPosition());
-            break;
-        case smLine:
-            if (end.X == 1 && end.Y > start.Y)
-                // Whole lines went in before the caret line: undo removes exactly them.
-                AddUndoRecord(urPasteInsert, TPoint{1, start.Y}, TPoint{std::max(CharsInWindow(), 2), end.Y - 1},
-                              std::string(), smLine);
-            else
-                AddUndoRecord(urPasteInsert, TPoint{1, start.Y}, end, std::string(), smNormal);
-            break;
-        }
-    }
-    ScrollCaretIntoView();
-}
-
 // ---------------------------------------------------------------------------------------------------------
 // Standard edit actions and printing status
 
@@ -780,7 +776,6 @@ bool TybCustomEdit::ExecuteAction(TEditActionKind Action)
     case eaEditUndo: Undo(); break;
     case eaEditSelectAll: SelectAll(); break;
     }
-    Invalidate();
     return true;
 }
 

@@ -122,10 +122,14 @@ private:
     // Draws one mark of a line at the line's running glyph offset, which it advances.
     void DrawMarkGlyph(TCanvas& Canvas, TMark& Mark, int& Offset, int Y);
     void DeleteCharacter(bool Forward);
-    // Inserts a pasted text in Mode over the selection, with the undo records of a paste.
-    void PasteBlock(TSelectionMode Mode, const std::string& Text);
     void Scroll(int Bar, int Code, int Position);
+    // The ranges the scroll bars cover: lines, with the last one able to stand at the top; columns of the
+    // visible lines, the caret and the view.
+    int VerticalExtent() const;
+    int HorizontalExtent() const;
     TRect CaretRect() const;
+    // Repaints what shows the focus: the caret, and the selection when it hides without the focus.
+    void FocusChanged();
 
     TRect pending_{};
     int rightEdge_ = 80;

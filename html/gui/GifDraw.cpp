@@ -1,72 +1,87 @@
 // Drawing of GIF images onto a canvas, over the page behind them, and the animation tick.
 #include "html/gui/GifDraw.h"
 
-#include <QImage>
-#include <QPainter>
-
+#include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace {
 
-// The page behind an image, kept between paints (the image's DrawState).
-struct TBackgroundCopy {
-    QImage Page;
+// What the drawing keeps per image between paints (the image's DrawState): the composite and its
+// mask as pictures, reused from frame to frame, and the copy of the page behind the image.
+struct TGifPictures {
+    TBitmap Picture; // the composite, 24 bits
+    TBitmap Mask;    // monochrome, white where nothing opaque was drawn
+    std::unique_ptr<TBitmap> Page;
 };
 
-// The composite with its mask as alpha: transparent where nothing opaque was drawn.
-QImage MaskedComposite(TGIFImage& image)
+TGifPictures& PicturesOf(TGIFImage& image)
+{
+    if (!image.DrawState)
+        image.DrawState = std::make_shared<TGifPictures>();
+    return *static_cast<TGifPictures*>(image.DrawState.get());
+}
+
+// The composite copied into the reused picture (and, when transparent, its mask).
+void RenewPictures(TGIFImage& image, TGifPictures& pictures, bool withMask)
 {
     const TDibImage& composite = image.Composite();
-    QImage out(composite.Width, composite.Height, QImage::Format_ARGB32);
-    const std::vector<uint8_t>& mask = image.CompositeMask();
-    for (int y = 0; y < composite.Height; ++y) {
-        const uint8_t* in = composite.Row(y);
-        auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 0; x < composite.Width; ++x) {
-            const bool clear = !mask.empty() && mask[static_cast<size_t>(y) * composite.Width + x];
-            row[x] = clear ? 0 : qRgb(in[x * 3 + 2], in[x * 3 + 1], in[x * 3]);
-        }
+    const int w = composite.Width, h = composite.Height;
+    TBitmap& picture = pictures.Picture;
+    picture.SetPixelFormat(pf24bit);
+    picture.SetSize(w, h);
+    const size_t rowBytes = static_cast<size_t>(w) * 3;
+    for (int y = 0; y < h; ++y)
+        std::memcpy(picture.ScanLine(y), composite.Row(y), rowBytes);
+    if (!withMask)
+        return;
+    TBitmap& mask = pictures.Mask;
+    mask.SetPixelFormat(pf1bit);
+    mask.SetSize(w, h);
+    const std::vector<uint8_t>& clear = image.CompositeMask();
+    const size_t maskBytes = (static_cast<size_t>(w) + 7) / 8;
+    for (int y = 0; y < h; ++y) {
+        auto* bits = static_cast<uint8_t*>(mask.ScanLine(y));
+        std::memset(bits, 0, maskBytes);
+        if (clear.empty())
+            continue;
+        const uint8_t* row = &clear[static_cast<size_t>(y) * static_cast<size_t>(w)];
+        for (int x = 0; x < w; ++x)
+            if (row[x])
+                bits[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
     }
-    return out;
 }
-
-QImage PlainComposite(TGIFImage& image)
-{
-    const TDibImage& composite = image.Composite();
-    return QImage(composite.Bits.data(), composite.Width, composite.Height, composite.Stride(), QImage::Format_BGR888);
-}
-
-QColor Rgb(TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
 // Fills the copy with the page behind the image at (X, Y): a colour, or the document's picture tiled
 // in line with the document.
-void RenewBackground(QImage& page, const TGifPageBackground& bg, int x, int y)
+void RenewBackground(TBitmap& page, const TGifPageBackground& bg, int x, int y)
 {
-    QPainter painter(&page);
+    TCanvas& canvas = *page.Canvas();
+    const TRect all = Rect(0, 0, page.Width(), page.Height());
+    canvas.Brush()->SetStyle(bsSolid);
     const TColor color = ColorToRGB(bg.CellHasColor ? bg.CellColor : bg.DocumentColor);
-    if ((bg.CellHasColor) || !bg.DocumentImage || bg.DocumentImage->Empty()) {
-        painter.fillRect(page.rect(), Rgb(color));
+    if (bg.CellHasColor || !bg.DocumentImage || bg.DocumentImage->Empty()) {
+        canvas.Brush()->SetColor(color);
+        canvas.FillRect(all);
         return;
     }
-    if (bg.DocumentMask)
-        painter.fillRect(page.rect(), Rgb(ColorToRGB(bg.DocumentColor)));
-    QImage tile = bg.DocumentImage->Image().convertToFormat(QImage::Format_ARGB32);
-    if (bg.DocumentMask && bg.DocumentMask->Width() == tile.width() && bg.DocumentMask->Height() == tile.height()) {
-        const QImage mask = bg.DocumentMask->Image().convertToFormat(QImage::Format_RGB32);
-        for (int ty = 0; ty < tile.height(); ++ty) {
-            auto* p = reinterpret_cast<QRgb*>(tile.scanLine(ty));
-            const auto* m = reinterpret_cast<const QRgb*>(mask.constScanLine(ty));
-            for (int tx = 0; tx < tile.width(); ++tx)
-                if (qRed(m[tx]) > 127)
-                    p[tx] = 0;
-        }
+    TBitmap& tile = *bg.DocumentImage;
+    const bool masked =
+        bg.DocumentMask && bg.DocumentMask->Width() == tile.Width() && bg.DocumentMask->Height() == tile.Height();
+    if (bg.DocumentMask) {
+        canvas.Brush()->SetColor(ColorToRGB(bg.DocumentColor));
+        canvas.FillRect(all);
     }
-    const int tw = tile.width(), th = tile.height();
+    const int tw = tile.Width(), th = tile.Height();
     const int top = y + bg.ScrollY;
     const int firstRow = (top / th) * th - top, firstColumn = (x / tw) * tw - x;
-    for (int ty = firstRow; ty <= page.height(); ty += th)
-        for (int tx = firstColumn; tx <= page.width(); tx += tw)
-            painter.drawImage(tx, ty, tile);
+    for (int ty = firstRow; ty <= page.Height(); ty += th)
+        for (int tx = firstColumn; tx <= page.Width(); tx += tw) {
+            if (masked)
+                canvas.StretchDrawMasked(Bounds(tx, ty, tw, th), tile, *bg.DocumentMask);
+            else
+                canvas.StretchDraw(Bounds(tx, ty, tw, th), &tile);
+        }
 }
 
 } // namespace
@@ -76,45 +91,40 @@ void DrawGif(TGIFImage& Image, TCanvas& Canvas, const TGifPageBackground& Page, 
     Image.LastDraw = {X, Y, W, H};
     if (!Image.Visible || Image.Empty() || Image.ScanOnly() || Image.NumFrames() == 0 || W <= 0 || H <= 0)
         return;
-    QPainter* painter = Canvas.Painter();
-    if (!painter)
+    const TRect target = Bounds(X, Y, W, H);
+    TGifPictures& pictures = PicturesOf(Image);
+    const bool transparent = Image.Frame(1).IsTransparent;
+    RenewPictures(Image, pictures, transparent);
+    if (pictures.Picture.Empty())
         return;
-    painter->setRenderHint(QPainter::SmoothPixmapTransform, false); // colour on colour: whole pixels
-    const QRect target(X, Y, W, H);
-    if (!Image.Frame(1).IsTransparent) {
-        painter->drawImage(target, PlainComposite(Image));
+    if (!transparent) {
+        Canvas.StretchDraw(target, &pictures.Picture); // colour on colour: whole pixels
         return;
     }
-    const QImage masked = MaskedComposite(Image);
     const int disposal = Image.Frame(Image.CurrentFrame()).Disposal;
-    auto* copy = static_cast<TBackgroundCopy*>(Image.DrawState.get());
-    if (disposal <= 1 && !copy && Image.BackgroundDue()) {
-        auto state = std::make_shared<TBackgroundCopy>();
-        copy = state.get();
-        Image.DrawState = std::move(state);
-    }
-    if (disposal >= 2 || !copy) {
+    if (disposal <= 1 && !pictures.Page && Image.BackgroundDue())
+        pictures.Page = std::make_unique<TBitmap>();
+    if (disposal >= 2 || !pictures.Page) {
         // Straight onto the canvas, so the page shows through. This is also how a frame that keeps
         // itself is drawn when no copy of the page has been taken yet.
-        painter->drawImage(target, masked);
+        Canvas.StretchDrawMasked(target, pictures.Picture, pictures.Mask);
         return;
     }
     // The copy is sized at first use; a larger rectangle later gets a new copy instead of being
     // drawn past the old one.
-    if (copy->Page.width() < W || copy->Page.height() < H) {
-        copy->Page = QImage(std::max(W, copy->Page.width()), std::max(H, copy->Page.height()), QImage::Format_RGB32);
-        RenewBackground(copy->Page, Page, X, Y);
+    TBitmap& copy = *pictures.Page;
+    if (copy.Width() < W || copy.Height() < H) {
+        copy.SetPixelFormat(pf24bit);
+        copy.SetSize(std::max(W, copy.Width()), std::max(H, copy.Height()));
+        RenewBackground(copy, Page, X, Y);
         Image.ClearBackgroundDue();
     }
     if (Image.BackgroundDue()) {
-        RenewBackground(copy->Page, Page, X, Y);
+        RenewBackground(copy, Page, X, Y);
         Image.ClearBackgroundDue();
     }
-    {
-        QPainter onCopy(&copy->Page);
-        onCopy.drawImage(QRect(0, 0, W, H), masked);
-    }
-    painter->drawImage(QPoint(X, Y), copy->Page, QRect(0, 0, W, H));
+    copy.Canvas()->StretchDrawMasked(Bounds(0, 0, W, H), pictures.Picture, pictures.Mask);
+    Canvas.CopyRect(target, copy.Canvas(), Bounds(0, 0, W, H));
 }
 
 void CheckGifTime(TGIFImage& Image, const std::function<void(const TRect&)>& Invalidate)

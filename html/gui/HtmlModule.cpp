@@ -2,8 +2,6 @@
 // the stock placeholder bitmaps 1001, 1002 and 1005, the five viewer cursors and the platform fonts.
 #include "html/gui/HtmlModule.h"
 
-#include <QCursor>
-
 #include <memory>
 
 #include "html/HtmlSupport.h"
@@ -90,11 +88,8 @@ void StartHtmlModule()
     s.FailedMask = MakeArt(kFailedArt, true);
 
     static constexpr const char* cursors[5] = {"1003", "1006", "UPDOWNCURSOR", "UPONLYCURSOR", "DOWNONLYCURSOR"};
-    for (int i = 0; i < 5; ++i) {
-        QCursor cursor;
-        LoadCursorResource(cursors[i], cursor);
-        Screen().SetCursors(i + 1, cursor);
-    }
+    for (int i = 0; i < 5; ++i)
+        RegisterCursorResource(i + 1, cursors[i]);
     s.Stream = std::make_unique<TMemoryStream>();
 }
 

@@ -9,9 +9,6 @@
 #include "platform/core/PasString.h"
 #include "platform/core/Streams.h"
 
-#include <QImage>
-#include <QPainter>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -60,12 +57,35 @@ std::unique_ptr<TBitmap> DecodePng(const std::string& bytes)
     };
     if (uint64_t{be32(16)} * be32(20) > static_cast<uint64_t>(kMaxImagePixels))
         return nullptr;
-    QImage image;
-    if (!image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()), "PNG"))
-        return nullptr;
     auto bitmap = std::make_unique<TBitmap>();
-    bitmap->SetImage(image.convertToFormat(QImage::Format_BGR888));
+    try {
+        bitmap->LoadFromBytes(bytes);
+    } catch (const Exception&) {
+        return nullptr;
+    }
+    if (bitmap->Empty())
+        return nullptr;
+    bitmap->SetPixelFormat(pf24bit);
     return bitmap;
+}
+
+// Where a mask is white (transparent), one byte per pixel, row-major.
+std::vector<uint8_t> WhiteOf(TBitmap& mask)
+{
+    const int w = mask.Width(), h = mask.Height();
+    std::vector<uint8_t> white(static_cast<size_t>(w) * static_cast<size_t>(h));
+    for (int y = 0; y < h; ++y) {
+        uint8_t* out = &white[static_cast<size_t>(y) * static_cast<size_t>(w)];
+        if (mask.PixelFormat() == pf1bit) {
+            const auto* bits = static_cast<const uint8_t*>(mask.ScanLine(y));
+            for (int x = 0; x < w; ++x)
+                out[x] = (bits[x >> 3] >> (7 - (x & 7))) & 1;
+        } else {
+            for (int x = 0; x < w; ++x)
+                out[x] = (mask.Canvas()->Pixel(x, y) & 0xFF) > 127 ? 1 : 0;
+        }
+    }
+    return white;
 }
 
 } // namespace
@@ -83,42 +103,47 @@ std::unique_ptr<TBitmap> DibToBitmap(const TDibImage& dib)
 {
     if (dib.Empty())
         return nullptr;
-    QImage image(dib.Width, dib.Height, dib.BitCount == 8 ? QImage::Format_Indexed8 : QImage::Format_BGR888);
-    if (image.isNull())
+    auto bitmap = std::make_unique<TBitmap>();
+    try {
+        bitmap->SetPixelFormat(dib.BitCount == 8 ? pf8bit : pf24bit);
+        bitmap->SetSize(dib.Width, dib.Height);
+        if (dib.BitCount == 8) {
+            std::vector<TColor> table;
+            for (const TPaletteEntry& e : dib.Palette)
+                table.push_back(ColorOf(e));
+            table.resize(256, 0);
+            bitmap->SetPaletteEntries(table);
+        }
+    } catch (const Exception&) {
         return nullptr;
-    if (dib.BitCount == 8) {
-        QList<QRgb> table;
-        for (const TPaletteEntry& e : dib.Palette)
-            table.push_back(qRgb(e.R, e.G, e.B));
-        while (table.size() < 256)
-            table.push_back(qRgb(0, 0, 0));
-        image.setColorTable(table);
     }
     const size_t rowBytes = static_cast<size_t>(dib.Width) * (dib.BitCount / 8);
     for (int y = 0; y < dib.Height; ++y)
-        std::memcpy(image.scanLine(y), dib.Row(y), rowBytes);
-    auto bitmap = std::make_unique<TBitmap>();
-    bitmap->SetImage(image);
+        std::memcpy(bitmap->ScanLine(y), dib.Row(y), rowBytes);
     return bitmap;
 }
 
 TDibImage BitmapToDib(TBitmap& bitmap)
 {
     TDibImage dib;
-    const QImage& source = bitmap.Image();
-    if (source.isNull())
+    if (bitmap.Empty())
         return dib;
-    const bool indexed = bitmap.PixelFormat() == pf8bit && source.format() == QImage::Format_Indexed8;
-    const QImage image = indexed ? source : source.convertToFormat(QImage::Format_BGR888);
-    if (!dib.Allocate(image.width(), image.height(), indexed ? 8 : 24))
+    const bool indexed = bitmap.PixelFormat() == pf8bit;
+    TBitmap converted;
+    TBitmap* source = &bitmap;
+    if (!indexed && bitmap.PixelFormat() != pf24bit) {
+        converted.Assign(bitmap);
+        converted.SetPixelFormat(pf24bit);
+        source = &converted;
+    }
+    if (!dib.Allocate(source->Width(), source->Height(), indexed ? 8 : 24))
         return dib;
     if (indexed)
-        for (QRgb c : image.colorTable())
-            dib.Palette.push_back(
-                {static_cast<uint8_t>(qRed(c)), static_cast<uint8_t>(qGreen(c)), static_cast<uint8_t>(qBlue(c))});
+        for (TColor c : source->PaletteEntries())
+            dib.Palette.push_back(Entry(c));
     const size_t rowBytes = static_cast<size_t>(dib.Width) * (dib.BitCount / 8);
     for (int y = 0; y < dib.Height; ++y)
-        std::memcpy(dib.Row(y), image.constScanLine(y), rowBytes);
+        std::memcpy(dib.Row(y), source->ScanLine(y), rowBytes);
     return dib;
 }
 
@@ -315,11 +340,8 @@ std::unique_ptr<TBitmap> MakeImageMask(TBitmap& Bitmap, bool UseColor, TColor Co
     try {
         if (Bitmap.Empty())
             return nullptr;
-        if (!UseColor) {
-            const QImage& image = Bitmap.Image();
-            const QRgb corner = image.pixel(0, image.height() - 1);
-            Color = static_cast<TColor>(qRed(corner) | (qGreen(corner) << 8) | (qBlue(corner) << 16));
-        }
+        if (!UseColor)
+            Color = Bitmap.Canvas()->Pixel(0, Bitmap.Height() - 1);
         auto mask = std::make_unique<TBitmap>();
         mask->Assign(Bitmap);
         mask->Mask(Color);
@@ -331,20 +353,7 @@ std::unique_ptr<TBitmap> MakeImageMask(TBitmap& Bitmap, bool UseColor, TColor Co
 
 void DrawTransparentStretched(TCanvas& Canvas, TBitmap& Bitmap, TBitmap& Mask, int X, int Y, int W, int H)
 {
-    if (Canvas.Monochrome() || Bitmap.Empty() || W <= 0 || H <= 0)
-        return;
-    QImage picture = Bitmap.Image().convertToFormat(QImage::Format_ARGB32);
-    const QImage mask = Mask.Image().convertToFormat(QImage::Format_RGB32);
-    const int h = std::min(picture.height(), mask.height()), w = std::min(picture.width(), mask.width());
-    for (int y = 0; y < h; ++y) {
-        auto* p = reinterpret_cast<QRgb*>(picture.scanLine(y));
-        const auto* m = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
-        for (int x = 0; x < w; ++x)
-            if (qRed(m[x]) > 127)
-                p[x] = 0; // white in the mask: keep the destination
-    }
-    if (QPainter* painter = Canvas.Painter())
-        painter->drawImage(QRect(X, Y, W, H), picture);
+    Canvas.StretchDrawMasked(Bounds(X, Y, W, H), Bitmap, Mask);
 }
 
 std::vector<TColor> HalftonePalette()
@@ -378,59 +387,27 @@ std::vector<TColor> CopyPalette(const std::vector<TColor>& Palette)
     return std::vector<TColor>(Palette.begin(), Palette.begin() + std::min<size_t>(Palette.size(), 256));
 }
 
-TDib::TDib(TBitmap& Bitmap)
-{
-    int bits;
-    switch (Bitmap.PixelFormat()) {
-    case pf1bit: bits = 1; break;
-    case pf4bit: bits = 4; break;
-    case pf8bit: bits = 8; break;
-    default: bits = 24; break; // 16 and 32 bits become 24
-    }
-    BitCount = bits;
-    InfoSize = static_cast<int>(TDibImage::InfoSize(bits));
-    BitsSize = TDibImage::BytesPerScanline(int64_t{bits} * Bitmap.Width()) * Bitmap.Height();
-    try {
-        copy_ = std::make_unique<TBitmap>();
-        copy_->Assign(Bitmap);
-    } catch (const std::bad_alloc&) {
-        Abort();
-    }
-}
-
-void TDib::DrawStretched(TCanvas& Canvas, int X, int Y, int W, int H)
-{
-    if (QPainter* painter = Canvas.Painter())
-        painter->drawImage(QRect(X, Y, W, H), copy_->Image());
-}
-
-std::unique_ptr<TBitmap> TDib::CreateDDB() const
-{
-    auto bitmap = std::make_unique<TBitmap>();
-    bitmap->Assign(*copy_);
-    bitmap->SetPixelFormat(pfDevice);
-    return bitmap;
-}
-
 void PrintBitmapDIB(TCanvas& Canvas, int X, int Y, int W, int H, TBitmap& Bitmap)
 {
-    TDib dib(Bitmap);
-    dib.DrawStretched(Canvas, X, Y, W, H);
+    Canvas.StretchDraw(Bounds(X, Y, W, H), &Bitmap);
 }
 
 void PrintMaskedBitmapDIB(TCanvas& Canvas, int X, int Y, int W, int H, TBitmap& First, TBitmap& Second)
 {
-    QImage combined = First.Image().convertToFormat(QImage::Format_RGB32);
-    const QImage second = Second.Image().convertToFormat(QImage::Format_RGB32).scaled(combined.size());
-    for (int y = 0; y < combined.height(); ++y) {
-        auto* p = reinterpret_cast<QRgb*>(combined.scanLine(y));
-        const auto* s = reinterpret_cast<const QRgb*>(second.constScanLine(y));
-        for (int x = 0; x < combined.width(); ++x)
-            p[x] |= s[x];
+    if (First.Empty())
+        return;
+    TBitmap combined;
+    combined.Assign(First);
+    combined.SetPixelFormat(pf24bit);
+    if (!Second.Empty()) {
+        // A monochrome mask ORs as black (0) and white (1).
+        TCanvas* on = combined.Canvas();
+        on->SetTextColor(clBlack);
+        on->SetBkColor(clWhite);
+        on->StretchBlt(0, 0, combined.Width(), combined.Height(), Second.Canvas(), 0, 0, Second.Width(),
+                       Second.Height(), SRCPAINT);
     }
-    TBitmap bitmap;
-    bitmap.SetImage(combined);
-    PrintBitmapDIB(Canvas, X, Y, W, H, bitmap);
+    PrintBitmapDIB(Canvas, X, Y, W, H, combined);
 }
 
 std::vector<TPrintRun> MaskedBitmapRuns(int X, int Y, int W, int H, int PictureWidth, int PictureHeight,
@@ -468,20 +445,10 @@ std::vector<TPrintRun> MaskedBitmapRuns(int X, int Y, int W, int H, int PictureW
 
 void PrintMaskedBitmapRows(TCanvas& Canvas, int X, int Y, int W, int H, TBitmap& Image, TBitmap& Mask)
 {
-    const QImage picture = Image.Image().convertToFormat(QImage::Format_RGB32);
-    const QImage mask = Mask.Image().convertToFormat(QImage::Format_RGB32);
-    if (picture.isNull() || mask.size() != picture.size())
+    if (Image.Empty() || Mask.Width() != Image.Width() || Mask.Height() != Image.Height())
         return;
-    std::vector<uint8_t> transparent(static_cast<size_t>(picture.width()) * static_cast<size_t>(picture.height()));
-    for (int y = 0; y < picture.height(); ++y) {
-        const auto* m = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
-        for (int x = 0; x < picture.width(); ++x)
-            transparent[static_cast<size_t>(y) * picture.width() + x] = qRed(m[x]) > 127 ? 1 : 0;
-    }
-    QPainter* painter = Canvas.Painter();
-    if (!painter)
-        return;
-    for (const TPrintRun& run : MaskedBitmapRuns(X, Y, W, H, picture.width(), picture.height(), transparent))
-        painter->drawImage(QRect(run.X, run.Y, run.W, run.H), picture,
-                           QRect(run.SourceLeft, run.SourceRow, run.SourceRight - run.SourceLeft, 1));
+    const std::vector<uint8_t> transparent = WhiteOf(Mask);
+    for (const TPrintRun& run : MaskedBitmapRuns(X, Y, W, H, Image.Width(), Image.Height(), transparent))
+        Canvas.StretchBlt(run.X, run.Y, run.W, run.H, Image.Canvas(), run.SourceLeft, run.SourceRow,
+                          run.SourceRight - run.SourceLeft, 1, SRCCOPY);
 }

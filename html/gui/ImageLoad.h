@@ -54,24 +54,7 @@ std::vector<TColor> HalftonePalette();
 void MakeHalftonePalette();
 std::vector<TColor> CopyPalette(const std::vector<TColor>& Palette);
 
-// A device-independent copy of a bitmap: 40-byte header plus colour table, and the rows.
-class TDib {
-public:
-    TDib(TBitmap& Bitmap); // raises EAbort when the memory cannot be had
-    TDib(const TDib&) = delete;
-    TDib& operator=(const TDib&) = delete;
-
-    int InfoSize = 0;     // 40 + 4 * 2^bits for 8 bits or fewer, else 40
-    int BitCount = 0;     // 16- and 32-bit sources give 24
-    int64_t BitsSize = 0; // the rows, each rounded up to 32 bits
-    void DrawStretched(TCanvas& Canvas, int X, int Y, int W, int H);
-    std::unique_ptr<TBitmap> CreateDDB() const;
-
-private:
-    std::unique_ptr<TBitmap> copy_;
-};
-
-// Printing: the bitmap stretched onto the canvas through a device-independent copy.
+// Printing: the bitmap stretched onto the canvas (screens and printers draw it alike).
 void PrintBitmapDIB(TCanvas& Canvas, int X, int Y, int W, int H, TBitmap& Bitmap);
 // First with Second ORed onto it (a tiled picture and its mask: transparent parts print white).
 void PrintMaskedBitmapDIB(TCanvas& Canvas, int X, int Y, int W, int H, TBitmap& First, TBitmap& Second);

@@ -2,11 +2,6 @@
 // from a font description, and the font resolver that answers face and em-height questions.
 #include "html/gui/MyFont.h"
 
-#include <QFont>
-#include <QFontInfo>
-
-#include "platform/core/Cp1251.h"
-
 void TMyFont::Assign(const TMyFont& Other)
 {
     BGColor = Other.BGColor;
@@ -38,17 +33,9 @@ std::unique_ptr<TMyFont> MakeMyFont(const TFontInfo& Font)
 std::string TPlatformFontResolver::SelectedFace(const TFontInfo& Font)
 {
     const auto f = MakeMyFont(Font);
-    const QFont q = f->ToQFont();
-    const QString selected = QFontInfo(q).family();
+    const std::string selected = f->SelectedFace();
     // The name maps onto an installed family: the platform selects the face that was asked for.
-    if (selected.compare(q.family(), Qt::CaseInsensitive) == 0)
-        return Font.Name;
-    return cp1251::FromUtf8(selected.toStdString());
+    return selected == f->Name() ? Font.Name : selected;
 }
 
-int TPlatformFontResolver::EmHeight(const TFontInfo& Font)
-{
-    const auto f = MakeMyFont(Font);
-    const int h = QFontInfo(f->ToQFont()).pixelSize();
-    return h > 0 ? h : -f->Height();
-}
+int TPlatformFontResolver::EmHeight(const TFontInfo& Font) { return MakeMyFont(Font)->EmPixels(); }

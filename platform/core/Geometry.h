@@ -1,4 +1,5 @@
-// Plain value types of the class library: points, sizes and rectangles. Window-free code uses them too.
+// Plain value types of the class library: points, sizes and rectangles, and the scaling they are
+// computed with. Window-free code uses them too.
 #pragma once
 
 // ---- points and rectangles (right and bottom edges lie outside the rectangle) ----
@@ -73,4 +74,20 @@ constexpr bool UnionRect(TRect& dest, const TRect& a, const TRect& b) noexcept
         return false;
     }
     return true;
+}
+
+// a * b / c rounded half away from zero, with a 64-bit intermediate; -1 when c is 0 or the result
+// does not fit 32 bits.
+constexpr int MulDiv(int a, int b, int c) noexcept
+{
+    if (c == 0)
+        return -1;
+    const long long p = static_cast<long long>(a) * b;
+    long long q = p / c;
+    const long long r = p % c;
+    if (2 * (r < 0 ? -r : r) >= (c < 0 ? -static_cast<long long>(c) : c))
+        q += ((p < 0) != (c < 0)) ? -1 : 1;
+    if (q > 2147483647LL || q < -2147483648LL)
+        return -1;
+    return static_cast<int>(q);
 }

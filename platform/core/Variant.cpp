@@ -248,7 +248,14 @@ TDateTime Variant::AsDate() const
     return AsDouble();
 }
 
-std::string Variant::AsString() const
+std::string Variant::AsString() &&
+{
+    if (type_ == varString)
+        return std::move(text_);
+    return static_cast<const Variant&>(*this).AsString();
+}
+
+std::string Variant::AsString() const&
 {
     switch (type_) {
     case varEmpty: return {};

@@ -138,7 +138,9 @@ public:
     double AsDouble() const;
     TDateTime AsDate() const;
     // Numbers as FloatToStr and IntToStr write them, dates as DateTimeToStr, Booleans "True"/"False".
-    std::string AsString() const;
+    std::string AsString() const&;
+    // A string value's text is moved out (the value stays a string, empty); other kinds as above.
+    std::string AsString() &&;
     // Numbers are true when not 0; texts "true"/"false" (any case) or a number.
     bool AsBoolean() const
     {

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -372,4 +373,26 @@ void TBitmap::SetImage(const QImage& image)
     }
     if (OnChange)
         OnChange(this);
+}
+
+void TCanvas::StretchDrawMasked(const TRect& r, TBitmap& picture, TBitmap& mask)
+{
+    if (Monochrome() || picture.Empty() || r.Width() <= 0 || r.Height() <= 0)
+        return;
+    picture.Canvas()->ReleasePainter();
+    mask.Canvas()->ReleasePainter();
+    QImage argb = picture.Image().convertToFormat(QImage::Format_ARGB32);
+    const QImage m = mask.Image().convertToFormat(QImage::Format_RGB32);
+    const int h = std::min(argb.height(), m.height()), w = std::min(argb.width(), m.width());
+    for (int y = 0; y < h; ++y) {
+        auto* p = reinterpret_cast<QRgb*>(argb.scanLine(y));
+        const auto* k = reinterpret_cast<const QRgb*>(m.constScanLine(y));
+        for (int x = 0; x < w; ++x)
+            if (qRed(k[x]) > 127)
+                p[x] = 0; // white in the mask: the destination shows
+    }
+    if (QPainter* painter = Painter()) {
+        painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter->drawImage(ToQRect(r), argb);
+    }
 }

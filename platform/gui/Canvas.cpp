@@ -2,11 +2,13 @@
 #include "platform/gui/Graphics.h"
 
 #include "platform/gui/Bitmap.h"
+#include "platform/gui/Cursors.h"
 #include "platform/gui/Regions.h"
 
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGlyphRun>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPagedPaintDevice>
 #include <QPaintDevice>
@@ -15,6 +17,7 @@
 #include <QPainterPath>
 #include <QRawFont>
 #include <QRegion>
+#include <QScreen>
 
 #include <array>
 #include <cmath>
@@ -138,6 +141,7 @@ struct TCanvas::State {
     QImage indexedScratch; // an 8-bit image is painted through a 32-bit copy
     bool paintingScratch = false;
     QTransform base;
+    bool screen = false; // a screen context: device capabilities are the display's
     std::optional<QRegion> baseClip;
     std::optional<TRect> updateRect;
     bool geometryApplied = false;
@@ -741,6 +745,23 @@ void TCanvas::SetCopyMode(std::uint32_t rop) noexcept { s_->copyMode = rop; }
 
 int TCanvas::GetDeviceCaps(int index)
 {
+    if (s_->screen) {
+        const QScreen* screen = qGuiApp ? QGuiApplication::primaryScreen() : nullptr;
+        switch (index) {
+        case LOGPIXELSX:
+        case LOGPIXELSY: return Screen().PixelsPerInch();
+        case HORZRES:
+        case PHYSICALWIDTH: return Screen().Width();
+        case VERTRES:
+        case PHYSICALHEIGHT: return Screen().Height();
+        case HORZSIZE: return screen ? qRound(screen->physicalSize().width()) : 0;
+        case VERTSIZE: return screen ? qRound(screen->physicalSize().height()) : 0;
+        case BITSPIXEL: return screen && screen->depth() > 0 ? screen->depth() : 24;
+        case PLANES: return 1;
+        case NUMCOLORS: return -1;
+        default: return 0;
+        }
+    }
     QPaintDevice* d = ReferenceDevice();
     if (!d)
         return 0;
@@ -778,6 +799,16 @@ int TCanvas::GetDeviceCaps(int index)
     default: return 0;
     }
 }
+
+TScreenCanvas::TScreenCanvas() : surface_(std::make_unique<QImage>(1, 1, QImage::Format_RGB32))
+{
+    surface_->fill(Qt::white);
+    SetDevice(surface_.get());
+    s_->screen = true;
+    Font()->SetPixelsPerInch(Screen().PixelsPerInch());
+}
+
+TScreenCanvas::~TScreenCanvas() { SetDevice(nullptr); }
 
 // ---- saved states, clip and mapping ----
 

@@ -6,6 +6,7 @@
 #include "platform/gui/Ime.h"
 #include "platform/gui/Keyboard.h"
 #include "platform/gui/Menus.h"
+#include "platform/gui/StdCtrls.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -1146,12 +1147,20 @@ bool ScrollWindow(HWND handle, int dx, int dy, const TRect* rect, const TRect*)
 
 int SetScrollInfo(HWND handle, int bar, const SCROLLINFO& info, bool redraw)
 {
+    if (bar == SB_CTL) {
+        auto* s = dynamic_cast<TScrollBar*>(TWinControl::FindControl(handle));
+        return s ? s->SetScrollInfo(info, redraw) : 0;
+    }
     auto* c = dynamic_cast<TCustomControl*>(TWinControl::FindControl(handle));
     return c ? gui::ScrollAccess::Set(c, bar, info, redraw) : 0;
 }
 
 bool GetScrollInfo(HWND handle, int bar, SCROLLINFO& info)
 {
+    if (bar == SB_CTL) {
+        auto* s = dynamic_cast<TScrollBar*>(TWinControl::FindControl(handle));
+        return s && s->GetScrollInfo(info);
+    }
     auto* c = dynamic_cast<TCustomControl*>(TWinControl::FindControl(handle));
     return c && gui::ScrollAccess::Get(c, bar, info);
 }

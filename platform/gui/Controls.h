@@ -371,7 +371,8 @@ bool UpdateWindow(HWND handle);
 // Scrolls the client area by (dx, dy) pixels and repaints what is uncovered.
 bool ScrollWindow(HWND handle, int dx, int dy, const TRect* rect = nullptr, const TRect* clip = nullptr);
 
-// Scroll bars of a custom control (SB_HORZ/SB_VERT), with the platform's range rules: the thumb can go
+// Scroll bars of a custom control (SB_HORZ/SB_VERT), or a scroll-bar control itself (SB_CTL, see
+// TScrollBar::SetScrollInfo), with the platform's range rules: the thumb can go
 // from nMin to nMax - nPage + 1. A bar whose range fits in its page is hidden, or only disabled with
 // SIF_DISABLENOSCROLL. Returns the new position.
 int SetScrollInfo(HWND handle, int bar, const SCROLLINFO& info, bool redraw);

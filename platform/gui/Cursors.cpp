@@ -174,6 +174,14 @@ void TScreen::SetCursors(TCursor index, const QCursor& cursor)
     (*custom_)[index] = cursor;
 }
 
+bool RegisterCursorResource(TCursor index, std::string_view name)
+{
+    QCursor cursor;
+    const bool found = LoadCursorResource(name, cursor);
+    Screen().SetCursors(index, cursor);
+    return found;
+}
+
 int TScreen::Width() const
 {
     QScreen* s = qGuiApp ? QGuiApplication::primaryScreen() : nullptr;
@@ -186,7 +194,12 @@ int TScreen::Height() const
     return s ? s->geometry().height() : 768;
 }
 
-int TScreen::PixelsPerInch() const noexcept { return kScreenPixelsPerInch; }
+int TScreen::PixelsPerInch() const noexcept
+{
+    const QScreen* s = qGuiApp ? QGuiApplication::primaryScreen() : nullptr;
+    const int ppi = s ? qRound(s->logicalDotsPerInchY()) : 0;
+    return ppi > 0 ? ppi : kScreenPixelsPerInch;
+}
 
 TScreen& Screen()
 {

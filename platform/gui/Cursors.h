@@ -39,6 +39,9 @@ enum : TCursor {
 // "UPONLYCURSOR", "DOWNONLYCURSOR", "ZOOM_CURSOR", "HAND_CURSOR" (letter case ignored). An
 // unknown name gives the arrow and false.
 bool LoadCursorResource(std::string_view name, QCursor& cursor);
+// Registers the resource cursor name as Screen().Cursors(index); false (the arrow registered) for an
+// unknown name.
+bool RegisterCursorResource(TCursor index, std::string_view name);
 
 // The screen: the application-wide cursor and the table of cursors by number.
 class TScreen {

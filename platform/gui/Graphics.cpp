@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPalette>
@@ -12,23 +13,6 @@
 #include <QString>
 
 #include <cmath>
-
-namespace gui {
-
-// a * b / c rounded half away from zero, with a 64-bit intermediate; -1 when c is 0.
-int MulDiv(int a, int b, int c) noexcept
-{
-    if (c == 0)
-        return -1;
-    long long p = static_cast<long long>(a) * b;
-    long long q = p / c;
-    long long r = p % c;
-    if (2 * (r < 0 ? -r : r) >= (c < 0 ? -static_cast<long long>(c) : c))
-        q += ((p < 0) != (c < 0)) ? -1 : 1;
-    return static_cast<int>(q);
-}
-
-} // namespace gui
 
 void TGraphicsObject::Changed()
 {
@@ -55,9 +39,8 @@ TFont& TFont::operator=(const TFont& other)
         name_ = other.name_;
         // The pixel height follows the size in points when the resolutions differ (a screen
         // font assigned to a printer canvas keeps its size in points).
-        height_ = other.pixelsPerInch_ == pixelsPerInch_
-                      ? other.height_
-                      : gui::MulDiv(other.height_, pixelsPerInch_, other.pixelsPerInch_);
+        height_ = other.pixelsPerInch_ == pixelsPerInch_ ? other.height_
+                                                         : MulDiv(other.height_, pixelsPerInch_, other.pixelsPerInch_);
         style_ = other.style_;
         color_ = other.color_;
         charset_ = other.charset_;
@@ -83,9 +66,24 @@ void TFont::SetHeight(int height)
     }
 }
 
-int TFont::Size() const noexcept { return -gui::MulDiv(height_, 72, pixelsPerInch_); }
+std::string TFont::SelectedFace() const
+{
+    const QFont q = ToQFont();
+    const QString selected = QFontInfo(q).family();
+    if (selected.compare(q.family(), Qt::CaseInsensitive) == 0)
+        return name_;
+    return cp1251::FromUtf8(selected.toStdString());
+}
 
-void TFont::SetSize(int points) { SetHeight(-gui::MulDiv(points, pixelsPerInch_, 72)); }
+int TFont::EmPixels() const
+{
+    const int h = QFontInfo(ToQFont()).pixelSize();
+    return h > 0 ? h : -height_;
+}
+
+int TFont::Size() const noexcept { return -MulDiv(height_, 72, pixelsPerInch_); }
+
+void TFont::SetSize(int points) { SetHeight(-MulDiv(points, pixelsPerInch_, 72)); }
 
 void TFont::SetStyle(TFontStyles style)
 {

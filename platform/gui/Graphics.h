@@ -94,6 +94,11 @@ public:
 
     // The Qt font that draws this font: the metric-compatible free family, pixel size from Height.
     QFont ToQFont() const;
+    // The face the platform selects: Name when the family it maps to is installed, else the
+    // installed family taken in its place.
+    std::string SelectedFace() const;
+    // The em height in pixels the platform draws this font with.
+    int EmPixels() const;
     // Equal look (everything except Color and OnChange).
     bool SameFace(const TFont& other) const noexcept;
 
@@ -354,6 +359,10 @@ public:
 
     void Draw(int x, int y, TGraphic* graphic);
     void StretchDraw(const TRect& r, TGraphic* graphic);
+    // Draws picture stretched into r, keeping the destination where mask (a picture of the same
+    // size, usually monochrome) is white. Screens, bitmaps, printers and metafiles draw it alike; a
+    // monochrome canvas is left unchanged.
+    void StretchDrawMasked(const TRect& r, TBitmap& picture, TBitmap& mask);
     // Copies a part of another canvas with CopyMode (a raster operation, SRCCOPY by default).
     void CopyRect(const TRect& dest, TCanvas* source, const TRect& sourceRect);
     std::uint32_t CopyMode() const noexcept;
@@ -427,11 +436,23 @@ public:
 private:
     struct State;
     friend class TBitmap;
+    friend class TScreenCanvas;
     void Realize(bool font, bool brush);
     QPainter* Prepare(bool usePen, bool useBrush);
     bool Blit(int x, int y, int w, int h, TCanvas* source, int sx, int sy, int sw, int sh, std::uint32_t rop);
     std::unique_ptr<State> s_;
     int lockCount_ = 0;
+};
+
+// The screen's device context: measures text as the screen does and answers GetDeviceCaps with the
+// display's facts (its real pixels per inch, size and colour depth). What is drawn on it is not shown.
+class TScreenCanvas : public TCanvas {
+public:
+    TScreenCanvas();
+    ~TScreenCanvas() override;
+
+private:
+    std::unique_ptr<QImage> surface_;
 };
 
 // Base of pictures a canvas can draw (bitmaps, metafiles).

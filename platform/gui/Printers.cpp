@@ -105,6 +105,31 @@ void TPrinter::SetOrientation(TPrinterOrientation orientation)
     printer_->setPageOrientation(orientation == poLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
 }
 
+void TPrinter::AssignSetup(const TPrinter& Source)
+{
+    CheckPrinting(false);
+    if (&Source == this)
+        return;
+    printers_ = Source.printers_;
+    printersRead_ = Source.printersRead_;
+    index_ = Source.index_;
+    const QPrinter& from = *Source.printer_;
+    printer_->setOutputFormat(from.outputFormat());
+    if (from.outputFormat() == QPrinter::NativeFormat)
+        printer_->setPrinterName(from.printerName());
+    printer_->setResolution(from.resolution());
+    printer_->setPageLayout(from.pageLayout());
+    printer_->setFullPage(from.fullPage());
+    printer_->setCopyCount(from.copyCount());
+    printer_->setCollateCopies(from.collateCopies());
+    printer_->setColorMode(from.colorMode());
+    printer_->setDuplex(from.duplex());
+    printer_->setPageOrder(from.pageOrder());
+    outputFileName_ = Source.outputFileName_;
+    canvas_->SetReferenceDevice(printer_.get());
+    canvas_->Font()->SetPixelsPerInch(printer_->logicalDpiY());
+}
+
 void TPrinter::CheckPrinting(bool value) const
 {
     if (printing_ != value)

@@ -36,6 +36,10 @@ public:
     void SetTitle(std::string title) { title_ = std::move(title); }
     TPrinterOrientation Orientation();
     void SetOrientation(TPrinterOrientation orientation);
+    // Takes Source's set-up: the chosen printer, paper, orientation, margins, resolution, copies,
+    // colour mode and output file (a second printer object prints as the first is set up). Raises
+    // EPrinter "Printing in progress" while this printer prints.
+    void AssignSetup(const TPrinter& Source);
 
     // Document control. BeginDoc while printing raises EPrinter "Printing in progress"; NewPage,
     // EndDoc and Abort while not printing raise EPrinter "Printer is not currently printing".

@@ -772,6 +772,38 @@ void TScrollBar::SetParams(int position, int min, int max)
         Fire(this, [this]() { OnChange(this); });
 }
 
+int TScrollBar::SetScrollInfo(const SCROLLINFO& info, bool redraw)
+{
+    int min = min_, max = max_;
+    if (info.fMask & SIF_RANGE) {
+        min = info.nMin;
+        max = std::max(info.nMin, info.nMax);
+    }
+    if (info.fMask & SIF_PAGE)
+        pageSize_ = static_cast<int>(std::min<UINT>(info.nPage, static_cast<UINT>(max) - static_cast<UINT>(min) + 1));
+    SetParams((info.fMask & SIF_POS) ? info.nPos : position_, min, max);
+    if (info.fMask & SIF_DISABLENOSCROLL)
+        SetEnabled(static_cast<long long>(max_) - min_ + 1 > pageSize_);
+    if (redraw)
+        bar_->update();
+    return position_;
+}
+
+bool TScrollBar::GetScrollInfo(SCROLLINFO& info) const
+{
+    if (info.fMask & SIF_RANGE) {
+        info.nMin = min_;
+        info.nMax = max_;
+    }
+    if (info.fMask & SIF_PAGE)
+        info.nPage = static_cast<UINT>(pageSize_);
+    if (info.fMask & SIF_POS)
+        info.nPos = position_;
+    if (info.fMask & SIF_TRACKPOS)
+        info.nTrackPos = bar_->isSliderDown() ? bar_->sliderPosition() : position_;
+    return true;
+}
+
 void TScrollBar::Action(int action)
 {
     if (applying_)

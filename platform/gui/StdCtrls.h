@@ -297,6 +297,12 @@ public:
     void SetPosition(int v) { SetParams(v, min_, max_); }
     void SetPageSize(int v);
     void SetParams(int position, int min, int max);
+    // The fields info.fMask names (SIF_RANGE, SIF_PAGE, SIF_POS) set at once, as for a scroll-bar
+    // window; with SIF_DISABLENOSCROLL the bar is disabled while its page covers the whole range and
+    // enabled otherwise. Returns the position. Values are 32-bit throughout.
+    int SetScrollInfo(const SCROLLINFO& info, bool redraw);
+    // Fills the fields info.fMask names; SIF_TRACKPOS gives the thumb's position while it is dragged.
+    bool GetScrollInfo(SCROLLINFO& info) const;
     int SmallChange = 1;
     int LargeChange = 1;
     TScrollEvent OnScroll;

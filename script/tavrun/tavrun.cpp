@@ -1,33 +1,42 @@
-// tavrun FILE.tav: runs a script file and prints the value left on top of the stack.
+// tavrun [--timeout SECONDS] FILE.tav: runs a script file and prints the value left on top of the stack.
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <string>
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/FileUtils.h"
+#include "platform/core/PasString.h"
 #include "script/ScriptRunner.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: tavrun FILE.tav\n"
+    "usage: tavrun [--timeout SECONDS] FILE.tav\n"
     "Runs the script and prints the value left on top of its stack followed by a line break;\n"
     "prints nothing when that value is Null (also when the stack is empty).\n"
     "Include files ($$name;) are read from the script's folder, else from the user folder\n"
-    "(\"user\" beside this program). An error prints its message and exits with 1.\n";
+    "(\"user\" beside this program). An error prints its message and exits with 1.\n"
+    "--timeout stops the script after SECONDS seconds (a whole number from 1; 30 by default).\n";
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
+    int timeOut = 0;
+    const char* file = nullptr;
+    if (argc == 2) {
+        file = argv[1];
+    } else if (argc == 4 && std::strcmp(argv[1], "--timeout") == 0 && TryStrToInt(argv[2], timeOut) && timeOut > 0) {
+        file = argv[3];
+    } else {
         std::fputs(kUsage, stderr);
         return 2;
     }
     SetParams(argc, argv);
     try {
         std::string text;
-        if (script::ResultText(script::RunScriptFile(argv[1], script::DefaultUserFolder()), text)) {
+        if (script::ResultText(script::RunScriptFile(file, script::DefaultUserFolder(), timeOut), text)) {
             text += '\n';
             std::fwrite(text.data(), 1, text.size(), stdout);
         }

@@ -15,7 +15,7 @@ std::vector<std::string> LinesOf(const TybEditList& list)
 {
     std::vector<std::string> lines;
     for (int i = 0; i < list.Count(); ++i)
-        lines.push_back(list.LineText(i));
+        lines.emplace_back(list.LineText(i));
     return lines;
 }
 
@@ -80,8 +80,8 @@ TEST(TybEditList, HooksFireAfterTheChangeWithTheRightIndex)
     HookLog log;
     log.Attach(list);
     std::vector<std::string> seen;
-    list.OnInserted = [&](int i) { seen.push_back(list.LineText(i)); };
-    list.OnPut = [&](int i) { seen.push_back(list.LineText(i)); };
+    list.OnInserted = [&](int i) { seen.emplace_back(list.LineText(i)); };
+    list.OnPut = [&](int i) { seen.emplace_back(list.LineText(i)); };
     list.Insert(1, "b");
     list.SetStrings(2, "C");
     EXPECT_EQ(seen, (Lines{"b", "C"}));
@@ -285,7 +285,7 @@ std::vector<TybRange> ExpectedRanges(const TybEditList& list, TybRange neutral)
     h.ResetRange();
     for (int i = 0; i < list.Count(); ++i) {
         r.push_back(h.GetRange());
-        h.SetLine(list.LineText(i), i);
+        h.SetLine(std::string(list.LineText(i)), i);
         h.NextToEol();
     }
     return r;

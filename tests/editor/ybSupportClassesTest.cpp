@@ -156,16 +156,17 @@ TEST(TybNotifyEventChain, ExceptionHandling)
 struct SelfEditing : TObject {
     TybNotifyEventChain* chain = nullptr;
     int calls = 0;
+    int others = 0;
     void Changed(TObject*)
     {
         ++calls;
         chain->RemoveEvent(TybMethod(this, &SelfEditing::Changed));
         chain->Add(TybMethod(this, &SelfEditing::Other));
     }
-    void Other(TObject*) {}
+    void Other(TObject*) { ++others; }
 };
 
-TEST(TybNotifyEventChain, HandlersMayChangeTheChainWhileItFires)
+TEST(TybNotifyEventChain, RemovedHandlersAreNotCalledAndAddedOnesWaitForTheNextFire)
 {
     TybNotifyEventChain chain(nullptr);
     SelfEditing s;
@@ -173,8 +174,43 @@ TEST(TybNotifyEventChain, HandlersMayChangeTheChainWhileItFires)
     for (int i = 0; i < 3; ++i)
         chain.Add(TybMethod(&s, &SelfEditing::Changed));
     chain.Fire();
-    EXPECT_EQ(s.calls, 3); // the snapshot taken at the start is walked to its end
-    EXPECT_EQ(chain.Count(), 3);
+    EXPECT_EQ(s.calls, 1); // the first call removed every copy
+    EXPECT_EQ(s.others, 0);
+    EXPECT_EQ(chain.Count(), 1);
+    chain.Fire();
+    EXPECT_EQ(s.others, 1);
+}
+
+// A listener that, when called, removes another listener from the chain and frees it.
+struct Owner : TObject {
+    TybNotifyEventChain* chain = nullptr;
+    Listener* victim = nullptr;
+    void Changed(TObject*)
+    {
+        chain->RemoveEvent(TybMethod(victim, &Listener::Changed));
+        delete victim;
+        victim = nullptr;
+    }
+};
+
+TEST(TybNotifyEventChain, AHandlerMayRemoveAndFreeALaterListener)
+{
+    std::vector<std::string> log;
+    TybNotifyEventChain chain(nullptr);
+    Owner owner;
+    owner.chain = &chain;
+    owner.victim = new Listener;
+    owner.victim->log = &log;
+    owner.victim->name = "freed";
+    Listener last;
+    last.log = &log;
+    last.name = "last";
+    chain.Add(TybMethod(&owner, &Owner::Changed));
+    chain.Add(TybMethod(owner.victim, &Listener::Changed));
+    chain.Add(TybMethod(&last, &Listener::Changed));
+    chain.Fire(); // the freed listener is never reached
+    EXPECT_EQ(log, std::vector<std::string>{"last"});
+    EXPECT_EQ(chain.Count(), 2);
 }
 
 } // namespace

@@ -79,4 +79,21 @@ TEST(ybSupportProcs, LineBreaksAndIntegers)
     EXPECT_EQ(a * 10 + b, 21);
 }
 
+TEST(ybSupportProcs, ASliceOfTheExpandedTextMatchesTheWholeExpansion)
+{
+    const std::string texts[] = {"", "abc", "\t", "a\tb\t\tcd\te", "\t\tx", "abcdefgh\tij", "a\0\tb"};
+    for (const std::string& text : texts)
+        for (int width : {0, 1, 2, 3, 4, 8})
+            for (std::size_t first = 0; first < 20; ++first)
+                for (std::size_t count : {0u, 1u, 3u, 40u}) {
+                    const std::string whole = PickTabExpander(width)(text, width);
+                    const std::string expected = first < whole.size() ? whole.substr(first, count) : std::string();
+                    EXPECT_EQ(ExpandTabsSlice(text, width, first, count), expected)
+                        << text << " width " << width << " from " << first << " count " << count;
+                }
+    // Far into a long line only the columns asked for are read.
+    const std::string line(1000000, 'a');
+    EXPECT_EQ(ExpandTabsSlice(line + "\tZ", 4, 1000000, 5), "    Z");
+}
+
 } // namespace

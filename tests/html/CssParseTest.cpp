@@ -97,19 +97,47 @@ TEST(CssParse, Comments)
     EXPECT_FALSE(u.Find("b"));
 }
 
-TEST(CssParse, AtRuleQuirk)
+TEST(CssParse, AtRulesAreSkippedWithTheirWholeBlock)
 {
-    TStyleList s;
-    ParseStyleSheetText(s, "@import url(x.css); @media print { p { color: red } } p { color: blue }", "");
-    EXPECT_TRUE(Prop(s, "p", piColor).IsUnassigned());
-    EXPECT_EQ(Prop(s, "", piColor).AsInt(), 0xFF0000); // stored under the empty key
+    struct Case {
+        const char* sheet;
+    } cases[] = {
+        {"@import url(x.css); @media print { p { color: red } h1 { color: red } } b { color: blue }"},
+        {"@media screen { @supports (display: grid) { p { color: red } } h1 { color: red } } b { color: blue }"},
+        {"@font-face { font-family: x; src: url(x.ttf) } b { color: blue }"},
+        {"@page :first { margin: 1in } b { color: blue }"},
+    };
+    for (const Case& c : cases) {
+        TStyleList s;
+        ParseStyleSheetText(s, c.sheet, "");
+        EXPECT_TRUE(Prop(s, "p", piColor).IsUnassigned()) << c.sheet;
+        EXPECT_TRUE(Prop(s, "h1", piColor).IsUnassigned()) << c.sheet;
+        EXPECT_TRUE(Prop(s, "", piColor).IsUnassigned()) << c.sheet;
+        EXPECT_EQ(Prop(s, "b", piColor).AsInt(), 0xFF0000) << c.sheet; // the rule after the block applies
+    }
+}
 
-    // Only the first rule of a block is skipped with it; the next ones apply everywhere.
+TEST(CssParse, SelectorsTheModelCannotHoldDropTheirRule)
+{
+    struct Case {
+        const char* selector;
+    } cases[] = {
+        {"div.sidebar > p"}, {"h1 + p"}, {"a[href]"}, {"input[type=\"text\"]"}, {"*"}, {"div ~ p"}, {"ul>li"},
+    };
+    for (const Case& c : cases) {
+        TStyleList s;
+        ParseStyleSheetText(s, std::string(c.selector) + " { color: red } div.sidebar, p, a, h1, ul { margin: 1px }",
+                            "");
+        for (const char* key : {"div.sidebar", "p", "a", "h1", "ul", "input", ""})
+            EXPECT_TRUE(Prop(s, key, piColor).IsUnassigned()) << c.selector << " / " << key;
+        EXPECT_EQ(Text(s, "div.sidebar", piMarginTop), "1px") << c.selector;
+    }
+    // In a list only the selectors that cannot be held are dropped.
     TStyleList t;
-    ParseStyleSheetText(t, "@media print { p { color: red } h1 { color: blue } } b { color: red }", "");
-    EXPECT_TRUE(Prop(t, "p", piColor).IsUnassigned());
-    EXPECT_EQ(Prop(t, "h1", piColor).AsInt(), 0xFF0000);
-    EXPECT_TRUE(Prop(t, "b", piColor).IsUnassigned());
+    ParseStyleSheetText(t, "h1, div > p,\th2 { color: red }", "");
+    EXPECT_EQ(Prop(t, "h1", piColor).AsInt(), 0x0000FF);
+    EXPECT_EQ(Prop(t, "h2", piColor).AsInt(), 0x0000FF);
+    EXPECT_TRUE(Prop(t, "div", piColor).IsUnassigned());
 }
 
 TEST(CssParse, Shorthands)
@@ -136,6 +164,15 @@ TEST(CssParse, Shorthands)
     EXPECT_EQ(Prop(s, "h2", piBorderColor).AsInt(), 0x2FF0000);
     EXPECT_EQ(Text(s, "h3", piListStyleType), "square");
     EXPECT_EQ(Text(s, "h3", piListStyleImage), "url(dot.gif)");
+    TStyleList l; // an address with folders stays whole; only relative addresses are resolved
+    ParseStyleSheetText(l,
+                        "ul { list-style: url(img/x.gif) disc } ol { list-style: url(http://o/n.gif) }"
+                        "dl { background-image: url(https://o/b.gif) }",
+                        "/site/css/");
+    EXPECT_EQ(Text(l, "ul", piListStyleImage), "url(/site/css/img/x.gif)");
+    EXPECT_EQ(Text(l, "ul", piListStyleType), "disc");
+    EXPECT_EQ(Text(l, "ol", piListStyleImage), "url(http://o/n.gif)");
+    EXPECT_EQ(Text(l, "dl", piBackgroundImage), "url(https://o/b.gif)");
     EXPECT_EQ(Text(s, "h4", piFontStyle), "italic");
     EXPECT_EQ(Text(s, "h4", piFontFamily), "\"times new roman\",serif");
 }
@@ -184,13 +221,15 @@ TEST(CssParse, DeclarationDetails)
     TStyleList s;
     ParseStyleSheetText(s,
                         "p { COLOR: Blue; font-weight: bold !important ; text-align: 'center' }"
-                        "em { color: red !important }"
+                        "em { color: red !important } strong { color: lime ! IMPORTANT; margin: 2px!important }"
                         "b { color\t: red; \tfont-style: italic }"
                         "i { unknown-prop: 1; ;; color:green; }",
                         "/x/");
     EXPECT_EQ(Prop(s, "p", piColor).AsInt(), 0xFF0000);
-    EXPECT_EQ(Text(s, "p", piFontWeight), "bold !important"); // kept as written
-    EXPECT_TRUE(Prop(s, "em", piColor).IsUnassigned());       // so the colour does not read
+    EXPECT_EQ(Text(s, "p", piFontWeight), "bold"); // "!important" is dropped: a normal declaration
+    EXPECT_EQ(Prop(s, "em", piColor).AsInt(), 0x0000FF);
+    EXPECT_EQ(Prop(s, "strong", piColor).AsInt(), 0x00FF00);
+    EXPECT_EQ(Text(s, "strong", piMarginTop), "2px");
     EXPECT_EQ(Text(s, "p", piTextAlign), "center");
     EXPECT_TRUE(Prop(s, "b", piColor).IsUnassigned()); // a tab before the colon loses it
     EXPECT_EQ(Text(s, "b", piFontStyle), "italic");    // a tab before the name does not
@@ -238,7 +277,10 @@ TEST(CssParse, EndCharacterAndEmptyStyleElement)
 TEST(CssParse, StyleAttribute)
 {
     TProperties p;
-    ParseStyleAttribute("COLOR:Red; margin: 1px 2px; FONT: 10pt 'Arial'; background: url(X.gif) ; bogus", p);
+    ParseStyleAttribute(
+        "COLOR:Red; margin: 1px 2px; FONT: 10pt 'Arial'; background: url(X.gif) ; text-align: center !important; bogus",
+        p);
+    EXPECT_EQ(p.Props[piTextAlign].AsText(), "center");
     EXPECT_EQ(p.Props[piColor].AsInt(), 0x0000FF);
     EXPECT_EQ(p.Props[piMarginTop].AsText(), "1px");
     EXPECT_EQ(p.Props[piMarginLeft].AsText(), "2px");

@@ -150,11 +150,10 @@ TEST(Dither, ReadingConvertsTheCallersBitmap)
 TEST(Dither, RowAccessErrors)
 {
     TDibImage image = Rgb(1, 2, {Grey(1), Grey(2)});
-    TDIBWriter writer(image, 24);
-    EXPECT_NO_THROW(writer.GetScanline(1));
+    EXPECT_NO_THROW(image.ScanLine(1));
     for (int row : {-1, 2}) {
         try {
-            writer.GetScanline(row);
+            image.ScanLine(row);
             ADD_FAILURE() << row;
         } catch (const GIFException& e) {
             EXPECT_EQ("Scan line index out of range", e.Message());
@@ -169,12 +168,13 @@ TEST(Dither, RowAccessErrors)
         }
         return "no exception";
     };
-    EXPECT_EQ("Invalid pixel format", message([&] { TDIBReader reader(image, 16); }));
+    EXPECT_EQ("Invalid pixel format", message([&] { image.ConvertTo(16); }));
+    EXPECT_EQ("Invalid pixel format", message([&] { image.ConvertTo(8); })); // no reduction here
     TDibImage none;
-    EXPECT_EQ("Image has no DIB", message([&] { TDIBWriter(none, 8).GetScanline(0); }));
+    EXPECT_EQ("Image has no DIB", message([&] { none.ScanLine(0); }));
     TDibImage unbacked; // a description of 20000 x 20000 pixels with none behind it
     unbacked.Width = unbacked.Height = 20000;
-    EXPECT_EQ("Bitmap image is not valid", message([&] { TDIBReader reader(unbacked, 24); }));
+    EXPECT_EQ("Bitmap image is not valid", message([&] { unbacked.ConvertTo(24); }));
     EXPECT_EQ("Bitmap image is not valid", message([&] { ReduceColors(unbacked, rmPalette, dmNearest, {Grey(0)}); }));
     EXPECT_EQ(nullptr, DitherBitmap(TDibImage(), 8, {Grey(0)}));
 }

@@ -320,27 +320,94 @@ TEST(GifImage, TruncatedFileKeepsWhatWasRead)
     EXPECT_EQ(kColors[1], At(*g, 0, 0));
     EXPECT_EQ(kColors[0], At(*g, 3, 3));
 
-    // Header only, or cut in the screen descriptor: nothing.
-    EXPECT_FALSE(Load(whole.substr(0, header)));
+    // Header only: an image without frames; cut in the screen descriptor: nothing.
+    g = Load(whole.substr(0, header));
+    ASSERT_TRUE(g);
+    EXPECT_EQ(0, g->NumFrames());
     EXPECT_FALSE(Load(whole.substr(0, 9)));
 }
 
-TEST(GifImage, ZeroSizeFrameIsSkipped)
+TEST(GifImage, ZeroSizeFramesAreFramesWithTheirDelay)
 {
     Frame empty = Solid(0, 0, 0, 0, 0);
     empty.Pixels.clear();
-    auto g = Load(giftest::Gif(2, 2, kColors, {empty, Solid(0, 0, 2, 2, 2)}));
-    ASSERT_TRUE(g);
-    EXPECT_EQ(1, g->NumFrames());
-    EXPECT_EQ(kColors[2], At(*g, 1, 1));
-    EXPECT_FALSE(Load(giftest::Gif(2, 2, kColors, {empty}))); // no frame at all: no picture
+    empty.Delay = 30;
+    empty.Disposal = 3;
+    Frame wide = Solid(5, 9, 0, 3, 0); // zero width, placed outside the screen
+    wide.Pixels.clear();
+    for (bool transparent : {false, true}) {
+        Frame solid = Solid(0, 0, 2, 2, 2);
+        if (transparent)
+            solid.Transparent = 1;
+        auto g = Load(giftest::Gif(2, 2, kColors, {empty, solid, wide}));
+        ASSERT_TRUE(g);
+        ASSERT_EQ(3, g->NumFrames());
+        EXPECT_EQ(300, g->Frame(1).Delay);
+        EXPECT_EQ(2, g->Width); // an empty frame does not enlarge the image
+        EXPECT_EQ(2, g->Height);
+        for (int i : {2, 3, 1, 2})
+            g->SetCurrentFrame(i);
+        EXPECT_EQ(kColors[2], At(*g, 1, 1));
+    }
+    auto only = Load(giftest::Gif(2, 2, kColors, {empty}));
+    ASSERT_TRUE(only);
+    EXPECT_EQ(1, only->NumFrames());
 }
 
-TEST(GifImage, EndsScanAtUnknownBlockAnd257thImage)
+// A file without any image decodes to an image with no frames, which draws nothing.
+TEST(GifImage, FileWithoutImagesHasNoFrames)
 {
+    const std::string bytes = "\x47\x49\x46\x38\x39\x61\x01\x00\x01\x00\xF0\x00\x00\x00\x00\x00\xFF\xFF\xFF\x3B"s;
+    TGIFImage g;
+    ASSERT_TRUE(g.LoadFromBytes(bytes));
+    EXPECT_EQ(0, g.NumFrames());
+    EXPECT_FALSE(g.Empty());
+    EXPECT_FALSE(g.IsAnimated());
+    EXPECT_EQ(1, g.Width);
+    EXPECT_EQ(nullptr, g.GetBitmap());
+    EXPECT_EQ(nullptr, g.GetStaticBitmap());
+    g.SetAnimate(true);
+    EXPECT_FALSE(g.CheckTime());
+    g.SetCurrentFrame(2);
+    EXPECT_TRUE(g.Composite().Empty());
+    bool nonAnimated = false;
+    auto created = CreateAGifFromBytes(bytes, nonAnimated);
+    ASSERT_TRUE(created);
+    EXPECT_TRUE(nonAnimated);
+    EXPECT_EQ(0, created->NumFrames());
+    EXPECT_EQ(0, TGIFImage::CreateCopy(*created)->NumFrames());
+}
+
+TEST(GifImage, UnknownExtensionsAreSkippedAndThe257thImageEndsTheScan)
+{
+    struct Case {
+        std::string extension;
+    } cases[] = {
+        {"\x21\x77\x01\x00\x00"s}, // unknown label, one sub-block
+        {"\x21\x2A\x00"s},         // unknown label, no data
+        {"\x21\xFF\x0B"
+         "XMP DataXMP"
+         "\x02"
+         "ab"
+         "\x03"
+         "cde"
+         "\x00"s},                                                                  // another application's block
+        {"\x21\x01\x0C\x00\x00\x00\x00\x01\x00\x01\x00\x08\x08\x00\x01\x01x\x00"s}, // plain text
+    };
+    for (const Case& c : cases) {
+        std::string bytes = giftest::Gif(1, 1, kColors, {Solid(0, 0, 1, 1, 1)});
+        bytes.pop_back(); // the trailer
+        bytes += c.extension + giftest::FrameBytes(Solid(0, 0, 1, 1, 2)) + ";";
+        auto g = Load(bytes);
+        ASSERT_TRUE(g);
+        EXPECT_EQ(2, g->NumFrames());
+        g->SetCurrentFrame(2);
+        EXPECT_EQ(kColors[2], At(*g, 0, 0));
+    }
+    // A block byte that is no block still ends the scan.
     std::string bytes = giftest::Gif(1, 1, kColors, {Solid(0, 0, 1, 1, 1)});
-    bytes.pop_back(); // the trailer
-    bytes += "\x21\x77\x01\x00\x00"s + giftest::FrameBytes(Solid(0, 0, 1, 1, 2)) + ";";
+    bytes.pop_back();
+    bytes += "\x55"s + giftest::FrameBytes(Solid(0, 0, 1, 1, 2)) + ";";
     auto g = Load(bytes);
     ASSERT_TRUE(g);
     EXPECT_EQ(1, g->NumFrames());
@@ -532,7 +599,7 @@ TEST(GifImage, StillImagesAreDitheredForEightBitDisplays)
 TEST(GifImage, NotAGifGivesNothing)
 {
     for (const std::string& text :
-         {""s, "GIF"s, "PNG89a\x01\x00\x01\x00\x00\x00\x00;"s, "GIF89a\x01\x00\x01\x00\x00\x00\x00;"s}) {
+         {""s, "GIF"s, "PNG89a\x01\x00\x01\x00\x00\x00\x00;"s, "GIF89a\x01\x00\x01\x00\x00\x00"s}) {
         bool nonAnimated = false;
         EXPECT_FALSE(CreateAGifFromBytes(text, nonAnimated)) << text;
         EXPECT_TRUE(nonAnimated);

@@ -58,10 +58,14 @@ TEST(HtmlParse, SymbolStream)
         {"&#000065;", "T(&#000065) T(;)"},
         {"&#9;|&#13;", "T( ) T(|) T(&#13;)"},
         {"&#8364;", "T(\x88)"},
-        {"&#55296;", "T(?)"},        // a lone surrogate has no character: '?'
-        {"&#x41;", "T(&#) T(x41;)"}, // hexadecimal references are not read
-        {"&hellip;", "T(...)"},
-        {"&eacute;&yuml;&nbsp", "T(\xE9) T(\xFF) T(\xA0)"},
+        {"&#55296;", "T(?)"},                 // a lone surrogate has no character: '?'
+        {"&#x41;", "T(&#) T(x41;)"},          // hexadecimal references are not read
+        {"&#65601;", "T(?)"},                 // past the 16-bit range: no character, not a wrapped one
+        {"&#233;&#223;", "T(?) T(?)"},        // e acute and sharp s: the code page has neither
+        {"&#1081;&#171;", "T(\xE9) T(\xAB)"}, // short i and the left guillemet
+        {"&hellip;&ndash;&rsquo;&trade;", "T(\x85) T(\x96) T(\x92) T(\x99)"},
+        {"&eacute;&szlig;&yuml;&nbsp", "T(?) T(?) T(?) T(\xA0)"},
+        {"&copy;&laquo;&deg;&sect;", "T(\xA9) T(\xAB) T(\xB0) T(\xA7)"},
         {"&abcdefg;", "T(&abcdefg) T(;)"},
         {"&nosuch;", "T(&nosuch;)"},
         {"& x", "T(&) T( x)"},
@@ -156,8 +160,10 @@ TEST(HtmlParse, SourcePositions)
         text += t.LCToken.Text();
         positions.insert(positions.end(), t.LCToken.Positions().begin(), t.LCToken.Positions().end());
     }
-    EXPECT_EQ(text, "ab&c d...e");
-    EXPECT_EQ(positions, (std::vector<int32_t>{0, 1, 2, 7, 8, 10, 11, 12, 13, 22}));
+    EXPECT_EQ(text,
+              "ab&c d\x85"
+              "e"); // the ellipsis is one character of the code page
+    EXPECT_EQ(positions, (std::vector<int32_t>{0, 1, 2, 7, 8, 10, 11, 22}));
 }
 
 TEST(HtmlParse, TokenObjGrowsPastItsFirstCapacity)

@@ -267,3 +267,89 @@ TEST_F(EditorFixture, LineBandsAreClampedToTheWindowAndSkippedWhenHidden)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EditorFixture, BackspaceBeyondTheLineEndOnlyMovesTheCaret)
+{
+    edit->SetAllText("abc");
+    edit->SetModified(false);
+    edit->SetCaretPosition(TPoint{7, 1}); // past the end: virtual space
+    edit->Key(VK_BACK);
+    EXPECT_EQ(edit->GetCaretPosition(), (TPoint{6, 1}));
+    EXPECT_EQ(edit->GetAllText(), "abc\r\n");
+    EXPECT_FALSE(edit->CanUndo());
+    EXPECT_FALSE(edit->Modified());
+    edit->SetCaretPosition(TPoint{4, 1}); // at the end: the last character goes
+    edit->Key(VK_BACK);
+    EXPECT_EQ(edit->GetAllText(), "ab\r\n");
+    EXPECT_TRUE(edit->CanUndo());
+}
+
+} // namespace
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QPaintEvent>
+
+namespace {
+
+// Collects the areas the editor's client area is asked to paint.
+class PaintLog : public QObject {
+public:
+    QRegion painted;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
+
+// True when every painted pixel lies in Allowed; the painted area's bounds are shown otherwise.
+::testing::AssertionResult Within(const QRegion& Painted, const QRegion& Allowed)
+{
+    if ((Painted - Allowed).isEmpty())
+        return ::testing::AssertionSuccess();
+    const QRect r = Painted.boundingRect();
+    return ::testing::AssertionFailure() << "painted " << r.x() << "," << r.y() << " " << r.width() << "x"
+                                         << r.height();
+}
+
+TEST_F(EditorFixture, TypingAndClickingRepaintOnlyTheLinesTheyChange)
+{
+    edit->SetAllText("one\r\ntwo\r\nthree\r\nfour\r\nfive");
+    form.Show();
+    edit->SetFocus();
+    QApplication::processEvents();
+    QWidget* client = static_cast<QAbstractScrollArea*>(edit->Widget())->viewport();
+    PaintLog log;
+    client->installEventFilter(&log);
+    const int h = edit->LineHeight();
+    const auto band = [&](int line) { // the full width of one line's band
+        return QRegion(0, (line - 1) * h, edit->ClientWidth(), h);
+    };
+
+    edit->SetCaretPosition(TPoint{2, 3});
+    QApplication::processEvents();
+    log.painted = QRegion();
+    edit->Type("x");
+    QApplication::processEvents();
+    EXPECT_FALSE(log.painted.isEmpty());
+    EXPECT_TRUE(Within(log.painted, band(3)));
+
+    log.painted = QRegion();
+    edit->Key(VK_RIGHT);
+    QApplication::processEvents();
+    EXPECT_TRUE(Within(log.painted, band(3)));
+
+    log.painted = QRegion(); // a click on another line: the caret's old and new places
+    edit->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(edit->GutterWidth() + 10, h + 2));
+    edit->Perform(WM_LBUTTONUP, 0, MakeLParam(edit->GutterWidth() + 10, h + 2));
+    QApplication::processEvents();
+    EXPECT_FALSE(log.painted.isEmpty());
+    EXPECT_TRUE(Within(log.painted, band(2) + band(3)));
+    client->removeEventFilter(&log);
+}
+
+} // namespace

@@ -3,6 +3,7 @@
 
 #include "html/HtmlSupport.h"
 #include "platform/core/Streams.h"
+#include "platform/gui/Metafile.h"
 
 #include <gtest/gtest.h>
 
@@ -192,19 +193,54 @@ TEST(ImageLoad, HalftonePaletteLayout)
     EXPECT_TRUE(CopyPalette({}).empty());
 }
 
-TEST(ImageLoad, DibCopiesWidenDeepPixels)
+// Screens and printers draw pictures through the same canvas calls: a masked picture printed row by
+// row, drawn transparent, or recorded into a metafile page and replayed gives the same pixels.
+TEST(ImageLoad, PrintedAndShownPicturesDrawAlike)
 {
-    struct Case {
-        TPixelFormat format;
-        int bits, info;
-    } cases[] = {{pf8bit, 8, 1064}, {pf16bit, 24, 40}, {pf32bit, 24, 40}, {pf24bit, 24, 40}, {pf1bit, 1, 48}};
-    for (const Case& c : cases) {
-        TBitmap b(3, 2);
-        b.SetPixelFormat(c.format);
-        TDib dib(b);
-        EXPECT_EQ(c.bits, dib.BitCount) << c.format;
-        EXPECT_EQ(c.info, dib.InfoSize) << c.format;
+    TBitmap picture(4, 2), mask(4, 2);
+    const TColor colours[4] = {clBlue, clLime, clYellow, clFuchsia};
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x) {
+            picture.Canvas()->SetPixel(x, y, colours[(x + y) % 4]);
+            mask.Canvas()->SetPixel(x, y, (x + y) % 3 == 0 ? clWhite : clBlack);
+        }
+    mask.Mask(clWhite);
+    auto page = [] {
+        auto b = std::make_unique<TBitmap>(8, 4);
+        b->SetPixelFormat(pf24bit);
+        b->Canvas()->Brush()->SetColor(clRed);
+        b->Canvas()->FillRect(TRect{0, 0, 8, 4});
+        return b;
+    };
+    auto shown = page(), printed = page(), replayed = page();
+    DrawTransparentStretched(*shown->Canvas(), picture, mask, 0, 0, 8, 4);
+    PrintMaskedBitmapRows(*printed->Canvas(), 0, 0, 8, 4, picture, mask);
+    {
+        TMetafile metafile;
+        metafile.SetWidth(8);
+        metafile.SetHeight(4);
+        {
+            TMetafileCanvas recorder(&metafile, replayed->Canvas());
+            DrawTransparentStretched(recorder, picture, mask, 0, 0, 8, 4);
+        }
+        replayed->Canvas()->Draw(0, 0, &metafile);
     }
+    for (auto* b : {shown.get(), printed.get(), replayed.get()})
+        b->Canvas()->ReleasePainter();
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const bool clear = (x / 2 + y / 2) % 3 == 0;
+            const uint32_t want = clear ? 0xFF0000u : PixelOf(picture, x / 2, y / 2);
+            EXPECT_EQ(want, PixelOf(*shown, x, y)) << x << "," << y;
+            EXPECT_EQ(want, PixelOf(*printed, x, y)) << x << "," << y;
+            EXPECT_EQ(want, PixelOf(*replayed, x, y)) << x << "," << y;
+        }
+    // A tiled picture printed with its mask ORed on: the transparent parts print white.
+    auto tiled = page();
+    PrintMaskedBitmapDIB(*tiled->Canvas(), 0, 0, 4, 2, picture, mask);
+    tiled->Canvas()->ReleasePainter();
+    EXPECT_EQ(0xFFFFFFu, PixelOf(*tiled, 0, 0));
+    EXPECT_EQ(PixelOf(picture, 1, 0), PixelOf(*tiled, 1, 0));
 }
 
 TEST(ImageLoad, MaskedRowsSendOnlyOpaqueRuns)

@@ -1,9 +1,12 @@
 // Fonts, brushes and colours: change notices, sizes across resolutions, system colours from the palette.
+#include "platform/gui/Cursors.h"
 #include "platform/gui/Graphics.h"
 
 #include <gtest/gtest.h>
 #include <QColor>
+#include <QGuiApplication>
 #include <QPalette>
+#include <QScreen>
 
 TEST(Graphics, FontChangeNoticesAndResolution)
 {
@@ -49,4 +52,20 @@ TEST(Graphics, SystemColoursFollowThePalette)
     EXPECT_EQ(ToQColor(clHighlight), QColor(10, 20, 30));
     EXPECT_EQ(ToQColor(RGB(7, 8, 9) | 0x02000000), QColor(7, 8, 9)); // palette-relative flag ignored
     LoadSystemColors();
+}
+
+// The screen's device context answers with the display's facts, and text measured on it uses them.
+TEST(Graphics, ScreenCanvasReportsTheDisplay)
+{
+    TScreenCanvas screen;
+    const QScreen* display = QGuiApplication::primaryScreen();
+    ASSERT_NE(nullptr, display);
+    const int ppi = qRound(display->logicalDotsPerInchY());
+    EXPECT_EQ(ppi, Screen().PixelsPerInch());
+    EXPECT_EQ(ppi, screen.GetDeviceCaps(LOGPIXELSX));
+    EXPECT_EQ(ppi, screen.GetDeviceCaps(LOGPIXELSY));
+    EXPECT_EQ(display->geometry().width(), screen.GetDeviceCaps(HORZRES));
+    EXPECT_EQ(display->geometry().height(), screen.GetDeviceCaps(VERTRES));
+    EXPECT_EQ(ppi, screen.Font()->PixelsPerInch());
+    EXPECT_GT(screen.TextWidth("Kovra"), 0);
 }

@@ -79,3 +79,30 @@ TEST(Printer, PdfFileWithPagesAndDeviceCaps)
     EXPECT_FALSE(printer.Printing());
     EXPECT_FALSE(QFile::exists(QString::fromStdString(file)));
 }
+
+// A second printer object takes the first one's set-up: printer, paper, orientation, margins and
+// output file; its own document then prints on pages of that set-up.
+TEST(Printer, SecondPrinterTakesTheSetUp)
+{
+    TPrinter first;
+    first.SetPrinterIndex(static_cast<int>(first.Printers().size()) - 1);
+    first.SetOrientation(poLandscape);
+    first.Device()->setPageSize(QPageSize(QPageSize::A5));
+    first.Device()->setPageMargins(QMarginsF(7, 9, 11, 13), QPageLayout::Millimeter);
+    first.SetOutputFileName(testing::TempDir() + "kovra_printer_setup.pdf");
+
+    TPrinter second;
+    second.AssignSetup(first);
+    EXPECT_EQ(first.PrinterIndex(), second.PrinterIndex());
+    EXPECT_TRUE(second.PrintsToFile());
+    EXPECT_EQ(poLandscape, second.Orientation());
+    EXPECT_EQ(first.OutputFileName(), second.OutputFileName());
+    EXPECT_TRUE(second.Device()->pageLayout().pageSize().isEquivalentTo(QPageSize(QPageSize::A5)));
+    EXPECT_EQ(first.Device()->pageLayout().margins(QPageLayout::Millimeter),
+              second.Device()->pageLayout().margins(QPageLayout::Millimeter));
+    for (int cap : {LOGPIXELSX, HORZRES, VERTRES, PHYSICALWIDTH, PHYSICALOFFSETX})
+        EXPECT_EQ(first.GetDeviceCaps(cap), second.GetDeviceCaps(cap)) << cap;
+    // The set-up is copied, not shared.
+    first.SetOrientation(poPortrait);
+    EXPECT_EQ(poLandscape, second.Orientation());
+}

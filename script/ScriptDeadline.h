@@ -1,0 +1,31 @@
+// The time limit of a script run: a flag that one watch thread raises when the run's time is up, so that
+// the interpreter tests it before every atom for the price of one load and long words test it as they go.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <climits>
+
+namespace script {
+
+// The value of a run's flag while its time is not up.
+inline constexpr int kRunning = INT_MIN;
+
+// Registers a run's deadline for as long as it lives. A run started inside another one on the same
+// thread (a script run by a word) also stops when the enclosing run's time is up, with that run's
+// message. The flag belongs to the caller and must outlive this object.
+class RunDeadline {
+public:
+    RunDeadline(std::atomic<int>& expired, std::chrono::steady_clock::time_point at, int seconds);
+    ~RunDeadline();
+    RunDeadline(const RunDeadline&) = delete;
+    RunDeadline& operator=(const RunDeadline&) = delete;
+
+    std::atomic<int>& expired; // kRunning, or the seconds to name in the message
+    const std::chrono::steady_clock::time_point at;
+    const int seconds;
+    RunDeadline* const enclosing; // the run on this thread this one was started in, if any
+    bool fired = false;           // guarded by the watch thread's lock
+};
+
+} // namespace script

@@ -1,0 +1,254 @@
+#include "editor/SmallRegex.h"
+
+#include "platform/core/Exceptions.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct MatchRow {
+    std::string expr;
+    std::string input;
+    int pos; // 1-based, 0 = no match
+    int len;
+    std::vector<std::pair<int, int>> groups = {}; // (pos, len) of groups 1.. ; (-1, -1) when unmatched
+};
+
+// "\xF6" alone is a digit class and "\xD6" a non-digit; the Cyrillic letters of the code page are
+// \xE0-\xFF (small, with \xB8) and \xC0-\xDF (capitals, with \xA8).
+const MatchRow kMatches[] = {
+    {"L:L", "xL:Ly", 2, 3},
+    {"a*", "", 1, 0},
+    {"x*$", "abc", 0, 0},
+    {"c$", "abc", 3, 1},
+    {"abc", "ABC", 0, 0},
+    {"abc", "xxabcabc", 3, 3},
+    {"ab*", "abbbc", 1, 4},
+    {"ab*", "ac", 1, 1},
+    {"ab+c", "ac abbc", 4, 4},
+    {"ab?c", "ac", 1, 2},
+    {"a.c", "a\nc", 1, 3},
+    {"^ab", "xab", 0, 0},
+    {"^ab", "abx", 1, 2},
+    {"a|b|c", "xxc", 3, 1},
+    {"(a|b)+c", "xabbac", 2, 5, {{5, 1}}},
+    {"(a)(b)?", "ac", 1, 1, {{1, 1}, {-1, -1}}},
+    {"(ab)*c", "ababc", 1, 5, {{3, 2}}},
+    {"x(a*)y", "xy", 1, 2, {{2, 0}}},
+    {"a*(bcd)?x", "aax", 1, 3},
+    {"a]{}", "a]{}", 1, 4},
+    {"\\d+", "ab123c", 3, 3},
+    {"\\D+", "12ab3", 3, 2},
+    {"\\w+", "1a_b2", 2, 3},
+    {"\\W", "ab1", 3, 1},
+    {"\xF6\xF6", "a12", 2, 2},
+    {"\xD6", "12a", 3, 1},
+    {"\\\xF6", "1\xF6", 2, 1},
+    {"a\\nb\\r\\t\\e", "a\nb\r\t\x1B", 1, 6},
+    {"\\x41\\x6a", "zAj", 2, 2},
+    {"\\.\\*", "a.*", 2, 2},
+    {"[]]", "a]", 2, 1},
+    {"[a-]+", "x-a-", 2, 3},
+    {"[-a]+", "x-a", 2, 2},
+    {"[^abc]", "abcd", 4, 1},
+    {"[^a]", "a", 0, 0},
+    {"[a-c]+", "xbcad", 2, 3},
+    {"[\\d]+", "x42", 2, 2},
+    {"[\xF6]+", "x42", 2, 2},
+    {"[\\w]+", "1ab_2", 2, 3},
+    {"[\\n]", "a\n", 2, 1},
+    {"[\\x41-\\x43]+", "ABCD", 1, 3},
+    {"[\\]]", "]", 1, 1},
+    {"[\xE0-\xFF]+", "\xC0\xE0\xB8\xFF\xA8", 2, 3},
+    {"[\xC0-\xDF]+", "\xE0\xC0\xA8\xDF\xB8", 2, 3},
+    {"[\xE0-\xDF]+", "a\xE0\xB8\xC0\xA8z", 2, 4},
+    {"ab", std::string("a\0ab", 4), 0, 0},
+    {"L:L|X;X", "aX;Xb", 2, 3},
+    {"<script[^>]*>", "x<b><script type=js>", 5, 16},
+    {"()", "abc", 1, 0, {{1, 0}}},
+};
+
+TEST(SmallRegex, MatchesTable)
+{
+    for (const auto& row : kMatches) {
+        SCOPED_TRACE(row.expr + " on " + row.input);
+        TSmallRegex re;
+        re.SetExpression(row.expr);
+        bool found = re.Exec(row.input);
+        ASSERT_EQ(found, row.pos != 0);
+        if (!found) {
+            EXPECT_EQ(re.MatchPos(0), -1);
+            EXPECT_EQ(re.SubExprMatchCount(), 0);
+            continue;
+        }
+        EXPECT_EQ(re.MatchPos(0), row.pos);
+        EXPECT_EQ(re.MatchLen(0), row.len);
+        for (std::size_t g = 0; g < row.groups.size(); ++g) {
+            EXPECT_EQ(re.MatchPos(static_cast<int>(g + 1)), row.groups[g].first) << "group " << g + 1;
+            EXPECT_EQ(re.MatchLen(static_cast<int>(g + 1)), row.groups[g].second) << "group " << g + 1;
+        }
+    }
+}
+
+TEST(SmallRegex, ErrorsTable)
+{
+    const std::pair<std::string, std::string> rows[] = {
+        {"[z-a]", "Invalid [] range"},
+        {"[abc", "Unmatched []"},
+        {"[", "Unmatched []"},
+        {"[a\\", "Trailing \\"},
+        {"ab\\", "Trailing \\"},
+        {"(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)", "too many ()"},
+        {"(ab", "unmatched ()"},
+        {"ab)", "unmatched ()"},
+        {"a**", "nested *?+"},
+        {"a+?", "nested *?+"},
+        {"*a", "?+* follows nothing"},
+        {"a|+", "?+* follows nothing"},
+        {"(a*)*", "*+ operand could be empty"},
+        {"(a?)+", "*+ operand could be empty"},
+        {"()*", "*+ operand could be empty"},
+        {"a\\x4", "No hex code after \\x"},
+        {"\\x", "No hex code after \\x"},
+        {"\\xG1", "Bad hex digit \"G\""},
+        {"\\x1z", "Bad hex digit \"z\""},
+        {"[\\x4", "No hex code after \\x"},
+    };
+    for (const auto& [expr, message] : rows) {
+        SCOPED_TRACE(expr);
+        TSmallRegex re;
+        try {
+            re.SetExpression(expr);
+            ADD_FAILURE() << "no error";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), message);
+        }
+        // A failed compilation leaves no program.
+        EXPECT_FALSE(re.HasProgram());
+    }
+    // "?" of an item that can be empty is allowed.
+    TSmallRegex ok;
+    EXPECT_NO_THROW(ok.SetExpression("(a*)?b"));
+    EXPECT_TRUE(ok.Exec("b"));
+}
+
+TEST(SmallRegex, ProgramFormat)
+{
+    TSmallRegex re;
+    re.SetExpression("ab*");
+    // magic, BRANCH(next 3+4+3=... to END), EXACTLY "a", STAR -> EXACTLY "b", END
+    const std::vector<std::uint8_t> expected = {
+        156,                // magic
+        6,   0, 16,         // BRANCH, next -> END
+        8,   0, 5,  'a', 0, // EXACTLY "a"
+        10,  0, 8,          // STAR, next -> END
+        8,   0, 0,  'b', 0, // EXACTLY "b" (operand of STAR)
+        0,   0, 0,          // END
+    };
+    EXPECT_EQ(re.Program(), expected);
+    EXPECT_EQ(re.RequiredFirst(), 'a');
+    EXPECT_FALSE(re.Anchored());
+}
+
+TEST(SmallRegex, Hints)
+{
+    TSmallRegex re;
+    re.SetExpression("^abc");
+    EXPECT_TRUE(re.Anchored());
+    EXPECT_EQ(re.RequiredFirst(), 0);
+    EXPECT_FALSE(re.Exec("xabc")); // one attempt only
+
+    re.SetExpression("a*xyz(bcd)?q");
+    EXPECT_EQ(re.MustContain(), "xyz");
+    EXPECT_FALSE(re.Exec("aaxybcdq"));
+    EXPECT_TRUE(re.Exec("aaxyzq"));
+
+    // Nothing inside an optional part may become the string every match holds.
+    re.SetExpression("a*(bcd)?x");
+    EXPECT_EQ(re.MustContain(), "x");
+    ASSERT_TRUE(re.Exec("aax"));
+    EXPECT_EQ(re.MatchLen(0), 3);
+
+    re.SetExpression("a|b");
+    EXPECT_EQ(re.RequiredFirst(), 0);
+    EXPECT_TRUE(re.MustContain().empty());
+}
+
+TEST(SmallRegex, ExpressionAndInputRules)
+{
+    TSmallRegex re;
+    EXPECT_EQ(re.SubExprMatchCount(), 0);
+    EXPECT_EQ(re.MatchPos(0), -1);
+    try {
+        re.Exec("abc");
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Not assigned expression property");
+    }
+    try {
+        re.Compile();
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "NULL argument");
+    }
+
+    re.SetExpression("b");
+    // An empty text keeps the program compiled last.
+    re.SetExpression("");
+    EXPECT_TRUE(re.Exec("abc"));
+
+    // A failed compilation drops the old program too.
+    re.SetExpression("b");
+    EXPECT_THROW(re.SetExpression("b("), Exception);
+    EXPECT_THROW(re.Exec("abc"), Exception);
+
+    re.SetExpression("(a)(b)(c)?");
+    ASSERT_TRUE(re.Exec("zab"));
+    EXPECT_EQ(re.SubExprMatchCount(), 3);
+    EXPECT_EQ(re.MatchPos(10), -1);
+    EXPECT_EQ(re.MatchLen(-1), -1);
+    EXPECT_EQ(re.MatchPos(3), -1);
+}
+
+TEST(SmallRegex, SizeLimit)
+{
+    // Each "\\x41" is one 5-byte EXACTLY node (opcode, next offset, character, NUL): a program is the magic byte,
+    // a BRANCH, the nodes and END.
+    auto expr = [](std::size_t nodes) {
+        std::string s;
+        for (std::size_t i = 0; i < nodes; ++i)
+            s += "\\x41";
+        return s;
+    };
+    const std::size_t fits = (TSmallRegex::MaxProgramSize - 1 - 1 - 3 - 3) / 5;
+    TSmallRegex re;
+    EXPECT_NO_THROW(re.SetExpression(expr(fits)));
+    EXPECT_LT(re.Program().size(), TSmallRegex::MaxProgramSize);
+    try {
+        re.SetExpression(expr(fits + 1));
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "regexp too big");
+    }
+}
+
+TEST(SmallRegex, PathologicalSearchesEndWithoutAMatch)
+{
+    // The "b" or "c" each expression needs is there, so only a bounded search ends these.
+    const std::string shortRun = std::string(10000, 'a') + "xbc";
+    const std::string longLine = std::string(1 << 20, 'a') + "xbc";
+    for (const char* expr : {"(a|a)*b", "(a|aa)*c", "(a*)?(a*)?(a*)?b"}) {
+        for (const std::string* input : {&shortRun, &longLine}) {
+            SCOPED_TRACE(std::string(expr) + " on " + std::to_string(input->size()));
+            TSmallRegex re;
+            re.SetExpression(expr);
+            EXPECT_FALSE(re.Exec(*input));
+            EXPECT_TRUE(re.BudgetExhausted());
+        }
+    }
+}
+
+} // namespace
