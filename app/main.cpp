@@ -2,14 +2,12 @@
 #include "app/KovraU.h"
 
 #include "platform/core/FileUtils.h"
-#include "platform/core/HeapPages.h"
 #include "platform/gui/Application.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
-    core::UseLargeHeapPages();
     QApplication app(argc, argv);
     SetParams(argc, argv);
     Application->Initialize();

@@ -1,25 +1,20 @@
 // Opening and saving a 60 MB file as the main window's file commands do (the editor's line store, a save
-// through a temporary file renamed over the old one), beside "cp" of the same file in the same run.
-// Target: open and save each within three times the copy.
+// through a temporary file renamed over the old one), beside "cp" of the same file in the same run. Opening
+// and the copy each run as a fresh process. Targets: open within 1.5 times the copy, save within three.
 #include "editor/ybEditModel.h"
-#include "platform/core/HeapPages.h"
 
 #include "bench/BenchFiles.h"
+#include "bench/BenchProcess.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
 
 namespace {
-
-// The heap the program itself runs with (it asks for large pages as it starts).
-const bool largePages = (core::UseLargeHeapPages(), true);
 
 const std::string kSource = "/tmp/kovra_file_commands_bench.txt";
 const std::string kTarget = "/tmp/kovra_file_commands_bench.out";
@@ -43,25 +38,22 @@ const std::string& BenchFile()
     return name;
 }
 
-// What File > Open does with the file's text: load the lines into the editor, forget the undo steps,
-// clear the flag.
+// What File > Open does with the file's text, in a fresh process as a user's open is: load the lines into
+// the editor, forget the undo steps, clear the flag.
 void BM_OpenInEditor(benchmark::State& state)
 {
     const std::string& file = BenchFile();
     for (auto _ : state) {
-        auto editor = std::make_unique<TybEditModel>();
-        editor->Lines().LoadFromFile(file);
-        editor->ClearUndoHistory();
-        editor->SetModified(false);
-        benchmark::DoNotOptimize(editor->LineCount());
-        // Opening is into an empty editor; freeing the loaded text is not part of it.
-        state.PauseTiming();
-        editor.reset();
-        state.ResumeTiming();
+        const kovra_bench::ProcessRun run = kovra_bench::RunProcess({KOVRA_OPEN_PROBE, "open", file});
+        if (!run.ok) {
+            state.SkipWithError("the probe failed");
+            break;
+        }
+        state.SetIterationTime(run.seconds);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 60000000);
 }
-BENCHMARK(BM_OpenInEditor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenInEditor)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // What File > Save does: the lines with CR LF into a temporary file that replaces the old one.
 void BM_SaveFromEditor(benchmark::State& state)
@@ -78,14 +70,14 @@ BENCHMARK(BM_SaveFromEditor)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The peer: "cp" of the same file over an existing copy, as a child process.
 void BM_CopyWithCp(benchmark::State& state)
 {
-    const std::string command = "cp '" + BenchFile() + "' '" + kTarget + "'";
+    const std::string cp = kovra_bench::OnPath("cp");
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        if (std::system(command.c_str()) != 0) {
+        const kovra_bench::ProcessRun run = kovra_bench::RunProcess({cp, BenchFile(), kTarget});
+        if (!run.ok) {
             state.SkipWithError("cp failed");
             break;
         }
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        state.SetIterationTime(run.seconds);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 60000000);
 }

@@ -12,6 +12,11 @@ namespace {
 
 constexpr const char* kIndexError = "List index out of bounds (%d)";
 
+[[noreturn]] void LineTooLong() { throw EListError("Line too long"); }
+
+// Where empty lines without a room of their own point, so that their bytes are never a null pointer.
+char gNoBytes[1];
+
 // The first CR or LF in [p, end), or end. Looks through windows of limited width, so that a text with
 // lone CRs and no LF is not searched to its end for each line; memchr keeps the common case fast.
 const char* FindLineBreak(const char* p, const char* end)
@@ -31,6 +36,56 @@ const char* FindLineBreak(const char* p, const char* end)
     return end;
 }
 
+// Cuts a text in one block into line records that point into it (CR LF, lone CR and lone LF end lines;
+// NUL bytes are kept; a final line break adds no empty line). The text may arrive piece by piece: Feed
+// is told how far the block is filled, and a CR at that end waits to see whether an LF follows.
+class LineCutter {
+public:
+    LineCutter(char* block, TybLineRecords& out) : block_(block), out_(out) {}
+
+    void Feed(std::size_t filled, bool final)
+    {
+        char* const end = block_ + filled;
+        char* p = block_ + scan_;
+        while (p < end) {
+            char* q = const_cast<char*>(FindLineBreak(p, end));
+            if (q == end) {
+                p = end;
+                break;
+            }
+            char* next = q + 1;
+            if (*q == '\r') {
+                if (next == end && !final)
+                    break; // the LF that may follow is not read yet
+                if (next < end && *next == '\n')
+                    ++next;
+            }
+            Cut(q, next);
+            p = next;
+        }
+        scan_ = static_cast<std::size_t>(p - block_);
+        if (final && start_ < filled)
+            Cut(end, end);
+    }
+
+private:
+    void Cut(char* lineEnd, char* next)
+    {
+        char* const start = block_ + start_;
+        if (static_cast<std::size_t>(lineEnd - start) > kybMaxLineSize)
+            LineTooLong();
+        // The line break's bytes are part of the line's room: typing at the end of the line fills them.
+        *out_.Open(out_.Count(), 1) = TybLineRec{start, static_cast<std::uint32_t>(lineEnd - start),
+                                                 static_cast<std::uint32_t>(next - start), nullptr};
+        start_ = static_cast<std::size_t>(next - block_);
+    }
+
+    char* const block_;
+    TybLineRecords& out_;
+    std::size_t start_ = 0; // where the line being read starts
+    std::size_t scan_ = 0;  // where the search for its end goes on
+};
+
 } // namespace
 
 void TybEditList::CheckIndex(int Index) const
@@ -42,7 +97,8 @@ void TybEditList::CheckIndex(int Index) const
 std::string_view TybEditList::LineText(int Index) const
 {
     CheckIndex(Index);
-    return items_[static_cast<std::size_t>(Index)].S;
+    const TybLineRec& line = lines_[Index];
+    return std::string_view(line.Data, line.Size);
 }
 
 TybRange TybEditList::LineRange(int Index) const
@@ -58,31 +114,40 @@ void TybEditList::SetLineRange(int Index, TybRange Value)
 TObject* TybEditList::GetObject(int Index) const
 {
     CheckIndex(Index);
-    return items_[static_cast<std::size_t>(Index)].Object;
+    return lines_[Index].Object;
 }
 
 void TybEditList::PutObject(int Index, TObject* AObject)
 {
     CheckIndex(Index);
-    items_[static_cast<std::size_t>(Index)].Object = AObject;
+    lines_[Index].Object = AObject;
 }
 
-void TybEditList::AppendLine(std::string&& S) { items_.push_back(Item{std::move(S), nullptr}); }
-
-int TybEditList::Add(const std::string& S)
+TybLineRec TybEditList::NewLine(std::string_view S)
 {
-    Update update(*this);
-    AppendLine(std::string(S));
-    if (OnAdded)
-        OnAdded(this);
-    return GetCount() - 1;
+    if (S.size() > kybMaxLineSize)
+        LineTooLong();
+    TybLineRec line{gNoBytes, static_cast<std::uint32_t>(S.size()), 0, nullptr};
+    if (!S.empty()) {
+        line.Data = bytes_.Allocate(S.size(), line.Room);
+        std::memcpy(line.Data, S.data(), S.size());
+    }
+    return line;
 }
+
+int TybEditList::Add(const std::string& S) { return AddObject(S, nullptr); }
 
 int TybEditList::AddObject(const std::string& S, TObject* AObject)
 {
     Update update(*this);
-    AppendLine(std::string(S));
-    items_.back().Object = AObject;
+    TybLineRec line = NewLine(S);
+    line.Object = AObject;
+    try {
+        AppendLine(line);
+    } catch (...) {
+        FreeLine(line);
+        throw;
+    }
     if (OnAdded)
         OnAdded(this);
     return GetCount() - 1;
@@ -92,13 +157,34 @@ void TybEditList::AddStrings(const TStrings& Source)
 {
     Update update(*this);
     const int n = Source.Count();
-    items_.reserve(items_.size() + static_cast<std::size_t>(n));
-    if (auto* list = dynamic_cast<const TybEditList*>(&Source)) {
-        for (int i = 0; i < n; ++i)
-            AppendLine(std::string(list->items_[static_cast<std::size_t>(i)].S));
-    } else {
-        for (int i = 0; i < n; ++i)
-            AppendLine(Source.Strings(i));
+    if (n > 0) {
+        // The new lines are packed in one piece, like a text read from a file.
+        auto* list = dynamic_cast<const TybEditList*>(&Source);
+        std::vector<std::string> copies;
+        std::size_t total = 0;
+        if (list != nullptr) {
+            for (int i = 0; i < n; ++i)
+                total += list->lines_[i].Size;
+        } else {
+            copies.reserve(static_cast<std::size_t>(n));
+            for (int i = 0; i < n; ++i) {
+                copies.push_back(Source.Strings(i));
+                if (copies.back().size() > kybMaxLineSize)
+                    LineTooLong();
+                total += copies.back().size();
+            }
+        }
+        char* p = total > 0 ? bytes_.AllocatePacked(total) : gNoBytes;
+        lines_.Reserve(static_cast<std::size_t>(GetCount()) + static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            const std::string_view s =
+                list != nullptr ? list->LineText(i) : std::string_view(copies[static_cast<std::size_t>(i)]);
+            if (!s.empty())
+                std::memcpy(p, s.data(), s.size());
+            AppendLine(
+                TybLineRec{p, static_cast<std::uint32_t>(s.size()), static_cast<std::uint32_t>(s.size()), nullptr});
+            p += s.size();
+        }
     }
     if (OnRescanAll)
         OnRescanAll(this);
@@ -125,7 +211,8 @@ void TybEditList::Clear()
     Update update(*this);
     if (OnCleared)
         OnCleared(this);
-    items_.clear();
+    lines_.Clear();
+    bytes_.Clear();
     if (bulkUpdateCount_ == 0)
         Add(std::string());
 }
@@ -134,10 +221,12 @@ void TybEditList::Delete(int Index)
 {
     CheckIndex(Index);
     Update update(*this);
-    if (Index == 0 && items_.size() == 1)
-        items_[0].S.clear();
-    else
-        items_.erase(items_.begin() + Index);
+    if (Index == 0 && GetCount() == 1) {
+        lines_[0].Size = 0;
+    } else {
+        FreeLine(lines_[Index]);
+        lines_.Erase(Index, 1);
+    }
     if (OnDeleted)
         OnDeleted(Index);
 }
@@ -147,7 +236,13 @@ void TybEditList::Insert(int Index, const std::string& S)
     if (Index < 0 || Index > GetCount())
         Error(kIndexError, Index);
     Update update(*this);
-    items_.insert(items_.begin() + Index, Item{S, nullptr});
+    const TybLineRec line = NewLine(S);
+    try {
+        *lines_.Open(Index, 1) = line;
+    } catch (...) {
+        FreeLine(line);
+        throw;
+    }
     if (OnInserted)
         OnInserted(Index);
 }
@@ -159,13 +254,24 @@ void TybEditList::InsertLines(int Index, std::vector<std::string>&& NewLines)
     if (NewLines.empty())
         return;
     Update update(*this);
-    std::vector<Item> block;
-    block.reserve(NewLines.size());
-    for (auto& s : NewLines)
-        block.push_back(Item{std::move(s), nullptr});
-    items_.insert(items_.begin() + Index, std::make_move_iterator(block.begin()), std::make_move_iterator(block.end()));
+    // Packed in one piece, like a text read from a file.
+    std::size_t total = 0;
+    for (const auto& s : NewLines) {
+        if (s.size() > kybMaxLineSize)
+            LineTooLong();
+        total += s.size();
+    }
+    const int n = static_cast<int>(NewLines.size());
+    char* p = total > 0 ? bytes_.AllocatePacked(total) : gNoBytes;
+    TybLineRec* line = lines_.Open(Index, n);
+    for (const auto& s : NewLines) {
+        if (!s.empty())
+            std::memcpy(p, s.data(), s.size());
+        *line++ = TybLineRec{p, static_cast<std::uint32_t>(s.size()), static_cast<std::uint32_t>(s.size()), nullptr};
+        p += s.size();
+    }
     if (OnInserted)
-        for (int i = 0; i < static_cast<int>(block.size()); ++i)
+        for (int i = 0; i < n; ++i)
             OnInserted(Index + i);
 }
 
@@ -177,10 +283,14 @@ void TybEditList::DeleteLines(int Index, int Count)
     CheckIndex(Index + Count - 1);
     Update update(*this);
     if (Count == GetCount()) {
-        items_.erase(items_.begin() + 1, items_.end());
-        items_[0].S.clear();
+        for (int i = 1; i < Count; ++i)
+            FreeLine(lines_[i]);
+        lines_.Erase(1, Count - 1);
+        lines_[0].Size = 0;
     } else {
-        items_.erase(items_.begin() + Index, items_.begin() + Index + Count);
+        for (int i = Index; i < Index + Count; ++i)
+            FreeLine(lines_[i]);
+        lines_.Erase(Index, Count);
     }
     if (OnDeleted)
         OnDeleted(Index);
@@ -190,20 +300,33 @@ void TybEditList::Put(int Index, const std::string& S)
 {
     CheckIndex(Index);
     Update update(*this);
-    items_[static_cast<std::size_t>(Index)].S = S;
+    TybLineRec& line = lines_[Index];
+    // A line keeps its room while the text fits; a room far larger than the text is given back.
+    if (S.size() <= line.Room && (line.Room <= 256 || S.size() >= line.Room / 4)) {
+        if (!S.empty())
+            std::memcpy(line.Data, S.data(), S.size());
+        line.Size = static_cast<std::uint32_t>(S.size());
+    } else {
+        TybLineRec fresh = NewLine(S);
+        FreeLine(line);
+        fresh.Object = line.Object;
+        line = fresh;
+    }
     if (OnPut)
         OnPut(Index);
 }
 
 std::string TybEditList::GetTextStr() const
 {
+    const int n = GetCount();
     std::size_t size = 0;
-    for (const auto& item : items_)
-        size += item.S.size() + 2;
+    for (int i = 0; i < n; ++i)
+        size += lines_[i].Size + 2;
     std::string text;
     text.reserve(size);
-    for (const auto& item : items_) {
-        text += item.S;
+    for (int i = 0; i < n; ++i) {
+        const TybLineRec& line = lines_[i];
+        text.append(line.Data, line.Size);
         text += "\r\n";
     }
     return text;
@@ -214,8 +337,10 @@ void TybEditList::SaveToStream(TStream& Stream) const
     constexpr std::size_t kBlock = 1 << 20;
     std::string block;
     block.reserve(kBlock + 4096);
-    for (const auto& item : items_) {
-        block += item.S;
+    const int n = GetCount();
+    for (int i = 0; i < n; ++i) {
+        const TybLineRec& line = lines_[i];
+        block.append(line.Data, line.Size);
         block += "\r\n";
         if (block.size() >= kBlock) {
             Stream.WriteBuffer(block.data(), static_cast<int64_t>(block.size()));
@@ -232,7 +357,16 @@ void TybEditList::SetTextStr(std::string_view Value)
     BeginBulkUpdate();
     try {
         Update update(*this);
-        AssignText(Value);
+        // The text is copied before the old lines go: Value may be one of them.
+        core::TPageBlock block;
+        TybLineRecords fresh;
+        if (!Value.empty()) {
+            block = core::TPageBlock(Value.size());
+            std::memcpy(block.Data(), Value.data(), Value.size());
+            LineCutter cutter(block.Data(), fresh);
+            cutter.Feed(Value.size(), true);
+        }
+        TakeText(std::move(block), fresh);
     } catch (...) {
         EndBulkUpdate();
         throw;
@@ -240,94 +374,25 @@ void TybEditList::SetTextStr(std::string_view Value)
     EndBulkUpdate();
 }
 
-void TybEditList::AssignText(std::string_view Value)
+void TybEditList::TakeText(core::TPageBlock&& Block, TybLineRecords& Fresh)
 {
+    Update update(*this);
     Clear();
-    // Count the lines first so the store grows once.
-    const char* p = Value.data();
-    const char* const end = p + Value.size();
-    std::size_t lines = 0;
-    for (const char* q = p; q < end; ++lines) {
-        q = FindLineBreak(q, end);
-        if (q < end && *q == '\r')
-            ++q;
-        if (q < end && *q == '\n')
-            ++q;
-    }
-    items_.reserve(items_.size() + lines + 1);
-    while (p < end) {
-        const char* q = FindLineBreak(p, end);
-        AppendLine(std::string(p, q));
-        if (OnAdded)
-            OnAdded(this);
-        if (q < end && *q == '\r')
-            ++q;
-        if (q < end && *q == '\n')
-            ++q;
-        p = q;
+    bytes_.Adopt(std::move(Block));
+    if (!OnAdded && GetCount() == 0) {
+        lines_.Swap(Fresh);
+    } else {
+        const int n = Fresh.Count();
+        lines_.Reserve(static_cast<std::size_t>(GetCount()) + static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            AppendLine(Fresh[i]);
+            if (OnAdded)
+                OnAdded(this);
+        }
     }
     if (OnTextSet)
         OnTextSet(this);
 }
-
-namespace {
-
-// Splits a byte stream into lines chunk by chunk (CR LF, lone CR, lone LF; NUL bytes kept), so that a
-// large file is never held twice in memory. A CR at the end of a chunk waits for the next one to see
-// whether an LF follows.
-template <class Item>
-class LineSplitter {
-public:
-    explicit LineSplitter(std::vector<Item>& out) : out_(out) {}
-
-    void Feed(const char* p, const char* end)
-    {
-        if (pendingCr_ && p < end) {
-            pendingCr_ = false;
-            if (*p == '\n')
-                ++p;
-        }
-        while (p < end) {
-            const char* q = FindLineBreak(p, end);
-            if (q == end) {
-                partial_.append(p, q);
-                return;
-            }
-            if (partial_.empty()) {
-                out_.push_back(Item{std::string(p, q), nullptr});
-            } else {
-                partial_.append(p, q);
-                out_.push_back(Item{std::move(partial_), nullptr});
-                partial_.clear();
-            }
-            if (*q == '\r') {
-                ++q;
-                if (q == end)
-                    pendingCr_ = true;
-                else if (*q == '\n')
-                    ++q;
-            } else {
-                ++q;
-            }
-            p = q;
-        }
-    }
-
-    // The last line, when the text does not end with a line break.
-    void Finish()
-    {
-        if (!partial_.empty())
-            out_.push_back(Item{std::move(partial_), nullptr});
-        partial_.clear();
-    }
-
-private:
-    std::vector<Item>& out_;
-    std::string partial_;
-    bool pendingCr_ = false;
-};
-
-} // namespace
 
 void TybEditList::LoadFromStream(TStream& Stream)
 {
@@ -340,38 +405,25 @@ void TybEditList::LoadFromStream(TStream& Stream)
         OnAdded = nullptr;
     }
     try {
-        // Read everything first: a failing stream leaves the old text in place.
+        // Read everything first: a failing stream leaves the old text in place. The bytes go straight
+        // into the block the lines will live in, and are cut into lines as they arrive.
         const int64_t size = std::max<int64_t>(Stream.Size() - Stream.Position(), 0);
-        std::vector<Item> fresh;
-        fresh.reserve(static_cast<std::size_t>(size / 40 + 16));
-        LineSplitter<Item> splitter(fresh);
-        constexpr int64_t kChunk = 1 << 20;
-        std::vector<char> buffer(static_cast<std::size_t>(std::min(size, kChunk)));
-        for (int64_t done = 0; done < size;) {
-            const int64_t n = std::min(size - done, kChunk);
-            Stream.ReadBuffer(buffer.data(), n);
-            splitter.Feed(buffer.data(), buffer.data() + n);
-            done += n;
-        }
-        splitter.Finish();
-
-        // The text assignment: Clear, then each line as by Add, then the text-set hook.
-        {
-            Update update(*this);
-            Clear();
-            if (!OnAdded && items_.empty()) {
-                items_.swap(fresh);
-            } else {
-                items_.reserve(items_.size() + fresh.size() + 1);
-                for (auto& line : fresh) {
-                    AppendLine(std::move(line.S));
-                    if (OnAdded)
-                        OnAdded(this);
-                }
+        core::TPageBlock block;
+        TybLineRecords fresh;
+        if (size > 0) {
+            block = core::TPageBlock(static_cast<std::size_t>(size));
+            fresh.Reserve(static_cast<std::size_t>(size / 32 + 16));
+            LineCutter cutter(block.Data(), fresh);
+            constexpr int64_t kChunk = 1 << 20;
+            for (int64_t done = 0; done < size;) {
+                const int64_t n = std::min(size - done, kChunk);
+                Stream.ReadBuffer(block.Data() + done, n);
+                done += n;
+                cutter.Feed(static_cast<std::size_t>(done), done == size);
             }
-            if (OnTextSet)
-                OnTextSet(this);
         }
+        // The text assignment: Clear, then each line as by Add, then the text-set hook.
+        TakeText(std::move(block), fresh);
         if (rescan)
             OnRescanAll(this);
     } catch (...) {
@@ -391,7 +443,7 @@ void TybEditList::EndBulkUpdate()
 {
     if (bulkUpdateCount_ < 1)
         return;
-    if (--bulkUpdateCount_ == 0 && items_.empty())
+    if (--bulkUpdateCount_ == 0 && GetCount() == 0)
         Add(std::string());
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "editor/ybHighlighter.h"
+#include "editor/ybLineStorage.h"
 #include "platform/core/StringList.h"
 
 #include <functional>
@@ -16,11 +17,14 @@ using TybIndexEvent = std::function<void(int Index)>;
 // Lines without their line breaks, each with an object slot (unsorted, duplicates allowed). Every changing
 // operation runs inside a BeginUpdate/EndUpdate pair, so OnChanging fires before the first change of an
 // outermost update and OnChange after its last. Outside a bulk update the store never holds fewer than
-// one line.
+// one line. The bytes of the lines live in large blocks the store allocates itself and the line records in
+// a gap buffer (editor/ybLineStorage.h); lines longer than 2 GB are refused with EListError.
 class TybEditList : public TStrings {
 public:
     TybEditList() = default;
     ~TybEditList() override = default;
+    TybEditList(const TybEditList&) = delete;
+    TybEditList& operator=(const TybEditList&) = delete;
 
     // Appends S, then OnAdded.
     int Add(const std::string& S) override;
@@ -58,7 +62,7 @@ public:
     TybRange LineRange(int Index) const;
     void SetLineRange(int Index, TybRange Value);
     // Reserves room for Lines lines.
-    void SetCapacity(int Lines) { items_.reserve(static_cast<std::size_t>(Lines < 0 ? 0 : Lines)); }
+    void SetCapacity(int Lines) { lines_.Reserve(static_cast<std::size_t>(Lines < 0 ? 0 : Lines)); }
 
     TNotifyEvent OnAdded;
     TNotifyEvent OnCleared;
@@ -73,7 +77,7 @@ public:
 
 protected:
     std::string Get(int Index) const override { return std::string(LineText(Index)); }
-    int GetCount() const override { return static_cast<int>(items_.size()); }
+    int GetCount() const override { return lines_.Count(); }
     // Replaces line Index (keeping its slot), then OnPut.
     void Put(int Index, const std::string& S) override;
     TObject* GetObject(int Index) const override;
@@ -85,10 +89,6 @@ protected:
     void SetUpdateState(bool Updating) override;
 
 private:
-    struct Item {
-        std::string S;
-        TObject* Object = nullptr;
-    };
     // Holds a nested update for the lifetime of one operation, also when it fails.
     class Update {
     public:
@@ -101,9 +101,14 @@ private:
         TybEditList& list_;
     };
     void CheckIndex(int Index) const;
-    void AppendLine(std::string&& S);
-    void AssignText(std::string_view Value);
+    // A record for S, its bytes in a room of their own (nil slot).
+    TybLineRec NewLine(std::string_view S);
+    void FreeLine(const TybLineRec& Line) noexcept { bytes_.Free(Line.Data, Line.Room); }
+    void AppendLine(const TybLineRec& Line) { *lines_.Open(lines_.Count(), 1) = Line; }
+    // The text assignment of a text already split: Clear, the lines one by one as by Add, OnTextSet.
+    void TakeText(core::TPageBlock&& Block, TybLineRecords& Fresh);
 
-    std::vector<Item> items_;
+    TybLineRecords lines_;
+    TybLineBytes bytes_;
     int bulkUpdateCount_ = 0;
 };

@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     TColor c = 0;
     ParseHtmlColor(text, mode & 1, c);
     (void)ConvertLength(text, mode & 1, 100, AutoMarker, 8, 16);
-    (void)ConvertFontSize(text, 12);
+    (void)ConvertFontSize(text, 12, 12);
     (void)TMapItem::ReadCoords(text);
     // The URL routines on the same text, as a base and as a reference.
     (void)BaseOfURL(text);

@@ -108,6 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     script::Program unfused = fused;
     for (auto& a : unfused.atoms)
         a.fused = script::Fused::None;
+    script::BuildSteps(unfused);
     TtavScript one, other;
     Configure(one);
     Configure(other);

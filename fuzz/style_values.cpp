@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     (void)ParseHtmlColor(a, true, c);
     (void)ParseHtmlColor(b, false, c);
     (void)ConvertLength(a, !b.empty(), 400, AutoMarker, 8, 16);
-    (void)ConvertFontSize(a, 12);
+    (void)ConvertFontSize(a, 12, 12);
     (void)UrlOfValue(a);
 
     TProperties p;

@@ -23,7 +23,6 @@ struct THtmlModule {
     int ColorBits = 24;             // display colour class: 4, 8 or 24
     std::vector<TColor> ThePalette; // the halftone palette ($00BBGGRR entries); empty unless ColorBits is 8
     int ScreenPPI = 96;             // screen pixels per inch, for unit conversion
-    double DefSize = 12;            // the document's default font size in points (set by the style list)
     int32_t NextLinkID = 10;        // link counter of TUrlTarget::Assign, grows for the life of the program
 };
 

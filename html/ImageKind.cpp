@@ -41,6 +41,49 @@ struct TChannel {
     }
 };
 
+// Run-length coded pixels (RLE8, or RLE4 with two pixels a byte) into the bottom-up rows of Image.
+// Runs and literal groups past a row's end are cut; a delta or end of line past the last row, the
+// end-of-picture code or the end of the data stops decoding; pixels never written stay index 0.
+void DecodeRunLength(const uint8_t* p, uint64_t size, bool fourBits, TDibImage& image)
+{
+    const int64_t width = image.Width, height = image.Height;
+    int64_t x = 0, row = 0; // row 0 is the bottom one
+    auto put = [&](uint8_t index) {
+        if (x < width && row < height)
+            image.Row(static_cast<int>(height - 1 - row))[x] = index;
+        ++x;
+    };
+    uint64_t at = 0;
+    while (at + 2 <= size && row < height) {
+        const uint8_t count = p[at], value = p[at + 1];
+        at += 2;
+        if (count > 0) { // a run of one index, or of two alternating ones
+            for (int i = 0; i < count; ++i)
+                put(fourBits ? ((i & 1) ? value & 15 : value >> 4) : value);
+            continue;
+        }
+        if (value == 0) { // end of line
+            x = 0;
+            ++row;
+        } else if (value == 1) { // end of picture
+            return;
+        } else if (value == 2) { // delta: right and up
+            if (at + 2 > size)
+                return;
+            x += p[at];
+            row += p[at + 1];
+            at += 2;
+        } else { // a literal group of Value pixels, padded to 16 bits
+            const uint64_t bytes = fourBits ? (value + 1u) / 2 : value;
+            if (bytes > size - at)
+                return;
+            for (int i = 0; i < value; ++i)
+                put(fourBits ? ((i & 1) ? p[at + i / 2] & 15 : p[at + i / 2] >> 4) : p[at + i]);
+            at += bytes + (bytes & 1);
+        }
+    }
+}
+
 } // namespace
 
 TImageType DetectImageKind(std::string_view buffer)
@@ -54,7 +97,8 @@ TImageType DetectImageKind(std::string_view buffer)
         return Bmp;
     if (p[0] == 0x89 && p[1] == 0x50 && p[2] == 0x4E && p[3] == 0x47)
         return Png;
-    if (p[0] == 0xFF && p[1] == 0xD8 && p[2] == 0xFF && p[3] == 0xE0)
+    // The start-of-image marker, whatever segment follows (JFIF, Exif, Adobe ...).
+    if (p[0] == 0xFF && p[1] == 0xD8 && p[2] == 0xFF)
         return Jpg;
     return NoImage;
 }
@@ -159,13 +203,16 @@ std::unique_ptr<TDibImage> DecodeBmp(std::string_view data)
     const bool packed = bitCount == 1 || bitCount == 4 || bitCount == 8;
     if (!packed && bitCount != 16 && bitCount != 24 && bitCount != 32)
         return nullptr;
-    if (compression != 0 && !(compression == 3 && (bitCount == 16 || bitCount == 32)))
+    const bool runLength = (compression == 1 && bitCount == 8) || (compression == 2 && bitCount == 4);
+    if (runLength && topDown)
+        return nullptr; // run-length pictures are stored bottom-up only
+    if (compression != 0 && !runLength && !(compression == 3 && (bitCount == 16 || bitCount == 32)))
         return nullptr;
     if (compression == 0 && bitCount == 32)
         masks[0] = 0xFF0000, masks[1] = 0xFF00, masks[2] = 0xFF;
 
     const uint64_t stride = static_cast<uint64_t>(TDibImage::BytesPerScanline(int64_t{bitCount} * width));
-    if (bitsOffset > size || stride * static_cast<uint64_t>(height) > size - bitsOffset)
+    if (bitsOffset > size || (!runLength && stride * static_cast<uint64_t>(height) > size - bitsOffset))
         return nullptr; // truncated
 
     auto image = std::make_unique<TDibImage>();
@@ -182,6 +229,12 @@ std::unique_ptr<TDibImage> DecodeBmp(std::string_view data)
             const uint8_t* e = p + paletteAt + i * entrySize;
             image->Palette[i] = {e[2], e[1], e[0]};
         }
+    }
+    if (runLength) {
+        const uint64_t dataSize = Le32(p + 34); // 0: up to the end of the file
+        const uint64_t available = size - bitsOffset;
+        DecodeRunLength(p + bitsOffset, dataSize && dataSize < available ? dataSize : available, bitCount == 4, *image);
+        return image;
     }
     const TChannel red(masks[0]), green(masks[1]), blue(masks[2]);
     for (int64_t y = 0; y < height; ++y) {

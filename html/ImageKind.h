@@ -12,8 +12,8 @@
 // Kinds of picture by their first bytes.
 enum TImageType : uint8_t { NoImage = 0, Bmp = 1, Gif = 2, Gif89 = 3, Png = 4, Jpg = 5 };
 
-// From the first bytes of Buffer; fewer than 5 bytes give NoImage. Only JPEG files whose fourth byte
-// is 0xE0 (JFIF) are recognised.
+// From the first bytes of Buffer; fewer than 5 bytes give NoImage. JPEG files are recognised by their
+// start-of-image marker, whichever segment follows it (JFIF, Exif, Adobe).
 TImageType DetectImageKind(std::string_view buffer);
 
 // The transparent colour ($00BBGGRR) of a GIF89a whose graphic control extension directly follows
@@ -25,6 +25,7 @@ bool GetGIFTransparentColor(std::string_view data, TColor& color);
 // for other colour types and for a transparency chunk that does not fit the palette.
 bool GetPNGTransparentColor(std::string_view data, TColor& color);
 
-// A BMP file's picture: 24-bit, or 8-bit with its palette for files of 8 bits or fewer. nil for
-// corrupt, unsupported (compressed) or truncated files and for pictures over kMaxImagePixels.
+// A BMP file's picture: 24-bit, or 8-bit with its palette for files of 8 bits or fewer (run-length
+// coded RLE8 and RLE4 files included). nil for corrupt, unsupported or truncated files and for pictures
+// over kMaxImagePixels; a run-length picture whose codes end early keeps index 0 where nothing came.
 std::unique_ptr<TDibImage> DecodeBmp(std::string_view data);

@@ -78,6 +78,7 @@ void TStyleList::Clear()
 TProperties* TStyleList::AddObject(std::string_view Key, std::unique_ptr<TProperties> Props)
 {
     Props->PropTag = Key;
+    Props->Context = &Context;
     TRule rule{std::move(Props), SplitSelector(Key)};
     auto it = FRules.emplace(std::string(Key), std::move(rule));
     return it->second.Props.get();
@@ -135,7 +136,7 @@ void TStyleList::Initialize(std::string_view FontName, std::string_view PreFontN
                             TColor LinkColor, TColor FontColor, double FontSize)
 {
     Clear();
-    HtmlModule().DefSize = FontSize;
+    Context.DefSize = FontSize;
 
     auto add = [this](std::string_view key) { return AddObject(key, std::make_unique<TProperties>()); };
     auto plainText = [](TProperties* p) {
@@ -288,7 +289,8 @@ void TProperties::ApplyStyleRules(TStyleList& Styles, std::string_view Tag, std:
                                   std::span<const TProperties* const> Ancestors)
 {
     const TPropValue& size = Props[piFontSize];
-    const double base = size.IsReal() && size.AsReal() > 0 ? size.AsReal() : HtmlModule().DefSize;
+    Context = &Styles.Context;
+    const double base = size.IsReal() && size.AsReal() > 0 ? size.AsReal() : Context->DefSize;
 
     const TStyleList::TRules& rules = Styles.Rules();
     auto applyKey = [&](const std::string& key) {
@@ -367,7 +369,7 @@ void TProperties::ApplyStyleRules(TStyleList& Styles, std::string_view Tag, std:
 
     const TPropValue& newSize = Props[piFontSize];
     if (newSize.IsText())
-        Props[piFontSize] = ConvertFontSize(newSize.AsText(), base);
+        Props[piFontSize] = ConvertFontSize(newSize.AsText(), base, Context->DefSize);
 
     PropTag = tag;
     PropClass = cls;

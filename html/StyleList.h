@@ -43,7 +43,7 @@ public:
     void SetRuleProperty(std::string_view Key, std::string_view Name, std::string_view Value);
     // A new rule under Key holding a copy of Props' 51 properties.
     void AddCopy(std::string_view Key, const TProperties& Props);
-    // Clears the list and builds the default style sheet; sets the module's default font size.
+    // Clears the list and builds the default style sheet; sets the list's default font size.
     void Initialize(std::string_view FontName, std::string_view PreFontName, int MarginWidth, int MarginHeight,
                     uint8_t Charset, bool UnderlineLinks, TColor OverColor, TColor VisitedColor, TColor LinkColor,
                     TColor FontColor, double FontSize);
@@ -53,6 +53,9 @@ public:
     int Count() const noexcept { return static_cast<int>(FRules.size()); }
     const TRules& Rules() const noexcept { return FRules; }
 
+    // This document's default font size and font resolver, shared by its rules and the properties
+    // cascaded through it. The list must outlive them.
+    TStyleContext Context;
     bool LinkSet = false, VisitedSet = false, HoverSet = false;
     int32_t Seq = 10;
     TProperties* DefaultProp = nullptr;

@@ -296,7 +296,7 @@ public:
 };
 
 DefaultFontResolver theDefaultResolver;
-TFontResolver* theResolver = &theDefaultResolver;
+const TStyleContext theDefaultContext;
 
 bool IsText(const TPropValue& V, std::string_view S) { return V.IsText() && V.AsText() == S; }
 
@@ -310,8 +310,8 @@ const std::string& TPropValue::AsText() const noexcept
     return IsText() ? std::get<3>(FValue) : empty;
 }
 
-TFontResolver& FontResolver() noexcept { return *theResolver; }
-void SetFontResolver(TFontResolver* Resolver) noexcept { theResolver = Resolver ? Resolver : &theDefaultResolver; }
+TFontResolver& TStyleContext::Resolver() const noexcept { return Fonts ? *Fonts : theDefaultResolver; }
+const TStyleContext& DefaultStyleContext() noexcept { return theDefaultContext; }
 
 std::span<const TNamedColor> NamedColors() noexcept { return kColors; }
 
@@ -416,11 +416,11 @@ int ConvertLength(std::string_view Text, bool Relative, int Base, int Default, i
     return RoundToInt(v);
 }
 
-double ConvertFontSize(std::string_view Text, double Base)
+double ConvertFontSize(std::string_view Text, double Base, double DefSize)
 {
     const NumberAndUnit nu = SplitNumber(Text);
     const double n = nu.N;
-    const double def = HtmlModule().DefSize;
+    const double def = DefSize;
     const std::string_view u = nu.Unit;
     if (u == "in")
         return 72 * n;
@@ -490,8 +490,9 @@ void TProperties::InheritFrom(const TProperties& Parent)
         Props[i] = IntNull;
     RunBackground = Parent.RunBackground;
     Charset = Parent.Charset;
+    Context = Parent.Context;
     // A zero height would make later divisions by the em size fail: at least one pixel.
-    EmSize = std::max(1, FontResolver().EmHeight(GetFont()));
+    EmSize = std::max(1, Context->Resolver().EmHeight(GetFont()));
     ExSize = EmSize / 2;
 }
 
@@ -508,6 +509,7 @@ void TProperties::CopyDefaults(const TProperties& Other)
 {
     CopyProperties(Other);
     Charset = Other.Charset;
+    Context = Other.Context;
     PropTag = "default";
 }
 
@@ -792,7 +794,7 @@ TFontInfo TProperties::GetFont() const
     else if (deco == "line-through")
         f.StrikeOut = true;
     const TPropValue& size = Props[piFontSize];
-    const double points = size.IsInt() || size.IsReal() ? size.AsReal() : HtmlModule().DefSize;
+    const double points = size.IsInt() || size.IsReal() ? size.AsReal() : Context->DefSize;
     // Sizes the platform cannot draw are kept within 1 .. MaxFontPoints.
     f.Size = std::clamp(RoundToInt(points), 1, MaxFontPoints);
     f.Charset = Charset;
@@ -814,7 +816,7 @@ TFontInfo TProperties::GetFont() const
         else if (SameText(item, "cursive"))
             item = "Lucida Handwriting";
         f.Name = item;
-        std::string face = FontResolver().SelectedFace(f);
+        std::string face = Context->Resolver().SelectedFace(f);
         if (face.size() > 32)
             face.resize(32);
         if (SameText(face, item))

@@ -147,10 +147,17 @@ public:
     virtual int EmHeight(const TFontInfo& Font) = 0;
 };
 
-// The resolver in use (a built-in one that accepts every face and uses size x PPI / 72 when none
-// was set). The pointer is not owned; nullptr restores the built-in one.
-TFontResolver& FontResolver() noexcept;
-void SetFontResolver(TFontResolver* Resolver) noexcept;
+// The style facts of one document: its default font size and the font resolver of the viewer that
+// shows it. Each style list holds its own, so documents in one program (a preview and a help viewer)
+// never change each other's; nothing here is process-wide.
+struct TStyleContext {
+    double DefSize = 12;            // the document's default font size in points (TStyleList::Initialize)
+    TFontResolver* Fonts = nullptr; // not owned; nullptr: the built-in resolver, which accepts every face
+                                    // and gives size x PPI / 72
+    TFontResolver& Resolver() const noexcept;
+};
+// The context of properties that belong to no style list: 12 points and the built-in resolver.
+const TStyleContext& DefaultStyleContext() noexcept;
 
 // Colours: Text trimmed and lower-cased; names, "#rgb"/"#rrggbb" (hexadecimal without '#' only when
 // NeedHash is false) and rgb(r, g, b) with integers or percentages. False for text that is no colour.
@@ -164,7 +171,8 @@ std::span<const TNamedColor> NamedColors() noexcept;
 
 // Units.
 int ConvertLength(std::string_view Text, bool Relative, int Base, int Default, int ExSize, int EmSize);
-double ConvertFontSize(std::string_view Text, double Base);
+// A font size in points; Base is the inherited size and DefSize the document's default size.
+double ConvertFontSize(std::string_view Text, double Base, double DefSize);
 // The address inside a url() value: after the first four characters up to ')', quotes removed.
 std::string UrlOfValue(std::string_view Value);
 
@@ -217,6 +225,9 @@ public:
     void MergeRuleProperties(const TProperties& Rule, std::string_view Pseudo);
 
     std::string PropTag, PropClass, PropID, PropPseudo;
+    // The document's style facts (not owned): taken from the parent by InheritFrom and CopyDefaults,
+    // and from the style list by its rules and by ApplyStyleRules.
+    const TStyleContext* Context = &DefaultStyleContext();
     TColor RunBackground = NoColor;
     uint8_t Charset = 0;
     int EmSize = 0, ExSize = 0;

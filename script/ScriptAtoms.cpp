@@ -214,10 +214,100 @@ void FuseAtoms(Program& program)
                  IsComparison(atoms[i + 2].op) && IsBranch(atoms[i + 3].op))
             a.fused = Fused::GetConstCompareBranch;
     }
+    BuildSteps(program);
+}
+
+void BuildSteps(Program& program)
+{
+    const auto& atoms = program.atoms;
+    auto& steps = program.steps;
+    steps.assign(atoms.size() + 1, Step{});
+    for (size_t i = 0; i < atoms.size(); ++i) {
+        const TAtom& a = atoms[i];
+        Step& st = steps[i];
+        st.code = StepCode::Library;
+        st.arg = static_cast<std::int32_t>(i);
+        switch (a.fused) {
+        case Fused::CompareBranch:
+            st.code = StepCode::CompareBranch;
+            st.compare = static_cast<std::uint8_t>(a.op);
+            continue;
+        case Fused::GetConstCompareBranch:
+            st.code = StepCode::GetConstCompareBranch;
+            st.compare = static_cast<std::uint8_t>(atoms[i + 2].op);
+            st.arg = atoms[i + 1].value.IntValue();
+            st.aux = a.slot;
+            continue;
+        case Fused::None: break;
+        }
+        switch (a.op) {
+        case Op::Push:
+            if (a.value.VarType() == varInteger) {
+                st.code = StepCode::PushInt;
+                st.arg = a.value.IntValue();
+            } else {
+                st.code = StepCode::PushValue;
+            }
+            break;
+        case Op::True:
+        case Op::False:
+            st.code = StepCode::PushBoolean;
+            st.arg = a.op == Op::True;
+            break;
+        case Op::Dup: st.code = StepCode::Dup; break;
+        case Op::Drop: st.code = StepCode::Drop; break;
+        case Op::Swap: st.code = StepCode::Swap; break;
+        case Op::If:
+        case Op::Until:
+            st.code = StepCode::Branch;
+            st.arg = a.jump;
+            break;
+        case Op::Else:
+        case Op::Define:
+            st.code = StepCode::Jump;
+            st.arg = a.jump;
+            break;
+        case Op::Endif:
+        case Op::Repeat: st.code = StepCode::Nop; break;
+        case Op::Return: st.code = StepCode::Return; break;
+        case Op::Call:
+            st.code = StepCode::Call;
+            st.arg = a.jump;
+            break;
+        case Op::Add: st.code = StepCode::Add; break;
+        case Op::Sub: st.code = StepCode::Sub; break;
+        case Op::Mul: st.code = StepCode::Mul; break;
+        case Op::Eq:
+        case Op::Ne:
+        case Op::Lt:
+        case Op::Le:
+        case Op::Gt:
+        case Op::Ge:
+            st.code = static_cast<StepCode>(static_cast<int>(StepCode::Eq) + static_cast<int>(a.op) -
+                                            static_cast<int>(Op::Eq));
+            st.compare = static_cast<std::uint8_t>(a.op);
+            break;
+        case Op::Not: st.code = StepCode::Not; break;
+        case Op::InternalVar:
+            if (a.slot < 0)
+                break;
+            st.aux = a.slot;
+            switch (a.varMethod) {
+            case VarMethod::Get: st.code = StepCode::VarGet; break;
+            case VarMethod::Set: st.code = StepCode::VarSet; break;
+            case VarMethod::Inc: st.code = StepCode::VarInc; break;
+            case VarMethod::Dec: st.code = StepCode::VarDec; break;
+            default: break;
+            }
+            break;
+        default: break;
+        }
+    }
 }
 
 void Program::Clear()
 {
+    steps.clear();
     atoms.clear();
     procedures.clear();
     variableNames.clear();

@@ -207,18 +207,63 @@ struct TAtom {
 
 using TAtomList = std::vector<TAtom>;
 
+// The form the interpreter runs: one compact step per atom (same index), plus an End step after the last.
+// Common atoms have codes of their own with their operand in arg; every other atom is a Library step
+// that runs the atom's word.
+enum class StepCode : std::uint8_t {
+    End,
+    Library,     // arg: atom index
+    PushInt,     // arg: the integer
+    PushValue,   // arg: atom index of the literal
+    PushBoolean, // arg: 0 or 1
+    Dup,
+    Drop,
+    Swap,
+    Branch, // "if", "until": pops; arg: where to continue when false
+    Jump,   // "else", a definition: arg: where to continue
+    Nop,    // "endif", "repeat"
+    Return,
+    Call, // arg: body start
+    Add,
+    Sub,
+    Mul,
+    Eq, // the comparisons in Op's order
+    Ne,
+    Lt,
+    Le,
+    Gt,
+    Ge,
+    Not,
+    VarGet, // aux: slot
+    VarSet,
+    VarInc,
+    VarDec,
+    CompareBranch,         // Fused::CompareBranch; aux: the comparison's Op
+    GetConstCompareBranch, // Fused::GetConstCompareBranch; aux: slot
+};
+
+struct Step {
+    StepCode code = StepCode::End;
+    std::uint8_t compare = 0; // Op of a fused comparison
+    std::int32_t arg = 0;
+    std::int32_t aux = 0;
+};
+
 // A compiled script: the atoms, the procedure list and the distinct internal variable names (each
 // name's slot is its index here; names are kept as first written).
 struct Program {
     TAtomList atoms;
     std::vector<std::pair<std::string, std::int32_t>> procedures; // name, body start (first wins)
     std::vector<std::string> variableNames;
+    std::vector<Step> steps; // made from the atoms by BuildSteps
 
     void Clear();
 };
 
-// Marks the fused runs of a finished program and sets each atom's jump.
+// Marks the fused runs of a finished program, sets each atom's jump and builds the steps.
 void FuseAtoms(Program& program);
+// Builds the steps from the atoms as they are (their jumps and fused marks).
+void BuildSteps(Program& program);
 
 // A value as the listing shows it: "null", "unassigned", "int 3", "real 2.5", "date 36526", "true",
 // "'text'".

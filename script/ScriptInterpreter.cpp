@@ -1,5 +1,8 @@
 // The execute loop: runs atoms from the program counter, with the control words, calls and the common
 // integer cases inline, and every other word through its library.
+#include <cmath>
+#include <iterator>
+
 #include "platform/core/Variant.h"
 #include "script/ScriptRuntime.h"
 #include "script/ScriptWords.h"
@@ -22,12 +25,20 @@ inline void Release(Variant& v) noexcept
 }
 
 // to = from; a large text is copied in timed pieces.
-inline void CopyInto(const ScriptState& s, Variant& to, const Variant& from)
+[[gnu::noinline]] void CopyText(const ScriptState& s, Variant& to, const Variant& from)
 {
-    if (from.VarType() == varString && from.StringRef().size() > kTimedPiece)
+    if (from.StringRef().size() > kTimedPiece)
         to = CopyTimed(s, std::string_view(from.StringRef()));
     else
         to = from;
+}
+
+[[gnu::always_inline]] inline void CopyInto(const ScriptState& s, Variant& to, const Variant& from)
+{
+    if (from.VarType() == varString) [[unlikely]]
+        CopyText(s, to, from);
+    else
+        to.AssignScalar(from);
 }
 
 inline bool BothIntegers(const Variant& a, const Variant& b) noexcept
@@ -175,183 +186,371 @@ void LibraryWord(ScriptState& s, const TAtom& a)
     }
 }
 
+// x op y for two integer-like operands by the comparison rule.
+inline bool CompareNumbers(Op op, const Variant& a, const Variant& b, bool& result) noexcept
+{
+    const TVarType ta = a.VarType(), tb = b.VarType();
+    const bool intA = ta == varInteger || ta == varBoolean, intB = tb == varInteger || tb == varBoolean;
+    int c = 0;
+    if (intA && intB) {
+        const int x = a.IntValue(), y = b.IntValue();
+        c = (x > y) - (x < y);
+    } else if ((intA || ta == varDouble) && (intB || tb == varDouble)) {
+        const double x = intA ? a.IntValue() : a.RealValue(), y = intB ? b.IntValue() : b.RealValue();
+        c = (x > y) - (x < y);
+    } else {
+        return false;
+    }
+    result = Compared(op, c);
+    return true;
+}
+
+// a op b for Add, Sub, Mul when both are integers or doubles and the general rule gives the same: an
+// integer result within 32 bits, else a finite real. False leaves the case to the general rule.
+inline bool NumberArithmetic(Op op, Variant& a, const Variant& b) noexcept
+{
+    const TVarType ta = a.VarType(), tb = b.VarType();
+    if (ta == varInteger && tb == varInteger) {
+        int r = 0;
+        if (IntegerArithmetic(op, a.IntValue(), b.IntValue(), r)) {
+            a.SetInteger(r);
+            return true;
+        }
+        const std::int64_t x = a.IntValue(), y = b.IntValue();
+        a.SetDouble(static_cast<double>(op == Op::Add ? x + y : op == Op::Sub ? x - y : x * y));
+        return true;
+    }
+    if ((ta != varInteger && ta != varDouble) || (tb != varInteger && tb != varDouble))
+        return false;
+    const double x = ta == varInteger ? a.IntValue() : a.RealValue();
+    const double y = tb == varInteger ? b.IntValue() : b.RealValue();
+    const double r = op == Op::Add ? x + y : op == Op::Sub ? x - y : x * y;
+    if (!std::isfinite(r))
+        return false; // the general rule raises the overflow
+    a.SetDouble(r);
+    return true;
+}
+
 } // namespace
 
 void Interpret(ScriptState& s, const Program& program, std::chrono::steady_clock::time_point deadline,
                int timeOutSeconds)
 {
     const auto count = static_cast<std::int32_t>(program.atoms.size());
+    if (program.steps.size() != program.atoms.size() + 1)
+        throw EtavScriptError("the program has not been prepared to run");
     const TAtom* const atoms = program.atoms.data();
+    const Step* const steps = program.steps.data();
     Variant* const stack = s.stack_.data();
     std::int32_t* const rstack = s.rstack_.data();
     // The stack pointers live in locals while the loop runs and go back to the state around every
     // library word (which may push, pop and call host events) and when the run ends or fails.
     int sp = s.sp_;
     int rsp = s.rsp_;
-    const TAtom* const end = atoms + count;
-    const TAtom* ip = atoms; // the next atom
-    // The watch thread raises the flag when the time is up; it is tested before every atom.
+    const Step* ip = steps; // the step running
+    int ranStep = 1;        // 1 when a failure comes from the step at ip, 0 when it was not run
+    // The program's variables by slot; a word may add variables, so it is taken again after each.
+    const std::unique_ptr<TVariantObject>* slots = s.variables.Slots();
+    // The watch thread raises the flag when the time is up; it is tested before every step.
     RunDeadline deadlineWatch(s.expired_, deadline, timeOutSeconds);
     const std::atomic<int>& expired = s.expired_;
-// Written out at each use (not a lambda) so that the stack pointers stay in registers.
-#define RUN_LIBRARY_WORD(word)                        \
-    do {                                              \
-        s.sp_ = sp;                                   \
-        s.rsp_ = rsp;                                 \
-        s.pc = static_cast<std::int32_t>(ip - atoms); \
-        s.atom = &(word);                             \
-        sp = kInWord;                                 \
-        LibraryWord(s, word);                         \
-        sp = s.sp_;                                   \
-        rsp = s.rsp_;                                 \
+
+    // ORDER STEPCODE: one label per StepCode.
+    static const void* const kLabels[] = {
+        &&L_End,
+        &&L_Library,
+        &&L_PushInt,
+        &&L_PushValue,
+        &&L_PushBoolean,
+        &&L_Dup,
+        &&L_Drop,
+        &&L_Swap,
+        &&L_Branch,
+        &&L_Jump,
+        &&L_Nop,
+        &&L_Return,
+        &&L_Call,
+        &&L_Add,
+        &&L_Sub,
+        &&L_Mul,
+        &&L_Compare,
+        &&L_Compare,
+        &&L_Compare,
+        &&L_Compare,
+        &&L_Compare,
+        &&L_Compare,
+        &&L_Not,
+        &&L_VarGet,
+        &&L_VarSet,
+        &&L_VarInc,
+        &&L_VarDec,
+        &&L_CompareBranch,
+        &&L_GetConstCompareBranch,
+    };
+    static_assert(std::size(kLabels) == static_cast<size_t>(StepCode::GetConstCompareBranch) + 1);
+
+// Each step ends by going straight to the next step's code. The time is tested wherever the run can
+// go back or on (jumps, calls, returns, words of the libraries): a run without any of them passes each
+// step at most once, and each of those steps takes a bounded time.
+#define DISPATCH() goto* kLabels[static_cast<size_t>(ip->code)]
+#define CHECKED_DISPATCH()                                                    \
+    do {                                                                      \
+        if (expired.load(std::memory_order_relaxed) != kRunning) [[unlikely]] \
+            goto L_TimedOut;                                                  \
+        DISPATCH();                                                           \
     } while (false)
+#define NEXT()      \
+    do {            \
+        ++ip;       \
+        DISPATCH(); \
+    } while (false)
+#define JUMP_TO(index)        \
+    do {                      \
+        ip = steps + (index); \
+        CHECKED_DISPATCH();   \
+    } while (false)
+// The atom of the running step, run by its library with the state's own stack pointers.
+#define RUN_LIBRARY_WORD()                                             \
+    do {                                                               \
+        const TAtom& word = atoms[ip - steps];                         \
+        s.sp_ = sp;                                                    \
+        s.rsp_ = rsp;                                                  \
+        s.pc = static_cast<std::int32_t>(ip - steps) + 1;              \
+        s.atom = &word;                                                \
+        sp = kInWord;                                                  \
+        LibraryWord(s, word);                                          \
+        sp = s.sp_;                                                    \
+        rsp = s.rsp_;                                                  \
+        ip = s.pc >= 0 && s.pc < count ? steps + s.pc : steps + count; \
+        slots = s.variables.Slots();                                   \
+    } while (false)
+
     try {
-        while (ip < end) {
-            if (expired.load(std::memory_order_relaxed) != kRunning) [[unlikely]]
-                s.RaiseTimeOut();
-            const TAtom& a = *ip++;
-            if (a.fused != Fused::None) {
-                // The run's atoms in one step, when the values are the plain integer case; the stack
-                // ends as the atoms one by one would leave it.
-                if (a.fused == Fused::CompareBranch) {
-                    if (sp >= 2 && BothIntegers(stack[sp - 2], stack[sp - 1])) {
-                        const int x = stack[sp - 2].AsInteger(), y = stack[sp - 1].AsInteger();
-                        sp -= 2;
-                        ip = Compared(a.op, (x > y) - (x < y)) ? ip + 1 : atoms + ip->jump;
-                        continue;
-                    }
-                } else {
-                    const TVariantObject* v = s.variables.Find(a.slot);
-                    if (v != nullptr && v->Ref(0).VarType() == varInteger && sp + 2 <= kStackSize) {
-                        const int x = v->Ref(0).AsInteger(), y = ip->value.AsInteger();
-                        ip = Compared(ip[1].op, (x > y) - (x < y)) ? ip + 3 : atoms + ip[2].jump;
-                        continue;
-                    }
-                }
-            }
-            switch (a.op) {
-            case Op::Push:
-                if (sp >= kStackSize)
-                    StackOverflow();
-                stack[sp++] = a.value;
-                break;
-            case Op::Dup:
-                if (sp <= 0)
-                    StackUnderflow();
-                if (sp >= kStackSize)
-                    StackOverflow();
-                CopyInto(s, stack[sp], stack[sp - 1]);
-                ++sp;
-                break;
-            case Op::Drop:
-                if (sp <= 0)
-                    StackUnderflow();
+        CHECKED_DISPATCH();
+
+    L_Library:
+        RUN_LIBRARY_WORD();
+        CHECKED_DISPATCH();
+
+    L_PushInt:
+        if (sp >= kStackSize)
+            StackOverflow();
+        stack[sp++].SetInteger(ip->arg);
+        NEXT();
+
+    L_PushValue:
+        if (sp >= kStackSize)
+            StackOverflow();
+        CopyInto(s, stack[sp], atoms[ip - steps].value);
+        ++sp;
+        NEXT();
+
+    L_PushBoolean:
+        if (sp >= kStackSize)
+            StackOverflow();
+        stack[sp++].SetBoolean(ip->arg != 0);
+        NEXT();
+
+    L_Dup:
+        if (sp <= 0)
+            StackUnderflow();
+        if (sp >= kStackSize)
+            StackOverflow();
+        CopyInto(s, stack[sp], stack[sp - 1]);
+        ++sp;
+        NEXT();
+
+    L_Drop:
+        if (sp <= 0)
+            StackUnderflow();
+        Release(stack[--sp]);
+        NEXT();
+
+    L_Swap:
+        if (sp < 2) { // the top value is taken before the second is missed
+            if (sp == 1)
                 Release(stack[--sp]);
-                break;
-            case Op::Swap:
-                if (sp < 2) { // the top value is taken before the second is missed
-                    if (sp == 1)
-                        Release(stack[--sp]);
-                    StackUnderflow();
-                }
-                std::swap(stack[sp - 1], stack[sp - 2]);
-                break;
-            case Op::If:
-            case Op::Until: {
-                if (sp <= 0)
-                    StackUnderflow();
-                Variant& top = stack[--sp];
-                const bool go = top.AsBoolean();
-                Release(top);
-                if (!go)
-                    ip = atoms + a.jump;
-                break;
+            StackUnderflow();
+        }
+        std::swap(stack[sp - 1], stack[sp - 2]);
+        NEXT();
+
+    L_Branch : {
+        if (sp <= 0)
+            StackUnderflow();
+        Variant& top = stack[--sp];
+        const TVarType t = top.VarType();
+        bool go;
+        if (t == varBoolean || t == varInteger) {
+            go = top.IntValue() != 0;
+        } else {
+            go = top.AsBoolean();
+            Release(top);
+        }
+        if (!go)
+            JUMP_TO(ip->arg);
+        NEXT();
+    }
+
+    L_Jump:
+        JUMP_TO(ip->arg);
+
+    L_Nop:
+        NEXT();
+
+    L_Return:
+        if (rsp <= 0)
+            throw EtavScriptError("return stack underflow");
+        {
+            // An index a host pushed that is no atom ends the run.
+            const std::int32_t r = rstack[--rsp];
+            JUMP_TO(r >= 0 && r < count ? r : count);
+        }
+
+    L_Call:
+        if (rsp >= kReturnStackSize)
+            throw EtavScriptError("return stack overflow");
+        rstack[rsp++] = static_cast<std::int32_t>(ip - steps) + 1;
+        JUMP_TO(ip->arg);
+
+    L_Add:
+        if (sp >= 2 && NumberArithmetic(Op::Add, stack[sp - 2], stack[sp - 1])) {
+            --sp;
+            NEXT();
+        }
+        RUN_LIBRARY_WORD();
+        CHECKED_DISPATCH();
+
+    L_Sub:
+        if (sp >= 2 && NumberArithmetic(Op::Sub, stack[sp - 2], stack[sp - 1])) {
+            --sp;
+            NEXT();
+        }
+        RUN_LIBRARY_WORD();
+        CHECKED_DISPATCH();
+
+    L_Mul:
+        if (sp >= 2 && NumberArithmetic(Op::Mul, stack[sp - 2], stack[sp - 1])) {
+            --sp;
+            NEXT();
+        }
+        RUN_LIBRARY_WORD();
+        CHECKED_DISPATCH();
+
+    L_Compare : {
+        bool r = false;
+        if (sp >= 2 && CompareNumbers(static_cast<Op>(ip->compare), stack[sp - 2], stack[sp - 1], r)) {
+            stack[sp - 2].SetBoolean(r);
+            --sp;
+            NEXT();
+        }
+        RUN_LIBRARY_WORD();
+        CHECKED_DISPATCH();
+    }
+
+    L_Not:
+        if (sp >= 1) {
+            Variant& top = stack[sp - 1];
+            if (top.VarType() == varBoolean) {
+                top.SetBoolean(top.IntValue() == 0);
+                NEXT();
             }
-            case Op::Else:
-            case Op::Define: ip = atoms + a.jump; break;
-            case Op::Endif:
-            case Op::Repeat: break;
-            case Op::Return:
-                if (rsp <= 0)
-                    throw EtavScriptError("return stack underflow");
-                {
-                    // An index a host pushed that is no atom ends the run.
-                    const std::int32_t r = rstack[--rsp];
-                    ip = r >= 0 && r < count ? atoms + r : end;
-                }
-                break;
-            case Op::Call:
-                if (rsp >= kReturnStackSize)
-                    throw EtavScriptError("return stack overflow");
-                rstack[rsp++] = static_cast<std::int32_t>(ip - atoms);
-                ip = atoms + a.jump;
-                break;
-            case Op::Add:
-            case Op::Sub:
-            case Op::Mul: {
-                int r = 0;
-                if (sp >= 2 && BothIntegers(stack[sp - 2], stack[sp - 1]) &&
-                    IntegerArithmetic(a.op, stack[sp - 2].AsInteger(), stack[sp - 1].AsInteger(), r)) {
-                    stack[sp - 2].SetInteger(r);
-                    --sp;
-                } else {
-                    RUN_LIBRARY_WORD(a);
-                }
-                break;
-            }
-            case Op::Eq:
-            case Op::Ne:
-            case Op::Lt:
-            case Op::Le:
-            case Op::Gt:
-            case Op::Ge:
-                if (sp >= 2 && BothIntegers(stack[sp - 2], stack[sp - 1])) {
-                    const int x = stack[sp - 2].AsInteger(), y = stack[sp - 1].AsInteger();
-                    stack[sp - 2].SetBoolean(Compared(a.op, (x > y) - (x < y)));
-                    --sp;
-                } else {
-                    RUN_LIBRARY_WORD(a);
-                }
-                break;
-            case Op::InternalVar: {
-                TVariantObject* v = a.slot >= 0 ? s.variables.Find(a.slot) : nullptr;
-                if (v == nullptr) {
-                    RUN_LIBRARY_WORD(a);
-                    break;
-                }
-                Variant& value = v->Ref(0);
-                if (a.varMethod == VarMethod::Get && !value.IsNull() && !value.IsEmpty() && sp < kStackSize) {
-                    CopyInto(s, stack[sp], value);
-                    ++sp;
-                } else if (a.varMethod == VarMethod::Set && sp > 0) {
-                    value = std::move(stack[--sp]);
-                } else if ((a.varMethod == VarMethod::Inc || a.varMethod == VarMethod::Dec) &&
-                           value.VarType() == varInteger) {
-                    int r = 0;
-                    if (IntegerArithmetic(a.varMethod == VarMethod::Inc ? Op::Add : Op::Sub, value.AsInteger(), 1, r))
-                        value.SetInteger(r);
-                    else
-                        RUN_LIBRARY_WORD(a);
-                } else {
-                    RUN_LIBRARY_WORD(a);
-                }
-                break;
-            }
-            default: RUN_LIBRARY_WORD(a); break;
+            if (top.VarType() == varInteger) {
+                top.SetInteger(~top.IntValue());
+                NEXT();
             }
         }
+        RUN_LIBRARY_WORD();
+        CHECKED_DISPATCH();
+
+    L_VarGet : {
+        const TVariantObject* v = slots[ip->aux].get();
+        if (v != nullptr && sp < kStackSize) {
+            const Variant& value = v->Value();
+            if (!value.IsNull() && !value.IsEmpty()) {
+                CopyInto(s, stack[sp], value);
+                ++sp;
+                NEXT();
+            }
+        }
+        RUN_LIBRARY_WORD();
+        CHECKED_DISPATCH();
+    }
+
+    L_VarSet : {
+        TVariantObject* v = slots[ip->aux].get();
+        if (v != nullptr && sp > 0) {
+            v->Value() = std::move(stack[--sp]);
+            Release(stack[sp]);
+            NEXT();
+        }
+        RUN_LIBRARY_WORD();
+        CHECKED_DISPATCH();
+    }
+
+    L_VarInc:
+    L_VarDec : {
+        TVariantObject* v = slots[ip->aux].get();
+        if (v != nullptr) {
+            Variant& value = v->Value();
+            int r = 0;
+            if (value.VarType() == varInteger &&
+                IntegerArithmetic(ip->code == StepCode::VarInc ? Op::Add : Op::Sub, value.IntValue(), 1, r)) {
+                value.SetInteger(r);
+                NEXT();
+            }
+        }
+        RUN_LIBRARY_WORD();
+        CHECKED_DISPATCH();
+    }
+
+    L_CompareBranch:
+        // The comparison and the branch after it in one step, when both operands are plain integers;
+        // the stack ends as the two atoms one by one would leave it.
+        if (sp >= 2 && BothIntegers(stack[sp - 2], stack[sp - 1])) {
+            const int x = stack[sp - 2].IntValue(), y = stack[sp - 1].IntValue();
+            sp -= 2;
+            if (Compared(static_cast<Op>(ip->compare), (x > y) - (x < y)))
+                JUMP_TO(ip - steps + 2);
+            JUMP_TO(ip[1].arg);
+        }
+        goto L_Compare;
+
+    L_GetConstCompareBranch : {
+        // ":x.get", an integer literal, a comparison and a branch in one step, when the variable holds a
+        // plain integer.
+        const TVariantObject* v = slots[ip->aux].get();
+        if (v != nullptr && v->Value().VarType() == varInteger && sp + 2 <= kStackSize) {
+            const int x = v->Value().IntValue(), y = ip->arg;
+            if (Compared(static_cast<Op>(ip->compare), (x > y) - (x < y)))
+                JUMP_TO(ip - steps + 4);
+            JUMP_TO(ip[3].arg);
+        }
+        goto L_VarGet;
+    }
+
+    L_TimedOut:
+        ranStep = 0; // the step not run yet is where the run stopped
+        s.RaiseTimeOut();
+
+    L_End:;
     } catch (...) {
         if (sp != kInWord) {
             s.sp_ = sp;
             s.rsp_ = rsp;
         }
-        s.pc = static_cast<std::int32_t>(ip - atoms);
+        // As after every atom, the counter points past the one that failed.
+        s.pc = static_cast<std::int32_t>(ip - steps) + ranStep;
         throw;
     }
 #undef RUN_LIBRARY_WORD
+#undef JUMP_TO
+#undef NEXT
+#undef CHECKED_DISPATCH
+#undef DISPATCH
     s.sp_ = sp;
     s.rsp_ = rsp;
-    s.pc = static_cast<std::int32_t>(ip - atoms);
+    s.pc = count;
 }
 
 } // namespace script

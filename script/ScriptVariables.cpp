@@ -5,7 +5,7 @@
 
 Variant TVariantObject::Get(int i) const
 {
-    const Variant& v = items_[static_cast<size_t>(i)];
+    const Variant& v = Ref(i);
     if (v.IsEmpty())
         return Variant::Null();
     return v;

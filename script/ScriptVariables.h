@@ -14,17 +14,22 @@
 // Unassigned element.
 class TVariantObject : public TObject {
 public:
-    int Count() const noexcept { return static_cast<int>(items_.size()); }
+    int Count() const noexcept { return static_cast<int>(rest_.size()) + 1; }
     // Element i (0 <= i < Count); an Unassigned element reads as Null.
     Variant Get(int i) const;
-    const Variant& Ref(int i) const { return items_[static_cast<size_t>(i)]; }
-    Variant& Ref(int i) { return items_[static_cast<size_t>(i)]; }
-    void Set(int i, Variant v) { items_[static_cast<size_t>(i)] = std::move(v); }
+    const Variant& Ref(int i) const { return i == 0 ? value_ : rest_[static_cast<size_t>(i - 1)]; }
+    Variant& Ref(int i) { return i == 0 ? value_ : rest_[static_cast<size_t>(i - 1)]; }
+    // Element 0, the variable's value: kept in the object itself, one load from the interpreter.
+    const Variant& Value() const noexcept { return value_; }
+    Variant& Value() noexcept { return value_; }
+    void Set(int i, Variant v) { Ref(i) = std::move(v); }
     // Keeps the elements up to n, new ones Unassigned (n >= 1).
-    void SetCount(int n) { items_.resize(static_cast<size_t>(n)); }
+    void SetCount(int n) { rest_.resize(static_cast<size_t>(n - 1)); }
+    void Reserve(int n) { rest_.reserve(static_cast<size_t>(n - 1)); }
 
 private:
-    std::vector<Variant> items_ = std::vector<Variant>(1);
+    Variant value_;
+    std::vector<Variant> rest_;
 };
 
 // The variables of one run. Names the compiled program uses get slots (their index in the program's
@@ -42,6 +47,8 @@ public:
     void Clear() noexcept;
 
     TVariantObject* Find(int slot) noexcept { return vars_[static_cast<size_t>(slot)].get(); }
+    // The slots' variables (null where none), valid until a variable is added by name.
+    const std::unique_ptr<TVariantObject>* Slots() const noexcept { return vars_.data(); }
     TVariantObject& Ensure(int slot);
     TVariantObject* Find(std::string_view name);
     TVariantObject& Ensure(std::string_view name);

@@ -1,4 +1,6 @@
 // The internal variable family ":name.method": values, arithmetic in place, arrays, split and files.
+#include <algorithm>
+
 #include "platform/core/PasString.h"
 #include "script/ScriptRuntime.h"
 #include "script/ScriptServices.h"
@@ -170,7 +172,16 @@ void InternalVariable(ScriptState& s, const TAtom& a)
         const int n = s.Pop().AsInteger();
         if (n < 1 || n > s.limits.maxArraySize)
             throw EtavScriptError("variable " + a.name + " array size out of range " + std::to_string(n));
-        s.variables.Ensure(a.slot).SetCount(n);
+        // A large array is made in parts, with the time checked between them.
+        TVariantObject& v = s.variables.Ensure(a.slot);
+        constexpr int kPart = 1 << 20;
+        if (n > v.Count())
+            v.Reserve(n);
+        for (int count = std::min(n, v.Count() + kPart); v.Count() < n; count = std::min(n, count + kPart)) {
+            v.SetCount(count);
+            s.CheckTime();
+        }
+        v.SetCount(n);
         break;
     }
     case VarMethod::GetSize: s.Push(Variant(Existing(s, a).Count())); break;

@@ -65,7 +65,8 @@ void Draw3DRect(const T3DRectStyle& Document, TCanvas& Canvas, int X1, int Y1, i
     if (Document.Printing && Canvas.Monochrome()) {
         topLeft = bottomRight = clBlack;
     } else {
-        const bool whiteBack = Document.Printing || ColorToRGB(Document.Background) == clWhite;
+        // Document colours may carry the palette flag (0x2000000): only red, green and blue count.
+        const bool whiteBack = Document.Printing || (ColorToRGB(Document.Background) & 0xFFFFFF) == clWhite;
         const TColor light = whiteBack ? clSilver : clBtnHighlight;
         topLeft = Raised ? light : clBtnShadow;
         bottomRight = Raised ? clBtnShadow : light;

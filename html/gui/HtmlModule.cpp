@@ -1,5 +1,5 @@
 // Start and end of the viewer's module state on the platform: the display colour class and palette,
-// the stock placeholder bitmaps 1001, 1002 and 1005, the five viewer cursors and the platform fonts.
+// the stock placeholder bitmaps 1001, 1002 and 1005, the five viewer cursors.
 #include "html/gui/HtmlModule.h"
 
 #include <memory>
@@ -58,7 +58,6 @@ struct ModuleState {
     bool Started = false;
     std::unique_ptr<TBitmap> Failed, FailedMask, Waiting;
     std::unique_ptr<TMemoryStream> Stream;
-    TPlatformFontResolver Fonts;
 };
 
 ModuleState& State()
@@ -81,7 +80,6 @@ void StartHtmlModule()
     if (m.ColorBits == 8)
         MakeHalftonePalette();
     m.ScreenPPI = kScreenPixelsPerInch;
-    SetFontResolver(&s.Fonts);
 
     s.Waiting = MakeArt(kWaitingArt, false);
     s.Failed = MakeArt(kFailedArt, false);
@@ -103,7 +101,6 @@ void EndHtmlModule()
     s.FailedMask.reset();
     s.Waiting.reset();
     s.Stream.reset();
-    SetFontResolver(nullptr);
     s.Started = false;
 }
 

@@ -1,5 +1,6 @@
 // Start and end of the viewer's module state on the platform: the display colour class and palette,
-// the stock placeholder bitmaps 1001, 1002 and 1005, the five viewer cursors and the platform fonts.
+// the stock placeholder bitmaps 1001, 1002 and 1005, the five viewer cursors. Fonts are
+// resolved per document (TStyleContext).
 #pragma once
 
 class TBitmap;

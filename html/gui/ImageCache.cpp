@@ -15,13 +15,21 @@ TStringBitmapList::TStringBitmapList() { SetSorted(true); }
 
 TStringBitmapList::~TStringBitmapList() { Clear(); }
 
+int TStringBitmapList::AddImage(const std::string& Key, std::unique_ptr<TBitmapItem>& Item)
+{
+    int existing;
+    if (Find(Key, existing))
+        return existing;
+    const int at = AddObject(Key, Item.get());
+    Item.release(); // the list owns it now
+    return at;
+}
+
 int TStringBitmapList::AddObject(const std::string& Key, TObject* Item)
 {
     int existing;
-    if (Find(Key, existing)) {
-        delete Item;
+    if (Find(Key, existing))
         return existing;
-    }
     if (auto* item = dynamic_cast<TBitmapItem*>(Item))
         ++item->UsageCount;
     return TStringList::AddObject(Key, Item);

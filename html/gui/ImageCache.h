@@ -33,8 +33,12 @@ public:
 
     int32_t MaxCache = 4; // purges a picture without users survives
 
-    // Adds the entry and counts one user of a TBitmapItem. When Key is already present nothing is
-    // added: Item is freed and the existing entry's index is returned.
+    // Adds the picture under Key, taking it (Item becomes null) and counting one user. When Key is
+    // already present the cached picture is kept and its index returned; Item then stays the
+    // caller's, untouched.
+    int AddImage(const std::string& Key, std::unique_ptr<TBitmapItem>& Item);
+    // The same for any object: the list owns Item only when it was added. Under a present Key the
+    // existing index is returned and Item still belongs to the caller (it is never freed here).
     int AddObject(const std::string& Key, TObject* Item) override;
     // The entry at Index, taken by one more user; its age starts again.
     TBitmapItem* TakeImage(int Index);

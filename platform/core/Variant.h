@@ -4,6 +4,7 @@
 
 #include "platform/core/DateTime.h"
 
+#include <bit>
 #include <cstdint>
 #include <new>
 #include <string>
@@ -27,9 +28,9 @@ std::string VarTypeAsText(TVarType Type);
 class Variant {
 public:
     Variant() noexcept : num_{} {} // Unassigned
-    Variant(int Value) noexcept : type_(varInteger), num_{} { num_.i = Value; }
+    Variant(int Value) noexcept : type_(varInteger), num_{} { num_.bits = Bits(Value); }
     Variant(double Value) noexcept : type_(varDouble), num_{} { num_.r = Value; }
-    Variant(bool Value) noexcept : type_(varBoolean), num_{} { num_.i = Value ? -1 : 0; }
+    Variant(bool Value) noexcept : type_(varBoolean), num_{} { num_.bits = Bits(Value ? -1 : 0); }
     Variant(std::string Value) noexcept : type_(varString) { new (&text_) std::string(std::move(Value)); }
     Variant(std::string_view Value) : type_(varString) { new (&text_) std::string(Value); }
     Variant(const char* Value) : type_(varString) { new (&text_) std::string(Value ? Value : ""); }
@@ -112,15 +113,35 @@ public:
         if (type_ == varString)
             text_.~basic_string();
         type_ = varInteger;
-        num_.i = Value;
+        num_.bits = Bits(Value);
     }
     void SetBoolean(bool Value) noexcept
     {
         if (type_ == varString)
             text_.~basic_string();
         type_ = varBoolean;
-        num_.i = Value ? -1 : 0;
+        num_.bits = Bits(Value ? -1 : 0);
     }
+
+    void SetDouble(double Value) noexcept
+    {
+        if (type_ == varString)
+            text_.~basic_string();
+        type_ = varDouble;
+        num_.r = Value;
+    }
+    // This value becomes a copy of Other, which is no string (a plain copy of its bytes).
+    void AssignScalar(const Variant& Other) noexcept
+    {
+        if (type_ == varString)
+            text_.~basic_string();
+        type_ = Other.type_;
+        num_ = Other.num_;
+    }
+    // The stored number without conversion: IntValue of an integer or Boolean, RealValue of a double or
+    // date (for the script engine's hot loop, which has tested the kind already).
+    int IntValue() const noexcept { return num_.i; }
+    double RealValue() const noexcept { return num_.r; }
 
     TVarType VarType() const noexcept { return type_; }
     bool IsEmpty() const noexcept { return type_ == varEmpty; }
@@ -156,7 +177,12 @@ private:
     union Scalar {
         double r;  // varDouble, varDate (first, so that {} clears all its bytes)
         int32_t i; // varInteger, varBoolean (-1 true, 0 false)
+        // All eight bytes at once: integers are stored through it, so that a following copy of the whole
+        // scalar reads what one store wrote (the processor forwards it instead of waiting).
+        uint64_t bits;
     };
+    static_assert(std::endian::native == std::endian::little, "i is the low half of bits");
+    static constexpr uint64_t Bits(int32_t Value) noexcept { return static_cast<uint32_t>(Value); }
 
     TVarType type_ = varEmpty;
     union {

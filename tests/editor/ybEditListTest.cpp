@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -244,6 +245,99 @@ TEST(TybEditList, AssignAndAddStringsDoNotCopySlots)
     TStringList empty;
     list.Assign(empty);
     EXPECT_EQ(LinesOf(list), Lines{""}); // the bulk update's end restores the invariant
+}
+
+// Lines that grow past their room, shrink, move between rooms of every size class (up to rooms whose
+// pages go back to the system), are inserted and deleted in runs and replaced as a whole, checked after
+// every step against a plain vector of strings: no line may ever see another line's bytes.
+TEST(TybEditList, RandomEditsKeepEveryLinesBytes)
+{
+    unsigned seed = 2024;
+    const auto next = [&seed](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 8) % n);
+    };
+    const auto text = [&](int step) {
+        static const int sizes[] = {0, 1, 15, 16, 17, 60, 255, 257, 4000, 70000};
+        std::string s(static_cast<std::size_t>(sizes[next(10)] + next(3)), static_cast<char>('a' + step % 26));
+        if (!s.empty())
+            s[0] = '\0'; // NUL bytes are line bytes like any other
+        return s;
+    };
+    TybEditList list;
+    list.Add(std::string());
+    Lines model{""};
+    for (int step = 0; step < 3000; ++step) {
+        const int count = list.Count();
+        switch (next(9)) {
+        case 0: {
+            const int i = next(static_cast<unsigned>(count) + 1);
+            const std::string s = text(step);
+            list.Insert(i, s);
+            model.insert(model.begin() + i, s);
+            break;
+        }
+        case 1:
+        case 2: {
+            const int i = next(static_cast<unsigned>(count));
+            // Typing at the end of a line, or a line replaced by a text of any size.
+            const std::string s = next(2) == 0 ? model[static_cast<std::size_t>(i)] + "x" : text(step);
+            list.SetStrings(i, s);
+            model[static_cast<std::size_t>(i)] = s;
+            break;
+        }
+        case 3: {
+            const int i = next(static_cast<unsigned>(count));
+            list.Delete(i);
+            if (count == 1)
+                model[0].clear();
+            else
+                model.erase(model.begin() + i);
+            break;
+        }
+        case 4: {
+            const int i = next(static_cast<unsigned>(count) + 1);
+            std::vector<std::string> run;
+            for (int k = next(5) + 1; k > 0; --k)
+                run.push_back(text(step + k));
+            model.insert(model.begin() + i, run.begin(), run.end());
+            list.InsertLines(i, std::move(run));
+            break;
+        }
+        case 5: {
+            const int i = next(static_cast<unsigned>(count));
+            const int n = 1 + next(static_cast<unsigned>(std::min(count - i, 4)));
+            list.DeleteLines(i, n);
+            if (n == count)
+                model = Lines{""};
+            else
+                model.erase(model.begin() + i, model.begin() + i + n);
+            break;
+        }
+        case 6: {
+            const std::string s = text(step);
+            list.Add(s);
+            model.push_back(s);
+            break;
+        }
+        case 7:
+            if (next(20) == 0) {
+                // The whole text replaced by one of its own lines, read straight from the store.
+                const int i = next(static_cast<unsigned>(count));
+                const std::string line = model[static_cast<std::size_t>(i)];
+                list.SetText(list.LineText(i));
+                model = line.empty() ? Lines{""} : Lines{line};
+            }
+            break;
+        default:
+            if (next(40) == 0) {
+                TStringStream stream(list.Text());
+                list.LoadFromStream(stream);
+            }
+            break;
+        }
+        ASSERT_EQ(LinesOf(list), model) << "step " << step;
+    }
 }
 
 } // namespace

@@ -50,7 +50,10 @@ TEST(ImageKind, DetectsByFirstBytes)
         {"BM\0\0\0"s, Bmp},
         {"\x89PNG\r"s, Png},
         {"\xFF\xD8\xFF\xE0\0"s, Jpg},
-        {"\xFF\xD8\xFF\xE1\0"s, NoImage}, // Exif
+        {"\xFF\xD8\xFF\xE1\0"s, Jpg}, // Exif
+        {"\xFF\xD8\xFF\xEE\0"s, Jpg}, // Adobe
+        {"\xFF\xD8\xFF\xDB\0"s, Jpg}, // tables straight after the marker
+        {"\xFF\xD9\xFF\xE0\0"s, NoImage},
         {"GIF8", NoImage},
         {"", NoImage},
         {"hello", NoImage},
@@ -120,6 +123,75 @@ TEST(ImageKind, BmpFilesFromAnImageTool)
     }
 }
 
+// Run-length coded pictures: an image tool's RLE8 file reads as its uncompressed twin, and every code
+// of both codings lands its pixels where they belong.
+TEST(ImageKind, RunLengthBmps)
+{
+    const auto tool = DecodeBmp(ReadData("rle8.bmp"));
+    const auto plain = DecodeBmp(ReadData("rgb24.bmp"));
+    ASSERT_TRUE(tool);
+    ASSERT_TRUE(plain);
+    ASSERT_EQ(plain->Width, tool->Width);
+    ASSERT_EQ(plain->Height, tool->Height);
+    for (int y = 0; y < plain->Height; ++y)
+        for (int x = 0; x < plain->Width; ++x)
+            EXPECT_EQ(plain->Pixel(x, y), tool->Pixel(x, y)) << x << "," << y;
+
+    // 4 x 3 pictures with a 16-entry palette where index i is (i, i, i); rows listed top first.
+    auto file = [](int bits, const std::string& codes) {
+        std::string s = "BM"s + std::string(12, '\0') + std::string(40, '\0');
+        auto put32 = [&](size_t at, uint32_t v) {
+            for (int i = 0; i < 4; ++i)
+                s[at + i] = static_cast<char>(v >> (8 * i));
+        };
+        put32(10, 54 + 16 * 4);
+        put32(14, 40);
+        put32(18, 4);
+        put32(22, 3);
+        s[26] = 1;
+        s[28] = static_cast<char>(bits);
+        put32(30, bits == 8 ? 1 : 2);
+        put32(46, 16);
+        for (int i = 0; i < 16; ++i)
+            s += std::string(3, static_cast<char>(i)) + '\0';
+        return s + codes;
+    };
+    auto rows = [](const TDibImage& image) {
+        std::string out;
+        for (int y = 0; y < image.Height; ++y) {
+            for (int x = 0; x < image.Width; ++x)
+                out += static_cast<char>('0' + image.Pixel(x, y).R);
+            out += y + 1 < image.Height ? "/" : "";
+        }
+        return out;
+    };
+    struct Case {
+        const char* name;
+        int bits;
+        std::string codes;
+        const char* want; // nullptr: no picture
+    } cases[] = {
+        {"runs and end of line", 8, "\x04\x01\x00\x00\x02\x02\x02\x03\x00\x00\x04\x05\x00\x01"s, "5555/2233/1111"},
+        {"literal group padded to 16 bits", 8, "\x00\x03\x07\x08\x09\x00\x01\x06\x00\x01"s, "0000/0000/7896"},
+        {"delta moves right and up", 8, "\x00\x02\x01\x01\x02\x04\x00\x01"s, "0000/0440/0000"},
+        {"a run past the row's end is cut", 8, "\x09\x03\x00\x00\x01\x02\x00\x01"s, "0000/2000/3333"},
+        {"codes that end early keep index 0", 8, "\x02\x05\x00"s, "0000/0000/5500"},
+        {"a cut literal group stops", 8, "\x01\x01\x00\x05\x02\x02"s, "0000/0000/1000"},
+        {"a delta past the top stops", 8, "\x00\x02\x00\x09\x04\x01\x00\x01"s, "0000/0000/0000"},
+        {"RLE4 runs alternate two indexes", 4, "\x04\x12\x00\x00\x03\x34\x00\x00\x02\xFF\x00\x01"s, "ff00/3430/1212"},
+        {"RLE4 literal nibbles", 4, "\x00\x03\x9A\xB0\x00\x00\x00\x04\x12\x34\x00\x01"s, "0000/1234/9ab0"},
+    };
+    for (const Case& c : cases) {
+        const auto image = DecodeBmp(file(c.bits, c.codes));
+        ASSERT_TRUE(image) << c.name;
+        std::string got = rows(*image);
+        for (char& ch : got)
+            if (ch > '9')
+                ch = static_cast<char>('a' + (ch - '0' - 10));
+        EXPECT_EQ(c.want, got) << c.name;
+    }
+}
+
 TEST(ImageKind, BmpHeadersAreCheckedBeforeAllocating)
 {
     // 40-byte header, 24 bits: Width and Height patched per case.
@@ -146,7 +218,9 @@ TEST(ImageKind, BmpHeadersAreCheckedBeforeAllocating)
     EXPECT_FALSE(DecodeBmp(bmp(3000, 3000, 24, 0)));     // fits the limit, but the data is not there
     EXPECT_FALSE(DecodeBmp(bmp(2, INT32_MIN, 24, 0)));
     EXPECT_FALSE(DecodeBmp(bmp(0, 2, 24, 0)));
-    EXPECT_FALSE(DecodeBmp(bmp(2, 2, 8, 1))); // run-length compression is not read
+    EXPECT_FALSE(DecodeBmp(bmp(2, 2, 24, 1))); // run-length coding of 24-bit pixels does not exist
+    EXPECT_FALSE(DecodeBmp(bmp(2, 2, 8, 2)));  // RLE4 coding of 8-bit pixels neither
+    EXPECT_FALSE(DecodeBmp(bmp(2, -2, 8, 1))); // nor a top-down run-length picture
     EXPECT_FALSE(DecodeBmp(bmp(2, 2, 7, 0)));
     EXPECT_FALSE(DecodeBmp("BM"));
     // Bit-field masks of a 44-byte header would run past the end of a 62-byte file.

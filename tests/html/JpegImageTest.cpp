@@ -1,4 +1,5 @@
 // Tests of JPEG decoding: colour, greyscale, progressive, 8-bit output and broken files.
+#include "html/ImageKind.h"
 #include "html/JpegImage.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +44,35 @@ TEST(JpegImage, DecodesColourGreyAndProgressive)
     auto progressive = DecodeJpeg(ReadData("progressive.jpg"), 24, {});
     ASSERT_TRUE(progressive);
     EXPECT_TRUE(Near({255, 0, 0}, progressive->Pixel(0, 0)));
+}
+
+// Camera pictures begin with an Exif block, and CMYK pictures from image tools with an Adobe block:
+// both are recognised and decoded like a JFIF file.
+TEST(JpegImage, ExifAndAdobeCmykFiles)
+{
+    using namespace std::string_literals;
+    const std::string jfif = ReadData("colour.jpg");
+    ASSERT_EQ('\xE0', jfif[3]);
+    const size_t app0 = 4 + ((jfif[4] & 0xFF) << 8 | (jfif[5] & 0xFF)); // the end of the JFIF block
+    const std::string tiff = "Exif\0\0MM\0\x2A\0\0\0\x08\0\0\0\0\0\0"s;
+    std::string exif = "\xFF\xD8\xFF\xE1"s;
+    exif += static_cast<char>((tiff.size() + 2) >> 8);
+    exif += static_cast<char>((tiff.size() + 2) & 0xFF);
+    exif += tiff + jfif.substr(app0);
+    const std::string cmyk = ReadData("cmyk.jpg");
+    ASSERT_EQ("\xFF\xD8\xFF\xEE"s, cmyk.substr(0, 4));
+    for (const std::string* bytes : {static_cast<const std::string*>(&exif), &cmyk}) {
+        EXPECT_EQ(Jpg, DetectImageKind(*bytes));
+        auto image = DecodeJpeg(*bytes, 24, {});
+        ASSERT_TRUE(image);
+        EXPECT_EQ(16, image->Width);
+        EXPECT_EQ(8, image->Height);
+        const TPaletteEntry top = image->Pixel(15, 0), bottom = image->Pixel(0, 7);
+        EXPECT_GT(top.R, 200);
+        EXPECT_LT(top.B, 60);
+        EXPECT_LT(bottom.R, 60);
+        EXPECT_GT(bottom.B, 180);
+    }
 }
 
 TEST(JpegImage, EightBitDisplaysGetPalettedPictures)

@@ -162,6 +162,39 @@ TEST_F(StyleListTest, FontSizeBaseIsTakenBeforeTheRules)
     EXPECT_DOUBLE_EQ(st.Push("i").Props[piFontSize].AsReal(), 36);
 }
 
+// Two documents in one program (a preview and a help viewer) keep their own default font size and
+// font resolver: initialising one list changes nothing in the other.
+TEST_F(StyleListTest, EachDocumentKeepsItsOwnSizeAndFonts)
+{
+    struct Fixed : TFontResolver {
+        explicit Fixed(int em) : em(em) {}
+        std::string SelectedFace(const TFontInfo& F) override { return F.Name; }
+        int EmHeight(const TFontInfo&) override { return em; }
+        int em;
+    } small(7), large(30);
+    TStyleList other;
+    styles.Context.Fonts = &small;
+    other.Context.Fonts = &large;
+    other.Initialize("A", "B", 0, 0, 0, true, 0, 0, 0, 0, 20);
+    ParseStyleSheetText(styles, "p { font-size: medium }", "");
+    ParseStyleSheetText(other, "p { font-size: medium }", "");
+    for (TStyleList* list : {&styles, &other}) {
+        Stack st(*list);
+        TProperties& p = st.Push("p");
+        const bool mine = list == &styles;
+        EXPECT_DOUBLE_EQ(p.Props[piFontSize].AsReal(), 1.2 * (mine ? 12 : 20)); // "medium" of its own default
+        TProperties child;
+        child.InheritFrom(p);
+        EXPECT_EQ(child.EmSize, mine ? 7 : 30);
+        TProperties unset;
+        unset.CopyDefaults(p);
+        unset.Props[piFontSize] = "";
+        EXPECT_EQ(unset.GetFont().Size, mine ? 12 : 20);
+    }
+    EXPECT_DOUBLE_EQ(DefaultStyleContext().DefSize, 12);
+    EXPECT_EQ(&DefaultStyleContext().Resolver(), &TProperties().Context->Resolver());
+}
+
 TEST_F(StyleListTest, ClearResets)
 {
     ParseStyleSheetText(styles, "a:link{color:red} x y {color:red}", "");

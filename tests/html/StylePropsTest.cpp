@@ -27,11 +27,10 @@ protected:
     void SetUp() override
     {
         HtmlModule().ScreenPPI = 96;
-        HtmlModule().DefSize = 12;
-        SetFontResolver(&resolver);
+        context.Fonts = &resolver;
     }
-    void TearDown() override { SetFontResolver(nullptr); }
     FakeResolver resolver;
+    TStyleContext context; // the document the properties of a test belong to
 };
 
 TEST_F(StyleProps, ParseHtmlColor)
@@ -181,7 +180,10 @@ TEST_F(StyleProps, ConvertFontSize)
         {"bogus", 30, 12}, {"xx-small", 0, 8}, {"1pc", 0, 12},     {"2ex", 10, 10},
     };
     for (const auto& c : cases)
-        EXPECT_DOUBLE_EQ(ConvertFontSize(c.text, c.base), c.want) << c.text;
+        EXPECT_DOUBLE_EQ(ConvertFontSize(c.text, c.base, 12), c.want) << c.text;
+    // Keywords and unreadable sizes follow the document's default size.
+    EXPECT_DOUBLE_EQ(ConvertFontSize("x-large", 30, 16), 32);
+    EXPECT_DOUBLE_EQ(ConvertFontSize("bogus", 30, 16), 16);
 }
 
 TEST_F(StyleProps, SetPropertySpecialCases)
@@ -210,6 +212,7 @@ TEST_F(StyleProps, SetPropertySpecialCases)
 TEST_F(StyleProps, InheritFromCopiesExactlyTheInheritedSlots)
 {
     TProperties parent;
+    parent.Context = &context;
     for (int i = 0; i < PropCount; ++i)
         parent.Props[i] = int32_t(1000 + i);
     parent.Props[piFontSize] = 12.0;
@@ -228,7 +231,8 @@ TEST_F(StyleProps, InheritFromCopiesExactlyTheInheritedSlots)
     }
     EXPECT_EQ(child.RunBackground, 0x123);
     EXPECT_EQ(child.Charset, 204);
-    EXPECT_EQ(child.EmSize, 16); // through the fake resolver
+    EXPECT_EQ(child.Context, &context);
+    EXPECT_EQ(child.EmSize, 16); // through the fake resolver of the parent's document
     EXPECT_EQ(child.ExSize, 8);
 }
 
@@ -341,6 +345,7 @@ TEST_F(StyleProps, GetBackgroundPos)
 TEST_F(StyleProps, GetFont)
 {
     TProperties p;
+    p.Context = &context;
     p.Props[piFontSize] = 10.5;
     p.Props[piFontWeight] = "600";
     p.Props[piFontStyle] = "oblique";
@@ -372,6 +377,7 @@ TEST_F(StyleProps, GetFont)
 TEST_F(StyleProps, LinkFonts)
 {
     TProperties p;
+    p.Context = &context;
     p.Props[piColor] = int32_t(1);
     p.Props[piLinkColor] = int32_t(0x2000000 | 0xFF0000);
     p.Props[piLinkBackgroundColor] = NoColor;

@@ -49,6 +49,7 @@ script::Program WithoutFusion(script::Program program)
 {
     for (auto& a : program.atoms)
         a.fused = script::Fused::None;
+    script::BuildSteps(program);
     return program;
 }
 

@@ -63,6 +63,15 @@ TEST(HtmlDraw, ThreeDEdgesAndFormFrames)
     EXPECT_EQ(ColorToRGB(c.Pixel(29, 15)), ColorToRGB(clBtnShadow));
     EXPECT_EQ(ColorToRGB(c.Pixel(20, 20)), clWhite);
     Draw3DRect(doc, c, 0, -100000, 5, 100000, false); // clamped vertically, no failure
+    // A white page from a document colour (bgcolor=#ffffff carries the palette flag) is white too.
+    for (TColor white : {TColor(0x2FFFFFF), TColor(0x0FFFFFF)}) {
+        doc.Background = white;
+        c.Brush()->SetColor(clBlue);
+        c.FillRect(TRect{40, 0, 70, 30});
+        Draw3DRect(doc, c, 40, 10, 60, 30, true);
+        EXPECT_EQ(ColorToRGB(c.Pixel(40, 15)), clSilver) << std::hex << white;
+    }
+    ASSERT_NE(ColorToRGB(clBtnHighlight) & 0xFFFFFF, clSilver); // the edge a coloured page gets differs
 
     DrawFormControlRect(c, 0, 0, 20, 20, false);
     EXPECT_EQ(ColorToRGB(c.Pixel(0, 5)), ColorToRGB(clBtnShadow));
@@ -89,12 +98,16 @@ TEST(HtmlDraw, ModuleStartAndPlatformFonts)
     }
 
     // Fallback through the platform: a face nobody has, then a generic family.
+    TPlatformFontResolver platformFonts;
+    TStyleContext document;
+    document.Fonts = &platformFonts;
     TProperties p;
+    p.Context = &document;
     p.Props[piFontFamily] = "No Such Face Anywhere, monospace";
     p.Props[piFontSize] = 12.0;
     const TFontInfo font = p.GetFont();
     EXPECT_EQ(font.Name, "Courier New");
-    EXPECT_GT(FontResolver().EmHeight(font), 10);
+    EXPECT_GT(platformFonts.EmHeight(font), 10);
     auto made = MakeMyFont(font);
     EXPECT_EQ(made->Size(), 12);
     TMyFont copy;

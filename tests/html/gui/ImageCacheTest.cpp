@@ -21,9 +21,23 @@ TEST(ImageCache, UrlsDifferingInCaseShareOnePicture)
     EXPECT_EQ(at, found);
     EXPECT_EQ(item, cache.TakeImage(found));
     EXPECT_EQ(2, item->UsageCount);
-    // A second item under the same key is not kept twice: the list frees it.
-    EXPECT_EQ(at, cache.AddObject("http://site/pic.gif", NewItem()));
+    // A second item under the same key is not kept twice, and it stays the caller's: the list
+    // neither keeps nor frees it.
+    std::unique_ptr<TBitmapItem> second(NewItem());
+    EXPECT_EQ(at, cache.AddObject("http://site/pic.gif", second.get()));
+    EXPECT_EQ(at, cache.AddImage("HTTP://SITE/PIC.GIF", second));
+    ASSERT_TRUE(second);
+    second->Transparency = 2; // still the caller's, alive
+    EXPECT_EQ(0, second->UsageCount);
     EXPECT_EQ(1, cache.Count());
+    EXPECT_EQ(2, item->UsageCount);
+    // A new key takes the item.
+    std::unique_ptr<TBitmapItem> third(NewItem());
+    TBitmapItem* kept = third.get();
+    const int added = cache.AddImage("HTTP://SITE/OTHER.GIF", third);
+    EXPECT_FALSE(third);
+    EXPECT_EQ(kept, cache.Item(added));
+    EXPECT_EQ(1, kept->UsageCount);
     // Letters of the code page above 0x7F fold too.
     const int cyrillic = cache.AddObject("HTTP://SITE/\xCA\xC0\xD0.GIF", NewItem());
     ASSERT_TRUE(cache.Find("http://site/\xEA\xE0\xF0.gif", found));

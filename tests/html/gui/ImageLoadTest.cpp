@@ -73,11 +73,12 @@ TEST(ImageLoad, LoadsEachKindFromFiles)
 TEST(ImageLoad, UnrecognisedAndBrokenFilesGiveNothing)
 {
     QTemporaryDir dir;
-    const std::string exif = dir.path().toStdString() + "/exif.jpg";
-    std::string bytes = ReadBytes(Data("colour.jpg"));
-    bytes[3] = static_cast<char>(0xE1);
-    std::ofstream(exif, std::ios::binary) << bytes;
-    EXPECT_FALSE(LoadImageFromFile(exif, true));
+    // A JPEG whose first segment is not JFIF is still a JPEG; it is the broken ones that give nothing.
+    const std::string cmyk = dir.path().toStdString() + "/cmyk.jpg";
+    std::ofstream(cmyk, std::ios::binary) << ReadBytes(Data("cmyk.jpg"));
+    auto shown = LoadImageFromFile(cmyk, true);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(16, shown->Width());
     const std::string cut = dir.path().toStdString() + "/cut.jpg";
     std::ofstream(cut, std::ios::binary) << ReadBytes(Data("colour.jpg")).substr(0, 150);
     EXPECT_FALSE(LoadImageFromFile(cut, true));

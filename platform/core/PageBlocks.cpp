@@ -1,0 +1,117 @@
+// Page mappings through mmap, grown in place or moved by mremap (no copy of the contents).
+#include "platform/core/PageBlocks.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <new>
+#include <utility>
+
+namespace {
+
+constexpr std::size_t kLargePage = std::size_t{2} << 20;
+
+std::size_t RoundUp(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }
+
+void AskForLargePages([[maybe_unused]] char* p, [[maybe_unused]] std::size_t size)
+{
+#ifdef MADV_HUGEPAGE
+    // Only a wish: where the system has no large pages the block is simply made of small ones.
+    if (size >= kLargePage)
+        ::madvise(p, size, MADV_HUGEPAGE);
+#endif
+}
+
+} // namespace
+
+namespace core {
+
+std::size_t TPageBlock::PageSize() noexcept
+{
+    static const std::size_t size = [] {
+        const long n = ::sysconf(_SC_PAGESIZE);
+        return n > 0 ? static_cast<std::size_t>(n) : std::size_t{4096};
+    }();
+    return size;
+}
+
+TPageBlock::TPageBlock(std::size_t Size)
+{
+    // Large blocks start on a large-page boundary so that all of them can be backed by large pages.
+    const std::size_t size = RoundUp(Size == 0 ? 1 : Size, PageSize());
+    if (size < kLargePage) {
+        void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            throw std::bad_alloc();
+        data_ = static_cast<char*>(p);
+        size_ = size;
+        return;
+    }
+    const std::size_t mapped = size + kLargePage;
+    void* p = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        throw std::bad_alloc();
+    char* const start = static_cast<char*>(p);
+    char* const aligned = reinterpret_cast<char*>(RoundUp(reinterpret_cast<std::uintptr_t>(start), kLargePage));
+    if (aligned > start)
+        ::munmap(start, static_cast<std::size_t>(aligned - start));
+    char* const end = start + mapped;
+    if (end > aligned + size)
+        ::munmap(aligned + size, static_cast<std::size_t>(end - (aligned + size)));
+    data_ = aligned;
+    size_ = size;
+    AskForLargePages(data_, size_);
+}
+
+TPageBlock::~TPageBlock() { Release(); }
+
+TPageBlock::TPageBlock(TPageBlock&& Other) noexcept
+    : data_(std::exchange(Other.data_, nullptr)), size_(std::exchange(Other.size_, 0))
+{}
+
+TPageBlock& TPageBlock::operator=(TPageBlock&& Other) noexcept
+{
+    if (this != &Other) {
+        Release();
+        data_ = std::exchange(Other.data_, nullptr);
+        size_ = std::exchange(Other.size_, 0);
+    }
+    return *this;
+}
+
+void TPageBlock::Release() noexcept
+{
+    if (data_ != nullptr)
+        ::munmap(data_, size_);
+    data_ = nullptr;
+    size_ = 0;
+}
+
+void TPageBlock::Grow(std::size_t Size)
+{
+    if (Size <= size_)
+        return;
+    if (data_ == nullptr) {
+        *this = TPageBlock(Size);
+        return;
+    }
+    const std::size_t size = RoundUp(Size, PageSize());
+    void* p = ::mremap(data_, size_, size, MREMAP_MAYMOVE);
+    if (p == MAP_FAILED)
+        throw std::bad_alloc();
+    data_ = static_cast<char*>(p);
+    size_ = size;
+    AskForLargePages(data_, size_);
+}
+
+void TPageBlock::Discard(char* P, std::size_t Length) noexcept
+{
+    const std::size_t page = PageSize();
+    const auto first = RoundUp(reinterpret_cast<std::uintptr_t>(P), page);
+    const auto last = (reinterpret_cast<std::uintptr_t>(P) + Length) / page * page;
+    if (last > first)
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+}
+
+} // namespace core

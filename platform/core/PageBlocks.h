@@ -1,0 +1,41 @@
+// Memory taken from the system in whole pages, for stores that hold a great many small items (the editor's
+// lines): a few large mappings instead of millions of heap blocks, backed by large pages where the system
+// offers them, so that filling them costs few page faults.
+#pragma once
+
+#include <cstddef>
+
+namespace core {
+
+// One mapping of zeroed memory. Pages are backed only once they are touched, so reserving more than is
+// used costs address space, not memory.
+class TPageBlock {
+public:
+    TPageBlock() noexcept = default;
+    // At least Size bytes (std::bad_alloc when the system refuses). Blocks of 2 MB and more ask for large
+    // pages.
+    explicit TPageBlock(std::size_t Size);
+    ~TPageBlock();
+    TPageBlock(TPageBlock&& Other) noexcept;
+    TPageBlock& operator=(TPageBlock&& Other) noexcept;
+    TPageBlock(const TPageBlock&) = delete;
+    TPageBlock& operator=(const TPageBlock&) = delete;
+
+    char* Data() const noexcept { return data_; }
+    std::size_t Size() const noexcept { return size_; }
+    // Grows the block to at least Size bytes, keeping its contents; the block may move (std::bad_alloc
+    // when the system refuses; the block is unchanged then).
+    void Grow(std::size_t Size);
+
+    // Gives the whole pages inside [P, P + Length) back to the system; they read as zero when next touched.
+    static void Discard(char* P, std::size_t Length) noexcept;
+    static std::size_t PageSize() noexcept;
+
+private:
+    void Release() noexcept;
+
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+} // namespace core
