@@ -95,7 +95,7 @@ void TKovraF::ApplyProfileOf(const std::string& FileName)
     Command(this, [&] { ApplyExtensionProfile(FileName); });
 }
 
-void TKovraF::OpenFile(const std::string& FileName)
+void TKovraF::OpenFile(std::string FileName)
 {
     // A modified text is closed first, even when the name does not exist; when the save asked for did not
     // happen the text stays and nothing is opened.

@@ -15,7 +15,6 @@
 #include "platform/core/FileUtils.h"
 #include "platform/core/PasString.h"
 #include "platform/gui/Application.h"
-#include "platform/gui/Clipboard.h"
 #include "platform/gui/ColorDialog.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/FormReader.h"
@@ -337,9 +336,10 @@ void TKovraF::FormCreate(TObject*)
             DirectoryListBox1->SetDirectory(AppDir);
             return;
         }
-        CurrentFile = LastFile;
-        OpenFile(CurrentFile);
-        DirectoryListBox1->SetDirectory(ExtractFileDir(CurrentFile));
+        // OpenFile names the file current only once it was read: a file that exists but cannot be read
+        // leaves an unnamed empty text, which a later Save cannot write over it.
+        OpenFile(LastFile);
+        DirectoryListBox1->SetDirectory(ExtractFileDir(LastFile));
         int lastFilter = ReadableIni()->ReadInteger("Settings", "lastFilter", 0);
         // A negative index (-1 is stored when nothing was chosen) selects nothing.
         if (lastFilter >= 0 && FilterComboBox1->Items()->Count() > lastFilter) {
@@ -384,13 +384,13 @@ void TKovraF::LoadSettings()
     std::string state = file.ReadString("Form", "State", "yes");
     SetWindowState(state == "yes" ? wsMaximized : wsNormal);
     if (state == "no") {
-        // Bounds beyond any screen are cut down so the window can still be made.
-        auto extent = [](int v) { return std::clamp(v, 50, 16000); };
-        auto coordinate = [](int v) { return std::clamp(v, -16000, 16000); };
-        SetLeft(coordinate(file.ReadInteger("Form", "Left", Left())));
-        SetTop(coordinate(file.ReadInteger("Form", "Top", Top())));
-        SetWidth(extent(file.ReadInteger("Form", "Width", Width())));
-        SetHeight(extent(file.ReadInteger("Form", "Height", Height())));
+        // Bounds beyond the screens are brought onto them so the window can still be reached.
+        const int left = file.ReadInteger("Form", "Left", Left());
+        const int top = file.ReadInteger("Form", "Top", Top());
+        const int width = file.ReadInteger("Form", "Width", Width());
+        const int height = file.ReadInteger("Form", "Height", Height());
+        const TRect bounds = FitOntoScreen(left, top, width, height);
+        SetBounds(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
     }
     for (int i = 0; i < 4; ++i)
         ro[i]->SetCaption(file.ReadString("Files", "ro" + IntToStr(i + 1), ""));
@@ -591,29 +591,22 @@ void TKovraF::Redo1Click(TObject*)
         Editor->Redo();
 }
 
-void TKovraF::EditorCopy()
-{
-    if (Editor->HasSelection())
-        Clipboard().SetAsText(Editor->GetSelectedText());
-}
-
-void TKovraF::EditorCut()
-{
-    if (!Editor->HasSelection() || Editor->ReadOnly())
-        return;
-    EditorCopy();
-    Editor->ReplaceSelection("");
-}
-
-void TKovraF::EditorPaste()
+// The editor's own clipboard routines keep the selection's shape (column and line blocks) in the private
+// block beside the plain text; a read-only text is only copied, as with the keys.
+void TKovraF::Cut1Click(TObject*)
 {
     if (!Editor->ReadOnly())
-        Editor->ReplaceSelection(Clipboard().AsText());
+        Editor->CutToClipboard();
 }
 
-void TKovraF::Cut1Click(TObject*) { EditorCut(); }
-void TKovraF::Copy1Click(TObject*) { EditorCopy(); }
-void TKovraF::Paste1Click(TObject*) { EditorPaste(); }
+void TKovraF::Copy1Click(TObject*) { Editor->CopyToClipboard(); }
+
+void TKovraF::Paste1Click(TObject*)
+{
+    if (!Editor->ReadOnly())
+        Editor->PasteFromClipboard();
+}
+
 void TKovraF::SelectAll1Click(TObject*) { Editor->SelectAll(); }
 
 void TKovraF::GutterColor1Click(TObject*)

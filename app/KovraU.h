@@ -103,8 +103,9 @@ public:
     void LoadSettings();
     void SaveSettings();
     void UpdateCaption();
-    // Opens a file into the editor and makes it the current and last file.
-    void OpenFile(const std::string& FileName);
+    // Opens a file into the editor and makes it the current and last file. The name is taken by value:
+    // the close of a modified text empties CurrentFile and LastFile, which callers may pass.
+    void OpenFile(std::string FileName);
     // Saves the text under CurrentFile, or asks for a name when there is none; false when nothing was saved.
     bool SaveCurrentFile();
     // Asks for a name (and whether to overwrite an existing file), then saves; false when nothing was saved.
@@ -198,10 +199,6 @@ private:
     void ApplyProfileOf(const std::string& FileName);
     bool AskToSave();
     std::string SelectedFileName(bool WithFolder) const;
-    // Editor clipboard calls, kept here until the editing control offers them.
-    void EditorCut();
-    void EditorCopy();
-    void EditorPaste();
 
     static inline std::vector<std::string> exitFailures_;
     std::string captionText_;

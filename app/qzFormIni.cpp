@@ -47,18 +47,16 @@ void TqzFormIni::LoadPlacement(TForm& Form) const
         Form.SetWindowState(wsMaximized);
         return;
     }
-    int value = Form.Left();
-    ReadInteger(section, "Left", value);
-    Form.SetLeft(value);
-    value = Form.Top();
-    ReadInteger(section, "Top", value);
-    Form.SetTop(value);
-    value = Form.Width();
-    ReadInteger(section, "Width", value);
-    Form.SetWidth(value);
-    value = Form.Height();
-    ReadInteger(section, "Height", value);
-    Form.SetHeight(value);
+    int left = Form.Left(), top = Form.Top(), width = Form.Width(), height = Form.Height();
+    ReadInteger(section, "Left", left);
+    ReadInteger(section, "Top", top);
+    ReadInteger(section, "Width", width);
+    ReadInteger(section, "Height", height);
+    if (left == Form.Left() && top == Form.Top() && width == Form.Width() && height == Form.Height())
+        return; // nothing stored: the description's placement stands
+    // A stored placement from another desktop, or a damaged one, must not put the window out of reach.
+    const TRect bounds = FitOntoScreen(left, top, width, height);
+    Form.SetBounds(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
 }
 
 void TqzFormIni::SavePlacement(TForm& Form) const

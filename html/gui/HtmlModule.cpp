@@ -10,6 +10,7 @@
 #include "platform/core/Streams.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/Cursors.h"
+#include "platform/gui/Graphics.h"
 
 namespace {
 
@@ -75,11 +76,11 @@ void StartHtmlModule()
         return;
     s.Started = true;
     THtmlModule& m = HtmlModule();
-    const int bits = kDisplayColorBits;
+    const int bits = DisplayColorBits();
     m.ColorBits = bits < 5 ? 4 : bits > 8 ? 24 : 8;
     if (m.ColorBits == 8)
         MakeHalftonePalette();
-    m.ScreenPPI = kScreenPixelsPerInch;
+    m.ScreenPPI = ScreenPixelsPerInch();
 
     s.Waiting = MakeArt(kWaitingArt, false);
     s.Failed = MakeArt(kFailedArt, false);

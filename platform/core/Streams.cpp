@@ -5,11 +5,16 @@
 #include "platform/core/FileUtils.h"
 #include "platform/core/PasString.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -19,6 +24,24 @@ namespace {
 [[noreturn]] void ReadError() { throw EReadError("Stream read error"); }
 
 [[noreturn]] void WriteError() { throw EWriteError("Stream write error"); }
+
+// A transfer that failed without a reason from the system: a read met the end of the file early, a write
+// was taken by nothing (the device is full).
+[[noreturn]] void FileReadError(const std::string& FileName, int Error)
+{
+    throw EReadError(Format("Cannot read file \"%s\". %s", FileName,
+                            Error ? SysErrorMessage(Error) : std::string("Unexpected end of file")));
+}
+
+[[noreturn]] void FileWriteError(const std::string& FileName, int Error)
+{
+    throw EWriteError(Format("Cannot write file \"%s\". %s", FileName, SysErrorMessage(Error ? Error : ENOSPC)));
+}
+
+[[noreturn]] void FileCreateError(const std::string& FileName, int Error)
+{
+    throw EFCreateError(Format("Cannot create file \"%s\". %s", FileName, SysErrorMessage(Error)));
+}
 
 } // namespace
 
@@ -35,14 +58,18 @@ int64_t TStream::Size()
 void TStream::ReadBuffer(void* Buffer, int64_t Count)
 {
     if (Count > 0 && Read(Buffer, Count) != Count)
-        ReadError();
+        RaiseReadError();
 }
 
 void TStream::WriteBuffer(const void* Buffer, int64_t Count)
 {
     if (Count > 0 && Write(Buffer, Count) != Count)
-        WriteError();
+        RaiseWriteError();
 }
+
+void TStream::RaiseReadError() const { ReadError(); }
+
+void TStream::RaiseWriteError() const { WriteError(); }
 
 int64_t TStream::CopyFrom(TStream& Source, int64_t Count)
 {
@@ -111,14 +138,17 @@ TFileStream::~TFileStream()
 
 int64_t TFileStream::Read(void* Buffer, int64_t Count)
 {
+    lastError_ = 0;
     int64_t done = 0;
     char* p = static_cast<char*>(Buffer);
     while (done < Count) {
         const ssize_t n = ::read(fd_, p + done, static_cast<size_t>(std::min<int64_t>(Count - done, 1 << 30)));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0)
+        if (n < 0) {
+            lastError_ = errno;
             return done > 0 ? done : -1;
+        }
         if (n == 0)
             break;
         done += n;
@@ -128,18 +158,25 @@ int64_t TFileStream::Read(void* Buffer, int64_t Count)
 
 int64_t TFileStream::Write(const void* Buffer, int64_t Count)
 {
+    lastError_ = 0;
     int64_t done = 0;
     const char* p = static_cast<const char*>(Buffer);
     while (done < Count) {
         const ssize_t n = ::write(fd_, p + done, static_cast<size_t>(std::min<int64_t>(Count - done, 1 << 30)));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n <= 0) {
+            lastError_ = n < 0 ? errno : ENOSPC;
             break;
+        }
         done += n;
     }
     return done;
 }
+
+void TFileStream::RaiseReadError() const { FileReadError(fileName_, lastError_); }
+
+void TFileStream::RaiseWriteError() const { FileWriteError(fileName_, lastError_); }
 
 int64_t TFileStream::Seek(int64_t Offset, int Origin)
 {
@@ -156,8 +193,10 @@ int64_t TFileStream::Size()
 
 void TFileStream::SetSize(int64_t NewSize)
 {
-    if (NewSize < 0 || ::ftruncate(fd_, static_cast<off_t>(NewSize)) != 0)
-        WriteError();
+    if (NewSize < 0)
+        FileWriteError(fileName_, EINVAL);
+    if (::ftruncate(fd_, static_cast<off_t>(NewSize)) != 0)
+        FileWriteError(fileName_, errno);
     if (Position() > NewSize)
         SetPosition(NewSize);
 }
@@ -255,7 +294,7 @@ std::string core::ReadWholeFile(const std::string& FileName)
             data.resize(data.size() * 2 + 4096);
         const int64_t n = f.Read(data.data() + used, static_cast<int64_t>(data.size() - used));
         if (n < 0)
-            ReadError();
+            f.RaiseReadError();
         if (n == 0)
             break;
         used += static_cast<size_t>(n);
@@ -266,7 +305,8 @@ std::string core::ReadWholeFile(const std::string& FileName)
 
 namespace {
 
-// Writes all of Data to an open descriptor.
+// Writes all of Data to an open descriptor; false with errno set when it cannot (ENOSPC when the device
+// took nothing).
 bool WriteAll(int fd, std::string_view Data)
 {
     size_t done = 0;
@@ -274,28 +314,34 @@ bool WriteAll(int fd, std::string_view Data)
         const ssize_t n = ::write(fd, Data.data() + done, std::min<size_t>(Data.size() - done, 1 << 30));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
             return false;
+        }
         done += static_cast<size_t>(n);
     }
     return true;
 }
 
-} // namespace
-
-namespace {
-
-// The temporary file of a safe save, as a write-only stream over its descriptor.
+// The temporary file of a safe save, as a write-only stream over its descriptor; its errors name the file
+// being saved.
 class TempFileStream : public TStream {
 public:
-    explicit TempFileStream(int Fd) : fd_(Fd) {}
-    int64_t Read(void*, int64_t) override { return -1; }
+    TempFileStream(int Fd, const std::string& FileName) : fd_(Fd), fileName_(FileName) {}
+    int64_t Read(void*, int64_t) override
+    {
+        lastError_ = EBADF;
+        return -1;
+    }
     int64_t Write(const void* Buffer, int64_t Count) override
     {
         if (Count <= 0)
             return 0;
-        if (!WriteAll(fd_, std::string_view(static_cast<const char*>(Buffer), static_cast<size_t>(Count))))
+        if (!WriteAll(fd_, std::string_view(static_cast<const char*>(Buffer), static_cast<size_t>(Count)))) {
+            lastError_ = errno;
             return -1;
+        }
         return Count;
     }
     int64_t Seek(int64_t Offset, int Origin) override
@@ -306,12 +352,78 @@ public:
     void SetSize(int64_t NewSize) override
     {
         if (::ftruncate(fd_, static_cast<off_t>(NewSize)) != 0)
-            WriteError();
+            FileWriteError(fileName_, errno);
     }
+    [[noreturn]] void RaiseReadError() const override { FileReadError(fileName_, lastError_); }
+    [[noreturn]] void RaiseWriteError() const override { FileWriteError(fileName_, lastError_); }
 
 private:
     int fd_;
+    const std::string& fileName_;
+    int lastError_ = 0;
 };
+
+// Temporary names of a save of NAME: ".~NAME." and six letters or digits.
+constexpr std::size_t kTempSuffixLength = 6;
+
+std::string TempSuffix()
+{
+    static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::uint64_t bits = 0;
+    if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits))
+        bits = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+               (static_cast<std::uint64_t>(::getpid()) << 32);
+    std::string suffix(kTempSuffixLength, 'A');
+    for (char& c : suffix) {
+        c = kChars[bits % 62];
+        bits /= 62;
+    }
+    return suffix;
+}
+
+// Removes the temporary files of earlier saves of the same name whose process died before it renamed them.
+// Every save holds a lock on its temporary file from before the file has a name until it is renamed, so
+// a file whose lock can be taken belongs to no save that is still running.
+void RemoveStaleTemporaries(const std::string& Folder, const std::string& Prefix)
+{
+    DIR* dir = ::opendir(Folder.empty() ? "." : Folder.c_str());
+    if (!dir)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (name.size() != Prefix.size() + kTempSuffixLength || name.substr(0, Prefix.size()) != Prefix)
+            continue;
+        const std::string path = Folder + std::string(name);
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat byFd {
+        }, byName{};
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &byFd) == 0 && S_ISREG(byFd.st_mode) &&
+            ::lstat(path.c_str(), &byName) == 0 && byFd.st_dev == byName.st_dev && byFd.st_ino == byName.st_ino)
+            ::unlink(path.c_str());
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+// Gives the complete unnamed file its temporary name in the folder; errno when it cannot.
+bool NameUnnamedFile(int fd, const std::string& Folder, const std::string& Prefix, std::string& Temp)
+{
+    char self[48];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        Temp = Folder + Prefix + TempSuffix();
+        if (::linkat(AT_FDCWD, self, AT_FDCWD, Temp.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return true;
+        // Without /proc the descriptor itself may be linked (that needs a capability).
+        if (errno == ENOENT && ::linkat(fd, "", AT_FDCWD, Temp.c_str(), AT_EMPTY_PATH) == 0)
+            return true;
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -332,7 +444,12 @@ void core::WriteFileSafely(const std::string& FileName, const std::function<void
     struct stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
     if (exists && S_ISDIR(old.st_mode))
-        throw EFCreateError(Format("Cannot create file \"%s\". %s", FileName, SysErrorMessage(EISDIR)));
+        FileCreateError(FileName, EISDIR);
+    // A file the user may not write is refused before anything is written, though the folder would let a
+    // new file take its place.
+    if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 &&
+        (errno == EACCES || errno == EPERM || errno == EROFS))
+        FileCreateError(FileName, errno);
 
     // Devices, pipes and other special files are written in place: renaming over them would replace them.
     if (exists && !S_ISREG(old.st_mode)) {
@@ -342,17 +459,34 @@ void core::WriteFileSafely(const std::string& FileName, const std::function<void
     }
 
     const size_t slash = target.rfind('/');
-    std::string temp = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    temp += ".~";
-    temp += slash == std::string::npos ? target : target.substr(slash + 1);
-    temp += ".XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string prefix = ".~" + (slash == std::string::npos ? target : target.substr(slash + 1)) + ".";
+    RemoveStaleTemporaries(folder, prefix);
+
+    // The new text goes into a file without a name, which vanishes with the process if it dies; where the
+    // file system has no unnamed files, into a named one at once.
+    std::string temp;
+    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    const bool unnamed = fd >= 0;
+    if (!unnamed && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        temp = folder + prefix + "XXXXXX";
+        fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    }
     if (fd < 0) {
         // The folder takes no new files. Writing the file in place would empty it before the new text is
         // complete, so the save fails and the old file stays as it was.
-        const int error = errno;
-        throw EFCreateError(Format("Cannot create file \"%s\". %s", FileName, SysErrorMessage(error)));
+        FileCreateError(FileName, errno);
     }
+    // Held until the rename: a later save sees that this temporary file is still in use.
+    ::flock(fd, LOCK_EX);
+    auto fail = [&](int error, bool creating) {
+        ::close(fd);
+        if (!temp.empty())
+            ::unlink(temp.c_str());
+        if (creating)
+            FileCreateError(FileName, error);
+        FileWriteError(FileName, error);
+    };
     mode_t mode = 0;
     if (exists) {
         mode = old.st_mode & 07777;
@@ -368,20 +502,22 @@ void core::WriteFileSafely(const std::string& FileName, const std::function<void
         // Keep the private mode of the temporary file rather than fail the save.
     }
     try {
-        TempFileStream out(fd);
+        TempFileStream out(fd, FileName);
         Write(out);
     } catch (...) {
         ::close(fd);
-        ::unlink(temp.c_str());
+        if (!temp.empty())
+            ::unlink(temp.c_str());
         throw;
     }
-    bool ok = ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (!ok || ::rename(temp.c_str(), target.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temp.c_str());
-        if (!ok)
-            WriteError();
-        throw EFCreateError(Format("Cannot create file \"%s\". %s", FileName, SysErrorMessage(error)));
+    if (::fsync(fd) != 0)
+        fail(errno, false);
+    if (unnamed && !NameUnnamedFile(fd, folder, prefix, temp)) {
+        temp.clear();
+        fail(errno, true);
     }
+    if (::rename(temp.c_str(), target.c_str()) != 0)
+        fail(errno, true);
+    if (::close(fd) != 0)
+        FileWriteError(FileName, errno);
 }

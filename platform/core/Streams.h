@@ -37,9 +37,13 @@ public:
 
     int64_t Position() { return Seek(0, soFromCurrent); }
     void SetPosition(int64_t Pos) { Seek(Pos, soFromBeginning); }
-    // Exactly Count bytes or EReadError "Stream read error" / EWriteError "Stream write error".
+    // Exactly Count bytes or EReadError / EWriteError (RaiseReadError, RaiseWriteError).
     void ReadBuffer(void* Buffer, int64_t Count);
     void WriteBuffer(const void* Buffer, int64_t Count);
+    // The errors of a read or write that fell short: "Stream read error" / "Stream write error"; a file
+    // stream names its file and the system's reason.
+    [[noreturn]] virtual void RaiseReadError() const;
+    [[noreturn]] virtual void RaiseWriteError() const;
     // Copies Count bytes from Source's position; Count 0 copies the whole of Source from its start.
     int64_t CopyFrom(TStream& Source, int64_t Count);
 };
@@ -59,10 +63,15 @@ public:
     int64_t Size() override;
     void SetSize(int64_t NewSize) override;
     const std::string& FileName() const noexcept { return fileName_; }
+    // EReadError "Cannot read file \"%s\". %s" / EWriteError "Cannot write file \"%s\". %s" with the reason
+    // of the last failed transfer (a write the device took nothing of counts as a full device).
+    [[noreturn]] void RaiseReadError() const override;
+    [[noreturn]] void RaiseWriteError() const override;
 
 private:
     std::string fileName_;
     int fd_ = -1;
+    int lastError_ = 0;
 };
 
 // A growable buffer in memory.
@@ -106,8 +115,11 @@ namespace core {
 // Writes Data to FileName through a temporary file in the same folder that replaces it only when complete.
 // Keeps the mode (and, where allowed, the owner) of an existing file and writes through a symbolic link to
 // its target; special files (devices, pipes) are written in place. Raises EFCreateError when the file cannot
-// be created (also in a folder that takes no new files: the old file is kept), EWriteError when writing
-// fails; no partial file remains.
+// be created (also in a folder that takes no new files, or over a file the user may not write: the old file
+// is kept), EWriteError when writing fails; both name the file and give the system's reason. No partial file
+// remains, not even when the process is killed while it writes: the new text goes into an unnamed file of
+// the target's folder that gets a name only when it is complete, and the next save of the same name removes
+// what a killed save may have left between naming and renaming.
 void WriteFileSafely(const std::string& FileName, std::string_view Data);
 // The same with the content written by Write into the stream it is given (the temporary file, unbuffered:
 // write large blocks), so a large text need not be held in memory as one piece first.

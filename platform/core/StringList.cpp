@@ -335,7 +335,7 @@ void TStrings::LoadFromStream(TStream& Stream)
             text.resize(text.size() * 2);
         const int64_t n = Stream.Read(text.data() + used, static_cast<int64_t>(text.size() - used));
         if (n < 0)
-            throw EReadError("Stream read error");
+            Stream.RaiseReadError();
         if (n == 0)
             break;
         used += static_cast<size_t>(n);

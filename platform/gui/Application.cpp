@@ -5,6 +5,7 @@
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Forms.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -116,7 +117,9 @@ void TApplication::Run()
         mainForm_->Show();
     terminated_ = false;
     while (!terminated_) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        // Sleeps until an event, a timer or a posted message arrives. (The variant with a time limit never
+        // waits: it polls and would keep a core busy while the program is idle.)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         if (mainForm_ && !mainForm_->Visible())
             break;
     }
@@ -131,8 +134,11 @@ void TApplication::ProcessMessages()
 void TApplication::Terminate()
 {
     terminated_ = true;
-    if (QCoreApplication::instance())
-        QCoreApplication::instance()->exit(0);
+    // The loop may be asleep waiting for events: wake it so it sees the request. (Qt's own quit is not
+    // used: it would make every later nested loop return at once, so the message boxes at the program's
+    // end would vanish unanswered.)
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+        dispatcher->wakeUp();
 }
 
 HWND TApplication::Handle() const noexcept { return reinterpret_cast<HWND>(const_cast<TApplication*>(this)); }

@@ -12,10 +12,6 @@ class TStream;
 enum TPixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom };
 enum TTransparentMode { tmAuto, tmFixed };
 
-// The colour depth of the display. The screen is always treated as true colour, so no code path
-// needs a palette for drawing.
-constexpr int kDisplayColorBits = 24;
-
 // Pixels live in a QImage whose layout matches the pixel format, so ScanLine rows read as the
 // platform's device-independent rows: pf24bit = B, G, R bytes; pf32bit/pfDevice = B, G, R, x;
 // pf8bit = palette indexes; pf1bit = bits, most significant first (0 black, 1 white).

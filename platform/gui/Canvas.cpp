@@ -767,8 +767,9 @@ int TCanvas::GetDeviceCaps(int index)
         return 0;
     auto* paged = dynamic_cast<QPagedPaintDevice*>(d);
     bool screenLike = !paged && d->devType() != QInternal::Picture;
-    int dpiX = screenLike ? kScreenPixelsPerInch : d->logicalDpiX();
-    int dpiY = screenLike ? kScreenPixelsPerInch : d->logicalDpiY();
+    // Windows and pictures in memory share the screen's resolution and depth; printers have their own.
+    int dpiX = screenLike ? ScreenPixelsPerInch() : d->logicalDpiX();
+    int dpiY = screenLike ? ScreenPixelsPerInch() : d->logicalDpiY();
     switch (index) {
     case LOGPIXELSX: return dpiX;
     case LOGPIXELSY: return dpiY;
@@ -776,7 +777,7 @@ int TCanvas::GetDeviceCaps(int index)
     case VERTRES: return d->height();
     case HORZSIZE: return d->widthMM();
     case VERTSIZE: return d->heightMM();
-    case BITSPIXEL: return d->depth() == 1 ? 1 : 24;
+    case BITSPIXEL: return d->depth() == 1 ? 1 : screenLike ? DisplayColorBits() : 24;
     case PLANES: return 1;
     case NUMCOLORS: return d->depth() == 1 ? 2 : -1;
     default: break;

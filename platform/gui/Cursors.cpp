@@ -194,12 +194,7 @@ int TScreen::Height() const
     return s ? s->geometry().height() : 768;
 }
 
-int TScreen::PixelsPerInch() const noexcept
-{
-    const QScreen* s = qGuiApp ? QGuiApplication::primaryScreen() : nullptr;
-    const int ppi = s ? qRound(s->logicalDotsPerInchY()) : 0;
-    return ppi > 0 ? ppi : kScreenPixelsPerInch;
-}
+int TScreen::PixelsPerInch() const { return ScreenPixelsPerInch(); }
 
 TScreen& Screen()
 {

@@ -61,7 +61,7 @@ public:
 
     int Width() const;
     int Height() const;
-    int PixelsPerInch() const noexcept;
+    int PixelsPerInch() const;
 
 private:
     TCursor cursor_ = crDefault;

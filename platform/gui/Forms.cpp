@@ -14,6 +14,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace gui {
 
 // The window of a form: menu bar on top, the client area below it.
@@ -64,6 +66,8 @@ protected:
         QWidget::changeEvent(event);
         if (event->type() == QEvent::ActivationChange)
             form_->WindowActivated(isActiveWindow());
+        else if (event->type() == QEvent::WindowStateChange)
+            form_->WindowStateChanged();
     }
 
 private:
@@ -115,6 +119,41 @@ void TForm::SetWindowState(TWindowState state)
     case wsMinimized: Widget()->showMinimized(); break;
     case wsMaximized: Widget()->showMaximized(); break;
     }
+}
+
+void TForm::WindowStateChanged()
+{
+    const Qt::WindowStates states = Widget()->windowState();
+    // Only a shown window has a state of the window system's; a hidden one keeps the state it will show in.
+    if (!Widget()->isVisible())
+        return;
+    windowState_ = (states & Qt::WindowMinimized)   ? wsMinimized
+                   : (states & Qt::WindowMaximized) ? wsMaximized
+                                                    : wsNormal;
+}
+
+TRect FitOntoScreen(int Left, int Top, int Width, int Height)
+{
+    constexpr int kLeast = 50;
+    int width = Width;
+    int height = Height;
+    int left = Left;
+    int top = Top;
+    QScreen* screen = qGuiApp ? QGuiApplication::primaryScreen() : nullptr;
+    if (!screen) {
+        constexpr int kFar = 16000;
+        width = std::clamp(width, kLeast, kFar);
+        height = std::clamp(height, kLeast, kFar);
+        left = std::clamp(left, -kFar, kFar);
+        top = std::clamp(top, -kFar, kFar);
+        return TRect{left, top, left + width, top + height};
+    }
+    const QRect area = screen->availableVirtualGeometry();
+    width = std::clamp(width, std::min(kLeast, area.width()), area.width());
+    height = std::clamp(height, std::min(kLeast, area.height()), area.height());
+    left = std::clamp(left, area.left(), area.left() + area.width() - width);
+    top = std::clamp(top, area.top(), area.top() + area.height() - height);
+    return TRect{left, top, left + width, top + height};
 }
 
 void TForm::SetBorderStyle(TBorderStyle style)
@@ -305,7 +344,8 @@ TModalResult TForm::ShowModal()
     SetVisible(true);
     QPointer<QWidget> guard = Widget();
     while (guard) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        // Sleeps until something happens: a result is set or the window goes only in answer to an event.
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         if (!guard)
             break;
         if (modalResult_ != mrNone) {

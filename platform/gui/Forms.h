@@ -56,6 +56,7 @@ public:
     explicit TForm(TComponent* AOwner);
     ~TForm() override;
 
+    // Follows the window system too: a window the user maximizes or restores reports its new state.
     TWindowState WindowState() const noexcept { return windowState_; }
     void SetWindowState(TWindowState state);
     TPosition Position() const noexcept { return position_; }
@@ -144,6 +145,7 @@ private:
     };
     void WindowShown();
     void WindowActivated(bool active);
+    void WindowStateChanged();
     // The window's close button: true to let Qt close (hide) the window.
     bool CloseRequested();
     void PlaceWindow();
@@ -164,3 +166,8 @@ private:
     std::map<std::string, std::any, std::less<>> handlers_;
     std::vector<FieldBinding> fields_;
 };
+
+// Stored bounds made to fit the desktop: the size no larger than the screens' working area (and at least
+// 50 by 50 pixels), the window moved so that all of it lies on that area. Without a screen the values are
+// only kept within a range windows can be made in.
+TRect FitOntoScreen(int Left, int Top, int Width, int Height);

@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QPalette>
 #include <QRect>
+#include <QScreen>
 #include <QString>
 
 #include <cmath>
@@ -20,7 +21,23 @@ void TGraphicsObject::Changed()
         OnChange(this);
 }
 
+int ScreenPixelsPerInch()
+{
+    const QScreen* screen = qGuiApp ? QGuiApplication::primaryScreen() : nullptr;
+    const int ppi = screen ? static_cast<int>(std::lround(screen->logicalDotsPerInchY())) : 0;
+    return ppi > 0 ? ppi : kScreenPixelsPerInch;
+}
+
+int DisplayColorBits()
+{
+    const QScreen* screen = qGuiApp ? QGuiApplication::primaryScreen() : nullptr;
+    const int depth = screen ? screen->depth() : 0;
+    return depth > 0 ? depth : 24;
+}
+
 // ---- TFont ----
+
+TFont::TFont() : height_(-MulDiv(8, ScreenPixelsPerInch(), 72)), pixelsPerInch_(ScreenPixelsPerInch()) {}
 
 TFont::TFont(const TFont& other)
     : TGraphicsObject(),

@@ -61,12 +61,17 @@ protected:
     void Changed();
 };
 
-// Pixels per inch of the screen: sizes in points convert to pixel heights with it.
+// Pixels per inch of a screen when none can be asked (before the application starts).
 constexpr int kScreenPixelsPerInch = 96;
+// The facts of the (primary) screen: its logical pixels per inch, with which sizes in points convert to
+// pixel heights, and its colour depth in bits per pixel. Without a screen: 96 and 24.
+int ScreenPixelsPerInch();
+int DisplayColorBits();
 
 class TFont : public TGraphicsObject {
 public:
-    TFont() = default;
+    // 8 points at the screen's resolution.
+    TFont();
     TFont(const TFont& other);
     TFont& operator=(const TFont& other); // copies the values and fires OnChange (as Assign)
 
@@ -104,7 +109,7 @@ public:
 
 private:
     std::string name_ = "MS Sans Serif";
-    int height_ = -11; // 8 points at 96 pixels per inch
+    int height_ = -11;
     TFontStyles style_ = 0;
     TColor color_ = clWindowText;
     TFontCharset charset_ = DEFAULT_CHARSET;

@@ -6,10 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <thread>
 
 namespace {
 
@@ -27,6 +35,21 @@ public:
 private:
     std::string path_;
 };
+
+std::string Contents(const std::string& name)
+{
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The names in a folder that a save leaves only while it runs.
+int Temporaries(const std::string& folder)
+{
+    int n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        n += entry.path().filename().string().rfind(".~", 0) == 0;
+    return n;
+}
 
 } // namespace
 
@@ -145,7 +168,12 @@ TEST(Streams, ReadFailureRaisesTheReadErrorAndChangesNothing)
     // The process's own memory file opens but cannot be read at offset 0.
     TMemoryStream m;
     m.WriteBuffer("keep", 4);
-    EXPECT_THROW(m.LoadFromFile("/proc/self/mem"), EReadError);
+    try {
+        m.LoadFromFile("/proc/self/mem");
+        FAIL();
+    } catch (const EReadError& e) {
+        EXPECT_EQ(e.Message(), "Cannot read file \"/proc/self/mem\". Input/output error");
+    }
     EXPECT_EQ(m.Size(), 4);
 }
 
@@ -192,4 +220,118 @@ TEST(Streams, UnreadableFileRaisesTheOpenError)
     } catch (const EFOpenError& e) {
         EXPECT_EQ(e.Message(), "Cannot open file \"" + name + "\". Permission denied");
     }
+}
+
+TEST(Streams, ASafeSaveRefusesAFileTheUserMayNotWrite)
+{
+    // The folder would let a new file take the old one's place; the file's own mode forbids writing.
+    TempDir dir;
+    const std::string name = dir / "locked.txt";
+    std::ofstream(name) << "precious";
+    chmod(name.c_str(), 0444);
+    kovra_test::WithoutPermissionOverride guard;
+    if (!guard.Ok())
+        GTEST_SKIP() << "the permission override could not be dropped";
+    try {
+        core::WriteFileSafely(name, "new");
+        FAIL();
+    } catch (const EFCreateError& e) {
+        EXPECT_EQ(e.Message(), "Cannot create file \"" + name + "\". Permission denied");
+    }
+    EXPECT_EQ(Contents(name), "precious");
+    EXPECT_EQ(Temporaries(dir.path()), 0);
+}
+
+TEST(Streams, WriteErrorsNameTheFileAndTheSystemsReason)
+{
+    // A full device, written in place as every special file is.
+    try {
+        core::WriteFileSafely("/dev/full", "text");
+        FAIL();
+    } catch (const EWriteError& e) {
+        EXPECT_EQ(e.Message(), "Cannot write file \"/dev/full\". No space left on device");
+    }
+    // A file size limit stops the temporary file part-way: the reason comes through, the old file stays.
+    TempDir dir;
+    const std::string name = dir / "big.txt";
+    std::ofstream(name) << "old";
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    auto* previous = signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    std::string message;
+    try {
+        core::WriteFileSafely(name, std::string(100000, 'x'));
+    } catch (const EWriteError& e) {
+        message = e.Message();
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, previous);
+    EXPECT_EQ(message, "Cannot write file \"" + name + "\". File too large");
+    EXPECT_EQ(Contents(name), "old");
+    EXPECT_EQ(Temporaries(dir.path()), 0);
+
+    // Reads that fall short name the file too.
+    TFileStream f(name, fmOpenRead);
+    char buffer[8];
+    try {
+        f.ReadBuffer(buffer, 8);
+        FAIL();
+    } catch (const EReadError& e) {
+        EXPECT_EQ(e.Message(), "Cannot read file \"" + name + "\". Unexpected end of file");
+    }
+}
+
+TEST(Streams, SavesKilledPartWayLeaveNoTemporaryFiles)
+{
+    // A child process saves two texts in turn until it is killed at a random moment. The target is always
+    // one whole text, and no temporary file outlives the saves: the unnamed file dies with the process,
+    // and what a kill between naming and renaming leaves is removed by the next save.
+    TempDir dir;
+    const std::string name = dir / "target.txt";
+    const std::string texts[2] = {std::string(1 << 20, 'a'), std::string(1 << 20, 'b')};
+    core::WriteFileSafely(name, texts[0]);
+    std::mt19937 random(13);
+    int left = 0;
+    constexpr int kKills = 40;
+    for (int i = 0; i < kKills; ++i) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int n = 0;; ++n)
+                core::WriteFileSafely(name, texts[n % 2]);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(1000 + random() % 20000));
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        const std::string now = Contents(name);
+        EXPECT_TRUE(now == texts[0] || now == texts[1]) << "a partial target after kill " << i;
+        left += Temporaries(dir.path());
+    }
+    // A named temporary file can be left only by a kill between naming and renaming, a few instructions.
+    EXPECT_LE(left, 2) << "temporary files left after " << kKills << " kills";
+    core::WriteFileSafely(name, "done");
+    EXPECT_EQ(Temporaries(dir.path()), 0);
+    EXPECT_EQ(Contents(name), "done");
+}
+
+TEST(Streams, ASaveRemovesOnlyTheStaleTemporariesOfItsOwnName)
+{
+    TempDir dir;
+    const std::string name = dir / "page.txt";
+    std::ofstream(dir / ".~page.txt.Ab12Cd") << "left by a killed save";
+    std::ofstream(dir / ".~page.txt.InUse1") << "a save still running";
+    std::ofstream(dir / ".~other.txt.Ab12Cd") << "another file's";
+    std::ofstream(dir / ".~page.txt.toolong") << "not a temporary name";
+    const int running = open((dir / ".~page.txt.InUse1").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(running, LOCK_EX), 0);
+    core::WriteFileSafely(name, "text");
+    close(running);
+    EXPECT_FALSE(std::filesystem::exists(dir / ".~page.txt.Ab12Cd"));
+    EXPECT_TRUE(std::filesystem::exists(dir / ".~page.txt.InUse1"));
+    EXPECT_TRUE(std::filesystem::exists(dir / ".~other.txt.Ab12Cd"));
+    EXPECT_TRUE(std::filesystem::exists(dir / ".~page.txt.toolong"));
+    EXPECT_EQ(Contents(name), "text");
 }

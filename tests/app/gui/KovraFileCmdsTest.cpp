@@ -285,6 +285,19 @@ TEST_F(FileCmdsTest, OpeningOverAModifiedTextAsksFirst)
     EXPECT_EQ(form->CurrentFile, target);
 }
 
+TEST_F(FileCmdsTest, OpeningTheCurrentFileOverChangesReadsItAgain)
+{
+    // The close of the modified text empties CurrentFile; the name to open must survive it.
+    const std::string name = File("a.txt", "disk\r\n");
+    form->OpenFile(name);
+    Type("changed ");
+    answers = {IDNO};
+    form->OpenFile(form->CurrentFile);
+    EXPECT_EQ(Text(), "disk");
+    EXPECT_EQ(form->CurrentFile, name);
+    EXPECT_EQ(form->LastFile, name);
+}
+
 TEST_F(FileCmdsTest, HistoryIgnoresCaseAndRecentFilesShiftAsTheyAre)
 {
     std::vector<std::string> f;
@@ -491,6 +504,27 @@ TEST_F(FileCmdsTest, ASaveIntoAReadOnlyFolderKeepsTheOldFileTheTextAndTheNames)
     chmod((root + "locked").c_str(), 0755);
     form->Save1Click(form);
     EXPECT_EQ(ReadFile(name), "new old\r\n");
+}
+
+TEST_F(FileCmdsTest, SaveRefusesAReadOnlyFileAndKeepsTheText)
+{
+    // The folder is writable, so only the file's own mode can stop the save.
+    const std::string name = File("readonly.txt", "old\r\n");
+    form->OpenFile(name);
+    Type("new ");
+    chmod(name.c_str(), 0444);
+    {
+        kovra_test::WithoutPermissionOverride guard;
+        if (!guard.Ok())
+            GTEST_SKIP() << "the permission override could not be dropped";
+        form->Save1Click(form);
+    }
+    ASSERT_TRUE(Errors());
+    EXPECT_EQ(Texts().back(), "Cannot create file \"" + name + "\". Permission denied.");
+    EXPECT_EQ(ReadFile(name), "old\r\n");
+    EXPECT_EQ(Text(), "new old");
+    EXPECT_TRUE(form->Editor->Modified());
+    EXPECT_EQ(form->CurrentFile, name);
 }
 
 TEST_F(FileCmdsTest, AFileThatCannotBeReadChangesNothing)

@@ -17,8 +17,12 @@
 #include "support/Permissions.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QImage>
+#include <QMimeData>
+#include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -230,6 +234,71 @@ TEST_F(KovraFTest, MissingLastFileOpensNothingAndIsKept)
     EXPECT_EQ(form->FilterComboBox1->ItemIndex(), 0);
     Free();
     EXPECT_EQ(Setting("Settings", "lastFile"), "/no/such/file.txt");
+}
+
+TEST_F(KovraFTest, ALastFileThatCannotBeReadIsNeverWrittenOver)
+{
+    const std::string precious = root + "precious.txt";
+    WriteFile(precious, "precious\r\n");
+    chmod(precious.c_str(), 0);
+    WriteFile(ini, "\r\n[Settings]\r\nlastFile=" + precious + "\r\n");
+    {
+        kovra_test::WithoutPermissionOverride guard;
+        if (!guard.Ok())
+            GTEST_SKIP() << "the permission override could not be dropped";
+        Start();
+    }
+    EXPECT_TRUE(Errors());
+    EXPECT_EQ(form->CurrentFile, "");
+    EXPECT_EQ(form->CaptionText(), "");
+    // Save and Yes to the close question ask for a name (cancelled here) instead of writing the empty text.
+    form->Save1Click(form);
+    answer = IDYES;
+    bool canClose = true;
+    form->FormCloseQuery(form, canClose);
+    EXPECT_FALSE(canClose);
+    chmod(precious.c_str(), 0600);
+    EXPECT_EQ(ReadFile(precious), "precious\r\n");
+    Free();
+    EXPECT_EQ(Setting("Settings", "lastFile"), precious);
+}
+
+TEST_F(KovraFTest, EditMenuCutCopyAndPasteKeepTheBlocksShape)
+{
+    Start();
+    TybCustomEdit* editor = form->Editor;
+    editor->SetAllText("abcd\r\nefgh\r\nijkl");
+    QGuiApplication::clipboard()->clear();
+    auto select = [&](TPoint from, TPoint to) {
+        editor->SetSelectionMode(smColumn);
+        editor->SetSelectionBegin(from);
+        editor->SetSelectionEnd(to);
+        editor->SetCaretPosition(to);
+    };
+    // Copy puts the private block beside the plain text, so the column survives the trip.
+    select(TPoint{2, 1}, TPoint{4, 2});
+    form->Copy1Click(form);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "bc\r\nfg");
+    EXPECT_TRUE(QGuiApplication::clipboard()->mimeData()->hasFormat(
+        QString::fromLatin1("application/x-kovra-ybedit-control-block-type")));
+    form->Cut1Click(form);
+    EXPECT_EQ(editor->GetAllText(), "ad\r\neh\r\nijkl\r\n");
+    editor->SetSelectionMode(smNormal);
+    editor->SetCaretPosition(TPoint{2, 2});
+    editor->SetSelectionBegin(TPoint{2, 2});
+    form->Paste1Click(form);
+    EXPECT_EQ(editor->GetAllText(), "ad\r\nebch\r\nifgjkl\r\n");
+    // Each command is one undo step.
+    editor->Undo();
+    editor->Undo();
+    EXPECT_EQ(editor->GetAllText(), "abcd\r\nefgh\r\nijkl\r\n");
+
+    // A read-only text is only copied.
+    editor->SetReadOnly(true);
+    select(TPoint{1, 3}, TPoint{3, 3});
+    form->Cut1Click(form);
+    form->Paste1Click(form);
+    EXPECT_EQ(editor->GetAllText(), "abcd\r\nefgh\r\nijkl\r\n");
 }
 
 TEST_F(KovraFTest, CloseAlwaysAsksAndKeepsTheWindowWhenTheSaveDidNotHappen)
@@ -736,14 +805,34 @@ TEST_F(KovraFTest, TheFirstArgumentOpensAfterTheLastFile)
     EXPECT_TRUE(requests.empty()); // no save question
 }
 
+TEST_F(KovraFTest, AWindowTheUserRestoresIsStoredAsNotMaximized)
+{
+    Start();
+    form->Show();
+    QApplication::processEvents();
+    ASSERT_EQ(form->WindowState(), wsMaximized);
+    // The window system restores the window and the user sizes it; the form learns of it from the system.
+    QWindow* window = form->Widget()->windowHandle();
+    ASSERT_NE(window, nullptr);
+    window->setWindowStates(Qt::WindowNoState);
+    QApplication::processEvents();
+    EXPECT_EQ(form->WindowState(), wsNormal);
+    form->Widget()->setGeometry(20, 30, 400, 300);
+    QApplication::processEvents();
+    Free();
+    EXPECT_EQ(Setting("Form", "State"), "no");
+    EXPECT_EQ(Setting("Form", "Width"), "400");
+    EXPECT_EQ(Setting("Form", "Height"), "300");
+}
+
 TEST_F(KovraFTest, AbsurdBoundsAreCutDown)
 {
     WriteFile(ini, "[Form]\r\nState=no\r\nLeft=2147483647\r\nTop=-2147483648\r\nWidth=99999999\r\nHeight=0\r\n");
     Start();
     EXPECT_EQ(form->WindowState(), wsNormal);
-    EXPECT_LE(form->Left(), 16000);
-    EXPECT_GE(form->Top(), -16000);
-    EXPECT_LE(form->Width(), 16000);
+    // All of the window lies on the screens.
+    const QRect area = QGuiApplication::primaryScreen()->availableVirtualGeometry();
+    EXPECT_TRUE(area.contains(QRect(form->Left(), form->Top(), form->Width(), form->Height())));
     EXPECT_GE(form->Height(), 50);
 }
 

@@ -7,6 +7,9 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/Shell.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -71,6 +74,35 @@ TEST_F(FormIniTest, MissingSectionKeepsTheDescriptionsPlacement)
     std::string value = "keep";
     ini.ReadString("Settings", "lastFile", value);
     EXPECT_EQ(value, "keep");
+}
+
+TEST_F(FormIniTest, BoundsBeyondTheScreensAreBroughtOntoThem)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableVirtualGeometry();
+    TqzFormIni ini(nullptr);
+    const struct {
+        const char* left;
+        const char* top;
+        const char* width;
+        const char* height;
+    } cases[] = {
+        {"2147483647", "-2147483648", "99999999", "0"},
+        {"-5000", "90000", "-20", "2147483647"},
+    };
+    for (const auto& c : cases) {
+        ini.WriteString("TreeF", "Left", c.left);
+        ini.WriteString("TreeF", "Top", c.top);
+        ini.WriteString("TreeF", "Width", c.width);
+        ini.WriteString("TreeF", "Height", c.height);
+        TForm form(nullptr);
+        form.SetName("TreeF");
+        ini.LoadPlacement(form);
+        const QRect placed(form.Left(), form.Top(), form.Width(), form.Height());
+        EXPECT_TRUE(area.contains(placed)) << c.left << " " << c.top << ": " << placed.x() << "," << placed.y() << " "
+                                           << placed.width() << "x" << placed.height();
+        EXPECT_GE(form.Width(), 50);
+        EXPECT_GE(form.Height(), 50);
+    }
 }
 
 TEST(FileLaunch, HandsTheTargetToTheOpenVerb)

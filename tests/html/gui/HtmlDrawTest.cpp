@@ -88,7 +88,8 @@ TEST(HtmlDraw, ModuleStartAndPlatformFonts)
     ASSERT_NE(StockBitmap(1005), nullptr);
     EXPECT_TRUE(StockBitmap(1005)->Monochrome());
     EXPECT_EQ(StockBitmap(1003), nullptr);
-    EXPECT_EQ(HtmlModule().ColorBits, 24);
+    EXPECT_EQ(HtmlModule().ColorBits, 24); // every screen deeper than 8 bits counts as true colour
+    EXPECT_EQ(HtmlModule().ScreenPPI, ScreenPixelsPerInch());
     // The five viewer cursors are the program's pictures, each with its own hot spot.
     const QPoint hotSpots[5] = {{5, 0}, {7, 8}, {7, 7}, {7, 7}, {7, 7}};
     for (int i = HandCursor; i <= DownOnlyCursor; ++i) {

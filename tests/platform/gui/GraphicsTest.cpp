@@ -1,4 +1,5 @@
 // Fonts, brushes and colours: change notices, sizes across resolutions, system colours from the palette.
+#include "platform/gui/Bitmap.h"
 #include "platform/gui/Cursors.h"
 #include "platform/gui/Graphics.h"
 
@@ -7,6 +8,8 @@
 #include <QGuiApplication>
 #include <QPalette>
 #include <QScreen>
+
+#include <cmath>
 
 TEST(Graphics, FontChangeNoticesAndResolution)
 {
@@ -52,6 +55,25 @@ TEST(Graphics, SystemColoursFollowThePalette)
     EXPECT_EQ(ToQColor(clHighlight), QColor(10, 20, 30));
     EXPECT_EQ(ToQColor(RGB(7, 8, 9) | 0x02000000), QColor(7, 8, 9)); // palette-relative flag ignored
     LoadSystemColors();
+}
+
+TEST(Graphics, DisplayFactsComeFromTheScreen)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const int ppi = static_cast<int>(std::lround(screen->logicalDotsPerInchY()));
+    EXPECT_EQ(ScreenPixelsPerInch(), ppi);
+    EXPECT_EQ(Screen().PixelsPerInch(), ppi);
+    EXPECT_EQ(DisplayColorBits(), screen->depth());
+    // Pictures in memory answer with the screen's facts, as windows do.
+    TBitmap bitmap(10, 10);
+    EXPECT_EQ(bitmap.Canvas()->GetDeviceCaps(BITSPIXEL), screen->depth());
+    EXPECT_EQ(bitmap.Canvas()->GetDeviceCaps(LOGPIXELSX), ppi);
+    EXPECT_EQ(bitmap.Canvas()->GetDeviceCaps(LOGPIXELSY), ppi);
+    // A new font is 8 points at the screen's resolution.
+    TFont font;
+    EXPECT_EQ(font.PixelsPerInch(), ppi);
+    EXPECT_EQ(font.Size(), 8);
 }
 
 // The screen's device context answers with the display's facts, and text measured on it uses them.

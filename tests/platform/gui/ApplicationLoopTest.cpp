@@ -1,0 +1,62 @@
+// The message loops sleep while nothing happens and still deliver timers and posted messages at once.
+#include "platform/gui/Application.h"
+#include "platform/gui/Forms.h"
+#include "platform/gui/Messages.h"
+
+#include <gtest/gtest.h>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <ctime>
+#include <vector>
+
+namespace {
+
+double CpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// A loop that polls instead of waiting burns the whole of the idle time; a waiting one next to nothing.
+constexpr double kIdleBudget = 0.1;
+
+} // namespace
+
+TEST(ApplicationLoop, AnIdleSecondCostsNoMeasurableCpu)
+{
+    // A message posted to the application window while the loop waits is delivered, and Terminate from a
+    // timer ends the loop although nothing else wakes it.
+    std::vector<UINT> seen;
+    const int key = 0;
+    Application->HookMainWindow(
+        [&](TMessage& m) {
+            seen.push_back(m.Msg);
+            return true;
+        },
+        &key);
+    QTimer::singleShot(300, [] { PostMessage(Application->Handle(), WM_USER + 7, 0, 0); });
+    QTimer::singleShot(1000, [] { Application->Terminate(); });
+    const double before = CpuSeconds();
+    Application->Run();
+    const double used = CpuSeconds() - before;
+    Application->UnhookMainWindow(&key);
+    EXPECT_EQ(seen, std::vector<UINT>{WM_USER + 7});
+    EXPECT_LT(used, kIdleBudget) << "CPU seconds used by an idle second of the loop";
+
+    // After the end, a nested loop (a message box at the program's end) still waits for its answer.
+    QEventLoop box;
+    QTimer::singleShot(20, &box, [&] { box.exit(7); });
+    EXPECT_EQ(box.exec(), 7);
+}
+
+TEST(ApplicationLoop, AWaitingModalWindowCostsNoMeasurableCpu)
+{
+    TForm form(nullptr);
+    form.SetBounds(10, 10, 200, 100);
+    QTimer::singleShot(500, [&] { form.SetModalResult(mrOk); });
+    const double before = CpuSeconds();
+    EXPECT_EQ(form.ShowModal(), mrOk);
+    EXPECT_LT(CpuSeconds() - before, kIdleBudget) << "CPU seconds used by half an idle second of a modal window";
+}
