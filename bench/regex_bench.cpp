@@ -1,6 +1,7 @@
 // Extended regular expressions over 1 MB and 10 MB of text, side by side with PCRE2 (interpreted, no
 // JIT) and std::regex (ECMAScript): typical find patterns, each search run to the last match, and a
-// replace of about a million matches.
+// replace of about a million matches; and searches over 100 MB that find nothing, with the ratio to
+// PCRE2.
 #include "editor/Regex2.h"
 
 #include <benchmark/benchmark.h>
@@ -8,6 +9,7 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <chrono>
 #include <random>
 #include <regex>
 #include <string>
@@ -203,6 +205,56 @@ void BM_StdRegexReplace(benchmark::State& state)
     Finish(state, "replace", ReplaceMatches(text), text.size());
 }
 
+// 100 MB without "x" and "y" (the 10 MB text ten times over, those letters turned into "z"), for
+// searches that find nothing.
+const std::string& MissText()
+{
+    static const std::string text = [] {
+        std::string t;
+        t.reserve(10 * Text().size());
+        for (int i = 0; i < 10; ++i)
+            t += Text();
+        for (char& c : t)
+            if (c == 'x' || c == 'y' || c == 'X' || c == 'Y')
+                c = 'z';
+        return t;
+    }();
+    return text;
+}
+
+const char* const kMissPatterns[] = {".*[xy]", "a*[xy]", "[a-z]+[xy]", "\\d+[xy]"};
+
+// A search over 100 MB that finds nothing, ours and PCRE2 in the same run: the seconds of each and
+// their ratio (ours / PCRE2) are reported as counters.
+void BM_FailingSearch100MB(benchmark::State& state)
+{
+    const char* pattern = kMissPatterns[state.range(0)];
+    const std::string& text = MissText();
+    TRegex2 re;
+    re.SetExpression(pattern);
+    pcre2_code* code = PcreCompile(pattern);
+    pcre2_match_data* md = pcre2_match_data_create_from_pattern(code, nullptr);
+    double ours = 0, peer = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        const bool found = re.Exec(text);
+        auto t1 = std::chrono::steady_clock::now();
+        const int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0, md, nullptr);
+        auto t2 = std::chrono::steady_clock::now();
+        if (found || rc > 0)
+            state.SkipWithError("the text must hold no match");
+        ours += std::chrono::duration<double>(t1 - t0).count();
+        peer += std::chrono::duration<double>(t2 - t1).count();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ours_s"] = ours / n;
+    state.counters["pcre2_s"] = peer / n;
+    state.counters["ratio"] = peer > 0 ? ours / peer : 0;
+    state.SetLabel(pattern);
+    pcre2_match_data_free(md);
+    pcre2_code_free(code);
+}
+
 // Pattern index × text size in MB; the three engines are registered pattern by pattern so that each
 // pattern's figures stand together.
 void Register()
@@ -226,5 +278,9 @@ void Register()
 }
 
 const int kRegistered = (Register(), 0);
+BENCHMARK(BM_FailingSearch100MB)
+    ->DenseRange(0, std::size(kMissPatterns) - 1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

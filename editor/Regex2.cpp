@@ -42,7 +42,10 @@ enum Opcode : std::uint8_t {
 constexpr std::uint8_t kMagic = 216;
 constexpr int kHeader = 5;             // opcode + next offset
 constexpr int kUnlimited = 2147483646; // maximum of an open counter
-constexpr std::size_t kMaxBacktrack = std::size_t(1) << 22;
+// The backtrack stack may hold 8 entries for each character of the text, at least kMinBacktrack, and
+// never more than the memory bound.
+constexpr std::size_t kMinBacktrack = std::size_t(1) << 22;
+constexpr std::size_t kBacktrackPerChar = 8;
 // The default bound on the steps of one search: enough for any search that ends in reasonable time
 // on the text it is given, far below what runaway backtracking would take (error 1014).
 constexpr std::uint64_t kBaseSteps = 10'000'000;
@@ -109,7 +112,16 @@ struct Program {
     std::array<bool, 256> firstChars{};
     int groups = 1;               // subexpressions in use: the whole match and the groups
     std::vector<Backtrack> stack; // matcher scratch, kept between searches
+    // Characters of which at least one must occur in any match (from a node every match passes);
+    // the search fails at once on a text without any of them.
+    std::array<bool, 256> requiredSet{};
+    bool hasRequiredSet = false;
+    // 1 at a repeat node whose item cannot match anything that may follow it: giving characters back
+    // could never let the rest match, so it keeps what it counted.
+    std::vector<std::uint8_t> noGiveBack;
 };
+
+using CharSet = std::array<bool, 256>;
 
 struct CompileFailure {
     int code;
@@ -140,6 +152,8 @@ public:
         prog->groups = npar_;
         FillFirstChars(*prog);
         FillHints(*prog);
+        FillRequiredSet(*prog);
+        FillNoGiveBack(*prog);
         return prog;
     }
 
@@ -666,12 +680,15 @@ private:
     // The characters that can start a match: a reachability walk from the first node. Every node is
     // looked at once, so loops in the program end the walk. A "^" met on the way opens the set: any
     // character may then start a match (the single-alternative "^..." program is anchored instead).
-    void FillFirstChars(Program& prog) const
+    void FillFirstChars(Program& prog) const { FirstCharsFrom(prog, 1, prog.firstChars); }
+
+    // The characters the program can consume first when it goes on at node Start (zero-width nodes
+    // passed through; END and EOL add nothing, BOL or "." add every character).
+    void FirstCharsFrom(const Program& prog, int start, CharSet& set) const
     {
         const std::uint8_t* code = prog.code.data();
-        auto& set = prog.firstChars;
         std::vector<bool> seen(prog.code.size(), false);
-        std::vector<int> work{1};
+        std::vector<int> work{start};
         auto addAll = [&] { set.fill(true); };
         while (!work.empty()) {
             int n = work.back();
@@ -782,6 +799,124 @@ private:
             prog.mustContain.assign(reinterpret_cast<const char*>(code + longest + kHeader + 4), longestLength);
     }
 
+    // The characters one single-character node matches.
+    CharSet ItemSet(const Program& prog, int node) const
+    {
+        CharSet set{};
+        const std::uint8_t* code = prog.code.data();
+        const std::uint8_t* operand = code + node + kHeader;
+        switch (code[node]) {
+        case opAny: set.fill(true); break;
+        case opAnyDigit:
+            for (int c = '0'; c <= '9'; ++c)
+                set[static_cast<std::size_t>(c)] = true;
+            break;
+        case opNotDigit:
+            set.fill(true);
+            for (int c = '0'; c <= '9'; ++c)
+                set[static_cast<std::size_t>(c)] = false;
+            break;
+        case opExactly:
+            if (ReadInt(operand) > 0)
+                set[operand[4]] = true;
+            break;
+        case opExactlyCI:
+            if (ReadInt(operand) > 0)
+                set[operand[4]] = set[invert_[operand[4]]] = true;
+            break;
+        case opAnyOfTiny:
+            for (int i = 0; i < 3; ++i)
+                set[operand[i]] = true;
+            break;
+        case opAnyButTiny:
+            set.fill(true);
+            for (int i = 0; i < 3; ++i)
+                set[operand[i]] = false;
+            break;
+        case opAnyOfFullSet:
+            for (int c = 0; c < 256; ++c)
+                set[static_cast<std::size_t>(c)] = (operand[c >> 3] & (1u << (c & 7))) != 0;
+            break;
+        default: set.fill(true); break; // not a single-character node: anything
+        }
+        return set;
+    }
+
+    static int Count(const CharSet& set) { return static_cast<int>(std::count(set.begin(), set.end(), true)); }
+
+    // With one top-level alternative, every node on its own chain is passed by every match: the
+    // smallest character set among its mandatory nodes (a character, a string's first character, a
+    // "+" or "{n,}" item with n > 0) is required. A text without any of them holds no match.
+    void FillRequiredSet(Program& prog) const
+    {
+        const std::uint8_t* code = prog.code.data();
+        const int first = NextOf(code, 1);
+        if (first < 0 || code[first] != opEnd)
+            return;
+        int best = 256;
+        std::size_t guard = prog.code.size();
+        for (int s = 1 + kHeader; s >= 0 && guard-- > 0; s = NextOf(code, s)) {
+            int item = -1;
+            switch (code[s]) {
+            case opExactly:
+            case opExactlyCI:
+                if (ReadInt(code + s + kHeader) > 0)
+                    item = s;
+                break;
+            case opPlus: item = s + kHeader; break;
+            case opBraces:
+                if (ReadInt(code + s + kHeader) > 0)
+                    item = s + kHeader + 8;
+                break;
+            default:
+                if (IsSingleCharOp(code[s]))
+                    item = s;
+                break;
+            }
+            if (item < 0)
+                continue;
+            const CharSet set = ItemSet(prog, item);
+            const int n = Count(set);
+            if (n < best) {
+                best = n;
+                prog.requiredSet = set;
+            }
+        }
+        prog.hasRequiredSet = best < 256;
+    }
+
+    // Marks the repeats that never give characters back: those whose item shares no character with
+    // what can be consumed first after them.
+    void FillNoGiveBack(Program& prog) const
+    {
+        const std::uint8_t* code = prog.code.data();
+        prog.noGiveBack.assign(prog.code.size(), 0);
+        std::vector<bool> seen(prog.code.size(), false);
+        std::vector<int> work{1};
+        while (!work.empty()) {
+            int n = work.back();
+            work.pop_back();
+            while (n >= 0 && !seen[static_cast<std::size_t>(n)]) {
+                seen[static_cast<std::size_t>(n)] = true;
+                const std::uint8_t op = code[n];
+                if (op == opBranch)
+                    work.push_back(n + kHeader);
+                if (op == opStar || op == opPlus || op == opBraces) {
+                    const CharSet item = ItemSet(prog, op == opBraces ? n + kHeader + 8 : n + kHeader);
+                    CharSet after{};
+                    const int next = NextOf(code, n);
+                    if (next >= 0)
+                        FirstCharsFrom(prog, next, after);
+                    bool shared = false;
+                    for (int c = 0; c < 256 && !shared; ++c)
+                        shared = item[static_cast<std::size_t>(c)] && after[static_cast<std::size_t>(c)];
+                    prog.noGiveBack[static_cast<std::size_t>(n)] = shared ? 0 : 1;
+                }
+                n = NextOf(code, n);
+            }
+        }
+    }
+
     const char* start_;
     const char* p_;
     int mods_;
@@ -799,6 +934,7 @@ public:
     Matcher(Program& prog, const std::string& input, const unsigned char* invert, int* startp, int* endp,
             std::uint64_t stepLimit, std::uint64_t& steps, TRegex2& owner)
         : code_(prog.code.data()),
+          noGiveBack_(owner.usePrefilters_ ? prog.noGiveBack.data() : nullptr),
           in_(reinterpret_cast<const unsigned char*>(input.data())),
           end_(static_cast<int>(input.size())),
           invert_(invert),
@@ -809,7 +945,10 @@ public:
           stepLimit_(stepLimit),
           steps_(steps),
           owner_(owner)
-    {}
+    {
+        const std::size_t memoryBound = std::size_t(TRegex2::kBacktrackMemoryMB) * 1024 * 1024 / sizeof(Backtrack);
+        stackLimit_ = std::min(memoryBound, std::max(kMinBacktrack, kBacktrackPerChar * (input.size() + 1)));
+    }
 
     // True with matchEnd set when the program matches at pos.
     bool Run(int pos, int& matchEnd)
@@ -820,7 +959,7 @@ public:
         int pc = 1;
         for (;;) {
             if (++steps_ > stepLimit_)
-                owner_.Error(1014);
+                StepBoundMet();
             if (pc < 0)
                 owner_.Error(1002);
             const std::uint8_t op = code_[pc];
@@ -880,12 +1019,13 @@ public:
                 Limits(pc, min, max, operand);
                 const int count = CountRepeat(operand, pos, max);
                 const int next = NextOf(code_, pc);
-                const int c = count < min ? -1 : PickCount(next, pos, count, min);
+                const bool keeps = noGiveBack_ && noGiveBack_[pc] != 0;
+                const int c = count < min ? -1 : keeps ? count : PickCount(next, pos, count, min);
                 if (c < 0) {
                     ok = false;
                     break;
                 }
-                if (c > min)
+                if (c > min && !keeps)
                     Push(Backtrack::Repeat, pc, pos, c - 1);
                 pos += c;
                 pc = next;
@@ -977,16 +1117,26 @@ private:
             if (pos + c < end_ && in_[pos + c] == want)
                 return c;
             if (++steps_ > stepLimit_)
-                owner_.Error(1014);
+                StepBoundMet();
         }
         return -1;
     }
 
     void Push(Backtrack::Kind kind, int node, int pos, int extra)
     {
-        if (stack_.size() >= kMaxBacktrack)
+        if (stack_.size() >= stackLimit_) {
+            owner_.limitDetail_ = stackLimit_ * sizeof(Backtrack) >= std::size_t(TRegex2::kBacktrackMemoryMB) << 20
+                                      ? "backtrack memory over " + std::to_string(TRegex2::kBacktrackMemoryMB) + " MB"
+                                      : "backtrack stack over " + std::to_string(stackLimit_) + " entries";
             owner_.Error(1014);
+        }
         stack_.push_back(Backtrack{kind, node, pos, extra});
+    }
+
+    void StepBoundMet()
+    {
+        owner_.limitDetail_ = "more than " + std::to_string(stepLimit_) + " steps";
+        owner_.Error(1014);
     }
 
     // Returns to the latest open choice, undoing the captures made since; false when none is left.
@@ -1025,6 +1175,8 @@ private:
     }
 
     const std::uint8_t* code_;
+    const std::uint8_t* noGiveBack_;
+    std::size_t stackLimit_ = kMinBacktrack;
     const unsigned char* in_;
     int end_;
     const unsigned char* invert_;
@@ -1036,6 +1188,38 @@ private:
     std::uint64_t& steps_; // shared by the attempts of one search
     TRegex2& owner_;
 };
+
+// The first position at or after From that holds a character of Set; -1 when there is none. A few
+// characters are searched one by one with memchr, a larger set through the table.
+int FindAny(const std::string& text, int from, const CharSet& set)
+{
+    const char* data = text.data();
+    const auto len = static_cast<std::size_t>(text.size());
+    std::size_t start = static_cast<std::size_t>(from);
+    if (start >= len)
+        return -1;
+    int count = 0;
+    unsigned char chars[4];
+    for (int c = 0; c < 256 && count <= 4; ++c)
+        if (set[static_cast<std::size_t>(c)]) {
+            if (count < 4)
+                chars[count] = static_cast<unsigned char>(c);
+            ++count;
+        }
+    if (count <= 4) {
+        std::size_t best = len;
+        for (int i = 0; i < count; ++i) {
+            const void* hit = std::memchr(data + start, chars[i], best - start);
+            if (hit)
+                best = static_cast<std::size_t>(static_cast<const char*>(hit) - data);
+        }
+        return best < len ? static_cast<int>(best) : -1;
+    }
+    for (std::size_t p = start; p < len; ++p)
+        if (set[static_cast<unsigned char>(data[p])])
+            return static_cast<int>(p);
+    return -1;
+}
 
 // Listing of one program: a node per line with its offset, name, operand and next node.
 std::string DumpProgram(const Program& prog)
@@ -1187,6 +1371,7 @@ void TRegex2::Compile()
         Compiler compiler(expression_, modifiers_, spaceChars_, wordChars_, invertTable_);
         program_ = compiler.Run();
         mustFrom_ = -1;
+        requiredFrom_ = -1;
     } catch (const CompileFailure& failure) {
         if (!program_) {
             // A program that exists but is not usable: searching reports the compilation error.
@@ -1240,6 +1425,7 @@ void TRegex2::SetInputString(std::string_view Text)
     input_.assign(Text.substr(0, std::min(Text.find('\0'), cap)));
     hasInput_ = true;
     mustFrom_ = -1;
+    requiredFrom_ = -1;
 }
 
 void TRegex2::ClearMatches() noexcept
@@ -1304,6 +1490,15 @@ bool TRegex2::ExecPos(int Offset)
             mustAt_ = at == std::string::npos ? -1 : static_cast<int>(at);
         }
         if (mustAt_ < 0)
+            return fail();
+    }
+    if (prog.hasRequiredSet) {
+        const bool known = requiredFrom_ >= 0 && from >= requiredFrom_ && (requiredAt_ < 0 || from <= requiredAt_);
+        if (!known) {
+            requiredFrom_ = from;
+            requiredAt_ = FindAny(input_, from, prog.requiredSet);
+        }
+        if (requiredAt_ < 0)
             return fail();
     }
     if (prog.anchored)
@@ -1386,6 +1581,9 @@ void TRegex2::Error(int Code)
     std::string message = ErrorMsg(Code);
     if (Code < 1000)
         message += " (pos " + std::to_string(compilerErrorPos_) + ")";
+    if (Code == 1014 && !limitDetail_.empty())
+        message += " (" + limitDetail_ + ")";
+    limitDetail_.clear();
     throw ERegexError(std::move(message), Code, compilerErrorPos_);
 }
 

@@ -22,7 +22,8 @@ public:
 
 namespace regex2 {
 struct Program;
-}
+class Matcher;
+} // namespace regex2
 
 // Maps a character to its other case for case-insensitive matching.
 using TRegex2InvertCaseFunction = char (*)(char);
@@ -92,18 +93,24 @@ public:
 
     // Bound on matcher steps per search; 0 (the default) scales it to the text searched: 10 million
     // steps plus 100 per character. When exceeded the search raises error 1014, as does a backtrack
-    // stack that outgrows its bound, so runaway backtracking ends with an error instead of a hang.
+    // stack that outgrows its bound, so runaway backtracking ends with an error instead of a hang. The
+    // backtrack stack grows with the text (8 entries a character, at least 4 M entries) up to a memory
+    // bound of kBacktrackMemoryMB; the error's message says which bound was met.
     std::uint64_t StepLimit() const noexcept { return stepLimit_; }
     void SetStepLimit(std::uint64_t Steps) noexcept { stepLimit_ = Steps; }
+
+    static constexpr int kBacktrackMemoryMB = 256;
 
     // A readable listing of the compiled program and its hints; empty when not compiled.
     std::string Dump() const;
 
 protected:
-    // Off only in tests: every position is attempted, with no must-contain or first-character check.
+    // Off only in tests: every position is attempted, with no must-contain, required-character or
+    // first-character check, and every repeat gives characters back.
     bool usePrefilters_ = true;
 
 private:
+    friend class regex2::Matcher;
     void ClearMatches() noexcept;
 
     std::string expression_;
@@ -124,6 +131,11 @@ private:
     // Where the must-contain string was last searched from, and found (-1: not after that point).
     int mustFrom_ = -1;
     int mustAt_ = -1;
+    // The same for the required-character set: where it was last searched from, and the first
+    // position holding one of its characters (-1: none after that point).
+    int requiredFrom_ = -1;
+    int requiredAt_ = -1;
+    std::string limitDetail_; // which bound ended the search (added to error 1014's message)
 
     int lastError_ = 0;
     int compilerErrorPos_ = 0;

@@ -178,10 +178,10 @@ void LibraryWord(ScriptState& s, const TAtom& a)
     case Op::RegReplace:
     case Op::RegReplaceAll:
     case Op::SetFamily:
-    case Op::HtmlFamily:
-    case Op::PagedFamily:
+    case Op::HtmlFamily: SetFamily(s, a); break;
     case Op::XmlFamily:
-    case Op::DsoFamily: UnavailableWord(s, a);
+    case Op::DsoFamily: DataFamily(s, a); break;
+    case Op::PagedFamily: UnavailableWord(s, a);
     default: break; // the stack and control words run in the loop itself
     }
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -18,6 +19,12 @@ class TtavScript;
 namespace script {
 
 class ScriptServices;
+
+// The record lists, XML trees and XML selection of a run (ScriptData.h), made on first use.
+struct DataObjects;
+struct DataObjectsDeleter {
+    void operator()(DataObjects* data) const noexcept;
+};
 
 inline constexpr int kStackSize = 1000;
 inline constexpr int kReturnStackSize = 1000;
@@ -111,6 +118,10 @@ public:
     std::mt19937 random; // the generator of "random" and "randg"; "randomize" seeds it
     std::int32_t pc = 0;
     const TAtom* atom = nullptr; // the atom being run
+    std::unique_ptr<DataObjects, DataObjectsDeleter> data;
+    // When the current run times out; a run started by one of its words ends by then too.
+    std::chrono::steady_clock::time_point deadline{};
+    std::chrono::steady_clock::time_point deadlineCap = std::chrono::steady_clock::time_point::max();
 
 private:
     // The execute loop keeps the stack pointer in a local while it runs its own words.
@@ -134,6 +145,14 @@ inline constexpr std::size_t kTimedPiece = std::size_t{1} << 20;
 void AppendTimed(const ScriptState& s, std::string& to, std::string_view from);
 // A copy of text, checking the time between pieces.
 std::string CopyTimed(const ScriptState& s, std::string_view text);
+// The searches of the words, in windows with the time checked between them; each window costs about
+// kTimedPiece comparisons at worst whatever the sought text's length. The same results as PosText,
+// LastPosText and std::string_view::find.
+int PosTextTimed(const ScriptState& s, std::string_view sub, std::string_view text, int start = 1);
+int LastPosTextTimed(const ScriptState& s, std::string_view sub, std::string_view text);
+std::size_t FindTimed(const ScriptState& s, std::string_view text, std::string_view sub, std::size_t from = 0);
+// map (a character-by-character conversion) applied to text piece by piece, checking the time between.
+std::string MapTimed(const ScriptState& s, std::string_view text, std::string (*map)(std::string_view));
 // A copy of a value: a large text is copied by CopyTimed, anything else as it is.
 inline Variant CopyValue(const ScriptState& s, const Variant& v)
 {

@@ -1,7 +1,10 @@
 // Copies and joins of large texts in pieces, with the run's time checked between them.
+#include <algorithm>
 #include <functional>
 
+#include "editor/CaseSearch.h"
 #include "script/ScriptRuntime.h"
+#include "strings/tavStrings.h"
 
 namespace script {
 
@@ -28,6 +31,86 @@ std::string CopyTimed(const ScriptState& s, std::string_view text)
 {
     std::string out;
     AppendTimed(s, out, text);
+    return out;
+}
+
+} // namespace script
+
+namespace script {
+namespace {
+
+// How many start positions one window of a search covers: a window costs about kTimedPiece character
+// comparisons at worst, however long the sought text is.
+std::size_t WindowStarts(std::size_t subLength)
+{
+    return std::max<std::size_t>(1, kTimedPiece / std::max<std::size_t>(1, subLength));
+}
+
+} // namespace
+
+int PosTextTimed(const ScriptState& s, std::string_view sub, std::string_view text, int start)
+{
+    const std::size_t first = start < 1 ? 0 : static_cast<std::size_t>(start) - 1;
+    const std::size_t starts = WindowStarts(sub.size());
+    if (sub.empty() || first >= text.size() || sub.size() > text.size() - first ||
+        text.size() - first - sub.size() < starts)
+        return PosText(sub, text, start);
+    const std::size_t last = text.size() - sub.size(); // the last start position
+    for (std::size_t from = first; from <= last; from += starts) {
+        s.CheckTime();
+        const std::size_t count = std::min(starts, last - from + 1);
+        const int p = PosText(sub, text.substr(from, count + sub.size() - 1));
+        if (p > 0)
+            return static_cast<int>(from) + p;
+    }
+    return 0;
+}
+
+int LastPosTextTimed(const ScriptState& s, std::string_view sub, std::string_view text)
+{
+    const std::size_t starts = WindowStarts(sub.size());
+    if (sub.empty() || sub.size() > text.size() || text.size() - sub.size() < starts)
+        return LastPosText(sub, text);
+    // Windows from the end: each covers the start positions [from, from + count).
+    for (std::size_t end = text.size() - sub.size() + 1; end > 0;) {
+        s.CheckTime();
+        const std::size_t count = std::min(starts, end);
+        const std::size_t from = end - count;
+        const int p = LastPosText(sub, text.substr(from, count + sub.size() - 1));
+        if (p > 0)
+            return static_cast<int>(from) + p;
+        end = from;
+    }
+    return 0;
+}
+
+std::size_t FindTimed(const ScriptState& s, std::string_view text, std::string_view sub, std::size_t from)
+{
+    const std::size_t starts = WindowStarts(sub.size());
+    if (sub.empty() || from >= text.size() || sub.size() > text.size() - from ||
+        text.size() - from - sub.size() < starts)
+        return text.find(sub, from);
+    const std::size_t last = text.size() - sub.size();
+    for (; from <= last; from += starts) {
+        s.CheckTime();
+        const std::size_t count = std::min(starts, last - from + 1);
+        const std::size_t p = text.substr(from, count + sub.size() - 1).find(sub);
+        if (p != std::string_view::npos)
+            return from + p;
+    }
+    return std::string_view::npos;
+}
+
+std::string MapTimed(const ScriptState& s, std::string_view text, std::string (*map)(std::string_view))
+{
+    if (text.size() <= kTimedPiece)
+        return map(text);
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t done = 0; done < text.size(); done += kTimedPiece) {
+        s.CheckTime();
+        out += map(text.substr(done, kTimedPiece));
+    }
     return out;
 }
 

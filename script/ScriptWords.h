@@ -32,8 +32,14 @@ void FileWord(ScriptState& s, Op op);
 void InternalVariable(ScriptState& s, const TAtom& atom);
 // ">name.method", ")name.method", "^name.verb.property" and "%name" (WordsHost.cpp).
 void HostFamily(ScriptState& s, const TAtom& atom);
-// Families and words whose libraries are not part of the engine core yet (record lists, XML trees,
-// set and html methods, pattern replace, paged files): raise EtavScriptError naming the token.
+// "_name.method" record lists and "?name.method" XML trees (WordsData.cpp).
+void DataFamily(ScriptState& s, const TAtom& atom);
+// Empties the run's record lists, XML trees and XML selection.
+void ClearRunData(ScriptState& s) noexcept;
+// "set.method", "html.method", "regreplace" and "regreplaceall" (WordsSet.cpp).
+void SetFamily(ScriptState& s, const TAtom& atom);
+// Families and words whose libraries are not part of the engine core yet (paged files): raise
+// EtavScriptError naming the token.
 [[noreturn]] void UnavailableWord(ScriptState& s, const TAtom& atom);
 
 } // namespace script

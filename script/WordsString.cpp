@@ -23,20 +23,48 @@ std::string ReplaceAll(ScriptState& s, const std::string& text, const std::strin
     if (old.empty())
         return text;
     std::size_t hits = 0;
-    for (std::size_t p = text.find(old); p != std::string::npos; p = text.find(old, p + old.size()))
+    for (std::size_t p = FindTimed(s, text, old); p != std::string::npos; p = FindTimed(s, text, old, p + old.size()))
         ++hits;
     if (with.size() > old.size())
         s.CheckLength(text.size() + hits * (with.size() - old.size()));
     std::string out;
     out.reserve(text.size() + hits * with.size());
     std::size_t from = 0;
-    for (std::size_t p = text.find(old); p != std::string::npos; p = text.find(old, from)) {
-        out.append(text, from, p - from);
-        out += with;
+    for (std::size_t p = FindTimed(s, text, old); p != std::string::npos; p = FindTimed(s, text, old, from)) {
+        AppendTimed(s, out, std::string_view(text).substr(from, p - from));
+        AppendTimed(s, out, with);
         from = p + old.size();
     }
-    out.append(text, from, std::string::npos);
+    AppendTimed(s, out, std::string_view(text).substr(from));
     return out;
+}
+
+// text with its first old replaced by with (letter case counts); text itself when old is empty or absent.
+std::string ReplaceFirst(ScriptState& s, std::string text, const std::string& old, const std::string& with)
+{
+    const std::size_t p = old.empty() ? std::string::npos : FindTimed(s, text, old);
+    if (p == std::string::npos)
+        return text;
+    s.CheckLength(text.size() - old.size() + with.size());
+    std::string out = CopyTimed(s, std::string_view(text).substr(0, p));
+    AppendTimed(s, out, with);
+    AppendTimed(s, out, std::string_view(text).substr(p + old.size()));
+    return out;
+}
+
+// s without the characters of codes up to 32 at its start and/or end.
+std::string Trimmed(ScriptState& s, std::string text, bool left, bool right)
+{
+    std::size_t begin = 0, end = text.size();
+    while (left && begin < end && static_cast<unsigned char>(text[begin]) <= 32)
+        ++begin;
+    while (right && end > begin && static_cast<unsigned char>(text[end - 1]) <= 32)
+        --end;
+    if (begin == 0) {
+        text.resize(end);
+        return text;
+    }
+    return CopyTimed(s, std::string_view(text).substr(begin, end - begin));
 }
 
 } // namespace
@@ -79,31 +107,31 @@ void StringWord(ScriptState& s, Op op)
         const int start = s.Pop().AsInteger();
         const std::string t = PopString(s);
         const std::string sub = PopString(s);
-        s.Push(Variant(PosText(sub, t, start)));
+        s.Push(Variant(PosTextTimed(s, sub, t, start)));
         break;
     }
     case Op::FindLast: {
         const std::string t = PopString(s);
         const std::string sub = PopString(s);
-        s.Push(Variant(LastPosText(sub, t)));
+        s.Push(Variant(LastPosTextTimed(s, sub, t)));
         break;
     }
     case Op::Replace:
     case Op::ReplaceAll: {
         const std::string with = PopString(s);
-        const std::string t = PopString(s);
+        std::string t = PopString(s);
         const std::string old = PopString(s);
         if (op == Op::ReplaceAll)
             PushString(s, ReplaceAll(s, t, old, with));
         else
-            PushString(s, StringReplace(t, old, with, 0));
+            PushString(s, ReplaceFirst(s, std::move(t), old, with));
         break;
     }
-    case Op::UCase: s.Push(Variant(UpperCase(PopString(s)))); break;
-    case Op::LCase: s.Push(Variant(LowerCase(PopString(s)))); break;
-    case Op::Trim: s.Push(Variant(Trim(PopString(s)))); break;
-    case Op::TrimLeft: s.Push(Variant(TrimLeft(PopString(s)))); break;
-    case Op::TrimRight: s.Push(Variant(TrimRight(PopString(s)))); break;
+    case Op::UCase: s.Push(Variant(MapTimed(s, PopString(s), UpperCase))); break;
+    case Op::LCase: s.Push(Variant(MapTimed(s, PopString(s), LowerCase))); break;
+    case Op::Trim: s.Push(Variant(Trimmed(s, PopString(s), true, true))); break;
+    case Op::TrimLeft: s.Push(Variant(Trimmed(s, PopString(s), true, false))); break;
+    case Op::TrimRight: s.Push(Variant(Trimmed(s, PopString(s), false, true))); break;
     case Op::CompareStr:
     case Op::CompareText: {
         const std::string b = PopString(s);
@@ -113,9 +141,12 @@ void StringWord(ScriptState& s, Op op)
     }
     case Op::Quote: {
         std::string t = PopString(s);
-        for (char& c : t)
-            if (c == '\'')
-                c = '"';
+        for (std::size_t i = 0; i < t.size(); ++i) {
+            if (i % kTimedPiece == 0)
+                s.CheckTime();
+            if (t[i] == '\'')
+                t[i] = '"';
+        }
         s.Push(Variant(std::move(t)));
         break;
     }
@@ -123,7 +154,16 @@ void StringWord(ScriptState& s, Op op)
     case Op::EncodeB64: {
         const std::string t = PopString(s);
         s.CheckLength(t.size() / 3 * 4 + 4);
-        s.Push(Variant(Base64Encode(t)));
+        // Whole groups of three bytes a piece: the pieces' codes joined are the code of the whole.
+        constexpr std::size_t kGroups = kTimedPiece / 3 * 3;
+        std::string code;
+        for (std::size_t done = 0; done < t.size() || done == 0; done += kGroups) {
+            s.CheckTime();
+            code += Base64Encode(std::string_view(t).substr(std::min(done, t.size()), kGroups));
+            if (t.empty())
+                break;
+        }
+        s.Push(Variant(std::move(code)));
         break;
     }
     case Op::DecodeB64: s.Push(Variant(Base64Decode(PopString(s)))); break;

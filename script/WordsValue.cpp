@@ -9,12 +9,12 @@
 namespace script {
 namespace {
 
-bool Like(const Variant& a, const Variant& b)
+bool Like(const ScriptState& s, const Variant& a, const Variant& b)
 {
     const std::string sub = AnsiLowerCase(VarToStr(b));
     if (sub.empty())
         return false;
-    return AnsiLowerCase(VarToStr(a)).find(sub) != std::string::npos;
+    return FindTimed(s, MapTimed(s, VarToStr(a), AnsiLowerCase), sub) != std::string::npos;
 }
 
 // Compares value with one item's text by the value's kind; false in ok when the text does not convert.
@@ -199,7 +199,7 @@ void ValueWord(ScriptState& s, Op op)
     case Op::Unlike: {
         const Variant b = s.Pop();
         const Variant a = s.Pop();
-        s.Push(Variant(Like(a, b) == (op == Op::Like)));
+        s.Push(Variant(Like(s, a, b) == (op == Op::Like)));
         break;
     }
     case Op::True: s.Push(Variant(true)); break;

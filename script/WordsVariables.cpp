@@ -42,7 +42,7 @@ std::string IncrementIndex(const std::string& text)
 }
 
 // Items separated by commas and/or blanks; "..." items may hold separators and "" for a quote.
-std::vector<std::string> SplitItems(std::string_view s)
+std::vector<std::string> SplitItems(const ScriptState& state, std::string_view s)
 {
     std::vector<std::string> items;
     const auto blank = [&](size_t i) { return static_cast<unsigned char>(s[i]) <= 32; };
@@ -74,6 +74,7 @@ std::vector<std::string> SplitItems(std::string_view s)
             item.assign(s.substr(start, i - start));
         }
         items.push_back(std::move(item));
+        state.CheckTime();
         while (i < s.size() && s[i] == ' ')
             ++i;
         if (i < s.size() && s[i] == ',') {
@@ -200,7 +201,7 @@ void InternalVariable(ScriptState& s, const TAtom& a)
     }
     case VarMethod::Split: {
         const std::string text = s.Pop().AsString();
-        std::vector<std::string> items = SplitItems(text);
+        std::vector<std::string> items = SplitItems(s, text);
         if (items.empty())
             throw EtavScriptError("internal variable " + a.name + " can not split empty string");
         if (items.size() > static_cast<size_t>(s.limits.maxArraySize))

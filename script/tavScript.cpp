@@ -1,12 +1,15 @@
 // TtavScript: compile on assignment, the run's set-up and clean-up, re-entrancy and nesting guards.
 #include "script/tavScript.h"
 
+#include <algorithm>
 #include <new>
 #include <stdexcept>
 
 #include "platform/core/FileUtils.h"
 #include "script/ScriptCompiler.h"
 #include "script/ScriptServices.h"
+#include "script/ScriptWords.h"
+#include "script/tavPatternReplace.h"
 
 namespace {
 
@@ -109,7 +112,11 @@ void TtavScript::Compile()
     compiled_ = true;
 }
 
-void TtavScript::ClearRunObjects() noexcept { state_.variables.Clear(); }
+void TtavScript::ClearRunObjects() noexcept
+{
+    state_.variables.Clear();
+    script::ClearRunData(state_);
+}
 
 Variant TtavScript::Execute()
 {
@@ -121,6 +128,7 @@ Variant TtavScript::Execute()
         throw EtavScriptError(compileError_);
     RunGuard guard(running_);
     state_.ClearStacks();
+    script::ClearRunData(state_);
     if (variablesMapped_) {
         state_.variables.Clear();
     } else {
@@ -129,8 +137,9 @@ Variant TtavScript::Execute()
     }
     if (program_.atoms.empty())
         return Variant::Null();
+    state_.deadline = std::min(DeadlineAfter(timeOut_, state_.limits.timeLimit), state_.deadlineCap);
     try {
-        script::Interpret(state_, program_, DeadlineAfter(timeOut_, state_.limits.timeLimit), timeOut_);
+        script::Interpret(state_, program_, state_.deadline, timeOut_);
     } catch (const std::bad_alloc&) {
         // A script that asks for more memory than there is ends like any other failed run.
         throw EtavScriptError("out of memory");
@@ -141,4 +150,10 @@ Variant TtavScript::Execute()
     state_.ClearStacks();
     ClearRunObjects();
     return result;
+}
+
+std::string TtavScript::PatternReplace(const std::string& Text, const std::string& Pattern,
+                                       const std::string& Replacement, bool ReplaceAll, bool MatchCase) const
+{
+    return script::PatternReplace(Text, Pattern, Replacement, ReplaceAll, MatchCase, state_.limits.maxStringLength);
 }

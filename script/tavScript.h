@@ -68,6 +68,11 @@ public:
     void RPush(std::int32_t Index) { state_.RPush(Index); }
     std::int32_t RPop() { return state_.RPop(); }
 
+    // The replacement of "regreplace" (first match) and "regreplaceall" (every match) by the small
+    // pattern language (tavPatternReplace.h).
+    std::string PatternReplace(const std::string& Text, const std::string& Pattern, const std::string& Replacement,
+                               bool ReplaceAll, bool MatchCase) const;
+
     bool Running() const noexcept { return running_; }
     const script::Program& CompiledProgram() const noexcept { return program_; }
     script::ScriptState& State() noexcept { return state_; }

@@ -16,6 +16,8 @@ constexpr int MSecsPerDay = SecsPerDay * 1000;
 // The texts dates and times are written and read with. No locale is consulted: the names are English and
 // the formats fixed here (short date "yyyy-mm-dd", long time "hh:nn:ss").
 struct TFormatSettings {
+    // The decimal separator of numbers read the user's way (the script's XML filters); "." by default.
+    char DecimalSeparator = '.';
     char DateSeparator = '-';
     char TimeSeparator = ':';
     std::string ShortDateFormat = "yyyy/mm/dd";

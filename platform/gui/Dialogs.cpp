@@ -1,6 +1,7 @@
 // Message boxes and common dialogs on Qt's dialogs; every one asks the dialog responder first.
 #include "platform/gui/Dialogs.h"
 
+#include "platform/core/FileUtils.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Forms.h"
 
@@ -177,6 +178,44 @@ std::string InputBox(std::string_view caption, std::string_view prompt, std::str
     std::string value(defaultValue);
     InputQuery(caption, prompt, value);
     return value;
+}
+
+// ---------------------------------------------------------------- folder chooser
+
+bool SelectDirectory(std::string& Directory, TSelectDirOpts Options)
+{
+    TDialogRequest request;
+    request.kind = TDialogRequest::Kind::Folder;
+    request.caption = "Select Directory";
+    request.value = Directory;
+    std::string chosen;
+    if (Ask(request)) {
+        if (request.result == 0)
+            return false;
+        chosen = request.value;
+    } else {
+        QFileDialog dialog(ActiveWindow(), ToQString(request.caption));
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly, true);
+        dialog.setOption(QFileDialog::ReadOnly, !(Options & sdAllowCreate));
+        dialog.setOption(QFileDialog::DontUseNativeDialog, true); // the same dialog on every desktop
+        if (!Directory.empty())
+            dialog.setDirectory(ToQString(Directory));
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return false;
+        chosen = FromQString(dialog.selectedFiles().front());
+    }
+    if (chosen.empty())
+        return false;
+    if (!DirectoryExists(chosen) && (Options & sdPerformCreate)) {
+        if ((Options & sdPrompt) &&
+            MessageDlg("The folder " + chosen + " does not exist. Create it?", mtConfirmation, mbYes | mbNo) != mrYes)
+            return false;
+        if (!ForceDirectories(chosen))
+            return false;
+    }
+    Directory = chosen;
+    return true;
 }
 
 // ---------------------------------------------------------------- open and save

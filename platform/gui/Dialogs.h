@@ -71,19 +71,31 @@ std::string InputBox(std::string_view caption, std::string_view prompt, std::str
 // What a dialog is about to ask. A responder answers it by setting the fields and returning true;
 // returning false shows the real dialog.
 struct TDialogRequest {
-    enum class Kind { MessageBox, Input, Open, Save, Find, Replace, Font, Print, Color };
+    enum class Kind { MessageBox, Input, Open, Save, Find, Replace, Font, Print, Color, Folder };
     Kind kind = Kind::MessageBox;
     std::string caption;
     std::string text;             // message text or input prompt
     UINT flags = 0;               // MB_ flags of message boxes
     int result = 0;               // message box: IDOK ...; other dialogs: 1 = accepted, 0 = cancelled
-    std::string value;            // input text (in: the default, out: the answer)
+    std::string value;            // input text or folder (in: the default, out: the answer)
     TComponent* dialog = nullptr; // the dialog component for Open/Save/Font/Print/Find/Replace
 };
 using TDialogResponder = std::function<bool(TDialogRequest& request)>;
 // The responder every dialog asks first; an empty one lets the dialogs show.
 void SetDialogResponder(TDialogResponder responder);
 const TDialogResponder& DialogResponder();
+
+// ---- folder chooser
+
+enum TSelectDirOpt : unsigned {
+    sdAllowCreate = 1u << 0,   // the user may make new folders in the dialog
+    sdPerformCreate = 1u << 1, // a chosen folder that does not exist is created
+    sdPrompt = 1u << 2,        // ... after asking
+};
+using TSelectDirOpts = unsigned;
+// Shows the folder chooser starting at Directory. On confirmation Directory becomes the chosen folder
+// and true is returned; cancelled, refused or not created: false and Directory unchanged.
+bool SelectDirectory(std::string& Directory, TSelectDirOpts Options);
 
 // ---- common dialog components
 

@@ -48,6 +48,11 @@ bool GuiServices::ColorDialog(int& color)
     return true;
 }
 
+bool GuiServices::SelectDirectory(std::string& folder)
+{
+    return ::SelectDirectory(folder, sdAllowCreate | sdPerformCreate | sdPrompt);
+}
+
 void GuiServices::SetClipboardText(const std::string& text) { Clipboard().SetAsText(text); }
 
 std::string GuiServices::ClipboardText() { return Clipboard().AsText(); }

@@ -6,8 +6,7 @@
 
 namespace script {
 
-// Files as PlatformServices; dialogs, clipboard and shell through the visual platform. The folder
-// chooser stays the platform services' one (answers "cancelled").
+// Files as PlatformServices; dialogs, clipboard and shell through the visual platform.
 class GuiServices : public PlatformServices {
 public:
     void ShowMessage(const std::string& text) override;
@@ -16,6 +15,8 @@ public:
     bool OpenDialog(std::string& fileName) override;
     bool SaveDialog(std::string& fileName) override;
     bool ColorDialog(int& color) override;
+    // The folder chooser: new folders allowed, a chosen one that does not exist is created after asking.
+    bool SelectDirectory(std::string& folder) override;
     void SetClipboardText(const std::string& text) override;
     std::string ClipboardText() override;
     void ShellExecute(const std::string& fileName, const std::string& parameters) override;

@@ -461,10 +461,13 @@ TEST(Regex2, HostileInputsEndWithAnErrorOrAResult)
     re.SetExpression("(a|b)*c");
     const int code = CodeOf([&] { re.Exec(big); });
     EXPECT_TRUE(code == 0 || code == 1014) << code;
-    // Nothing that must occur lets this one end early: the loop runs into the stack bound.
+    // Nothing that must occur lets this one end early: the loop runs into the stack's memory bound.
     re.SetExpression("(a|b)*$");
-    EXPECT_EQ(CodeOf([&] { re.Exec(big); }), 1014);
+    std::string bound;
+    EXPECT_EQ(CodeOf([&] { re.Exec(big); }, &bound), 1014);
     EXPECT_EQ(re.LastError(), 1014);
+    EXPECT_EQ(bound,
+              re.ErrorMsg(1014) + " (backtrack memory over " + std::to_string(TRegex2::kBacktrackMemoryMB) + " MB)");
 
     // A long loop that fits matches as a whole, with the last iteration captured.
     re.SetExpression("(ab)+");
@@ -485,14 +488,16 @@ TEST(Regex2, HostileInputsEndWithAnErrorOrAResult)
         EXPECT_EQ(CodeOf([&] { re.Exec(std::string(100000, 'a') + "cb"); }), 1014) << nested;
     }
     re.SetExpression("[a-z]+[0-9]");
-    EXPECT_EQ(CodeOf([&] { re.Exec(std::string(200000, 'a')); }), 1014);
-    EXPECT_FALSE(re.Exec(std::string(1000, 'a')));
+    EXPECT_EQ(CodeOf([&] { re.Exec(std::string(200000, 'a') + "!1"); }), 1014);
+    EXPECT_FALSE(re.Exec(std::string(1000, 'a') + "!1"));
     re.SetExpression("[a-z]{100000}[x]");
-    EXPECT_EQ(CodeOf([&] { re.Exec(std::string(150000, 'a')); }), 1014);
-    // An explicit bound replaces the default one.
+    EXPECT_EQ(CodeOf([&] { re.Exec(std::string(150000, 'a') + "!x"); }), 1014);
+    // An explicit bound replaces the default one; the message names the bound that was met.
     re.SetStepLimit(1000);
     re.SetExpression("[a-z]+[0-9]");
-    EXPECT_EQ(CodeOf([&] { re.Exec(std::string(1000, 'a')); }), 1014);
+    std::string message;
+    EXPECT_EQ(CodeOf([&] { re.Exec(std::string(1000, 'a') + "!1"); }, &message), 1014);
+    EXPECT_EQ(message, re.ErrorMsg(1014) + " (more than 1000 steps)");
     re.SetStepLimit(0);
 
     // A miss that would rescan the rest of the text from every "e" ends at once: "q" is needed.
@@ -501,6 +506,51 @@ TEST(Regex2, HostileInputsEndWithAnErrorOrAResult)
 
     // A nested possibly-empty loop is refused at once.
     EXPECT_EQ(CodeOf([&] { re.SetExpression("(a*)*b"); }), 106);
+}
+
+// A search that cannot succeed ends at once instead of running into the step bound: no character of
+// a set every match needs occurs, or a repeat would only give back what the rest cannot take.
+TEST(Regex2, HopelessSearchesEndEarlyWithTheSameResults)
+{
+    std::string text(4 << 20, 'a');
+    for (std::size_t i = 0; i < text.size(); i += 61)
+        text[i] = static_cast<char>('b' + i % 20); // b..u: never x, y or z
+    const int lastMark = static_cast<int>((text.size() - 1) / 61 * 61);
+    struct Case {
+        const char* pattern;
+        const char* tail; // appended to the text
+        bool found;       // a match from just after the last b..u to the end
+    } cases[] = {
+        {".*[xy]", "", false},  {"a*[xy]", "", false},   {"[a-u]+[xy]", "", false}, {"(?i)a*X", "", false},
+        {"a+[xy]", "!", false}, {"a*[xy]", "aax", true}, {"a+y?z", "aaz", true},
+    };
+    for (const Case& c : cases) {
+        TRegex2 re;
+        re.SetExpression(c.pattern);
+        const std::string subject = text + c.tail;
+        bool found = false;
+        EXPECT_EQ(0, CodeOf([&] { found = re.Exec(subject); })) << c.pattern;
+        EXPECT_EQ(c.found, found) << c.pattern;
+        if (found) {
+            EXPECT_EQ(lastMark + 2, re.MatchPos(0)) << c.pattern;
+            EXPECT_EQ(static_cast<int>(subject.size()) - lastMark - 1, re.MatchLen(0)) << c.pattern;
+        }
+    }
+}
+
+// A group loop over more than a million characters matches: the backtrack stack grows with the text.
+TEST(Regex2, LongGroupLoopsMatch)
+{
+    const std::string text = std::string(1'100'000, 'a') + "c";
+    for (const char* pattern : {"(a|b)+c", "(a|b)*c", "(aa|a)+c"}) {
+        TRegex2 re;
+        re.SetExpression(pattern);
+        bool found = false;
+        EXPECT_EQ(0, CodeOf([&] { found = re.Exec(text); })) << pattern;
+        ASSERT_TRUE(found) << pattern;
+        EXPECT_EQ(1, re.MatchPos(0)) << pattern;
+        EXPECT_EQ(static_cast<int>(text.size()), re.MatchLen(0)) << pattern;
+    }
 }
 
 // With the prefilters off every position is attempted; on patterns whose matches are never empty,

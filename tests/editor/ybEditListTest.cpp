@@ -247,6 +247,22 @@ TEST(TybEditList, AssignAndAddStringsDoNotCopySlots)
     EXPECT_EQ(LinesOf(list), Lines{""}); // the bulk update's end restores the invariant
 }
 
+// A view of a line stays valid while other lines are inserted, deleted and replaced around it.
+TEST(TybEditList, ALineViewOutlivesChangesToOtherLines)
+{
+    TybEditList list;
+    list.SetText("first\r\nkept line\r\nlast");
+    const std::string_view kept = list.LineText(1);
+    for (int i = 0; i < 5000; ++i)
+        list.Insert(0, std::string(static_cast<std::size_t>(i % 300), 'x'));
+    for (int i = 0; i < 2000; ++i)
+        list.SetStrings(i, std::string(static_cast<std::size_t>(i % 700), 'y'));
+    list.DeleteLines(0, 4000);
+    list.Add("more");
+    EXPECT_EQ(kept, "kept line");
+    EXPECT_EQ(list.LineText(1001), "kept line");
+}
+
 // Lines that grow past their room, shrink, move between rooms of every size class (up to rooms whose
 // pages go back to the system), are inserted and deleted in runs and replaced as a whole, checked after
 // every step against a plain vector of strings: no line may ever see another line's bytes.

@@ -5,9 +5,14 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "ScriptTestSupport.h"
+#include "editor/CaseSearch.h"
+#include "platform/core/PasString.h"
 #include "script/ScriptRunner.h"
+#include "script/ScriptRuntime.h"
+#include "strings/tavStrings.h"
 
 namespace {
 
@@ -23,6 +28,10 @@ std::string SixtyFourAtomRounds()
     return "repeat " + body + "1 2 swap drop drop false until";
 }
 
+const std::string kLongSearch =
+    "'a' :t.set 0 :k.set repeat :t.get :t.+ :k.1+ :k.get 22 >= until "
+    "'a' :u.set 0 :k.set repeat :u.get :u.+ :k.1+ :k.get 19 >= until ";
+
 TEST(ScriptTimeOut, EndsWithinTheLimitWhateverTheAtomsDo)
 {
     const std::string cases[] = {
@@ -30,13 +39,19 @@ TEST(ScriptTimeOut, EndsWithinTheLimitWhateverTheAtomsDo)
         // up to 128 MB, which takes far longer than an atom's usual microseconds.
         "'0123456789abcdef' :s.set repeat :s.get :s.+ :s.get 134217728 left :s.set false until",
         "'0123456789abcdef' repeat dup + 134217728 left false until",
+        // Searches that would take hours: 4 MB of "a" searched for 512 K of "a" and a "b".
+        kLongSearch + ":u.get 'b' + :t.get 1 find",
+        kLongSearch + ":u.get 'b' + :t.get findlast",
+        kLongSearch + ":u.get 'b' + :t.get 'x' replaceall",
+        kLongSearch + ":t.get :u.get 'b' + like",
         // Endless cheap loops.
         "repeat false until",
         "0 :i.set repeat :i.1+ :i.get 0 < until",
         SixtyFourAtomRounds(),
     };
-    ASSERT_EQ(scripttest::Listing(cases[4]).find("64: "), std::string::npos);
-    ASSERT_NE(scripttest::Listing(cases[4]).find("63: until"), std::string::npos);
+    const std::string rounds = SixtyFourAtomRounds();
+    ASSERT_EQ(scripttest::Listing(rounds).find("64: "), std::string::npos);
+    ASSERT_NE(scripttest::Listing(rounds).find("63: until"), std::string::npos);
     for (const std::string& text : cases) {
         TtavScript s;
         s.SetScriptTimeOut(1);
@@ -81,6 +96,44 @@ TEST(ScriptTimeOut, TheRunnerTakesATimeOut)
     }
     EXPECT_LT(Clock::now() - start, 1300ms);
     std::filesystem::remove(file);
+}
+
+} // namespace
+
+namespace {
+
+// The searches in timed windows find what the plain searches find, across window borders.
+TEST(ScriptTimeOut, WindowedSearchesFindWhatPlainSearchesFind)
+{
+    TtavScript host;
+    const script::ScriptState& s = host.State();
+    std::mt19937 rng(7);
+    std::string text(3 * script::kTimedPiece + 17, 'a');
+    for (char& c : text)
+        c = "ab"[rng() % 2];
+    const size_t piece = script::kTimedPiece;
+    // Short texts sought from several starts, with matches across the windows' borders.
+    const std::string subs[] = {
+        "b", text.substr(piece - 2, 5), UpperCase(text.substr(piece - 2, 5)), text.substr(2 * piece - 150, 300), "x",
+    };
+    for (const std::string& sub : subs) {
+        for (const int start : {1, 2, static_cast<int>(piece), static_cast<int>(text.size() / 2)}) {
+            EXPECT_EQ(script::PosTextTimed(s, sub, text, start), PosText(sub, text, start))
+                << sub.size() << " " << start;
+            EXPECT_EQ(script::FindTimed(s, text, sub, static_cast<size_t>(start)),
+                      std::string_view(text).find(sub, static_cast<size_t>(start)))
+                << sub.size() << " " << start;
+        }
+        EXPECT_EQ(script::LastPosTextTimed(s, sub, text), LastPosText(sub, text)) << sub.size();
+    }
+    // A text longer than a window (one start a window), found near where each search begins.
+    const size_t at = text.size() - piece - 20;
+    const std::string longer = text.substr(at, piece + 3);
+    EXPECT_EQ(script::PosTextTimed(s, longer, text, static_cast<int>(at) - 30),
+              PosText(longer, text, static_cast<int>(at) - 30));
+    EXPECT_EQ(script::FindTimed(s, text, longer, at - 30), text.find(longer, at - 30));
+    EXPECT_EQ(script::LastPosTextTimed(s, longer, text), LastPosText(longer, text));
+    EXPECT_EQ(script::LastPosTextTimed(s, longer, text), static_cast<int>(at) + 1);
 }
 
 } // namespace

@@ -1,6 +1,10 @@
 // The dialog, clipboard and shell words on the visual platform, answered by the dialog seam.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+
 #include "platform/gui/ColorDialog.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Shell.h"
@@ -67,6 +71,28 @@ TEST_F(GuiWords, Dialogs)
     EXPECT_EQ(Run("dlgopen"), "''");
     EXPECT_EQ(Run("dlgcolor"), "null");
     EXPECT_EQ(Run("dlgcolor :c.set :c.get"), "error: variable c not defined");
+}
+
+TEST_F(GuiWords, SelDirOffersTheRecordListFolderAndCreatesANewOne)
+{
+    const std::string base = testing::TempDir() + "kovra-seldir-" + std::to_string(::getpid());
+    std::filesystem::create_directories(base);
+    value = base + "/new/sub";
+    result = 0; // the folder does not exist: refusing to create it keeps the old folder
+    EXPECT_EQ(Run("'" + base + "' dsobase seldir"), "null");
+    EXPECT_EQ(s.DsoFolder(), base);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].kind, TDialogRequest::Kind::Folder);
+    EXPECT_EQ(asked[0].value, base); // the dialog starts at the record-list folder
+    result = 1;                      // now the dialog and the question are confirmed
+    asked.clear();
+    EXPECT_EQ(Run("'" + base + "' dsobase seldir 'v' 'f' 'k' _L.set _L.save 1"), "int 1");
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].kind, TDialogRequest::Kind::MessageBox);
+    EXPECT_EQ(asked[1].text, "The folder " + value + " does not exist. Create it?");
+    EXPECT_EQ(s.DsoFolder(), value);
+    EXPECT_TRUE(std::filesystem::exists(value + "/L.txt"));
+    std::filesystem::remove_all(base);
 }
 
 TEST_F(GuiWords, ClipboardAndShell)

@@ -1,0 +1,37 @@
+// Tests of page blocks: growing keeps the contents, discarded pages come back empty.
+#include "platform/core/PageBlocks.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+TEST(TPageBlock, GrowingKeepsTheBytesAndDiscardedPagesReadAsZero)
+{
+    const std::size_t page = core::TPageBlock::PageSize();
+    core::TPageBlock block(100);
+    ASSERT_GE(block.Size(), std::size_t{100});
+    std::memset(block.Data(), 'a', block.Size());
+    const std::size_t before = block.Size();
+    // Past a large page, so that the block is moved or extended.
+    block.Grow(before + (std::size_t{4} << 20));
+    ASSERT_GE(block.Size(), before + (std::size_t{4} << 20));
+    EXPECT_EQ(std::string(block.Data(), before), std::string(before, 'a'));
+    EXPECT_EQ(block.Data()[before], '\0'); // new room is zeroed
+
+    std::memset(block.Data(), 'b', 4 * page);
+    // Only whole pages inside the range go: the partial first and last pages keep their bytes.
+    core::TPageBlock::Discard(block.Data() + 1, 3 * page);
+    EXPECT_EQ(block.Data()[0], 'b');
+    EXPECT_EQ(block.Data()[page], '\0');
+    EXPECT_EQ(block.Data()[3 * page - 1], '\0');
+    EXPECT_EQ(block.Data()[3 * page], 'b');
+
+    core::TPageBlock moved(std::move(block));
+    EXPECT_EQ(block.Data(), nullptr);
+    EXPECT_EQ(moved.Data()[0], 'b');
+}
+
+} // namespace
