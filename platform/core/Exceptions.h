@@ -40,6 +40,12 @@ public:
     using Exception::Exception;
 };
 
+// A virtual operation that the object's class leaves abstract: "Abstract Error".
+class EAbstractError : public Exception {
+public:
+    EAbstractError() : Exception("Abstract Error") {}
+};
+
 class EConvertError : public Exception {
 public:
     using Exception::Exception;

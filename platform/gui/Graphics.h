@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/core/Colors.h"
+#include "platform/core/FontStyle.h"
 #include "platform/core/Geometry.h"
 #include "platform/core/Object.h"
 
@@ -23,9 +24,6 @@ class QRegion;
 class QString;
 
 // ---- fonts, pens, brushes ----
-
-enum TFontStyle : unsigned { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
-using TFontStyles = unsigned; // a set of TFontStyle bits
 
 enum TFontPitch { fpDefault, fpVariable, fpFixed };
 
