@@ -2,7 +2,7 @@
 # Set-up, build, run and test Kovra 16 on Debian 12.
 #   bash make.sh run        install what is missing, build, start the editor
 #   bash make.sh test       install what is missing, build, run every test through CTest
-#   bash make.sh sanitize   build the non-visual parts with ASan+UBSan and run their tests
+#   bash make.sh sanitize   build with ASan+UBSan and run every test (the window tests offscreen)
 #   bash make.sh fuzz [S]   build the fuzz targets with clang and run each for S seconds (default 20)
 #   bash make.sh bench      build and run the benchmarks
 #   bash make.sh format     check that every C++ file follows .clang-format
@@ -53,9 +53,12 @@ test)
     ;;
 sanitize)
     install_missing
-    configure build-asan -DCMAKE_BUILD_TYPE=Debug -DKOVRA_GUI=OFF -DKOVRA_BENCH=OFF -DKOVRA_SANITIZE=ON
+    configure build-asan -DCMAKE_BUILD_TYPE=Debug -DKOVRA_GUI=ON -DKOVRA_BENCH=OFF -DKOVRA_SANITIZE=ON
     cmake --build build-asan -j "$(ncpu)"
-    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    # The leak checker ignores only what system libraries keep for the life of the process.
+    # Tests of refused huge allocations need malloc to fail rather than abort.
+    ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 LSAN_OPTIONS=suppressions="$PWD/tests/support/lsan-system.supp":print_suppressions=0 \
+        UBSAN_OPTIONS=print_stacktrace=1 QT_QPA_PLATFORM=offscreen \
         ctest --test-dir build-asan --output-on-failure -j "$(ncpu)"
     ;;
 fuzz)
@@ -72,8 +75,10 @@ fuzz)
         rm -rf build-fuzz/corpus/$name && mkdir -p build-fuzz/corpus/$name
         t=$secs
         # The HTML tokenizer, the CSS reader and the picture decoders take hostile input from every
-        # page: fuzz them longer.
-        case "$name" in css_parse|html_tokenize|gif_decode|image_load) [ "$t" -lt 60 ] && t=60 ;; esac
+        # page, scripts read any XML file and replace in any text: fuzz them longer.
+        case "$name" in
+        css_parse|html_tokenize|html_parse|gif_decode|image_load|xml_tree|xml_select|pattern_replace) [ "$t" -lt 60 ] && t=60 ;;
+        esac
         echo "fuzzing $name for ${t}s"
         [ -d "$corpus" ] && seeds=("$corpus")
         # A fixed seed makes a run repeatable: a shorter run explores a prefix of a longer one.

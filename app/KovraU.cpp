@@ -579,35 +579,23 @@ void TKovraF::viewerHotSpotCovered(TObject*, const std::string& SRC) { StatusBar
 
 void TKovraF::Exit1Click(TObject*) { Close(); }
 
+// The Edit menu runs the editor's own commands, the same that its keys run.
 void TKovraF::Undo1Click(TObject*)
 {
     if (Editor->CanUndo())
-        Editor->Undo();
+        Editor->ExecuteEditorCommand(ecUndo, '\0', nullptr);
 }
 
 void TKovraF::Redo1Click(TObject*)
 {
     if (Editor->CanRedo())
-        Editor->Redo();
+        Editor->ExecuteEditorCommand(ecRedo, '\0', nullptr);
 }
 
-// The editor's own clipboard routines keep the selection's shape (column and line blocks) in the private
-// block beside the plain text; a read-only text is only copied, as with the keys.
-void TKovraF::Cut1Click(TObject*)
-{
-    if (!Editor->ReadOnly())
-        Editor->CutToClipboard();
-}
-
-void TKovraF::Copy1Click(TObject*) { Editor->CopyToClipboard(); }
-
-void TKovraF::Paste1Click(TObject*)
-{
-    if (!Editor->ReadOnly())
-        Editor->PasteFromClipboard();
-}
-
-void TKovraF::SelectAll1Click(TObject*) { Editor->SelectAll(); }
+void TKovraF::Cut1Click(TObject*) { Editor->ExecuteEditorCommand(ecCut, '\0', nullptr); }
+void TKovraF::Copy1Click(TObject*) { Editor->ExecuteEditorCommand(ecCopy, '\0', nullptr); }
+void TKovraF::Paste1Click(TObject*) { Editor->ExecuteEditorCommand(ecPaste, '\0', nullptr); }
+void TKovraF::SelectAll1Click(TObject*) { Editor->ExecuteEditorCommand(ecSelectAll, '\0', nullptr); }
 
 void TKovraF::GutterColor1Click(TObject*)
 {

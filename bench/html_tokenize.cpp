@@ -1,4 +1,5 @@
-// Benchmarks of the HTML tokenizer on a 5 MB page beside libxml2's HTML parser on the same page, the
+// Benchmarks of the HTML tokenizer and of the whole parse into the document model on a 5 MB page beside
+// libxml2's HTML parser building its tree on the same page, the
 // CSS reader on a 1 MB style sheet, and the cascade over a large rule list.
 #include <benchmark/benchmark.h>
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "html/CssParse.h"
+#include "html/HtmlBuilder.h"
 #include "html/HtmlParse.h"
 #include "html/StyleList.h"
 #include "html/StyleProps.h"
@@ -101,6 +103,21 @@ void BM_LibXml2HtmlParse(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
 }
 BENCHMARK(BM_LibXml2HtmlParse)->Unit(benchmark::kMillisecond);
+
+// The whole parse of the same page into the document model (property stack, cascade, sections, runs),
+// beside libxml2 building its tree above.
+void BM_ParseToModel(benchmark::State& state)
+{
+    const std::string& page = Page();
+    THtmlParser parser;
+    for (auto _ : state) {
+        TSectionList doc;
+        parser.ParseHTMLBuffer(doc, page.data(), page.size());
+        benchmark::DoNotOptimize(doc.Count());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
+}
+BENCHMARK(BM_ParseToModel)->Unit(benchmark::kMillisecond);
 
 void BM_ReadStyleSheet(benchmark::State& state)
 {

@@ -88,8 +88,7 @@ void BM_TavXmlLoadAsText(benchmark::State& state, bool deep)
 {
     const int mb = static_cast<int>(state.range(0));
     const std::string& file = XmlFile(deep, mb);
-    RunProcess(state, Script("kovra-bench-xml.tav", "'" + file + "' ?t.load ?t.astext set.cntline"),
-               std::int64_t{mb} << 20);
+    RunProcess(state, Script("kovra-bench-xml.tav", "'" + file + "' ?t.load ?t.astext drop"), std::int64_t{mb} << 20);
 }
 void BM_XmllintNoout(benchmark::State& state, bool deep)
 {

@@ -28,8 +28,11 @@ TybEditModel::TybEditModel()
       marks_(std::make_unique<TMarkList>(this)),
       bookMarkOptions_(std::make_unique<TybBookMarkOpt>()),
       gutter_(std::make_unique<TybGutter>()),
-      selectedColor_(std::make_unique<TybSelectedColor>())
+      selectedColor_(std::make_unique<TybSelectedColor>()),
+      keystrokes_(std::make_unique<TybKeyStrokes>()),
+      searchEngine_(std::make_unique<TybEditSearch>())
 {
+    keystrokes_->ResetDefaults();
     lines_->Add(std::string());
     lines_->OnAdded = [this](TObject*) { LinesAdded(); };
     lines_->OnCleared = [this](TObject*) { LinesCleared(); };

@@ -4,7 +4,9 @@
 #pragma once
 
 #include "editor/ybEditList.h"
+#include "editor/ybEditSearch.h"
 #include "editor/ybHighlighter.h"
+#include "editor/ybKeyCmds.h"
 #include "editor/ybMarks.h"
 #include "editor/ybSupportClasses.h"
 #include "editor/ybUndoList.h"
@@ -57,6 +59,11 @@ enum TCaretType : std::uint8_t { ctVerticalLine, ctHorizontalLine, ctHalfBlock, 
 using TStatusChangeEvent = std::function<void(TObject* Sender, TybStatusChanges Changes)>;
 using TPlaceMarkEvent = std::function<void(TObject* Sender, TMark*& Mark)>;
 using TGutterClickEvent = std::function<void(TObject* Sender, int X, int Y, int Line, TMark* Mark)>;
+// Asked before each replacement of a prompted FindAndReplace; Line and Column are the match's start.
+using TReplaceTextEvent = std::function<void(TObject* Sender, const std::string& ASearch, const std::string& AReplace,
+                                             int Line, int Column, TybReplaceAction& Action)>;
+// A handler may change the command or the character, or set the command to ecNone to suppress it.
+using TProcessCommandEvent = std::function<void(TObject* Sender, TybEditorCommand& Command, char& AChar, void* Data)>;
 
 // Positions are (column, line), both 1-based; columns count bytes and a tab is one column. The code page
 // is single-byte, so no column ever falls on the second byte of a character.
@@ -186,9 +193,10 @@ public:
     // The line break command: splits the caret line (auto indent as the options say) with an undo record.
     // InsertLine keeps the caret where it is.
     void LineBreak(bool InsertLine = false);
-    // Backspace and Delete: the selection, or else the character (or line break) before or after the
-    // caret, with one undo record. Backspace beyond the end of the line only moves the caret one column
-    // left; at the start of the text, and Delete at the end of it, nothing happens.
+    // Backspace and Delete: the selection, or else the character before or after the caret with one undo
+    // record. Backspace right after a line's indentation unindents it to the first less indented line
+    // above (with ybeoAutoIndent); at column 1 it joins the line to the one above, beyond the line's end
+    // it only moves the caret. Delete at or beyond the end joins the next line, padded to the caret.
     void DeleteLastChar();
     void DeleteChar();
     // Removes the selection with one undo record of Reason (a cut records urBackDelete).
@@ -234,7 +242,43 @@ public:
     // Fits the gutter to the line count and takes its width (nothing while a description is read).
     void GutterChanged();
 
+    // ---- key bindings and editor commands ----
+    TybKeyStrokes& Keystrokes() noexcept { return *keystrokes_; }
+    // A copy of Value's bindings; nullptr clears them.
+    void SetKeystrokes(const TybKeyStrokes* Value);
+    virtual void LoadDefaultKeystrokes() { keystrokes_->ResetDefaults(); }
+    // The command of a key after the remembered first key of a sequence (or on its own); 0 when none, in
+    // which case a key from 30 to 145 is remembered as a possible first key.
+    TybEditorCommand KeyToCommand(std::uint16_t Key, TShiftState Shift, void*& Data);
+    std::uint16_t RememberedKey() const noexcept { return lastKey_; }
+    // Tells the handlers, then runs a built-in command inside a paint lock and reports it done.
+    virtual void ExecuteEditorCommand(TybEditorCommand Command, char AChar, void* Data);
+    virtual void NotifyCommand(TybEditorCommand& Command, char& AChar, void* Data);
+    virtual TPoint WordRightPos();
+    virtual TPoint WordLeftPos();
+    virtual void GotoMatchingBracket();
+    void InsertTabStop();
+    void IndentBlock();
+    void UnindentBlock();
+    // With ybeoAutoIndent the number of leading characters with codes 1 to 32, else 0.
+    int LeadingBlanks(std::string_view Text) const;
+    // The clipboard commands; the control puts them on the system clipboard, the bare model has none.
+    virtual void CopyToClipboard() {}
+    virtual void CutToClipboard() {}
+    virtual void PasteFromClipboard() {}
+
+    // ---- search and replace ----
+    // Finds Search in the scope the options name (whole text, before or after the caret, the selection),
+    // forwards or backwards, selecting each match and replacing it when asked. The number of matches
+    // found and dealt with (replaced or skipped); 0 when there is none or Search is empty.
+    int FindAndReplace(const std::string& Search, const std::string& Replace, TybSearchOptions Options);
+    TybEditSearch& SearchEngine() noexcept { return *searchEngine_; }
+
     // ---- events ----
+    TReplaceTextEvent OnReplaceText;
+    TProcessCommandEvent OnProcessCommand;
+    TProcessCommandEvent OnProcessUserCommand;
+    TNotifyEvent OnCommandDone;
     TNotifyEvent OnChange;
     TStatusChangeEvent OnStatusChange;
     TNotifyEvent OnSelectionChange;
@@ -263,6 +307,8 @@ protected:
     // Moves the system caret; the model only clears the pending flag.
     virtual void PlaceCaret() { caretPending_ = false; }
     virtual void RecreateCaret() {}
+    // Paints the pending invalid areas at once.
+    virtual void UpdateView() {}
     virtual void SetGutterWidth(int Value);
     // True while the control is being read from a form description.
     virtual bool Loading() const noexcept { return false; }
@@ -298,6 +344,14 @@ private:
     void UndoOne();
     void RedoOne();
     void SetSelectionModeDirect(TSelectionMode Value) noexcept { selectionMode_ = Value; }
+    // One built-in command; false for a deletion of a selection, which reports nothing done.
+    bool DoEditorCommand(TybEditorCommand Command, char AChar, void* Data);
+    void TypeText(const std::string& S, bool Ime);
+    void DeleteLineCommand();
+    void DeleteRange(TPoint From, TPoint To, TybUndoReason Reason, TPoint Start, TPoint End);
+    void ScrollCommand(TybEditorCommand Command);
+    void MarkerCommand(TybEditorCommand Command);
+    TybIdentChars WordChars() const;
 
     std::unique_ptr<TybEditList> lines_;
     std::unique_ptr<TUndoList> undoList_;
@@ -306,6 +360,10 @@ private:
     std::unique_ptr<TybBookMarkOpt> bookMarkOptions_;
     std::unique_ptr<TybGutter> gutter_;
     std::unique_ptr<TybSelectedColor> selectedColor_;
+    std::unique_ptr<TybKeyStrokes> keystrokes_;
+    std::unique_ptr<TybEditSearch> searchEngine_;
+    std::uint16_t lastKey_ = 0; // the remembered first key of a two-key binding
+    TShiftState lastShift_;
     std::array<TMark*, 10> bookmarks_{};
     TybCustomHighLighter* highLighter_ = nullptr;
     // The text of the line the highlighter scans (it may keep a reference until its next line).

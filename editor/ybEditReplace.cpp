@@ -653,69 +653,6 @@ void TybEditModel::DeleteSelectedText(TybUndoReason Reason)
     ReplaceSelectionRaw(std::string());
 }
 
-void TybEditModel::DeleteLastChar()
-{
-    if (HasSelection()) {
-        DeleteSelectedText(urBackDelete);
-        return;
-    }
-    const TPoint c = caret_;
-    const int len = LineLength(c.Y);
-    if (c.X > len + 1) {
-        // Beyond the end of the line there is nothing to delete: the caret only steps left.
-        SetCaretPosition(TPoint{c.X - 1, c.Y});
-        SetSelectionBegin(caret_);
-        return;
-    }
-    TPoint other;
-    if (c.X > 1)
-        other = TPoint{c.X - 1, c.Y};
-    else if (c.Y > 1)
-        other = TPoint{LineLength(c.Y - 1) + 1, c.Y - 1};
-    else
-        return;
-    // Without a selection the keys remove a stream, whatever the selection mode.
-    const TSelectionMode mode = selectionMode_;
-    SetSelectionModeDirect(smNormal);
-    try {
-        SetSelectionBegin(c);
-        SetSelectionEnd(other);
-        DeleteSelectedText(urBackDelete);
-    } catch (...) {
-        SetSelectionModeDirect(mode);
-        throw;
-    }
-    SetSelectionModeDirect(mode);
-}
-
-void TybEditModel::DeleteChar()
-{
-    if (HasSelection()) {
-        DeleteSelectedText(urForwardDelete);
-        return;
-    }
-    const TPoint c = caret_;
-    const int len = LineLength(c.Y);
-    TPoint other;
-    if (c.X <= len)
-        other = TPoint{c.X + 1, c.Y};
-    else if (c.Y < LineCount())
-        other = TPoint{1, c.Y + 1};
-    else
-        return;
-    const TSelectionMode mode = selectionMode_;
-    SetSelectionModeDirect(smNormal);
-    try {
-        SetSelectionBegin(c);
-        SetSelectionEnd(other);
-        DeleteSelectedText(urForwardDelete);
-    } catch (...) {
-        SetSelectionModeDirect(mode);
-        throw;
-    }
-    SetSelectionModeDirect(mode);
-}
-
 void TybEditModel::PasteBlock(TSelectionMode Mode, const std::string& Text)
 {
     WithPaintLock(*this, [&] {

@@ -207,7 +207,13 @@ void FuseAtoms(Program& program)
                                   atoms[static_cast<size_t>(a.jump)].op == Op::Endif))
             ++a.jump;
         a.fused = Fused::None;
-        if (i + 1 < atoms.size() && IsComparison(a.op) && IsBranch(atoms[i + 1].op))
+        // "not" of a comparison's Boolean is the opposite comparison, whatever the operands.
+        const bool notAfter = i + 1 < atoms.size() && IsComparison(a.op) && atoms[i + 1].op == Op::Not;
+        if (notAfter && i + 2 < atoms.size() && IsBranch(atoms[i + 2].op))
+            a.fused = Fused::CompareNotBranch;
+        else if (notAfter)
+            a.fused = Fused::CompareNot;
+        else if (i + 1 < atoms.size() && IsComparison(a.op) && IsBranch(atoms[i + 1].op))
             a.fused = Fused::CompareBranch;
         else if (i + 3 < atoms.size() && a.op == Op::InternalVar && a.varMethod == VarMethod::Get && a.slot >= 0 &&
                  atoms[i + 1].op == Op::Push && atoms[i + 1].value.VarType() == varInteger &&
@@ -215,6 +221,18 @@ void FuseAtoms(Program& program)
             a.fused = Fused::GetConstCompareBranch;
     }
     BuildSteps(program);
+}
+
+std::uint8_t CompareMask(Op op)
+{
+    switch (op) {
+    case Op::Eq: return 0b010;
+    case Op::Ne: return 0b101;
+    case Op::Lt: return 0b001;
+    case Op::Le: return 0b011;
+    case Op::Gt: return 0b100;
+    default: return 0b110; // Ge
+    }
 }
 
 void BuildSteps(Program& program)
@@ -229,12 +247,24 @@ void BuildSteps(Program& program)
         st.arg = static_cast<std::int32_t>(i);
         switch (a.fused) {
         case Fused::CompareBranch:
+        case Fused::CompareNotBranch:
             st.code = StepCode::CompareBranch;
-            st.compare = static_cast<std::uint8_t>(a.op);
+            st.compare = CompareMask(a.op);
+            st.aux = 1;
+            if (a.fused == Fused::CompareNotBranch) {
+                st.compare ^= 0b111;
+                st.aux = 2;
+            }
+            continue;
+        case Fused::CompareNot:
+            st.code = static_cast<StepCode>(static_cast<int>(StepCode::Eq) + static_cast<int>(a.op) -
+                                            static_cast<int>(Op::Eq));
+            st.compare = CompareMask(a.op) ^ 0b111;
+            st.aux = 2;
             continue;
         case Fused::GetConstCompareBranch:
             st.code = StepCode::GetConstCompareBranch;
-            st.compare = static_cast<std::uint8_t>(atoms[i + 2].op);
+            st.compare = CompareMask(atoms[i + 2].op);
             st.arg = atoms[i + 1].value.IntValue();
             st.aux = a.slot;
             continue;
@@ -285,7 +315,8 @@ void BuildSteps(Program& program)
         case Op::Ge:
             st.code = static_cast<StepCode>(static_cast<int>(StepCode::Eq) + static_cast<int>(a.op) -
                                             static_cast<int>(Op::Eq));
-            st.compare = static_cast<std::uint8_t>(a.op);
+            st.compare = CompareMask(a.op);
+            st.aux = 1;
             break;
         case Op::Not: st.code = StepCode::Not; break;
         case Op::InternalVar:

@@ -186,6 +186,8 @@ inline constexpr std::int32_t kEndOfProgram = INT32_MAX;
 enum class Fused : std::uint8_t {
     None,
     CompareBranch,         // comparison, "if"/"until"
+    CompareNot,            // comparison, "not": the opposite comparison
+    CompareNotBranch,      // comparison, "not", "if"/"until"
     GetConstCompareBranch, // ":x.get", integer literal, comparison, "if"/"until"
 };
 
@@ -227,7 +229,7 @@ enum class StepCode : std::uint8_t {
     Add,
     Sub,
     Mul,
-    Eq, // the comparisons in Op's order
+    Eq, // the comparisons in Op's order; aux: the atoms they stand for (2 with a "not" after)
     Ne,
     Lt,
     Le,
@@ -238,13 +240,13 @@ enum class StepCode : std::uint8_t {
     VarSet,
     VarInc,
     VarDec,
-    CompareBranch,         // Fused::CompareBranch; aux: the comparison's Op
+    CompareBranch,         // Fused::CompareBranch and CompareNotBranch; aux: where the branch is (1 or 2)
     GetConstCompareBranch, // Fused::GetConstCompareBranch; aux: slot
 };
 
 struct Step {
     StepCode code = StepCode::End;
-    std::uint8_t compare = 0; // Op of a fused comparison
+    std::uint8_t compare = 0; // a comparison's CompareMask
     std::int32_t arg = 0;
     std::int32_t aux = 0;
 };
@@ -262,6 +264,8 @@ struct Program {
 
 // Marks the fused runs of a finished program, sets each atom's jump and builds the steps.
 void FuseAtoms(Program& program);
+// The outcomes of an order c (-1, 0, 1) that satisfy a comparison word, as the bits 1 << (c + 1).
+std::uint8_t CompareMask(Op op);
 // Builds the steps from the atoms as they are (their jumps and fused marks).
 void BuildSteps(Program& program);
 

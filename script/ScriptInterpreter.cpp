@@ -10,9 +10,6 @@
 namespace script {
 namespace {
 
-// Marks the local stack pointer while a word library runs on the state's own.
-constexpr int kInWord = -1;
-
 [[noreturn]] void StackOverflow() { throw EtavScriptError("stack overflow"); }
 
 [[noreturn]] void StackUnderflow() { throw EtavScriptError("stack underflow"); }
@@ -56,17 +53,8 @@ inline bool IntegerArithmetic(Op op, int x, int y, int& r) noexcept
     }
 }
 
-inline bool Compared(Op op, int c) noexcept
-{
-    switch (op) {
-    case Op::Eq: return c == 0;
-    case Op::Ne: return c != 0;
-    case Op::Lt: return c < 0;
-    case Op::Le: return c <= 0;
-    case Op::Gt: return c > 0;
-    default: return c >= 0;
-    }
-}
+// Whether an order c (-1, 0, 1) satisfies a comparison given by its outcome mask (CompareMask).
+inline bool Compared(unsigned mask, int c) noexcept { return (mask >> (c + 1)) & 1u; }
 
 // Runs one atom's word from its library: everything the loop does not handle inline.
 void LibraryWord(ScriptState& s, const TAtom& a)
@@ -187,7 +175,7 @@ void LibraryWord(ScriptState& s, const TAtom& a)
 }
 
 // x op y for two integer-like operands by the comparison rule.
-inline bool CompareNumbers(Op op, const Variant& a, const Variant& b, bool& result) noexcept
+inline bool CompareNumbers(unsigned mask, const Variant& a, const Variant& b, bool& result) noexcept
 {
     const TVarType ta = a.VarType(), tb = b.VarType();
     const bool intA = ta == varInteger || ta == varBoolean, intB = tb == varInteger || tb == varBoolean;
@@ -201,7 +189,7 @@ inline bool CompareNumbers(Op op, const Variant& a, const Variant& b, bool& resu
     } else {
         return false;
     }
-    result = Compared(op, c);
+    result = Compared(mask, c);
     return true;
 }
 
@@ -245,7 +233,8 @@ void Interpret(ScriptState& s, const Program& program, std::chrono::steady_clock
     std::int32_t* const rstack = s.rstack_.data();
     // The stack pointers live in locals while the loop runs and go back to the state around every
     // library word (which may push, pop and call host events) and when the run ends or fails.
-    int sp = s.sp_;
+    Variant* const stackEnd = stack + kStackSize;
+    Variant* sp = stack + s.sp_; // one past the top value
     int rsp = s.rsp_;
     const Step* ip = steps; // the step running
     int ranStep = 1;        // 1 when a failure comes from the step at ip, 0 when it was not run
@@ -313,13 +302,13 @@ void Interpret(ScriptState& s, const Program& program, std::chrono::steady_clock
 #define RUN_LIBRARY_WORD()                                             \
     do {                                                               \
         const TAtom& word = atoms[ip - steps];                         \
-        s.sp_ = sp;                                                    \
+        s.sp_ = static_cast<int>(sp - stack);                          \
         s.rsp_ = rsp;                                                  \
         s.pc = static_cast<std::int32_t>(ip - steps) + 1;              \
         s.atom = &word;                                                \
-        sp = kInWord;                                                  \
+        sp = nullptr;                                                  \
         LibraryWord(s, word);                                          \
-        sp = s.sp_;                                                    \
+        sp = stack + s.sp_;                                            \
         rsp = s.rsp_;                                                  \
         ip = s.pc >= 0 && s.pc < count ? steps + s.pc : steps + count; \
         slots = s.variables.Slots();                                   \
@@ -333,59 +322,59 @@ void Interpret(ScriptState& s, const Program& program, std::chrono::steady_clock
         CHECKED_DISPATCH();
 
     L_PushInt:
-        if (sp >= kStackSize)
+        if (sp >= stackEnd)
             StackOverflow();
-        stack[sp++].SetInteger(ip->arg);
+        (*sp++).SetInteger(ip->arg);
         NEXT();
 
     L_PushValue:
-        if (sp >= kStackSize)
+        if (sp >= stackEnd)
             StackOverflow();
-        CopyInto(s, stack[sp], atoms[ip - steps].value);
+        CopyInto(s, sp[0], atoms[ip - steps].value);
         ++sp;
         NEXT();
 
     L_PushBoolean:
-        if (sp >= kStackSize)
+        if (sp >= stackEnd)
             StackOverflow();
-        stack[sp++].SetBoolean(ip->arg != 0);
+        (*sp++).SetBoolean(ip->arg != 0);
         NEXT();
 
     L_Dup:
-        if (sp <= 0)
+        if (sp <= stack)
             StackUnderflow();
-        if (sp >= kStackSize)
+        if (sp >= stackEnd)
             StackOverflow();
-        CopyInto(s, stack[sp], stack[sp - 1]);
+        CopyInto(s, sp[0], sp[-1]);
         ++sp;
         NEXT();
 
     L_Drop:
-        if (sp <= 0)
+        if (sp <= stack)
             StackUnderflow();
-        Release(stack[--sp]);
+        Release((*--sp));
         NEXT();
 
     L_Swap:
-        if (sp < 2) { // the top value is taken before the second is missed
-            if (sp == 1)
-                Release(stack[--sp]);
+        if (sp - stack < 2) { // the top value is taken before the second is missed
+            if (sp - stack == 1)
+                Release((*--sp));
             StackUnderflow();
         }
-        std::swap(stack[sp - 1], stack[sp - 2]);
+        std::swap(sp[-1], sp[-2]);
         NEXT();
 
     L_Branch : {
-        if (sp <= 0)
+        if (sp <= stack)
             StackUnderflow();
-        Variant& top = stack[--sp];
-        const TVarType t = top.VarType();
+        Variant& cond = *--sp;
+        const TVarType t = cond.VarType();
         bool go;
         if (t == varBoolean || t == varInteger) {
-            go = top.IntValue() != 0;
+            go = cond.IntValue() != 0;
         } else {
-            go = top.AsBoolean();
-            Release(top);
+            go = cond.AsBoolean();
+            Release(cond);
         }
         if (!go)
             JUMP_TO(ip->arg);
@@ -414,7 +403,7 @@ void Interpret(ScriptState& s, const Program& program, std::chrono::steady_clock
         JUMP_TO(ip->arg);
 
     L_Add:
-        if (sp >= 2 && NumberArithmetic(Op::Add, stack[sp - 2], stack[sp - 1])) {
+        if (sp - stack >= 2 && NumberArithmetic(Op::Add, sp[-2], sp[-1])) {
             --sp;
             NEXT();
         }
@@ -422,7 +411,7 @@ void Interpret(ScriptState& s, const Program& program, std::chrono::steady_clock
         CHECKED_DISPATCH();
 
     L_Sub:
-        if (sp >= 2 && NumberArithmetic(Op::Sub, stack[sp - 2], stack[sp - 1])) {
+        if (sp - stack >= 2 && NumberArithmetic(Op::Sub, sp[-2], sp[-1])) {
             --sp;
             NEXT();
         }
@@ -430,7 +419,7 @@ void Interpret(ScriptState& s, const Program& program, std::chrono::steady_clock
         CHECKED_DISPATCH();
 
     L_Mul:
-        if (sp >= 2 && NumberArithmetic(Op::Mul, stack[sp - 2], stack[sp - 1])) {
+        if (sp - stack >= 2 && NumberArithmetic(Op::Mul, sp[-2], sp[-1])) {
             --sp;
             NEXT();
         }
@@ -439,24 +428,25 @@ void Interpret(ScriptState& s, const Program& program, std::chrono::steady_clock
 
     L_Compare : {
         bool r = false;
-        if (sp >= 2 && CompareNumbers(static_cast<Op>(ip->compare), stack[sp - 2], stack[sp - 1], r)) {
-            stack[sp - 2].SetBoolean(r);
+        if (sp - stack >= 2 && CompareNumbers(ip->compare, sp[-2], sp[-1], r)) {
+            sp[-2].SetBoolean(r);
             --sp;
-            NEXT();
+            ip += ip->aux; // past a "not" this step has taken in
+            DISPATCH();
         }
         RUN_LIBRARY_WORD();
         CHECKED_DISPATCH();
     }
 
     L_Not:
-        if (sp >= 1) {
-            Variant& top = stack[sp - 1];
-            if (top.VarType() == varBoolean) {
-                top.SetBoolean(top.IntValue() == 0);
+        if (sp > stack) {
+            Variant& value = sp[-1];
+            if (value.VarType() == varBoolean) {
+                value.SetBoolean(value.IntValue() == 0);
                 NEXT();
             }
-            if (top.VarType() == varInteger) {
-                top.SetInteger(~top.IntValue());
+            if (value.VarType() == varInteger) {
+                value.SetInteger(~value.IntValue());
                 NEXT();
             }
         }
@@ -465,10 +455,10 @@ void Interpret(ScriptState& s, const Program& program, std::chrono::steady_clock
 
     L_VarGet : {
         const TVariantObject* v = slots[ip->aux].get();
-        if (v != nullptr && sp < kStackSize) {
+        if (v != nullptr && sp < stackEnd) {
             const Variant& value = v->Value();
             if (!value.IsNull() && !value.IsEmpty()) {
-                CopyInto(s, stack[sp], value);
+                CopyInto(s, sp[0], value);
                 ++sp;
                 NEXT();
             }
@@ -479,9 +469,9 @@ void Interpret(ScriptState& s, const Program& program, std::chrono::steady_clock
 
     L_VarSet : {
         TVariantObject* v = slots[ip->aux].get();
-        if (v != nullptr && sp > 0) {
-            v->Value() = std::move(stack[--sp]);
-            Release(stack[sp]);
+        if (v != nullptr && sp > stack) {
+            v->Value() = std::move((*--sp));
+            Release(sp[0]);
             NEXT();
         }
         RUN_LIBRARY_WORD();
@@ -505,14 +495,14 @@ void Interpret(ScriptState& s, const Program& program, std::chrono::steady_clock
     }
 
     L_CompareBranch:
-        // The comparison and the branch after it in one step, when both operands are plain integers;
-        // the stack ends as the two atoms one by one would leave it.
-        if (sp >= 2 && BothIntegers(stack[sp - 2], stack[sp - 1])) {
-            const int x = stack[sp - 2].IntValue(), y = stack[sp - 1].IntValue();
+        // The comparison (and a "not") and the branch after it in one step, when both operands are
+        // plain integers; the stack ends as the atoms one by one would leave it.
+        if (sp - stack >= 2 && BothIntegers(sp[-2], sp[-1])) {
+            const int x = sp[-2].IntValue(), y = sp[-1].IntValue();
             sp -= 2;
-            if (Compared(static_cast<Op>(ip->compare), (x > y) - (x < y)))
-                JUMP_TO(ip - steps + 2);
-            JUMP_TO(ip[1].arg);
+            if (Compared(ip->compare, (x > y) - (x < y)))
+                JUMP_TO(ip - steps + ip->aux + 1);
+            JUMP_TO(ip[ip->aux].arg);
         }
         goto L_Compare;
 
@@ -520,9 +510,9 @@ void Interpret(ScriptState& s, const Program& program, std::chrono::steady_clock
         // ":x.get", an integer literal, a comparison and a branch in one step, when the variable holds a
         // plain integer.
         const TVariantObject* v = slots[ip->aux].get();
-        if (v != nullptr && v->Value().VarType() == varInteger && sp + 2 <= kStackSize) {
+        if (v != nullptr && v->Value().VarType() == varInteger && stackEnd - sp >= 2) {
             const int x = v->Value().IntValue(), y = ip->arg;
-            if (Compared(static_cast<Op>(ip->compare), (x > y) - (x < y)))
+            if (Compared(ip->compare, (x > y) - (x < y)))
                 JUMP_TO(ip - steps + 4);
             JUMP_TO(ip[3].arg);
         }
@@ -535,8 +525,8 @@ void Interpret(ScriptState& s, const Program& program, std::chrono::steady_clock
 
     L_End:;
     } catch (...) {
-        if (sp != kInWord) {
-            s.sp_ = sp;
+        if (sp != nullptr) {
+            s.sp_ = static_cast<int>(sp - stack);
             s.rsp_ = rsp;
         }
         // As after every atom, the counter points past the one that failed.
@@ -548,7 +538,7 @@ void Interpret(ScriptState& s, const Program& program, std::chrono::steady_clock
 #undef NEXT
 #undef CHECKED_DISPATCH
 #undef DISPATCH
-    s.sp_ = sp;
+    s.sp_ = static_cast<int>(sp - stack);
     s.rsp_ = rsp;
     s.pc = count;
 }

@@ -1,6 +1,5 @@
 // Copies and joins of large texts in pieces, with the run's time checked between them.
 #include <algorithm>
-#include <functional>
 
 #include "editor/CaseSearch.h"
 #include "script/ScriptRuntime.h"
@@ -8,23 +7,38 @@
 
 namespace script {
 
+namespace {
+
+// to += from in pieces, with the time checked after each; to has the room already.
+void AppendPieces(const ScriptState& s, std::string& to, std::string_view from)
+{
+    for (std::size_t done = 0; done < from.size(); done += kTimedPiece) {
+        to.append(from.substr(done, kTimedPiece));
+        s.CheckTime();
+    }
+}
+
+} // namespace
+
 void AppendTimed(const ScriptState& s, std::string& to, std::string_view from)
 {
-    if (from.size() <= kTimedPiece) {
+    const std::size_t total = to.size() + from.size();
+    if (total <= kTimedPiece) {
         to += from;
         return;
     }
     s.CheckTime();
-    // from may lie inside to: it is found again by its position after to has made room.
-    const std::less<const char*> before;
-    const bool inside = !before(from.data(), to.data()) && before(from.data(), to.data() + to.size());
-    const std::size_t offset = inside ? static_cast<std::size_t>(from.data() - to.data()) : 0;
-    to.reserve(to.size() + from.size());
-    const std::string_view source = inside ? std::string_view(to.data() + offset, from.size()) : from;
-    for (std::size_t done = 0; done < source.size(); done += kTimedPiece) {
-        to.append(source.substr(done, kTimedPiece));
-        s.CheckTime();
+    if (to.capacity() < total) {
+        // Growing in place would copy what to holds in one go: the new room is filled piece by piece
+        // (with room to spare, so that appending again and again stays linear).
+        std::string grown;
+        grown.reserve(std::max(total, 2 * to.size()));
+        AppendPieces(s, grown, to);
+        AppendPieces(s, grown, from); // from may lie inside to, which is still whole
+        to.swap(grown);
+        return;
     }
+    AppendPieces(s, to, from); // the room is there: from stays where it is, even inside to
 }
 
 std::string CopyTimed(const ScriptState& s, std::string_view text)

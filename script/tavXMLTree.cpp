@@ -1,6 +1,7 @@
 // XML nodes, the two-pass reader, the writer and node paths.
 #include "script/tavXMLTree.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/core/PasString.h"
@@ -94,7 +95,7 @@ std::string Decode(std::string_view s)
                     }
                     value = value * (hex ? 16 : 10) + static_cast<unsigned>(d);
                 }
-                if (ok && value >= 1 && value <= 255) {
+                if (ok && value <= 255) {
                     r += static_cast<char>(value);
                     i += semi + 1;
                     done = true;
@@ -457,6 +458,9 @@ std::vector<TaggedLine> CutTaggedLines(std::string_view text)
 {
     std::vector<TaggedLine> lines;
     const std::size_t n = text.size();
+    // At most a tag and a text per "<" (and each line takes at least two characters).
+    const auto tags = static_cast<std::size_t>(std::count(text.begin(), text.end(), '<'));
+    lines.reserve(std::min(2 * tags + 1, n / 2 + 1));
     std::size_t pos = 0;
     bool closers = true; // false once no ">" is left
     while (pos < n) {

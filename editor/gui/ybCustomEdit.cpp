@@ -1,5 +1,5 @@
 // The editing control: the editing model on a window, with painting of plain text, scroll bars,
-// repaint of line bands and a basic keyboard and mouse handling.
+// repaint of line bands, keys through the key bindings to the editor commands, and basic mouse handling.
 #include "editor/gui/ybCustomEdit.h"
 
 #include "editor/gui/ybInternalImage.h"
@@ -530,99 +530,44 @@ void TybCustomEdit::PaintLine(TCanvas& Canvas, int Line, int Y)
 }
 
 // ---------------------------------------------------------------------------------------------------------
-// Keyboard and mouse: the basic editing keys (the key bindings build on the same model calls)
-
-void TybCustomEdit::DeleteCharacter(bool Forward)
-{
-    if (ReadOnly())
-        return;
-    if (Forward)
-        DeleteChar();
-    else
-        DeleteLastChar();
-}
+// Keyboard: a key that its bindings map to a command runs it, and its character is not typed; any other
+// key types its character.
 
 void TybCustomEdit::KeyDown(WORD& Key, TShiftState Shift)
 {
     TCustomControl::KeyDown(Key, Shift);
-    const bool select = Shift.Contains(ssShift);
-    const bool ctrl = Shift.Contains(ssCtrl);
-    const TPoint caret = GetCaretPosition();
-    bool handled = true;
-    switch (Key) {
-    case VK_LEFT: StepCaretHorizontally(-1, select); break;
-    case VK_RIGHT: StepCaretHorizontally(1, select); break;
-    case VK_UP: StepCaretVertically(-1, select); break;
-    case VK_DOWN: StepCaretVertically(1, select); break;
-    case VK_PRIOR: StepCaretVertically(-std::max(LinesInWindow(), 1), select); break;
-    case VK_NEXT: StepCaretVertically(std::max(LinesInWindow(), 1), select); break;
-    case VK_HOME: MoveCaretSelecting(caret, ctrl ? TPoint{1, 1} : TPoint{1, caret.Y}, select); break;
-    case VK_END: {
-        const int line = ctrl ? LineCount() : caret.Y;
-        MoveCaretSelecting(caret, TPoint{static_cast<int>(Lines().LineText(line - 1).size()) + 1, line}, select);
-        break;
+    if (Key == 0) {
+        keyConsumed_ = false;
+        return;
     }
-    case VK_BACK: DeleteCharacter(false); break;
-    case VK_DELETE:
-        if (select && !ctrl) {
-            if (!ReadOnly())
-                CutToClipboard();
-        } else {
-            DeleteCharacter(true);
-        }
-        break;
-    case VK_INSERT:
-        if (ctrl && !select)
-            CopyToClipboard();
-        else if (select && !ctrl && !ReadOnly())
-            PasteFromClipboard();
-        else
-            handled = false;
-        break;
-    case VK_RETURN:
-        if (!ReadOnly())
-            LineBreak(false);
-        break;
-    default:
-        handled = false;
-        if (ctrl && Key == 'Z') {
-            if (select)
-                Redo();
-            else
-                Undo();
-            handled = true;
-        } else if (ctrl && Key == 'Y') {
-            Redo();
-            handled = true;
-        } else if (ctrl && Key == 'A') {
-            SelectAll();
-            handled = true;
-        } else if (ctrl && !select && (Key == 'C' || Key == 'X' || Key == 'V')) {
-            if (Key == 'C')
-                CopyToClipboard();
-            else if (ReadOnly())
-                ; // a read-only text is only copied
-            else if (Key == 'X')
-                CutToClipboard();
-            else
-                PasteFromClipboard();
-            handled = true;
-        }
-        break;
-    }
-    // What changed repaints itself: lines, selection bands and the caret's old and new place.
-    if (handled)
+    void* data = nullptr;
+    const TybEditorCommand command = KeyToCommand(Key, Shift, data);
+    if (command != ecNone) {
         Key = 0;
+        keyConsumed_ = true;
+        ExecuteEditorCommand(command, '\0', data);
+    } else {
+        keyConsumed_ = false;
+    }
 }
 
 void TybCustomEdit::KeyPress(char& Key)
 {
-    TCustomControl::KeyPress(Key);
-    const unsigned char c = static_cast<unsigned char>(Key);
-    if (c < 32 || c == 127 || ReadOnly())
+    if (keyConsumed_) {
+        keyConsumed_ = false;
         return;
-    ReplaceSelection(std::string(1, Key));
-    Key = 0;
+    }
+    TCustomControl::KeyPress(Key);
+    ExecuteEditorCommand(ecChar, Key, nullptr);
+}
+
+TybKeyStroke* TybCustomEdit::AddStoredKeystroke()
+{
+    if (!storedKeystrokesRead_) {
+        storedKeystrokesRead_ = true;
+        Keystrokes().Clear();
+    }
+    return Keystrokes().Add();
 }
 
 void TybCustomEdit::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
@@ -769,12 +714,12 @@ void TybCustomEdit::PasteFromClipboard()
 bool TybCustomEdit::ExecuteAction(TEditActionKind Action)
 {
     switch (Action) {
-    case eaEditCut: CutToClipboard(); break;
-    case eaEditCopy: CopyToClipboard(); break;
-    case eaEditPaste: PasteFromClipboard(); break;
-    case eaEditDelete: DeleteCharacter(true); break;
-    case eaEditUndo: Undo(); break;
-    case eaEditSelectAll: SelectAll(); break;
+    case eaEditCut: ExecuteEditorCommand(ecCut, '\0', nullptr); break;
+    case eaEditCopy: ExecuteEditorCommand(ecCopy, '\0', nullptr); break;
+    case eaEditPaste: ExecuteEditorCommand(ecPaste, '\0', nullptr); break;
+    case eaEditDelete: ExecuteEditorCommand(ecDeleteChar, '\0', nullptr); break;
+    case eaEditUndo: ExecuteEditorCommand(ecUndo, '\0', nullptr); break;
+    case eaEditSelectAll: ExecuteEditorCommand(ecSelectAll, '\0', nullptr); break;
     }
     return true;
 }
@@ -811,6 +756,36 @@ TCaretType CaretTypeValue(const TFormValue& v)
                                  {"ctHorizontalLine", ctHorizontalLine},
                                  {"ctHalfBlock", ctHalfBlock},
                                  {"ctBlock", ctBlock}});
+}
+
+// A stored short-cut: its number, or its text ("Ctrl+K"); a text that names no key is an error.
+TShortCut ShortCutValue(const TFormValue& v)
+{
+    if (v.kind == TFormValue::Kind::Number) {
+        if (v.number < 0 || v.number > 0xFFFF)
+            v.Fail("short-cut out of range");
+        return static_cast<TShortCut>(v.number);
+    }
+    const std::string& text = v.kind == TFormValue::Kind::String ? v.AsString() : v.AsIdent();
+    const TShortCut value = TextToShortCut(text);
+    if (value == 0 && !text.empty())
+        v.Fail("unknown short-cut " + text);
+    return value;
+}
+
+// A stored binding's keys are checked as a whole pair once the description is read: checking the first
+// key alone would see an interim pair (first key, no second key) that collides with a one-key binding.
+void ReadStoredShortCut(TybKeyStroke& k, const TFormValue& v, TFormReader& reader, bool Second)
+{
+    const TShortCut value = ShortCutValue(v);
+    k.LoadShortCuts(Second ? k.ShortCut() : value, Second ? value : k.ShortCut2());
+    reader.Later([&k, v]() {
+        try {
+            k.CheckShortCuts();
+        } catch (const EybKeyError& e) {
+            v.Fail(e.Message());
+        }
+    });
 }
 
 } // namespace
@@ -920,9 +895,29 @@ void RegisterybCustomEdit()
                           {{"smNormal", smNormal}, {"smColumn", smColumn}, {"smLine", smLine}}));
                   })
         .Property("TabWidth", [](E& e, const TFormValue& v) { e.SetTabWidth(v.AsInteger()); })
+        .Collection<TybKeyStroke>(
+            "Keystrokes", [](E& e) { return e.AddStoredKeystroke(); },
+            [](TClassBuilder<TybKeyStroke>& k, TCollectionInfo&) {
+                k.Property("Command",
+                           [](TybKeyStroke& s, const TFormValue& v) {
+                               TybEditorCommand command = ecNone;
+                               if (v.kind == TFormValue::Kind::Number)
+                                   command = static_cast<TybEditorCommand>(v.AsInteger());
+                               else if (!IdentToEditorCommand(v.AsIdent(), command))
+                                   v.Fail("unknown editor command " + v.AsIdent());
+                               s.SetCommand(command);
+                           })
+                    .Property("ShortCut", [](TybKeyStroke& s, const TFormValue& v,
+                                             TFormReader& r) { ReadStoredShortCut(s, v, r, false); })
+                    .Property("ShortCut2", [](TybKeyStroke& s, const TFormValue& v, TFormReader& r) {
+                        ReadStoredShortCut(s, v, r, true);
+                    });
+            })
         .Property("WantTabs", [](E& e, const TFormValue& v) { e.SetWantTabs(v.AsBoolean()); })
         .Event<void(TObject*)>("OnChange", &E::OnChange)
         .Event<void(TObject*)>("OnCommandDone", &E::OnCommandDone)
+        .Event<void(TObject*, TybEditorCommand&, char&, void*)>("OnProcessCommand", &E::OnProcessCommand)
+        .Event<void(TObject*, TybEditorCommand&, char&, void*)>("OnProcessUserCommand", &E::OnProcessUserCommand)
         .Event<void(TObject*, int, int, int, TMark*)>("OnGutterClick", &E::OnGutterClick)
         .Event<void(TObject*, TCanvas*)>("OnPaint", &E::OnPaint)
         .Event<void(TObject*, TMark*&)>("OnPlaceBookmark", &E::OnPlaceBookmark)

@@ -1,5 +1,5 @@
 // The editing control: the editing model on a window, with painting of plain text, scroll bars,
-// repaint of line bands and a basic keyboard and mouse handling.
+// repaint of line bands, keys through the key bindings to the editor commands, and basic mouse handling.
 #pragma once
 
 #include "editor/ybEditModel.h"
@@ -66,11 +66,11 @@ public:
     // Puts Text on the clipboard with the current selection mode; nothing for an empty text. Raises
     // EybEditError "Clipboard copy operation failed" when the clipboard refuses it.
     void PutTextOnClipboard(const std::string& Text);
-    void CopyToClipboard();
+    void CopyToClipboard() override;
     // The clipboard copy comes first: when it fails nothing is deleted. Leaves one undo record.
-    void CutToClipboard();
+    void CutToClipboard() override;
     // Inserts the private block in its own mode or else plain text in normal mode, with one undo step.
-    void PasteFromClipboard();
+    void PasteFromClipboard() override;
     bool CanPaste() const;
 
     // The standard edit actions: Execute runs one and reports it handled; Update answers only while the
@@ -78,11 +78,13 @@ public:
     bool ExecuteAction(TEditActionKind Action);
     bool UpdateAction(TEditActionKind Action, bool& Enabled);
 
+    // Reading a description: the first stored binding replaces the defaults.
+    TybKeyStroke* AddStoredKeystroke();
+
     // For printing code: passes the status on to OnPrintStatus (the editor never calls it itself).
     void NotifyPrintStatus(int Status, int PageNumber, bool& Abort);
 
     TPaintEvent OnPaint;
-    TNotifyEvent OnCommandDone;
     TSpecialLineColorsEvent OnSpecialLineColors;
     TPrintStatusEvent OnPrintStatus;
 
@@ -101,6 +103,7 @@ protected:
     // Repaints the caret where it was and where it is now.
     void PlaceCaret() override;
     void WndProc(TMessage& Message) override;
+    void UpdateView() override { Update(); }
     void Notification(TComponent* AComponent, TOperation Operation) override;
     // After a form description was read: the gutter fits itself, which it skipped while loading.
     void Loaded() override;
@@ -121,7 +124,6 @@ private:
     void PaintLine(TCanvas& Canvas, int Line, int Y);
     // Draws one mark of a line at the line's running glyph offset, which it advances.
     void DrawMarkGlyph(TCanvas& Canvas, TMark& Mark, int& Offset, int Y);
-    void DeleteCharacter(bool Forward);
     void Scroll(int Bar, int Code, int Position);
     // The ranges the scroll bars cover: lines, with the last one able to stand at the top; columns of the
     // visible lines, the caret and the view.
@@ -140,6 +142,8 @@ private:
     TScrollStyle scrollBars_ = ssBoth;
     int extraLineSpacing_ = 0;
     bool focused_ = false;
+    bool keyConsumed_ = false;          // the key-down ran a command: its character is not typed
+    bool storedKeystrokesRead_ = false; // the defaults were replaced by stored bindings
     TRect caretRect_{};
     std::unique_ptr<TybInternalImage> internalImage_; // made when the gutter first draws a built-in glyph
 };

@@ -86,6 +86,15 @@ TApplication::TApplication() : TComponent(nullptr) {}
 
 TApplication::~TApplication() = default;
 
+void TApplication::Notification(TComponent* AComponent, TOperation Operation)
+{
+    TComponent::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent && AComponent == mainComponent_) {
+        mainForm_ = nullptr;
+        mainComponent_ = nullptr;
+    }
+}
+
 void TApplication::SetHint(std::string hint)
 {
     if (hint == hint_)

@@ -42,8 +42,10 @@ public:
     void CreateForm(T*& reference)
     {
         reference = new T(this);
-        if (!mainForm_)
+        if (!mainForm_) {
             mainForm_ = reference;
+            mainComponent_ = reference;
+        }
     }
     // Shows the main form and runs the event loop until Terminate or the main form closes.
     void Run();
@@ -85,11 +87,16 @@ public:
     // Delivers a message sent to the application window to its hooks.
     LRESULT AppWindowProc(TMessage& message);
 
+protected:
+    // A freed main form is forgotten, so nothing reaches it through MainForm afterwards.
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
 private:
     friend class TForm;
     void InstallActivationWatch();
     std::string title_;
     TForm* mainForm_ = nullptr;
+    const TComponent* mainComponent_ = nullptr; // the main form as the component its owner is told about
     std::string helpFile_;
     std::string hint_;
     TColor hintColor_ = static_cast<TColor>(0xE1FFFF);

@@ -98,6 +98,9 @@ TPageControl::TPageControl(TComponent* AOwner) : TWinControl(AOwner), tabs_(new 
 
 TPageControl::~TPageControl()
 {
+    // The pages' widgets go after this object, with the base class; the tab widget reports each removal
+    // as a page change, which must no longer reach this object.
+    QObject::disconnect(tabs_, &QTabWidget::currentChanged, nullptr, nullptr);
     for (TTabSheet* page : pages_)
         page->pageControl_ = nullptr;
     pages_.clear();

@@ -385,7 +385,8 @@ void TRadioButton::SetText(std::string_view text)
 // Draws owner-drawn items through the list box's DrawItem and sizes them through MeasureItem.
 class ListDelegate : public QStyledItemDelegate {
 public:
-    explicit ListDelegate(TCustomListBox* box) : box_(box) {}
+    // The view does not own its delegate: the list widget, its parent, frees it.
+    ListDelegate(TCustomListBox* box, QObject* parent) : QStyledItemDelegate(parent), box_(box) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
@@ -430,7 +431,7 @@ TCustomListBox::TCustomListBox(TComponent* AOwner)
     SetColor(clWindow);
     SetTabStop(true);
     SetBounds(0, 0, 121, 97);
-    list_->setItemDelegate(new ListDelegate(this));
+    list_->setItemDelegate(new ListDelegate(this, list_));
     list_->setUniformItemSizes(false);
     gui::StringsAccess a;
     QListWidget* l = list_;

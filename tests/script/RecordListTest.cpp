@@ -1,7 +1,11 @@
 // Record lists "_name.method": rows by position or key, fields, files, names and the folder words.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
+
 #include "ScriptDataSupport.h"
+#include "platform/core/PasString.h"
 #include "script/tavDSO.h"
 
 namespace {
@@ -72,6 +76,42 @@ TEST(RecordList, FilesKeepRecordsWhole)
     EXPECT_EQ(d.Run("_P.load 'f' 'plain' _P.get 'f' 'k' _P.get +"), "'1'");
     EXPECT_EQ(d.Run("_P.load 'v' 'f' 'plain' _P.set _P.save 1"), "int 1");
     EXPECT_EQ(d.folder.Read("P.txt"), "plain=f=\"v\"\r\nk=f=\"1\"\r\n");
+}
+
+// Random lists with awkward keys and values read back the same from their saved lines.
+TEST(RecordList, SaveLoadRoundTrip)
+{
+    std::mt19937 random(20);
+    const std::string pieces[] = {"a", " ", "=", "\r\n", "\t", "\xE9\xFF", "x name=", "'", "~", "[b]", "k"};
+    const auto text = [&](bool key) {
+        std::string s = key ? "k" : "";
+        for (int i = std::uniform_int_distribution<int>(0, 4)(random); i > 0; --i) {
+            const std::string& p = pieces[random() % std::size(pieces)];
+            const bool tilde = !s.empty() && s.back() == '~';
+            if ((key && (p == "=" || p == "\r\n" || p == "x name=")) || (tilde && (p == "~" || p == "\r\n")) ||
+                (p == "~" && s.ends_with("\r\n")))
+                continue; // keys hold no "=" or line breaks; "~~" is the stored line break, so a "~" beside
+                          // one (or another "~") can not be told apart from it
+            s += p;
+        }
+        return s;
+    };
+    for (int round = 0; round < 100; ++round) {
+        script::TtavDSO list;
+        std::map<std::pair<std::string, std::string>, std::string> expected; // (upper key, field) -> value
+        for (int i = std::uniform_int_distribution<int>(1, 30)(random); i > 0; --i) {
+            const std::string key = text(true);
+            const std::string field = "f" + std::to_string(random() % 4);
+            const std::string value = text(false);
+            list.SetField(value, field, key);
+            expected[{AnsiUpperCase(key), field}] = value;
+        }
+        script::TtavDSO back;
+        back.SetLines(list.Text());
+        ASSERT_EQ(back.Count(), list.Count());
+        for (const auto& [at, value] : expected)
+            ASSERT_EQ(back.GetField(at.second, at.first), value) << list.Text();
+    }
 }
 
 TEST(RecordList, NamesAndFolders)

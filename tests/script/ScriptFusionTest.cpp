@@ -105,6 +105,12 @@ TEST(ScriptFusion, FusedRunsMatchTheAtomByAtomRun)
         {"-2147483648 2147483647 < if 1 endif 2147483647 -2147483648 > if 2 endif", 0, ""},
         {"-2147483640 :i.set repeat :i.1- :i.get -2147483648 = until", 0, ""},
         {"3 :x.set 'keep' :x.get 3 = if 'yes' endif", 0, ""},
+        // "not" after a comparison: the opposite comparison, with or without a branch after it.
+        {"0 :i.set repeat :i.1+ :i.get 10 < not until :i.get", 0, ""},
+        {"1 2 < not 2 2 = not 3 2 > not 'a' 'b' < not 2.5 2 >= not dlgcolor 1 < not", 0, ""},
+        {"5 :n.set :n.get 5 <> not if 'eq' endif '10' 9 <= not if 'str>int' endif", 0, ""},
+        {"'x' 1 = not", 0, "Could not convert variant of type (String) into type (Double)"},
+        {"1 < not", 0, "stack underflow"},
         // Values that are not plain integers take the general rules.
         {"'10' 9 > if 'str>int' endif '10' '9' > if 'str>str' else 'no' endif", 0, ""},
         {"2.5 2 > if 'real' endif true -1 = if 'bool' endif", 0, ""},
@@ -139,6 +145,7 @@ TEST(ScriptFusion, FusedRunsMatchTheAtomByAtomRun)
     EXPECT_EQ(FusedCount(Compiled("1 2 < if endif")), 1);
     EXPECT_EQ(FusedCount(Compiled(":x.get 1.5 < if endif")), 1); // a real literal: compare-branch only
     EXPECT_EQ(FusedCount(Compiled("1 2 + if endif")), 0);
+    EXPECT_EQ(FusedCount(Compiled("1 2 < not if endif 1 2 < not drop")), 2);
 }
 
 TEST(ScriptFusion, FusedLoopsStillTimeOut)
@@ -163,8 +170,8 @@ TEST(ScriptFusion, RandomProgramsAgree)
         "0", "1", "2", "-1", "3", "2147483647", "-2147483648", "1.5", "'2'", "'a'", "true", ":x.get", ":y.get",
     };
     const char* const words[] = {
-        "=",   "<>",   "<",    "<=",     ">",     ">=",    "+",      "-",
-        "dup", "drop", "swap", ":x.set", ":x.1+", ":x.1-", ":y.set", "'' :y.set",
+        "=",    "<>",   "<",      "<=",    ">",     ">=",     "+",         "-",   "dup",
+        "drop", "swap", ":x.set", ":x.1+", ":x.1-", ":y.set", "'' :y.set", "not",
     };
     const char* const comparisons[] = {"=", "<>", "<", "<=", ">", ">="};
     std::mt19937 rng(5);
@@ -180,7 +187,7 @@ TEST(ScriptFusion, RandomProgramsAgree)
             case 1: text += pick(operands); break;
             case 2: text += pick(words); break;
             case 3:
-                text += pick(operands) + pick(operands) + pick(comparisons) + "if ";
+                text += pick(operands) + pick(operands) + pick(comparisons) + (rng() % 2 ? "not " : "") + "if ";
                 open.push_back('i');
                 break;
             case 4:
@@ -201,7 +208,8 @@ TEST(ScriptFusion, RandomProgramsAgree)
                 break;
             default:
                 if (!open.empty() && open.back() == 'r') {
-                    text += ":x.1+ " + pick(operands) + pick(operands) + pick(comparisons) + "until ";
+                    text += ":x.1+ " + pick(operands) + pick(operands) + pick(comparisons) + (rng() % 2 ? "not " : "") +
+                            "until ";
                     open.pop_back();
                 }
                 break;

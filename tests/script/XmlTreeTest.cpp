@@ -57,7 +57,8 @@ TEST(XmlTree, Reader)
         {"<a><![CDATA[x<y\r\n\tz]]></a>", "root(a=x<y\\n \\t z~)"},
         {"<a><![cdata[raw]]></a>", "root(a=raw~)"},
         // Entities are decoded: what a save writes reads back the same.
-        {"<a t=\"&quot;&amp;\">&lt;b&gt; &#65;&#x42;&apos; &bogus; &#0;</a>", "root(a[@t=\"&]=<b> AB' &bogus; &#0;)"},
+        {"<a t=\"&quot;&amp;\">&lt;b&gt; &#65;&#x42;&apos; &bogus; &#256;</a>",
+         "root(a[@t=\"&]=<b> AB' &bogus; &#256;)"},
         // Broken input: stray and extra closing tags are ignored at the root, "<" without ">" is skipped,
         // an unterminated section takes the rest.
         {"</a><b/>", "root(b)"},
@@ -100,7 +101,8 @@ TEST(XmlTree, Writer)
 TEST(XmlTree, SaveLoadRoundTrip)
 {
     std::mt19937 random(20);
-    const std::string pieces[] = {"a", "\"", "<", "&", ">", "\r\n", " ", "\t", "x y", "&amp;", "\xE9", "'", "]]>"};
+    const std::string pieces[] = {"a",  "\"",  "<",     "&",    ">", "\r\n", " ",
+                                  "\t", "x y", "&amp;", "\xE9", "'", "]]>",  std::string(1, '\0')};
     const auto text = [&] {
         std::string s;
         for (int i = std::uniform_int_distribution<int>(0, 5)(random); i > 0; --i)

@@ -527,6 +527,20 @@ TEST_F(FileCmdsTest, SaveRefusesAReadOnlyFileAndKeepsTheText)
     EXPECT_EQ(form->CurrentFile, name);
 }
 
+TEST_F(FileCmdsTest, AFullDeviceIsToldWithItsReasonAndTheNamesStay)
+{
+    const std::string name = File("page.txt", "old\r\n");
+    form->OpenFile(name);
+    Type("new ");
+    chosen = "/dev/full";
+    answers = {IDYES}; // overwrite the existing name
+    form->SaveAs1Click(form);
+    ASSERT_TRUE(Errors());
+    EXPECT_EQ(Texts().back(), "Cannot write file \"/dev/full\". No space left on device.");
+    EXPECT_EQ(form->CurrentFile, name);
+    EXPECT_TRUE(form->Editor->Modified());
+}
+
 TEST_F(FileCmdsTest, AFileThatCannotBeReadChangesNothing)
 {
     const std::string good = File("good.txt", "good\r\n");

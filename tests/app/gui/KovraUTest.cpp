@@ -837,3 +837,66 @@ TEST_F(KovraFTest, AbsurdBoundsAreCutDown)
 }
 
 } // namespace
+
+TEST_F(KovraFTest, TheEditorHasTheStoredKeyBindingsAndTheEditMenuRunsItsCommands)
+{
+    Start();
+    TybKeyStrokes& keys = form->Editor->Keystrokes();
+    ASSERT_EQ(keys.Count(), 74);
+    for (TybEditorCommand left : {ecNormalSelect, ecColumnSelect, ecLineSelect, ecTab, ecShiftTab})
+        for (int i = 0; i < keys.Count(); ++i)
+            EXPECT_NE(keys.Items(i)->Command(), left);
+    const int bracket = keys.FindKey(VK_OEM_6, ssCtrl);
+    ASSERT_GE(bracket, 0);
+    EXPECT_EQ(keys.Items(bracket)->Command(), ecMatchBracket);
+    EXPECT_EQ(keys.Items(keys.FindKey('Y', ssCtrl))->Command(), ecDeleteLine);
+
+    std::vector<TybEditorCommand> run;
+    form->Editor->OnProcessCommand = [&](TObject*, TybEditorCommand& c, char&, void*) { run.push_back(c); };
+    form->Editor->SetAllText("abc");
+    form->Editor->ExecuteEditorCommand(ecLineEnd, 0, nullptr);
+    form->Editor->ExecuteEditorCommand(ecChar, 'd', nullptr);
+    run.clear();
+    for (const char* item : {"SelectAll1", "Copy1", "Cut1", "Paste1", "Undo1", "Redo1"})
+        static_cast<TMenuItem*>(form->FindComponent(item))->Click();
+    EXPECT_EQ(run, (std::vector<TybEditorCommand>{ecSelectAll, ecCopy, ecCut, ecPaste, ecUndo, ecRedo}));
+    EXPECT_EQ(form->Editor->GetAllText(), "abcd\r\n");
+}
+
+// Opens the editor's key-down handler, so that a test can give it a shift state without a keyboard.
+struct EditorKeys : TybCustomEdit {
+    using TybCustomEdit::KeyDown;
+};
+
+// Every stored binding, pressed as a key in the main window's editor, runs its command there.
+TEST_F(KovraFTest, EveryStoredBindingTypedIntoTheEditorRunsItsCommand)
+{
+    Start();
+    TybCustomEdit* editor = form->Editor;
+    std::vector<TybEditorCommand> run;
+    editor->OnProcessCommand = [&](TObject*, TybEditorCommand& c, char&, void*) { run.push_back(c); };
+    void (TybCustomEdit::*keyDown)(WORD&, TShiftState) = &EditorKeys::KeyDown;
+    TybKeyStrokes& keys = editor->Keystrokes();
+    for (int i = 0; i < keys.Count(); ++i) {
+        const TybKeyStroke& k = *keys.Items(i);
+        editor->SetAllText("one two\r\n(three)\r\nfour");
+        editor->SetCaretPosition(TPoint{2, 2});
+        run.clear();
+        WORD key = k.Key();
+        (editor->*keyDown)(key, k.Shift());
+        EXPECT_EQ(key, 0) << k.GetDisplayName();
+        EXPECT_EQ(run, std::vector<TybEditorCommand>{k.Command()}) << k.GetDisplayName();
+    }
+    // A few results as the user sees them.
+    const auto press = [&](WORD key, TShiftState shift) { (editor->*keyDown)(key, shift); };
+    editor->SetAllText("one (two)");
+    editor->SetCaretPosition(TPoint{5, 1});
+    press(VK_OEM_6, ssCtrl);
+    EXPECT_EQ(editor->GetCaretPosition(), (TPoint{9, 1}));
+    press(VK_LEFT, ssCtrl); // without a highlighter every character from 33 up is a word character
+    EXPECT_EQ(editor->GetCaretPosition(), (TPoint{5, 1}));
+    press('Y', ssCtrl);
+    EXPECT_EQ(editor->GetAllText(), "\r\n");
+    press(VK_BACK, ssAlt);
+    EXPECT_EQ(editor->GetAllText(), "one (two)\r\n");
+}

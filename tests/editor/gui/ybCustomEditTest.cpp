@@ -17,10 +17,14 @@ class TestEdit : public TybCustomEdit {
 public:
     using TybCustomEdit::TybCustomEdit;
     void Key(WORD key, TShiftState shift = {}) { KeyDown(key, shift); }
+    // Each character as the keyboard gives it: its key goes down first.
     void Type(const std::string& text)
     {
-        for (char c : text)
+        for (char c : text) {
+            WORD key = static_cast<WORD>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : static_cast<unsigned char>(c));
+            KeyDown(key, {});
             Perform(WM_CHAR, static_cast<unsigned char>(c));
+        }
     }
 };
 

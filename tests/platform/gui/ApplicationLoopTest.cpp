@@ -60,3 +60,12 @@ TEST(ApplicationLoop, AWaitingModalWindowCostsNoMeasurableCpu)
     EXPECT_EQ(form.ShowModal(), mrOk);
     EXPECT_LT(CpuSeconds() - before, kIdleBudget) << "CPU seconds used by half an idle second of a modal window";
 }
+
+TEST(ApplicationLoop, AFreedMainFormIsForgotten)
+{
+    TForm* main = nullptr;
+    Application->CreateForm(main);
+    ASSERT_EQ(Application->MainForm(), main);
+    main->Free();
+    EXPECT_EQ(Application->MainForm(), nullptr);
+}

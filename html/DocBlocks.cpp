@@ -1,0 +1,309 @@
+// Block items: creation from the style properties, margin collapsing, width ranges and the width rules
+// of the box model; the body, rule and list-item heirs.
+#include "html/DocBlocks.h"
+
+#include <algorithm>
+
+#include "html/HtmlParse.h"
+#include "platform/core/PasString.h"
+
+namespace {
+
+int AutoZero(int V) noexcept { return V == AutoMarker ? 0 : V; }
+
+} // namespace
+
+TBlock::TBlock(TSectionList* Document, TProperties& Props, TCellBasic* AOwnerCell)
+    : TSectionBase(Document), MyCell(std::make_unique<TBlockCell>(Document)), OwnerCell(AOwnerCell)
+{
+    MyCell->OwnerTag = Props.PropTag;
+    Props.GetBoxVariants(BoxValues);
+    int clear = 0;
+    if (Props.GetClear(clear))
+        ClearKind = static_cast<uint8_t>(clear);
+    TAlignmentType fl = ANone;
+    if (Props.GetFloat(fl))
+        FloatKind = fl == ALeft ? 5 : fl == ARight ? 6 : 0;
+    HasBorder = Props.HasBorderStyle();
+    TextColor = Props.Props[piColor].AsInt();
+    EmSize = Props.EmSize;
+    ExSize = Props.ExSize;
+    if (std::string url; Props.GetBackgroundImage(url)) {
+        BackgroundImage = url;
+        Props.GetBackgroundPos(0, 0, BackgroundPos);
+    }
+    Positioning = static_cast<uint8_t>(Props.GetPosition());
+    Hidden = Props.GetVisibility() == 1;
+    if (Positioning != 0) {
+        ZOrder = 10 * Props.GetZIndex();
+        if (Positioning == 1 && ZOrder == 0)
+            ZOrder = 1;
+    }
+    if (FloatKind != 0 && ZOrder == 0)
+        ZOrder = 1;
+    CollapseMargins();
+}
+
+TBlock::TBlock(TSectionList* Document, const TBlock& Source)
+    : TSectionBase(Document, Source),
+      BoxValues(Source.BoxValues),
+      BoxInts(Source.BoxInts),
+      MyCell(std::make_unique<TBlockCell>(Document)),
+      EmSize(Source.EmSize),
+      ExSize(Source.ExSize),
+      TextColor(Source.TextColor),
+      HasBorder(Source.HasBorder),
+      FloatKind(Source.FloatKind),
+      ClearKind(Source.ClearKind),
+      ListIndent(Source.ListIndent),
+      Positioning(Source.Positioning),
+      Hidden(Source.Hidden),
+      DefaultBottomMargin(Source.DefaultBottomMargin),
+      OwnerCell(nullptr),
+      ContentWidth(Source.ContentWidth),
+      ClearAddon(Source.ClearAddon),
+      ContentLeftOffset(Source.ContentLeftOffset),
+      ContentX(Source.ContentX),
+      ComputedTop(Source.ComputedTop),
+      ComputedLeft(Source.ComputedLeft),
+      ContentBottomY(Source.ContentBottomY),
+      BackgroundPos(Source.BackgroundPos)
+{
+    if (Document && Document->PrintTableBackground)
+        BackgroundImage = Source.BackgroundImage;
+    Source.MyCell->CloneInto(*MyCell);
+}
+
+std::unique_ptr<TSectionBase> TBlock::CreateClone(TSectionList* Document) const
+{
+    return std::make_unique<TBlock>(Document, *this);
+}
+
+void TBlock::CollapseMargins()
+{
+    bool topPara = false, bottomPara = false;
+    TBoxValues m{};
+    CollapseMarginValues(BoxValues, 400, ExSize, EmSize, topPara, bottomPara, m);
+    DefaultBottomMargin = bottomPara;
+    if (IsAbsolute()) {
+        if (topPara)
+            BoxValues[piMarginTop] = int32_t(0);
+        return;
+    }
+    if (IsFloating() || !OwnerCell)
+        return;
+    TBlock* prev = nullptr;
+    for (int i = OwnerCell->Count() - 1; i >= 0 && !prev; --i) {
+        auto* b = dynamic_cast<TBlock*>(OwnerCell->Items(i));
+        if (b && !b->IsAbsolute())
+            prev = b;
+    }
+    if (prev) {
+        bool pt = false, pb = false;
+        TBoxValues pm{};
+        CollapseMarginValues(prev->BoxValues, 400, prev->ExSize, prev->EmSize, pt, pb, pm);
+        const int b = pm[piMarginBottom];
+        const int t = m[piMarginTop];
+        prev->ZeroBottomMargin();
+        const int r = t >= 0 && b >= 0 ? std::max(t, b) : t < 0 && b < 0 ? std::min(t, b) : t + b;
+        BoxValues[piMarginTop] = int32_t(r);
+    } else if (topPara) {
+        const std::string& tag = OwnerCell->OwnerTag;
+        if (tag == "li") {
+            if (OwnerCell->Count() == 0)
+                BoxValues[piMarginTop] = int32_t(0);
+        } else if (tag != "default" && tag != "body") {
+            BoxValues[piMarginTop] = int32_t(0);
+        }
+    }
+}
+
+int TBlock::ConvertBox(int AWidth, int AHeight)
+{
+    int autoCount = 0;
+    ConvertBoxValues(BoxValues, AWidth, AHeight, ExSize, EmSize, BoxInts, autoCount);
+    bool tp = false, bp = false;
+    TBoxValues m{};
+    CollapseMarginValues(BoxValues, AWidth, ExSize, EmSize, tp, bp, m);
+    BoxInts[piMarginTop] = m[piMarginTop];
+    BoxInts[piMarginBottom] = m[piMarginBottom];
+    return autoCount;
+}
+
+void TBlock::WidthRange(int& MinWidth, int& MaxWidth) const
+{
+    MyCell->WidthRange(MinWidth, MaxWidth);
+    if (ListIndent) {
+        MinWidth += 35;
+        MaxWidth += 35;
+    }
+    TBoxValues m{};
+    int autoCount = 0;
+    ConvertBoxValues(BoxValues, 0, 400, ExSize, EmSize, m, autoCount);
+    const int width = AutoZero(m[piWidth]);
+    const int sides = AutoZero(m[piMarginLeft]) + AutoZero(m[piMarginRight]) + m[piBorderLeftWidth] +
+                      m[piBorderRightWidth] + m[piPaddingLeft] + m[piPaddingRight];
+    MinWidth = std::max(MinWidth, width) + sides;
+    MaxWidth = width < 1 ? std::max(MaxWidth, width) + sides : MinWidth;
+}
+
+int TBlock::ResolveWidths(int AWidth, int /*AHeight*/, int AutoCount)
+{
+    int mn = 0, mx = 0;
+    MyCell->WidthRange(mn, mx);
+    TBoxValues& m = BoxInts;
+    const int bp = m[piBorderLeftWidth] + m[piBorderRightWidth] + m[piPaddingLeft] + m[piPaddingRight];
+    int& width = m[piWidth];
+    int& ml = m[piMarginLeft];
+    int& mr = m[piMarginRight];
+    auto fit = [&] {
+        if (IsAbsolute())
+            width = std::max(mn, std::min(mx, AWidth - bp - ml - mr - ComputedLeft));
+        else
+            width = std::max(mn, AWidth - bp - ml - mr);
+    };
+    switch (AutoCount) {
+    case 0: width = std::max(width, mn); break;
+    case 1:
+        if (width != AutoMarker) {
+            width = std::max(width, mn);
+            if (mr != AutoMarker)
+                ml = std::max(0, AWidth - bp - mr - width);
+            else if (IsFloating())
+                mr = 0;
+            else
+                mr = std::max(0, AWidth - bp - ml - width);
+        } else {
+            fit();
+        }
+        break;
+    case 2:
+        if (width != AutoMarker) {
+            width = std::max(width, mn);
+            ml = mr = std::max(0, AWidth - width - bp) / 2;
+        } else {
+            if (ml == AutoMarker)
+                ml = 0;
+            else
+                mr = 0;
+            fit();
+        }
+        break;
+    default:
+        ml = mr = 0;
+        fit();
+        break;
+    }
+    ContentWidth = width;
+    return width;
+}
+
+std::unique_ptr<TSectionBase> TBodyBlock::CreateClone(TSectionList* Document) const
+{
+    return std::make_unique<TBodyBlock>(Document, *this);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+THRBlock::THRBlock(TSectionList* Document, const THRBlock& Source)
+    : TBlock(Document, Source), RuleAlign(Source.RuleAlign)
+{
+    if (MyCell->Count() > 0)
+        Rule = dynamic_cast<THorzLine*>(MyCell->Items(0));
+}
+
+std::unique_ptr<TSectionBase> THRBlock::CreateClone(TSectionList* Document) const
+{
+    return std::make_unique<THRBlock>(Document, *this);
+}
+
+int THRBlock::ResolveWidths(int AWidth, int /*AHeight*/, int /*AutoCount*/)
+{
+    TBoxValues& m = BoxInts;
+    const int sides = AutoZero(m[piMarginLeft]) + AutoZero(m[piMarginRight]) + m[piBorderLeftWidth] +
+                      m[piBorderRightWidth] + m[piPaddingLeft] + m[piPaddingRight];
+    m[piMarginLeft] = AutoZero(m[piMarginLeft]);
+    m[piMarginRight] = AutoZero(m[piMarginRight]);
+    const int avail = AWidth - sides;
+    int width = m[piWidth] == AutoMarker ? std::max(15, avail) : std::min(m[piWidth], avail);
+    width = std::max(0, width);
+    const int room = AWidth - width - sides;
+    if (room > 0) {
+        if (RuleAlign == 2)
+            m[piMarginLeft] += room / 2;
+        else if (RuleAlign == 3)
+            m[piMarginLeft] += room;
+    }
+    m[piWidth] = width;
+    if (!Printing && Rule)
+        Rule->RuleHeight = std::max(0, m[piHeight]);
+    ContentWidth = width;
+    return width;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TBlockLI::TBlockLI(TSectionList* Document, TProperties& Props, TCellBasic* AOwnerCell, Symb ListSymbol, bool Plain,
+                   char TypeChar, int AListNumber)
+    : TBlock(Document, Props, AOwnerCell), ListNumber(AListNumber)
+{
+    switch (ListSymbol) {
+    case Symb::OL:
+        ListType = 1;
+        ListStyle = TypeChar == 'A' ? 8 : TypeChar == 'I' ? 9 : TypeChar == 'a' ? 4 : TypeChar == 'i' ? 5 : 2;
+        break;
+    case Symb::UL:
+    case Symb::Dir:
+    case Symb::Menu:
+    case Symb::BlockQuote:
+        ListType = 2;
+        ListStyle = Plain ? 6 : 1;
+        break;
+    case Symb::DL: ListType = 3; break;
+    default: {
+        ListType = 4;
+        ListStyle = 3;
+        const TPropValue& ml = BoxValues[piMarginLeft];
+        if (ml.IsUnassigned() || (ml.IsInt() && (ml.AsInt() == 0 || ml.AsInt() == IntNull)))
+            BoxValues[piMarginLeft] = int32_t(16);
+        break;
+    }
+    }
+    if (const int s = Props.GetListStyleType(); s != 0)
+        ListStyle = s;
+    ListFont = Props.GetFont();
+    MarkerImage = Props.GetListStyleImage();
+}
+
+TBlockLI::TBlockLI(TSectionList* Document, const TBlockLI& Source)
+    : TBlock(Document, Source),
+      ListType(Source.ListType),
+      ListNumber(Source.ListNumber),
+      ListStyle(Source.ListStyle),
+      ListFont(Source.ListFont),
+      MarkerImage(Source.MarkerImage)
+{}
+
+std::unique_ptr<TSectionBase> TBlockLI::CreateClone(TSectionList* Document) const
+{
+    return std::make_unique<TBlockLI>(Document, *this);
+}
+
+std::string TBlockLI::MarkerText() const
+{
+    static constexpr const char* roman[20] = {"i",  "ii",  "iii",  "iv",  "v",  "vi",  "vii",  "viii",  "ix",  "x",
+                                              "xi", "xii", "xiii", "xiv", "xv", "xvi", "xvii", "xviii", "xix", "xx"};
+    if (ListType == 0 || ListType == 3)
+        return {};
+    // Numbers below 1 show as the first entry of the letter and roman tables.
+    const int n = std::clamp(ListNumber - 1, 0, 25);
+    const int r = std::clamp(ListNumber, 1, 20);
+    switch (ListStyle) {
+    case 2: return IntToStr(ListNumber) + ".";
+    case 4: return std::string(1, static_cast<char>('a' + n)) + ".";
+    case 8: return std::string(1, static_cast<char>('A' + n)) + ".";
+    case 5: return std::string(roman[r - 1]) + ".";
+    case 9: return html::AsciiUpperCase(roman[r - 1]) + ".";
+    default: return {};
+    }
+}

@@ -1,0 +1,90 @@
+// Block items: a box with margins, borders and padding around an item list, made from an element's style
+// properties, with margin collapsing against the blocks before it, the width rules of the box model, and
+// the heirs for the body, horizontal rules and list items with their markers.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "html/DocModel.h"
+
+class TBlock : public TSectionBase {
+public:
+    TBlock(TSectionList* Document, TProperties& Props, TCellBasic* OwnerCell);
+    TBlock(TSectionList* Document, const TBlock& Source); // clone
+    std::unique_ptr<TSectionBase> CreateClone(TSectionList* Document) const override;
+    void AppendSelection(std::string& Sink) const override { MyCell->AppendSelection(Sink); }
+    void WidthRange(int& MinWidth, int& MaxWidth) const override;
+    // The content width for AWidth; AutoCount is the number of automatic values among width and the
+    // left and right margins. Min and Max are the content's width range.
+    virtual int ResolveWidths(int AWidth, int AHeight, int AutoCount);
+
+    // Resolves BoxInts for the given width and height; returns the automatic count.
+    int ConvertBox(int AWidth, int AHeight);
+    bool IsAbsolute() const noexcept { return Positioning == 1; }
+    bool IsFloating() const noexcept { return FloatKind != 0; }
+    // The bottom margin as stored (a paragraph default when DefaultBottomMargin).
+    void ZeroBottomMargin() { BoxValues[piMarginBottom] = int32_t(0), DefaultBottomMargin = false; }
+
+    TBoxVariants BoxValues;
+    TBoxValues BoxInts{};
+    std::unique_ptr<TBlockCell> MyCell;
+    int EmSize = 0, ExSize = 0;
+    TColor TextColor = 0;
+    bool HasBorder = false;
+    uint8_t FloatKind = 0; // 0 none, 5 left, 6 right
+    uint8_t ClearKind = 0;
+    bool ListIndent = false;
+    uint8_t Positioning = 0; // 0 static, 1 absolute, 2 relative
+    bool Hidden = false;
+    bool DefaultBottomMargin = false;
+    TCellBasic* OwnerCell;
+    int ContentWidth = 0, ClearAddon = 0, ContentLeftOffset = 0, ContentX = 0;
+    int ComputedTop = 0, ComputedLeft = 0, ContentBottomY = 0;
+    std::string BackgroundImage; // the URL; the picture is fetched at layout
+    TBackgroundPos BackgroundPos;
+
+protected:
+    void CollapseMargins();
+};
+
+class TBodyBlock : public TBlock {
+public:
+    // The body's background belongs to the document, not to the block.
+    TBodyBlock(TSectionList* Document, TProperties& Props, TCellBasic* OwnerCell) : TBlock(Document, Props, OwnerCell)
+    {
+        BackgroundImage.clear();
+    }
+    TBodyBlock(TSectionList* Document, const TBodyBlock& Source) : TBlock(Document, Source) {}
+    std::unique_ptr<TSectionBase> CreateClone(TSectionList* Document) const override;
+};
+
+class THRBlock : public TBlock {
+public:
+    using TBlock::TBlock;
+    THRBlock(TSectionList* Document, const THRBlock& Source);
+    std::unique_ptr<TSectionBase> CreateClone(TSectionList* Document) const override;
+    int ResolveWidths(int AWidth, int AHeight, int AutoCount) override;
+
+    uint8_t RuleAlign = 2;
+    THorzLine* Rule = nullptr; // in MyCell
+    bool Printing = false;
+};
+
+class TBlockLI : public TBlock {
+public:
+    // ListSymbol is the enclosing list's symbol (Symb::None outside a list).
+    TBlockLI(TSectionList* Document, TProperties& Props, TCellBasic* OwnerCell, Symb ListSymbol, bool Plain,
+             char TypeChar, int ListNumber);
+    TBlockLI(TSectionList* Document, const TBlockLI& Source);
+    std::unique_ptr<TSectionBase> CreateClone(TSectionList* Document) const override;
+    // The marker text of a numbered style ("iv.", "C.", "12."); empty for the drawn and blank styles.
+    std::string MarkerText() const;
+
+    uint8_t ListType = 4; // 1 ordered, 2 unordered, 3 definition, 4 outside any list
+    int ListNumber = 1;
+    int ListStyle = 3; // see TProperties::GetListStyleType
+    TFontInfo ListFont;
+    std::string MarkerImage;
+    int FirstLineY = 0;
+};

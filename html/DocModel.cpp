@@ -1,0 +1,763 @@
+// The document model: item lists, text sections with their white-space collapsing, font runs, inline
+// objects, page breaks, rules and the document root's tables.
+#include "html/DocModel.h"
+
+#include <algorithm>
+
+#include "html/DocBlocks.h"
+#include "html/HtmlParse.h"
+#include "platform/core/PasString.h"
+
+namespace {
+
+bool IsBlankOrNbsp(char C) noexcept { return C == ' ' || C == DocChar::NoBreakSpace; }
+
+// The built-in measurer: metrics from the style context's em height.
+TFontMetrics DefaultMetrics(const TStyleContext& Context, const TFontInfo& Font)
+{
+    TFontMetrics m;
+    const int em = std::max(1, Context.Resolver().EmHeight(Font));
+    m.Height = em + (em + 4) / 5;
+    m.Descent = m.Height / 5;
+    return m;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+std::unique_ptr<TSectionBase> TSectionBase::CreateClone(TSectionList* Document) const
+{
+    return std::make_unique<TSectionBase>(Document, *this);
+}
+
+void TImageObj::ApplyStyle(const TProperties& Props)
+{
+    TAlignmentType a = ANone;
+    if (Props.GetFloat(a))
+        Align = a;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Font runs
+
+TFontObj::TFontObj(TSection* Owner, int APos, const TFontInfo& Font)
+    : Section(Owner), Pos(APos), NormalFont(std::make_unique<TFontInfo>(Font))
+{
+    FTheFont = NormalFont.get();
+    UpdateMetrics();
+}
+
+std::unique_ptr<TFontObj> TFontObj::CreateClone(TSection* Owner) const
+{
+    auto r = std::make_unique<TFontObj>(Owner, Pos, *NormalFont);
+    r->SScript = SScript;
+    r->UrlTarget.Copy(UrlTarget);
+    return r;
+}
+
+void TFontObj::ReplaceFont(const TFontInfo& Font)
+{
+    HoverFont.reset();
+    VisitedFont.reset();
+    NormalFont = std::make_unique<TFontInfo>(Font);
+    FTheFont = NormalFont.get();
+    UpdateMetrics();
+}
+
+void TFontObj::UpdateMetrics()
+{
+    TFontMetrics m;
+    if (Section && Section->OwnerList)
+        m = Section->OwnerList->Measure(*FTheFont);
+    FontHeight = m.Height + m.ExternalLeading;
+    CharHeight = m.Height;
+    Overhang = m.Overhang;
+    Descent = m.Descent;
+}
+
+void TFontObj::MarkVisited(bool V)
+{
+    if (V != Visited)
+        Visited = V;
+    if (Hover && HoverFont)
+        FTheFont = HoverFont.get();
+    else if (V && VisitedFont)
+        FTheFont = VisitedFont.get();
+    else
+        FTheFont = NormalFont.get();
+    UpdateMetrics();
+}
+
+void TFontObj::MarkHover(bool H)
+{
+    if (H != Hover)
+        Hover = H;
+    if (!H && !Visited)
+        FTheFont = NormalFont.get();
+    else if (H && HoverFont)
+        FTheFont = HoverFont.get();
+    else if (!H && VisitedFont)
+        FTheFont = VisitedFont.get();
+}
+
+TFontObj* TFontList::FontObjAt(int Pos, int& Index) const
+{
+    Index = 0;
+    TFontObj* r = nullptr;
+    for (int i = 0; i < Count(); ++i) {
+        if (Items(i)->Pos > Pos)
+            break;
+        r = Items(i);
+        Index = i;
+    }
+    if (!r && Count() > 0)
+        r = Items(0);
+    return r;
+}
+
+int TFontList::CharsToNextFont(int Pos, int Len) const
+{
+    int index = 0;
+    FontObjAt(Pos, index);
+    if (index + 1 < Count())
+        return Items(index + 1)->Pos - Pos;
+    return Len - Pos;
+}
+
+TFloatingObj* TImageObjList::ObjectAt(int Pos) const
+{
+    for (const auto& o : *this)
+        if (o->Pos == Pos)
+            return o.get();
+    return nullptr;
+}
+
+int TImageObjList::CharsToNextImage(int Pos) const
+{
+    for (const auto& o : *this)
+        if (o->Pos >= Pos)
+            return o->Pos - Pos;
+    return 9999;
+}
+
+TFormControlObj* TFormControlList::ControlAt(int Pos) const
+{
+    for (TFormControlObj* c : Items)
+        if (c->Pos == Pos)
+            return c;
+    return nullptr;
+}
+
+int TFormControlList::CharsToNextControl(int Pos) const
+{
+    for (TFormControlObj* c : Items)
+        if (c->Pos >= Pos)
+            return c->Pos - Pos;
+    return 9999;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Item lists
+
+TCellBasic::~TCellBasic() = default;
+
+void TCellBasic::AddItem(std::unique_ptr<TSectionBase> Item)
+{
+    if (!Item)
+        return;
+    if (auto* s = dynamic_cast<TSection*>(Item.get()); s && !dynamic_cast<TPreFormated*>(s)) {
+        s->BuildSourceIndex();
+        // A section an anchor points at stays, empty or not: the anchor list holds it.
+        if (s->Len() == 0 && !s->HasControls() && !s->HasAnchor) {
+            s->UnregisterLinks();
+            return;
+        }
+    }
+    Item->OwnerList = OwnerList;
+    FItems.push_back(std::move(Item));
+}
+
+void TCellBasic::RemoveItem(TSectionBase* Item)
+{
+    auto it = std::find_if(FItems.begin(), FItems.end(), [Item](const auto& p) { return p.get() == Item; });
+    if (it != FItems.end())
+        FItems.erase(it);
+}
+
+void TCellBasic::ZeroLastBottomMargin()
+{
+    TCellBasic* cell = this;
+    while (cell) {
+        TBlock* last = nullptr;
+        for (auto it = cell->FItems.rbegin(); it != cell->FItems.rend(); ++it) {
+            auto* b = dynamic_cast<TBlock*>(it->get());
+            if (b && !b->IsAbsolute()) {
+                last = b;
+                break;
+            }
+        }
+        if (!last)
+            return;
+        if (last->DefaultBottomMargin)
+            last->ZeroBottomMargin();
+        cell = dynamic_cast<TBlockLI*>(last) ? last->MyCell.get() : nullptr;
+    }
+}
+
+void TCellBasic::WidthRange(int& MinWidth, int& MaxWidth) const
+{
+    MinWidth = 0;
+    MaxWidth = 0;
+    for (const auto& item : FItems) {
+        int mn = 0, mx = 0;
+        item->WidthRange(mn, mx);
+        MinWidth = std::max(MinWidth, mn);
+        MaxWidth = std::max(MaxWidth, mx);
+    }
+}
+
+void TCellBasic::CloneInto(TCellBasic& Target) const
+{
+    Target.OwnerTag = OwnerTag;
+    for (const auto& item : FItems)
+        Target.AddItem(item->CreateClone(Target.OwnerList));
+}
+
+void TCellBasic::AppendSelection(std::string& Sink) const
+{
+    for (const auto& item : FItems)
+        item->AppendSelection(Sink);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text sections
+
+TSection::TSection(TSectionList* Document, TAttributeList* Attributes, const TProperties& Props,
+                   const TUrlTarget* CurrentLink, TCellBasic* /*OwnerCell*/)
+    : TSectionBase(Document)
+{
+    std::unique_ptr<TFontObj> run;
+    if (CurrentLink && !CurrentLink->Url.empty()) {
+        const TFontInfo f = Props.GetLinkFont();
+        run = std::make_unique<TFontObj>(this, 0, f);
+        run->UrlTarget.Copy(*CurrentLink);
+        run->HoverFont = std::make_unique<TFontInfo>(Props.GetHoverFont(f));
+        run->VisitedFont = std::make_unique<TFontInfo>(Props.GetVisitedFont(f));
+        if (Document)
+            Document->AddLink(run.get());
+    } else {
+        run = std::make_unique<TFontObj>(this, 0, Props.GetFont());
+    }
+    BaseFont = *run->NormalFont;
+    Fonts.Add(std::move(run));
+    LineHeight = Props.GetLineHeight(Document ? Document->Measure(BaseFont).Height : 0);
+    if (Attributes) {
+        if (const TAttribute* a = Attributes->Find(Symb::ClearAttr)) {
+            const std::string v = html::AsciiLowerCase(a->Text);
+            ClearKind = v == "left" ? 1 : v == "right" ? 2 : 3;
+        }
+        const std::string id = Attributes->IDValue();
+        if (!id.empty() && Document) {
+            Document->IDNameList.AddObject(id, this);
+            HasAnchor = true;
+        }
+    }
+    int clear = 0;
+    if (Props.GetClear(clear))
+        ClearKind = static_cast<uint8_t>(clear);
+    const std::string& align = Props.Props[piTextAlign].AsText();
+    Justify = align == "right" ? jRight : align == "center" ? jCenter : jLeft;
+    if (Document)
+        Document->SubSuper = 0;
+}
+
+TSection::TSection(TSectionList* Document, const TSection& Source) : TSectionBase(Document, Source)
+{
+    Chars = Source.Chars;
+    CharCount = Source.CharCount;
+    IndexCapacity = Source.IndexCapacity;
+    Justify = Source.Justify;
+    ClearKind = Source.ClearKind;
+    LineHeight = Source.LineHeight;
+    BaseFont = Source.BaseFont;
+    for (const auto& f : Source.Fonts)
+        Fonts.Add(f->CreateClone(this));
+    for (const auto& o : Source.Floats) {
+        if (auto* img = dynamic_cast<const TImageObj*>(o.get()))
+            Floats.Add(std::make_unique<TImageObj>(*img));
+        else if (auto* p = dynamic_cast<const TPanelObj*>(o.get()))
+            Floats.Add(std::make_unique<TPanelObj>(*p));
+    }
+    Controls.Items = Source.Controls.Items;
+}
+
+TSection::~TSection()
+{
+    if (OwnerList)
+        UnregisterLinks();
+}
+
+std::unique_ptr<TSectionBase> TSection::CreateClone(TSectionList* Document) const
+{
+    return std::make_unique<TSection>(Document, *this);
+}
+
+void TSection::AppendSelection(std::string& Sink) const
+{
+    for (char c : Chars)
+        Sink += c == DocChar::NoBreakSpace ? ' ' : c == DocChar::LineBreak ? '\n' : c;
+    Sink += "\r\n";
+}
+
+void TSection::AppendChar(char Ch, int32_t SourcePos)
+{
+    TokenObj t;
+    t.AddChar(Ch, SourcePos);
+    AppendRun(t);
+}
+
+void TSection::AppendRaw(const std::string& Text, const std::vector<int32_t>& Positions, std::size_t From,
+                         int CapacityStep)
+{
+    if (From >= Text.size())
+        return;
+    Chars.append(Text, From, std::string::npos);
+    SourceIndexes.insert(SourceIndexes.end(), Positions.begin() + static_cast<std::ptrdiff_t>(From),
+                         Positions.begin() + static_cast<std::ptrdiff_t>(std::min(Text.size(), Positions.size())));
+    SourceIndexes.resize(Chars.size(), Positions.empty() ? 0 : Positions.back());
+    if (Len() + 1 > IndexCapacity)
+        IndexCapacity = Len() + CapacityStep;
+    CharCount = Len();
+}
+
+void TSection::AppendCode(char Code, int32_t SourcePos)
+{
+    Chars += Code;
+    SourceIndexes.push_back(SourcePos);
+    if (Len() + 1 > IndexCapacity)
+        IndexCapacity = Len() + 500;
+    CharCount = Len();
+}
+
+void TSection::AppendRun(const TokenObj& Token)
+{
+    std::string s = Token.Text();
+    std::vector<int32_t> pos = Token.Positions();
+    pos.resize(s.size(), pos.empty() ? 0 : pos.back());
+    if (s.empty())
+        return;
+    std::size_t from = 0;
+    if (s[0] == DocChar::LineBreak && !Chars.empty() && IsBlankOrNbsp(Chars.back())) {
+        Chars.back() = DocChar::LineBreak;
+        return;
+    }
+    const bool noBreak = OwnerList && OwnerList->NoBreak;
+    const char last = Chars.empty() ? 0 : Chars.back();
+    if (!noBreak) {
+        if ((Chars.empty() || last == ' ' || last == DocChar::LineBreak) && s[0] == ' ')
+            from = 1;
+    } else {
+        if ((Chars.empty() || last == DocChar::NoBrBlank || last == DocChar::LineBreak || IsBlankOrNbsp(last)) &&
+            s[0] == DocChar::NoBrBlank)
+            from = 1;
+        std::string o;
+        std::vector<int32_t> op;
+        for (std::size_t i = from; i < s.size(); ++i) {
+            const char c = s[i];
+            if (c == DocChar::NoBrBlank) {
+                if (!o.empty() && (o.back() == ' ' || o.back() == DocChar::NoBrBlank))
+                    continue;
+                if (i + 1 < s.size() && s[i + 1] == ' ')
+                    continue;
+            }
+            o += c;
+            op.push_back(pos[i]);
+        }
+        for (char& c : o)
+            if (c == DocChar::NoBrBlank)
+                c = DocChar::NoBreakSpace;
+        s = std::move(o);
+        pos = std::move(op);
+        from = 0;
+    }
+    // Text after floating objects alone starts without a blank.
+    if (from < s.size() && IsBlankOrNbsp(s[from]) && !Chars.empty()) {
+        bool onlyFloats = true;
+        for (int i = 0; i < Len() && onlyFloats; ++i) {
+            const char c = Chars[static_cast<std::size_t>(i)];
+            const TFloatingObj* o = Floats.ObjectAt(i);
+            onlyFloats = (c == DocChar::Image || c == DocChar::NoBrImage) && o && o->Floats();
+        }
+        if (onlyFloats)
+            ++from;
+    }
+    AppendRaw(s, pos, from, 500);
+}
+
+void TPreFormated::AppendRun(const TokenObj& Token)
+{
+    if (Token.Count() == 0 || Len() > MaxLineChars)
+        return;
+    AppendRaw(Token.Text(), Token.Positions(), 0, 300);
+}
+
+void TSection::StartFontRun(const TProperties& Props)
+{
+    TFontObj* last = Fonts.Items(Fonts.Count() - 1);
+    StartLinkRun(!last->UrlTarget.Url.empty(), last->UrlTarget, Props);
+}
+
+void TSection::StartLinkRun(bool StartsLink, const TUrlTarget& Link, const TProperties& Props)
+{
+    const TUrlTarget link = Link; // Link may be the last run's own target
+    const TFontInfo font = StartsLink ? Props.GetLinkFont() : Props.GetFont();
+    TFontObj* last = Fonts.Items(Fonts.Count() - 1);
+    TFontObj* run = last;
+    if (last->Pos == Len()) {
+        last->ReplaceFont(font);
+    } else {
+        auto r = std::make_unique<TFontObj>(this, Len(), font);
+        r->UrlTarget.Copy(last->UrlTarget);
+        run = Fonts.Add(std::move(r));
+    }
+    run->UrlTarget.Copy(link);
+    if (StartsLink) {
+        run->HoverFont = std::make_unique<TFontInfo>(Props.GetHoverFont(font));
+        run->VisitedFont = std::make_unique<TFontInfo>(Props.GetVisitedFont(font));
+        if (OwnerList)
+            OwnerList->AddLink(run);
+    } else if (OwnerList) {
+        OwnerList->RemoveLink(run);
+    }
+    run->SScript = OwnerList ? OwnerList->SubSuper : 0;
+}
+
+TImageObj* TSection::InsertImage(const TAttributeList& Attributes, TCellBasic* OwnerCell, int32_t SourcePos)
+{
+    auto img = std::make_unique<TImageObj>();
+    img->Pos = Len();
+    img->OwnerCell = OwnerCell;
+    if (const TAttribute* a = Attributes.Find(Symb::SrcAttr))
+        img->Source = a->Text;
+    if (const TAttribute* a = Attributes.Find(Symb::AlignAttr)) {
+        const std::string v = html::AsciiLowerCase(a->Text);
+        img->Align = v == "left" ? ALeft : v == "right" ? ARight : ANone;
+    }
+    TImageObj* r = img.get();
+    Floats.Add(std::move(img));
+    AppendCode(OwnerList && OwnerList->NoBreak ? DocChar::NoBrImage : DocChar::Image, SourcePos);
+    return r;
+}
+
+TPanelObj* TSection::InsertPanel(const TAttributeList& Attributes, int32_t SourcePos)
+{
+    auto p = std::make_unique<TPanelObj>();
+    p->Pos = Len();
+    if (const TAttribute* a = Attributes.Find(Symb::NameAttr))
+        p->Name = a->Text;
+    TPanelObj* r = p.get();
+    Floats.Add(std::move(p));
+    AppendCode(OwnerList && OwnerList->NoBreak ? DocChar::NoBrImage : DocChar::Image, SourcePos);
+    return r;
+}
+
+TFormControlObj* TSection::InsertFormControl(Symb Which, const TAttributeList& Attributes, TCellBasic* OwnerCell,
+                                             int32_t SourcePos)
+{
+    auto c = std::make_unique<TFormControlObj>();
+    c->Pos = Len();
+    if (const TAttribute* a = Attributes.Find(Symb::NameAttr))
+        c->Name = a->Text;
+    if (const TAttribute* a = Attributes.Find(Symb::ValueAttr))
+        c->Value = a->Text;
+    if (Which == Symb::Input) {
+        std::string type;
+        if (const TAttribute* a = Attributes.Find(Symb::TypeAttr))
+            type = html::AsciiLowerCase(a->Text.substr(0, 20));
+        c->Kind = type == "submit" || type == "reset" || type == "button" ? TFormControlKind::Button
+                  : type == "radio"                                       ? TFormControlKind::RadioButton
+                  : type == "checkbox"                                    ? TFormControlKind::CheckBox
+                  : type == "hidden"                                      ? TFormControlKind::Hidden
+                  : type == "image"                                       ? TFormControlKind::Image
+                                                                          : TFormControlKind::Edit;
+    } else if (Which == Symb::Select) {
+        const TAttribute* size = Attributes.Find(Symb::SizeAttr);
+        c->Kind = Attributes.Find(Symb::MultipleAttr) || (size && size->Value > 1) ? TFormControlKind::ListBox
+                                                                                   : TFormControlKind::Combo;
+    } else {
+        c->Kind = TFormControlKind::TextArea;
+    }
+    TFormControlObj* r = c.get();
+    if (OwnerList)
+        OwnerList->FormControls.Add(std::move(c));
+    else
+        return nullptr;
+    if (r->Kind == TFormControlKind::Hidden)
+        return r;
+    if (r->Kind == TFormControlKind::Image) {
+        TImageObj* img = InsertImage(Attributes, OwnerCell, SourcePos);
+        img->FormControl = r;
+        r->Image = img;
+        return r;
+    }
+    Controls.Items.push_back(r);
+    AppendCode(OwnerList->NoBreak ? DocChar::NoBrFormControl : DocChar::FormControl, SourcePos);
+    return r;
+}
+
+void TSection::EnsureNotEmpty(int32_t SourcePos)
+{
+    if (Len() == 0)
+        AppendCode(' ', SourcePos);
+}
+
+void TSection::BuildSourceIndex()
+{
+    if (Chars.empty() || SourceIndexes.empty())
+        return;
+    SourceRuns.clear();
+    for (std::size_t i = 0; i < Chars.size() && i < SourceIndexes.size(); ++i)
+        if (i == 0 || SourceIndexes[i] != SourceIndexes[i - 1] + 1)
+            SourceRuns.push_back({static_cast<int>(i), SourceIndexes[i]});
+    std::vector<int32_t>().swap(SourceIndexes);
+}
+
+void TSection::UnregisterLinks()
+{
+    if (!OwnerList)
+        return;
+    for (const auto& f : Fonts)
+        OwnerList->RemoveLink(f.get());
+}
+
+std::unique_ptr<TSectionBase> TPreFormated::CreateClone(TSectionList* Document) const
+{
+    auto r = std::make_unique<TPreFormated>(Document, static_cast<const TSection&>(*this));
+    return r;
+}
+
+std::unique_ptr<TSectionBase> TPage::CreateClone(TSectionList* Document) const
+{
+    return std::make_unique<TPage>(Document, *this);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Horizontal rules
+
+THorzLine::THorzLine(TSectionList* Document, const TAttributeList* Attributes, TProperties& Props)
+    : TSectionBase(Document)
+{
+    if (Attributes) {
+        for (const auto& a : *Attributes) {
+            switch (a->Which) {
+            case Symb::SizeAttr:
+                if (a->Value >= 1 && a->Value <= 20)
+                    RuleHeight = a->Value;
+                break;
+            case Symb::WidthAttr:
+                if (a->Value > 0) {
+                    if (a->Text.find('%') != std::string::npos) {
+                        if (a->Value <= 100)
+                            Props.AssignIfUnset(piWidth, IntToStr(a->Value) + "%");
+                    } else {
+                        Props.AssignIfUnset(piWidth, int32_t(a->Value));
+                    }
+                }
+                break;
+            case Symb::ColorAttr: {
+                TColor c = 0;
+                if (ParseHtmlColor(a->Text, false, c)) {
+                    RuleColor = c;
+                    Props.AssignIfUnset(piColor, int32_t(c));
+                }
+                break;
+            }
+            case Symb::AlignAttr: {
+                const std::string v = html::AsciiLowerCase(a->Text);
+                if (v == "left")
+                    RuleAlign = 1;
+                else if (v == "right")
+                    RuleAlign = 3;
+                break;
+            }
+            case Symb::NoShadeAttr: NoShade = true; break;
+            default: break;
+            }
+        }
+    }
+    Props.AssignIfUnset(piHeight, int32_t(RuleHeight));
+    if (const TColor c = Props.GetStyledColor(); c != NoColor)
+        RuleColor = c;
+    if (Props.PropSet[piTextAlign] && Props.Props[piTextAlign].IsText()) {
+        const std::string& v = Props.Props[piTextAlign].AsText();
+        if (v == "left")
+            RuleAlign = 1;
+        else if (v == "right")
+            RuleAlign = 3;
+        else if (v == "center")
+            RuleAlign = 2;
+    }
+}
+
+THorzLine::THorzLine(TSectionList* Document, const THorzLine& Source)
+    : TSectionBase(Document, Source),
+      RuleHeight(Source.RuleHeight),
+      RuleColor(Source.RuleColor),
+      RuleAlign(Source.RuleAlign),
+      NoShade(Source.NoShade)
+{}
+
+std::unique_ptr<TSectionBase> THorzLine::CreateClone(TSectionList* Document) const
+{
+    return std::make_unique<THorzLine>(Document, *this);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The document root
+
+TSectionList::TSectionList(TFontMeasurer* Measurer) : TCell(this), FMeasurer(Measurer) { OwnerTag = "default"; }
+
+TSectionList::~TSectionList() { Clear(); }
+
+void TSectionList::Clear()
+{
+    // Items first: their destructors reach the link list.
+    while (Count() > 0)
+        RemoveItem(Items(Count() - 1));
+    LinkList.clear();
+    IDNameList.Clear();
+    MapList.Clear();
+    FormControls.Clear();
+    Background = NoColor;
+    BackgroundImage.clear();
+    NoBreak = false;
+    SubSuper = 0;
+}
+
+void TSectionList::SetBackgroundColor(TColor C) { Background = C; }
+void TSectionList::SetBackgroundImage(const std::string& Name) { BackgroundImage = Name; }
+
+TFontMetrics TSectionList::Measure(const TFontInfo& Font)
+{
+    for (const auto& [f, m] : FMetricsCache)
+        if (f == Font)
+            return m;
+    const TFontMetrics m = FMeasurer ? FMeasurer->Measure(Font) : DefaultMetrics(Styles.Context, Font);
+    // A small most-recent cache: documents use few fonts.
+    if (FMetricsCache.size() >= 64)
+        FMetricsCache.erase(FMetricsCache.begin());
+    FMetricsCache.emplace_back(Font, m);
+    return m;
+}
+
+void TSectionList::AddLink(TFontObj* Run)
+{
+    if (std::find(LinkList.begin(), LinkList.end(), Run) == LinkList.end())
+        LinkList.push_back(Run);
+}
+
+void TSectionList::RemoveLink(TFontObj* Run)
+{
+    // Runs leave mostly from the end (the section being built).
+    for (auto it = LinkList.rbegin(); it != LinkList.rend(); ++it)
+        if (*it == Run) {
+            LinkList.erase(std::next(it).base());
+            return;
+        }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Dump
+
+namespace {
+
+std::string QuoteText(const std::string& S)
+{
+    std::string r = "\"";
+    for (char c : S) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 32 || u == 160 || c == '"' || c == '{')
+            r += "{" + IntToStr(u) + "}";
+        else
+            r += c;
+    }
+    return r + "\"";
+}
+
+std::string DescribeFont(const TFontInfo& F)
+{
+    std::string r = F.Name + " " + IntToStr(F.Size);
+    if (F.Bold)
+        r += " b";
+    if (F.Italic)
+        r += " i";
+    if (F.Underline)
+        r += " u";
+    if (F.StrikeOut)
+        r += " s";
+    if (F.Color != 0)
+        r += " #" + IntToHex(static_cast<uint32_t>(F.Color), 6);
+    if (F.BGColor != NoColor)
+        r += " bg#" + IntToHex(static_cast<uint32_t>(F.BGColor), 6);
+    return r;
+}
+
+void Dump(const TCellBasic& Cell, int Depth, std::string& Out)
+{
+    const std::string ind(static_cast<std::size_t>(Depth) * 2, ' ');
+    for (const auto& item : Cell) {
+        const TSectionBase* it = item.get();
+        if (auto* s = dynamic_cast<const TSection*>(it)) {
+            Out += ind + (dynamic_cast<const TPreFormated*>(s) ? "pre " : "text ") + QuoteText(s->Chars);
+            if (s->Justify != jLeft)
+                Out += s->Justify == jCenter ? " center" : " right";
+            if (s->ClearKind)
+                Out += " clear=" + IntToStr(s->ClearKind);
+            Out += "\n";
+            for (const auto& f : s->Fonts) {
+                Out += ind + "  @" + IntToStr(f->Pos) + " " + DescribeFont(*f->NormalFont);
+                if (!f->UrlTarget.Url.empty())
+                    Out += " link=" + f->UrlTarget.Url;
+                if (f->SScript)
+                    Out += f->SScript == 1 ? " sub" : " sup";
+                Out += "\n";
+            }
+        } else if (auto* h = dynamic_cast<const THorzLine*>(it)) {
+            Out += ind + "rule h=" + IntToStr(h->RuleHeight) + " align=" + IntToStr(h->RuleAlign) +
+                   (h->NoShade ? " noshade" : "") + "\n";
+        } else if (dynamic_cast<const TPage*>(it)) {
+            Out += ind + "page\n";
+        } else if (auto* b = dynamic_cast<const TBlock*>(it)) {
+            Out += ind;
+            if (auto* li = dynamic_cast<const TBlockLI*>(b))
+                Out += "li type=" + IntToStr(li->ListType) + " style=" + IntToStr(li->ListStyle) +
+                       " n=" + IntToStr(li->ListNumber);
+            else if (dynamic_cast<const TBodyBlock*>(b))
+                Out += "body";
+            else if (dynamic_cast<const THRBlock*>(b))
+                Out += "hr-block";
+            else
+                Out += "block " + b->MyCell->OwnerTag;
+            if (b->FloatKind)
+                Out += " float=" + IntToStr(b->FloatKind);
+            if (b->ClearKind)
+                Out += " clear=" + IntToStr(b->ClearKind);
+            if (b->Positioning)
+                Out += " pos=" + IntToStr(b->Positioning);
+            Out += "\n";
+            Dump(*b->MyCell, Depth + 1, Out);
+        } else {
+            Out += ind + "item\n";
+        }
+    }
+}
+
+} // namespace
+
+std::string DumpDocument(const TCellBasic& Cell)
+{
+    std::string out;
+    Dump(Cell, 0, out);
+    return out;
+}

@@ -1,0 +1,339 @@
+// The document model of the HTML viewer: items (text sections, preformatted lines, page breaks, rules,
+// blocks) in ordered item lists, the text of a paragraph in one byte buffer with its font runs and inline
+// objects, and the document root that owns the style list, anchors, links and image maps. Window-free:
+// font metrics come through the document's TFontMeasurer, which the visual layer answers from the
+// platform fonts.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "html/HtmlSupport.h"
+#include "html/HtmlSymbols.h"
+#include "html/StyleList.h"
+#include "html/StyleProps.h"
+
+class TAttributeList;
+class TokenObj;
+class TSectionList;
+class TCellBasic;
+class TSection;
+
+// In-band character codes of a text section.
+namespace DocChar {
+constexpr char FormControl = 2;
+constexpr char Image = 4;
+constexpr char NoBrBlank = 5; // only while appending; never stored
+constexpr char NoBrFormControl = 6;
+constexpr char NoBrImage = 7;
+constexpr char LineBreak = 8;
+constexpr char NoBreakSpace = static_cast<char>(160);
+} // namespace DocChar
+
+// The metrics of one font as the platform reports them.
+struct TFontMetrics {
+    int Height = 0; // text height (ascent + descent)
+    int ExternalLeading = 0;
+    int Overhang = 0;
+    int Descent = 0;
+};
+
+// Measures fonts for the document. The visual layer answers through the platform canvas; the built-in
+// measurer derives the metrics from the style context's em height.
+class TFontMeasurer {
+public:
+    virtual ~TFontMeasurer() = default;
+    virtual TFontMetrics Measure(const TFontInfo& Font) = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The common item base.
+class TSectionBase : public TIDObject {
+public:
+    explicit TSectionBase(TSectionList* Document) noexcept : OwnerList(Document) {}
+    // The copy constructor of clones: base copies FlowHeight and ZOrder.
+    TSectionBase(TSectionList* Document, const TSectionBase& Source) noexcept
+        : OwnerList(Document), FlowHeight(Source.FlowHeight), ZOrder(Source.ZOrder)
+    {}
+
+    int AnchorY() override { return AnchorTop; }
+    // A copy of this item for Document (printing).
+    virtual std::unique_ptr<TSectionBase> CreateClone(TSectionList* Document) const;
+    // Appends the item's text to a copy sink.
+    virtual void AppendSelection(std::string& Sink) const { (void)Sink; }
+    virtual void WidthRange(int& MinWidth, int& MaxWidth) const
+    {
+        MinWidth = 0;
+        MaxWidth = 0;
+    }
+
+    TSectionList* OwnerList;
+    int FlowHeight = 0, PaintHeight = 0;
+    int FirstChar = 0, CharCount = 0;
+    int ZOrder = 0;
+    int AnchorTop = 0, FlowBottom = 0, PaintTop = 0, PaintBottom = 0, TopY = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Inline objects and form controls as the text holds them. Their building, sizing and painting belong to
+// the image and form-control code; here they carry what the text and the parser need.
+class TFloatingObj : public TObject {
+public:
+    int Pos = 0;                  // character index within the section
+    TAlignmentType Align = ANone; // ALeft/ARight float
+    bool Floats() const noexcept { return Align == ALeft || Align == ARight; }
+};
+
+class TImageObj : public TFloatingObj {
+public:
+    std::string Source;                           // SRC
+    TCellBasic* OwnerCell = nullptr;              // not owned
+    class TFormControlObj* FormControl = nullptr; // the image input it belongs to, if any
+    void ApplyStyle(const TProperties& Props);
+};
+
+class TPanelObj : public TFloatingObj {
+public:
+    std::string Name;
+};
+
+enum class TFormControlKind : uint8_t { Edit, Button, RadioButton, CheckBox, Hidden, Image, ListBox, Combo, TextArea };
+
+class TFormControlObj : public TObject {
+public:
+    TFormControlKind Kind = TFormControlKind::Edit;
+    int Pos = 0;
+    std::string Name, Value;
+    TImageObj* Image = nullptr; // an image input's picture (owned by the section's Floats)
+    void ApplyStyle(const TProperties& Props) { (void)Props; }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Font runs.
+struct IndexObj {
+    int CharPos = 0;
+    int32_t SourcePos = 0;
+};
+
+class TFontObj : public TObject {
+public:
+    // Takes Font as the normal and current font, with an empty link.
+    TFontObj(TSection* Owner, int Pos, const TFontInfo& Font);
+    std::unique_ptr<TFontObj> CreateClone(TSection* Owner) const;
+
+    void ReplaceFont(const TFontInfo& Font);
+    void UpdateMetrics();
+    int GetHeight(int& Desc) const noexcept
+    {
+        Desc = Descent;
+        return FontHeight;
+    }
+    const std::string& LinkUrl() const noexcept { return UrlTarget.Url; }
+    const TFontInfo& TheFont() const noexcept { return *FTheFont; }
+    void MarkVisited(bool V);
+    void MarkHover(bool H);
+
+    TSection* Section;
+    bool Visited = false, Hover = false;
+    int Pos;
+    std::unique_ptr<TFontInfo> NormalFont, VisitedFont, HoverFont;
+    int FontHeight = 0, CharHeight = 0, Overhang = 0, Descent = 0;
+    uint8_t SScript = 0; // 0 normal, 1 subscript, 2 superscript
+    TUrlTarget UrlTarget;
+
+private:
+    const TFontInfo* FTheFont = nullptr;
+};
+
+class TFontList : public TFreeList<TFontObj> {
+public:
+    // The run that holds Pos and its index.
+    TFontObj* FontObjAt(int Pos, int& Index) const;
+    int CharsToNextFont(int Pos, int Len) const;
+};
+
+// Positions of the inline objects, shared by images/panels and form controls.
+class TImageObjList : public TFreeList<TFloatingObj> {
+public:
+    TFloatingObj* ObjectAt(int Pos) const;
+    int CharsToNextImage(int Pos) const;
+};
+
+// Form controls of a text; the document's form list owns them.
+class TFormControlList {
+public:
+    TFormControlObj* ControlAt(int Pos) const;
+    int CharsToNextControl(int Pos) const;
+    std::vector<TFormControlObj*> Items;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Item lists.
+class TCellBasic {
+public:
+    explicit TCellBasic(TSectionList* Document) noexcept : OwnerList(Document) {}
+    TCellBasic(const TCellBasic&) = delete;
+    TCellBasic& operator=(const TCellBasic&) = delete;
+    virtual ~TCellBasic();
+
+    // Appends Item (nil ignored); a text section is compressed first and dropped when it came out empty.
+    void AddItem(std::unique_ptr<TSectionBase> Item);
+    // Removes Item and frees it.
+    void RemoveItem(TSectionBase* Item);
+    void ZeroLastBottomMargin();
+    void WidthRange(int& MinWidth, int& MaxWidth) const;
+    void CloneInto(TCellBasic& Target) const;
+    void AppendSelection(std::string& Sink) const;
+
+    int Count() const noexcept { return static_cast<int>(FItems.size()); }
+    TSectionBase* Items(int I) const { return FItems.at(static_cast<std::size_t>(I)).get(); }
+    auto begin() const noexcept { return FItems.begin(); }
+    auto end() const noexcept { return FItems.end(); }
+
+    TSectionList* OwnerList;
+    int TopY = 0, FirstChar = 0, CharCount = 0;
+    bool BkGnd = false;
+    TColor BkColor = 0;
+    std::string OwnerTag = "default";
+
+private:
+    std::vector<std::unique_ptr<TSectionBase>> FItems;
+};
+
+class TBlockCell : public TCellBasic {
+public:
+    using TCellBasic::TCellBasic;
+    int ContentBottom = 0, MinPaintTop = 0, MaxPaintBottom = 0, ContentHeight = 0;
+};
+
+class TCell : public TCellBasic {
+public:
+    using TCellBasic::TCellBasic;
+    int PaintedY = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Text sections.
+enum TJustification : uint8_t { jLeft, jCenter, jRight };
+
+class TSection : public TSectionBase {
+public:
+    TSection(TSectionList* Document, TAttributeList* Attributes, const TProperties& Props,
+             const TUrlTarget* CurrentLink, TCellBasic* OwnerCell);
+    TSection(TSectionList* Document, const TSection& Source); // clone
+    ~TSection() override;
+
+    std::unique_ptr<TSectionBase> CreateClone(TSectionList* Document) const override;
+    void AppendSelection(std::string& Sink) const override;
+
+    virtual void AppendChar(char Ch, int32_t SourcePos);
+    virtual void AppendRun(const TokenObj& Token);
+    void StartFontRun(const TProperties& Props);
+    // Symbol HRefAttr starts a link run; any other symbol ends the link.
+    void StartLinkRun(bool StartsLink, const TUrlTarget& Link, const TProperties& Props);
+    TImageObj* InsertImage(const TAttributeList& Attributes, TCellBasic* OwnerCell, int32_t SourcePos);
+    TPanelObj* InsertPanel(const TAttributeList& Attributes, int32_t SourcePos);
+    // Which is Input, Select or TextArea. Nil for a hidden input (not listed in the text).
+    TFormControlObj* InsertFormControl(Symb Which, const TAttributeList& Attributes, TCellBasic* OwnerCell,
+                                       int32_t SourcePos);
+    void EnsureNotEmpty(int32_t SourcePos);
+    void BuildSourceIndex();
+    void UnregisterLinks();
+
+    int Len() const noexcept { return static_cast<int>(Chars.size()); }
+    bool HasControls() const noexcept { return !Controls.Items.empty(); }
+
+    std::string Chars; // std::string keeps a NUL after the last character
+    std::vector<int32_t> SourceIndexes;
+    int IndexCapacity = 0;
+    std::vector<IndexObj> SourceRuns;
+    TFontList Fonts;
+    TImageObjList Floats;
+    TFormControlList Controls;
+    TFontInfo BaseFont;
+    TJustification Justify = jLeft;
+    uint8_t ClearKind = 0;
+    int LineHeight = 0;
+    int PaintX = 0;
+    bool HasAnchor = false;
+
+protected:
+    void AppendRaw(const std::string& Text, const std::vector<int32_t>& Positions, std::size_t From, int CapacityStep);
+    // Adds a code character with its source position.
+    void AppendCode(char Code, int32_t SourcePos);
+};
+
+class TPreFormated : public TSection {
+public:
+    static constexpr int MaxLineChars = 20000;
+    using TSection::TSection;
+    std::unique_ptr<TSectionBase> CreateClone(TSectionList* Document) const override;
+    void AppendRun(const TokenObj& Token) override;
+};
+
+class TPage : public TSectionBase {
+public:
+    using TSectionBase::TSectionBase;
+    std::unique_ptr<TSectionBase> CreateClone(TSectionList* Document) const override;
+};
+
+class THorzLine : public TSectionBase {
+public:
+    THorzLine(TSectionList* Document, const TAttributeList* Attributes, TProperties& Props);
+    THorzLine(TSectionList* Document, const THorzLine& Source);
+    std::unique_ptr<TSectionBase> CreateClone(TSectionList* Document) const override;
+    void AppendSelection(std::string& Sink) const override { Sink += "\r\n"; }
+
+    int RuleHeight = 2;
+    TColor RuleColor = NoColor;
+    uint8_t RuleAlign = 2;
+    bool NoShade = false;
+    int RuleWidth = 0, RuleIndent = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The document root, as far as building needs it: the body's item list and the tables the parser fills.
+using TScriptEvent = std::function<void(TObject* Sender, const std::string& Name, const std::string& Language,
+                                        std::unique_ptr<char[]> Script)>;
+
+class TSectionList : public TCell {
+public:
+    explicit TSectionList(TFontMeasurer* Measurer = nullptr);
+    ~TSectionList() override;
+
+    // Clears the content and the tables; the style list keeps its rules.
+    void Clear();
+    void SetBackgroundColor(TColor C);
+    void SetBackgroundImage(const std::string& Name);
+    TFontMetrics Measure(const TFontInfo& Font);
+    void AddLink(TFontObj* Run);
+    void RemoveLink(TFontObj* Run);
+
+    TStyleList Styles;
+    TIDNameList IDNameList;
+    std::vector<TFontObj*> LinkList; // not owned
+    TFreeList<TMapItem> MapList;
+    TFreeList<TFormControlObj> FormControls; // owns the form controls of the text
+    TScriptEvent OnScript;
+    TObject* TheOwner = nullptr; // the viewer, the sender of the parse events
+    TColor Background = NoColor;
+    std::string BackgroundImage;
+    bool LinksActive = false; // hover-link colouring
+    bool PrintTableBackground = false;
+    // Building state shared with the parser.
+    bool NoBreak = false;
+    uint8_t SubSuper = 0;
+    // The viewer's margins (BODY starts from them).
+    int MarginWidth = 10, MarginHeight = 5;
+
+private:
+    TFontMeasurer* FMeasurer;
+    std::vector<std::pair<TFontInfo, TFontMetrics>> FMetricsCache;
+};
+
+// A text dump of the model for tests and diagnostics: one line per item, indented by depth.
+std::string DumpDocument(const TCellBasic& Cell);

@@ -1,0 +1,1384 @@
+// The HTML parser: property stack, element handlers, head elements, PRE, scripts and image maps.
+#include "html/HtmlBuilder.h"
+
+#include <algorithm>
+
+#include "html/CssParse.h"
+#include "html/StyleList.h"
+#include "platform/core/Cp1251.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/FileUtils.h"
+#include "platform/core/PasString.h"
+#include "platform/core/Streams.h"
+#include "platform/core/StringList.h"
+
+namespace {
+
+std::string AttrText(const TAttributeList& A, Symb S)
+{
+    const TAttribute* a = A.Find(S);
+    return a ? a->Text : std::string();
+}
+
+const TSymbSet& InlineSet()
+{
+    static const TSymbSet set = {
+        Symb::Text,      Symb::UnknownTag, Symb::B,         Symb::I,       Symb::BR,          Symb::Em,
+        Symb::Strong,    Symb::U,          Symb::Cite,      Symb::Var,     Symb::TT,          Symb::Code,
+        Symb::Kbd,       Symb::Samp,       Symb::Img,       Symb::A,       Symb::Input,       Symb::TextArea,
+        Symb::Select,    Symb::Font,       Symb::BaseFont,  Symb::Sub,     Symb::Sup,         Symb::Big,
+        Symb::Small,     Symb::Map,        Symb::Page,      Symb::Script,  Symb::S,           Symb::Strike,
+        Symb::Panel,     Symb::NoBr,       Symb::Wbr,       Symb::Span,    Symb::BEnd,        Symb::IEnd,
+        Symb::EmEnd,     Symb::StrongEnd,  Symb::UEnd,      Symb::CiteEnd, Symb::VarEnd,      Symb::TTEnd,
+        Symb::CodeEnd,   Symb::KbdEnd,     Symb::SampEnd,   Symb::AEnd,    Symb::TextAreaEnd, Symb::SelectEnd,
+        Symb::FontEnd,   Symb::SubEnd,     Symb::SupEnd,    Symb::BigEnd,  Symb::SmallEnd,    Symb::MapEnd,
+        Symb::ScriptEnd, Symb::SEnd,       Symb::StrikeEnd, Symb::NoBrEnd, Symb::SpanEnd,
+    };
+    return set;
+}
+
+const TSymbSet& HeadingSet()
+{
+    static const TSymbSet set = {
+        Symb::Text,      Symb::UnknownTag,  Symb::P,       Symb::BR,        Symb::B,       Symb::I,
+        Symb::Em,        Symb::Strong,      Symb::U,       Symb::Cite,      Symb::Var,     Symb::TT,
+        Symb::Code,      Symb::Kbd,         Symb::Samp,    Symb::BEnd,      Symb::IEnd,    Symb::EmEnd,
+        Symb::StrongEnd, Symb::UEnd,        Symb::CiteEnd, Symb::VarEnd,    Symb::TTEnd,   Symb::CodeEnd,
+        Symb::KbdEnd,    Symb::SampEnd,     Symb::Img,     Symb::A,         Symb::AEnd,    Symb::Input,
+        Symb::TextArea,  Symb::TextAreaEnd, Symb::Select,  Symb::Font,      Symb::FontEnd, Symb::BaseFont,
+        Symb::Sub,       Symb::Sup,         Symb::Big,     Symb::Small,     Symb::SubEnd,  Symb::SupEnd,
+        Symb::BigEnd,    Symb::SmallEnd,    Symb::Script,  Symb::ScriptEnd, Symb::S,       Symb::Strike,
+        Symb::SEnd,      Symb::StrikeEnd,   Symb::Panel,   Symb::NoBr,      Symb::NoBrEnd, Symb::Wbr,
+        Symb::Span,      Symb::SpanEnd,
+    };
+    return set;
+}
+
+bool IsFontStyle(Symb S) noexcept
+{
+    switch (S) {
+    case Symb::B:
+    case Symb::I:
+    case Symb::Em:
+    case Symb::Strong:
+    case Symb::U:
+    case Symb::Cite:
+    case Symb::Var:
+    case Symb::S:
+    case Symb::Strike:
+    case Symb::TT:
+    case Symb::Code:
+    case Symb::Kbd:
+    case Symb::Samp:
+    case Symb::Span: return true;
+    default: return false;
+    }
+}
+
+bool IsFontStyleEnd(Symb S) noexcept
+{
+    const std::string_view name = TagNameOfEndSymbol(S);
+    return !name.empty() && IsFontStyle(TagSymbolOf(html::AsciiUpperCase(name)));
+}
+
+// The charset a META content type names, or -1.
+int CharsetOfContent(const std::string& Content)
+{
+    const std::string c = html::AsciiLowerCase(Content);
+    struct Entry {
+        const char* Fragment;
+        int Charset;
+    };
+    static constexpr Entry table[] = {
+        {"1252", 0},     {"8859-1", 0},   {"1253", 161},   {"8859-7", 161}, {"1250", 238},
+        {"8859-2", 238}, {"1251", 204},   {"8859-5", 204}, {"koi8-r", 204}, {"1254", 162},
+        {"8859-3", 162}, {"8859-9", 162}, {"1257", 186},   {"8859-4", 186},
+    };
+    // The fragment found first in the text decides.
+    std::size_t best = std::string::npos;
+    int charset = -1;
+    for (const Entry& e : table) {
+        const std::size_t at = c.find(e.Fragment);
+        if (at < best) {
+            best = at;
+            charset = e.Charset;
+        }
+    }
+    return charset;
+}
+
+} // namespace
+
+bool IsDeclaredUtf8(std::string_view Text)
+{
+    if (Text.size() >= 3 && Text.substr(0, 3) == "\xEF\xBB\xBF")
+        return true;
+    // A META tag among the first bytes naming the charset.
+    const std::string head = html::AsciiLowerCase(Text.substr(0, 16384));
+    for (std::size_t at = head.find("<meta"); at != std::string::npos; at = head.find("<meta", at + 5)) {
+        const std::size_t end = std::min(head.find('>', at), head.size());
+        const std::string_view tag = std::string_view(head).substr(at, end - at);
+        std::size_t cs = tag.find("charset");
+        if (cs == std::string_view::npos)
+            continue;
+        cs += 7;
+        while (cs < tag.size() && (tag[cs] == ' ' || tag[cs] == '=' || tag[cs] == '"' || tag[cs] == '\''))
+            ++cs;
+        const std::string_view name = tag.substr(cs);
+        return name.substr(0, 5) == "utf-8" || name.substr(0, 4) == "utf8";
+    }
+    return false;
+}
+
+THtmlParser::THtmlParser() { SetFontSizeSteps(12); }
+
+std::string THtmlParser::TCachingResolver::SelectedFace(const TFontInfo& Font)
+{
+    const auto key = std::make_tuple(Font.Name, Font.Size, Font.Charset, Font.Bold, Font.Italic);
+    auto it = FFaces.find(key);
+    if (it == FFaces.end())
+        it = FFaces.emplace(key, Inner->SelectedFace(Font)).first;
+    return it->second;
+}
+
+int THtmlParser::TCachingResolver::EmHeight(const TFontInfo& Font)
+{
+    const auto key = std::make_tuple(Font.Name, Font.Size, Font.Charset, Font.Bold, Font.Italic);
+    auto it = FHeights.find(key);
+    if (it == FHeights.end())
+        it = FHeights.emplace(key, Inner->EmHeight(Font)).first;
+    return it->second;
+}
+THtmlParser::~THtmlParser() = default;
+
+void THtmlParser::SetFontSizeSteps(double DefSize)
+{
+    static constexpr double normal[8] = {0, 8, 10, 12, 14, 18, 24, 36};
+    static constexpr double pre[8] = {0, 7, 8, 10, 12, 15, 20, 30};
+    for (int i = 1; i <= 7; ++i) {
+        FontSizes[static_cast<std::size_t>(i)] = DefSize * normal[i] / 12;
+        PreFontSizes[static_cast<std::size_t>(i)] = DefSize * pre[i] / 12;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Entry points
+
+void THtmlParser::ResetParserState(TSectionList& Document)
+{
+    MasterList = &Document;
+    Cell = &Document;
+    IncludeSender = Document.TheOwner;
+    IDNameList = &Document.IDNameList;
+    InPre = false;
+    FFontCache = {};
+    FFontCache.Context = &Document.Styles.Context;
+    FFontCache.Saved = Document.Styles.Context.Fonts;
+    FFontCache.Inner = &Document.Styles.Context.Resolver();
+    Document.Styles.Context.Fonts = &FFontCache;
+    if (!Document.Styles.DefaultProp)
+        Document.Styles.Initialize("Times New Roman", "Courier New", Document.MarginWidth, Document.MarginHeight, 0,
+                                   true, 0x0000FF, 0x800080, 0xFF0000, 0, 12);
+    FStack.clear();
+    FAncestors.clear();
+    auto d = std::make_unique<TProperties>();
+    d->CopyDefaults(*Document.Styles.DefaultProp);
+    d->Context = &Document.Styles.Context;
+    d->EmSize = std::max(1, d->Context->Resolver().EmHeight(d->GetFont()));
+    d->ExSize = d->EmSize / 2;
+    FAncestors.push_back(d.get());
+    FStack.push_back(std::move(d));
+
+    auto body = std::make_unique<TBodyBlock>(MasterList, Top(), Cell);
+    BodyBlock = body.get();
+    Cell->AddItem(std::move(body));
+    Cell = BodyBlock->MyCell.get();
+
+    CurrentUrlTarget.Clear();
+    InLink = false;
+    BaseFontSize = 3;
+    Title.clear();
+    Base.clear();
+    BaseTarget.clear();
+    CurrentForm = 0;
+    BlockDepth = 0;
+    Section = std::make_unique<TSection>(MasterList, nullptr, Top(), nullptr, Cell);
+    Attributes.Clear();
+    SourcePos = -1;
+    InScript = false;
+    SetNoBreak(false);
+    InComment = false;
+}
+
+void THtmlParser::Next()
+{
+    FReadingSymbol = true;
+    NextHtmlSymbol();
+    FReadingSymbol = false;
+}
+
+template <class F>
+void THtmlParser::RunProtected(F&& Body)
+{
+    try {
+        Body();
+    } catch (...) {
+        // The parse ends here; the document keeps what was built, with the text read so far.
+        KeepPendingText();
+    }
+    FReadingSymbol = false;
+    FinishParse();
+}
+
+void THtmlParser::KeepPendingText() noexcept
+{
+    try {
+        if (InPre && Section) {
+            Section->AppendRun(FPreText);
+        } else if (FReadingSymbol && LCToken.Count() > 0 && Cell) {
+            EnsureSection();
+            Section->AppendRun(LCToken);
+        }
+    } catch (...) {}
+    FPreText.Clear();
+}
+
+void THtmlParser::FinishParse()
+{
+    Attributes.Clear();
+    if (Section && Cell)
+        Cell->AddItem(std::move(Section));
+    Section.reset();
+    FStack.clear();
+    FAncestors.clear();
+    CurrentUrlTarget.Clear();
+    SetInputText(std::string());
+    if (MasterList)
+        MasterList->NoBreak = false;
+    if (FFontCache.Context) {
+        FFontCache.Context->Fonts = FFontCache.Saved;
+        FFontCache = {};
+    }
+}
+
+void THtmlParser::ParseHTMLText(TSectionList& Document, std::string Text)
+{
+    // Text is the code page everywhere: a page declared as UTF-8 is converted before it is read.
+    if (IsDeclaredUtf8(Text)) {
+        const std::size_t bom = Text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+        Text = cp1251::FromUtf8(std::string_view(Text).substr(bom));
+    }
+    ResetParserState(Document);
+    SetInputText(std::move(Text));
+    RunProtected([this] {
+        NextChar();
+        Next();
+        ParseHtmlBody(TSymbSet());
+    });
+}
+
+void THtmlParser::ParseHTMLBuffer(TSectionList& Document, const char* Buffer, std::size_t Size)
+{
+    ParseHTMLText(Document, std::string(Buffer, Size));
+}
+
+void THtmlParser::ParseHTMLFile(TSectionList& Document, const std::string& FileName)
+{
+    LoadFile(FileName); // raises when unreadable, before anything is built
+    std::string text = InputText();
+    ParseHTMLText(Document, std::move(text));
+}
+
+void THtmlParser::ParseHTMLStrings(TSectionList& Document, const TStrings& Strings)
+{
+    SetInputStrings(Strings);
+    std::string text = InputText();
+    ParseHTMLText(Document, std::move(text));
+}
+
+void THtmlParser::ParseHTMLStream(TSectionList& Document, TStream& Stream)
+{
+    SetInputStream(Stream);
+    std::string text = InputText();
+    ParseHTMLText(Document, std::move(text));
+}
+
+void THtmlParser::ParseTextFile(TSectionList& Document, const std::string& FileName)
+{
+    LoadFile(FileName);
+    std::string text = InputText();
+    ResetParserState(Document);
+    SetInputText(std::move(text));
+    RunProtected([this] { ParseTextAsPre(); });
+}
+
+void THtmlParser::ParseTextStrings(TSectionList& Document, const TStrings& Strings)
+{
+    SetInputStrings(Strings);
+    std::string text = InputText();
+    ResetParserState(Document);
+    SetInputText(std::move(text));
+    RunProtected([this] { ParseTextAsPre(); });
+}
+
+void THtmlParser::ParseTextAsPre()
+{
+    CloseSection();
+    PushProps("pre", "", "", "", nullptr);
+    Section = std::make_unique<TPreFormated>(MasterList, nullptr, Top(), nullptr, Cell);
+    InPre = true;
+    TokenObj t;
+    NextChar();
+    for (;;) {
+        if (Ch == '\r') {
+            Section->AppendRun(t);
+            t.Clear();
+            NewPreSection();
+        } else if (Ch == EofChar) {
+            break;
+        } else {
+            t.AddChar(Ch, SourcePos);
+            if (t.Count() > PreFlushChars) {
+                Section->AppendRun(t);
+                t.Clear();
+            }
+        }
+        NextRawChar();
+    }
+    Section->AppendRun(t);
+    CloseSection();
+    InPre = false;
+    PopPropsOfTag("pre");
+}
+
+// ---------------------------------------------------------------------------------------------
+// The property stack
+
+bool THtmlParser::PushProps(std::string_view Tag, std::string_view Clss, std::string_view ID, std::string_view Pseudo,
+                            const TProperties* Style)
+{
+    if (PropStackIndex() + 1 >= MaxPropDepth)
+        return false;
+    auto p = std::make_unique<TProperties>();
+    p->InheritFrom(Top());
+    p->ApplyStyleRules(MasterList->Styles, Tag, Clss, ID, Pseudo, Style, FAncestors);
+    p->PropTag = Tag;
+    FAncestors.push_back(p.get());
+    FStack.push_back(std::move(p));
+    return true;
+}
+
+void THtmlParser::PopProps()
+{
+    if (FStack.size() > 1) {
+        FStack.pop_back();
+        FAncestors.pop_back();
+    }
+}
+
+void THtmlParser::PopPropsOfTag(std::string_view Tag)
+{
+    for (int i = PropStackIndex(); i >= 1; --i) {
+        if (FStack[static_cast<std::size_t>(i)]->PropTag != Tag)
+            continue;
+        FStack.erase(FStack.begin() + i);
+        FAncestors.erase(FAncestors.begin() + i);
+        if (i >= 2)
+            for (std::size_t j = static_cast<std::size_t>(i); j < FStack.size(); ++j)
+                FStack[j]->Reinherit(*FStack[j - 1]);
+        return;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Containers
+
+void THtmlParser::SetNoBreak(bool On)
+{
+    NoBreak = On;
+    if (MasterList)
+        MasterList->NoBreak = On;
+}
+
+void THtmlParser::CloseSection()
+{
+    if (Section)
+        Cell->AddItem(std::move(Section));
+    Section.reset();
+}
+
+void THtmlParser::EnsureSection()
+{
+    if (!Section)
+        Section = std::make_unique<TSection>(MasterList, nullptr, Top(), &CurrentUrlTarget, Cell);
+}
+
+TBlock* THtmlParser::OpenBlock(std::string_view /*Tag*/)
+{
+    auto b = std::make_unique<TBlock>(MasterList, Top(), Cell);
+    TBlock* r = b.get();
+    Cell->AddItem(std::move(b));
+    Cell = r->MyCell.get();
+    return r;
+}
+
+void THtmlParser::CloseBlock(TBlock* Block, std::string_view Tag)
+{
+    CloseSection();
+    PopPropsOfTag(Tag);
+    Cell = Block->OwnerCell;
+}
+
+void THtmlParser::AlignToProps()
+{
+    const std::string a = html::AsciiLowerCase(AttrText(Attributes, Symb::AlignAttr));
+    if (a == "left" || a == "center" || a == "right")
+        Top().AssignIfUnset(piTextAlign, a);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The main loop
+
+bool THtmlParser::HeadAllowed() const
+{
+    return BodyBlock && BodyBlock->MyCell->Count() == 0 && PropStackIndex() == 0 && (!Section || Section->Len() == 0) &&
+           Cell == BodyBlock->MyCell.get();
+}
+
+void THtmlParser::ParseHtmlBody(const TSymbSet& TermSet)
+{
+    while (Sy != Symb::Eof) {
+        if (TermSet.Contains(Sy))
+            return;
+        switch (Sy) {
+        case Symb::Title:
+        case Symb::Base:
+        case Symb::Link:
+        case Symb::BgSound:
+        case Symb::Meta:
+            if (!HeadAllowed()) {
+                Next();
+                break;
+            }
+            if (Sy == Symb::Title)
+                ParseTitle();
+            else if (Sy == Symb::Base)
+                ParseBase();
+            else if (Sy == Symb::Link)
+                ParseLinkedStyleSheet();
+            else if (Sy == Symb::BgSound)
+                ParseBgSound();
+            else
+                ParseMeta();
+            break;
+        case Symb::Body:
+            if (HeadAllowed())
+                ParseBody();
+            else
+                Next();
+            break;
+        case Symb::P: ParseParagraph(TermSet); break;
+        case Symb::OL:
+        case Symb::UL:
+        case Symb::Dir:
+        case Symb::Menu:
+        case Symb::DL: ParseList(TermSet, Sy); break;
+        case Symb::LI:
+        case Symb::DD:
+        case Symb::DT: ParseListItem(TermSet); break;
+        case Symb::Address:
+        case Symb::BlockQuote:
+            CloseSection();
+            ParseList(TermSet, Sy);
+            break;
+        case Symb::Center: ParseCenter(TermSet); break;
+        case Symb::Div: ParseDiv(TermSet); break;
+        case Symb::Form: ParseForm(TermSet); break;
+        case Symb::FormEnd:
+            CurrentForm = 0;
+            Next();
+            break;
+        case Symb::Style: ParseStyleElement(); break;
+        case Symb::Text:
+        case Symb::Img:
+        case Symb::Panel:
+        case Symb::Input:
+        case Symb::Select:
+        case Symb::TextArea:
+        case Symb::Page:
+        case Symb::BR:
+        case Symb::NoBr:
+        case Symb::NoBrEnd:
+        case Symb::Wbr:
+        case Symb::Sub:
+        case Symb::Sup:
+        case Symb::Big:
+        case Symb::Small:
+        case Symb::SubEnd:
+        case Symb::SupEnd:
+        case Symb::BigEnd:
+        case Symb::SmallEnd:
+        case Symb::Font:
+        case Symb::BaseFont:
+        case Symb::FontEnd:
+        case Symb::A:
+        case Symb::AEnd:
+        case Symb::H:
+        case Symb::HEnd:
+        case Symb::TextAreaEnd:
+        case Symb::HR:
+        case Symb::Pre:
+        case Symb::Table:
+        case Symb::Map:
+        case Symb::Script: ParseHtmlElement(); break;
+        default:
+            if (IsFontStyle(Sy) || IsFontStyleEnd(Sy))
+                ParseHtmlElement();
+            else
+                Next();
+            break;
+        }
+    }
+}
+
+void THtmlParser::ParseHtmlElement()
+{
+    const Symb sy = Sy;
+    if (IsFontStyle(sy)) {
+        FontStyleStart(sy);
+        Next();
+        return;
+    }
+    if (IsFontStyleEnd(sy)) {
+        FontStyleEnd(sy);
+        Next();
+        return;
+    }
+    switch (sy) {
+    case Symb::Text:
+        EnsureSection();
+        Section->AppendRun(LCToken);
+        Next();
+        break;
+    case Symb::Img:
+    case Symb::Panel:
+    case Symb::Input:
+    case Symb::Select:
+    case Symb::TextArea:
+        InsertObject(sy);
+        Next();
+        break;
+    case Symb::Page:
+        CloseSection();
+        Cell->AddItem(std::make_unique<TPage>(MasterList));
+        Next();
+        break;
+    case Symb::BR: ParseBreak(TSymbSet()); break;
+    case Symb::NoBr:
+    case Symb::NoBrEnd:
+        SetNoBreak(sy == Symb::NoBr);
+        Next();
+        break;
+    case Symb::Wbr:
+        if (Section && NoBreak)
+            Section->AppendChar(' ', TagIndex);
+        Next();
+        break;
+    case Symb::Sub:
+    case Symb::Sup:
+    case Symb::Big:
+    case Symb::Small:
+        EnsureSection();
+        if (sy == Symb::Sub)
+            MasterList->SubSuper = 1;
+        else if (sy == Symb::Sup)
+            MasterList->SubSuper = 2;
+        FontStyleStart(sy);
+        Next();
+        break;
+    case Symb::SubEnd:
+    case Symb::SupEnd:
+    case Symb::BigEnd:
+    case Symb::SmallEnd:
+        if (sy == Symb::SubEnd || sy == Symb::SupEnd)
+            MasterList->SubSuper = 0;
+        FontStyleEnd(sy);
+        Next();
+        break;
+    case Symb::Font:
+    case Symb::BaseFont:
+        if (ParseFont(false) && Section)
+            Section->StartFontRun(Top());
+        Next();
+        break;
+    case Symb::FontEnd:
+        PopPropsOfTag("font");
+        if (Section)
+            Section->StartFontRun(Top());
+        Next();
+        break;
+    case Symb::A:
+        ParseAnchor(false, nullptr);
+        Next();
+        break;
+    case Symb::AEnd:
+        EndAnchor();
+        Next();
+        break;
+    case Symb::H: ParseHeading(); break;
+    case Symb::HR: ParseHr(); break;
+    case Symb::Pre: ParsePre(); break;
+    case Symb::Table: ParseTable(TSymbSet()); break;
+    case Symb::Map: ParseMap(true); break;
+    case Symb::Script:
+        ParseScript();
+        Next();
+        break;
+    default: Next(); break; // H end, TEXTAREA end and strays
+    }
+}
+
+void THtmlParser::FontStyleStart(Symb Which)
+{
+    const std::string cls = Attributes.ClassValue();
+    const std::string id = Attributes.IDValue();
+    if (PushProps(TagNameOfSymbol(Which), cls, id, "", Attributes.StyleProperties()))
+        Top().TakeRunBackground();
+    if (Section)
+        Section->StartFontRun(Top());
+}
+
+void THtmlParser::FontStyleEnd(Symb Which)
+{
+    PopPropsOfTag(TagNameOfEndSymbol(Which));
+    if (Section)
+        Section->StartFontRun(Top());
+}
+
+void THtmlParser::InsertObject(Symb Which)
+{
+    EnsureSection();
+    const std::string_view tag = TagNameOfSymbol(Which);
+    PushProps(tag, Attributes.ClassValue(), Attributes.IDValue(), "", Attributes.StyleProperties());
+    if (Which == Symb::Img) {
+        TImageObj* img = Section->InsertImage(Attributes, Cell, TagIndex);
+        img->ApplyStyle(Top());
+    } else if (Which == Symb::Panel) {
+        Section->InsertPanel(Attributes, TagIndex);
+    } else {
+        TFormControlObj* c = Section->InsertFormControl(Which, Attributes, Cell, TagIndex);
+        if (Which == Symb::Select)
+            ReadSelectOptions(c);
+        else if (Which == Symb::TextArea)
+            ReadTextAreaContent(c);
+        if (c)
+            c->ApplyStyle(Top());
+    }
+    PopPropsOfTag(tag);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hand-off points (lists, tables, form options)
+
+void THtmlParser::ParseList(const TSymbSet& TermSet, Symb ListSymbol)
+{
+    const Symb end = EndSymbolOf(ListSymbol);
+    if (BlockDepth >= MaxBlockDepth) {
+        Next();
+        return;
+    }
+    CloseSection();
+    const std::string tag(TagNameOfSymbol(ListSymbol));
+    PushProps(tag, Attributes.ClassValue(), Attributes.IDValue(), "", Attributes.StyleProperties());
+    TBlock* block = OpenBlock(tag);
+    block->ListIndent = ListSymbol != Symb::Address && ListSymbol != Symb::DL;
+    Next();
+    ++BlockDepth;
+    ParseHtmlBody(TermSet + TSymbSet{end});
+    --BlockDepth;
+    CloseBlock(block, tag);
+    if (Sy == end)
+        Next();
+}
+
+void THtmlParser::ParseListItem(const TSymbSet& /*TermSet*/)
+{
+    CloseSection();
+    Next();
+}
+
+void THtmlParser::ParseTable(const TSymbSet& /*TermSet*/)
+{
+    CloseSection();
+    Next();
+}
+
+void THtmlParser::ReadSelectOptions(TFormControlObj* /*Control*/) {}
+void THtmlParser::ReadTextAreaContent(TFormControlObj* /*Control*/) {}
+
+// ---------------------------------------------------------------------------------------------
+// Head elements
+
+void THtmlParser::ParseTitle()
+{
+    Title.clear();
+    Next();
+    while (Sy == Symb::Text) {
+        Title += LCToken.Text();
+        Next();
+    }
+}
+
+void THtmlParser::ParseBase()
+{
+    Base = AttrText(Attributes, Symb::HRefAttr);
+    BaseTarget = AttrText(Attributes, Symb::TargetAttr);
+    Next();
+}
+
+void THtmlParser::ParseLinkedStyleSheet()
+{
+    const std::string rel = html::AsciiLowerCase(AttrText(Attributes, Symb::RelAttr));
+    const std::string rev = html::AsciiLowerCase(AttrText(Attributes, Symb::RevAttr));
+    const std::string href = AttrText(Attributes, Symb::HRefAttr);
+    if ((rel == "stylesheet" || rev == "stylesheet") && !href.empty()) {
+        try {
+            std::string text, path;
+            bool loaded = false;
+            if (OnStreamRequest) {
+                loaded = OnStreamRequest(href, text);
+            } else {
+                const std::string name = ExpandFileName ? ExpandFileName(href) : href;
+                path = ExtractFilePath(name);
+                TFileStream f(name, fmOpenRead | fmShareDenyWrite);
+                const int64_t size = f.Size();
+                text.resize(static_cast<std::size_t>(std::max<int64_t>(size, 0)));
+                if (size > 0)
+                    f.ReadBuffer(text.data(), static_cast<int32_t>(size));
+                loaded = true;
+            }
+            if (loaded) {
+                // Line feeds out, a 26 ends the sheet.
+                std::string clean;
+                clean.reserve(text.size());
+                for (char c : text) {
+                    if (c == THtmlTokenizer::EofChar)
+                        break;
+                    if (c != '\n')
+                        clean += c;
+                }
+                ParseStyleSheetText(MasterList->Styles, clean, path);
+            }
+        } catch (...) {
+            // A missing or unreadable sheet is left out.
+        }
+    }
+    Next();
+}
+
+void THtmlParser::ParseMeta()
+{
+    const std::string httpEq = AttrText(Attributes, Symb::HttpEquivAttr);
+    const std::string name = AttrText(Attributes, Symb::NameAttr);
+    const std::string content = AttrText(Attributes, Symb::ContentAttr);
+    if (SenderIsViewer && html::AsciiLowerCase(httpEq) == "content-type") {
+        const int cs = CharsetOfContent(content);
+        if (cs >= 0)
+            Top().Charset = static_cast<uint8_t>(cs);
+    }
+    if (OnMeta)
+        OnMeta(MasterList->TheOwner, httpEq, name, content);
+    Next();
+}
+
+void THtmlParser::ParseBgSound()
+{
+    if (OnSoundRequest) {
+        if (const TAttribute* src = Attributes.Find(Symb::SrcAttr)) {
+            const TAttribute* loop = Attributes.Find(Symb::LoopAttr);
+            OnSoundRequest(MasterList->TheOwner, src->Text, loop ? loop->Value : 1, false);
+        }
+    }
+    Next();
+}
+
+void THtmlParser::ParseBody()
+{
+    Section.reset();
+    PushProps("body", Attributes.ClassValue(), Attributes.IDValue(), "", Attributes.StyleProperties());
+    int marginWidth = MasterList->MarginWidth, marginHeight = MasterList->MarginHeight;
+    TProperties& p = Top();
+    for (const auto& a : Attributes) {
+        TColor c = 0;
+        switch (a->Which) {
+        case Symb::MarginWidthAttr: marginWidth = std::clamp(a->Value, 0, 200); break;
+        case Symb::MarginHeightAttr: marginHeight = std::clamp(a->Value, 0, 200); break;
+        case Symb::TextAttr:
+        case Symb::Link:
+        case Symb::VLinkAttr:
+        case Symb::OLinkAttr:
+        case Symb::BgColorAttr:
+            if (ParseHtmlColor(a->Text, false, c)) {
+                const int index = a->Which == Symb::TextAttr    ? piColor
+                                  : a->Which == Symb::Link      ? piLinkColor
+                                  : a->Which == Symb::VLinkAttr ? piVisitedColor
+                                  : a->Which == Symb::OLinkAttr ? piHoverColor
+                                                                : piBackgroundColor;
+                p.AssignIfUnset(index, int32_t(c | PalRelative));
+                if (a->Which == Symb::OLinkAttr)
+                    MasterList->LinksActive = true;
+            }
+            break;
+        case Symb::BackgroundAttr: p.AssignIfUnset(piBackgroundImage, "url(" + a->Text + ")"); break;
+        default: break;
+        }
+    }
+    p.AssignIfUnset(piMarginLeft, int32_t(marginWidth));
+    p.AssignIfUnset(piMarginRight, int32_t(marginWidth));
+    p.AssignIfUnset(piMarginTop, int32_t(marginHeight));
+    p.AssignIfUnset(piMarginBottom, int32_t(marginHeight));
+
+    TCellBasic* owner = BodyBlock->OwnerCell;
+    owner->RemoveItem(BodyBlock);
+    auto body = std::make_unique<TBodyBlock>(MasterList, p, owner);
+    BodyBlock = body.get();
+    owner->AddItem(std::move(body));
+    Cell = BodyBlock->MyCell.get();
+    if (std::string url; p.GetBackgroundImage(url))
+        MasterList->SetBackgroundImage(url);
+    if (const TColor bg = p.GetBackgroundColor(); bg != NoColor)
+        MasterList->SetBackgroundColor(bg | PalRelative);
+    Section = std::make_unique<TSection>(MasterList, nullptr, p, nullptr, Cell);
+    Next();
+}
+
+void THtmlParser::ParseStyleElement()
+{
+    const TStyleGetChar get = [this]() {
+        NextRawChar();
+        return Ch;
+    };
+    const TStyleGetChar peek = [this]() { return PeekSourceChar(); };
+    char ch = Ch;
+    ParseStyleSheet(MasterList->Styles, ch, get, "", &peek);
+    Ch = ch;
+    LCh = html::AsciiUpper(ch);
+    Next();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Blocks
+
+void THtmlParser::ParseParagraph(const TSymbSet& TermSet)
+{
+    if (TermSet.Contains(Symb::P))
+        return;
+    CloseSection();
+    SkipWhiteSpace();
+    auto take = [this](std::string& align, std::string& cls, std::string& id, std::unique_ptr<TProperties>& style) {
+        align = html::AsciiLowerCase(AttrText(Attributes, Symb::AlignAttr));
+        cls = Attributes.ClassValue();
+        id = Attributes.IDValue();
+        const TProperties* s = Attributes.StyleProperties();
+        style = s ? std::make_unique<TProperties>(*s) : nullptr;
+    };
+    std::string align, cls, id;
+    std::unique_ptr<TProperties> style;
+    take(align, cls, id, style);
+    Next();
+    while (Sy == Symb::P || Sy == Symb::PEnd) {
+        if (Sy == Symb::P)
+            take(align, cls, id, style);
+        SkipWhiteSpace();
+        Next();
+    }
+    PushProps("p", cls, id, "", style.get());
+    if (align == "left" || align == "center" || align == "right")
+        Top().AssignIfUnset(piTextAlign, align);
+    TBlock* block = OpenBlock("p");
+    while (!TermSet.Contains(Sy) && InlineSet().Contains(Sy)) {
+        if (Sy == Symb::UnknownTag)
+            Next();
+        else
+            ParseHtmlElement();
+    }
+    CloseBlock(block, "p");
+    if (Sy == Symb::PEnd)
+        Next();
+}
+
+void THtmlParser::ParseBreak(const TSymbSet& TermSet)
+{
+    if (TermSet.Contains(Symb::BR))
+        return;
+    if (Section && !Attributes.Find(Symb::ClearAttr)) {
+        Section->AppendChar(DocChar::LineBreak, TagIndex);
+        Next();
+        return;
+    }
+    CloseSection();
+    PushProps("br", Attributes.ClassValue(), Attributes.IDValue(), "", Attributes.StyleProperties());
+    TBlock* block = OpenBlock("br");
+    Section = std::make_unique<TSection>(MasterList, &Attributes, Top(), &CurrentUrlTarget, Cell);
+    const int32_t tagIndex = TagIndex;
+    SkipWhiteSpace();
+    Next();
+    while (Sy != Symb::BR && InlineSet().Contains(Sy)) {
+        if (Sy == Symb::UnknownTag)
+            Next();
+        else
+            ParseHtmlElement();
+    }
+    if (!Section)
+        Section = std::make_unique<TSection>(MasterList, nullptr, Top(), &CurrentUrlTarget, Cell);
+    Section->EnsureNotEmpty(tagIndex);
+    CloseBlock(block, "br");
+}
+
+void THtmlParser::ParseCenter(const TSymbSet& TermSet)
+{
+    if (BlockDepth >= MaxBlockDepth) {
+        Next();
+        return;
+    }
+    CloseSection();
+    PushProps("center", "", "", "", nullptr);
+    EnsureSection();
+    Next();
+    ++BlockDepth;
+    ParseHtmlBody(TermSet + TSymbSet{Symb::CenterEnd});
+    --BlockDepth;
+    CloseSection();
+    PopPropsOfTag("center");
+    EnsureSection();
+    if (Sy == Symb::CenterEnd)
+        Next();
+}
+
+void THtmlParser::ParseDiv(const TSymbSet& TermSet)
+{
+    if (BlockDepth >= MaxBlockDepth) {
+        Next();
+        return;
+    }
+    CloseSection();
+    PushProps("div", Attributes.ClassValue(), Attributes.IDValue(), "", Attributes.StyleProperties());
+    AlignToProps();
+    TBlock* block = OpenBlock("div");
+    EnsureSection();
+    Next();
+    ++BlockDepth;
+    ParseHtmlBody(TermSet + TSymbSet{Symb::DivEnd});
+    --BlockDepth;
+    CloseSection();
+    PopPropsOfTag("div");
+    block->MyCell->ZeroLastBottomMargin();
+    Cell = block->OwnerCell;
+    EnsureSection();
+    if (Sy == Symb::DivEnd)
+        Next();
+}
+
+void THtmlParser::ParseForm(const TSymbSet& TermSet)
+{
+    do {
+        if (BlockDepth >= MaxBlockDepth) {
+            Next();
+            return;
+        }
+        CloseSection();
+        PushProps("form", Attributes.ClassValue(), Attributes.IDValue(), "", Attributes.StyleProperties());
+        TBlock* block = OpenBlock("form");
+        ++CurrentForm; // the form object itself comes with the form controls
+        Next();
+        ++BlockDepth;
+        ParseHtmlBody(TermSet + TSymbSet{Symb::Form, Symb::FormEnd});
+        --BlockDepth;
+        CloseSection();
+        PopPropsOfTag("form");
+        block->MyCell->ZeroLastBottomMargin();
+        Cell = block->OwnerCell;
+        if (Sy == Symb::FormEnd) {
+            CurrentForm = 0;
+            Next();
+        }
+    } while (Sy == Symb::Form && !TermSet.Contains(Symb::Form));
+}
+
+bool THtmlParser::ParseFont(bool InPreBlock)
+{
+    const bool isFont = Sy == Symb::Font;
+    int size = 0;
+    TColor color = 0;
+    bool haveColor = false;
+    std::string face;
+    for (const auto& a : Attributes) {
+        if (a->Which == Symb::SizeAttr) {
+            int32_t v = a->Value;
+            if (a->Text.size() >= 2 && (a->Text[0] == '+' || a->Text[0] == '-'))
+                v = static_cast<int32_t>(std::clamp<int64_t>(int64_t(v) + BaseFontSize, -1000, 1000));
+            size = std::clamp(v, 1, 7);
+            if (!isFont)
+                BaseFontSize = size;
+        } else if (a->Which == Symb::ColorAttr) {
+            haveColor = ParseHtmlColor(a->Text, false, color);
+        } else if (a->Which == Symb::FaceAttr && isFont && !a->Text.empty()) {
+            face = a->Text.substr(0, 50);
+        }
+    }
+    PushProps("font", Attributes.ClassValue(), Attributes.IDValue(), "", Attributes.StyleProperties());
+    if (size == 0 && !haveColor && face.empty())
+        return false;
+    TProperties& p = Top();
+    p.TakeRunBackground();
+    if (haveColor)
+        p.AssignIfUnset(piColor, int32_t(color | PalRelative));
+    if (size)
+        p.AssignIfUnset(piFontSize, InPreBlock ? PreFontSizes[static_cast<std::size_t>(size)]
+                                               : FontSizes[static_cast<std::size_t>(size)]);
+    if (!face.empty())
+        p.AssignIfUnset(piFontFamily, face);
+    return true;
+}
+
+void THtmlParser::ParseAnchor(bool FlushPre, TokenObj* PreText)
+{
+    const std::string cls = Attributes.ClassValue();
+    const std::string id = Attributes.IDValue();
+    if (PushProps("a", cls, id, "", Attributes.StyleProperties()))
+        Top().TakeRunBackground();
+    const std::string target = AttrText(Attributes, Symb::TargetAttr);
+    for (const auto& a : Attributes) {
+        if (a->Which != Symb::HRefAttr && a->Which != Symb::NameAttr)
+            continue;
+        if (FlushPre && PreText && Section) {
+            Section->AppendRun(*PreText);
+            PreText->Clear();
+        }
+        if (a->Which == Symb::HRefAttr) {
+            if (InLink)
+                EndAnchor();
+            InLink = true;
+            CurrentUrlTarget.Assign(a->Text, target);
+            PushProps("a", cls, id, "link", nullptr);
+            PushProps("a", cls, id, "hover", nullptr);
+            PushProps("a", cls, id, "visited", nullptr);
+            Top().TakeRunBackground();
+            if (Section)
+                Section->StartLinkRun(true, CurrentUrlTarget, Top());
+        } else {
+            EnsureSection();
+            Section->StartFontRun(Top());
+            std::string n = a->Text;
+            if (!n.empty() && n[0] == '#')
+                n.erase(0, 1);
+            MasterList->IDNameList.AddObject(html::AsciiUpperCase(n), Section.get());
+            Section->HasAnchor = true;
+        }
+    }
+}
+
+void THtmlParser::EndAnchor()
+{
+    if (InLink) {
+        CurrentUrlTarget.Clear();
+        InLink = false;
+        for (int i = 0; i < 3; ++i)
+            PopPropsOfTag("a");
+    }
+    PopPropsOfTag("a");
+    if (Section)
+        Section->StartLinkRun(false, CurrentUrlTarget, Top());
+}
+
+void THtmlParser::ParseHeading()
+{
+    if (HeadingLevel < 1 || HeadingLevel > 6) {
+        Next();
+        return;
+    }
+    const std::string tag = "h" + IntToStr(HeadingLevel);
+    CloseSection();
+    PushProps(tag, Attributes.ClassValue(), Attributes.IDValue(), "", Attributes.StyleProperties());
+    AlignToProps();
+    TBlock* block = OpenBlock(tag);
+    Section = std::make_unique<TSection>(MasterList, &Attributes, Top(), &CurrentUrlTarget, Cell);
+    Next();
+    while (HeadingSet().Contains(Sy)) {
+        if (Sy == Symb::UnknownTag)
+            Next();
+        else if (Sy == Symb::P)
+            ParseParagraph(TSymbSet());
+        else
+            ParseHtmlElement();
+    }
+    CloseBlock(block, tag);
+    if (Sy == Symb::HEnd)
+        Next();
+}
+
+void THtmlParser::ParseHr()
+{
+    CloseSection();
+    PushProps("hr", Attributes.ClassValue(), Attributes.IDValue(), "", Attributes.StyleProperties());
+    auto line = std::make_unique<THorzLine>(MasterList, &Attributes, Top());
+    auto block = std::make_unique<THRBlock>(MasterList, Top(), Cell);
+    block->RuleAlign = line->RuleAlign;
+    block->Rule = line.get();
+    block->MyCell->AddItem(std::move(line));
+    Cell->AddItem(std::move(block));
+    PopPropsOfTag("hr");
+    Section.reset();
+    Next();
+}
+
+// ---------------------------------------------------------------------------------------------
+// PRE
+
+void THtmlParser::NewPreSection()
+{
+    CloseSection();
+    Section = std::make_unique<TPreFormated>(MasterList, nullptr, Top(), &CurrentUrlTarget, Cell);
+}
+
+void THtmlParser::ParsePre()
+{
+    TokenObj& t = FPreText;
+    t.Clear();
+    auto flush = [&] {
+        if (Section)
+            Section->AppendRun(t);
+        t.Clear();
+    };
+    // A section that holds nothing is dropped, else added.
+    auto dropOrAdd = [&] {
+        flush();
+        if (Section && Section->Len() == 0 && !Section->HasControls()) {
+            Section->UnregisterLinks();
+            Section.reset();
+        }
+        CloseSection();
+    };
+    CloseSection();
+    PushProps("pre", Attributes.ClassValue(), Attributes.IDValue(), "", Attributes.StyleProperties());
+    const int level = PropStackIndex();
+    TBlock* block = OpenBlock("pre");
+    Section = std::make_unique<TPreFormated>(MasterList, nullptr, Top(), &CurrentUrlTarget, Cell);
+    InPre = true;
+    TBlock* pBlock = nullptr;
+    TBlock* formBlock = nullptr;
+    auto endP = [&] {
+        dropOrAdd();
+        PopPropsOfTag("p");
+        Cell = pBlock->OwnerCell;
+        pBlock = nullptr;
+    };
+    auto endForm = [&] {
+        CurrentForm = 0;
+        flush();
+        CloseSection();
+        PopPropsOfTag("form");
+        Cell = formBlock->OwnerCell;
+        formBlock = nullptr;
+    };
+    auto skipCr = [&] {
+        if (Ch == '\r')
+            NextChar();
+    };
+    bool done = false;
+    while (!done) {
+        if (Ch == '\r') {
+            flush();
+            NewPreSection();
+            NextChar();
+        } else if (Ch == EofChar) {
+            break;
+        } else if (Ch == '&') {
+            Next();
+            t.AddToken(LCToken);
+        } else if (Ch == '<') {
+            Next();
+            const Symb sy = Sy;
+            if (sy == Symb::Text || sy == Symb::OtherChar) {
+                t.AddToken(LCToken);
+                continue;
+            }
+            if (sy != Symb::A)
+                flush();
+            if (!Section)
+                Section = std::make_unique<TPreFormated>(MasterList, nullptr, Top(), &CurrentUrlTarget, Cell);
+            switch (sy) {
+            case Symb::PreEnd:
+            case Symb::TDEnd:
+            case Symb::THEnd: done = true; break;
+            case Symb::Font:
+            case Symb::BaseFont:
+                if (ParseFont(true))
+                    Section->StartFontRun(Top());
+                break;
+            case Symb::FontEnd:
+                if (PropStackIndex() > level) {
+                    PopPropsOfTag("font");
+                    Section->StartFontRun(Top());
+                }
+                break;
+            case Symb::A: ParseAnchor(true, &t); break;
+            case Symb::AEnd: EndAnchor(); break;
+            case Symb::Img:
+            case Symb::Panel:
+            case Symb::Input:
+            case Symb::Select:
+            case Symb::TextArea: InsertObject(sy); break;
+            case Symb::BR:
+                NewPreSection();
+                skipCr();
+                break;
+            case Symb::P:
+                if (pBlock) {
+                    endP();
+                } else {
+                    dropOrAdd();
+                }
+                skipCr();
+                PushProps("p", Attributes.ClassValue(), Attributes.IDValue(), "", Attributes.StyleProperties());
+                pBlock = OpenBlock("p");
+                NewPreSection();
+                break;
+            case Symb::PEnd:
+                if (pBlock)
+                    endP();
+                NewPreSection();
+                break;
+            case Symb::Form:
+                if (pBlock)
+                    endP();
+                if (formBlock)
+                    endForm();
+                else
+                    CloseSection();
+                PushProps("form", Attributes.ClassValue(), Attributes.IDValue(), "", Attributes.StyleProperties());
+                formBlock = OpenBlock("form");
+                ++CurrentForm;
+                NewPreSection();
+                break;
+            case Symb::FormEnd:
+                if (pBlock)
+                    endP();
+                if (formBlock)
+                    endForm();
+                if (!Section)
+                    NewPreSection();
+                break;
+            case Symb::Page:
+                CloseSection();
+                Cell->AddItem(std::make_unique<TPage>(MasterList));
+                NewPreSection();
+                break;
+            case Symb::Script: ParseScript(); break;
+            case Symb::Map: ParseMap(false); break;
+            default:
+                if (IsFontStyle(sy) && sy != Symb::TT && sy != Symb::Code && sy != Symb::Kbd && sy != Symb::Samp) {
+                    if (PushProps(TagNameOfSymbol(sy), Attributes.ClassValue(), Attributes.IDValue(), "",
+                                  Attributes.StyleProperties()))
+                        Top().TakeRunBackground();
+                    Section->StartFontRun(Top());
+                } else if (IsFontStyleEnd(sy)) {
+                    PopPropsOfTag(TagNameOfEndSymbol(sy));
+                    Section->StartFontRun(Top());
+                }
+                break;
+            }
+        } else {
+            t.AddChar(Ch, SourcePos);
+            if (t.Count() > PreFlushChars)
+                flush();
+            NextChar();
+        }
+    }
+    if (formBlock) {
+        if (pBlock)
+            endP();
+        endForm();
+    } else {
+        flush();
+        CloseSection();
+        if (pBlock) {
+            PopPropsOfTag("p");
+            Cell = pBlock->OwnerCell;
+        }
+    }
+    Section.reset();
+    InPre = false;
+    while (PropStackIndex() >= level && PropStackIndex() > 0)
+        PopProps();
+    Cell = block->OwnerCell;
+    Next();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Image maps and scripts
+
+void THtmlParser::ParseMap(bool AdvanceAfter)
+{
+    auto map = std::make_unique<TMapItem>();
+    map->MapName = html::AsciiUpperCase(AttrText(Attributes, Symb::NameAttr));
+    Next();
+    int foreign = 0;
+    while (Sy != Symb::MapEnd && Sy != Symb::Eof && foreign < 3) {
+        if (Sy == Symb::Area)
+            map->AddArea(Attributes);
+        else if (Sy != Symb::Text)
+            ++foreign;
+        Next();
+    }
+    if (Sy == Symb::MapEnd) {
+        MasterList->MapList.Add(std::move(map));
+        if (AdvanceAfter)
+            Next();
+    }
+}
+
+void THtmlParser::ParseScript()
+{
+    InScript = true;
+    const std::string language = AttrText(Attributes, Symb::LanguageAttr);
+    const std::string name = AttrText(Attributes, Symb::NameAttr);
+    std::string buffer;
+    // Reads characters up to a "</script>" tag (any case) or the end of the input.
+    for (;;) {
+        if (Ch == EofChar)
+            break;
+        if (Ch == '\r') {
+            buffer += "\r\n";
+            NextChar();
+            continue;
+        }
+        if (Ch != '<') {
+            buffer += Ch;
+            NextChar();
+            continue;
+        }
+        std::string tag = "<";
+        NextChar();
+        while (tag.size() < 8 && ((LCh >= 'A' && LCh <= 'Z') || Ch == '/')) {
+            tag += Ch;
+            NextChar();
+        }
+        if (Ch == '>') {
+            tag += '>';
+            if (html::AsciiLowerCase(tag) == "</script>") {
+                NextChar();
+                break;
+            }
+            NextChar();
+        }
+        buffer += tag;
+    }
+    InScript = false;
+    if (MasterList->OnScript) {
+        auto script = std::make_unique<char[]>(buffer.size() + 1);
+        std::copy(buffer.begin(), buffer.end(), script.get());
+        script[buffer.size()] = 0;
+        MasterList->OnScript(MasterList->TheOwner, name, language, std::move(script));
+    }
+}

@@ -1,0 +1,166 @@
+// The HTML parser: builds the document model of one page from the tokenizer's symbols. A stack of style
+// properties (one per open element, inherited and then completed by the document's style rules) gives
+// every item its style; block elements open blocks whose item list becomes the current container, inline
+// elements start font runs, text is appended to the current section. Nesting of blocks and the property
+// stack are bounded, so hostile pages neither exhaust the machine stack nor take quadratic time.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "html/DocBlocks.h"
+#include "html/DocModel.h"
+#include "html/HtmlParse.h"
+
+class TStream;
+class TStrings;
+
+// BGSOUND: source, loop count (1 when absent).
+using TSoundType = std::function<void(TObject* Sender, const std::string& Src, int Loop, bool Stop)>;
+// META: HTTP-EQUIV, NAME and CONTENT texts.
+using TMetaType = std::function<void(TObject* Sender, const std::string& HttpEq, const std::string& Name,
+                                     const std::string& Content)>;
+// A linked sheet from the viewer: true with the sheet's text when the viewer supplies it.
+using TStreamRequest = std::function<bool(const std::string& Url, std::string& Text)>;
+
+// True for a page declared as UTF-8: a byte-order mark, or a META tag near the start naming the charset.
+bool IsDeclaredUtf8(std::string_view Text);
+
+class THtmlParser : public THtmlTokenizer {
+public:
+    // Deeper block nesting is flattened: the start tag is skipped and its content flows into the
+    // current container.
+    static constexpr int MaxBlockDepth = 256;
+    // Property entries beyond this many are not pushed.
+    static constexpr int MaxPropDepth = 512;
+    // A PRE flushes its pending characters into the line at this many.
+    static constexpr int PreFlushChars = 200;
+
+    THtmlParser();
+    ~THtmlParser() override;
+
+    // Entry points: each builds one document into Document, which should be empty. Every exception
+    // raised while parsing ends the parse quietly and keeps what was built; ParseHTMLFile raises when
+    // the file cannot be read (before anything is built).
+    void ParseHTMLFile(TSectionList& Document, const std::string& FileName);
+    void ParseHTMLBuffer(TSectionList& Document, const char* Buffer, std::size_t Size);
+    void ParseHTMLStrings(TSectionList& Document, const TStrings& Strings);
+    void ParseHTMLStream(TSectionList& Document, TStream& Stream);
+    void ParseHTMLText(TSectionList& Document, std::string Text);
+    void ParseTextFile(TSectionList& Document, const std::string& FileName);
+    void ParseTextStrings(TSectionList& Document, const TStrings& Strings);
+
+    void SetFontSizeSteps(double DefSize);
+
+    // Handlers (each may be unassigned); OnInclude is the tokenizer's.
+    TSoundType OnSoundRequest;
+    TMetaType OnMeta;
+    TStreamRequest OnStreamRequest;
+    // Turns a linked sheet's address into a file name (the viewer's); unassigned: taken as it is.
+    std::function<std::string(const std::string&)> ExpandFileName;
+    bool SenderIsViewer = true; // META content-type charsets apply
+
+    // Results read after the parse.
+    std::string Title, Base, BaseTarget;
+
+    // The property stack, for tests: [0] the document defaults.
+    int PropStackIndex() const noexcept { return static_cast<int>(FStack.size()) - 1; }
+    const TProperties& PropsAt(int I) const { return *FStack.at(static_cast<std::size_t>(I)); }
+
+    std::array<double, 8> FontSizes{}, PreFontSizes{}; // [1..7]
+
+protected:
+    // Hand-off points for the list, table and form-option readers. Until they are built, lists and
+    // block quotes are plain blocks, list items start a new line, tables keep their text in the current
+    // container, SELECT and TEXTAREA content is skipped.
+    virtual void ParseList(const TSymbSet& TermSet, Symb ListSymbol);
+    virtual void ParseListItem(const TSymbSet& TermSet);
+    virtual void ParseTable(const TSymbSet& TermSet);
+    virtual void ReadSelectOptions(TFormControlObj* Control);
+    virtual void ReadTextAreaContent(TFormControlObj* Control);
+
+    void ParseHtmlBody(const TSymbSet& TermSet);
+    void ParseHtmlElement();
+    bool PushProps(std::string_view Tag, std::string_view Clss, std::string_view ID, std::string_view Pseudo,
+                   const TProperties* Style);
+    void PopProps();
+    void PopPropsOfTag(std::string_view Tag);
+    TProperties& Top() { return *FStack.back(); }
+    void CloseSection();
+    void EnsureSection();
+    TBlock* OpenBlock(std::string_view Tag);
+    void CloseBlock(TBlock* Block, std::string_view Tag);
+
+    TSectionList* MasterList = nullptr;
+    TCellBasic* Cell = nullptr;
+    std::unique_ptr<TSection> Section;
+    TBodyBlock* BodyBlock = nullptr;
+    TUrlTarget CurrentUrlTarget;
+    bool InLink = false;
+    int32_t BaseFontSize = 3;
+    int CurrentForm = 0; // forms seen so far; 0: none open
+    int BlockDepth = 0;
+
+private:
+    void ResetParserState(TSectionList& Document);
+    template <class F>
+    void RunProtected(F&& Body);
+    void FinishParse();
+    // Reads the next symbol, noting that a symbol is being read (text read before a fault is kept).
+    void Next();
+    void KeepPendingText() noexcept;
+    void SetNoBreak(bool On);
+
+    bool HeadAllowed() const;
+    void ParseTitle();
+    void ParseBase();
+    void ParseLinkedStyleSheet();
+    void ParseMeta();
+    void ParseBgSound();
+    void ParseBody();
+    void ParseStyleElement();
+    void ParseParagraph(const TSymbSet& TermSet);
+    void ParseBreak(const TSymbSet& TermSet);
+    void ParseCenter(const TSymbSet& TermSet);
+    void ParseDiv(const TSymbSet& TermSet);
+    void ParseForm(const TSymbSet& TermSet);
+    bool ParseFont(bool InPreBlock);
+    void ParseAnchor(bool FlushPre, TokenObj* PreText);
+    void EndAnchor();
+    void ParseHeading();
+    void ParseHr();
+    void ParsePre();
+    void ParseMap(bool AdvanceAfter);
+    void ParseScript();
+    void ParseTextAsPre();
+    // Element actions that leave the current character after the tag (shared with PRE).
+    void InsertObject(Symb Which);
+    void FontStyleStart(Symb Which);
+    void FontStyleEnd(Symb Which);
+    void NewPreSection();
+    void AlignToProps();
+
+    // Fonts are asked about once per distinct font during a parse: every pushed entry measures its font.
+    class TCachingResolver final : public TFontResolver {
+    public:
+        std::string SelectedFace(const TFontInfo& Font) override;
+        int EmHeight(const TFontInfo& Font) override;
+        TFontResolver* Inner = nullptr;
+        TFontResolver* Saved = nullptr; // the document's own resolver, restored after the parse
+        TStyleContext* Context = nullptr;
+
+    private:
+        std::map<std::tuple<std::string, int, uint8_t, bool, bool>, std::string> FFaces;
+        std::map<std::tuple<std::string, int, uint8_t, bool, bool>, int> FHeights;
+    };
+    TCachingResolver FFontCache;
+    bool FReadingSymbol = false;
+    TokenObj FPreText; // PRE characters not yet in the line
+    std::vector<std::unique_ptr<TProperties>> FStack;
+    std::vector<const TProperties*> FAncestors; // the stack as the cascade reads it
+};

@@ -1,0 +1,236 @@
+// Tests of the document model: white-space collapsing in text sections, preformatted lines, inline
+// objects and form controls, rules, empty sections, source runs, font runs and margin collapsing.
+#include <gtest/gtest.h>
+
+#include "html/DocBlocks.h"
+#include "html/DocModel.h"
+#include "html/HtmlParse.h"
+
+namespace {
+
+// Appends pieces; "|" separates tokens, "^" is a line break (8), "~" a NOBR blank (5).
+std::string Collapse(const std::vector<std::string>& tokens, bool noBreak)
+{
+    TSectionList doc;
+    TProperties props;
+    doc.NoBreak = noBreak;
+    TSection s(&doc, nullptr, props, nullptr, &doc);
+    int pos = 0;
+    for (const std::string& piece : tokens) {
+        TokenObj t;
+        for (char c : piece)
+            t.AddChar(c == '^' ? DocChar::LineBreak : c == '~' ? DocChar::NoBrBlank : c, pos++);
+        s.AppendRun(t);
+    }
+    std::string out;
+    for (char c : s.Chars)
+        out += c == DocChar::LineBreak ? '^' : c == DocChar::NoBreakSpace ? '_' : c;
+    return out;
+}
+
+TEST(DocModel, WhiteSpaceCollapsing)
+{
+    struct Case {
+        std::vector<std::string> tokens;
+        bool noBreak;
+        const char* want;
+    } cases[] = {
+        {{"a", " ", " ", "b"}, false, "a b"},
+        {{" a"}, false, "a"},
+        {{"a", "^", " b"}, false, "a^b"},
+        {{"a", " ", "^", " ", "b"}, false, "a^b"},
+        {{"a", "~", "~", "b"}, true, "a_b"},
+        {{"~a"}, true, "a"},
+        {{"a~ b"}, true, "a b"},
+        {{"a ~b"}, true, "a b"},
+        {{"a", "~", "^"}, true, "a^"},
+        {{""}, false, ""},
+        {{"\xE0", " ", "\xFF"}, false, "\xE0 \xFF"}, // bytes over 127 stay text
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Collapse(c.tokens, c.noBreak), c.want) << c.want;
+}
+
+TEST(DocModel, PreformattedLineKeepsTokensUpTo20000)
+{
+    TSectionList doc;
+    TProperties props;
+    TPreFormated s(&doc, nullptr, props, nullptr, &doc);
+    TokenObj t;
+    for (int i = 0; i < 100; ++i)
+        t.AddChar(' ', i);
+    for (int i = 0; i < 202; ++i)
+        s.AppendRun(t);
+    EXPECT_EQ(s.Len(), 20100); // appended while the line held exactly 20000
+}
+
+TEST(DocModel, FloatingImageDropsFollowingBlank)
+{
+    TSectionList doc;
+    TProperties props;
+    TSection s(&doc, nullptr, props, nullptr, &doc);
+    TAttributeList a;
+    a.Add(std::make_unique<TAttribute>(Symb::AlignAttr, 0, "LEFT"));
+    s.InsertImage(a, &doc, 0);
+    TokenObj t;
+    t.AddChar(' ', 1);
+    t.AddChar('w', 2);
+    s.AppendRun(t);
+    EXPECT_EQ(s.Chars, std::string("\x04w"));
+}
+
+TEST(DocModel, FormControlKinds)
+{
+    struct Case {
+        Symb which;
+        const char* type;
+        const char* size;
+        bool multiple;
+        TFormControlKind kind;
+        const char* chars;
+    } cases[] = {
+        {Symb::Input, nullptr, nullptr, false, TFormControlKind::Edit, "\x02"},
+        {Symb::Input, "Password", nullptr, false, TFormControlKind::Edit, "\x02"},
+        {Symb::Input, "file", nullptr, false, TFormControlKind::Edit, "\x02"},
+        {Symb::Input, "SUBMIT", nullptr, false, TFormControlKind::Button, "\x02"},
+        {Symb::Input, "hidden", nullptr, false, TFormControlKind::Hidden, ""},
+        {Symb::Input, "image", nullptr, false, TFormControlKind::Image, "\x04"},
+        {Symb::Select, nullptr, "2", false, TFormControlKind::ListBox, "\x02"},
+        {Symb::Select, nullptr, "1", false, TFormControlKind::Combo, "\x02"},
+        {Symb::Select, nullptr, "1", true, TFormControlKind::ListBox, "\x02"},
+        {Symb::TextArea, nullptr, nullptr, false, TFormControlKind::TextArea, "\x02"},
+    };
+    for (const Case& c : cases) {
+        TSectionList doc;
+        TProperties props;
+        TSection s(&doc, nullptr, props, nullptr, &doc);
+        TAttributeList a;
+        if (c.type)
+            a.Add(std::make_unique<TAttribute>(Symb::TypeAttr, 0, c.type));
+        if (c.size)
+            a.Add(std::make_unique<TAttribute>(Symb::SizeAttr, AttributeNumber(c.size), c.size));
+        if (c.multiple)
+            a.Add(std::make_unique<TAttribute>(Symb::MultipleAttr, 0, ""));
+        TFormControlObj* fc = s.InsertFormControl(c.which, a, &doc, 0);
+        ASSERT_NE(fc, nullptr);
+        EXPECT_EQ(fc->Kind, c.kind) << (c.type ? c.type : "");
+        EXPECT_EQ(s.Chars, c.chars);
+    }
+}
+
+TEST(DocModel, EmptySectionIsDroppedAndLeavesTheLinkList)
+{
+    TSectionList doc;
+    TProperties props;
+    TUrlTarget link;
+    link.Assign("a.html", "");
+    auto s = std::make_unique<TSection>(&doc, nullptr, props, &link, &doc);
+    EXPECT_EQ(doc.LinkList.size(), 1u);
+    doc.AddItem(std::move(s));
+    EXPECT_EQ(doc.Count(), 0);
+    EXPECT_TRUE(doc.LinkList.empty());
+    doc.AddItem(nullptr);
+    EXPECT_EQ(doc.Count(), 0);
+}
+
+TEST(DocModel, SourceRunsCompressPositions)
+{
+    TSectionList doc;
+    TProperties props;
+    auto s = std::make_unique<TSection>(&doc, nullptr, props, nullptr, &doc);
+    TokenObj t;
+    for (int p : {10, 11, 12, 20, 21, 5})
+        t.AddChar('x', p);
+    s->AppendRun(t);
+    TSection* raw = s.get();
+    doc.AddItem(std::move(s));
+    ASSERT_EQ(raw->SourceRuns.size(), 3u);
+    EXPECT_EQ(raw->SourceRuns[1].CharPos, 3);
+    EXPECT_EQ(raw->SourceRuns[1].SourcePos, 20);
+    EXPECT_TRUE(raw->SourceIndexes.empty());
+}
+
+TEST(DocModel, RuleAttributes)
+{
+    struct Case {
+        const char* size;
+        const char* width;
+        int height;
+        const char* widthProp;
+    } cases[] = {
+        {"0", "150%", 2, ""},
+        {"25", "50%", 2, "50%"},
+        {"5", "300", 5, ""},
+    };
+    for (const Case& c : cases) {
+        TSectionList doc;
+        TProperties props;
+        TAttributeList a;
+        a.Add(std::make_unique<TAttribute>(Symb::SizeAttr, AttributeNumber(c.size), c.size));
+        a.Add(std::make_unique<TAttribute>(Symb::WidthAttr, AttributeNumber(c.width), c.width));
+        THorzLine line(&doc, &a, props);
+        EXPECT_EQ(line.RuleHeight, c.height);
+        EXPECT_EQ(props.Props[piWidth].AsText(), c.widthProp);
+    }
+}
+
+TEST(DocModel, MarginCollapsing)
+{
+    struct Case {
+        int bottom, top, want;
+    } cases[] = {{10, 20, 20}, {-5, 20, 15}, {-5, -8, -8}};
+    for (const Case& c : cases) {
+        TSectionList doc;
+        TProperties p1, p2;
+        p1.Props[piMarginBottom] = int32_t(c.bottom);
+        p2.Props[piMarginTop] = int32_t(c.top);
+        auto first = std::make_unique<TBlock>(&doc, p1, &doc);
+        TBlock* f = first.get();
+        doc.AddItem(std::move(first));
+        TBlock second(&doc, p2, &doc);
+        EXPECT_EQ(second.BoxValues[piMarginTop].AsInt(), c.want);
+        EXPECT_EQ(f->BoxValues[piMarginBottom].AsInt(), 0);
+    }
+}
+
+TEST(DocModel, CentredAndRightAlignedWidths)
+{
+    TSectionList doc;
+    TProperties p;
+    p.Props[piWidth] = int32_t(200);
+    p.Props[piMarginLeft] = "auto";
+    p.Props[piMarginRight] = "auto";
+    TBlock b(&doc, p, &doc);
+    EXPECT_EQ(b.ResolveWidths(600, 400, b.ConvertBox(600, 400)), 200);
+    EXPECT_EQ(b.BoxInts[piMarginLeft], 200);
+    p.Props[piMarginRight] = int32_t(0);
+    TBlock r(&doc, p, &doc);
+    r.ResolveWidths(600, 400, r.ConvertBox(600, 400));
+    EXPECT_EQ(r.BoxInts[piMarginLeft], 400);
+}
+
+TEST(DocModel, ListMarkers)
+{
+    struct Case {
+        Symb list;
+        char type;
+        int number;
+        const char* want;
+    } cases[] = {
+        {Symb::OL, 'i', 3, "iii."}, {Symb::OL, 'i', 25, "xx."}, {Symb::OL, 'a', 30, "z."},
+        {Symb::OL, 'A', 2, "B."},   {Symb::OL, '1', 12, "12."}, {Symb::UL, 0, 1, ""},
+    };
+    for (const Case& c : cases) {
+        TSectionList doc;
+        TProperties p;
+        TBlockLI li(&doc, p, &doc, c.list, false, c.type, c.number);
+        EXPECT_EQ(li.MarkerText(), c.want);
+    }
+    TSectionList doc;
+    TProperties p;
+    TBlockLI loose(&doc, p, &doc, Symb::None, false, 0, 1);
+    EXPECT_EQ(loose.ListStyle, 3);
+    EXPECT_EQ(loose.BoxValues[piMarginLeft].AsInt(), 16);
+}
+
+} // namespace

@@ -1,0 +1,335 @@
+// Tests of the HTML parser: small pages and the model they build (a compact dump of blocks, text and font
+// runs), head elements, the property stack, fonts, links, PRE, scripts, events, bad input and the bounds
+// on nesting.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "html/HtmlBuilder.h"
+#include "platform/core/FileUtils.h"
+#include "platform/core/Streams.h"
+#include "platform/core/StringList.h"
+
+namespace {
+
+std::string RunFlags(const TFontObj& f)
+{
+    const TFontInfo& n = *f.NormalFont;
+    std::string r;
+    if (n.Bold)
+        r += 'b';
+    if (n.Italic)
+        r += 'i';
+    if (n.Underline)
+        r += 'u';
+    if (n.StrikeOut)
+        r += 's';
+    if (n.Size != 12)
+        r += std::to_string(n.Size);
+    if (!f.UrlTarget.Url.empty())
+        r += "@" + f.UrlTarget.Url;
+    if (f.SScript)
+        r += f.SScript == 1 ? "_" : "^";
+    return r;
+}
+
+void Compact(const TCellBasic& cell, std::string& out)
+{
+    bool first = true;
+    for (const auto& item : cell) {
+        if (!first)
+            out += ' ';
+        first = false;
+        if (auto* s = dynamic_cast<const TSection*>(item.get())) {
+            out += dynamic_cast<const TPreFormated*>(s) ? "pre\"" : "\"";
+            // A run marker where the flags change (runs at the very end hold nothing).
+            std::string flags;
+            for (int i = 0; i < s->Len(); ++i) {
+                for (const auto& f : s->Fonts)
+                    if (f->Pos == i && RunFlags(*f) != flags) {
+                        flags = RunFlags(*f);
+                        out += "<" + flags + ">";
+                    }
+                const char c = s->Chars[static_cast<std::size_t>(i)];
+                out += c == DocChar::LineBreak      ? std::string("^")
+                       : c == DocChar::NoBreakSpace ? std::string("_")
+                       : c < 32 && c >= 0           ? "{" + std::to_string(int(c)) + "}"
+                                                    : std::string(1, c);
+            }
+            out += '"';
+            if (s->Justify == jRight)
+                out += ":r";
+            else if (s->Justify == jCenter)
+                out += ":c";
+        } else if (dynamic_cast<const TPage*>(item.get())) {
+            out += "page";
+        } else if (auto* h = dynamic_cast<const THorzLine*>(item.get())) {
+            out += "rule" + std::to_string(h->RuleHeight);
+        } else if (auto* b = dynamic_cast<const TBlock*>(item.get())) {
+            out += (dynamic_cast<const TBodyBlock*>(b) ? std::string("body") : b->MyCell->OwnerTag) + "[";
+            Compact(*b->MyCell, out);
+            out += "]";
+        }
+    }
+}
+
+std::string Parse(const std::string& html, THtmlParser* parser = nullptr)
+{
+    THtmlParser local;
+    THtmlParser& p = parser ? *parser : local;
+    TSectionList doc;
+    p.ParseHTMLText(doc, html);
+    std::string out;
+    Compact(doc, out);
+    return out;
+}
+
+TEST(HtmlBuilder, PagesToModel)
+{
+    struct Case {
+        const char* in;
+        const char* want;
+    } cases[] = {
+        {"", "body[]"},
+        {"a  b", "body[\"a b\"]"},
+        {"x<P><P></P><P align=right>y", "body[\"x\" p[\"y\":r]]"},
+        {"<p>a<div>b</div>c", "body[p[\"a\"] div[\"b\"] \"c\"]"},
+        {"<B><I>x</B>y</I>", "body[\"<bi>xy\"]"},
+        {"<BODY><B><I>x</B>y</I>", "body[\"<bi>x<i>y\"]"},
+        {"a<br>b", "body[\"a^b\"]"},
+        {"a <br> b", "body[\"a^b\"]"},
+        {"a<br clear=all>b", "body[\"a\" br[\"b\"]]"},
+        {"<nobr>a  b</nobr>", "body[\"a_b\"]"},
+        {"<foo>a</foo><bar x=1>b", "body[\"ab\"]"},
+        {"<h2>T</h2>x", "body[h2[\"<b18>T\"] \"x\"]"},
+        {"<h7>x</h3>", "body[\"x\"]"},
+        {"<hr size=5>x", "body[hr[rule5] \"x\"]"},
+        {"a<page>b", "body[\"a\" page \"b\"]"},
+        {"<center>x</center>", "body[\"x\":c]"},
+        {"<a href=a>x<a href=b>y", "body[\"<u@a>x<u@b>y\"]"},
+        {"a<sub>b</sub>c", "body[\"a<9_>b<>c\"]"},
+        {"<pre>a  b\nc<td>d</td>e</pre>", "body[pre[pre\"<10>a  b\" pre\"<10>cd\"] \"e\"]"},
+        {"<pre>a<table><tr><td>b<!-- open", "body[pre[pre\"<10>ab\"]]"},
+        {"<pre><b>x</b>y</pre>", "body[pre[pre\"<b10>x<10>y\"]]"},
+        {"<ul><li>a<li>b</ul>", "body[ul[\"a\" \"b\"]]"},
+        {"a<script>document.write('<b>x</b>')</script>b", "body[\"ab\"]"},
+        {"<p title=\"&amp;\">&lt;&#65;&gt;", "body[p[\"<A>\"]]"},
+        {"a<!-- open comment", "body[\"a\"]"},
+        {"text at end", "body[\"text at end\"]"},
+        {"\xE0\xFF \xC0", "body[\"\xE0\xFF \xC0\"]"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Parse(c.in), c.want) << c.in;
+}
+
+TEST(HtmlBuilder, StyleSheetsThroughTheCascade)
+{
+    struct Case {
+        const char* in;
+        const char* want;
+    } cases[] = {
+        {"<style>p { font-weight: bold }</style><p>x", "body[p[\"<b>x\"]]"},
+        {"<style>.k { font-style: italic }</style><span class=k>x</span>y", "body[\"<i>x<>y\"]"},
+        {"<style>div b { text-decoration: underline }</style><b>a</b><div><b>c</b></div>",
+         "body[\"<b>a\" div[\"<bu>c\"]]"},
+        {"<span style=\"font-size: 20pt\">x</span>", "body[\"<20>x\"]"},
+        {"<style>p { text-align: center }</style><p align=right>x", "body[p[\"x\":c]]"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Parse(c.in), c.want) << c.in;
+}
+
+TEST(HtmlBuilder, FontSizes)
+{
+    struct Case {
+        const char* in;
+        const char* want;
+    } cases[] = {
+        {"a<font size=+1>x", "body[\"a<14>x\"]"},          {"a<basefont size=5><font size=+1>x", "body[\"a<24>x\"]"},
+        {"a<font size=9>x", "body[\"a<36>x\"]"},           {"a<font size=-5>x", "body[\"a<8>x\"]"},
+        {"a<font size=99999999999>x", "body[\"a<36>x\"]"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Parse(c.in), c.want) << c.in;
+}
+
+TEST(HtmlBuilder, Utf8PagesAreConvertedToTheCodePage)
+{
+    struct Case {
+        const char* in;
+        const char* want;
+    } cases[] = {
+        {"\xEF\xBB\xBF\xD0\xAF\xE2\x82\xAC\xE4\xB8\x80", "body[\"\xDF\x88?\"]"},
+        {"<meta charset=\"UTF-8\">\xD0\xAF", "body[\"\xDF\"]"},
+        {"<META HTTP-EQUIV=Content-Type CONTENT=\"text/html; charset=utf-8\">\xD0\xAF", "body[\"\xDF\"]"},
+        {"<meta charset=windows-1251>\xD0\xAF", "body[\"\xD0\xAF\"]"},
+        {"\xD0\xAF", "body[\"\xD0\xAF\"]"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Parse(c.in), c.want) << c.in;
+}
+
+TEST(HtmlBuilder, HeadElements)
+{
+    THtmlParser p;
+    TSectionList doc;
+    p.ParseHTMLText(doc,
+                    "<title>One</title><title>Two</title><base href=\"http://x/\" target=f>body<title>Three</title>");
+    EXPECT_EQ(p.Title, "Two");
+    EXPECT_EQ(p.Base, "http://x/");
+    EXPECT_EQ(p.BaseTarget, "f");
+}
+
+TEST(HtmlBuilder, BodyAttributes)
+{
+    THtmlParser p;
+    TSectionList doc;
+    p.ParseHTMLText(doc, "<body bgcolor=#102030 marginwidth=500>x");
+    ASSERT_EQ(doc.Count(), 1);
+    auto* body = dynamic_cast<TBodyBlock*>(doc.Items(0));
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->BoxValues[piMarginLeft].AsInt(), 200);
+    EXPECT_EQ(doc.Background, TColor(0x302010 | PalRelative));
+
+    // A style rule wins over the BODY colour.
+    TSectionList styled;
+    p.ParseHTMLText(styled, "<style>body { background-color: red }</style><body bgcolor=#102030>x");
+    EXPECT_EQ(styled.Background & 0xFFFFFF, TColor(0x0000FF));
+}
+
+TEST(HtmlBuilder, MetaAndSoundEvents)
+{
+    THtmlParser p;
+    std::vector<std::string> seen;
+    p.OnMeta = [&](TObject*, const std::string& h, const std::string& n, const std::string& c) {
+        seen.push_back(h + "|" + n + "|" + c);
+    };
+    p.OnSoundRequest = [&](TObject*, const std::string& src, int loop, bool) {
+        seen.push_back("sound " + src + " " + std::to_string(loop));
+    };
+    TSectionList doc;
+    p.ParseHTMLText(doc,
+                    "<meta http-equiv=Content-Type content=\"text/html; charset=koi8-r\"><bgsound src=a.wav>"
+                    "<bgsound src=b.wav loop=3>x");
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0], "Content-Type||text/html; charset=koi8-r");
+    EXPECT_EQ(seen[1], "sound a.wav 1");
+    EXPECT_EQ(seen[2], "sound b.wav 3");
+
+    // An exception in a handler ends the parse quietly, keeping what was built.
+    p.OnMeta = [](TObject*, const std::string&, const std::string&, const std::string&) { throw Exception("bad"); };
+    TSectionList doc2;
+    EXPECT_NO_THROW(p.ParseHTMLText(doc2, "<meta name=a>x"));
+}
+
+TEST(HtmlBuilder, ScriptHandlerGetsTheText)
+{
+    THtmlParser p;
+    TSectionList doc;
+    std::string got, lang;
+    doc.OnScript = [&](TObject*, const std::string&, const std::string& l, std::unique_ptr<char[]> s) {
+        got = s.get();
+        lang = l;
+    };
+    p.ParseHTMLText(doc, "a<script language=js>if (a<b) x();\n</SCRIPT>b");
+    EXPECT_EQ(got, "if (a<b) x();\r\n");
+    EXPECT_EQ(lang, "js");
+    std::string out;
+    Compact(doc, out);
+    EXPECT_EQ(out, "body[\"ab\"]");
+}
+
+TEST(HtmlBuilder, AnchorsRegisterUpperCaseNames)
+{
+    THtmlParser p;
+    TSectionList doc;
+    p.ParseHTMLText(doc, "<a name=#Top></a><p>x");
+    EXPECT_NE(doc.IDNameList.Find("TOP"), nullptr);
+    EXPECT_EQ(doc.LinkList.size(), 0u);
+}
+
+TEST(HtmlBuilder, ImageMaps)
+{
+    THtmlParser p;
+    TSectionList doc;
+    p.ParseHTMLText(doc, "<map name=m><area href=a coords=\"0,0,5,5\"></map><map name=n><b><i><u>x</map>");
+    ASSERT_EQ(doc.MapList.Count(), 1);
+    EXPECT_EQ(doc.MapList[0]->MapName, "M");
+}
+
+TEST(HtmlBuilder, LinkedSheetThroughTheViewer)
+{
+    THtmlParser p;
+    p.OnStreamRequest = [](const std::string& url, std::string& text) {
+        if (url != "s.css")
+            throw Exception("missing");
+        text = "p { font-style: italic }\n";
+        return true;
+    };
+    EXPECT_EQ(Parse("<link rel=stylesheet href=s.css><link rel=StyleSheet href=gone.css><p>x", &p),
+              "body[p[\"<i>x\"]]");
+    THtmlParser q;
+    EXPECT_EQ(Parse("<link rel=stylesheet href=/no/such/sheet.css><p>x", &q), "body[p[\"x\"]]");
+}
+
+TEST(HtmlBuilder, FileEntryPoints)
+{
+    THtmlParser p;
+    TSectionList doc;
+    EXPECT_THROW(p.ParseHTMLFile(doc, "/no/such/file.html"), Exception);
+    TStringList lines;
+    lines.Add("one  two");
+    lines.Add("<b>x</b>");
+    TSectionList text;
+    p.ParseTextStrings(text, lines);
+    std::string out;
+    Compact(text, out);
+    EXPECT_EQ(out, "body[pre\"<10>one  two\" pre\"<10><b>x</b>\" pre\"\"]");
+}
+
+TEST(HtmlBuilder, DeepNestingIsBounded)
+{
+    for (const char* tag : {"div", "center", "ul", "form", "b", "font size=+1"}) {
+        std::string html;
+        for (int i = 0; i < 100000; ++i)
+            html += std::string("<") + tag + ">";
+        html += "deep";
+        for (int i = 0; i < 100000; ++i)
+            html += "</i>";
+        THtmlParser p;
+        TSectionList doc;
+        const auto start = std::chrono::steady_clock::now();
+        p.ParseHTMLText(doc, html);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::string sink;
+        doc.AppendSelection(sink);
+        EXPECT_NE(sink.find("deep"), std::string::npos) << tag;
+        EXPECT_LT(seconds, 20.0) << tag; // a generous bound: quadratic work would take minutes
+    }
+}
+
+TEST(HtmlBuilder, RealPagesParse)
+{
+    namespace fs = std::filesystem;
+    int pages = 0;
+    std::error_code ec;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto it =
+             fs::recursive_directory_iterator("/usr/share/doc", fs::directory_options::skip_permission_denied, ec);
+         it != fs::recursive_directory_iterator() && pages < 400; it.increment(ec)) {
+        if (ec)
+            break;
+        const fs::path& path = it->path();
+        if (!it->is_regular_file(ec) || (path.extension() != ".html" && path.extension() != ".htm"))
+            continue;
+        THtmlParser p;
+        TSectionList doc;
+        EXPECT_NO_THROW(p.ParseHTMLFile(doc, path.string())) << path;
+        ++pages;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%d pages under /usr/share/doc parsed in %.2f s\n", pages, seconds);
+}
+
+} // namespace
