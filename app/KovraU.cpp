@@ -71,6 +71,7 @@ TKovraF::TKovraF(TComponent* AOwner) : TForm(AOwner)
     RegexEngine = std::make_unique<TRegex2>();
 
     RegisterFileControls();
+    RegisterObrSplitter();
     standin::RegisterClasses();
     RegisterHandler("FormCreate", &TKovraF::FormCreate);
     RegisterHandler("FormShow", &TKovraF::FormShow);
@@ -637,11 +638,7 @@ void TKovraF::FontSizeClick(TObject* Sender)
     Editor->Font()->SetSize(CaptionNumber(*item));
 }
 
-void TKovraF::ToggleFullView1Click(TObject*)
-{
-    FullView = !FullView;
-    obrSplitter1->SetMaximized(FullView);
-}
+void TKovraF::ToggleFullView1Click(TObject*) { obrSplitter1->SetMaximized(!obrSplitter1->Maximized()); }
 
 void TKovraF::ShowHelp(const std::string& FileName)
 {

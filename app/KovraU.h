@@ -5,6 +5,7 @@
 #include "controls/FileBoxes.h"
 #include "controls/KeyState.h"
 #include "controls/VnFilSys.h"
+#include "controls/obrSplitter.h"
 #include "controls/tavDirectories.h"
 #include "editor/Regex2.h"
 #include "platform/core/StringList.h"
@@ -58,7 +59,6 @@ public:
     bool DoDot = true;
     bool ShowTree = false;
     int WrapTextCols = 60;
-    bool FullView = false;
     std::unique_ptr<TStringList> ExtensionList;
     std::unique_ptr<TStringList> UserMenuList;
     std::unique_ptr<TStringList> ContextMenuList;
@@ -91,7 +91,7 @@ public:
     TVnFileListBox* files = nullptr;
     TDirectoryListBox* DirectoryListBox1 = nullptr;
     TtavDirectories* tavDirectories1 = nullptr;
-    standin::TCollapseSplitter* obrSplitter1 = nullptr;
+    TobrSplitter* obrSplitter1 = nullptr;
     TKeyState* KeyState1 = nullptr;
     TqzFormIni* ini = nullptr;
     TqzFileLaunch* launcher = nullptr;

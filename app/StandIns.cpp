@@ -23,20 +23,8 @@ std::optional<TClassBuilder<T>> Ensure(const char* name, const char* parent)
 
 namespace standin {
 
-void TCollapseSplitter::SetMaximized(bool Value)
-{
-    maximized_ = Value;
-    if (TWinControl* parent = Parent())
-        for (int i = 0; i < parent->ControlCount(); ++i) {
-            TControl* c = parent->Controls(i);
-            if (c != this && c->Align() == alLeft)
-                c->SetVisible(!Value);
-        }
-}
-
 void RegisterClasses()
 {
-    Ensure<TCollapseSplitter>("TobrSplitter", "TSplitter");
     Ensure<TPanel>("THtmlView", "TPanel");
     Ensure<TPanel>("TFrameView", "TPanel");
     for (const char* name :

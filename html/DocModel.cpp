@@ -101,6 +101,26 @@ void TFontObj::MarkHover(bool H)
         FTheFont = VisitedFont.get();
 }
 
+void TFontObj::MarkHoverRun(const std::vector<TFontObj*>& LinkList, bool H)
+{
+    MarkHover(H);
+    const auto at = std::find(LinkList.begin(), LinkList.end(), this);
+    if (at == LinkList.end())
+        return;
+    for (auto it = std::next(at); it != LinkList.end() && (*it)->UrlTarget.ID == UrlTarget.ID; ++it)
+        (*it)->MarkHover(H);
+    for (auto it = at; it != LinkList.begin() && (*std::prev(it))->UrlTarget.ID == UrlTarget.ID; --it)
+        (*std::prev(it))->MarkHover(H);
+}
+
+const TFontInfo* TFontList::FontAt(int Pos, int& Overhang) const
+{
+    int index = 0;
+    const TFontObj* f = FontObjAt(Pos, index);
+    Overhang = f ? f->Overhang : 0;
+    return f ? &f->TheFont() : nullptr;
+}
+
 TFontObj* TFontList::FontObjAt(int Pos, int& Index) const
 {
     Index = 0;
@@ -622,10 +642,12 @@ TSectionList::~TSectionList() { Clear(); }
 
 void TSectionList::Clear()
 {
-    // Items first: their destructors reach the link list.
+    // The link list first, so that freeing the items does not search it.
+    for (TFontObj* run : LinkList)
+        run->Listed = false;
+    LinkList.clear();
     while (Count() > 0)
         RemoveItem(Items(Count() - 1));
-    LinkList.clear();
     IDNameList.Clear();
     MapList.Clear();
     FormControls.Clear();
@@ -653,13 +675,18 @@ TFontMetrics TSectionList::Measure(const TFontInfo& Font)
 
 void TSectionList::AddLink(TFontObj* Run)
 {
-    if (std::find(LinkList.begin(), LinkList.end(), Run) == LinkList.end())
-        LinkList.push_back(Run);
+    if (Run->Listed)
+        return;
+    Run->Listed = true;
+    LinkList.push_back(Run);
 }
 
 void TSectionList::RemoveLink(TFontObj* Run)
 {
-    // Runs leave mostly from the end (the section being built).
+    if (!Run->Listed)
+        return;
+    Run->Listed = false;
+    // Runs leave from the section being built, at the end of the list.
     for (auto it = LinkList.rbegin(); it != LinkList.rend(); ++it)
         if (*it == Run) {
             LinkList.erase(std::next(it).base());

@@ -136,6 +136,9 @@ public:
     const TFontInfo& TheFont() const noexcept { return *FTheFont; }
     void MarkVisited(bool V);
     void MarkHover(bool H);
+    // Hovers this run and its neighbours in LinkList that carry the same link number (one link broken
+    // into several runs changes as one).
+    void MarkHoverRun(const std::vector<TFontObj*>& LinkList, bool H);
 
     TSection* Section;
     bool Visited = false, Hover = false;
@@ -144,6 +147,7 @@ public:
     int FontHeight = 0, CharHeight = 0, Overhang = 0, Descent = 0;
     uint8_t SScript = 0; // 0 normal, 1 subscript, 2 superscript
     TUrlTarget UrlTarget;
+    bool Listed = false; // in the document's link list
 
 private:
     const TFontInfo* FTheFont = nullptr;
@@ -153,6 +157,7 @@ class TFontList : public TFreeList<TFontObj> {
 public:
     // The run that holds Pos and its index.
     TFontObj* FontObjAt(int Pos, int& Index) const;
+    const TFontInfo* FontAt(int Pos, int& Overhang) const;
     int CharsToNextFont(int Pos, int Len) const;
 };
 

@@ -441,8 +441,8 @@ void THtmlParser::AlignToProps()
 
 bool THtmlParser::HeadAllowed() const
 {
-    return BodyBlock && BodyBlock->MyCell->Count() == 0 && PropStackIndex() == 0 && (!Section || Section->Len() == 0) &&
-           Cell == BodyBlock->MyCell.get();
+    return BodyBlock && BodyBlock->MyCell->Count() == 0 && PropStackIndex() == 0 &&
+           (!Section || (Section->Len() == 0 && !Section->HasAnchor)) && Cell == BodyBlock->MyCell.get();
 }
 
 void THtmlParser::ParseHtmlBody(const TSymbSet& TermSet)
@@ -1153,7 +1153,7 @@ void THtmlParser::ParsePre()
     // A section that holds nothing is dropped, else added.
     auto dropOrAdd = [&] {
         flush();
-        if (Section && Section->Len() == 0 && !Section->HasControls()) {
+        if (Section && Section->Len() == 0 && !Section->HasControls() && !Section->HasAnchor) {
             Section->UnregisterLinks();
             Section.reset();
         }

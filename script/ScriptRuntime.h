@@ -151,6 +151,9 @@ std::string CopyTimed(const ScriptState& s, std::string_view text);
 int PosTextTimed(const ScriptState& s, std::string_view sub, std::string_view text, int start = 1);
 int LastPosTextTimed(const ScriptState& s, std::string_view sub, std::string_view text);
 std::size_t FindTimed(const ScriptState& s, std::string_view text, std::string_view sub, std::size_t from = 0);
+// compare (CompareStr or CompareText) of a and b, piece by piece with the time checked between pieces.
+int CompareTimed(const ScriptState& s, std::string_view a, std::string_view b,
+                 int (*compare)(std::string_view, std::string_view) noexcept);
 // map (a character-by-character conversion) applied to text piece by piece, checking the time between.
 std::string MapTimed(const ScriptState& s, std::string_view text, std::string (*map)(std::string_view));
 // A copy of a value: a large text is copied by CopyTimed, anything else as it is.

@@ -129,3 +129,23 @@ std::string MapTimed(const ScriptState& s, std::string_view text, std::string (*
 }
 
 } // namespace script
+
+namespace script {
+
+int CompareTimed(const ScriptState& s, std::string_view a, std::string_view b,
+                 int (*compare)(std::string_view, std::string_view) noexcept)
+{
+    const std::size_t common = std::min(a.size(), b.size());
+    if (common <= kTimedPiece)
+        return compare(a, b);
+    // Pieces of the same length from both: the first that differs decides, as in one comparison.
+    for (std::size_t done = 0; done < common; done += kTimedPiece) {
+        s.CheckTime();
+        const std::size_t n = std::min(kTimedPiece, common - done);
+        if (const int c = compare(a.substr(done, n), b.substr(done, n)); c != 0)
+            return c;
+    }
+    return compare(a.substr(common), b.substr(common));
+}
+
+} // namespace script

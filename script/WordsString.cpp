@@ -136,7 +136,7 @@ void StringWord(ScriptState& s, Op op)
     case Op::CompareText: {
         const std::string b = PopString(s);
         const std::string a = PopString(s);
-        s.Push(Variant(op == Op::CompareStr ? CompareStr(a, b) : CompareText(a, b)));
+        s.Push(Variant(CompareTimed(s, a, b, op == Op::CompareStr ? CompareStr : CompareText)));
         break;
     }
     case Op::Quote: {

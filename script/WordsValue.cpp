@@ -168,6 +168,9 @@ void ValueWord(ScriptState& s, Op op)
         if (a.VarType() == varInteger && b.VarType() == varInteger) {
             const int x = a.AsInteger(), y = b.AsInteger();
             c = x < y ? -1 : x > y ? 1 : 0;
+        } else if (a.VarType() == varString && b.VarType() == varString) {
+            const int order = CompareTimed(s, a.StringRef(), b.StringRef(), CompareStr);
+            c = (order > 0) - (order < 0);
         } else {
             c = VarCompare(a, b);
         }

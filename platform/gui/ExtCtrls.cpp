@@ -5,9 +5,11 @@
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/WidgetStrings.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QSpinBox>
@@ -165,6 +167,27 @@ void TImage::Paint()
 
 // ---------------------------------------------------------------- splitter
 
+// Escape during a drag stops it: the splitter takes no keys itself, so it watches the application's.
+class TSplitter::KeyWatch : public QObject {
+public:
+    explicit KeyWatch(TSplitter& owner) : owner_(owner) { qApp->installEventFilter(this); }
+    ~KeyWatch() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+            owner_.Sizing()) {
+            owner_.StopSizing();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    TSplitter& owner_;
+};
+
 TSplitter::TSplitter(TComponent* AOwner) : TGraphicControl(AOwner)
 {
     ClicksOnRelease = false;
@@ -173,35 +196,40 @@ TSplitter::TSplitter(TComponent* AOwner) : TGraphicControl(AOwner)
     SetCursor(crHSplit);
 }
 
-TControl* TSplitter::ResizeControl() const
+TSplitter::~TSplitter() { HideLine(); }
+
+void TSplitter::SetBeveled(bool on)
+{
+    if (beveled_ == on)
+        return;
+    beveled_ = on;
+    Invalidate();
+}
+
+TControl* TSplitter::FindControl() const
 {
     TWinControl* parent = Parent();
     if (!parent)
         return nullptr;
-    // The neighbour on the splitter's anchored side: the control whose edge touches it.
+    TPoint p;
+    switch (Align()) {
+    case alLeft: p = Point(Left() - 1, Top()); break;
+    case alRight: p = Point(Left() + Width(), Top()); break;
+    case alTop: p = Point(Left(), Top() - 1); break;
+    case alBottom: p = Point(Left(), Top() + Height()); break;
+    default: return nullptr;
+    }
     for (int i = 0; i < parent->ControlCount(); ++i) {
         TControl* c = parent->Controls(i);
-        if (c == this || !c->Visible() || c->Align() != Align())
+        if (c == this || !c->Visible() || !c->Enabled())
             continue;
-        switch (Align()) {
-        case alLeft:
-            if (c->Left() + c->Width() == Left())
-                return c;
-            break;
-        case alRight:
-            if (c->Left() == Left() + Width())
-                return c;
-            break;
-        case alTop:
-            if (c->Top() + c->Height() == Top())
-                return c;
-            break;
-        case alBottom:
-            if (c->Top() == Top() + Height())
-                return c;
-            break;
-        default: break;
-        }
+        TRect r = Bounds(c->Left(), c->Top(), c->Width(), c->Height());
+        if (r.Right == r.Left)
+            --r.Left;
+        if (r.Bottom == r.Top)
+            --r.Top;
+        if (p.X >= r.Left && p.X < std::max(r.Right, r.Left + 1) && p.Y >= r.Top && p.Y < std::max(r.Bottom, r.Top + 1))
+            return c;
     }
     return nullptr;
 }
@@ -209,70 +237,165 @@ TControl* TSplitter::ResizeControl() const
 void TSplitter::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
 {
     TGraphicControl::MouseDown(button, shift, x, y);
-    if (button != mbLeft)
+    if (button != mbLeft || !Parent())
         return;
-    control_ = ResizeControl();
+    control_ = FindControl();
     if (!control_)
         return;
-    sizing_ = true;
-    down_ = ClientToScreen(Point(x, y));
-    startSize_ = (Align() == alLeft || Align() == alRight) ? control_->Width() : control_->Height();
+    downPos_ = Point(x, y);
+    // The largest size: the parent's extent less MinSize and every control on the same two sides, plus the
+    // sized control's own extent.
+    const bool across = !Horizontal();
+    maxSize_ = (across ? Parent()->ClientWidth() : Parent()->ClientHeight()) - MinSize;
+    for (int i = 0; i < Parent()->ControlCount(); ++i) {
+        TControl* c = Parent()->Controls(i);
+        if (!c->Visible())
+            continue;
+        if (across && (c->Align() == alLeft || c->Align() == alRight))
+            maxSize_ -= c->Width();
+        else if (!across && (c->Align() == alTop || c->Align() == alBottom))
+            maxSize_ -= c->Height();
+    }
+    maxSize_ += across ? control_->Width() : control_->Height();
+    oldSize_ = newSize_ = across ? control_->Width() : control_->Height();
+    if (!keyWatch_)
+        keyWatch_ = std::make_unique<KeyWatch>(*this);
+    if (ResizeStyle == rsLine || ResizeStyle == rsPattern)
+        ShowLine(0);
 }
 
-bool TSplitter::CanResize(int& newSize)
+int TSplitter::CalcNewSize(int x, int y) const
+{
+    const int s = Horizontal() ? y - downPos_.Y : x - downPos_.X;
+    const int size = Horizontal() ? control_->Height() : control_->Width();
+    const bool grows = Align() == alLeft || Align() == alTop;
+    const int newSize = grows ? size + s : size - s;
+    return std::max(MinSize, std::min(newSize, std::max(maxSize_, MinSize)));
+}
+
+bool TSplitter::DoCanResize(int& newSize)
 {
     bool accept = true;
     if (OnCanResize)
         OnCanResize(this, newSize, accept);
+    if (accept && AutoSnap && newSize <= MinSize)
+        newSize = 0;
     return accept;
 }
 
 void TSplitter::MouseMove(TShiftState shift, int x, int y)
 {
     TGraphicControl::MouseMove(shift, x, y);
-    if (!sizing_ || !control_)
+    if (!control_)
         return;
-    TPoint p = ClientToScreen(Point(x, y));
-    int delta = 0;
+    int newSize = CalcNewSize(x, y);
+    if (!DoCanResize(newSize))
+        return;
+    const int size = Horizontal() ? control_->Height() : control_->Width();
+    newSize_ = newSize;
+    const int split = (Align() == alLeft || Align() == alTop) ? newSize - size : size - newSize;
+    if (ResizeStyle == rsUpdate)
+        ApplySize();
+    else if (ResizeStyle == rsLine || ResizeStyle == rsPattern)
+        ShowLine(split);
+}
+
+// Sets the control's size (a bottom or right control keeps its far edge), lays out the parent, fires OnMoved.
+void TSplitter::ApplySize()
+{
+    if (!control_)
+        return;
     switch (Align()) {
-    case alLeft: delta = p.X - down_.X; break;
-    case alRight: delta = down_.X - p.X; break;
-    case alTop: delta = p.Y - down_.Y; break;
-    case alBottom: delta = down_.Y - p.Y; break;
+    case alLeft: control_->SetWidth(newSize_); break;
+    case alRight:
+        control_->SetBounds(control_->Left() + control_->Width() - newSize_, control_->Top(), newSize_,
+                            control_->Height());
+        break;
+    case alTop: control_->SetHeight(newSize_); break;
+    case alBottom:
+        control_->SetBounds(control_->Left(), control_->Top() + control_->Height() - newSize_, control_->Width(),
+                            newSize_);
+        break;
     default: return;
     }
-    int newSize = std::max(startSize_ + delta, 0);
-    if (newSize < MinSize)
-        newSize = AutoSnap ? 0 : MinSize;
-    if (!CanResize(newSize))
-        return;
-    if (Align() == alLeft || Align() == alRight)
-        control_->SetWidth(newSize);
-    else
-        control_->SetHeight(newSize);
     if (Parent())
         Parent()->AlignControls();
+    oldSize_ = newSize_;
+    Repaint();
+    if (OnMoved)
+        OnMoved(this);
 }
 
 void TSplitter::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
 {
     TGraphicControl::MouseUp(button, shift, x, y);
-    if (sizing_)
-        StopSizing();
+    if (!control_)
+        return;
+    HideLine();
+    ApplySize();
+    StopSizing();
 }
 
 void TSplitter::StopSizing()
 {
-    sizing_ = false;
+    HideLine();
+    keyWatch_.reset();
+    if (!control_)
+        return;
     control_ = nullptr;
     if (OnMoved)
         OnMoved(this);
+}
+
+// The line where the bar will be: a dark strip of the bar's size over the parent, split pixels away.
+void TSplitter::ShowLine(int split)
+{
+    if (!Parent() || !Parent()->ClientWidget())
+        return;
+    if (!line_) {
+        line_ = new QWidget(Parent()->ClientWidget());
+        line_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        line_->setAutoFillBackground(true);
+        QPalette pal = line_->palette();
+        pal.setColor(QPalette::Window, ResizeStyle == rsPattern ? QColor(96, 96, 96) : QColor(0, 0, 0));
+        line_->setPalette(pal);
+    }
+    if (Horizontal())
+        line_->setGeometry(Left(), Top() + split, Width(), ResizeStyle == rsPattern ? Height() : 2);
+    else
+        line_->setGeometry(Left() + split, Top(), ResizeStyle == rsPattern ? Width() : 2, Height());
+    line_->show();
+    line_->raise();
+}
+
+void TSplitter::HideLine()
+{
+    delete line_;
+    line_ = nullptr;
 }
 
 void TSplitter::Paint()
 {
     Canvas()->Brush()->SetColor(Color());
     Canvas()->FillRect(ClientRect());
+    if (beveled_) {
+        // Bevel lines along the bar: light on the leading side, shadow on the trailing one.
+        TRect r = ClientRect();
+        Canvas()->Pen()->SetColor(clBtnHighlight);
+        if (Horizontal()) {
+            Canvas()->MoveTo(r.Left, r.Top);
+            Canvas()->LineTo(r.Right, r.Top);
+            Canvas()->Pen()->SetColor(clBtnShadow);
+            Canvas()->MoveTo(r.Left, r.Bottom - 1);
+            Canvas()->LineTo(r.Right, r.Bottom - 1);
+        } else {
+            Canvas()->MoveTo(r.Left, r.Top);
+            Canvas()->LineTo(r.Left, r.Bottom);
+            Canvas()->Pen()->SetColor(clBtnShadow);
+            Canvas()->MoveTo(r.Right - 1, r.Top);
+            Canvas()->LineTo(r.Right - 1, r.Bottom);
+        }
+    }
     if (OnPaint)
         OnPaint(this);
 }

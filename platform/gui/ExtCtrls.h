@@ -94,30 +94,52 @@ private:
 };
 
 // Resizes the aligned control before it (in the direction of its own Align) by dragging.
+// A bar that sizes the control on its aligned side by dragging. Pressing finds the control and the largest
+// size the parent allows; moving computes the new size (clamped to MinSize..largest, then DoCanResize) and
+// shows a line where the bar will be (rsUpdate resizes at once); releasing applies the size, fires OnMoved
+// and stops sizing (which fires OnMoved too). Escape during a drag stops it.
 class TSplitter : public TGraphicControl {
 public:
     explicit TSplitter(TComponent* AOwner);
+    ~TSplitter() override;
     int MinSize = 30;
     bool AutoSnap = true;
     TResizeStyle ResizeStyle = rsPattern;
+    bool Beveled() const noexcept { return beveled_; }
+    void SetBeveled(bool on);
     TCanResizeEvent OnCanResize;
     TNotifyEvent OnMoved;
-    // The control the splitter resizes (found when a drag starts).
-    TControl* ResizeControl() const;
+    // The control the splitter sizes: the first visible, enabled control of the parent that holds the point
+    // just outside the bar on its aligned side (a zero-width or zero-height control counts one pixel).
+    virtual TControl* FindControl() const;
+    bool Sizing() const noexcept { return control_ != nullptr; }
 
 protected:
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
     void MouseMove(TShiftState shift, int x, int y) override;
     void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
     void Paint() override;
-    virtual bool CanResize(int& newSize);
+    // OnCanResize decides; an accepted size at or below MinSize snaps to 0 with AutoSnap.
+    virtual bool DoCanResize(int& newSize);
     virtual void StopSizing();
+    bool Horizontal() const noexcept { return Align() != alLeft && Align() != alRight; }
 
 private:
+    class KeyWatch;
+    // The size a drag to (x, y) asks for, clamped to MinSize..the largest size.
+    int CalcNewSize(int x, int y) const;
+    void ShowLine(int split);
+    void HideLine();
+    void ApplySize();
+
     TControl* control_ = nullptr;
-    bool sizing_ = false;
-    TPoint down_;
-    int startSize_ = 0;
+    TPoint downPos_;
+    int maxSize_ = 0;
+    int newSize_ = 0;
+    int oldSize_ = 0;
+    bool beveled_ = false;
+    QWidget* line_ = nullptr;
+    std::unique_ptr<KeyWatch> keyWatch_;
 };
 
 class TRadioGroup : public TWinControl {

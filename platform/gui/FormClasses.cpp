@@ -415,6 +415,7 @@ void RegisterExtControls(TClassRegistry& r)
     r.Register<TSplitter>("TSplitter", "TGraphicControl")
         .Property("MinSize", [](TSplitter& s, const TFormValue& v) { s.MinSize = v.AsInteger(); })
         .Property("AutoSnap", [](TSplitter& s, const TFormValue& v) { s.AutoSnap = v.AsBoolean(); })
+        .Property("Beveled", [](TSplitter& s, const TFormValue& v) { s.SetBeveled(v.AsBoolean()); })
         .Property("ResizeStyle",
                   [](TSplitter& s, const TFormValue& v) {
                       s.ResizeStyle = v.AsEnum<TResizeStyle>(

@@ -2,6 +2,7 @@
 // colour import, and the scanning contract every highlighter keeps.
 #include "BraceHighlighter.h"
 #include "editor/ybEditModel.h"
+#include "editor/ybGeneralSyn.h"
 #include "editor/ybHighlighter.h"
 #include "platform/core/Registry.h"
 
@@ -227,10 +228,21 @@ TEST_P(HighlighterContract, TokensCoverTheLineAndTheEndIsStable)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(All, HighlighterContract,
-                         ::testing::Values(ConcreteHighlighter{"Brace",
-                                                               [] { return std::make_unique<BraceHighlighter>(); }}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    All, HighlighterContract,
+    ::testing::Values(ConcreteHighlighter{"Brace", [] { return std::make_unique<BraceHighlighter>(); }},
+                      ConcreteHighlighter{"General", [] { return std::make_unique<TtavGeneralSyn>(); }},
+                      ConcreteHighlighter{"GeneralAllSwitches",
+                                          [] {
+                                              auto h = std::make_unique<TtavGeneralSyn>();
+                                              h->SetComments(0x7F);
+                                              h->SetTagSwitch(true);
+                                              h->SetDollarVariables(true);
+                                              h->SetActiveDot(true);
+                                              h->SetActiveSet(true);
+                                              return h;
+                                          }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HighlighterRanges, EachLineKeepsItsStartStateAndAnEditRescansOnlyUntilStatesAgree)
 {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 
 #include "html/HtmlBuilder.h"
@@ -249,6 +250,42 @@ TEST(HtmlBuilder, AnchorsRegisterUpperCaseNames)
     EXPECT_EQ(doc.LinkList.size(), 0u);
 }
 
+TEST(HtmlBuilder, AnchorsInEmptySectionsStayValid)
+{
+    for (const char* page : {"<a name=x></a><body>y", "<pre><a name=x></a>\n<p>y</pre>", "<a name=x></a><p>y"}) {
+        THtmlParser p;
+        TSectionList doc;
+        p.ParseHTMLText(doc, page);
+        TIDObject* anchor = doc.IDNameList.Find("X");
+        ASSERT_NE(anchor, nullptr) << page;
+        EXPECT_EQ(anchor->AnchorY(), 0) << page; // the section is still alive (sanitizer builds check)
+    }
+}
+
+TEST(HtmlBuilder, BodyAfterContentIsSkipped)
+{
+    THtmlParser p;
+    TSectionList doc;
+    p.ParseHTMLText(doc, "x<body bgcolor=red>y");
+    EXPECT_EQ(doc.Background, NoColor);
+}
+
+TEST(HtmlBuilder, RunsOfOneLinkHoverTogether)
+{
+    THtmlParser p;
+    TSectionList doc;
+    p.ParseHTMLText(doc, "<a href=a>x<b>y</b></a><a href=b>z</a>");
+    ASSERT_EQ(doc.LinkList.size(), 3u);
+    doc.LinkList[0]->MarkHoverRun(doc.LinkList, true);
+    EXPECT_TRUE(doc.LinkList[0]->Hover);
+    EXPECT_TRUE(doc.LinkList[1]->Hover);
+    EXPECT_FALSE(doc.LinkList[2]->Hover);
+    EXPECT_EQ(&doc.LinkList[1]->TheFont(), doc.LinkList[1]->HoverFont.get());
+    doc.LinkList[1]->MarkHoverRun(doc.LinkList, false);
+    EXPECT_FALSE(doc.LinkList[0]->Hover);
+    EXPECT_EQ(&doc.LinkList[0]->TheFont(), doc.LinkList[0]->NormalFont.get());
+}
+
 TEST(HtmlBuilder, ImageMaps)
 {
     THtmlParser p;
@@ -290,7 +327,7 @@ TEST(HtmlBuilder, FileEntryPoints)
 
 TEST(HtmlBuilder, DeepNestingIsBounded)
 {
-    for (const char* tag : {"div", "center", "ul", "form", "b", "font size=+1"}) {
+    for (const char* tag : {"div", "center", "ul", "table", "form", "b", "font size=+1", "a href=x>y</a"}) {
         std::string html;
         for (int i = 0; i < 100000; ++i)
             html += std::string("<") + tag + ">";
@@ -306,6 +343,27 @@ TEST(HtmlBuilder, DeepNestingIsBounded)
         doc.AppendSelection(sink);
         EXPECT_NE(sink.find("deep"), std::string::npos) << tag;
         EXPECT_LT(seconds, 20.0) << tag; // a generous bound: quadratic work would take minutes
+    }
+}
+
+// Pages kept with the dump of the model they build (DumpDocument); KOVRA_WRITE_DUMPS=1 rewrites them.
+TEST(HtmlBuilder, FixturePagesMatchTheirDumps)
+{
+    for (const char* name : {"mixed"}) {
+        const std::string base = std::string(KOVRA_TEST_DATA) + "/html/model/" + name;
+        THtmlParser p;
+        TSectionList doc;
+        p.ParseHTMLFile(doc, base + ".html");
+        const std::string dump = "title " + p.Title + "\n" + DumpDocument(doc);
+        if (std::getenv("KOVRA_WRITE_DUMPS")) {
+            TFileStream out(base + ".dump", fmCreate);
+            out.WriteBuffer(dump.data(), static_cast<int32_t>(dump.size()));
+            continue;
+        }
+        TFileStream in(base + ".dump", fmOpenRead);
+        std::string want(static_cast<std::size_t>(in.Size()), '\0');
+        in.ReadBuffer(want.data(), static_cast<int32_t>(want.size()));
+        EXPECT_EQ(dump, want) << name;
     }
 }
 

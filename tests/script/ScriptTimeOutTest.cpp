@@ -126,6 +126,14 @@ TEST(ScriptTimeOut, WindowedSearchesFindWhatPlainSearchesFind)
         }
         EXPECT_EQ(script::LastPosTextTimed(s, sub, text), LastPosText(sub, text)) << sub.size();
     }
+    // Comparisons piece by piece: a difference in a later piece, and a proper prefix.
+    std::string other = text;
+    other[2 * piece + 5] = other[2 * piece + 5] == 'a' ? 'B' : 'A';
+    for (const auto& [a, b] : {std::pair{text, other}, std::pair{other, text},
+                               std::pair{text, text.substr(0, 2 * piece + 1)}, std::pair{text, text}}) {
+        EXPECT_EQ(script::CompareTimed(s, a, b, CompareStr), CompareStr(a, b));
+        EXPECT_EQ(script::CompareTimed(s, a, b, CompareText), CompareText(a, b));
+    }
     // A text longer than a window (one start a window), found near where each search begins.
     const size_t at = text.size() - piece - 20;
     const std::string longer = text.substr(at, piece + 3);

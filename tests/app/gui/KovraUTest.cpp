@@ -430,11 +430,19 @@ TEST_F(KovraFTest, HelpCommands)
 TEST_F(KovraFTest, FullViewCollapsesAndRestoresTheLeftPanel)
 {
     Start();
+    form->Show();
+    QApplication::processEvents();
+    const int width = form->toolbook->Width();
     form->ToggleFullView1Click(form);
-    EXPECT_TRUE(form->FullView);
-    EXPECT_FALSE(form->toolbook->Visible());
+    EXPECT_TRUE(form->obrSplitter1->Maximized());
+    EXPECT_EQ(form->toolbook->Width(), 1);
     form->ToggleFullView1Click(form);
-    EXPECT_TRUE(form->toolbook->Visible());
+    EXPECT_EQ(form->toolbook->Width(), width);
+    // The splitter's own button collapses it too; the command then follows the splitter's state.
+    form->obrSplitter1->SetMaximized(true);
+    form->ToggleFullView1Click(form);
+    EXPECT_FALSE(form->obrSplitter1->Maximized());
+    EXPECT_EQ(form->toolbook->Width(), width);
 }
 
 TEST_F(KovraFTest, TheProgramsWindowsAreMadeInOrderAndFreedInReverse)

@@ -1,0 +1,389 @@
+// The general highlighter: token tables (settings + line + range in -> tokens + range out), keyword
+// lookup, settings and their notifications, export flags and registry storage of the keyword list.
+#include "editor/ybEditModel.h"
+#include "editor/ybGeneralSyn.h"
+#include "platform/core/Registry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Tok {
+    int kind;
+    std::string text;
+    bool operator==(const Tok&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Tok& t) { return os << "(" << t.kind << " '" << t.text << "')"; }
+
+std::unique_ptr<TStringList> List(std::initializer_list<const char*> Words)
+{
+    auto l = std::make_unique<TStringList>();
+    for (const char* w : Words)
+        l->Add(w);
+    return l;
+}
+
+// Scans Line from range In; checks that the tokens tile the line; returns the tokens and the end range.
+std::pair<std::vector<Tok>, TybRange> Scan(TtavGeneralSyn& h, TybRange In, const std::string& Line)
+{
+    h.SetRange(In);
+    h.SetLine(Line, 0);
+    std::vector<Tok> toks;
+    std::size_t covered = 0;
+    while (!h.GetEol()) {
+        EXPECT_EQ(static_cast<std::size_t>(h.GetTokenPos()), covered) << Line;
+        const std::string t = h.GetToken();
+        EXPECT_FALSE(t.empty()) << Line;
+        covered += t.size();
+        toks.push_back({h.GetTokenKind(), t});
+        h.Next();
+    }
+    EXPECT_EQ(covered, Line.size()) << Line;
+    EXPECT_EQ(h.GetTokenKind(), tkNull);
+    return {toks, h.GetRange()};
+}
+
+using Setup = std::function<void(TtavGeneralSyn&)>;
+
+struct Row {
+    const char* name;
+    Setup setup;
+    TybRange in;
+    std::string line;
+    std::vector<Tok> tokens;
+    TybRange out;
+};
+
+void Styles(TtavGeneralSyn& h, std::initializer_list<TCommentStyle> S)
+{
+    TCommentStyles bits = 0;
+    for (TCommentStyle s : S)
+        bits |= CommentBit(s);
+    h.SetComments(bits);
+}
+
+const Setup kNone = [](TtavGeneralSyn&) {};
+constexpr TybRange U = rsUnknown;
+constexpr TybRange Tag = TtavGeneralSyn::kInTagBit;
+
+} // namespace
+
+class GeneralSynTable : public ::testing::TestWithParam<Row> {};
+
+TEST_P(GeneralSynTable, TokensAndEndRange)
+{
+    const Row& r = GetParam();
+    TtavGeneralSyn h;
+    r.setup(h);
+    const auto [toks, out] = Scan(h, r.in, r.line);
+    EXPECT_EQ(toks, r.tokens);
+    EXPECT_EQ(out, r.out);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Lines, GeneralSynTable, ::testing::Values(
+    Row{"Empty", kNone, U, "", {}, U},
+    Row{"Words", kNone, U, "ab_1 9x", {{tkIdentifier, "ab_1"}, {tkSpace, " "}, {tkNumber, "9"}, {tkIdentifier, "x"}}, U},
+    Row{"BlanksAndControls", kNone, U, " \t\x01\x1F" "a", {{tkSpace, " \t\x01\x1F"}, {tkIdentifier, "a"}}, U},
+    Row{"LineBreaks", kNone, U, "a\r\nb\nc\rd", {{tkIdentifier, "a"}, {tkSpace, "\r\n"}, {tkIdentifier, "b"}, {tkSpace, "\n"}, {tkIdentifier, "c"}, {tkSpace, "\r"}, {tkIdentifier, "d"}}, U},
+    // An embedded NUL is one unknown character; the text after it is still scanned.
+    Row{"EmbeddedNul", kNone, U, std::string("a\0b", 3), {{tkIdentifier, "a"}, {tkUnknown, std::string(1, '\0')}, {tkIdentifier, "b"}}, U},
+    Row{"HighBytesAreUnknown", kNone, U, "\xC0\xE1", {{tkUnknown, "\xC0"}, {tkUnknown, "\xE1"}}, U},
+    Row{"PasOpens", [](TtavGeneralSyn& h) { Styles(h, {csPasStyle}); }, U, "a { b", {{tkIdentifier, "a"}, {tkSpace, " "}, {tkComment, "{ b"}}, rsPas},
+    Row{"PasCloses", [](TtavGeneralSyn& h) { Styles(h, {csPasStyle}); }, rsPas, "c } d", {{tkComment, "c }"}, {tkSpace, " "}, {tkIdentifier, "d"}}, U},
+    Row{"PasWithoutStyle", kNone, U, "{a}", {{tkSymbol, "{"}, {tkIdentifier, "a"}, {tkUnknown, "}"}}, U},
+    Row{"OpenCommentLineBreakIsSpace", [](TtavGeneralSyn& h) { Styles(h, {csCStyle}); }, rsC, "\r\nx", {{tkSpace, "\r\n"}, {tkComment, "x"}}, rsC},
+    Row{"AnsiWhole", [](TtavGeneralSyn& h) { Styles(h, {csAnsiStyle}); }, U, "(*x*)", {{tkComment, "(*x*)"}}, U},
+    Row{"AnsiWithoutStyle", kNone, U, "(*x*)", {{tkSymbol, "("}, {tkUnknown, "*"}, {tkIdentifier, "x"}, {tkUnknown, "*"}, {tkUnknown, ")"}}, U},
+    Row{"AnsiParenStarParenStaysOpen", [](TtavGeneralSyn& h) { Styles(h, {csAnsiStyle}); }, U, "(*)", {{tkComment, "(*)"}}, rsAnsi},
+    Row{"AnsiParenDot", [](TtavGeneralSyn& h) { Styles(h, {csAnsiStyle}); }, U, "(.a", {{tkSymbol, "(."}, {tkIdentifier, "a"}}, U},
+    Row{"AnsiContinues", [](TtavGeneralSyn& h) { Styles(h, {csAnsiStyle}); }, rsAnsi, "a*)b", {{tkComment, "a*)"}, {tkIdentifier, "b"}}, U},
+    Row{"CSlashStarSlashIsWhole", [](TtavGeneralSyn& h) { Styles(h, {csCStyle}); }, U, "/*/a", {{tkComment, "/*/"}, {tkIdentifier, "a"}}, U},
+    Row{"COpens", [](TtavGeneralSyn& h) { Styles(h, {csCStyle}); }, U, "x /* y", {{tkIdentifier, "x"}, {tkSpace, " "}, {tkComment, "/* y"}}, rsC},
+    Row{"CWithoutStyle", kNone, U, "/*", {{tkSymbol, "/"}, {tkUnknown, "*"}}, U},
+    Row{"SlashSlashAlways", kNone, U, "a//b { c", {{tkIdentifier, "a"}, {tkComment, "//b { c"}}, U},
+    Row{"SlashSlashStopsAtLineBreak", kNone, U, "//b\r\nc", {{tkComment, "//b"}, {tkSpace, "\r\n"}, {tkIdentifier, "c"}}, U},
+    // Kept: "//" outside a string comments out the rest of the line, also inside a web address.
+    Row{"SlashSlashInAddress", kNone, U, "http://x", {{tkIdentifier, "http"}, {tkUnknown, ":"}, {tkComment, "//x"}}, U},
+    Row{"AsmSemicolon", [](TtavGeneralSyn& h) { Styles(h, {csAsmStyle}); }, U, "a;b\r\nc", {{tkIdentifier, "a"}, {tkComment, ";b\r\nc"}}, U},
+    Row{"BasSemicolon", [](TtavGeneralSyn& h) { Styles(h, {csBasStyle}); }, U, ";b", {{tkComment, ";b"}}, U},
+    Row{"SemicolonSymbol", kNone, U, ";", {{tkSymbol, ";"}}, U},
+    Row{"VbApostrophe", [](TtavGeneralSyn& h) { Styles(h, {csVB}); }, U, "a 'b", {{tkIdentifier, "a"}, {tkSpace, " "}, {tkComment, "'b"}}, U},
+    Row{"DoubledApostrophes", kNone, U, "'it''s'", {{tkString, "'it'"}, {tkString, "'s'"}}, U},
+    Row{"EmptyStringThenText", kNone, U, "''ab", {{tkString, "''"}, {tkIdentifier, "ab"}}, U},
+    Row{"ThreeApostrophes", kNone, U, "'''x'", {{tkString, "'''x'"}}, U},
+    Row{"DoubleQuoteIsSymbolUnderApostrophe", kNone, U, "\"a\"", {{tkSymbol, "\""}, {tkIdentifier, "a"}, {tkSymbol, "\""}}, U},
+    Row{"DoubleQuoteDelimiter", [](TtavGeneralSyn& h) { h.SetStringDelim(sdDoubleQuote); }, U, "\"a'b\"'", {{tkString, "\"a'b\""}, {tkSymbol, "'"}}, U},
+    Row{"OpenStringEndsWithLine", kNone, U, "'abc", {{tkString, "'abc"}}, U},
+    Row{"OpenStringTakesLineBreak", kNone, U, "'a\r\nb", {{tkString, "'a\r"}, {tkSpace, "\n"}, {tkIdentifier, "b"}}, U},
+    Row{"Hash", kNone, U, "#13#10x", {{tkString, "#13"}, {tkString, "#10"}, {tkIdentifier, "x"}}, U},
+    Row{"DollarHex", kNone, U, "$FFg $", {{tkNumber, "$FF"}, {tkIdentifier, "g"}, {tkSpace, " "}, {tkNumber, "$"}}, U},
+    Row{"DollarVariable", [](TtavGeneralSyn& h) { h.SetDollarVariables(true); }, U, "$FF_1 $1", {{tkVariable, "$FF_1"}, {tkSpace, " "}, {tkSymbol, "$"}, {tkNumber, "1"}}, U},
+    Row{"Entity", [](TtavGeneralSyn& h) { Styles(h, {csEntityStyle}); }, U, "&amp; x", {{tkEntity, "&amp;"}, {tkSpace, " "}, {tkIdentifier, "x"}}, U},
+    Row{"EntityFailsAtBlank", [](TtavGeneralSyn& h) { Styles(h, {csEntityStyle}); }, U, "& x;", {{tkSymbol, "&"}, {tkSpace, " "}, {tkIdentifier, "x"}, {tkSymbol, ";"}}, U},
+    Row{"EntityWithoutStyle", kNone, U, "&a;", {{tkSymbol, "&"}, {tkIdentifier, "a"}, {tkSymbol, ";"}}, U},
+    Row{"ActiveSet", [](TtavGeneralSyn& h) { h.SetActiveSet(true); }, U, "[a]b]", {{tkSet, "[a]"}, {tkIdentifier, "b"}, {tkUnknown, "]"}}, U},
+    Row{"ActiveSetUnclosed", [](TtavGeneralSyn& h) { h.SetActiveSet(true); }, U, "[a", {{tkSymbol, "["}, {tkIdentifier, "a"}}, U},
+    Row{"SetWithoutSwitch", kNone, U, "[a]", {{tkSymbol, "["}, {tkIdentifier, "a"}, {tkUnknown, "]"}}, U},
+    Row{"ActiveDot", [](TtavGeneralSyn& h) { h.SetActiveDot(true); }, U, "a.Bc1.2", {{tkIdentifier, "a"}, {tkDot, ".Bc"}, {tkNumber, "1.2"}}, U},
+    Row{"DotWithoutLetters", [](TtavGeneralSyn& h) { h.SetActiveDot(true); }, U, "._", {{tkSymbol, "."}, {tkIdentifier, "_"}}, U},
+    Row{"NumberRange", kNone, U, "1..9", {{tkNumber, "1"}, {tkSymbol, "."}, {tkSymbol, "."}, {tkNumber, "9"}}, U},
+    Row{"NumberExponent", kNone, U, "1.5e3x", {{tkNumber, "1.5e3"}, {tkIdentifier, "x"}}, U},
+    Row{"Keywords", [](TtavGeneralSyn& h) { h.SetKeyWords(*List({"Begin", "end"})); h.SetConstants(*List({"nil", "END"})); }, U, "BEGIN nil End x",
+        {{tkKey, "BEGIN"}, {tkSpace, " "}, {tkConstant, "nil"}, {tkSpace, " "}, {tkKey, "End"}, {tkSpace, " "}, {tkIdentifier, "x"}}, U},
+    Row{"KeyCase", [](TtavGeneralSyn& h) { h.SetKeyWords(*List({"Begin"})); h.SetKeyCase(true); }, U, "BEGIN Begin", {{tkIdentifier, "BEGIN"}, {tkSpace, " "}, {tkKey, "Begin"}}, U},
+    Row{"ConstCase", [](TtavGeneralSyn& h) { h.SetConstants(*List({"Nil"})); h.SetConstCase(true); }, U, "nil Nil", {{tkIdentifier, "nil"}, {tkSpace, " "}, {tkConstant, "Nil"}}, U},
+    // Under TagSwitch words are looked up only between "<" and ">"; the in-tag state is part of the range.
+    Row{"TagSwitch", [](TtavGeneralSyn& h) { h.SetKeyWords(*List({"if"})); h.SetTagSwitch(true); }, U, "if <if>if",
+        {{tkIdentifier, "if"}, {tkSpace, " "}, {tkSymbol, "<"}, {tkKey, "if"}, {tkSymbol, ">"}, {tkIdentifier, "if"}}, U},
+    Row{"TagOpenAtLineEnd", [](TtavGeneralSyn& h) { h.SetKeyWords(*List({"if"})); h.SetTagSwitch(true); }, U, "if <a", {{tkIdentifier, "if"}, {tkSpace, " "}, {tkSymbol, "<"}, {tkIdentifier, "a"}}, U | Tag},
+    Row{"TagContinues", [](TtavGeneralSyn& h) { h.SetKeyWords(*List({"if"})); h.SetTagSwitch(true); }, U | Tag, "if>if", {{tkKey, "if"}, {tkSymbol, ">"}, {tkIdentifier, "if"}}, U},
+    Row{"CommentInsideTagKeepsTag", [](TtavGeneralSyn& h) { Styles(h, {csCStyle}); h.SetTagSwitch(true); }, U | Tag, "/*x", {{tkComment, "/*x"}}, rsC | Tag},
+    Row{"NoTagSwitchAngleBrackets", [](TtavGeneralSyn& h) { h.SetKeyWords(*List({"if"})); }, U, ">if<", {{tkSymbol, ">"}, {tkKey, "if"}, {tkSymbol, "<"}}, U},
+    Row{"OtherRangeMeansNoComment", [](TtavGeneralSyn& h) { Styles(h, {csCStyle}); }, 7, "a*/", {{tkIdentifier, "a"}, {tkUnknown, "*"}, {tkSymbol, "/"}}, 7}),
+    [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
+
+TEST(GeneralSyn, DefaultsNamesAndAttributes)
+{
+    TtavGeneralSyn h;
+    EXPECT_EQ(h.GetLanguageName(), "General");
+    EXPECT_EQ(h.GetCapabilities(), 6);
+    EXPECT_EQ(h.GetRange(), rsUnknown);
+    ASSERT_EQ(h.GetAttribCount(), 12);
+    std::vector<std::string> names;
+    for (int i = 0; i < h.GetAttribCount(); ++i)
+        names.push_back(h.GetAttribute(i)->Name());
+    EXPECT_EQ(names, (std::vector<std::string>{"Comment", "Constant", "Dot", "Entity", "Identifier", "Number",
+                                               "Reserved word", "Set", "Space", "String", "Symbol", "Variable"}));
+    EXPECT_EQ(h.CommentAttri->Style(), fsItalic);
+    EXPECT_EQ(h.KeyAttri->Style(), fsBold);
+    EXPECT_EQ(h.StringAttri->Style(), 0u);
+    EXPECT_EQ(h.GetDefaultAttribute(0), h.SpaceAttri);
+    EXPECT_EQ(h.GetDefaultAttribute(1), h.CommentAttri);
+    EXPECT_EQ(h.GetDefaultAttribute(2), h.KeyAttri);
+    EXPECT_EQ(h.GetDefaultAttribute(3), nullptr);
+    EXPECT_EQ(h.StringDelim(), sdSingleQuote);
+    EXPECT_EQ(h.GetIdentChars().count(), 223u);
+}
+
+TEST(GeneralSyn, TokenAttributesByKind)
+{
+    TtavGeneralSyn h;
+    h.SetComments(CommentBit(csCStyle) | CommentBit(csEntityStyle));
+    h.SetKeyWords(*List({"k"}));
+    h.SetConstants(*List({"c"}));
+    h.SetDollarVariables(true);
+    h.SetActiveDot(true);
+    h.SetActiveSet(true);
+    h.SetLine("/**/c&a;x k 1 'S'+\xFF$v.d[s]", 0);
+    const std::vector<TybHighLightAttributes*> want = {
+        h.CommentAttri, h.ConstantAttri, h.EntityAttri,   h.IdentifierAttri, h.SpaceAttri,
+        h.KeyAttri,     h.SpaceAttri,    h.NumberAttri,   h.SpaceAttri,      h.StringAttri,
+        h.SymbolAttri,  h.SymbolAttri,   h.VariableAttri, h.DotAttri,        h.SetAttri};
+    std::vector<TybHighLightAttributes*> got;
+    for (; !h.GetEol(); h.Next())
+        got.push_back(h.GetTokenAttribute());
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(h.GetTokenAttribute(), nullptr);
+}
+
+TEST(GeneralSyn, KeywordLookupFoldsWithTheCodePageAndKeywordsBeatConstants)
+{
+    TtavGeneralSyn h;
+    h.SetKeyWords(*List({"\xE1\xE5\xE3\xE8\xED", "both"})); // "бегин"
+    h.SetConstants(*List({"Both", "\xC0"}));
+    EXPECT_EQ(h.WordKind("\xC1\xC5\xC3\xC8\xCD"), tkKey); // "БЕГИН"
+    EXPECT_EQ(h.WordKind("\xE1\xE5\xE3\xE8\xED"), tkKey);
+    EXPECT_EQ(h.WordKind("BOTH"), tkKey);
+    EXPECT_EQ(h.WordKind("\xE0"), tkConstant);
+    EXPECT_EQ(h.WordKind("bot"), tkIdentifier);
+    h.SetKeyCase(true);
+    EXPECT_EQ(h.WordKind("BOTH"), tkConstant);
+    h.SetKeyWords(TStringList());
+    EXPECT_EQ(h.KeyWords().Count(), 0);
+    EXPECT_EQ(h.WordKind("\xE1\xE5\xE3\xE8\xED"), tkIdentifier);
+}
+
+TEST(GeneralSyn, ListsAreSortedCopiesWithoutDuplicates)
+{
+    TtavGeneralSyn h;
+    const auto words = List({"b", "a", "b"});
+    h.SetKeyWords(*words);
+    words->Clear();
+    EXPECT_EQ(h.KeyWords().CommaText(), "a,b");
+    EXPECT_EQ(h.WordKind("b"), tkKey);
+}
+
+TEST(GeneralSyn, OnlyScanningSettingsNotify)
+{
+    TtavGeneralSyn h;
+    int fired = 0;
+    struct Counter : TObject {
+        int* n;
+        void Handler(TObject*) { ++*n; }
+    } counter;
+    counter.n = &fired;
+    h.HookAttrChangeEvent(TybMethod(&counter, &Counter::Handler));
+    h.SetComments(CommentBit(csPasStyle));
+    h.SetKeyWords(*List({"a"}));
+    h.SetConstants(*List({"b"}));
+    h.SetTagSwitch(true);
+    h.SetDollarVariables(true);
+    EXPECT_EQ(fired, 5);
+    h.SetActiveDot(true);
+    h.SetActiveSet(true);
+    h.SetStringDelim(sdDoubleQuote);
+    h.SetKeyCase(true);
+    h.SetConstCase(true);
+    h.SetIdentifierChars("abc");
+    EXPECT_EQ(fired, 5);
+    h.KeyAttri->SetForeground(0x0000FF);
+    EXPECT_EQ(fired, 6);
+}
+
+TEST(GeneralSyn, IdentifierCharsAndDelimiter)
+{
+    TtavGeneralSyn h;
+    h.SetIdentifierChars("cab\xE0");
+    EXPECT_EQ(h.IdentifierChars(), "abc\xE0");
+    EXPECT_EQ(h.GetIdentChars().count(), 4u);
+    h.SetStringDelim(sdDoubleQuote);
+    EXPECT_EQ(h.StringDelim(), sdDoubleQuote);
+    h.SetStringDelim(static_cast<TStringDelim>(7));
+    EXPECT_EQ(h.StringDelim(), sdSingleQuote);
+}
+
+TEST(GeneralSyn, SetRangeKeepsTheLowByteAndResetIsNeutral)
+{
+    TtavGeneralSyn h;
+    h.SetRange(0x1203);
+    EXPECT_EQ(h.GetRange(), rsC);
+    h.ResetRange();
+    EXPECT_EQ(h.GetRange(), rsUnknown);
+}
+
+// Under TagSwitch a line scans the same whichever line was scanned before it: the tag state comes from the
+// range stored for the line.
+TEST(GeneralSyn, TagStateComesFromTheStoredRangeNotTheScanOrder)
+{
+    TybEditModel m;
+    TtavGeneralSyn h;
+    h.SetKeyWords(*List({"href"}));
+    h.SetTagSwitch(true);
+    m.SetAllText("<a\r\nhref>\r\nhref\r\n");
+    m.SetHighLighter(&h);
+    const auto kinds = [&](int line) {
+        h.SetRange(m.Lines().LineRange(line));
+        h.SetLine(m.Lines()[line], line);
+        std::vector<int> k;
+        for (; !h.GetEol(); h.Next())
+            k.push_back(h.GetTokenKind());
+        return k;
+    };
+    const std::vector<int> line1 = {tkKey, tkSymbol};
+    const std::vector<int> line2 = {tkIdentifier};
+    EXPECT_EQ(kinds(2), line2);
+    EXPECT_EQ(kinds(1), line1);
+    EXPECT_EQ(kinds(2), line2);
+    EXPECT_EQ(kinds(0), (std::vector<int>{tkSymbol, tkIdentifier}));
+    EXPECT_EQ(kinds(1), line1);
+}
+
+TEST(GeneralSyn, ExportFlagsEscapeEntities)
+{
+    struct Want {
+        int kind;
+        bool whitespace;
+        bool escape;
+    };
+    const std::vector<Want> table = {
+        {tkComment, false, true}, {tkConstant, false, false}, {tkEntity, false, true},  {tkIdentifier, false, false},
+        {tkKey, false, false},    {tkNull, false, false},     {tkNumber, false, false}, {tkSpace, true, false},
+        {tkString, false, true},  {tkSymbol, false, true},    {tkUnknown, false, true}, {tkVariable, false, true},
+        {tkDot, false, true},     {tkSet, false, true}};
+    for (const Want& w : table) {
+        const TGeneralExportFlags f = TtavGeneralSyn::ExportFlags(w.kind);
+        EXPECT_EQ(f.whitespace, w.whitespace) << w.kind;
+        EXPECT_EQ(f.escape, w.escape) << w.kind;
+    }
+}
+
+TEST(GeneralSyn, ExportLineScansFromTheStart)
+{
+    TtavGeneralSyn h;
+    h.SetLine("zz", 3);
+    h.ExportLine("a b");
+    EXPECT_EQ(h.GetToken(), "a");
+    h.ExportNext();
+    EXPECT_EQ(h.GetTokenKind(), tkSpace);
+    h.ExportNext();
+    h.ExportNext();
+    EXPECT_TRUE(h.GetEol());
+    EXPECT_EQ(h.LineIndex(), 3);
+}
+
+// Long lines and unterminated constructs scan in one pass (a quadratic scan would not finish here).
+TEST(GeneralSyn, LongLinesScanLinearly)
+{
+    TtavGeneralSyn h;
+    h.SetComments(CommentBit(csCStyle) | CommentBit(csEntityStyle));
+    h.SetActiveSet(true);
+    const std::size_t n = 1000000;
+    const std::vector<std::pair<std::string, std::size_t>> lines = {{std::string(n, '['), n},
+                                                                    {std::string(n, '&'), n},
+                                                                    {"/*" + std::string(n, 'x'), 1},
+                                                                    {"'" + std::string(n, 'a'), 1},
+                                                                    {std::string(n, '\0'), n}};
+    for (const auto& [line, tokens] : lines) {
+        h.ResetRange();
+        h.SetLine(line, 0);
+        std::size_t count = 0, end = 0;
+        for (; !h.GetEol(); h.Next()) {
+            ++count;
+            end = static_cast<std::size_t>(h.GetTokenPos());
+        }
+        EXPECT_EQ(count, tokens);
+        EXPECT_LT(end, line.size());
+    }
+}
+
+class GeneralSynRegistry : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        file_ = (std::filesystem::temp_directory_path() /
+                 ("kovra_general_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".ini"))
+                    .string();
+        std::remove(file_.c_str());
+        SetRegistryFileName(file_);
+    }
+    void TearDown() override
+    {
+        std::remove(file_.c_str());
+        SetRegistryFileName("");
+    }
+    std::string file_;
+};
+
+TEST_F(GeneralSynRegistry, KeywordsTravelWithTheAttributes)
+{
+    TtavGeneralSyn saved;
+    saved.SetKeyWords(*List({"begin", "end"}));
+    saved.NumberAttri->SetForeground(0x008000);
+    ASSERT_TRUE(saved.SaveToRegistry(HKEY_CURRENT_USER, "Software\\Kovra\\General"));
+    TtavGeneralSyn loaded;
+    ASSERT_TRUE(loaded.LoadFromRegistry(HKEY_CURRENT_USER, "Software\\Kovra\\General"));
+    EXPECT_EQ(loaded.KeyWords().CommaText(), "begin,end");
+    EXPECT_EQ(loaded.WordKind("END"), tkKey);
+    EXPECT_EQ(loaded.NumberAttri->Foreground(), 0x008000);
+    EXPECT_FALSE(loaded.LoadFromRegistry(HKEY_CURRENT_USER, "Software\\Kovra\\Missing"));
+}
