@@ -3,6 +3,8 @@
 #include "html/DocBlocks.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 
 #include "html/HtmlParse.h"
 #include "platform/core/PasString.h"
@@ -13,7 +15,7 @@ int AutoZero(int V) noexcept { return V == AutoMarker ? 0 : V; }
 
 } // namespace
 
-TBlock::TBlock(TSectionList* Document, TProperties& Props, TCellBasic* AOwnerCell)
+TBlock::TBlock(TSectionList* Document, TProperties& Props, TCellBasic* AOwnerCell, bool Collapse)
     : TSectionBase(Document), MyCell(std::make_unique<TBlockCell>(Document)), OwnerCell(AOwnerCell)
 {
     MyCell->OwnerTag = Props.PropTag;
@@ -41,7 +43,8 @@ TBlock::TBlock(TSectionList* Document, TProperties& Props, TCellBasic* AOwnerCel
     }
     if (FloatKind != 0 && ZOrder == 0)
         ZOrder = 1;
-    CollapseMargins();
+    if (Collapse)
+        CollapseMargins();
 }
 
 TBlock::TBlock(TSectionList* Document, const TBlock& Source)
@@ -98,7 +101,10 @@ void TBlock::CollapseMargins()
         if (b && !b->IsAbsolute())
             prev = b;
     }
-    if (prev) {
+    if (auto* table = dynamic_cast<TTableBlock*>(prev); table && table->IsFloating()) {
+        if (topPara)
+            BoxValues[piMarginTop] = int32_t(0);
+    } else if (prev) {
         bool pt = false, pb = false;
         TBoxValues pm{};
         CollapseMarginValues(prev->BoxValues, 400, prev->ExSize, prev->EmSize, pt, pb, pm);
@@ -239,6 +245,133 @@ int THRBlock::ResolveWidths(int AWidth, int /*AHeight*/, int /*AutoCount*/)
         Rule->RuleHeight = std::max(0, m[piHeight]);
     ContentWidth = width;
     return width;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TTableBlock::TTableBlock(TSectionList* Document, TProperties& Props, TCellBasic* AOwnerCell, TSectionBase* ATable,
+                         const TAttributeList& Attributes)
+    : TBlock(Document, Props, AOwnerCell, false), Table(ATable)
+{
+    for (const auto& a : Attributes) {
+        const bool percent = a->Text.find('%') != std::string::npos;
+        switch (a->Which) {
+        case Symb::WidthAttr:
+            if (percent) {
+                if (a->Value >= 1 && a->Value <= 100) {
+                    WidthAttr = a->Value * 10;
+                    WidthPercent = true;
+                }
+            } else {
+                WidthAttr = a->Value;
+            }
+            break;
+        case Symb::HeightAttr:
+            if (percent) {
+                if (a->Value >= 1 && a->Value <= 110) {
+                    HeightAttr = a->Value * 10;
+                    HeightPercent = true;
+                }
+            } else {
+                HeightAttr = a->Value;
+            }
+            break;
+        case Symb::AlignAttr: {
+            const std::string v = html::AsciiUpperCase(a->Text);
+            if (v == "CENTER")
+                Centered = true;
+            else if ((v == "LEFT" || v == "RIGHT") && FloatKind == 0)
+                FloatKind = v == "LEFT" ? 5 : 6;
+            break;
+        }
+        case Symb::BgColorAttr: BgColorSet = ParseHtmlColor(a->Text, false, BgColor); break;
+        case Symb::BackgroundAttr:
+            if (BackgroundImage.empty() && !a->Text.empty()) {
+                BackgroundImage = a->Text;
+                BackgroundPos.X = {bpPixels, 0, true};
+                BackgroundPos.Y = {bpPixels, 0, true};
+            }
+            break;
+        case Symb::HSpaceAttr: HSpace = std::min(40, a->Value == INT32_MIN ? 40 : std::abs(a->Value)); break;
+        case Symb::VSpaceAttr: VSpace = std::min(200, a->Value == INT32_MIN ? 200 : std::abs(a->Value)); break;
+        default: break;
+        }
+    }
+    CollapseMargins();
+    if (FloatKind != 0 && ZOrder == 0)
+        ZOrder = 1;
+}
+
+TTableBlock::TTableBlock(TSectionList* Document, const TTableBlock& Source)
+    : TBlock(Document, Source),
+      Table(MyCell->Count() > 0 ? MyCell->Items(0) : nullptr),
+      WidthAttr(Source.WidthAttr),
+      HeightAttr(Source.HeightAttr),
+      WidthPercent(Source.WidthPercent),
+      HeightPercent(Source.HeightPercent),
+      BgColor(Source.BgColor),
+      BgColorSet(Source.BgColorSet),
+      HSpace(Source.HSpace),
+      VSpace(Source.VSpace),
+      Centered(Source.Centered)
+{}
+
+std::unique_ptr<TSectionBase> TTableBlock::CreateClone(TSectionList* Document) const
+{
+    return std::make_unique<TTableBlock>(Document, *this);
+}
+
+void TTableBlock::WidthRange(int& MinWidth, int& MaxWidth) const
+{
+    TBlock::WidthRange(MinWidth, MaxWidth);
+    if (WidthAttr >= 1 && !WidthPercent) {
+        MinWidth = std::max(MinWidth, WidthAttr);
+        MaxWidth = MinWidth;
+    }
+}
+
+int TTableBlock::ResolveWidths(int AWidth, int AHeight, int /*AutoCount*/)
+{
+    TBoxValues& m = BoxInts;
+    m[piMarginLeft] = AutoZero(m[piMarginLeft]);
+    m[piMarginRight] = AutoZero(m[piMarginRight]);
+    if (IsFloating()) {
+        if (m[piMarginLeft] == 0)
+            m[piMarginLeft] = HSpace;
+        if (m[piMarginRight] == 0)
+            m[piMarginRight] = HSpace;
+        if (m[piMarginTop] == 0)
+            m[piMarginTop] = VSpace;
+        if (m[piMarginBottom] == 0)
+            m[piMarginBottom] = VSpace;
+    }
+    if (m[piBackgroundColor] == NoColor && BgColorSet)
+        m[piBackgroundColor] = BgColor;
+    TablePaintsBackground = m[piBackgroundColor] != NoColor && BackgroundImage.empty();
+    int tmin = 0, tmax = 0;
+    if (Table)
+        Table->WidthRange(tmin, tmax);
+    const int sides = m[piMarginLeft] + m[piMarginRight] + m[piPaddingLeft] + m[piPaddingRight] + m[piBorderLeftWidth] +
+                      m[piBorderRightWidth];
+    int w = 0;
+    if (m[piWidth] == AutoMarker) {
+        if (WidthAttr == 0)
+            w = tmax <= AWidth - sides ? tmax : std::max(tmin, AWidth - sides);
+        else
+            w = std::max(tmin, WidthPercent ? static_cast<int>(int64_t(AWidth) * WidthAttr / 1000) : WidthAttr);
+    } else {
+        w = std::min(m[piWidth], AWidth - sides);
+    }
+    w = std::max(0, w);
+    TableWidth = w;
+    if (Centered && w < AWidth && m[piMarginLeft] == 0 && m[piMarginRight] == 0)
+        m[piMarginLeft] = (AWidth - w) / 2;
+    if (m[piHeight] == 0 || m[piHeight] == AutoMarker)
+        m[piHeight] = HeightPercent ? static_cast<int>(int64_t(AHeight) * HeightAttr / 1000) : HeightAttr;
+    TableHeight = m[piHeight];
+    m[piWidth] = w;
+    ContentWidth = w;
+    return w;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -10,7 +10,7 @@
 
 class TBlock : public TSectionBase {
 public:
-    TBlock(TSectionList* Document, TProperties& Props, TCellBasic* OwnerCell);
+    TBlock(TSectionList* Document, TProperties& Props, TCellBasic* OwnerCell, bool Collapse = true);
     TBlock(TSectionList* Document, const TBlock& Source); // clone
     std::unique_ptr<TSectionBase> CreateClone(TSectionList* Document) const override;
     void AppendSelection(std::string& Sink) const override { MyCell->AppendSelection(Sink); }
@@ -69,6 +69,28 @@ public:
     uint8_t RuleAlign = 2;
     THorzLine* Rule = nullptr; // in MyCell
     bool Printing = false;
+};
+
+// The box around a table. The table itself is the block's single content item; until the table model is
+// built any item stands in for it, measured through its width range.
+class TTableBlock : public TBlock {
+public:
+    TTableBlock(TSectionList* Document, TProperties& Props, TCellBasic* OwnerCell, TSectionBase* Table,
+                const TAttributeList& Attributes);
+    TTableBlock(TSectionList* Document, const TTableBlock& Source);
+    std::unique_ptr<TSectionBase> CreateClone(TSectionList* Document) const override;
+    void WidthRange(int& MinWidth, int& MaxWidth) const override;
+    int ResolveWidths(int AWidth, int AHeight, int AutoCount) override;
+
+    TSectionBase* Table;               // in MyCell
+    int WidthAttr = 0, HeightAttr = 0; // pixels, or per-mille when the matching flag is set
+    bool WidthPercent = false, HeightPercent = false;
+    TColor BgColor = NoColor;
+    bool BgColorSet = false;
+    int HSpace = 3, VSpace = 0;
+    bool Centered = false;
+    int TableWidth = 0, TableHeight = 0; // what the table is told to take
+    bool TablePaintsBackground = false;
 };
 
 class TBlockLI : public TBlock {

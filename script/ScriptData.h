@@ -1,10 +1,11 @@
-// The data objects a run keeps: record lists, XML trees and the XML selection. Made on first use and
+// The data objects a run keeps: record lists, XML trees, the XML selection and paged files. Made on first use and
 // emptied at the start and the normal end of every run.
 #pragma once
 
 #include <vector>
 
 #include "script/tavDSO.h"
+#include "script/tavPagedFile.h"
 #include "script/tavXMLTree.h"
 
 namespace script {
@@ -12,6 +13,7 @@ namespace script {
 struct DataObjects {
     TtavDSOList dsoLists;
     TtavXMLList xmlTrees;
+    TtavXPFList pagedFiles;
     // The nodes "select" found and the current one, -1 when none.
     std::vector<TtavXMLNode*> selection;
     int selectionIndex = -1;

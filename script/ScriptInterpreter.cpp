@@ -169,7 +169,7 @@ void LibraryWord(ScriptState& s, const TAtom& a)
     case Op::HtmlFamily: SetFamily(s, a); break;
     case Op::XmlFamily:
     case Op::DsoFamily: DataFamily(s, a); break;
-    case Op::PagedFamily: UnavailableWord(s, a);
+    case Op::PagedFamily: PagedFamily(s, a); break;
     default: break; // the stack and control words run in the loop itself
     }
 }

@@ -34,6 +34,8 @@ void InternalVariable(ScriptState& s, const TAtom& atom);
 void HostFamily(ScriptState& s, const TAtom& atom);
 // "_name.method" record lists and "?name.method" XML trees (WordsData.cpp).
 void DataFamily(ScriptState& s, const TAtom& atom);
+// "&name.method": the paged record files.
+void PagedFamily(ScriptState& s, const TAtom& atom);
 // Empties the run's record lists, XML trees and XML selection.
 void ClearRunData(ScriptState& s) noexcept;
 // "set.method", "html.method", "regreplace" and "regreplaceall" (WordsSet.cpp).

@@ -518,6 +518,10 @@ void TybCustomEdit::PaintLine(TCanvas& Canvas, int Line, int Y)
     }
     if (text.empty())
         return;
+    if (TybCustomHighLighter* highlighter = HighLighter()) {
+        PaintTokens(Canvas, *highlighter, Line, Y, text);
+        return;
+    }
     // Only the columns in view are expanded and drawn, however long the line.
     const std::string shown = ExpandTabsSlice(text, TabWidth(), static_cast<std::size_t>(LeftColumn() - 1),
                                               static_cast<std::size_t>(CharsInWindow() + 2));
@@ -526,6 +530,48 @@ void TybCustomEdit::PaintLine(TCanvas& Canvas, int Line, int Y)
     Canvas.Brush()->SetStyle(bsClear);
     Canvas.Font()->SetColor(Font()->Color());
     Canvas.TextOut(GutterWidth() + 2, Y, shown);
+    Canvas.Brush()->SetStyle(bsSolid);
+}
+
+// The line's tokens in their attributes' colours and styles, scanned from the state stored for the line and
+// only as far as the last column in view; tabs expand to display columns.
+void TybCustomEdit::PaintTokens(TCanvas& Canvas, TybCustomHighLighter& Highlighter, int Line, int Y,
+                                std::string_view Text)
+{
+    const std::size_t width = TabWidth() < 2 ? 1 : static_cast<std::size_t>(TabWidth());
+    const std::size_t first = static_cast<std::size_t>(LeftColumn() - 1);
+    const std::size_t last = first + static_cast<std::size_t>(CharsInWindow() + 2);
+    const TFontStyles baseStyle = Canvas.Font()->Style();
+    Highlighter.SetRange(Lines().LineRange(Line - 1));
+    Highlighter.SetLine(std::string(Text), Line - 1);
+    Canvas.Brush()->SetStyle(bsClear);
+    std::size_t column = 0; // display column of the token's first character
+    std::string shown;
+    for (; !Highlighter.GetEol() && column < last; Highlighter.Next()) {
+        const std::string token = Highlighter.GetToken();
+        shown.clear();
+        for (char c : token) {
+            if (column + shown.size() >= last)
+                break;
+            if (c == '\t')
+                shown.append((column + shown.size()) / width * width + width - column - shown.size(), ' ');
+            else
+                shown += c;
+        }
+        const std::size_t end = column + shown.size();
+        if (end > first) {
+            const std::size_t from = std::max(column, first);
+            const std::size_t count = std::min(end, last) - from;
+            const TybHighLightAttributes* attr = Highlighter.GetTokenAttribute();
+            const TColor fg = attr != nullptr && attr->Foreground() != clNone ? attr->Foreground() : Font()->Color();
+            Canvas.Font()->SetColor(fg);
+            Canvas.Font()->SetStyle(attr != nullptr ? attr->Style() : baseStyle);
+            Canvas.TextOut(TextOffset() + static_cast<int>(from) * CharWidth(), Y,
+                           std::string_view(shown).substr(from - column, count));
+        }
+        column = end;
+    }
+    Canvas.Font()->SetStyle(baseStyle);
     Canvas.Brush()->SetStyle(bsSolid);
 }
 

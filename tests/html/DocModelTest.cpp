@@ -209,6 +209,47 @@ TEST(DocModel, CentredAndRightAlignedWidths)
     EXPECT_EQ(r.BoxInts[piMarginLeft], 400);
 }
 
+// A fixed-width item standing in for a table.
+class TFixedItem : public TSectionBase {
+public:
+    TFixedItem(TSectionList* Document, int Min, int Max) : TSectionBase(Document), Min(Min), Max(Max) {}
+    void WidthRange(int& MinWidth, int& MaxWidth) const override
+    {
+        MinWidth = Min;
+        MaxWidth = Max;
+    }
+    int Min, Max;
+};
+
+TEST(DocModel, TableBlocks)
+{
+    struct Case {
+        const char* align;
+        const char* width;
+        int want, marginLeft, floatKind;
+    } cases[] = {
+        {"center", nullptr, 300, 150, 0},                              // the table's widest fits: centred
+        {"left", nullptr, 300, 3, 5},                                  // floats with 3 pixels spacing
+        {nullptr, "50%", 300, 0, 0},      {nullptr, "10%", 100, 0, 0}, // never below the table's minimum
+        {nullptr, "450", 450, 0, 0},
+    };
+    for (const Case& c : cases) {
+        TSectionList doc;
+        TProperties p;
+        TAttributeList a;
+        if (c.align)
+            a.Add(std::make_unique<TAttribute>(Symb::AlignAttr, 0, c.align));
+        if (c.width)
+            a.Add(std::make_unique<TAttribute>(Symb::WidthAttr, AttributeNumber(c.width), c.width));
+        auto item = std::make_unique<TFixedItem>(&doc, 100, 300);
+        TTableBlock b(&doc, p, &doc, item.get(), a);
+        b.MyCell->AddItem(std::move(item));
+        EXPECT_EQ(b.ResolveWidths(600, 400, b.ConvertBox(600, 400)), c.want) << (c.align ? c.align : c.width);
+        EXPECT_EQ(b.BoxInts[piMarginLeft], c.marginLeft) << (c.align ? c.align : c.width);
+        EXPECT_EQ(b.FloatKind, c.floatKind);
+    }
+}
+
 TEST(DocModel, ListMarkers)
 {
     struct Case {

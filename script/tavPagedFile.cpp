@@ -1,0 +1,727 @@
+#include "script/tavPagedFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "platform/core/FileUtils.h"
+#include "platform/core/PasString.h"
+#include "script/tavScript.h"
+#include "strings/tavStrings.h"
+
+namespace {
+
+// Lock bytes of the data file, far past any page.
+constexpr off_t kLockBase = off_t(1) << 40;
+constexpr off_t kWriterLock = kLockBase;
+constexpr off_t kSlotLock = kLockBase + 1;
+constexpr off_t kUserLockBase = kLockBase + 16; // + user number
+constexpr auto kLockWait = std::chrono::seconds(5);
+constexpr int kMaxUser = 255; // the lock byte holds the user number
+
+bool TryLock(int fd, off_t at, short type)
+{
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = at;
+    fl.l_len = 1;
+    return fcntl(fd, F_OFD_SETLK, &fl) == 0;
+}
+
+void WaitLock(int fd, off_t at, const std::string& name)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+    auto pause = std::chrono::microseconds(200);
+    while (!TryLock(fd, at, F_WRLCK)) {
+        if (errno != EAGAIN && errno != EACCES && errno != EINTR)
+            throw EtavPageError("file busy: " + name);
+        if (std::chrono::steady_clock::now() >= deadline)
+            throw EtavPageError("file busy: " + name);
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::microseconds(20000));
+    }
+}
+
+void Unlock(int fd, off_t at) noexcept { TryLock(fd, at, F_UNLCK); }
+
+class LockHold {
+public:
+    LockHold(int fd, off_t at, const std::string& name) : fd_(fd), at_(at) { WaitLock(fd, at, name); }
+    ~LockHold() { Unlock(fd_, at_); }
+    LockHold(const LockHold&) = delete;
+    LockHold& operator=(const LockHold&) = delete;
+
+private:
+    int fd_;
+    off_t at_;
+};
+
+void ReadExact(int fd, std::int64_t offset, char* buffer, std::size_t size)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = pread(fd, buffer + done, size - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw EtavPageError("corrupted page chain at offset " + std::to_string(offset));
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+void WriteExact(int fd, std::int64_t offset, const char* buffer, std::size_t size)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = pwrite(fd, buffer + done, size - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw EtavPageError("can not write page at offset " + std::to_string(offset) + ": " + std::strerror(errno));
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+bool ValidName(const std::string& s) noexcept { return s.size() >= 5 && s.size() <= 12; }
+
+void CheckNames(const std::string& user, const std::string& password)
+{
+    if (!ValidName(user) || !ValidName(password))
+        throw EtavPageError("The length of both UserName and Password must be 5..12 characters.");
+}
+
+std::string TrimRightBlanks(std::string s)
+{
+    std::size_t end = s.size();
+    while (end > 0 && s[end - 1] == ' ')
+        --end;
+    s.resize(end);
+    return s;
+}
+
+// The users file read whole; empty when absent or unreadable.
+std::string ReadUsers(const std::string& name)
+{
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    std::string data(512, '\0');
+    std::size_t got = 0;
+    for (;;) {
+        const ssize_t n = read(fd, data.data() + got, data.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+        if (got == data.size())
+            break;
+    }
+    ::close(fd);
+    data.resize(got);
+    return data;
+}
+
+void WriteUsers(const std::string& name, const std::string& slots)
+{
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        throw EtavPageError("can not write users file: " + name);
+    std::size_t done = 0;
+    while (done < slots.size()) {
+        const ssize_t n = write(fd, slots.data() + done, slots.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ::close(fd);
+            throw EtavPageError("can not write users file: " + name);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+}
+
+} // namespace
+
+class TtavPagedFile::Guard : public LockHold {
+public:
+    explicit Guard(const TtavPagedFile& f) : LockHold(f.fd_, kWriterLock, f.fileName_) {}
+};
+
+TtavPagedFile::TtavPagedFile(TComponent* AOwner) : TComponent(AOwner) { selection_.file = this; }
+
+TtavPagedFile::~TtavPagedFile() { Close(); }
+
+std::string TtavPagedFile::UsersFileName(const std::string& FileName) { return ChangeFileExt(FileName, ".users"); }
+
+void TtavPagedFile::New(const std::string& FileName, int PageSize, const std::string& UserName,
+                        const std::string& Password)
+{
+    Close();
+    CheckNames(UserName, Password);
+    if (PageSize < 64)
+        throw EtavPageError("The page size must be >= 64");
+    const std::uint32_t key = StringHash(UserName), c1 = StringHash(Password), c2 = StringHash("quellmat");
+    std::string credentials = EncryptToBase64(UserName + Password, key, c1, c2);
+    if (credentials.size() > static_cast<std::size_t>(PageSize - kHeaderSize))
+        throw EtavPageError("The page size must be >= 64");
+    std::string page(static_cast<std::size_t>(PageSize), ' ');
+    std::memset(page.data(), 0, kHeaderSize);
+    const auto p = static_cast<std::uint32_t>(PageSize);
+    page[4] = static_cast<char>(p & 0xFF);
+    page[5] = static_cast<char>((p >> 8) & 0xFF);
+    page[6] = static_cast<char>((p >> 16) & 0xFF);
+    page[7] = static_cast<char>((p >> 24) & 0xFF);
+    page.replace(kHeaderSize, credentials.size(), credentials);
+
+    const int fd = ::open(FileName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        throw EtavPageError("can not create file: " + FileName);
+    try {
+        LockHold writer(fd, kWriterLock, FileName);
+        if (ftruncate(fd, 0) != 0)
+            throw EtavPageError("can not create file: " + FileName);
+        WriteExact(fd, 0, page.data(), page.size());
+        DeleteFile(FileName + ".journal");
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    ::close(fd);
+}
+
+void TtavPagedFile::Open(const std::string& FileName, const std::string& UserName, const std::string& Password)
+{
+    Close();
+    CheckNames(UserName, Password);
+    struct stat st {};
+    if (::stat(FileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        throw EtavPageError("can not open non existing file: " + FileName);
+    fd_ = ::open(FileName.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd_ < 0)
+        throw EtavPageError("can not open non existing file: " + FileName);
+    fileName_ = FileName;
+    try {
+        AddUser();
+    } catch (...) {
+        ::close(fd_);
+        fd_ = -1;
+        throw;
+    }
+    try {
+        const std::uint32_t key = StringHash(UserName), c1 = StringHash(Password), c2 = StringHash("quellmat");
+        std::string credentials;
+        {
+            Guard writer(*this);
+            char header[kHeaderSize];
+            if (lseek(fd_, 0, SEEK_END) < kHeaderSize)
+                throw EtavPageError("corrupted page chain at offset 0");
+            ReadExact(fd_, 0, header, kHeaderSize);
+            std::uint32_t p = 0;
+            std::memcpy(&p, header + 4, 4); // little-endian host
+            if (p < 64 || p > (1u << 30))
+                throw EtavPageError("The page size must be >= 64");
+            const off_t size = lseek(fd_, 0, SEEK_END);
+            if (static_cast<std::int64_t>(p) > size)
+                throw EtavPageError("corrupted page chain at offset 0");
+            pageSize_ = static_cast<int>(p);
+            credentials.resize(p - kHeaderSize);
+            ReadExact(fd_, kHeaderSize, credentials.data(), credentials.size());
+        }
+        if (DecryptFromBase64(TrimRightBlanks(std::move(credentials)), key, c1, c2) != UserName + Password)
+            throw EtavPageError("can not open file: invalid username or password");
+        userName_ = UserName;
+        password_ = Password;
+        key_ = key;
+        c1_ = c1;
+        c2_ = c2;
+        open_ = true;
+    } catch (...) {
+        RemoveUser();
+        ::close(fd_);
+        fd_ = -1;
+        pageSize_ = 0;
+        throw;
+    }
+}
+
+void TtavPagedFile::Close() noexcept
+{
+    if (fd_ < 0)
+        return;
+    ClearSelection();
+    RemoveUser();
+    ::close(fd_);
+    fd_ = -1;
+    open_ = false;
+    pageSize_ = 0;
+}
+
+bool TtavPagedFile::UserAlive(int User) const
+{
+    if (User == userNumber_)
+        return true;
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = kUserLockBase + User;
+    fl.l_len = 1;
+    if (fcntl(fd_, F_OFD_GETLK, &fl) != 0)
+        return true;
+    return fl.l_type != F_UNLCK;
+}
+
+void TtavPagedFile::AddUser()
+{
+    const std::string users = UsersFileName(fileName_);
+    LockHold slots(fd_, kSlotLock, fileName_);
+    std::string data = ReadUsers(users);
+    if (data.size() != 256 || data.find_first_not_of("01") != std::string::npos)
+        data.assign(256, '0'); // rebuilt from the users' own locks below
+    for (int user = 2; user <= kMaxUser; ++user)
+        data[user - 1] = UserAlive(user) ? '1' : '0';
+    data[0] = '0';
+    data[255] = '0';
+    for (int user = 2; user <= kMaxUser; ++user) {
+        if (data[user - 1] == '0') {
+            if (!TryLock(fd_, kUserLockBase + user, F_WRLCK))
+                continue; // taken this moment by a process that has not written its slot yet
+            data[user - 1] = '1';
+            try {
+                WriteUsers(users, data);
+            } catch (...) {
+                Unlock(fd_, kUserLockBase + user);
+                throw;
+            }
+            userNumber_ = user;
+            return;
+        }
+    }
+    throw EtavPageError("can not open file: too many users");
+}
+
+void TtavPagedFile::RemoveUser() noexcept
+{
+    if (userNumber_ == 0)
+        return;
+    const std::string users = UsersFileName(fileName_);
+    try {
+        LockHold slots(fd_, kSlotLock, fileName_);
+        Unlock(fd_, kUserLockBase + userNumber_);
+        const int me = userNumber_;
+        userNumber_ = 0;
+        std::string data = ReadUsers(users);
+        if (data.size() != 256 || data.find_first_not_of("01") != std::string::npos)
+            data.assign(256, '0');
+        bool anyone = false;
+        for (int user = 2; user <= kMaxUser; ++user) {
+            const bool alive = user != me && UserAlive(user);
+            data[user - 1] = alive ? '1' : '0';
+            anyone = anyone || alive;
+        }
+        if (anyone)
+            WriteUsers(users, data);
+        else
+            DeleteFile(users);
+    } catch (...) {
+        Unlock(fd_, kUserLockBase + userNumber_);
+        userNumber_ = 0; // the slot counts as stale for the next opener
+    }
+}
+
+std::int64_t TtavPagedFile::FileEnd() const
+{
+    const off_t size = lseek(fd_, 0, SEEK_END);
+    if (size < 0)
+        return 0;
+    return size / pageSize_ * pageSize_;
+}
+
+TtavPagedFile::Header TtavPagedFile::ReadHeader(std::int64_t Offset) const
+{
+    unsigned char b[kHeaderSize];
+    ReadExact(fd_, Offset, reinterpret_cast<char*>(b), kHeaderSize);
+    Header h;
+    h.used = b[0];
+    h.first = b[1];
+    h.next = std::uint32_t(b[4]) | std::uint32_t(b[5]) << 8 | std::uint32_t(b[6]) << 16 | std::uint32_t(b[7]) << 24;
+    h.lock = b[8];
+    return h;
+}
+
+void TtavPagedFile::WriteHeader(std::int64_t Offset, const Header& H) const
+{
+    char b[kHeaderSize] = {};
+    b[0] = static_cast<char>(H.used);
+    b[1] = static_cast<char>(H.first);
+    b[4] = static_cast<char>(H.next & 0xFF);
+    b[5] = static_cast<char>((H.next >> 8) & 0xFF);
+    b[6] = static_cast<char>((H.next >> 16) & 0xFF);
+    b[7] = static_cast<char>((H.next >> 24) & 0xFF);
+    b[8] = static_cast<char>(H.lock);
+    WriteExact(fd_, Offset, b, kHeaderSize);
+}
+
+void TtavPagedFile::WritePage(std::int64_t Offset, const Header& H, std::string_view Data) const
+{
+    std::string page(static_cast<std::size_t>(pageSize_), ' ');
+    std::memset(page.data(), 0, kHeaderSize);
+    page[0] = static_cast<char>(H.used);
+    page[1] = static_cast<char>(H.first);
+    page[4] = static_cast<char>(H.next & 0xFF);
+    page[5] = static_cast<char>((H.next >> 8) & 0xFF);
+    page[6] = static_cast<char>((H.next >> 16) & 0xFF);
+    page[7] = static_cast<char>((H.next >> 24) & 0xFF);
+    page[8] = static_cast<char>(H.lock);
+    page.replace(kHeaderSize, Data.size(), Data);
+    WriteExact(fd_, Offset, page.data(), page.size());
+}
+
+// The pages of a chain, checked: on the page grid, inside the file, after page 0, no loops.
+std::vector<std::int64_t> TtavPagedFile::Chain(std::int64_t First) const
+{
+    const std::int64_t end = FileEnd();
+    const std::int64_t limit = end / pageSize_ - 1; // data pages
+    std::vector<std::int64_t> pages;
+    std::int64_t at = First;
+    for (;;) {
+        if (at < pageSize_ || at % pageSize_ != 0 || at + pageSize_ > end ||
+            static_cast<std::int64_t>(pages.size()) >= limit)
+            throw EtavPageError("corrupted page chain at offset " + std::to_string(at));
+        pages.push_back(at);
+        const Header h = ReadHeader(at);
+        if (h.next == 0)
+            return pages;
+        at = h.next;
+    }
+}
+
+std::string TtavPagedFile::ReadRecord(std::int64_t First) const
+{
+    const std::vector<std::int64_t> pages = Chain(First);
+    const std::size_t n = static_cast<std::size_t>(pageSize_ - kHeaderSize);
+    std::string stored(pages.size() * n, ' ');
+    for (std::size_t i = 0; i < pages.size(); ++i)
+        ReadExact(fd_, pages[i] + kHeaderSize, stored.data() + i * n, n);
+    return DecryptFromBase64(TrimRightBlanks(std::move(stored)), key_, c1_, c2_);
+}
+
+std::int64_t TtavPagedFile::FindFreePage(std::int64_t After) const
+{
+    const std::int64_t end = FileEnd();
+    std::int64_t at = After + pageSize_;
+    for (; at + pageSize_ <= end; at += pageSize_) {
+        if (ReadHeader(at).used == 0)
+            return at;
+    }
+    return std::max(at, end);
+}
+
+std::int64_t TtavPagedFile::WriteRecord(const std::string& Text, std::int64_t First, bool Unlock)
+{
+    const std::string stored = EncryptToBase64(Text, key_, c1_, c2_);
+    const std::size_t n = static_cast<std::size_t>(pageSize_ - kHeaderSize);
+    const std::size_t needed = std::max<std::size_t>(1, (stored.size() + n - 1) / n);
+    std::vector<std::int64_t> old;
+    if (First != 0)
+        old = Chain(First);
+    std::vector<std::int64_t> pages(old.begin(), old.begin() + std::min(old.size(), needed));
+    if (pages.empty())
+        pages.push_back(FindFreePage(0));
+    while (pages.size() < needed)
+        pages.push_back(FindFreePage(pages.back()));
+    if (pages.back() > std::int64_t(UINT32_MAX) - pageSize_)
+        throw EtavPageError("file full: " + fileName_);
+    const std::uint8_t lock = Unlock ? 0 : static_cast<std::uint8_t>(userNumber_);
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        Header h;
+        h.used = 1;
+        h.first = i == 0 ? 1 : 0;
+        h.lock = lock;
+        h.next = i + 1 < pages.size() ? static_cast<std::uint32_t>(pages[i + 1]) : 0;
+        const std::size_t from = i * n;
+        WritePage(pages[i], h, std::string_view(stored).substr(std::min(from, stored.size()), n));
+    }
+    for (std::size_t i = pages.size(); i < old.size(); ++i)
+        WritePage(old[i], Header{}, {});
+    return pages.front();
+}
+
+void TtavPagedFile::FreeChain(std::int64_t First)
+{
+    for (const std::int64_t at : Chain(First))
+        WritePage(at, Header{}, {});
+}
+
+void TtavPagedFile::LockRecord(std::int64_t First)
+{
+    Header h = ReadHeader(First);
+    if (h.lock != 0 && h.lock != userNumber_ && UserAlive(h.lock))
+        throw EtavPageError("Record locked by another user. Can not read.");
+    h.lock = static_cast<std::uint8_t>(userNumber_);
+    WriteHeader(First, h);
+}
+
+void TtavPagedFile::UnlockRecord(std::int64_t First)
+{
+    Header h = ReadHeader(First);
+    h.lock = 0;
+    WriteHeader(First, h);
+}
+
+void TtavPagedFile::ClearSelection() noexcept
+{
+    if (selection_.locked && fd_ >= 0 && !selection_.records.empty()) {
+        try {
+            Guard writer(*this);
+            for (const auto& r : selection_.records) {
+                try {
+                    UnlockRecord(r.offset);
+                } catch (const EtavPageError&) {}
+            }
+        } catch (...) {}
+    }
+    selection_.records.clear();
+}
+
+namespace {
+
+// A filter script run against the current record of a paged file.
+class Filter {
+public:
+    Filter(const std::string& text, const std::string& current) : current_(current)
+    {
+        if (text.empty())
+            return;
+        script_ = std::make_unique<TtavScript>();
+        script_->onGetVariable = [this](TObject*, const std::string& Symbol, Variant& value, bool& handled,
+                                        std::string&) {
+            value = Variant(GetAttribute(current_, Symbol));
+            handled = true;
+        };
+        script_->SetScript(text);
+    }
+    bool Empty() const noexcept { return !script_; }
+    bool Accepts() { return !script_ || script_->Execute().AsBoolean(); }
+
+private:
+    const std::string& current_;
+    std::unique_ptr<TtavScript> script_;
+};
+
+} // namespace
+
+void TtavPagedFile::Select(const std::string& FilterText, bool Lock)
+{
+    if (!open_)
+        throw EtavPageError("can not get records because file is not open");
+    ClearSelection();
+    selection_.locked = Lock;
+    Filter filter(FilterText, currentRecord_);
+    Guard writer(*this);
+    try {
+        const std::int64_t end = FileEnd();
+        for (std::int64_t at = pageSize_; at + pageSize_ <= end; at += pageSize_) {
+            const Header h = ReadHeader(at);
+            if (!h.used || !h.first)
+                continue;
+            currentRecord_ = ReadRecord(at);
+            if (!filter.Accepts())
+                continue;
+            if (Lock)
+                LockRecord(at);
+            selection_.records.push_back({currentRecord_, at});
+        }
+    } catch (...) {
+        if (Lock) {
+            for (const auto& r : selection_.records) {
+                try {
+                    UnlockRecord(r.offset);
+                } catch (...) {}
+            }
+        }
+        selection_.records.clear();
+        throw;
+    }
+}
+
+int TtavPagedFile::Find(const std::string& FilterText, int Start)
+{
+    if (!open_)
+        throw EtavPageError("can not find record because file is not open");
+    if (Start < 0)
+        Start = 0;
+    if (selection_.records.empty() || FilterText.empty() || Start >= Count())
+        return -1;
+    Filter filter(FilterText, currentRecord_);
+    for (int i = Start; i < Count(); ++i) {
+        currentRecord_ = selection_.records[static_cast<std::size_t>(i)].text;
+        if (filter.Accepts())
+            return i;
+    }
+    return -1;
+}
+
+void TtavPagedFile::OrderBy(const std::string& Fields)
+{
+    selection_.sortFields.clear();
+    std::string item;
+    for (std::size_t i = 0; i <= Fields.size(); ++i) {
+        const char c = i < Fields.size() ? Fields[i] : ',';
+        if (c == ',' || c == ' ') {
+            if (!item.empty())
+                selection_.sortFields.push_back(item);
+            item.clear();
+        } else {
+            item += c;
+        }
+    }
+    struct Field {
+        std::string name;
+        bool descending = false, numeric = false;
+    };
+    std::vector<Field> fields;
+    for (std::string f : selection_.sortFields) {
+        Field d;
+        if (!f.empty() && f[0] == '-') {
+            d.descending = true;
+            f.erase(0, 1);
+        }
+        if (!f.empty() && f[0] == '#') {
+            d.numeric = true;
+            f.erase(0, 1);
+        }
+        if (f.empty())
+            break; // an empty name ends the comparison
+        d.name = f;
+        fields.push_back(d);
+    }
+    // Keys computed once per record; a numeric value that is no integer ends the comparison there.
+    struct Key {
+        std::string text;
+        std::int64_t number = 0;
+        bool valid = true;
+    };
+    const std::size_t count = selection_.records.size();
+    std::vector<std::vector<Key>> keys(count);
+    for (std::size_t r = 0; r < count; ++r) {
+        for (const Field& f : fields) {
+            Key k;
+            k.text = GetAttribute(selection_.records[r].text, f.name);
+            if (f.numeric)
+                k.valid = TryStrToInt64(Trim(k.text), k.number);
+            keys[r].push_back(std::move(k));
+        }
+    }
+    const auto compare = [&](std::size_t a, std::size_t b) {
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            const Key &x = keys[a][i], &y = keys[b][i];
+            int c = 0;
+            if (fields[i].numeric) {
+                if (!x.valid || !y.valid)
+                    return 0;
+                c = (x.number > y.number) - (x.number < y.number);
+            } else {
+                c = AnsiCompareText(x.text, y.text);
+                c = (c > 0) - (c < 0);
+            }
+            if (fields[i].descending)
+                c = -c;
+            if (c != 0)
+                return c;
+        }
+        return 0;
+    };
+    // A bottom-up merge sort: stable, and within bounds whatever the comparison returns.
+    std::vector<std::size_t> order(count), work(count);
+    for (std::size_t i = 0; i < count; ++i)
+        order[i] = i;
+    for (std::size_t width = 1; width < count; width *= 2) {
+        for (std::size_t lo = 0; lo < count; lo += 2 * width) {
+            const std::size_t mid = std::min(lo + width, count), hi = std::min(lo + 2 * width, count);
+            std::size_t i = lo, j = mid, k = lo;
+            while (i < mid && j < hi)
+                work[k++] = compare(order[j], order[i]) < 0 ? order[j++] : order[i++];
+            while (i < mid)
+                work[k++] = order[i++];
+            while (j < hi)
+                work[k++] = order[j++];
+        }
+        order.swap(work);
+    }
+    std::vector<TRecordList::Entry> sorted;
+    sorted.reserve(count);
+    for (const std::size_t i : order)
+        sorted.push_back(std::move(selection_.records[i]));
+    selection_.records = std::move(sorted);
+}
+
+void TtavPagedFile::CheckPosition(int Position) const
+{
+    if (Position < 0 || Position >= Count())
+        throw EtavPageError("record index out of range: " + std::to_string(Position));
+}
+
+std::string TtavPagedFile::GetRecord(int Position) const
+{
+    if (!open_)
+        throw EtavPageError("can not get record because file is not open");
+    CheckPosition(Position);
+    return selection_.records[static_cast<std::size_t>(Position)].text;
+}
+
+void TtavPagedFile::UpdateRecord(int Position, const std::string& Record)
+{
+    if (!open_)
+        throw EtavPageError("can not set record because file is not open");
+    CheckPosition(Position);
+    if (!selection_.locked)
+        throw EtavPageError("can not update; recordset is readonly");
+    auto& entry = selection_.records[static_cast<std::size_t>(Position)];
+    Guard writer(*this);
+    entry.offset = WriteRecord(Record, entry.offset, false);
+    entry.text = Record;
+}
+
+void TtavPagedFile::AppendRecord(const std::string& Record)
+{
+    if (!open_)
+        throw EtavPageError("can not append record because file is not open");
+    Guard writer(*this);
+    WriteRecord(Record, 0, true);
+}
+
+void TtavPagedFile::DeleteRecord(int Position)
+{
+    if (!open_)
+        throw EtavPageError("can not delete record because file is not open");
+    CheckPosition(Position);
+    if (!selection_.locked)
+        throw EtavPageError("can not delete; recordset is readonly");
+    const auto it = selection_.records.begin() + Position;
+    {
+        Guard writer(*this);
+        FreeChain(it->offset);
+    }
+    selection_.records.erase(it);
+}
+
+TtavXPFList::~TtavXPFList() { Clear(); }
+
+TtavPagedFile& TtavXPFList::File(const std::string& Name)
+{
+    for (auto& [name, file] : files_) {
+        if (AnsiSameText(name, Name))
+            return *file;
+    }
+    files_.emplace_back(Name, std::make_unique<TtavPagedFile>());
+    return *files_.back().second;
+}
+
+void TtavXPFList::Clear() noexcept { files_.clear(); }

@@ -1,0 +1,114 @@
+// TtavPagedFile: a multi-user record store in one file of fixed-size pages. Records are enciphered texts
+// kept in chains of pages; a companion ".users" file hands out user numbers; a lock byte in each record's
+// first page keeps other users from selecting it with locks.
+//
+// Between processes: every operation that reads or writes pages runs under an exclusive lock of the data
+// file (the writer lock); taking and freeing user slots runs under a second lock; each open user holds a
+// third lock for its number, so slots and record locks of a process that died are found stale and freed.
+// The locks are open-file-description locks on bytes far past any page; waits end after about 5 s.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/Exceptions.h"
+
+class EtavPageError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+class TtavPagedFile;
+
+// The selection: record texts with the offsets of their first pages.
+class TRecordList {
+public:
+    struct Entry {
+        std::string text;
+        std::int64_t offset = 0;
+    };
+    std::vector<Entry> records;
+    std::vector<std::string> sortFields;
+    bool locked = false;
+    TtavPagedFile* file = nullptr;
+
+    int Count() const noexcept { return static_cast<int>(records.size()); }
+};
+
+class TtavPagedFile : public TComponent {
+public:
+    explicit TtavPagedFile(TComponent* AOwner = nullptr);
+    ~TtavPagedFile() override;
+
+    // Creates (or overwrites) FileName with page 0 only; closes this object's file first.
+    void New(const std::string& FileName, int PageSize, const std::string& UserName, const std::string& Password);
+    void Open(const std::string& FileName, const std::string& UserName, const std::string& Password);
+    void Close() noexcept;
+    void Select(const std::string& Filter, bool Lock);
+    int Find(const std::string& Filter, int Start);
+    void OrderBy(const std::string& Fields);
+    int Count() const noexcept { return selection_.Count(); }
+    std::string GetRecord(int Position) const;
+    void UpdateRecord(int Position, const std::string& Record);
+    void AppendRecord(const std::string& Record);
+    void DeleteRecord(int Position);
+
+    bool IsOpen() const noexcept { return open_; }
+    int UserNumber() const noexcept { return userNumber_; }
+    int PageSize() const noexcept { return pageSize_; }
+    const TRecordList& Selection() const noexcept { return selection_; }
+    const std::string& FileName() const noexcept { return fileName_; }
+
+    static std::string UsersFileName(const std::string& FileName);
+
+private:
+    int fd_ = -1;
+    int pageSize_ = 0;
+    std::string fileName_;
+    std::string userName_;
+    std::string password_;
+    std::uint32_t key_ = 0, c1_ = 0, c2_ = 0;
+    int userNumber_ = 0;
+    bool open_ = false;
+    static constexpr int kHeaderSize = 12;
+    TRecordList selection_;
+    std::string currentRecord_;
+
+    struct Header {
+        std::uint8_t used = 0, first = 0, lock = 0;
+        std::uint32_t next = 0;
+    };
+    class Guard;
+
+    std::int64_t FileEnd() const; // the end of the last whole page
+    Header ReadHeader(std::int64_t Offset) const;
+    void WriteHeader(std::int64_t Offset, const Header& H) const;
+    void WritePage(std::int64_t Offset, const Header& H, std::string_view Data) const;
+    std::vector<std::int64_t> Chain(std::int64_t First) const;
+    std::string ReadRecord(std::int64_t First) const;
+    std::int64_t WriteRecord(const std::string& Text, std::int64_t First, bool Unlock);
+    void FreeChain(std::int64_t First);
+    std::int64_t FindFreePage(std::int64_t After) const;
+    void LockRecord(std::int64_t First);
+    void UnlockRecord(std::int64_t First);
+    bool UserAlive(int User) const;
+    void AddUser();
+    void RemoveUser() noexcept;
+    void ClearSelection() noexcept;
+    void CheckPosition(int Position) const;
+};
+
+// The named paged files of a run (names compared ignoring case).
+class TtavXPFList : public TComponent {
+public:
+    TtavXPFList() : TComponent(nullptr) {}
+    ~TtavXPFList() override;
+    TtavPagedFile& File(const std::string& Name);
+    void Clear() noexcept;
+
+private:
+    std::vector<std::pair<std::string, std::unique_ptr<TtavPagedFile>>> files_;
+};

@@ -1,0 +1,374 @@
+// Paged record files: the file layout, chains of pages, users, selections, sorting and the "&" words.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "ScriptTestSupport.h"
+#include "script/tavPagedFile.h"
+#include "strings/tavStrings.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class PagedFileTest : public ::testing::Test {
+protected:
+    fs::path dir;
+    std::string name;
+
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path() / ("xpf-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        name = (dir / "data.xpf").string();
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::string Bytes() const
+    {
+        std::ifstream in(name, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    std::string Users() const
+    {
+        std::ifstream in(TtavPagedFile::UsersFileName(name), std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    bool UsersExist() const { return fs::exists(TtavPagedFile::UsersFileName(name)); }
+    void Make(int pageSize = 64) { TtavPagedFile().New(name, pageSize, "alice", "secret1"); }
+};
+
+std::string Error(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return "no error";
+}
+
+// The cipher and hash written out from their definitions.
+std::uint32_t Hash(const std::string& s)
+{
+    if (s.empty())
+        return 0;
+    std::uint32_t h = static_cast<unsigned char>(s[0]);
+    for (std::size_t i = 1; i < s.size(); ++i)
+        h ^= static_cast<unsigned char>(s[i]) * h;
+    return h;
+}
+
+std::string Cipher(const std::string& s, std::uint32_t key, std::uint32_t c1, std::uint32_t c2)
+{
+    std::string out;
+    for (const char ch : s) {
+        const auto o = static_cast<unsigned char>(static_cast<unsigned char>(ch) ^ ((key >> 8) & 0xFF));
+        out += static_cast<char>(o);
+        key = (key + o) * c1 + c2;
+    }
+    return out;
+}
+
+std::string Base64(const std::string& s)
+{
+    static const char* abc = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); i += 3) {
+        std::uint32_t v = static_cast<unsigned char>(s[i]) << 16;
+        if (i + 1 < s.size())
+            v |= static_cast<unsigned char>(s[i + 1]) << 8;
+        if (i + 2 < s.size())
+            v |= static_cast<unsigned char>(s[i + 2]);
+        out += abc[(v >> 18) & 63];
+        out += abc[(v >> 12) & 63];
+        out += i + 1 < s.size() ? abc[(v >> 6) & 63] : '=';
+        out += i + 2 < s.size() ? abc[v & 63] : '=';
+    }
+    return out;
+}
+
+TEST_F(PagedFileTest, NewAndOpenMessages)
+{
+    struct Row {
+        std::function<void()> run;
+        std::string message;
+    };
+    Make();
+    const std::string missing = (dir / "none.xpf").string();
+    const Row rows[] = {
+        {[&] { TtavPagedFile().New(name, 64, "abcd", "secret1"); },
+         "The length of both UserName and Password must be 5..12 characters."},
+        {[&] { TtavPagedFile().New(name, 64, "alice", "abcdefghijklm"); },
+         "The length of both UserName and Password must be 5..12 characters."},
+        {[&] { TtavPagedFile().New(name, 63, "alice", "secret1"); }, "The page size must be >= 64"},
+        {[&] { TtavPagedFile().Open(missing, "alice", "secret1"); }, "can not open non existing file: " + missing},
+        {[&] { TtavPagedFile().Open(name, "alice", "wrong12"); }, "can not open file: invalid username or password"},
+        {[&] { TtavPagedFile().Open(name, "alice", "abc"); },
+         "The length of both UserName and Password must be 5..12 characters."},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(Error(r.run), r.message);
+    EXPECT_FALSE(UsersExist()); // the failed open gave its slot back
+
+    TtavPagedFile closed;
+    const Row closedRows[] = {
+        {[&] { closed.Select("", false); }, "can not get records because file is not open"},
+        {[&] { closed.Find("1", 0); }, "can not find record because file is not open"},
+        {[&] { closed.GetRecord(0); }, "can not get record because file is not open"},
+        {[&] { closed.UpdateRecord(0, "x"); }, "can not set record because file is not open"},
+        {[&] { closed.AppendRecord("x"); }, "can not append record because file is not open"},
+        {[&] { closed.DeleteRecord(0); }, "can not delete record because file is not open"},
+    };
+    for (const Row& r : closedRows)
+        EXPECT_EQ(Error(r.run), r.message);
+}
+
+TEST_F(PagedFileTest, PageZeroBytes)
+{
+    TtavPagedFile().New(name, 100, "alice", "secret1");
+    std::string expected(12, '\0');
+    expected[4] = 100;
+    expected += Base64(Cipher("alicesecret1", Hash("alice"), Hash("secret1"), Hash("quellmat")));
+    expected.resize(100, ' ');
+    EXPECT_EQ(Bytes(), expected);
+}
+
+TEST_F(PagedFileTest, RecordsRoundTripOverPages)
+{
+    Make(64); // 52 data bytes a page
+    std::string tail;
+    for (int c = 128; c < 256; ++c)
+        tail += static_cast<char>(c);
+    const std::string records[] = {
+        "a=\"1\"",                                          // one page
+        "line one\r\nline \"two\"  ",                       // two pages, trailing blanks
+        std::string(300, 'x') + "\r\n\"q\"" + tail + "   ", // ten pages and more
+    };
+    TtavPagedFile f;
+    f.Open(name, "alice", "secret1");
+    EXPECT_EQ(f.UserNumber(), 2);
+    EXPECT_EQ(Users(), "01" + std::string(254, '0'));
+    for (const auto& r : records)
+        f.AppendRecord(r);
+    f.Select("", false);
+    ASSERT_EQ(f.Count(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(f.GetRecord(i), records[i]);
+    EXPECT_EQ(Error([&] { f.GetRecord(-1); }), "record index out of range: -1");
+    EXPECT_EQ(Error([&] { f.GetRecord(3); }), "record index out of range: 3");
+    EXPECT_EQ(Error([&] { f.UpdateRecord(0, "x"); }), "can not update; recordset is readonly");
+    EXPECT_EQ(Error([&] { f.DeleteRecord(0); }), "can not delete; recordset is readonly");
+    f.Close();
+    EXPECT_FALSE(UsersExist());
+}
+
+TEST_F(PagedFileTest, DeleteFreesPagesAndAppendReusesFirst)
+{
+    Make(64);
+    TtavPagedFile f;
+    f.Open(name, "alice", "secret1");
+    f.AppendRecord("first");
+    f.AppendRecord(std::string(200, 'y')); // several pages
+    f.AppendRecord("last");
+    f.Select("", true);
+    ASSERT_EQ(f.Count(), 3);
+    const std::size_t before = Bytes().size();
+    f.DeleteRecord(1);
+    std::string bytes = Bytes();
+    std::size_t freed = 0;
+    for (std::size_t at = 64; at < bytes.size(); at += 64) {
+        if (bytes[at] == 0) {
+            ++freed;
+            EXPECT_EQ(bytes.substr(at, 64), std::string(12, '\0') + std::string(52, ' ')) << at;
+        }
+    }
+    EXPECT_GE(freed, 5u);
+    f.AppendRecord("reuse");
+    bytes = Bytes();
+    EXPECT_EQ(bytes.size(), before);
+    EXPECT_EQ(bytes[128], 1); // the first freed page (page 2) holds the new record
+    EXPECT_EQ(bytes[129], 1);
+    f.Select("", false);
+    std::vector<std::string> texts;
+    for (int i = 0; i < f.Count(); ++i)
+        texts.push_back(f.GetRecord(i));
+    EXPECT_EQ(texts, (std::vector<std::string>{"first", "reuse", "last"}));
+}
+
+TEST_F(PagedFileTest, UpdateGrowsAndShrinksChainKeepingLock)
+{
+    Make(64);
+    TtavPagedFile f;
+    f.Open(name, "alice", "secret1");
+    f.AppendRecord("short");
+    f.AppendRecord("other");
+    f.Select("", true);
+    f.UpdateRecord(0, std::string(150, 'z')); // grows past "other"
+    std::string bytes = Bytes();
+    EXPECT_EQ(bytes[64 + 8], 2);  // locked by user 2
+    EXPECT_NE(bytes[64 + 4], 0);  // now has a next page
+    EXPECT_EQ(bytes[128 + 8], 2); // "other" is locked by the select
+    const std::size_t grown = bytes.size();
+    EXPECT_EQ(grown, 64u * 6);
+    f.UpdateRecord(0, "tiny");
+    bytes = Bytes();
+    EXPECT_EQ(bytes.substr(64 + 4, 4), std::string(4, '\0'));
+    for (std::size_t at = 192; at < bytes.size(); at += 64)
+        EXPECT_EQ(bytes.substr(at, 64), std::string(12, '\0') + std::string(52, ' ')) << at;
+    f.Close();
+    EXPECT_EQ(Bytes()[64 + 8], 0); // closing unlocked the selection
+    TtavPagedFile g;
+    g.Open(name, "alice", "secret1");
+    g.Select("", false);
+    EXPECT_EQ(g.GetRecord(0), "tiny");
+}
+
+TEST_F(PagedFileTest, SelectFindOrderBy)
+{
+    Make(64);
+    TtavPagedFile f;
+    f.Open(name, "alice", "secret1");
+    const char* rows[] = {
+        "name=\"bob\" age=\"-5\"",  "name=\"Al\" age=\"1000000\"", "name=\"cy\" age=\"999999\"",
+        "name=\"al2\" age=\"-10\"", "name=\"ann\" age=\"-5\"",
+    };
+    for (const char* r : rows)
+        f.AppendRecord(r);
+    f.Select(">age.get 0 <", false);
+    EXPECT_EQ(f.Count(), 3);
+    f.Select("", false);
+    EXPECT_EQ(f.Count(), 5);
+    f.OrderBy("#age");
+    std::string names;
+    for (int i = 0; i < f.Count(); ++i)
+        names += GetAttribute(f.GetRecord(i), "name") + " ";
+    EXPECT_EQ(names, "al2 bob ann cy Al ");
+    f.OrderBy("-#age name");
+    names.clear();
+    for (int i = 0; i < f.Count(); ++i)
+        names += GetAttribute(f.GetRecord(i), "name") + " ";
+    EXPECT_EQ(names, "Al cy ann bob al2 ");
+    EXPECT_EQ(f.Find(">name.get 'bob' =", 0), 3);
+    EXPECT_EQ(f.Find(">name.get 'bob' =", -7), 3);
+    EXPECT_EQ(f.Find(">name.get 'bob' =", 4), -1);
+    EXPECT_EQ(f.Find("", 0), -1);
+    EXPECT_EQ(f.Find("1", 5), -1);
+}
+
+TEST_F(PagedFileTest, SecondUserAndLocks)
+{
+    Make(64);
+    TtavPagedFile a, b;
+    a.Open(name, "alice", "secret1");
+    b.Open(name, "alice", "secret1");
+    EXPECT_EQ(b.UserNumber(), 3);
+    EXPECT_EQ(Users(), "011" + std::string(253, '0'));
+    EXPECT_EQ(Error([&] { TtavPagedFile().Open(name, "alice", "badpass"); }),
+              "can not open file: invalid username or password");
+    EXPECT_EQ(Users(), "011" + std::string(253, '0'));
+    a.AppendRecord("r=\"1\"");
+    a.Select("", true);
+    EXPECT_EQ(Error([&] { b.Select("", true); }), "Record locked by another user. Can not read.");
+    b.Select("", false);
+    EXPECT_EQ(b.Count(), 1);
+    a.Close();
+    b.Select("", true);
+    EXPECT_EQ(b.Count(), 1);
+    b.Close();
+    EXPECT_FALSE(UsersExist());
+}
+
+TEST_F(PagedFileTest, UserNumbersStopAt255)
+{
+    Make(64);
+    std::vector<std::unique_ptr<TtavPagedFile>> open;
+    for (int i = 2; i <= 255; ++i) {
+        open.push_back(std::make_unique<TtavPagedFile>());
+        open.back()->Open(name, "alice", "secret1");
+        EXPECT_EQ(open.back()->UserNumber(), i);
+    }
+    EXPECT_EQ(Error([&] { TtavPagedFile().Open(name, "alice", "secret1"); }), "can not open file: too many users");
+    open.clear();
+    EXPECT_FALSE(UsersExist());
+}
+
+TEST_F(PagedFileTest, DamagedFiles)
+{
+    struct Row {
+        std::function<void(std::string&)> damage;
+        std::string message;
+    };
+    const Row rows[] = {
+        {[](std::string& b) { b[4] = 32; }, "The page size must be >= 64"},
+        {[](std::string& b) {
+             b[4] = 0;
+             b[5] = 1;
+         },
+         "corrupted page chain at offset 0"}, // 256 > file size
+        {[](std::string& b) { b[64 + 4] = 65; }, "corrupted page chain at offset 65"},
+        {[](std::string& b) {
+             b[64 + 4] = 0;
+             b[64 + 5] = 4;
+         },
+         "corrupted page chain at offset 1024"},
+        {[](std::string& b) { b[128 + 4] = 64; }, "corrupted page chain at offset 64"}, // a loop
+        {[](std::string& b) {
+             b[64 + 4] = 0;
+             b[127] = ' ';
+         },
+         "Base64: Incorrect string format"},
+    };
+    for (const Row& r : rows) {
+        Make(64);
+        {
+            TtavPagedFile f;
+            f.Open(name, "alice", "secret1");
+            f.AppendRecord(std::string(60, 'a')); // pages 1 and 2
+        }
+        std::string bytes = Bytes();
+        r.damage(bytes);
+        bytes += "partial"; // a partial page at the end is ignored
+        std::ofstream(name, std::ios::binary | std::ios::trunc) << bytes;
+        EXPECT_EQ(Error([&] {
+                      TtavPagedFile f;
+                      f.Open(name, "alice", "secret1");
+                      f.Select("", true);
+                  }),
+                  r.message);
+        EXPECT_FALSE(UsersExist()) << r.message;
+    }
+}
+
+TEST_F(PagedFileTest, ScriptWords)
+{
+    const std::string file = name;
+    TtavScript s;
+    const std::pair<std::string, std::string> rows[] = {
+        {"'" + file + "' 64 'alice' 'secret1' &f.new 1", "int 1"},
+        {"'" + file +
+             "' 'alice' 'secret1' &f.open 'n=\"a\" v=\"3\"' &f.append 'n=\"b\" v=\"12\"' &f.append "
+             "'>v.get 5 >' 1 &f.select &f.count",
+         "int 1"},
+        {"'" + file + "' 'alice' 'secret1' &f.open '' 1 &f.select '-#v' &f.orderby 0 &f.get", "'n=\"b\" v=\"12\"'"},
+        {"'" + file + "' 'alice' 'secret1' &f.open '' 1 &f.select 0 'x=\"1\"' &f.update 0 &f.get", "'x=\"1\"'"},
+        {"'" + file + "' 'alice' 'secret1' &f.open '' 0 &f.select '>n.get \"b\" =' 0 &f.find", "int 1"},
+        {"'" + file + "' 'alice' 'secret1' &f.open '' 1 &f.select 0 &f.delete &f.count", "int 1"},
+        {"&f.bogus", "error: invalid xpf method specifier bogus"},
+        {"0 &f.get", "error: can not get record because file is not open"},
+    };
+    for (const auto& [text, result] : rows)
+        EXPECT_EQ(scripttest::Run(s, text), result) << text;
+    EXPECT_FALSE(UsersExist()); // the normal end of each run closed the file
+}
+
+} // namespace
