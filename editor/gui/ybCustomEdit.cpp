@@ -422,10 +422,16 @@ void TybCustomEdit::Paint()
     // Only the rows the update area touches.
     const TRect area = canvas.ClipRect();
     const int height = std::min(ClientHeight(), area.Bottom);
+    // The text background: the highlighter's whitespace background where it has one.
+    TColor background = Color();
+    if (TybCustomHighLighter* highlighter = HighLighter())
+        if (const TybHighLightAttributes* space = highlighter->GetDefaultAttribute(0))
+            if (space->Background() != clNone)
+                background = space->Background();
     for (int row = std::max(0, area.Top / LineHeight()); row * LineHeight() < height; ++row) {
         const int line = TopLine() + row;
         const int y = row * LineHeight();
-        canvas.Brush()->SetColor(Color());
+        canvas.Brush()->SetColor(background);
         canvas.FillRect(TRect{GutterWidth(), y, ClientWidth(), y + LineHeight()});
         if (line <= LineCount())
             PaintLine(canvas, line, y);
@@ -507,6 +513,7 @@ void TybCustomEdit::PaintLine(TCanvas& Canvas, int Line, int Y)
             }
         }
     }
+    int selLeft = 0, selRight = 0; // the selection's pixels on this line
     if (to > from) {
         Canvas.Brush()->SetColor(SelectedColor().Background());
         // Cut to the window in wide arithmetic: the columns of a long line reach far beyond any pixel.
@@ -514,12 +521,14 @@ void TybCustomEdit::PaintLine(TCanvas& Canvas, int Line, int Y)
             const long long pixel = static_cast<long long>(column - 1) * CharWidth() + TextOffset();
             return static_cast<int>(std::clamp<long long>(pixel, GutterWidth(), ClientWidth()));
         };
-        Canvas.FillRect(TRect{x(from), Y, x(to), Y + LineHeight()});
+        selLeft = x(from);
+        selRight = x(to);
+        Canvas.FillRect(TRect{selLeft, Y, selRight, Y + LineHeight()});
     }
     if (text.empty())
         return;
     if (TybCustomHighLighter* highlighter = HighLighter()) {
-        PaintTokens(Canvas, *highlighter, Line, Y, text);
+        PaintTokens(Canvas, *highlighter, Line, Y, text, selLeft, selRight);
         return;
     }
     // Only the columns in view are expanded and drawn, however long the line.
@@ -536,7 +545,7 @@ void TybCustomEdit::PaintLine(TCanvas& Canvas, int Line, int Y)
 // The line's tokens in their attributes' colours and styles, scanned from the state stored for the line and
 // only as far as the last column in view; tabs expand to display columns.
 void TybCustomEdit::PaintTokens(TCanvas& Canvas, TybCustomHighLighter& Highlighter, int Line, int Y,
-                                std::string_view Text)
+                                std::string_view Text, int SelLeft, int SelRight)
 {
     const std::size_t width = TabWidth() < 2 ? 1 : static_cast<std::size_t>(TabWidth());
     const std::size_t first = static_cast<std::size_t>(LeftColumn() - 1);
@@ -564,6 +573,18 @@ void TybCustomEdit::PaintTokens(TCanvas& Canvas, TybCustomHighLighter& Highlight
             const std::size_t count = std::min(end, last) - from;
             const TybHighLightAttributes* attr = Highlighter.GetTokenAttribute();
             const TColor fg = attr != nullptr && attr->Foreground() != clNone ? attr->Foreground() : Font()->Color();
+            // A token's own background, outside the selection that is already painted.
+            if (attr != nullptr && attr->Background() != clNone) {
+                const int left = TextOffset() + static_cast<int>(from) * CharWidth();
+                const int right = left + static_cast<int>(count) * CharWidth();
+                Canvas.Brush()->SetStyle(bsSolid);
+                Canvas.Brush()->SetColor(attr->Background());
+                if (std::min(right, SelLeft) > left)
+                    Canvas.FillRect(TRect{left, Y, std::min(right, SelLeft), Y + LineHeight()});
+                if (right > std::max(left, SelRight))
+                    Canvas.FillRect(TRect{std::max(left, SelRight), Y, right, Y + LineHeight()});
+                Canvas.Brush()->SetStyle(bsClear);
+            }
             Canvas.Font()->SetColor(fg);
             Canvas.Font()->SetStyle(attr != nullptr ? attr->Style() : baseStyle);
             Canvas.TextOut(TextOffset() + static_cast<int>(from) * CharWidth(), Y,

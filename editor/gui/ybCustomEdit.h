@@ -122,7 +122,9 @@ private:
     void MeasureCharCell();
     void RecalcViewSize();
     void PaintLine(TCanvas& Canvas, int Line, int Y);
-    void PaintTokens(TCanvas& Canvas, TybCustomHighLighter& Highlighter, int Line, int Y, std::string_view Text);
+    // SelLeft..SelRight: the selection's pixels on the line, which token backgrounds leave alone.
+    void PaintTokens(TCanvas& Canvas, TybCustomHighLighter& Highlighter, int Line, int Y, std::string_view Text,
+                     int SelLeft, int SelRight);
     // Draws one mark of a line at the line's running glyph offset, which it advances.
     void DrawMarkGlyph(TCanvas& Canvas, TMark& Mark, int& Offset, int Y);
     void Scroll(int Bar, int Code, int Position);

@@ -1,5 +1,7 @@
 // Paged record files: the file layout, chains of pages, users, selections, sorting and the "&" words.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -369,6 +371,79 @@ TEST_F(PagedFileTest, ScriptWords)
     for (const auto& [text, result] : rows)
         EXPECT_EQ(scripttest::Run(s, text), result) << text;
     EXPECT_FALSE(UsersExist()); // the normal end of each run closed the file
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PagedFileTest, StaleSlotsAndLocksAreReclaimed)
+{
+    Make(64);
+    {
+        TtavPagedFile f;
+        f.Open(name, "alice", "secret1");
+        f.AppendRecord("a");
+        f.AppendRecord("b");
+    }
+    // A users file and a lock byte left by a process that is gone.
+    std::ofstream(TtavPagedFile::UsersFileName(name), std::ios::binary) << "0111" + std::string(252, '1');
+    std::string bytes = Bytes();
+    bytes[128 + 8] = 7;
+    std::ofstream(name, std::ios::binary | std::ios::trunc) << bytes;
+    TtavPagedFile f;
+    f.Open(name, "alice", "secret1");
+    EXPECT_EQ(f.UserNumber(), 2);
+    EXPECT_EQ(Users(), "01" + std::string(254, '0'));
+    f.Select("", true);
+    EXPECT_EQ(f.Count(), 2);
+    EXPECT_EQ(Bytes()[128 + 8], 2);
+}
+
+TEST_F(PagedFileTest, FailedLockedSelectReleasesItsLocks)
+{
+    Make(64);
+    TtavPagedFile a, b;
+    a.Open(name, "alice", "secret1");
+    b.Open(name, "alice", "secret1");
+    a.AppendRecord("first");
+    a.AppendRecord("second");
+    a.Select("", true);
+    a.DeleteRecord(0); // a keeps "second" locked; "first" is gone
+    a.AppendRecord("third");
+    b.Select("", false);
+    ASSERT_EQ(b.Count(), 2);
+    // b locks "third" (page 1, free again and reused) before it meets a's lock on "second".
+    EXPECT_EQ(Error([&] { b.Select("", true); }), "Record locked by another user. Can not read.");
+    EXPECT_EQ(b.Count(), 0);
+    EXPECT_EQ(Bytes()[64 + 8], 0);
+    EXPECT_EQ(Bytes()[128 + 8], a.UserNumber());
+}
+
+} // namespace
+
+namespace {
+
+// Another process holding the writer lock (an open-file-description lock far past the pages) makes
+// writers wait a bounded time and then fail instead of hanging.
+TEST_F(PagedFileTest, WriterWaitIsBounded)
+{
+    Make(64);
+    TtavPagedFile f;
+    f.Open(name, "alice", "secret1");
+    const int other = ::open(name.c_str(), O_RDWR);
+    ASSERT_GE(other, 0);
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = off_t(1) << 40;
+    fl.l_len = 1;
+    ASSERT_EQ(fcntl(other, F_OFD_SETLK, &fl), 0);
+    EXPECT_EQ(Error([&] { f.AppendRecord("x"); }), "file busy: " + name);
+    ::close(other); // releases the lock
+    f.AppendRecord("x");
+    f.Select("", false);
+    EXPECT_EQ(f.Count(), 1);
 }
 
 } // namespace

@@ -46,3 +46,33 @@ TEST_F(HighlightPaint, AKeywordAfterATabIsPaintedInItsColourAtItsDisplayColumns)
     EXPECT_EQ(RedInk(shot, *edit, 7, 12), 0); // " word" is not a keyword
     edit->SetHighLighter(nullptr);
 }
+
+// Backgrounds: the whitespace attribute's colour fills the text area, a token's own background fills its
+// cells, and the selection keeps its colour over them.
+TEST_F(HighlightPaint, SpaceAndTokenBackgroundsLeaveTheSelectionAlone)
+{
+    TtavGeneralSyn h;
+    TStringList keys;
+    keys.Add("key");
+    h.SetKeyWords(keys);
+    h.SpaceAttri->SetBackground(0x00FF00);         // green
+    h.KeyAttri->SetBackground(0x00FFFF);           // yellow
+    edit->SelectedColor().SetBackground(0xFF0000); // blue
+    form.Show();
+    edit->SetAllText("ab key cd");
+    edit->SetHighLighter(&h);
+    const auto corner = [&](int column) {
+        QApplication::processEvents();
+        const QImage shot = static_cast<QAbstractScrollArea*>(edit->Widget())->viewport()->grab().toImage();
+        return shot.pixelColor(edit->TextOffset() + column * edit->CharWidth(), 0);
+    };
+    EXPECT_EQ(corner(4), QColor(255, 255, 0));
+    EXPECT_EQ(corner(20), QColor(0, 255, 0)); // past the end of the text
+    edit->SetSelectionBegin(TPoint{4, 1});
+    edit->SetSelectionEnd(TPoint{6, 1});
+    edit->Widget()->update();
+    EXPECT_EQ(corner(3), QColor(0, 0, 255));
+    EXPECT_EQ(corner(4), QColor(0, 0, 255));
+    EXPECT_EQ(corner(5), QColor(255, 255, 0));
+    edit->SetHighLighter(nullptr);
+}
