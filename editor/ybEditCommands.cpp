@@ -230,6 +230,7 @@ bool TybEditModel::DoEditorCommand(TybEditorCommand Command, char AChar, void* D
 
 void TybEditModel::TypeText(const std::string& S, bool Ime)
 {
+    const RecordScope recorded(*this); // the record gets the exact bytes the command replaced
     if (HasSelection()) {
         // One replace-delete record with the selected text and one insert record from where the deletion
         // left the caret, so that undo puts the replaced text back.
@@ -285,6 +286,7 @@ int TybEditModel::LeadingBlanks(std::string_view Text) const
 // Removes From..To as a stream (whatever the selection mode) with one record of Reason.
 void TybEditModel::DeleteRange(TPoint From, TPoint To, TybUndoReason Reason, TPoint Start, TPoint End)
 {
+    const RecordScope recorded(*this); // the record gets the exact bytes the command replaced
     const TSelectionMode mode = selectionMode_;
     SetSelectionModeDirect(smNormal);
     try {
@@ -305,6 +307,7 @@ void TybEditModel::DeleteRange(TPoint From, TPoint To, TybUndoReason Reason, TPo
 
 void TybEditModel::DeleteLastChar()
 {
+    const RecordScope recorded(*this); // the record gets the exact bytes the command replaced
     if (HasSelection()) {
         DeleteSelectedText(urBackDelete);
         return;
@@ -348,7 +351,7 @@ void TybEditModel::DeleteLastChar()
     const TPoint p{LineLength(c.Y - 1) + 1, c.Y - 1};
     Locked(*this, [&] {
         const std::string joined = TrimTrailingBlanks(std::string(LineAt(c.Y - 1)) + s);
-        lines_->Delete(c.Y - 1);
+        StoreDeleteLines(c.Y - 1, 1);
         MoveMarks(c.Y, -1);
         PutLine(c.Y - 1, joined);
     });
@@ -359,6 +362,7 @@ void TybEditModel::DeleteLastChar()
 
 void TybEditModel::DeleteChar()
 {
+    const RecordScope recorded(*this); // the record gets the exact bytes the command replaced
     if (HasSelection()) {
         DeleteSelectedText(urForwardDelete);
         return;
@@ -381,7 +385,7 @@ void TybEditModel::DeleteChar()
         joined.resize(static_cast<std::size_t>(c.X - 1), ' ');
         joined = TrimTrailingBlanks(joined.append(LineAt(c.Y + 1)));
         PutLine(c.Y, joined);
-        lines_->Delete(c.Y);
+        StoreDeleteLines(c.Y, 1);
         // The joined line keeps its own marks; those below it move up with the text.
         MoveMarks(c.Y + 1, -1);
     });
@@ -390,6 +394,7 @@ void TybEditModel::DeleteChar()
 
 void TybEditModel::DeleteLineCommand()
 {
+    const RecordScope recorded(*this); // the record gets the exact bytes the command replaced
     if (LineCount() == 1 && LineAt(1).empty())
         return;
     if (HasSelection())
@@ -399,7 +404,7 @@ void TybEditModel::DeleteLineCommand()
     Locked(*this, [&] {
         if (LineCount() > 1) {
             AddUndoRecord(urForwardDelete, TPoint{1, y}, c, std::string(LineAt(y)) + "\r\n", smNormal);
-            lines_->Delete(y - 1);
+            StoreDeleteLines(y - 1, 1);
             MoveMarks(y, -1);
         } else {
             AddUndoRecord(urForwardDelete, TPoint{1, y}, c, std::string(LineAt(y)), smNormal);
@@ -465,6 +470,7 @@ void TybEditModel::MarkerCommand(TybEditorCommand Command)
 
 void TybEditModel::InsertTabStop()
 {
+    const RecordScope recorded(*this); // the record gets the exact bytes the command replaced
     const TPoint c = caret_;
     int n = 0;
     if (HasOption(ybeoSmartTabs) && c.Y > 1) {

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 // The editor's error.
 class EybEditError : public Exception {
@@ -186,8 +187,9 @@ public:
     // Records a change made by an editing command (clears the redo list unless a replay records it).
     // LineLength: for a stream insertion, the length of Start's line before it; AddedLines: for a column
     // insertion, the lines it appended below the text.
+    // Image: the exact change, when it was captured; undo and redo then restore the bytes it replaced.
     void AddUndoRecord(TybUndoReason Reason, TPoint Start, TPoint End, const std::string& Text, TSelectionMode SelMode,
-                       int LineLength = -1, int AddedLines = 0);
+                       int LineLength = -1, int AddedLines = 0, std::shared_ptr<const TUndoImage> Image = nullptr);
     bool Modified() const noexcept { return modified_; }
     void SetModified(bool Value);
     // The line break command: splits the caret line (auto indent as the options say) with an undo record.
@@ -335,7 +337,41 @@ private:
     std::string SelectedText(bool PadColumns) const;
     int LineLength(int Line) const; // 1-based line; 0 when it does not exist
     std::string_view LineAt(int Line) const { return lines_->LineText(Line - 1); }
-    void PutLine(int Line, const std::string& S) { lines_->SetStrings(Line - 1, S); }
+    // Every change of the store made by the editing operations goes through these, so that a change
+    // being recorded captures the lines it replaces before they go (indexes 0-based, as in the store).
+    void PutLine(int Line, const std::string& S);
+    void StoreAdd(const std::string& S);
+    void StoreInsert(int Index, const std::string& S);
+    void StoreInsertLines(int Index, std::vector<std::string>&& NewLines);
+    void StoreDeleteLines(int Index, int Count);
+    // Lines From..To-1 are about to change; Delta lines were added (negative: removed) by the change.
+    void Touch(int From, int To);
+    void Grown(int Delta) noexcept;
+    // A recorded change: Begin starts capturing, End returns what was replaced (nullptr when nothing
+    // changed). Captures nest.
+    void BeginChange();
+    std::shared_ptr<const TUndoImage> EndChange();
+    void AbandonChange() noexcept { captures_.pop_back(); }
+    // Captures one editing operation from its construction to its end and gives the change to the one
+    // undo record the operation added (nothing when it added none or several, or when it throws).
+    class RecordScope {
+    public:
+        explicit RecordScope(TybEditModel& Model) : model_(Model), serial_(Model.recordSerial_)
+        {
+            model_.BeginChange();
+        }
+        ~RecordScope() { model_.EndRecordScope(serial_); }
+        RecordScope(const RecordScope&) = delete;
+        RecordScope& operator=(const RecordScope&) = delete;
+
+    private:
+        TybEditModel& model_;
+        unsigned serial_;
+    };
+    void EndRecordScope(unsigned Serial) noexcept;
+    // True when Image's new text stands at its place, so that it can be turned back.
+    bool ImageApplies(const TUndoImage& Image, bool Undoing) const;
+    void ApplyImage(const TUndoImage& Image, bool Undoing);
     TPoint ClampSelectionPoint(TPoint P) const;
     void DeleteSelection(TPoint B, TPoint E);
     void InsertNormal(const std::string& Text);
@@ -352,6 +388,14 @@ private:
     void ScrollCommand(TybEditorCommand Command);
     void MarkerCommand(TybEditorCommand Command);
     TybIdentChars WordChars() const;
+
+    struct TChangeCapture {
+        bool Any = false;
+        int Lo = 0; // the changed lines, in the store's current numbering
+        int Hi = 0;
+        std::vector<std::string> Before; // what lines Lo..Hi-1 held before the change
+    };
+    std::vector<TChangeCapture> captures_;
 
     std::unique_ptr<TybEditList> lines_;
     std::unique_ptr<TUndoList> undoList_;
@@ -383,6 +427,7 @@ private:
     bool modified_ = false;
     bool linesChanging_ = false;
     int replaying_ = 0;               // > 0 while Undo or Redo records their counterparts
+    unsigned recordSerial_ = 0;       // counts the records editing operations add to the undo list
     bool keepTrailingBlanks_ = false; // set while an undo removes an insertion
 
     int paintLock_ = 0;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <exception>
 #include <vector>
 
 namespace {
@@ -70,6 +71,11 @@ void WithPaintLock(TybEditModel& Model, F&& f)
 
 bool IsInsertion(TybUndoReason r) noexcept { return r == urInsert || r == urPasteInsert || r == urDropInsert; }
 
+bool IsDeletion(TybUndoReason r) noexcept
+{
+    return r == urForwardDelete || r == urBackDelete || r == urReplaceDelete || r == urDropDelete;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------
@@ -77,24 +83,24 @@ bool IsInsertion(TybUndoReason r) noexcept { return r == urInsert || r == urPast
 
 void TybEditModel::ReplaceSelection(const std::string& Text)
 {
-    if (HasSelection())
-        AddUndoRecord(urReplaceDelete, blockBegin_, blockEnd_, GetSelectedTextForUndo(), selectionMode_);
-    // The insertion starts where the deletion left the caret: for a column or line block that is not
-    // the earlier selection end.
-    TPoint start = caret_;
-    int length = -1;
     WithLockAndUpdate(*this, [&] {
-        if (HasSelection()) {
-            ReplaceSelectionRaw(std::string());
-            SetSelectionBegin(caret_);
+        if (HasSelection())
+            DeleteSelectedText(urReplaceDelete);
+        // The insertion starts where the deletion left the caret: for a column or line block that is not
+        // the earlier selection end.
+        const TPoint start = caret_;
+        const int length = LineLength(start.Y);
+        BeginChange();
+        try {
+            ReplaceSelectionRaw(Text);
+        } catch (...) {
+            AbandonChange();
+            throw;
         }
-        start = caret_;
-        length = LineLength(start.Y);
-        ReplaceSelectionRaw(Text);
+        // The text went in as a stream, so the record reads its range as a stream whatever the selection
+        // mode: undoing it as a column or line block would remove the wrong text.
+        AddUndoRecord(urInsert, start, caret_, std::string(), smNormal, length, 0, EndChange());
     });
-    // The text went in as a stream, so the record reads its range as a stream whatever the selection
-    // mode: undoing it as a column or line block would remove the wrong text.
-    AddUndoRecord(urInsert, start, caret_, std::string(), smNormal, length);
 }
 
 void TybEditModel::ReplaceSelectionInMode(TSelectionMode Mode, const std::string& Text, int* Width)
@@ -114,7 +120,7 @@ void TybEditModel::ReplaceSelectionInMode(TSelectionMode Mode, const std::string
             }
         }
         if (LineCount() == 0)
-            lines_->Add(std::string());
+            StoreAdd(std::string());
         if (caret_.Y < 1)
             SetCaretPosition(TPoint{caret_.X, 1});
     });
@@ -139,7 +145,7 @@ void TybEditModel::DeleteSelection(TPoint B, TPoint E)
             joined = TrimTrailingBlanks(std::move(joined));
         PutLine(B.Y, joined);
         if (E.Y > B.Y) {
-            lines_->DeleteLines(B.Y, E.Y - B.Y);
+            StoreDeleteLines(B.Y, E.Y - B.Y);
             for (int i = 0; i < marks_->Count(); ++i) {
                 TMark* m = marks_->GetItem(i);
                 if (m->Line() > B.Y && m->Line() < E.Y)
@@ -168,11 +174,11 @@ void TybEditModel::DeleteSelection(TPoint B, TPoint E)
     }
     case smLine: {
         if (E.Y < count) {
-            lines_->DeleteLines(B.Y - 1, E.Y - B.Y + 1);
+            StoreDeleteLines(B.Y - 1, E.Y - B.Y + 1);
         } else {
             PutLine(E.Y, std::string());
             if (E.Y > B.Y)
-                lines_->DeleteLines(B.Y - 1, E.Y - B.Y);
+                StoreDeleteLines(B.Y - 1, E.Y - B.Y);
         }
         for (int i = 0; i < marks_->Count(); ++i) {
             TMark* m = marks_->GetItem(i);
@@ -206,7 +212,7 @@ void TybEditModel::InsertNormal(const std::string& Text)
         end = TPoint{static_cast<int>(pieces.back().size()) + 1, startLine + added};
         pieces.back() += tail;
         pieces.erase(pieces.begin());
-        lines_->InsertLines(startLine, std::move(pieces));
+        StoreInsertLines(startLine, std::move(pieces));
         MoveMarks(startLine, added);
     }
     caret_ = end;
@@ -228,9 +234,9 @@ void TybEditModel::InsertColumn(const std::string& Text, int* Width)
             continue;
         const int line = first + static_cast<int>(i);
         while (LineCount() < line - 1) // lines skipped by empty pieces below the text
-            lines_->Add(std::string());
+            StoreAdd(std::string());
         if (line > LineCount()) {
-            lines_->Add(std::string(static_cast<std::size_t>(c - 1), ' ') + piece);
+            StoreAdd(std::string(static_cast<std::size_t>(c - 1), ' ') + piece);
             continue;
         }
         std::string s(LineAt(line));
@@ -258,11 +264,11 @@ void TybEditModel::InsertLines(const std::string& Text)
     pieces.pop_back();
     int line = startLine;
     if (added > 0) {
-        lines_->InsertLines(std::min(line - 1, LineCount()), std::move(pieces));
+        StoreInsertLines(std::min(line - 1, LineCount()), std::move(pieces));
         line += added;
     }
     if (line > LineCount())
-        lines_->Add(last);
+        StoreAdd(last);
     else if (!last.empty())
         PutLine(line, last + std::string(LineAt(line)));
     if (added > 0)
@@ -298,16 +304,19 @@ void TybEditModel::MoveMarks(int FromLine, int Delta)
 // Undo lists
 
 void TybEditModel::AddUndoRecord(TybUndoReason Reason, TPoint Start, TPoint End, const std::string& Text,
-                                 TSelectionMode SelMode, int LineLength, int AddedLines)
+                                 TSelectionMode SelMode, int LineLength, int AddedLines,
+                                 std::shared_ptr<const TUndoImage> Image)
 {
-    undoList_->AddRecord(Reason, Start, SelMode, Text, End, LineLength, AddedLines);
+    undoList_->AddRecord(Reason, Start, SelMode, Text, End, LineLength, AddedLines, std::move(Image));
 }
 
 void TybEditModel::UndoRecordAdded(bool ToUndoList)
 {
     // A new change makes the redo records stale: their positions refer to a text that no longer exists.
-    if (ToUndoList && replaying_ == 0)
+    if (ToUndoList && replaying_ == 0) {
         redoList_->Clear();
+        ++recordSerial_;
+    }
     SetModified(true);
     if (OnChange)
         OnChange(sender_);
@@ -377,6 +386,32 @@ void TybEditModel::UndoOne()
     const TSelectionMode mode = record.SelMode;
     std::string& text = record.Text;
     SetSelectionMode(mode);
+    if (record.Image != nullptr && ImageApplies(*record.Image, true)) {
+        // The change was captured: its bytes go back exactly.
+        WithPaintLock(*this, [&] {
+            std::string removed;
+            if (IsInsertion(reason)) {
+                SetSelectionBegin(start);
+                SetSelectionEnd(end);
+                removed = GetSelectedTextForUndo();
+            }
+            redoList_->AddRecord(reason, start, mode, removed, end, record.LineLength, record.AddedLines, record.Image);
+            ApplyImage(*record.Image, true);
+            if (IsDeletion(reason)) {
+                SetCaretPosition(end);
+                SetSelectionBegin(start);
+                SetSelectionEnd(end);
+                ScrollCaretIntoView();
+            } else {
+                SetCaretPosition(start);
+                SetSelectionBegin(caret_);
+            }
+            const TybUndoReason next = undoList_->PeekReason();
+            if (IsInsertion(reason) && (next == urReplaceDelete || (next == urDropDelete && reason == urDropInsert)))
+                UndoOne();
+        });
+        return;
+    }
     WithPaintLock(*this, [&] {
         if (IsInsertion(reason)) {
             SetSelectionBegin(start);
@@ -409,7 +444,7 @@ void TybEditModel::UndoOne()
                 WithLockAndUpdate(*this, [&] {
                     ReplaceSelectionInMode(mode, text);
                     for (int n = record.AddedLines; n > 0 && LineCount() > 1 && LineAt(LineCount()).empty(); --n)
-                        lines_->Delete(LineCount() - 1);
+                        StoreDeleteLines(LineCount() - 1, 1);
                 });
             } else {
                 ReplaceSelectionInMode(mode, text);
@@ -430,7 +465,7 @@ void TybEditModel::UndoOne()
             if (reason == urForwardDelete && p.Y > LineCount()) {
                 // The deleted text was the last line with its line break: give it a line to return to
                 // below the remaining ones, and put it back without the break.
-                lines_->Add(std::string());
+                StoreAdd(std::string());
                 if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0)
                     text.resize(text.size() - 2);
                 else if (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
@@ -461,7 +496,7 @@ void TybEditModel::UndoOne()
                 s.resize(static_cast<std::size_t>(caret_.X - 1), ' ');
             WithLockAndUpdate(*this, [&] {
                 if (end.Y < LineCount())
-                    lines_->Delete(end.Y);
+                    StoreDeleteLines(end.Y, 1);
                 SetCaretPosition(start);
                 PutLine(caret_.Y, TrimTrailingBlanks(s + text));
             });
@@ -510,13 +545,35 @@ void TybEditModel::Redo()
 
 void TybEditModel::RedoOne()
 {
-    TPoint start, end;
-    TSelectionMode mode = smNormal;
-    std::string text;
-    const TybUndoReason reason = redoList_->PopRecord(start, end, mode, text);
+    TUndoRecord record = redoList_->PopRecord();
+    const TybUndoReason reason = record.Reason;
     if (reason == urNone)
         return;
+    const TPoint start = record.Start, end = record.End;
+    const TSelectionMode mode = record.SelMode;
+    const std::string text = std::move(record.Text);
     SetSelectionMode(mode);
+    if (record.Image != nullptr && ImageApplies(*record.Image, false)) {
+        // The change was captured: its bytes go in again exactly, and the caret where it left it.
+        std::string removed;
+        if (IsDeletion(reason)) {
+            WithPaintLock(*this, [&] {
+                SetSelectionBegin(start);
+                SetSelectionEnd(end);
+            });
+            removed = GetSelectedTextForUndo();
+        }
+        undoList_->AddRecord(reason, start, mode, removed, end, record.LineLength, record.AddedLines, record.Image);
+        WithPaintLock(*this, [&] {
+            ApplyImage(*record.Image, false);
+            SetCaretPosition(record.Image->CaretAfter);
+            SetSelectionBegin(caret_);
+        });
+        const TybUndoReason next = redoList_->PeekReason();
+        if (reason == urReplaceDelete || (reason == urDropDelete && next == urDropInsert))
+            RedoOne();
+        return;
+    }
     if (IsInsertion(reason)) {
         WithPaintLock(*this, [&] {
             SetCaretPosition(start);
@@ -591,10 +648,8 @@ void TybEditModel::RedoOne()
 void TybEditModel::LineBreak(bool InsertLine)
 {
     WithLockAndUpdate(*this, [&] {
-        if (HasSelection()) {
-            AddUndoRecord(urBackDelete, blockBegin_, blockEnd_, GetSelectedTextForUndo(), selectionMode_);
-            ReplaceSelectionRaw(std::string());
-        }
+        if (HasSelection())
+            DeleteSelectedText(urBackDelete);
         const TPoint caret = caret_;
         const std::string s = GetCurrentLine();
         // Auto-indent width of the nearest non-empty line at or above the caret (the first line counts
@@ -612,33 +667,39 @@ void TybEditModel::LineBreak(bool InsertLine)
         }
         const int len = static_cast<int>(s.size());
         TPoint final = caret;
-        if (s.empty()) {
-            AddUndoRecord(urLineBreak, caret, caret, std::string(), selectionMode_);
-            lines_->Insert(caret.Y - 1, std::string());
-            if (!InsertLine)
-                final = TPoint{n + 1, caret.Y + 1};
-        } else if (caret.X > len) {
-            AddUndoRecord(urLineBreak, caret, caret, std::string(), selectionMode_);
-            const bool blank = InsertLine || HasOption(ybeoScrollPastEol);
-            lines_->Insert(caret.Y, blank ? std::string() : std::string(static_cast<std::size_t>(n), ' '));
-            if (!InsertLine)
-                final = TPoint{n + 1, caret.Y + 1};
-        } else if (caret.X == 1 || caret.X - 1 <= n) {
-            lines_->Insert(caret.Y - 1, std::string());
-            AddUndoRecord(urLineBreak, caret, caret, s, selectionMode_);
-            if (!InsertLine)
-                final = TPoint{caret.X, caret.Y + 1};
-        } else {
-            const std::string rest = s.substr(static_cast<std::size_t>(caret.X - 1));
-            PutLine(caret.Y, TrimTrailingBlanks(s.substr(0, static_cast<std::size_t>(caret.X - 1))));
-            lines_->Insert(caret.Y, std::string(static_cast<std::size_t>(n), ' ') + rest);
-            AddUndoRecord(urLineBreak, caret, caret, rest, selectionMode_);
-            if (!InsertLine)
-                final = TPoint{n + 1, caret.Y + 1};
+        std::string recorded; // the record's text
+        BeginChange();
+        try {
+            if (s.empty()) {
+                StoreInsert(caret.Y - 1, std::string());
+                if (!InsertLine)
+                    final = TPoint{n + 1, caret.Y + 1};
+            } else if (caret.X > len) {
+                const bool blank = InsertLine || HasOption(ybeoScrollPastEol);
+                StoreInsert(caret.Y, blank ? std::string() : std::string(static_cast<std::size_t>(n), ' '));
+                if (!InsertLine)
+                    final = TPoint{n + 1, caret.Y + 1};
+            } else if (caret.X == 1 || caret.X - 1 <= n) {
+                StoreInsert(caret.Y - 1, std::string());
+                recorded = s;
+                if (!InsertLine)
+                    final = TPoint{caret.X, caret.Y + 1};
+            } else {
+                const std::string rest = s.substr(static_cast<std::size_t>(caret.X - 1));
+                PutLine(caret.Y, TrimTrailingBlanks(s.substr(0, static_cast<std::size_t>(caret.X - 1))));
+                StoreInsert(caret.Y, std::string(static_cast<std::size_t>(n), ' ') + rest);
+                recorded = rest;
+                if (!InsertLine)
+                    final = TPoint{n + 1, caret.Y + 1};
+            }
+            MoveMarks(final.Y, 1);
+            caret_ = TPoint{0, 0};
+            SetCaretPosition(final);
+        } catch (...) {
+            AbandonChange();
+            throw;
         }
-        MoveMarks(final.Y, 1);
-        caret_ = TPoint{0, 0};
-        SetCaretPosition(final);
+        AddUndoRecord(urLineBreak, caret, caret, recorded, selectionMode_, -1, 0, EndChange());
     });
 }
 
@@ -649,30 +710,46 @@ void TybEditModel::DeleteSelectedText(TybUndoReason Reason)
 {
     if (!HasSelection())
         return;
-    AddUndoRecord(Reason, blockBegin_, blockEnd_, GetSelectedTextForUndo(), selectionMode_);
-    ReplaceSelectionRaw(std::string());
+    const TPoint b = blockBegin_, e = blockEnd_;
+    const TSelectionMode mode = selectionMode_;
+    const std::string text = GetSelectedTextForUndo();
+    BeginChange();
+    try {
+        ReplaceSelectionRaw(std::string());
+        if (Reason == urReplaceDelete)
+            SetSelectionBegin(caret_);
+    } catch (...) {
+        AbandonChange();
+        throw;
+    }
+    AddUndoRecord(Reason, b, e, text, mode, -1, 0, EndChange());
 }
 
 void TybEditModel::PasteBlock(TSelectionMode Mode, const std::string& Text)
 {
-    WithPaintLock(*this, [&] {
-        if (HasSelection()) {
-            AddUndoRecord(urReplaceDelete, blockBegin_, blockEnd_, GetSelectedTextForUndo(), selectionMode_);
-            ReplaceSelectionInMode(smNormal, std::string());
-            SetSelectionBegin(caret_);
-        }
+    WithLockAndUpdate(*this, [&] {
+        if (HasSelection())
+            DeleteSelectedText(urReplaceDelete);
         // The insertion starts where the deletion left the caret (column 1 after a line block went).
         const TPoint start = caret_;
         const int length = LineLength(start.Y);
         const int count = LineCount();
-        ReplaceSelectionInMode(Mode, Text);
+        BeginChange();
+        try {
+            ReplaceSelectionInMode(Mode, Text);
+        } catch (...) {
+            AbandonChange();
+            throw;
+        }
+        const std::shared_ptr<const TUndoImage> image = EndChange();
         const TPoint end = caret_;
         SetSelectionBegin(end);
         if (!Text.empty()) {
             switch (Mode) {
-            case smNormal: AddUndoRecord(urPasteInsert, start, end, std::string(), smNormal, length); break;
+            case smNormal: AddUndoRecord(urPasteInsert, start, end, std::string(), smNormal, length, 0, image); break;
             case smColumn:
-                AddUndoRecord(urPasteInsert, start, end, std::string(), smColumn, -1, std::max(LineCount() - count, 0));
+                AddUndoRecord(urPasteInsert, start, end, std::string(), smColumn, -1, std::max(LineCount() - count, 0),
+                              image);
                 // The caret goes below the pasted block.
                 SetCaretPosition(TPoint{std::min(start.X, end.X), std::max(start.Y, end.Y) + 1});
                 SetSelectionBegin(caret_);
@@ -680,12 +757,224 @@ void TybEditModel::PasteBlock(TSelectionMode Mode, const std::string& Text)
             case smLine:
                 if (end.X == 1 && end.Y > start.Y)
                     // Whole lines went in before the caret line: undo removes exactly them.
-                    AddUndoRecord(urPasteInsert, TPoint{1, start.Y}, TPoint{2, end.Y - 1}, std::string(), smLine);
+                    AddUndoRecord(urPasteInsert, TPoint{1, start.Y}, TPoint{2, end.Y - 1}, std::string(), smLine, -1, 0,
+                                  image);
                 else
-                    AddUndoRecord(urPasteInsert, TPoint{1, start.Y}, end, std::string(), smNormal);
+                    AddUndoRecord(urPasteInsert, TPoint{1, start.Y}, end, std::string(), smNormal, -1, 0, image);
                 break;
             }
         }
         ScrollCaretIntoView();
+    });
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Captured changes: the exact bytes a recorded change replaced
+
+void TybEditModel::Touch(int From, int To)
+{
+    const int count = LineCount();
+    From = ClampInt(From, 0, count);
+    To = ClampInt(To, From, count);
+    for (TChangeCapture& c : captures_) {
+        if (!c.Any) {
+            c.Any = true;
+            c.Lo = From;
+            c.Hi = To;
+            for (int i = From; i < To; ++i)
+                c.Before.emplace_back(lines_->LineText(i));
+            continue;
+        }
+        // Lines outside the captured range are still as they were: they join it unchanged.
+        if (From < c.Lo) {
+            std::vector<std::string> head;
+            for (int i = From; i < c.Lo; ++i)
+                head.emplace_back(lines_->LineText(i));
+            c.Before.insert(c.Before.begin(), std::make_move_iterator(head.begin()),
+                            std::make_move_iterator(head.end()));
+            c.Lo = From;
+        }
+        for (int i = c.Hi; i < To; ++i)
+            c.Before.emplace_back(lines_->LineText(i));
+        c.Hi = std::max(c.Hi, To);
+    }
+}
+
+void TybEditModel::Grown(int Delta) noexcept
+{
+    for (TChangeCapture& c : captures_)
+        c.Hi += Delta;
+}
+
+void TybEditModel::PutLine(int Line, const std::string& S)
+{
+    Touch(Line - 1, Line);
+    lines_->SetStrings(Line - 1, S);
+}
+
+void TybEditModel::StoreAdd(const std::string& S)
+{
+    const int count = LineCount();
+    Touch(count, count);
+    lines_->Add(S);
+    Grown(LineCount() - count);
+}
+
+void TybEditModel::StoreInsert(int Index, const std::string& S)
+{
+    const int count = LineCount();
+    Touch(Index, Index);
+    lines_->Insert(Index, S);
+    Grown(LineCount() - count);
+}
+
+void TybEditModel::StoreInsertLines(int Index, std::vector<std::string>&& NewLines)
+{
+    const int count = LineCount();
+    Touch(Index, Index);
+    lines_->InsertLines(Index, std::move(NewLines));
+    Grown(LineCount() - count);
+}
+
+void TybEditModel::StoreDeleteLines(int Index, int Count)
+{
+    const int count = LineCount();
+    Touch(Index, Index + Count);
+    lines_->DeleteLines(Index, Count);
+    Grown(LineCount() - count);
+}
+
+void TybEditModel::BeginChange() { captures_.emplace_back(); }
+
+void TybEditModel::EndRecordScope(unsigned Serial) noexcept
+{
+    if (std::uncaught_exceptions() > 0) {
+        AbandonChange();
+        return;
+    }
+    try {
+        std::shared_ptr<const TUndoImage> image = EndChange();
+        if (recordSerial_ == Serial + 1)
+            undoList_->AttachImage(std::move(image));
+    } catch (...) {
+        // Without its image the record is replayed by its fields.
+    }
+}
+
+std::shared_ptr<const TUndoImage> TybEditModel::EndChange()
+{
+    TChangeCapture c = std::move(captures_.back());
+    captures_.pop_back();
+    if (!c.Any)
+        return nullptr;
+    const int count = LineCount();
+    c.Hi = ClampInt(c.Hi, c.Lo, count);
+    std::vector<std::string_view> after;
+    for (int i = c.Lo; i < c.Hi; ++i)
+        after.push_back(lines_->LineText(i));
+    std::vector<std::string>& before = c.Before;
+    if (before.empty() || after.empty()) {
+        // Lines only went in or only went out: a neighbouring line anchors the change.
+        if (before.empty() && after.empty())
+            return nullptr;
+        if (c.Lo > 0) {
+            --c.Lo;
+            before.emplace(before.begin(), lines_->LineText(c.Lo));
+            after.insert(after.begin(), lines_->LineText(c.Lo));
+        } else if (c.Hi < count) {
+            before.emplace_back(lines_->LineText(c.Hi));
+            after.push_back(lines_->LineText(c.Hi));
+            ++c.Hi;
+        } else {
+            // The store always keeps a line, so one side cannot be empty here.
+            return nullptr;
+        }
+    }
+    // Keep only the bytes that differ: the common start of the first lines and end of the last lines go.
+    const std::string_view b0 = before.front(), a0 = after.front();
+    std::size_t prefix = 0;
+    const std::size_t prefixLimit = std::min(b0.size(), a0.size());
+    while (prefix < prefixLimit && b0[prefix] == a0[prefix])
+        ++prefix;
+    const std::string_view bz = before.back(), az = after.back();
+    const std::size_t bzRoom = bz.size() - (before.size() == 1 ? prefix : 0);
+    const std::size_t azRoom = az.size() - (after.size() == 1 ? prefix : 0);
+    std::size_t suffix = 0;
+    while (suffix < std::min(bzRoom, azRoom) && bz[bz.size() - 1 - suffix] == az[az.size() - 1 - suffix])
+        ++suffix;
+    const auto pieces = [&](const auto& lines) {
+        std::vector<std::string> out;
+        out.reserve(lines.size());
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const std::string_view line = lines[i];
+            const std::size_t from = i == 0 ? prefix : 0;
+            const std::size_t to = i + 1 == lines.size() ? line.size() - suffix : line.size();
+            out.emplace_back(line.substr(from, to - from));
+        }
+        return out;
+    };
+    auto image = std::make_shared<TUndoImage>();
+    image->Line = c.Lo + 1;
+    image->Column = static_cast<int>(prefix);
+    image->Old = pieces(before);
+    image->New = pieces(after);
+    image->CaretAfter = caret_;
+    return image;
+}
+
+bool TybEditModel::ImageApplies(const TUndoImage& Image, bool Undoing) const
+{
+    const std::vector<std::string>& now = Undoing ? Image.New : Image.Old;
+    const int k = static_cast<int>(now.size()) - 1;
+    if (k < 0 || Image.Line < 1 || Image.Line + k > LineCount() || Image.Column < 0)
+        return false;
+    const std::size_t column = static_cast<std::size_t>(Image.Column);
+    const std::string_view first = LineAt(Image.Line);
+    if (first.size() < column)
+        return false;
+    if (k == 0)
+        return first.substr(column, now[0].size()) == now[0];
+    if (first.substr(column) != now[0])
+        return false;
+    for (int i = 1; i < k; ++i)
+        if (LineAt(Image.Line + i) != now[static_cast<std::size_t>(i)])
+            return false;
+    return LineAt(Image.Line + k).substr(0, now.back().size()) == now.back();
+}
+
+void TybEditModel::ApplyImage(const TUndoImage& Image, bool Undoing)
+{
+    const std::vector<std::string>& now = Undoing ? Image.New : Image.Old;
+    const std::vector<std::string>& wanted = Undoing ? Image.Old : Image.New;
+    const int line = Image.Line;
+    const int k = static_cast<int>(now.size()) - 1;
+    const std::size_t column = static_cast<std::size_t>(Image.Column);
+    std::vector<std::string> result = wanted;
+    const std::string_view last = LineAt(line + k);
+    const std::size_t tailFrom = k == 0 ? column + now[0].size() : now.back().size();
+    const std::string tail(last.substr(std::min(tailFrom, last.size())));
+    result.front().insert(0, LineAt(line).substr(0, column));
+    result.back() += tail;
+    const int replaced = k + 1, made = static_cast<int>(result.size());
+    const int common = std::min(replaced, made);
+    WithLockAndUpdate(*this, [&] {
+        for (int i = 0; i < common; ++i)
+            if (LineAt(line + i) != result[static_cast<std::size_t>(i)])
+                PutLine(line + i, result[static_cast<std::size_t>(i)]);
+        if (made > replaced) {
+            StoreInsertLines(line - 1 + common,
+                             std::vector<std::string>(std::make_move_iterator(result.begin() + common),
+                                                      std::make_move_iterator(result.end())));
+            MoveMarks(line + replaced, made - replaced);
+        } else if (made < replaced) {
+            StoreDeleteLines(line - 1 + common, replaced - made);
+            for (int i = 0; i < marks_->Count(); ++i) {
+                TMark* m = marks_->GetItem(i);
+                if (m->Line() >= line + replaced)
+                    m->SetLine(m->Line() - (replaced - made));
+                else if (m->Line() >= line + made)
+                    m->SetLine(line + made - 1);
+            }
+        }
     });
 }

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 // How a selection is read and how text is inserted.
 enum TSelectionMode : std::uint8_t { smNormal = 0, smColumn = 1, smLine = 2 };
@@ -27,6 +29,18 @@ enum TybUndoReason : std::uint8_t {
     urNone = 10
 };
 
+// The exact bytes one recorded change replaced: at (Line, byte offset Column) the text New (pieces
+// between line breaks) stands where Old stood. Undo puts Old back and redo New, byte for byte, whatever
+// the blanks, tabs and padding around the change were.
+struct TUndoImage {
+    int Line = 1;
+    int Column = 0;
+    std::vector<std::string> Old;
+    std::vector<std::string> New;
+    // Where the change left the caret; redo puts it there again.
+    TPoint CaretAfter{1, 1};
+};
+
 struct TUndoRecord {
     TybUndoReason Reason = urNone;
     TPoint Start;
@@ -38,6 +52,8 @@ struct TUndoRecord {
     int LineLength = -1;
     // For a column insertion: the lines it appended below the end of the text, which undo removes.
     int AddedLines = 0;
+    // The change itself when the editor captured it; without one the record is replayed by its fields.
+    std::shared_ptr<const TUndoImage> Image;
 };
 
 // Oldest record first. The list tells its owner about every record added (the editor sets its modified
@@ -50,11 +66,17 @@ public:
 
     // Nothing while locked. Drops the oldest record when the list is full, then appends a copy of Text.
     void AddRecord(TybUndoReason Reason, TPoint Start, TSelectionMode SelMode, const std::string& Text, TPoint End,
-                   int LineLength = -1, int AddedLines = 0);
+                   int LineLength = -1, int AddedLines = 0, std::shared_ptr<const TUndoImage> Image = nullptr);
     // Removes the newest record and returns it; urNone (outputs untouched) when empty.
     TybUndoReason PopRecord(TPoint& Start, TPoint& End, TSelectionMode& SelMode, std::string& Text);
     // The newest record whole; Reason urNone when the list is empty.
     TUndoRecord PopRecord();
+    // Gives the newest record the change it stands for, unless it has one.
+    void AttachImage(std::shared_ptr<const TUndoImage> Image) noexcept
+    {
+        if (!records_.empty() && records_.back().Image == nullptr)
+            records_.back().Image = std::move(Image);
+    }
     TybUndoReason PeekReason() const noexcept { return records_.empty() ? urNone : records_.back().Reason; }
     int GetCount() const noexcept { return static_cast<int>(records_.size()); }
     void Clear() noexcept { records_.clear(); }

@@ -554,6 +554,14 @@ void TybCustomEdit::PaintTokens(TCanvas& Canvas, TybCustomHighLighter& Highlight
     Highlighter.SetRange(Lines().LineRange(Line - 1));
     Highlighter.SetLine(std::string(Text), Line - 1);
     Canvas.Brush()->SetStyle(bsClear);
+    // The selected display columns [selFrom, selTo), from the selection's pixels.
+    std::size_t selFrom = 0, selTo = 0;
+    if (SelRight > SelLeft) {
+        const int cw = std::max(1, CharWidth());
+        selFrom = static_cast<std::size_t>(std::max(0, SelLeft - TextOffset()) / cw);
+        selTo = static_cast<std::size_t>(std::max(0, SelRight - TextOffset() + cw - 1) / cw);
+    }
+    const TColor selFg = SelectedColor().Foreground() != clNone ? SelectedColor().Foreground() : Font()->Color();
     std::size_t column = 0; // display column of the token's first character
     std::string shown;
     for (; !Highlighter.GetEol() && column < last; Highlighter.Next()) {
@@ -587,8 +595,19 @@ void TybCustomEdit::PaintTokens(TCanvas& Canvas, TybCustomHighLighter& Highlight
             }
             Canvas.Font()->SetColor(fg);
             Canvas.Font()->SetStyle(attr != nullptr ? attr->Style() : baseStyle);
-            Canvas.TextOut(TextOffset() + static_cast<int>(from) * CharWidth(), Y,
-                           std::string_view(shown).substr(from - column, count));
+            // The part inside the selection in the selection's text colour.
+            const std::size_t pieceEnd = from + count;
+            const std::size_t a = std::clamp(selFrom, from, pieceEnd), b = std::clamp(selTo, a, pieceEnd);
+            const auto draw = [&](std::size_t c0, std::size_t c1, TColor color) {
+                if (c1 <= c0)
+                    return;
+                Canvas.Font()->SetColor(color);
+                Canvas.TextOut(TextOffset() + static_cast<int>(c0) * CharWidth(), Y,
+                               std::string_view(shown).substr(c0 - column, c1 - c0));
+            };
+            draw(from, a, fg);
+            draw(a, b, selFg);
+            draw(b, pieceEnd, fg);
         }
         column = end;
     }

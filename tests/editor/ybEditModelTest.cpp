@@ -384,7 +384,9 @@ TEST(TybEditModelUndo, LineBreakUndoRejoinsTheLines)
     } cases[] = {
         {kDefaultEditorOptions, "    ab cd", P(8, 1), "    ab\r\n    cd\r\n", "    ab cd\r\n", "    ab\r\n    cd\r\n"},
         {kDefaultEditorOptions, "ab", P(1, 1), "\r\nab\r\n", "ab\r\n", "\r\nab\r\n"},
-        {kDefaultEditorOptions, "ab  ", P(5, 1), "ab  \r\n\r\n", "ab\r\n", "ab\r\n\r\n"}, // blanks go
+        {kDefaultEditorOptions, "ab  ", P(5, 1), "ab  \r\n\r\n", "ab  \r\n", "ab  \r\n\r\n"}, // blanks stay
+        // Between two blanks with auto indent: the blank the break trimmed comes back.
+        {kDefaultEditorOptions, "ab  cd", P(4, 1), "ab\r\n cd\r\n", "ab  cd\r\n", "ab\r\n cd\r\n"},
         {kNoPastEol, "  ab", P(5, 1), "  ab\r\n  \r\n", "  ab\r\n", "  ab\r\n  \r\n"},
     };
     for (const auto& c : cases) {

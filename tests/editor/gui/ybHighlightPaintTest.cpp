@@ -14,11 +14,11 @@ namespace {
 using HighlightPaint = kovra_test::EditOnFormTest<>;
 
 // Reddish pixels (antialiased red ink) in the first text row between display columns [From, To).
-int RedInk(const QImage& Shot, const TybCustomEdit& Edit, int From, int To)
+int RedInk(const QImage& Shot, const TybCustomEdit& Edit, int From, int To, int Row = 0)
 {
     int red = 0;
     for (int x = Edit.TextOffset() + From * Edit.CharWidth(); x < Edit.TextOffset() + To * Edit.CharWidth(); ++x)
-        for (int y = 0; y < Edit.LineHeight(); ++y) {
+        for (int y = Row * Edit.LineHeight(); y < (Row + 1) * Edit.LineHeight(); ++y) {
             const QColor c = Shot.pixelColor(x, y);
             red += c.red() > 150 && c.green() < 110 && c.blue() < 110 ? 1 : 0;
         }
@@ -37,13 +37,24 @@ TEST_F(HighlightPaint, AKeywordAfterATabIsPaintedInItsColourAtItsDisplayColumns)
     h.KeyAttri->SetStyle(0);
     form.Show();
     edit->SetTabWidth(4);
-    edit->SetAllText("\tkey word");
+    edit->SetAllText("\tkey word\r\nkey");
     edit->SetHighLighter(&h);
     QApplication::processEvents();
     const QImage shot = static_cast<QAbstractScrollArea*>(edit->Widget())->viewport()->grab().toImage();
     EXPECT_GT(RedInk(shot, *edit, 4, 7), 5);  // "key" in display columns 4..6
     EXPECT_EQ(RedInk(shot, *edit, 0, 4), 0);  // the tab's blanks
     EXPECT_EQ(RedInk(shot, *edit, 7, 12), 0); // " word" is not a keyword
+    // Selected, "ke" of the second line takes the selection's text colour; "y" keeps its own.
+    edit->SelectedColor().SetForeground(0x000000);
+    edit->SelectedColor().SetBackground(0xFFFFFF);
+    edit->SetSelectionBegin(TPoint{1, 2});
+    edit->SetSelectionEnd(TPoint{3, 2});
+    edit->Widget()->update();
+    QApplication::processEvents();
+    const QImage selected = static_cast<QAbstractScrollArea*>(edit->Widget())->viewport()->grab().toImage();
+    EXPECT_GT(RedInk(selected, *edit, 4, 7), 5); // the first line is not selected
+    EXPECT_EQ(RedInk(selected, *edit, 0, 2, 1), 0);
+    EXPECT_GT(RedInk(selected, *edit, 2, 3, 1), 0);
     edit->SetHighLighter(nullptr);
 }
 

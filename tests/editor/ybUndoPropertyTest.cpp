@@ -1,0 +1,205 @@
+// Seeded random editing sessions: whatever the keys, the clipboard and the replacement routine did, undoing
+// everything gives back the original text byte for byte, and redoing everything the final text.
+#include "editor/ybEditModel.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The same numbers for the same seed on every platform, so that a failing seed can be run again.
+class SeededRandom {
+public:
+    explicit SeededRandom(unsigned seed) : s_(seed * 2654435761u + 1u) {}
+    int operator()(int n)
+    {
+        s_ = s_ * 1103515245u + 12345u;
+        return static_cast<int>((s_ >> 16) % static_cast<unsigned>(n));
+    }
+
+private:
+    unsigned s_;
+};
+
+class Editor : public TybEditModel {
+public:
+    Editor() { SetViewMetrics(8, 16, 20, 80); }
+};
+
+struct Clip {
+    TSelectionMode mode = smNormal;
+    std::string text;
+};
+
+const char* const kTexts[] = {
+    "ab  cd\r\n  x y  \r\n\r\n\tlast",
+    "    indented\r\n        deeper  \r\nshort\r\n\r\n  \r\nend  ",
+    "a\r\nbb\r\nccc\r\ndddd\r\n",
+    "",
+};
+
+// Blocks as other editors and earlier copies leave them: ragged column blocks, empty pieces, line breaks
+// of every kind.
+const Clip kBlocks[] = {
+    {smColumn, "ab\r\nc\r\ndefg"},
+    {smColumn, "x\r\n\r\nyy"},
+    {smColumn, "  \r\nq "},
+    {smLine, "one\r\ntwo\r\n"},
+    {smLine, "tail"},
+    {smNormal, "p\r\n  q"},
+    {smNormal, " "},
+    {smColumn, "z"},
+    {smNormal, "a\nb\rc"},
+};
+
+const char* const kReplacements[] = {"", "x", " ", "  ", "\r\n", "a\r\nb", " c \r\n d", "q\nr\rs"};
+
+// One random session of Steps operations; returns what differed, empty when undo and redo were exact. Log,
+// when given, receives every operation with the text it left.
+std::string Session(unsigned seed, std::vector<std::string>* log, int steps = 40)
+{
+    SeededRandom next(seed);
+    Editor e;
+    TybEditorOptions options = kDefaultEditorOptions;
+    if (next(2) == 0)
+        options &= static_cast<TybEditorOptions>(~OptionBit(ybeoAutoIndent));
+    if (next(3) == 0)
+        options &= static_cast<TybEditorOptions>(~OptionBit(ybeoScrollPastEol));
+    e.SetOptions(options);
+    e.SetAllText(kTexts[next(4)]);
+    e.SetMaxUndo(100000);
+    const std::string original = e.GetAllText();
+    Clip clip = kBlocks[next(9)];
+    const auto somewhere = [&] {
+        int width = 0;
+        for (int i = 1; i <= e.LineCount(); ++i)
+            width = std::max(width, static_cast<int>(e.Lines().LineText(i - 1).size()));
+        return TPoint{1 + next(width + 4), 1 + next(e.LineCount() + 1)};
+    };
+    const auto note = [&](const std::string& what) {
+        if (log != nullptr)
+            log->push_back(what + " -> " + e.GetAllText());
+    };
+    std::vector<std::string> texts{original};
+    for (int step = 0; step < steps; ++step) {
+        if (e.GetAllText() != texts.back())
+            texts.push_back(e.GetAllText());
+        switch (next(14)) {
+        case 0: { // a click
+            const TPoint p = somewhere();
+            e.SetCaretPosition(p);
+            e.SetSelectionBegin(e.GetCaretPosition());
+            note("click " + std::to_string(p.X) + "," + std::to_string(p.Y));
+            break;
+        }
+        case 1:
+        case 2: { // a selection in any mode
+            e.SetSelectionMode(static_cast<TSelectionMode>(next(3)));
+            const TPoint a = somewhere(), b = somewhere();
+            e.SetCaretPosition(a);
+            e.SetSelectionBegin(a);
+            e.SetSelectionEnd(b);
+            e.SetCaretPosition(b);
+            note("select mode " + std::to_string(e.SelectionMode()) + " " + std::to_string(a.X) + "," +
+                 std::to_string(a.Y) + " to " + std::to_string(b.X) + "," + std::to_string(b.Y));
+            break;
+        }
+        case 3: // typing
+            e.ReplaceSelection(next(3) == 0 ? " " : "k");
+            note("type");
+            break;
+        case 4: // a selection goes first, as a step of its own
+            if (e.HasSelection()) {
+                e.DeleteSelectedText(urBackDelete);
+                texts.push_back(e.GetAllText());
+            }
+            e.LineBreak();
+            note("enter");
+            break;
+        case 5:
+            e.DeleteLastChar();
+            note("backspace");
+            break;
+        case 6:
+            e.DeleteChar();
+            note("delete");
+            break;
+        case 7: // copy, or cut
+            if (e.HasSelection()) {
+                clip = Clip{e.SelectionMode(), e.GetSelectedText()};
+                if (next(2) == 0) {
+                    e.DeleteSelectedText(urBackDelete);
+                    note("cut");
+                }
+            }
+            break;
+        case 8: // a block from elsewhere
+            clip = kBlocks[next(9)];
+            break;
+        case 9:
+        case 10: // paste of the private block, or of the plain text
+            if (next(3) == 0) {
+                e.PasteBlock(smNormal, clip.text);
+                note("paste plain");
+            } else {
+                e.PasteBlock(clip.mode, clip.text);
+                note("paste block " + std::to_string(clip.mode));
+            }
+            break;
+        case 11:
+        case 12:
+            e.ReplaceSelection(kReplacements[next(8)]);
+            note("replace");
+            break;
+        case 13: e.SetSelectionMode(static_cast<TSelectionMode>(next(3))); break;
+        }
+    }
+    const std::string final = e.GetAllText();
+    if (final != texts.back())
+        texts.push_back(final);
+    // Every undo step goes back to a text the session went through, in reverse order.
+    std::size_t at = texts.size() - 1;
+    while (e.CanUndo()) {
+        e.Undo();
+        const std::string now = e.GetAllText();
+        while (at > 0 && texts[at] != now)
+            --at;
+        if (texts[at] != now)
+            return "an undo step gave a text the session never had\n" + now;
+    }
+    if (e.GetAllText() != original)
+        return "undo gave\n" + e.GetAllText() + "\ninstead of\n" + original;
+    while (e.CanRedo())
+        e.Redo();
+    if (e.GetAllText() != final)
+        return "redo gave\n" + e.GetAllText() + "\ninstead of\n" + final;
+    return std::string();
+}
+
+TEST(TybEditModelUndo, AnyEditingSessionUndoesAndRedoesByteForByte)
+{
+    int failures = 0;
+    for (unsigned seed = 1; seed <= 5000; ++seed) {
+        const std::string fault = Session(seed, nullptr);
+        if (fault.empty())
+            continue;
+        if (++failures <= 3) { // the shortest run of the seed that fails, step by step
+            int shortest = 1;
+            while (Session(seed, nullptr, shortest).empty())
+                ++shortest;
+            std::vector<std::string> log;
+            const std::string first = Session(seed, &log, shortest);
+            std::ostringstream steps;
+            for (const std::string& s : log)
+                steps << "  " << s << "\n";
+            ADD_FAILURE() << "seed " << seed << " after " << shortest << " steps: " << first << "\nsteps:\n"
+                          << steps.str();
+        }
+    }
+    EXPECT_EQ(failures, 0);
+}
+
+} // namespace
