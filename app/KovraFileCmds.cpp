@@ -47,6 +47,8 @@ void TKovraF::RegisterFileCommands()
     RegisterHandler("hislistClick", &TKovraF::hislistClick);
     RegisterHandler("EditorDropFiles", &TKovraF::EditorDropFiles);
     RegisterHandler("filesDblClick", &TKovraF::filesDblClick);
+    RegisterHandler("EditorDragOver", &TKovraF::EditorDragOver);
+    RegisterHandler("EditorDragDrop", &TKovraF::EditorDragDrop);
     RegisterHandler("InsertName1Click", &TKovraF::InsertName1Click);
     RegisterHandler("InsertPath1Click", &TKovraF::InsertPath1Click);
     RegisterHandler("RefreshFiles1Click", &TKovraF::RefreshFiles1Click);
@@ -63,7 +65,10 @@ void TKovraF::LoadEditorFile(const std::string& FileName)
     Editor->SetModified(false);
 }
 
-void TKovraF::ShowFileFolder(const std::string& FileName) { files->Directory = ExtractFileDir(FileName); }
+void TKovraF::ShowFileFolder(const std::string& FileName)
+{
+    files->ApplyFilePath(IncludeTrailingPathDelimiter(ExtractFileDir(FileName)));
+}
 
 void TKovraF::AddToHistory(const std::string& FileName)
 {
@@ -242,11 +247,8 @@ std::string TKovraF::SelectedFileName(bool WithFolder) const
     const int index = files->ItemIndex();
     if (index < 0)
         return std::string();
-    const std::string item = files->Items()->Strings(index);
-    if (!WithFolder || files->Directory.empty())
-        return item;
-    // No second separator when the folder already ends with one (the root).
-    return IncludeTrailingPathDelimiter(files->Directory) + item;
+    // The entry's exact name on disk (never a name rebuilt from its 8-bit text), joined to the list's folder.
+    return WithFolder ? files->FileName() : files->EntryName(index);
 }
 
 void TKovraF::filesDblClick(TObject*)
@@ -262,14 +264,27 @@ void TKovraF::InsertName1Click(TObject*)
 {
     const std::string name = SelectedFileName(false);
     if (!name.empty())
-        Editor->ReplaceSelection(name);
+        Editor->ReplaceSelection(DisplayName(name));
 }
 
 void TKovraF::InsertPath1Click(TObject*)
 {
     const std::string name = SelectedFileName(true);
     if (!name.empty())
-        Editor->ReplaceSelection(name);
+        Editor->ReplaceSelection(DisplayName(name));
+}
+
+void TKovraF::EditorDragOver(TObject*, TObject* Source, int, int, TDragState, bool& Accept)
+{
+    Accept = Source == files;
+}
+
+void TKovraF::EditorDragDrop(TObject*, TObject* Source, int, int)
+{
+    if (Source != files || files->ItemIndex() < 0)
+        return;
+    const std::string name = files->FileName();
+    Command(this, [&] { OpenFile(name); });
 }
 
 void TKovraF::RefreshFiles1Click(TObject*) { files->Update(); }

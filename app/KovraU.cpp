@@ -50,83 +50,9 @@ void CheckNumbered(TMenuItem* const (&items)[N], int value)
             item->SetChecked(true);
 }
 
-// Registers a stand-in class unless another unit registered that name first.
-template <class T>
-std::optional<TClassBuilder<T>> Ensure(const char* name, const char* parent)
-{
-    if (TClassRegistry::Instance().Find(name))
-        return std::nullopt;
-    return RegisterComponentClass<T>(name, parent);
-}
-
 std::string BaseName(const std::string& fileName) { return ChangeFileExt(ExtractFileName(fileName), ""); }
 
 } // namespace
-
-// ---------------------------------------------------------------- stand-ins
-
-namespace standin {
-
-void TFilterComboBox::SetFilter(const std::string& Value)
-{
-    filter_ = Value;
-    masks_.clear();
-    Items()->BeginUpdate();
-    Items()->Clear();
-    std::size_t start = 0;
-    std::vector<std::string> parts;
-    while (start <= Value.size()) {
-        std::size_t bar = Value.find('|', start);
-        if (bar == std::string::npos)
-            bar = Value.size();
-        parts.push_back(Value.substr(start, bar - start));
-        start = bar + 1;
-    }
-    for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
-        if (parts[i].empty())
-            continue;
-        Items()->Add(parts[i]);
-        masks_.push_back(parts[i + 1]);
-    }
-    Items()->EndUpdate();
-    SetItemIndex(masks_.empty() ? -1 : 0);
-}
-
-std::string TFilterComboBox::Mask() const
-{
-    int i = ItemIndex();
-    return i >= 0 && i < static_cast<int>(masks_.size()) ? masks_[static_cast<std::size_t>(i)] : std::string();
-}
-
-bool TKeyState::GetNumLock() const { return GetKeyState(VK_NUMLOCK) & 1; }
-bool TKeyState::GetScrollLock() const { return GetKeyState(VK_SCROLL) & 1; }
-bool TKeyState::GetCapsLock() const { return GetKeyState(VK_CAPITAL) & 1; }
-bool TKeyState::GetInsert() const { return GetKeyState(VK_INSERT) & 1; }
-
-void RegisterClasses()
-{
-    Ensure<TFilterComboBox>("TFilterComboBox", "TComboBox");
-    Ensure<TFileListBox>("TVnFileListBox", "TListBox");
-    Ensure<TDirectoryListBox>("TDirectoryListBox", "TListBox");
-    Ensure<TComboBox>("TDriveComboBox", "TComboBox");
-    Ensure<TDirectoriesBox>("TtavDirectories", "TComboBox");
-    Ensure<TPanel>("THtmlView", "TPanel");
-    Ensure<TPanel>("TFrameView", "TPanel");
-    if (auto b = Ensure<TKeyState>("TKeyState", "TComponent"))
-        b->Event("OnNumLock", &TKeyState::OnNumLock)
-            .Event("OnScrollLock", &TKeyState::OnScrollLock)
-            .Event("OnCapsLock", &TKeyState::OnCapsLock)
-            .Event("OnInsert", &TKeyState::OnInsert);
-    for (const char* name :
-         {"TMSOfficeCaption", "TtavLanguage", "TtavGeneralSyn", "TwmMultiSyn", "TybAutoComplete", "TtavAutoDialog",
-          "TtavReplace", "TtavWebSafe", "TtavScript", "TybHtmlExport", "TybRtfExport"})
-        Ensure<TService>(name, "TComponent");
-    Ensure<TColorDialog>("TColorDialog", "TCommonDialog");
-    Ensure<TqzFormIni>("TqzFormIni", "TComponent");
-    Ensure<TqzFileLaunch>("TqzFileLaunch", "TComponent");
-}
-
-} // namespace standin
 
 // ---------------------------------------------------------------- the window
 
@@ -144,6 +70,7 @@ TKovraF::TKovraF(TComponent* AOwner) : TForm(AOwner)
     ContextMenuList = std::make_unique<TStringList>();
     RegexEngine = std::make_unique<TRegex2>();
 
+    RegisterFileControls();
     RegisterObrSplitter();
     standin::RegisterClasses();
     RegisterHandler("FormCreate", &TKovraF::FormCreate);
@@ -405,17 +332,20 @@ void TKovraF::FormCreate(TObject*)
     CurrentFile.clear();
     loaded_.lastFile = Step([&] {
         LastFile = setting("lastFile", "");
-        if (LastFile.empty() || !FileExists(LastFile))
+        if (LastFile.empty() || !FileExists(LastFile)) {
+            // Without a last file the file panel starts in the program folder.
+            DirectoryListBox1->SetDirectory(AppDir);
             return;
+        }
         // OpenFile names the file current only once it was read: a file that exists but cannot be read
         // leaves an unnamed empty text, which a later Save cannot write over it.
         OpenFile(LastFile);
-        DirectoryListBox1->Directory = ExtractFileDir(LastFile);
+        DirectoryListBox1->SetDirectory(ExtractFileDir(LastFile));
         int lastFilter = ReadableIni()->ReadInteger("Settings", "lastFilter", 0);
         // A negative index (-1 is stored when nothing was chosen) selects nothing.
         if (lastFilter >= 0 && FilterComboBox1->Items()->Count() > lastFilter) {
             FilterComboBox1->SetItemIndex(lastFilter);
-            files->Mask = FilterComboBox1->Mask();
+            files->SetMask(FilterComboBox1->Mask());
         }
     });
     loaded_.settings = Step([this] { LoadSettings(); });

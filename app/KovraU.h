@@ -1,7 +1,12 @@
 // The main window: its shared state, start-up loads, settings, closing, status bar and small commands.
 #pragma once
 
+#include "app/StandIns.h"
+#include "controls/FileBoxes.h"
+#include "controls/KeyState.h"
+#include "controls/VnFilSys.h"
 #include "controls/obrSplitter.h"
+#include "controls/tavDirectories.h"
 #include "editor/Regex2.h"
 #include "platform/core/StringList.h"
 #include "platform/gui/ComCtrls.h"
@@ -22,71 +27,6 @@ class TSaveDialog;
 class TqzFileLaunch;
 class TqzFormIni;
 class TybCustomEdit;
-
-// Plain controls that hold the places of the file panel's, the viewers' and the services' components
-// until their own classes exist. Each is registered under the class name the form description uses.
-namespace standin {
-
-// The filter chooser: Filter holds "description|mask|description|mask..."; one item per pair.
-class TFilterComboBox : public TComboBox {
-public:
-    using TComboBox::TComboBox;
-    const std::string& Filter() const noexcept { return filter_; }
-    void SetFilter(const std::string& Value);
-    // The mask of the chosen item ("" when none is chosen).
-    std::string Mask() const;
-
-private:
-    std::string filter_;
-    std::vector<std::string> masks_;
-};
-
-// The file list: shows nothing yet, but keeps its mask and folder.
-class TFileListBox : public TListBox {
-public:
-    using TListBox::TListBox;
-    std::string Mask = "*.*";
-    std::string Directory;
-};
-
-class TDirectoryListBox : public TListBox {
-public:
-    using TListBox::TListBox;
-    std::string Directory;
-};
-
-// The favourite folders: the lines of directories.txt kept as they were read.
-class TDirectoriesBox : public TComboBox {
-public:
-    using TComboBox::TComboBox;
-    void LoadFromFile(const std::string& FileName) { Items()->LoadFromFile(FileName); }
-    void SaveToFile(const std::string& FileName) const { Items()->SaveToFile(FileName); }
-};
-
-// The keyboard-lock monitor: the four events and the toggle states read from the key state table.
-class TKeyState : public TComponent {
-public:
-    using TComponent::TComponent;
-    bool GetNumLock() const;
-    bool GetScrollLock() const;
-    bool GetCapsLock() const;
-    bool GetInsert() const;
-    TNotifyEvent OnNumLock;
-    TNotifyEvent OnScrollLock;
-    TNotifyEvent OnCapsLock;
-    TNotifyEvent OnInsert;
-};
-
-// A non-visual service component that does nothing yet.
-class TService : public TComponent {
-public:
-    using TComponent::TComponent;
-};
-
-// Registers the stand-ins (names another unit registered first are left alone).
-void RegisterClasses();
-
-} // namespace standin
 
 class TKovraF : public TForm {
 public:
@@ -147,12 +87,12 @@ public:
     TTabSheet* helptab = nullptr;
     TListBox* liscode = nullptr;
     TybCustomEdit* Editor = nullptr;
-    standin::TFilterComboBox* FilterComboBox1 = nullptr;
-    standin::TFileListBox* files = nullptr;
-    standin::TDirectoryListBox* DirectoryListBox1 = nullptr;
-    standin::TDirectoriesBox* tavDirectories1 = nullptr;
+    TFilterComboBox* FilterComboBox1 = nullptr;
+    TVnFileListBox* files = nullptr;
+    TDirectoryListBox* DirectoryListBox1 = nullptr;
+    TtavDirectories* tavDirectories1 = nullptr;
     TobrSplitter* obrSplitter1 = nullptr;
-    standin::TKeyState* KeyState1 = nullptr;
+    TKeyState* KeyState1 = nullptr;
     TqzFormIni* ini = nullptr;
     TqzFileLaunch* launcher = nullptr;
     TOpenDialog* OpenDialog1 = nullptr;
@@ -182,6 +122,9 @@ public:
     void hislistClick(TObject* Sender);
     void EditorDropFiles(TObject* Sender, int X, int Y, const std::vector<std::string>& Files);
     void filesDblClick(TObject* Sender);
+    // Files dragged from the file list onto the editor open.
+    void EditorDragOver(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept);
+    void EditorDragDrop(TObject* Sender, TObject* Source, int X, int Y);
     void InsertName1Click(TObject* Sender);
     void InsertPath1Click(TObject* Sender);
     void RefreshFiles1Click(TObject* Sender);

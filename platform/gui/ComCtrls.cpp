@@ -611,20 +611,13 @@ TTreeView::TTreeView(TComponent* AOwner)
     SetColor(clWindow);
     SetTabStop(true);
     SetBounds(0, 0, 121, 97);
-    QObject::connect(tree_, &QTreeWidget::currentItemChanged, [this](QTreeWidgetItem* item, QTreeWidgetItem*) {
-        Fire(this, [&]() {
-            if (OnChange)
-                OnChange(this, NodeOf(item));
-        });
-    });
+    QObject::connect(tree_, &QTreeWidget::currentItemChanged,
+                     [this](QTreeWidgetItem* item, QTreeWidgetItem*) { Fire(this, [&]() { Change(NodeOf(item)); }); });
     QObject::connect(tree_, &QTreeWidget::itemClicked, [this]() { Fire(this, [this]() { Click(); }); });
     QObject::connect(tree_, &QTreeWidget::itemExpanded, [this](QTreeWidgetItem* item) {
         TTreeNode* node = NodeOf(item);
         bool allow = true;
-        Fire(this, [&]() {
-            if (OnExpanding)
-                OnExpanding(this, node, allow);
-        });
+        Fire(this, [&]() { allow = CanExpand(node); });
         if (!allow) {
             QSignalBlocker block(tree_);
             item->setExpanded(false);
@@ -638,6 +631,20 @@ TTreeView::TTreeView(TComponent* AOwner)
 }
 
 TTreeView::~TTreeView() { nodes_.reset(); }
+
+void TTreeView::Change(TTreeNode* node)
+{
+    if (OnChange)
+        OnChange(this, node);
+}
+
+bool TTreeView::CanExpand(TTreeNode* node)
+{
+    bool allow = true;
+    if (OnExpanding)
+        OnExpanding(this, node, allow);
+    return allow;
+}
 
 TTreeNode* TTreeView::NodeOf(const QTreeWidgetItem* item) const
 {

@@ -206,6 +206,8 @@ public:
     void Delete();
     void DeleteChildren();
     TTreeView* TreeView() const noexcept { return tree_; }
+    // The Qt item that shows the node (its icon, its editor).
+    QTreeWidgetItem* WidgetItem() const noexcept { return item_; }
 
 private:
     friend class TTreeNodes;
@@ -271,6 +273,12 @@ public:
 
     QTreeWidget* Tree() const noexcept { return tree_; }
     TTreeNode* NodeOf(const QTreeWidgetItem* item) const;
+
+protected:
+    // After the selection moved: fires OnChange.
+    virtual void Change(TTreeNode* node);
+    // Before a node shows its children: fires OnExpanding; false keeps it collapsed.
+    virtual bool CanExpand(TTreeNode* node);
 
 private:
     friend class TTreeNodes;

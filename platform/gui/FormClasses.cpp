@@ -174,7 +174,12 @@ void RegisterControls(TClassRegistry& r)
         .Event("OnMouseLeave", &TControl::OnMouseLeave)
         .Event("OnMouseDown", &TControl::OnMouseDown)
         .Event("OnMouseUp", &TControl::OnMouseUp)
-        .Event("OnMouseMove", &TControl::OnMouseMove);
+        .Event("OnMouseMove", &TControl::OnMouseMove)
+        .Event("OnDragOver", &TControl::OnDragOver)
+        .Event("OnDragDrop", &TControl::OnDragDrop)
+        .Property("DragMode", [](TControl& c, const TFormValue& v) {
+            c.SetDragMode(v.AsEnum<TDragMode>({{"dmManual", dmManual}, {"dmAutomatic", dmAutomatic}}));
+        });
     FontProperties(control);
 
     r.Register<TWinControl>("TWinControl", "TControl", false)

@@ -166,10 +166,32 @@ void RecordKey(WORD key, bool down)
 
 } // namespace gui
 
+namespace {
+
+// Copies the window system's lock indicators into the table's toggle bits.
+void SyncLockKeys()
+{
+    bool caps = false, num = false, scroll = false;
+    if (!gui::ReadLockIndicators(caps, num, scroll))
+        return;
+    auto& table = KeyTable();
+    auto put = [&table](int vk, bool on) {
+        table[static_cast<std::size_t>(vk)] =
+            static_cast<BYTE>((table[static_cast<std::size_t>(vk)] & 0x80) | (on ? 1 : 0));
+    };
+    put(VK_CAPITAL, caps);
+    put(VK_NUMLOCK, num);
+    put(VK_SCROLL, scroll);
+}
+
+} // namespace
+
 SHORT GetKeyState(int virtualKey)
 {
     if (virtualKey < 0 || virtualKey > 255)
         return 0;
+    if (virtualKey == VK_CAPITAL || virtualKey == VK_NUMLOCK || virtualKey == VK_SCROLL)
+        SyncLockKeys();
     BYTE state = KeyTable()[static_cast<std::size_t>(virtualKey)];
     // The modifiers are read from the platform, so they are right even when the key went down elsewhere.
     if (virtualKey == VK_SHIFT || virtualKey == VK_CONTROL || virtualKey == VK_MENU) {
@@ -186,6 +208,7 @@ bool GetKeyboardState(BYTE* keyState)
 {
     if (!keyState)
         return false;
+    SyncLockKeys();
     std::memcpy(keyState, KeyTable().data(), 256);
     for (int vk : {VK_SHIFT, VK_CONTROL, VK_MENU})
         keyState[vk] = static_cast<BYTE>((GetKeyState(vk) & 0x8000 ? 0x80 : 0) | (keyState[vk] & 0x01));

@@ -18,10 +18,16 @@ WORD KeyEventToVirtualKey(const QKeyEvent& event);
 TShiftState ShiftFromModifiers(unsigned modifiers);
 // Records a key going down or up in the state table (toggle keys flip on the way down).
 void RecordKey(WORD key, bool down);
+// Caps Lock, Num Lock and Scroll Lock as the window system shows them (the keyboard extension's indicators
+// on X11); false where the window system cannot tell (offscreen, Wayland).
+bool ReadLockIndicators(bool& caps, bool& num, bool& scroll);
 
 } // namespace gui
 
 // High bit: the key is down; low bit: the toggle key (Caps Lock, Insert, Num Lock, Scroll Lock) is on.
+// Caps, Num and Scroll Lock are read from the window system where it can tell (so they are right before
+// the first key press and after keys pressed in other programs); elsewhere, and always for Insert (which
+// has no indicator), the toggles are tracked from the key presses the program sees, starting off.
 SHORT GetKeyState(int virtualKey);
 // 256 entries with the same bits (0x80 down, 0x01 toggled).
 bool GetKeyboardState(BYTE* keyState);

@@ -128,7 +128,7 @@ TEST_F(FileCmdsTest, OpenEditSaveReopenKeepsTheBytesAndWritesCrLf)
     EXPECT_EQ(ReadFile(name), original); // opening changes nothing on disk
     EXPECT_EQ(History(), std::vector<std::string>{name});
     EXPECT_EQ(Recent(), (std::vector<std::string>{name, "", "", ""}));
-    EXPECT_EQ(form->files->Directory, ExcludeTrailingPathDelimiter(root));
+    EXPECT_EQ(form->files->Directory(), ExcludeTrailingPathDelimiter(root));
 
     Type("new ");
     EXPECT_TRUE(form->Editor->Modified());
@@ -164,7 +164,7 @@ TEST_F(FileCmdsTest, SaveAsChangesCaptionAndNamesButNotHistoryOrRecentFiles)
     EXPECT_EQ(form->CurrentFile, chosen);
     EXPECT_EQ(form->LastFile, chosen);
     EXPECT_EQ(form->CaptionText(), " - second.txt");
-    EXPECT_EQ(form->files->Directory, root + "sub");
+    EXPECT_EQ(form->files->Directory(), root + "sub");
     EXPECT_EQ(History(), std::vector<std::string>{first});
     EXPECT_EQ(Recent()[0], first);
     EXPECT_TRUE(Texts().empty()); // a new name is not asked about
@@ -404,7 +404,7 @@ TEST_F(FileCmdsTest, DroppedFilesOpenOnlyTheFirstAfterTheSaveQuestion)
     EXPECT_EQ(ReadFile(old), "edited old\r\n");
     EXPECT_EQ(form->CurrentFile, first);
     EXPECT_EQ(Text(), "first");
-    EXPECT_EQ(form->files->Directory, root + "in");
+    EXPECT_EQ(form->files->Directory(), root + "in");
     EXPECT_EQ(History(), (std::vector<std::string>{old, first}));
 }
 
@@ -428,7 +428,7 @@ TEST_F(FileCmdsTest, TheCommandLineOpensItsFileWhenTheWindowIsShown)
 TEST_F(FileCmdsTest, FileListCommandsJoinTheFolderOnce)
 {
     const std::string name = File("listed.txt", "listed\r\n");
-    form->files->Directory = ExcludeTrailingPathDelimiter(root);
+    form->files->SetDirectory(ExcludeTrailingPathDelimiter(root));
     form->files->Items()->Add("listed.txt");
     form->files->SetItemIndex(0);
     form->InsertName1Click(form);
@@ -437,13 +437,13 @@ TEST_F(FileCmdsTest, FileListCommandsJoinTheFolderOnce)
     EXPECT_EQ(Text(), "listed.txt " + name);
 
     // At the root the folder already ends with the separator.
-    form->files->Directory = "/";
+    form->files->SetDirectory("/");
     form->Editor->SetAllText("");
     form->InsertPath1Click(form);
     EXPECT_EQ(Text(), "/listed.txt");
 
     form->Editor->SetModified(false);
-    form->files->Directory = ExcludeTrailingPathDelimiter(root);
+    form->files->SetDirectory(ExcludeTrailingPathDelimiter(root));
     form->book->SetActivePage(form->helptab);
     form->filesDblClick(form->files);
     EXPECT_EQ(form->book->ActivePage(), form->etab);

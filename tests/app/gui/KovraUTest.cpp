@@ -202,7 +202,7 @@ TEST_F(KovraFTest, LastFileIsReopenedWithItsFilter)
     EXPECT_EQ(form->Editor->LineCount(), 2);
     EXPECT_FALSE(form->Editor->Modified());
     EXPECT_EQ(form->FilterComboBox1->ItemIndex(), 1);
-    EXPECT_EQ(form->files->Mask, "*.txt");
+    EXPECT_EQ(form->files->Mask(), "*.txt");
     EXPECT_EQ(form->CaptionText(), " - page.htm");
     EXPECT_EQ(form->hislist->Items()->Count(), 2);
     Free();
@@ -219,7 +219,7 @@ TEST_F(KovraFTest, LastFilterOutOfRangeOrNegativeIsIgnored)
         WriteFile(ini, "\r\n[Settings]\r\nlastFile=" + last + "\r\nlastFilter=" + value + "\r\n");
         Start();
         EXPECT_EQ(form->FilterComboBox1->ItemIndex(), 0) << value;
-        EXPECT_EQ(form->files->Mask, "*.*") << value;
+        EXPECT_EQ(form->files->Mask(), "*.*") << value;
         delete form;
         form = nullptr;
     }

@@ -1,0 +1,36 @@
+// The keyboard-lock monitor: tells its owner when Caps Lock, Insert, Num Lock or Scroll Lock goes down and
+// when the program becomes active, and answers each toggle's state.
+//
+// It watches through an application-wide event filter, so every event still reaches every other filter and
+// handler. The states come from the key state table (GetKeyState): the window system's indicators where it
+// has them, the presses the program saw otherwise.
+#pragma once
+
+#include "platform/core/Component.h"
+
+#include <memory>
+
+class TKeyState : public TComponent {
+public:
+    explicit TKeyState(TComponent* AOwner);
+    ~TKeyState() override;
+
+    bool GetNumLock() const;
+    bool GetScrollLock() const;
+    bool GetCapsLock() const;
+    bool GetInsert() const;
+
+    TNotifyEvent OnNumLock;
+    TNotifyEvent OnScrollLock;
+    TNotifyEvent OnCapsLock;
+    TNotifyEvent OnInsert;
+
+    // A key went down (virtual-key code); auto-repeat counts as another press.
+    void KeyDown(int Key);
+    // The program became active: Num, Scroll, Caps, Insert.
+    void AppActivate();
+
+private:
+    class Watch;
+    std::unique_ptr<Watch> watch_;
+};

@@ -1,0 +1,113 @@
+// The lock monitor: events on lock keys and on activation; other filters still see every event.
+#include "controls/KeyState.h"
+
+#include "platform/core/ShortCut.h"
+#include "platform/gui/Keyboard.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
+namespace {
+
+struct Recorder {
+    std::vector<std::string> events;
+    void Attach(TKeyState& k, const std::string& tag = "")
+    {
+        k.OnNumLock = [this, tag](TObject*) { events.push_back(tag + "num"); };
+        k.OnScrollLock = [this, tag](TObject*) { events.push_back(tag + "scroll"); };
+        k.OnCapsLock = [this, tag](TObject*) { events.push_back(tag + "caps"); };
+        k.OnInsert = [this, tag](TObject*) { events.push_back(tag + "ins"); };
+    }
+};
+
+// Counts the key presses it sees, and lets them pass.
+struct Counter : QObject {
+    int keys = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::KeyPress)
+            ++keys;
+        return false;
+    }
+};
+
+void Press(QWidget& w, int key, bool repeat = false)
+{
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, QString(), repeat);
+    QApplication::sendEvent(&w, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, QString(), repeat);
+    QApplication::sendEvent(&w, &up);
+}
+
+TEST(KeyState, LockKeysFireTheirEventOncePerPress)
+{
+    QWidget parent;
+    QWidget* child = new QWidget(&parent);
+    TKeyState ks(nullptr);
+    Recorder r;
+    r.Attach(ks);
+    struct Case {
+        int key;
+        std::vector<std::string> events;
+    } cases[] = {
+        {Qt::Key_CapsLock, {"caps"}},     {Qt::Key_Insert, {"ins"}}, {Qt::Key_NumLock, {"num"}},
+        {Qt::Key_ScrollLock, {"scroll"}}, {Qt::Key_A, {}},           {Qt::Key_Return, {}},
+    };
+    for (const Case& c : cases) {
+        r.events.clear();
+        Press(*child, c.key); // the child ignores it and it climbs to the parent: still one event
+        EXPECT_EQ(r.events, c.events) << c.key;
+    }
+    r.events.clear();
+    Press(*child, Qt::Key_CapsLock, true); // auto-repeat fires again
+    EXPECT_EQ(r.events, std::vector<std::string>{"caps"});
+}
+
+TEST(KeyState, InsertToggleFollowsThePressesSeen)
+{
+    QWidget w;
+    TKeyState ks(nullptr);
+    bool seen = false;
+    ks.OnInsert = [&](TObject*) { seen = ks.GetInsert(); };
+    const bool before = ks.GetInsert();
+    Press(w, Qt::Key_Insert);
+    EXPECT_EQ(seen, !before); // the handler already reads the new state
+    Press(w, Qt::Key_Insert);
+    EXPECT_EQ(ks.GetInsert(), before);
+}
+
+TEST(KeyState, ActivationFiresAllFourInOrder)
+{
+    TKeyState ks(nullptr);
+    Recorder r;
+    r.Attach(ks);
+    ks.OnScrollLock = nullptr; // unassigned events are skipped
+    ks.AppActivate();
+    EXPECT_EQ(r.events, (std::vector<std::string>{"num", "caps", "ins"}));
+}
+
+TEST(KeyState, OtherFiltersAndTwoInstancesAllSeeTheKeys)
+{
+    QWidget w;
+    Counter counter;
+    qApp->installEventFilter(&counter);
+    Recorder r;
+    {
+        TKeyState first(nullptr), second(nullptr);
+        r.Attach(first, "1");
+        r.Attach(second, "2");
+        Press(w, Qt::Key_NumLock);
+        EXPECT_EQ(r.events.size(), 2u);
+    }
+    const int before = counter.keys;
+    r.events.clear();
+    Press(w, Qt::Key_NumLock); // destroyed: nothing fires, the other filter still counts
+    EXPECT_TRUE(r.events.empty());
+    EXPECT_EQ(counter.keys, before + 1);
+    qApp->removeEventFilter(&counter);
+}
+
+} // namespace

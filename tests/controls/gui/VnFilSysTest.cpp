@@ -1,0 +1,317 @@
+// The file list: reading by mask and file type, order, the icon cache, the hourglass, typed paths.
+#include "controls/VnFilSys.h"
+
+#include "controls/VnDirCtrls.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/FileUtils.h"
+#include "platform/gui/Dialogs.h"
+#include "platform/gui/Shell.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QCursor>
+#include <QIcon>
+#include <QPixmap>
+#include <QScrollBar>
+#include <QTemporaryDir>
+
+#include <fstream>
+#include <set>
+
+namespace {
+
+// Counts the icons asked for; each answer is a fresh 16-pixel icon.
+struct CountingIcons {
+    int queries = 0;
+    std::vector<bool> hourglass; // whether the hourglass was up at each query
+    CountingIcons()
+    {
+        icon_cache::Clear();
+        SetIconProvider([this](const std::string&, bool) {
+            ++queries;
+            const QCursor* c = QGuiApplication::overrideCursor();
+            hourglass.push_back(c && c->shape() == Qt::WaitCursor);
+            QPixmap p(16, 16);
+            p.fill(Qt::red);
+            return QIcon(p);
+        });
+    }
+    ~CountingIcons()
+    {
+        SetIconProvider({});
+        icon_cache::Clear();
+    }
+};
+
+class FileListTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        root = dir.path().toStdString();
+        list = new TVnFileListBox(nullptr);
+        list->SetDirectory(root);
+        list->HandleNeeded();
+    }
+    void TearDown() override { delete list; }
+
+    void Touch(const std::string& name) { std::ofstream(root + "/" + name) << "x"; }
+    // Points the list at the fixture folder and makes its window.
+    void Read(const std::string& mask, TFileType type)
+    {
+        list->SetMask(mask);
+        list->SetFileType(type);
+        list->SetDirectory(root);
+        icons.queries = 0;
+        icons.hourglass.clear();
+        list->Update();
+    }
+    std::vector<std::string> Names() const
+    {
+        std::vector<std::string> names;
+        for (int i = 0; i < list->Items()->Count(); ++i)
+            names.push_back(list->Items()->Strings(i));
+        return names;
+    }
+
+    CountingIcons icons;
+    QTemporaryDir dir;
+    std::string root;
+    TVnFileListBox* list = nullptr;
+};
+
+TEST_F(FileListTest, ReadsByMaskAndFileType)
+{
+    for (const char* f : {"a.txt", "b.htm", "c.html", "README", ".hidden.txt"})
+        Touch(f);
+    CreateDir(root + "/sub");
+    CreateDir(root + "/zeta");
+    CreateDir(root + "/.git");
+    struct Case {
+        std::string mask;
+        TFileType type;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"*.*", ftNormal, {"a.txt", "b.htm", "c.html", "README"}},
+        {"*.txt", ftNormal, {"a.txt"}},
+        {"", ftNormal, {}},
+        {";", ftNormal, {}},
+        // Both patterns match a.txt: it is listed once.
+        {"*.txt;a*", ftNormal, {"a.txt"}},
+        {"*.htm;*.html", ftNormal, {"b.htm", "c.html"}},
+        {"*.*", ftNormal | ftDirectory, {"sub", "zeta", "a.txt", "b.htm", "c.html", "README"}},
+        {"*.*", ftNormal | ftHidden, {".hidden.txt", "a.txt", "b.htm", "c.html", "README"}},
+        {"*.*", ftDirectory, {"sub", "zeta"}},
+        {"*.*",
+         ftNormal | ftDirectory | ftHidden,
+         {".git", "sub", "zeta", ".hidden.txt", "a.txt", "b.htm", "c.html", "README"}},
+    };
+    for (const Case& c : cases) {
+        Read(c.mask, c.type);
+        EXPECT_EQ(Names(), c.names) << "mask " << c.mask << " type " << c.type;
+        ASSERT_EQ(list->FileInfoCount(), list->Items()->Count());
+        for (int i = 0; i < list->FileInfoCount(); ++i)
+            EXPECT_EQ(list->FileInfo(i)->Name, list->Items()->Strings(i));
+    }
+}
+
+TEST_F(FileListTest, FoldersFirstThenNamesIgnoringCaseAndAccents)
+{
+    for (const char* f : {"b.txt", "A.txt", "a.TXT", "f.txt", "\xC3\xA9t\xC3\xA9.txt", "e.txt"})
+        Touch(f);
+    CreateDir(root + "/Zdir");
+    Read("*.*", ftNormal | ftDirectory);
+    const std::vector<std::string> names = Names();
+    ASSERT_EQ(names.size(), 7u);
+    EXPECT_EQ(names[0], "Zdir");
+    EXPECT_EQ((std::set<std::string>{names[1], names[2]}), (std::set<std::string>{"A.txt", "a.TXT"}));
+    EXPECT_EQ(names[3], "b.txt");
+    EXPECT_EQ(names[4], "e.txt");
+    EXPECT_EQ(list->FileInfo(5)->Name, "\xC3\xA9t\xC3\xA9.txt"); // the accented name sorts beside e
+    EXPECT_EQ(names[5], "?t?.txt");                              // shown in 8-bit text, where the code page has no "é"
+    EXPECT_EQ(names[6], "f.txt");
+    for (int i = 0; i < list->FileInfoCount(); ++i)
+        EXPECT_EQ(DisplayName(list->FileInfo(i)->Name), names[static_cast<std::size_t>(i)]);
+}
+
+TEST_F(FileListTest, IconCacheAsksOncePerExtensionAndPerOwnIcon)
+{
+    struct Case {
+        std::vector<std::string> files;
+        bool folder;
+        int firstRead;
+        int secondRead;
+    } cases[] = {
+        {{"one.txt", "two.TXT"}, false, 1, 0},
+        {{"one.exe", "two.exe"}, false, 2, 2},
+        {{"noext", "other"}, false, 1, 0},
+        {{}, true, 1, 1},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir fresh;
+        root = fresh.path().toStdString();
+        list->SetMask("*.*");
+        list->SetFileType(ftNormal | ftDirectory);
+        list->SetDirectory(root); // read while empty
+        icon_cache::Clear();
+        for (const std::string& f : c.files)
+            Touch(f);
+        if (c.folder)
+            CreateDir(root + "/folder");
+        Read("*.*", ftNormal | ftDirectory);
+        EXPECT_EQ(icons.queries, c.firstRead) << (c.files.empty() ? "folder" : c.files[0]);
+        icons.queries = 0;
+        list->Update();
+        EXPECT_EQ(icons.queries, c.secondRead) << (c.files.empty() ? "folder" : c.files[0]);
+        for (int i = 0; i < list->FileInfoCount(); ++i)
+            EXPECT_NE(list->FileInfo(i)->Icon, nullptr);
+    }
+    bool found = false;
+    icon_cache::Find("", found);
+    EXPECT_FALSE(found); // cleared by the last case, which had no files
+}
+
+TEST_F(FileListTest, HourglassFromThe101stEntryUntilSorted)
+{
+    for (int i = 0; i < 150; ++i)
+        Touch("f" + std::to_string(i) + ".exe");
+    ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    Read("*.*", ftNormal);
+    ASSERT_EQ(icons.hourglass.size(), 150u);
+    for (std::size_t i = 0; i < 150; ++i)
+        EXPECT_EQ(icons.hourglass[i], i > 100) << i;
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr); // the stack is back where it was
+}
+
+TEST_F(FileListTest, UnreadableOrDeletedFolderGivesAnEmptyList)
+{
+    Touch("here.txt");
+    QTemporaryDir other;
+    std::ofstream(other.path().toStdString() + "/elsewhere.txt") << "x";
+    SetCurrentDir(other.path().toStdString());
+    Read("*.*", ftNormal);
+    EXPECT_EQ(Names(), std::vector<std::string>{"here.txt"});
+    ASSERT_TRUE(dir.remove());
+    list->Update();
+    EXPECT_TRUE(Names().empty()); // never the current folder's files
+}
+
+TEST_F(FileListTest, FileNameJoinsWithOneSeparator)
+{
+    Touch("x.txt");
+    Read("*.*", ftNormal);
+    list->SetItemIndex(0);
+    EXPECT_EQ(list->FileName(), root + "/x.txt");
+    list->SetItemIndex(-1);
+    EXPECT_EQ(list->FileName(), "");
+}
+
+TEST_F(FileListTest, ApplyFilePathFolderPatternNameAndMissingName)
+{
+    Touch("present.txt");
+    Touch("other.pas");
+    CreateDir(root + "/docs");
+    std::ofstream(root + "/docs/inner.txt") << "x";
+    Read("*.*", ftNormal);
+
+    list->ApplyFilePath("*.pas");
+    EXPECT_EQ(list->Mask(), "*.pas");
+    EXPECT_EQ(Names(), std::vector<std::string>{"other.pas"});
+
+    list->SetMask("*.*");
+    list->ApplyFilePath("PRESENT.txt");
+    ASSERT_GE(list->ItemIndex(), 0);
+    EXPECT_EQ(list->FileName(), root + "/present.txt");
+
+    list->ApplyFilePath(root + "/docs/");
+    EXPECT_EQ(list->Directory(), root + "/docs");
+    EXPECT_EQ(list->Mask(), "*.*");
+    EXPECT_EQ(Names(), std::vector<std::string>{"inner.txt"});
+
+    const std::string typed = root + "/missing.txt";
+    try {
+        list->ApplyFilePath(typed);
+        FAIL() << "no error";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(std::string(e.Message()), "The " + typed + " file does not exist");
+    }
+    EXPECT_EQ(list->Directory(), root); // the folder change made before stays
+
+    const std::string before = list->Directory();
+    list->ApplyFilePath("");
+    EXPECT_EQ(list->Directory(), before);
+}
+
+TEST_F(FileListTest, ApplyFilePathMovesALinkedFolderList)
+{
+    CreateDir(root + "/docs");
+    std::ofstream(root + "/docs/a.txt") << "x";
+    Read("*.*", ftNormal);
+    TVnDirectoryListBox dirs(nullptr);
+    dirs.SetFileList(list);
+    list->ApplyFilePath(root + "/docs/");
+    EXPECT_EQ(dirs.Directory(), root + "/docs");
+    EXPECT_EQ(list->Directory(), root + "/docs");
+    EXPECT_EQ(Names(), std::vector<std::string>{"a.txt"});
+    dirs.SetFileList(nullptr);
+}
+
+TEST_F(FileListTest, DoubleClickEntersFoldersAndOpensFilesOnlyWhenAllowed)
+{
+    Touch("doc.txt");
+    CreateDir(root + "/inner");
+    Read("*.*", ftNormal | ftDirectory);
+    std::vector<std::string> order;
+    list->OnDblClick = [&](TObject*) { order.push_back("event"); };
+    std::vector<std::string> opened;
+    SetShellOpener([&](const TShellRequest& r) {
+        opened.push_back(r.file);
+        return false;
+    });
+    std::vector<std::string> messages;
+    SetDialogResponder([&](TDialogRequest& r) {
+        messages.push_back(r.text);
+        r.result = IDOK;
+        return true;
+    });
+
+    list->SetItemIndex(1); // doc.txt
+    list->Perform(WM_LBUTTONDBLCLK, 0, 0);
+    EXPECT_EQ(order.size(), 1u);
+    EXPECT_TRUE(opened.empty());
+
+    list->AllowOpen = true;
+    list->SetItemIndex(1);
+    list->Perform(WM_LBUTTONDBLCLK, 0, 0);
+    EXPECT_EQ(opened, std::vector<std::string>{root + "/doc.txt"});
+    EXPECT_EQ(messages, std::vector<std::string>{"Could not open file."});
+
+    list->SetItemIndex(0); // inner
+    list->Perform(WM_LBUTTONDBLCLK, 0, 0);
+    EXPECT_EQ(list->Directory(), root + "/inner");
+    EXPECT_EQ(order.size(), 3u);
+    SetShellOpener({});
+    SetDialogResponder({});
+}
+
+TEST_F(FileListTest, WheelUpNearTheTopReachesTheTop)
+{
+    for (int i = 0; i < 200; ++i)
+        Touch("n" + std::to_string(1000 + i) + ".txt");
+    Read("*.*", ftNormal);
+    list->SetBounds(0, 0, 150, 100);
+    list->Widget()->show();
+    QApplication::processEvents();
+    QScrollBar* bar = qobject_cast<QAbstractScrollArea*>(list->Widget())->verticalScrollBar();
+    const int step = WheelScrollLines();
+    bar->setValue(step - 1);
+    WheelScroll(list->Widget(), 120); // a notch up
+    EXPECT_EQ(bar->value(), 0);
+    WheelScroll(list->Widget(), -120); // a notch down
+    EXPECT_EQ(bar->value(), step);
+    list->Widget()->hide();
+}
+
+} // namespace
