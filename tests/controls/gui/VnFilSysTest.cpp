@@ -315,3 +315,72 @@ TEST_F(FileListTest, WheelUpNearTheTopReachesTheTop)
 }
 
 } // namespace
+
+namespace {
+
+// The folder controls: a deleted folder, a missing drive, lazy loading, renaming and the list's climb.
+class FolderControlsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root = dir.path().toStdString();
+        ForceDirectories(root + "/a/b/c");
+        ForceDirectories(root + "/leaf");
+    }
+    QTemporaryDir dir;
+    std::string root;
+};
+
+TEST_F(FolderControlsTest, TreeSelectsTheDeepestExistingFolderAndLoadsOnDemand)
+{
+    TVnDirectoryTree tree(nullptr);
+    tree.SetDirectory(root + "/a/b/gone/deeper");
+    EXPECT_EQ(tree.GetDirectory(), root + "/a/b");
+    TTreeNode* b = tree.Selected();
+    ASSERT_NE(b, nullptr);
+    EXPECT_FALSE(tree.NodeLoaded(b)); // children only on expanding
+    ASSERT_EQ(b->Count(), 1);
+    EXPECT_EQ(b->Item(0)->Text(), ":"); // a placeholder: it has sub-folders
+
+    SetVolumeSource([] { return std::vector<TVolume>{{"/", "", "ext4", "/dev/x", false, 1}}; });
+    tree.SetDriveTypes(DriveTypeBit(dtNetwork)); // no drive shown any more
+    EXPECT_THROW(tree.SetDirectory(root + "/a"), EInOutError);
+    SetVolumeSource({});
+}
+
+TEST_F(FolderControlsTest, RenameUpdatesPathsOrKeepsTheOldText)
+{
+    std::vector<std::string> messages;
+    SetDialogResponder([&](TDialogRequest& r) {
+        messages.push_back(r.text);
+        r.result = IDOK;
+        return true;
+    });
+    TVnDirectoryTree tree(nullptr);
+    tree.SetDirectory(root + "/a/b/c");
+    TTreeNode* b = tree.Selected()->Parent();
+    ASSERT_EQ(b->Text(), "b");
+    EXPECT_FALSE(tree.RenameNode(b, "x?y"));
+    EXPECT_EQ(b->Text(), "b");
+    EXPECT_EQ(messages.back().rfind("A directory name cannot contain", 0), 0u);
+    EXPECT_FALSE(tree.RenameNode(b, "..")); // exists: the system's reason, not the character list
+    EXPECT_EQ(messages.back().find("cannot contain"), std::string::npos);
+    EXPECT_TRUE(tree.RenameNode(b, "B2"));
+    EXPECT_EQ(b->Text(), "B2");
+    EXPECT_TRUE(DirectoryExists(root + "/a/B2/c"));
+    EXPECT_EQ(tree.GetDirectory(), root + "/a/B2/c"); // the loaded descendants follow
+    SetDialogResponder({});
+}
+
+TEST_F(FolderControlsTest, FolderListClimbsOutOfDeletedFolders)
+{
+    TVnDirectoryListBox list(nullptr);
+    list.SetDirectory(root + "/a/b/c");
+    EXPECT_EQ(list.Directory(), root + "/a/b/c");
+    RemoveDir(root + "/a/b/c");
+    RemoveDir(root + "/a/b");
+    list.Update();
+    EXPECT_EQ(list.Directory(), root + "/a");
+}
+
+} // namespace
