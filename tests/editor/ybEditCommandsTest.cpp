@@ -628,3 +628,13 @@ TEST(EditorCommandsDispatch, ACommandRunsInOnePaintLock)
 }
 
 } // namespace
+
+TEST(EditorCommandsUndo, DeleteBeyondTheLineEndUndoesThePaddingToo)
+{
+    Editor m("ab\r\ncd", kAutoIndent);
+    m.SetCaretPosition({6, 1});
+    m.ExecuteEditorCommand(ecDeleteChar, 0, nullptr);
+    EXPECT_EQ(m.Text(), "ab   cd");
+    m.Undo();
+    EXPECT_EQ(m.Text(), "ab\r\ncd");
+}
