@@ -1,10 +1,13 @@
-// GIF decoding speed: a 2000x2000 picture and a 100-frame animation, beside the reference decoder
-// when the build provides it (KOVRA_BENCH_GIFLIB, linked with -lgif).
+// GIF decoding speed: a 2000x2000 picture, a 100-frame animation and two transparent animations,
+// beside the reference decoder when the build provides it (KOVRA_BENCH_GIFLIB, linked with -lgif),
+// with the ratio of the two for each file.
 #include "html/GifImage.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <string>
 #include <vector>
@@ -81,8 +84,9 @@ void Word(std::string& s, int v)
     s += static_cast<char>(v >> 8);
 }
 
-// Frames of W x H with a smooth pattern and some noise, 256 colours.
-std::string MakeGif(int w, int h, int frames)
+// Frames of W x H with a smooth pattern and some noise, 256 colours. A transparent animation marks
+// index 0 transparent and leaves most of each frame to the frames before it.
+std::string MakeGif(int w, int h, int frames, bool transparent = false)
 {
     std::string s = "GIF89a";
     Word(s, w);
@@ -101,8 +105,10 @@ std::string MakeGif(int w, int h, int frames)
             for (int x = 0; x < w; ++x) {
                 seed = seed * 1103515245 + 12345;
                 pixels[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>((x / 7 + y / 5 + f) + ((seed >> 16) % 3));
+                if (transparent && ((x + f * 3) / 16 + y / 16) % 3 != 0)
+                    pixels[static_cast<size_t>(y) * w + x] = 0;
             }
-        s += "\x21\xF9\x04\x04\x05\x00\x00\x00,"s;
+        s += transparent ? "\x21\xF9\x04\x05\x05\x00\x00\x00,"s : "\x21\xF9\x04\x04\x05\x00\x00\x00,"s;
         Word(s, 0);
         Word(s, 0);
         Word(s, w);
@@ -122,6 +128,16 @@ const std::string& Big()
 const std::string& Animation()
 {
     static const std::string data = MakeGif(200, 200, 100);
+    return data;
+}
+const std::string& TransparentAnimation()
+{
+    static const std::string data = MakeGif(200, 200, 100, true);
+    return data;
+}
+const std::string& TransparentBig()
+{
+    static const std::string data = MakeGif(1000, 1000, 10, true);
     return data;
 }
 
@@ -158,15 +174,53 @@ void Reference(benchmark::State& state, const std::string& data)
 }
 #endif
 
-void BM_Gif2000x2000(benchmark::State& state) { Ours(state, Big()); }
-void BM_Gif100Frames(benchmark::State& state) { Ours(state, Animation()); }
-BENCHMARK(BM_Gif2000x2000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Gif100Frames)->Unit(benchmark::kMillisecond);
+const std::string* const kFiles[] = {&Big(), &Animation(), &TransparentAnimation(), &TransparentBig()};
+const char* const kNames[] = {"2000x2000", "100 frames", "100 transparent frames", "10 transparent 1000x1000"};
+
+void BM_Gif(benchmark::State& state) { Ours(state, *kFiles[state.range(0)]); }
+BENCHMARK(BM_Gif)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 #ifdef KOVRA_BENCH_GIFLIB
-void BM_Reference2000x2000(benchmark::State& state) { Reference(state, Big()); }
-void BM_Reference100Frames(benchmark::State& state) { Reference(state, Animation()); }
-BENCHMARK(BM_Reference2000x2000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Reference100Frames)->Unit(benchmark::kMillisecond);
+void BM_Reference(benchmark::State& state) { Reference(state, *kFiles[state.range(0)]); }
+BENCHMARK(BM_Reference)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+// Both decoders on the same file in one run, alternating, the better of several rounds each: the
+// ratio ours / reference is reported (the target is at most 1.2 for every file).
+void BM_Ratio(benchmark::State& state)
+{
+    const std::string& data = *kFiles[state.range(0)];
+    // CPU time of this thread: the machine's other load does not count.
+    auto now = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+    };
+    double ours = 1e30, reference = 1e30;
+    for (auto _ : state) {
+        for (int round = 0; round < 5; ++round) {
+            const double t0 = now();
+            {
+                TGIFImage image;
+                benchmark::DoNotOptimize(image.LoadFromBytes(data));
+            }
+            const double t1 = now();
+            {
+                TReader reader{&data, 0};
+                int error;
+                GifFileType* file = DGifOpen(&reader, ReadFromMemory, &error);
+                benchmark::DoNotOptimize(DGifSlurp(file));
+                DGifCloseFile(file, &error);
+            }
+            const double t2 = now();
+            ours = std::min(ours, t1 - t0);
+            reference = std::min(reference, t2 - t1);
+        }
+    }
+    state.counters["ours_ms"] = ours;
+    state.counters["giflib_ms"] = reference;
+    state.counters["ratio"] = ours / reference;
+    state.SetLabel(kNames[state.range(0)]);
+}
+BENCHMARK(BM_Ratio)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMillisecond);
 #endif
 
 } // namespace

@@ -1,10 +1,15 @@
-// Benchmarks of the HTML tokenizer and of the whole parse into the document model on a 5 MB page beside
-// libxml2's HTML parser building its tree on the same page, the
-// CSS reader on a 1 MB style sheet, and the cascade over a large rule list.
+// Benchmarks on a 5 MB page: the HTML tokenizer beside libxml2 doing the same job (its push parser with
+// empty SAX callbacks: no tree), with the ratio of the two; the whole parse into the document model
+// beside libxml2's HTML parser building its tree. Then the CSS reader on a 1 MB style sheet and the
+// cascade over a large rule list.
 #include <benchmark/benchmark.h>
 
-#include <dlfcn.h>
+#ifdef KOVRA_BENCH_LIBXML2
+#include <libxml/HTMLparser.h>
+#endif
 
+#include <algorithm>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,40 +74,89 @@ void BM_Tokenize(benchmark::State& state)
 }
 BENCHMARK(BM_Tokenize)->Unit(benchmark::kMillisecond);
 
-// libxml2's HTML parser, loaded at run time so the build needs no extra library.
-struct LibXml {
-    using ReadMemory = void* (*)(const char*, int, const char*, const char*, int);
-    using FreeDoc = void (*)(void*);
-    ReadMemory read = nullptr;
-    FreeDoc free = nullptr;
-    LibXml()
-    {
-        void* lib = dlopen("libxml2.so.2", RTLD_NOW);
-        if (!lib)
-            return;
-        read = reinterpret_cast<ReadMemory>(dlsym(lib, "htmlReadMemory"));
-        free = reinterpret_cast<FreeDoc>(dlsym(lib, "xmlFreeDoc"));
-    }
-};
+#ifdef KOVRA_BENCH_LIBXML2
+// The same job in libxml2: its HTML push parser reading the page with empty SAX callbacks (elements,
+// attributes and text are parsed and handed over; no document tree is built).
+void NoElement(void*, const xmlChar*, const xmlChar**) {}
+void NoEndElement(void*, const xmlChar*) {}
+void NoText(void*, const xmlChar*, int) {}
 
+void LibXml2Tokenize(const std::string& page)
+{
+    htmlSAXHandler sax{};
+    sax.startElement = NoElement;
+    sax.endElement = NoEndElement;
+    sax.characters = NoText;
+    sax.ignorableWhitespace = NoText;
+    sax.comment = [](void*, const xmlChar*) {};
+    htmlParserCtxtPtr ctxt =
+        htmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, "bench.html", XML_CHAR_ENCODING_8859_1);
+    htmlCtxtUseOptions(
+        ctxt, HTML_PARSE_RECOVER | HTML_PARSE_NODEFDTD | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
+    htmlParseChunk(ctxt, page.data(), static_cast<int>(page.size()), 1);
+    htmlFreeParserCtxt(ctxt);
+}
+
+void BM_LibXml2Sax(benchmark::State& state)
+{
+    const std::string& page = Page();
+    for (auto _ : state)
+        LibXml2Tokenize(page);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
+}
+BENCHMARK(BM_LibXml2Sax)->Unit(benchmark::kMillisecond);
+
+// Both on the 5 MB page in one run, alternating, the better of several rounds each: the ratio ours /
+// libxml2 is reported (the target is at most 1.0).
+void BM_TokenizeRatio(benchmark::State& state)
+{
+    const std::string& page = Page();
+    // CPU time of this thread: the machine's other load does not count.
+    auto now = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+    };
+    double ours = 1e30, peer = 1e30;
+    for (auto _ : state) {
+        for (int round = 0; round < 5; ++round) {
+            const double t0 = now();
+            THtmlTokenizer t;
+            t.SetInputBuffer(page.data(), page.size());
+            t.NextChar();
+            std::size_t symbols = 0;
+            for (t.NextHtmlSymbol(); t.Sy != Symb::Eof; t.NextHtmlSymbol())
+                ++symbols;
+            benchmark::DoNotOptimize(symbols);
+            const double t1 = now();
+            LibXml2Tokenize(page);
+            const double t2 = now();
+            ours = std::min(ours, t1 - t0);
+            peer = std::min(peer, t2 - t1);
+        }
+    }
+    state.counters["ours_ms"] = ours;
+    state.counters["libxml2_ms"] = peer;
+    state.counters["ratio"] = ours / peer;
+}
+BENCHMARK(BM_TokenizeRatio)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// libxml2's HTML parser building its document tree, the peer of the parse into the document model.
 void BM_LibXml2HtmlParse(benchmark::State& state)
 {
-    static const LibXml xml;
-    if (!xml.read || !xml.free) {
-        state.SkipWithError("libxml2.so.2 not found");
-        return;
-    }
     const std::string& page = Page();
-    // Recover, no default DTD, no errors, no warnings, no network.
-    const int options = 1 | 4 | 32 | 64 | 2048;
+    const int options =
+        HTML_PARSE_RECOVER | HTML_PARSE_NODEFDTD | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET;
     for (auto _ : state) {
-        void* doc = xml.read(page.data(), static_cast<int>(page.size()), "bench.html", "windows-1251", options);
+        htmlDocPtr doc =
+            htmlReadMemory(page.data(), static_cast<int>(page.size()), "bench.html", "windows-1251", options);
         benchmark::DoNotOptimize(doc);
-        xml.free(doc);
+        xmlFreeDoc(doc);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
 }
 BENCHMARK(BM_LibXml2HtmlParse)->Unit(benchmark::kMillisecond);
+#endif
 
 // The whole parse of the same page into the document model (property stack, cascade, sections, runs),
 // beside libxml2 building its tree above.

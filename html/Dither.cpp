@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-bool TDibImage::Allocate(int width, int height, int bitCount)
+bool TDibImage::AllocateForOverwrite(int width, int height, int bitCount)
 {
     Width = Height = 0;
     Bits.clear();
@@ -17,7 +17,15 @@ bool TDibImage::Allocate(int width, int height, int bitCount)
     BitCount = bitCount;
     Width = width;
     Height = height;
-    Bits.assign(static_cast<size_t>(Stride()) * static_cast<size_t>(height), 0);
+    Bits.resize(static_cast<size_t>(Stride()) * static_cast<size_t>(height));
+    return true;
+}
+
+bool TDibImage::Allocate(int width, int height, int bitCount)
+{
+    if (!AllocateForOverwrite(width, height, bitCount))
+        return false;
+    std::fill(Bits.begin(), Bits.end(), uint8_t{0});
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // The exception class of the image decoders and the colour reduction.
@@ -21,6 +22,28 @@ struct TPaletteEntry {
 };
 using TPalette = std::vector<TPaletteEntry>;
 
+// An allocator whose vectors do not zero the bytes they grow by: decoders that write every byte of a
+// picture they make do not pay for filling it twice.
+template <class T>
+struct TNoInitAllocator : std::allocator<T> {
+    using std::allocator<T>::allocator;
+    template <class U>
+    struct rebind {
+        using other = TNoInitAllocator<U>;
+    };
+    template <class U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using TPixelBytes = std::vector<uint8_t, TNoInitAllocator<uint8_t>>;
+
 // Largest picture any decoder accepts; bigger ones are refused before anything is allocated.
 inline constexpr int64_t kMaxImagePixels = 100'000'000;
 
@@ -32,7 +55,7 @@ public:
     int Height = 0;
     int BitCount = 24;
     TPalette Palette; // 8-bit images only
-    std::vector<uint8_t> Bits;
+    TPixelBytes Bits;
 
     // Row size in bytes of a row of Bits bits, rounded up to 32 bits.
     static int64_t BytesPerScanline(int64_t bits) { return ((bits + 31) / 32) * 4; }
@@ -43,6 +66,8 @@ public:
     int Stride() const { return static_cast<int>(BytesPerScanline(int64_t{BitCount} * Width)); }
     // Sizes the image (zero-filled); false, leaving it empty, for bad sizes or more than kMaxImagePixels.
     bool Allocate(int width, int height, int bitCount);
+    // The same without filling: for a decoder that then writes every byte, row padding included.
+    bool AllocateForOverwrite(int width, int height, int bitCount);
     uint8_t* Row(int y) { return Bits.data() + static_cast<size_t>(y) * Stride(); }
     const uint8_t* Row(int y) const { return Bits.data() + static_cast<size_t>(y) * Stride(); }
     // The colour of one pixel, whatever the bit count (an index past the palette gives black).

@@ -89,14 +89,20 @@ struct TPendingControl {
     int TransparentIndex = 0;
 };
 
-// The LZW raster of one frame, decoded into Pixels (Height rows of Stride bytes, already zero). Stops at the
+// The LZW raster of one frame, decoded into Pixels (Height rows of Stride bytes, not yet written: every
+// byte is written here, the pixels the data does not reach and the row padding with 0). Stops at the
 // end code, at the end of the data or when the frame is full; leaves the reader after the frame's
 // terminating sub-block when there is one. Raises "Corrupt GIF Image" for invalid code streams.
 void DecodeRaster(TGifReader& reader, uint8_t* pixels, int width, int height, size_t stride, bool interlaced)
 {
+    if (stride > static_cast<size_t>(width))
+        for (int y = 0; y < height; ++y)
+            std::memset(pixels + static_cast<size_t>(y) * stride + width, 0, stride - static_cast<size_t>(width));
     uint8_t minCodeSize;
-    if (!reader.Byte(minCodeSize))
-        return; // data ran out: the frame stays at index 0
+    if (!reader.Byte(minCodeSize)) { // data ran out: the frame stays at index 0
+        std::memset(pixels, 0, stride * static_cast<size_t>(height));
+        return;
+    }
     if (minCodeSize < 1 || minCodeSize > 11)
         Corrupt();
 
@@ -214,6 +220,17 @@ void DecodeRaster(TGifReader& reader, uint8_t* pixels, int width, int height, si
         }
     }
 finished:
+    // What the codes did not reach stays at index 0, in the same row order.
+    while (rowsDone < height) {
+        std::memset(out + x, 0, static_cast<size_t>(width - x));
+        x = 0;
+        if (++rowsDone == height)
+            break;
+        row += interlaced ? kPassStep[pass] : rowStep;
+        while (interlaced && row >= height && pass < 3)
+            row = kPassStart[++pass];
+        out = pixels + static_cast<size_t>(row) * stride;
+    }
     // The remaining codes of the frame are read and dropped.
     if (!terminated && !dataEnded) {
         const uint8_t* unused;
@@ -298,7 +315,7 @@ TFrameResult ReadFrame(TGifReader& reader, TgfFrame& f, int& depth, const TPendi
         return TFrameResult::Ok;
     }
 
-    if (!f.Bitmap.Allocate(f.Width, f.Height, 8))
+    if (!f.Bitmap.AllocateForOverwrite(f.Width, f.Height, 8))
         return TFrameResult::TooBig;
     DecodeRaster(reader, f.Bitmap.Bits.data(), f.Width, f.Height, static_cast<size_t>(f.Bitmap.Stride()), f.Interlaced);
     if (!display.ThePalette.empty())
@@ -306,7 +323,7 @@ TFrameResult ReadFrame(TGifReader& reader, TgfFrame& f, int& depth, const TPendi
             e = NearestEntry(display.ThePalette, e);
     f.Bitmap.Palette = std::move(table);
     if (f.IsTransparent) {
-        f.Mask.assign(static_cast<size_t>(area), 0);
+        f.Mask.resize(static_cast<size_t>(area)); // every byte is written below
         uint8_t* mask = f.Mask.data();
         for (int y = 0; y < f.Height; ++y) {
             const uint8_t* row = f.Bitmap.Row(y);

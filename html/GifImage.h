@@ -34,10 +34,10 @@ public:
     bool LocalColorTable = false;
     std::string Comment;
     bool Dither = false;
-    TDibImage Bitmap;          // the frame's pixels: 8-bit with the frame's colour table
-                               // (or reduced when dithered); Mask marks the transparent ones
-    std::vector<uint8_t> Mask; // Width*Height, 1 where transparent (only when IsTransparent)
-    TDibImage SavedImage;      // composite under the frame, saved before drawing (disposal 3)
+    TDibImage Bitmap;     // the frame's pixels: 8-bit with the frame's colour table
+                          // (or reduced when dithered); Mask marks the transparent ones
+    TPixelBytes Mask;     // Width*Height, 1 where transparent (only when IsTransparent)
+    TDibImage SavedImage; // composite under the frame, saved before drawing (disposal 3)
     std::vector<uint8_t> SavedMask;
 };
 

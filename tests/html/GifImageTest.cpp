@@ -151,7 +151,7 @@ TEST(GifImage, TransparentPixelsAreMasked)
     EXPECT_TRUE(g->Transparent);
     const TgfFrame& fr = g->Frame(1);
     EXPECT_EQ(kColors[2], fr.TransparentColor);
-    EXPECT_EQ((std::vector<uint8_t>{0, 1}), fr.Mask);
+    EXPECT_EQ((TPixelBytes{0, 1}), fr.Mask);
     EXPECT_FALSE(Clear(*g, 0, 0));
     EXPECT_TRUE(Clear(*g, 1, 0));
     // The static bitmap paints the transparent colour back; the mask marks it.
