@@ -8,6 +8,7 @@
 #include <QtGui/qguiapplication_platform.h>
 
 #include <X11/XKBlib.h>
+#include <X11/keysym.h>
 #endif
 
 namespace gui {
@@ -28,6 +29,13 @@ bool ReadLockIndicators(bool& caps, bool& num, bool& scroll)
         Atom atom = XInternAtom(display, names[i], True);
         int on = 0;
         *targets[i] = atom != 0 && XkbGetNamedIndicator(display, atom, nullptr, &on, nullptr, nullptr) && on;
+    }
+    // A keyboard without lights (a virtual display) still has the locked modifiers.
+    XkbStateRec state{};
+    if (XkbGetState(display, XkbUseCoreKbd, &state) == Success) {
+        caps = caps || (state.locked_mods & LockMask);
+        const unsigned numMask = XkbKeysymToModifiers(display, XK_Num_Lock);
+        num = num || (numMask && (state.locked_mods & numMask));
     }
     return true;
 #else
