@@ -28,22 +28,6 @@ bool IsEditCommand(TybEditorCommand c) noexcept
 
 constexpr char kBrackets[] = "()[]{}";
 
-template <class F>
-void Locked(TybEditModel& Model, F&& f)
-{
-    Model.LockPainting();
-    Model.Lines().BeginUpdate();
-    try {
-        f();
-    } catch (...) {
-        Model.Lines().EndUpdate();
-        Model.UnlockPainting();
-        throw;
-    }
-    Model.Lines().EndUpdate();
-    Model.UnlockPainting();
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------
@@ -254,7 +238,7 @@ void TybEditModel::TypeText(const std::string& S, bool Ime)
         }
         s.insert(col, S);
         const TPoint end{old.X + static_cast<int>(Ime || insertMode_ ? S.size() : 1), old.Y};
-        Locked(*this, [&] { PutLine(old.Y, TrimTrailingBlanks(s)); });
+        WithLockAndUpdate(*this, [&] { PutLine(old.Y, TrimTrailingBlanks(s)); });
         AddUndoRecord(urInsert, old, end, overwritten, smNormal, length);
         if (charsInWindow_ > 1 && end.X >= leftColumn_ + charsInWindow_)
             SetLeftColumn(leftColumn_ + std::min(25, charsInWindow_ - 1));
@@ -340,7 +324,7 @@ void TybEditModel::DeleteLastChar()
         const std::string removed = s.substr(static_cast<std::size_t>(p.X - 1), static_cast<std::size_t>(remove));
         std::string rest = s;
         rest.erase(static_cast<std::size_t>(p.X - 1), static_cast<std::size_t>(remove));
-        Locked(*this, [&] { PutLine(c.Y, remove == 1 ? TrimTrailingBlanks(rest) : rest); });
+        WithLockAndUpdate(*this, [&] { PutLine(c.Y, remove == 1 ? TrimTrailingBlanks(rest) : rest); });
         SetCaretPosition(p);
         SetSelectionBegin(p);
         AddUndoRecord(urBackDelete, p, p, removed, smNormal);
@@ -349,7 +333,7 @@ void TybEditModel::DeleteLastChar()
     if (c.Y <= 1)
         return;
     const TPoint p{LineLength(c.Y - 1) + 1, c.Y - 1};
-    Locked(*this, [&] {
+    WithLockAndUpdate(*this, [&] {
         const std::string joined = TrimTrailingBlanks(std::string(LineAt(c.Y - 1)) + s);
         StoreDeleteLines(c.Y - 1, 1);
         MoveMarks(c.Y, -1);
@@ -374,13 +358,13 @@ void TybEditModel::DeleteChar()
         std::string rest = s;
         const std::string removed(1, s[static_cast<std::size_t>(c.X - 1)]);
         rest.erase(static_cast<std::size_t>(c.X - 1), 1);
-        Locked(*this, [&] { PutLine(c.Y, TrimTrailingBlanks(rest)); });
+        WithLockAndUpdate(*this, [&] { PutLine(c.Y, TrimTrailingBlanks(rest)); });
         AddUndoRecord(urForwardDelete, c, c, removed, smNormal);
         return;
     }
     if (c.Y >= LineCount())
         return;
-    Locked(*this, [&] {
+    WithLockAndUpdate(*this, [&] {
         std::string joined = s;
         joined.resize(static_cast<std::size_t>(c.X - 1), ' ');
         joined = TrimTrailingBlanks(joined.append(LineAt(c.Y + 1)));
@@ -401,7 +385,7 @@ void TybEditModel::DeleteLineCommand()
         SetSelectionBegin(caret_);
     const TPoint c = caret_;
     const int y = std::min(c.Y, LineCount());
-    Locked(*this, [&] {
+    WithLockAndUpdate(*this, [&] {
         if (LineCount() > 1) {
             AddUndoRecord(urForwardDelete, TPoint{1, y}, c, std::string(LineAt(y)) + "\r\n", smNormal);
             StoreDeleteLines(y - 1, 1);
@@ -502,7 +486,7 @@ void TybEditModel::InsertTabStop()
     try {
         ReplaceSelectionRaw(std::string(static_cast<std::size_t>(n), ' '));
         const TPoint end = caret_;
-        Locked(*this, [&] { PutLine(end.Y, TrimTrailingBlanks(std::string(LineAt(end.Y)))); });
+        WithLockAndUpdate(*this, [&] { PutLine(end.Y, TrimTrailingBlanks(std::string(LineAt(end.Y)))); });
         SetCaretPosition(end);
         SetSelectionBegin(end);
         ScrollCaretIntoView();
@@ -564,7 +548,7 @@ void TybEditModel::UnindentBlock()
     }
     if (!any)
         return;
-    Locked(*this, [&] {
+    WithLockAndUpdate(*this, [&] {
         for (int y = b.Y; y <= last; ++y) {
             const int k = counts[static_cast<std::size_t>(y - b.Y)];
             if (k > 0)

@@ -443,3 +443,21 @@ private:
     int lineHeight_ = 16;
     int gutterWidth_ = 30;
 };
+
+// Runs F inside a paint lock and a nested store update that both end also when F throws; the update
+// ends first so that its change report is delivered inside the lock.
+template <class F>
+void WithLockAndUpdate(TybEditModel& Model, F&& f)
+{
+    Model.LockPainting();
+    Model.Lines().BeginUpdate();
+    try {
+        f();
+    } catch (...) {
+        Model.Lines().EndUpdate();
+        Model.UnlockPainting();
+        throw;
+    }
+    Model.Lines().EndUpdate();
+    Model.UnlockPainting();
+}
