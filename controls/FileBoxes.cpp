@@ -185,10 +185,8 @@ std::string TFileListBox::FileName() const
 
 void TFileListBox::Update() { ReadFileNames(); }
 
-void TFileListBox::ReadFileNames()
+int FileTypeAttributes(TFileType Types)
 {
-    if (!created_)
-        return;
     int attr = 0;
     for (auto [ft, fa] : {std::pair{ftReadOnly, faReadOnly},
                           {ftHidden, faHidden},
@@ -196,8 +194,16 @@ void TFileListBox::ReadFileNames()
                           {ftVolumeID, faVolumeID},
                           {ftDirectory, faDirectory},
                           {ftArchive, faArchive}})
-        if (fileType_ & ft)
+        if (Types & ft)
             attr |= fa;
+    return attr;
+}
+
+void TFileListBox::ReadFileNames()
+{
+    if (!created_)
+        return;
+    const int attr = FileTypeAttributes(fileType_);
     std::vector<std::string> names;
     std::size_t start = 0;
     while (start <= mask_.size()) {

@@ -26,6 +26,8 @@ enum TFileAttr : unsigned {
     ftNormal = 1u << 6
 };
 using TFileType = unsigned;
+// The file attributes (fa...) that the kinds of entries in Types ask for.
+int FileTypeAttributes(TFileType Types);
 
 // The entries of one folder that match a mask of ";"-separated wildcard patterns.
 class TFileListBox : public TCustomListBox {

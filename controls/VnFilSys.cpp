@@ -191,15 +191,7 @@ void TVnFileListBox::ReadFileNames()
     } reset{updating_};
     if (!WindowCreated())
         return;
-    int attr = 0;
-    for (auto [ft, fa] : {std::pair{ftReadOnly, faReadOnly},
-                          {ftHidden, faHidden},
-                          {ftSystem, faSysFile},
-                          {ftVolumeID, faVolumeID},
-                          {ftDirectory, faDirectory},
-                          {ftArchive, faArchive}})
-        if (FileType() & ft)
-            attr |= fa;
+    const int attr = FileTypeAttributes(FileType());
     const bool normal = FileType() & ftNormal;
     SetCurrentDir(Directory());
     ClearFileInfo();
