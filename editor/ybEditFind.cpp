@@ -134,7 +134,9 @@ int TybEditModel::FindAndReplace(const std::string& Search, const std::string& R
                     } else if (!backwards) {
                         const int delta = searchLen - static_cast<int>(Replace.size());
                         searchEngine_->FixResults(c, delta);
-                        right -= delta;
+                        // An open bound (the rest of the line) stays open.
+                        if (right != INT_MAX)
+                            right -= delta;
                         if (!columnScope && y == scopeEnd.Y)
                             scopeEnd.X = right;
                         SetCaretPosition(TPoint{c + static_cast<int>(Replace.size()), y});
