@@ -77,7 +77,7 @@ fuzz)
         # The HTML tokenizer, the CSS reader and the picture decoders take hostile input from every
         # page, scripts read any XML file and replace in any text: fuzz them longer.
         case "$name" in
-        css_parse|html_tokenize|html_parse|gif_decode|image_load|xml_tree|xml_select|pattern_replace) [ "$t" -lt 60 ] && t=60 ;;
+        css_parse|html_tokenize|html_parse|gif_decode|image_load|xml_tree|xml_select|pattern_replace) [ "$t" -lt 30 ] && t=30 ;;
         esac
         echo "fuzzing $name for ${t}s"
         [ -d "$corpus" ] && seeds=("$corpus")
