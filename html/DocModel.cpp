@@ -225,18 +225,6 @@ void TCellBasic::ZeroLastBottomMargin()
     }
 }
 
-void TCellBasic::WidthRange(int& MinWidth, int& MaxWidth) const
-{
-    MinWidth = 0;
-    MaxWidth = 0;
-    for (const auto& item : FItems) {
-        int mn = 0, mx = 0;
-        item->WidthRange(mn, mx);
-        MinWidth = std::max(MinWidth, mn);
-        MaxWidth = std::max(MaxWidth, mx);
-    }
-}
-
 void TCellBasic::CloneInto(TCellBasic& Target) const
 {
     Target.OwnerTag = OwnerTag;
@@ -462,7 +450,7 @@ TImageObj* TSection::InsertImage(const TAttributeList& Attributes, TCellBasic* O
         img->Source = a->Text;
     if (const TAttribute* a = Attributes.Find(Symb::AlignAttr)) {
         const std::string v = html::AsciiLowerCase(a->Text);
-        img->Align = v == "left" ? ALeft : v == "right" ? ARight : ANone;
+        img->Align = v == "left" ? ALeft : v == "right" ? ARight : ABottom;
     }
     TImageObj* r = img.get();
     Floats.Add(std::move(img));
@@ -653,6 +641,9 @@ void TSectionList::Clear()
     FormControls.Clear();
     Background = NoColor;
     BackgroundImage.clear();
+    LayoutMessages.clear();
+    FirstBaseline = nullptr;
+    OwnIndentMgr->Clear();
     NoBreak = false;
     SubSuper = 0;
 }

@@ -83,6 +83,33 @@ std::shared_ptr<FontInfo> LookupFont(const TFont& f)
     return info;
 }
 
+// A font measured by an injected metrics source: the platform font still draws, the source answers
+// every measuring call.
+std::shared_ptr<FontInfo> WithMetrics(const TFont& f, TTextMetricsSource& source)
+{
+    auto info = std::make_shared<FontInfo>();
+    info->font = f.ToQFont();
+    info->metrics = std::make_unique<QFontMetricsF>(info->font);
+    info->raw = QRawFont::fromFont(info->font);
+    const TTextMetricsSource::TMetrics m = source.Metrics(f);
+    info->ascent = m.Ascent;
+    info->descent = m.Descent;
+    info->externalLeading = m.ExternalLeading;
+    info->pixelSize = m.Ascent + m.Descent;
+    int maxWidth = 0, sum = 0;
+    for (int c = 0; c < 256; ++c) {
+        const int a = std::max(0, source.Advance(f, static_cast<unsigned char>(c)));
+        info->advance[static_cast<std::size_t>(c)] = a;
+        info->known[static_cast<std::size_t>(c)] = true;
+        maxWidth = std::max(maxWidth, a);
+        sum += a;
+    }
+    info->aveCharWidth = sum / 256;
+    info->maxCharWidth = maxWidth;
+    info->fixedPitch = false;
+    return info;
+}
+
 QImage* AsImage(QPaintDevice* device)
 {
     return device && device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
@@ -152,6 +179,7 @@ struct TCanvas::State {
     bool fontDirty = true;
     bool brushDirty = true;
     std::shared_ptr<FontInfo> fontInfo;
+    TTextMetricsSource* metricsSource = nullptr;
 
     struct Dc {
         TColor textColor = clBlack;
@@ -180,7 +208,7 @@ struct TCanvas::State {
     FontInfo& Font()
     {
         if (!fontInfo)
-            fontInfo = LookupFont(font);
+            fontInfo = metricsSource ? WithMetrics(font, *metricsSource) : LookupFont(font);
         return *fontInfo;
     }
 
@@ -216,6 +244,35 @@ TCanvas::TCanvas() : s_(std::make_unique<State>())
 TCanvas::TCanvas(QPaintDevice* device) : TCanvas() { s_->device = device; }
 
 TCanvas::~TCanvas() { ReleasePainter(); }
+
+void TCanvas::SetMetricsSource(TTextMetricsSource* source) noexcept
+{
+    s_->metricsSource = source;
+    s_->fontInfo.reset();
+}
+
+TTextMetricsSource* TCanvas::MetricsSource() const noexcept { return s_->metricsSource; }
+
+int TFixedTextMetrics::Em(const TFont& font) noexcept
+{
+    const int h = font.Height() < 0 ? -font.Height() : font.Height();
+    return std::max(1, h);
+}
+
+int TFixedTextMetrics::Advance(const TFont& font, unsigned char c)
+{
+    (void)c;
+    return Em(font) / 2;
+}
+
+TTextMetricsSource::TMetrics TFixedTextMetrics::Metrics(const TFont& font)
+{
+    const int em = Em(font);
+    TMetrics m;
+    m.Descent = em / 4;
+    m.Ascent = em - m.Descent;
+    return m;
+}
 
 void TCanvas::BeginPaint(QPainter* painter, const TRect& updateRect)
 {

@@ -292,6 +292,30 @@ struct TABC {
 class TGraphic;
 class TRegion;
 
+// Text metrics given to a canvas in place of the platform font's: every measuring call of the canvas
+// (extents, fit counts, character widths, text metrics) is answered from here, while drawing still uses
+// the platform font. Layout tests use fixed metrics and need no display fonts.
+class TTextMetricsSource {
+public:
+    struct TMetrics {
+        int Ascent = 0, Descent = 0, ExternalLeading = 0;
+    };
+    virtual ~TTextMetricsSource() = default;
+    virtual int Advance(const TFont& font, unsigned char c) = 0;
+    virtual TMetrics Metrics(const TFont& font) = 0;
+};
+
+// Fixed metrics scaled by the font's pixel height H (16 for 12 points at 96 pixels per inch): every byte
+// H/2 wide, text height H, descent H/4.
+class TFixedTextMetrics final : public TTextMetricsSource {
+public:
+    int Advance(const TFont& font, unsigned char c) override;
+    TMetrics Metrics(const TFont& font) override;
+
+private:
+    static int Em(const TFont& font) noexcept;
+};
+
 // A canvas draws onto a paint device through QPainter. It keeps the device-context state itself
 // (colours, modes, clip, origins, saved states) and applies it to the painter for every call, so a
 // bitmap's painter can be closed for direct pixel access and reopened without losing state.
@@ -325,6 +349,9 @@ public:
     // The painter with the canvas state applied (opened on demand); null without a device.
     QPainter* Painter();
     bool HandleAllocated() const noexcept;
+    // Measuring through source (not owned; null: the platform font's own metrics).
+    void SetMetricsSource(TTextMetricsSource* source) noexcept;
+    TTextMetricsSource* MetricsSource() const noexcept;
 
     // The selected objects. Their OnChange events belong to the canvas (it tracks what to reselect).
     TFont* Font() noexcept;
