@@ -1,11 +1,13 @@
 // The general highlighter's scanner, settings and keyword lookup.
 #include "editor/ybGeneralSyn.h"
 
+#include "editor/ybExport.h"
 #include "editor/ybLocalStr.h"
 #include "platform/core/Cp1251.h"
 #include "platform/core/Registry.h"
 
 #include <array>
+#include <cstdint>
 
 namespace {
 
@@ -221,6 +223,29 @@ void TtavGeneralSyn::SetLine(const std::string& Text, int LineIndex)
     Next();
 }
 
+void TtavGeneralSyn::SetLineView(std::string_view Text, int LineIndex, bool Rest)
+{
+    const auto begin = reinterpret_cast<std::uintptr_t>(Text.data());
+    const auto oldBegin = reinterpret_cast<std::uintptr_t>(line_.data());
+    if (Rest && text_.empty() && begin >= oldBegin && begin + Text.size() == oldBegin + line_.size()) {
+        // The searches' findings are positions in the old line; shift them, forgetting those now behind.
+        const std::size_t shift = begin - oldBegin;
+        const auto keep = [shift](std::size_t& found) {
+            if (found != std::string_view::npos)
+                found = found >= shift ? found - shift : 0;
+        };
+        keep(entityStop_);
+        keep(setClose_);
+    } else {
+        entityStop_ = setClose_ = 0;
+    }
+    text_.clear();
+    line_ = Text;
+    run_ = 0;
+    lineIndex_ = LineIndex;
+    Next();
+}
+
 void TtavGeneralSyn::ExportLine(const std::string& Text)
 {
     entityStop_ = setClose_ = 0;
@@ -230,8 +255,17 @@ void TtavGeneralSyn::ExportLine(const std::string& Text)
     ExportNext();
 }
 
-// The exporters read the token, its attribute and ExportFlags(GetTokenKind()) after each step.
-void TtavGeneralSyn::ExportNext() { Next(); }
+// Hands each token to the exporter with its attribute and flags; the line end comes as a token without
+// text or attribute.
+void TtavGeneralSyn::ExportNext()
+{
+    Next();
+    if (TybCustomExport* exporter = Exporter()) {
+        const TGeneralExportFlags flags = ExportFlags(kind_);
+        exporter->FormatToken(line_.substr(tokenPos_, run_ - tokenPos_), GetTokenAttribute(), flags.whitespace,
+                              flags.escape);
+    }
+}
 
 bool TtavGeneralSyn::SaveToRegistry(HKEY RootKey, const std::string& Key)
 {
