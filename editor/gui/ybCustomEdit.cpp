@@ -693,16 +693,16 @@ void TybCustomEdit::PaintTextLine(TCanvas& Canvas, int Line, const TRect& Rect, 
     // Adds the painted part of a token at 0-based display position Pos.
     const auto add = [&](int Pos, std::string_view Token, TFontStyles Style, TColor Fg, TColor Bg) {
         const long long from = std::max<long long>(Pos, FirstCol - 1);
-        const long long to = std::min<long long>(static_cast<long long>(Pos) + static_cast<long long>(Token.size()),
-                                                 LastCol);
+        const long long to =
+            std::min<long long>(static_cast<long long>(Pos) + static_cast<long long>(Token.size()), LastCol);
         if (to <= from)
             return;
         const std::string_view piece =
             Token.substr(static_cast<std::size_t>(from - Pos), static_cast<std::size_t>(to - from));
         const bool blank = IsBlank(piece);
         const bool sameStyle = Style == run_.Style || blank;
-        const bool joins = !run_.Text.empty() && sameStyle &&
-                           ((special || whole) || (Bg == run_.Bg && (Fg == run_.Fg || blank)));
+        const bool joins =
+            !run_.Text.empty() && sameStyle && ((special || whole) || (Bg == run_.Bg && (Fg == run_.Fg || blank)));
         if (!joins) {
             flush();
             run_.Start = static_cast<int>(from);
@@ -711,8 +711,8 @@ void TybCustomEdit::PaintTextLine(TCanvas& Canvas, int Line, const TRect& Rect, 
             run_.Bg = Bg;
         }
         if (run_.Text.capacity() < run_.Text.size() + piece.size())
-            run_.Text.reserve(std::max<std::size_t>({128, static_cast<std::size_t>(CharsInWindow()),
-                                                     run_.Text.size() + piece.size() + 32}));
+            run_.Text.reserve(std::max<std::size_t>(
+                {128, static_cast<std::size_t>(CharsInWindow()), run_.Text.size() + piece.size() + 32}));
         run_.Text.append(piece);
     };
 

@@ -8,9 +8,9 @@ namespace {
 // The record key: everything that changes the cell, without the styles a variant adds.
 std::string FontKey(const TFont& Font)
 {
-    return Font.Name() + '|' + std::to_string(Font.Height()) + '|' + ((Font.Style() & fsBold) != 0 ? "b" : "n") +
-           '|' + std::to_string(static_cast<int>(Font.Charset())) + '|' +
-           std::to_string(static_cast<int>(Font.Pitch())) + '|' + std::to_string(Font.PixelsPerInch());
+    return Font.Name() + '|' + std::to_string(Font.Height()) + '|' + ((Font.Style() & fsBold) != 0 ? "b" : "n") + '|' +
+           std::to_string(static_cast<int>(Font.Charset())) + '|' + std::to_string(static_cast<int>(Font.Pitch())) +
+           '|' + std::to_string(Font.PixelsPerInch());
 }
 
 // The advance of "M" (its whole box, the average width when it has none) and the text height.
