@@ -280,7 +280,7 @@ void TwmMultiSyn::Next()
     pieceStart_ = offset_;
     pieceEnd_ = end;
     if (!h->GetEol())
-        offset_ = std::min(end, offset_ + h->GetToken().size());
+        offset_ = std::min(end, offset_ + static_cast<std::size_t>(std::max(h->GetTokenLen(), 0)));
 }
 
 bool TwmMultiSyn::GetEol()
@@ -325,6 +325,13 @@ std::string TwmMultiSyn::GetToken()
     if (current_ >= 0)
         return markers_[static_cast<std::size_t>(current_)].Text;
     return default_ != nullptr ? Active()->GetToken() : line_;
+}
+
+int TwmMultiSyn::GetTokenLen()
+{
+    if (current_ >= 0)
+        return markers_[static_cast<std::size_t>(current_)].Length;
+    return default_ != nullptr ? Active()->GetTokenLen() : static_cast<int>(line_.size());
 }
 
 TybHighLightAttributes* TwmMultiSyn::GetTokenAttribute()

@@ -113,6 +113,7 @@ public:
     bool GetEol() override;
     TybRange GetRange() override;
     std::string GetToken() override;
+    int GetTokenLen() override;
     TybHighLightAttributes* GetTokenAttribute() override;
     int GetTokenKind() override;
     int GetTokenPos() override;

@@ -100,6 +100,7 @@ std::vector<Tok> ScanRest(TwmMultiSyn& m, const std::string& Line)
             break;
         const std::string t = m.GetToken();
         EXPECT_EQ(static_cast<std::size_t>(m.GetTokenPos()), covered) << Line;
+        EXPECT_EQ(static_cast<std::size_t>(m.GetTokenLen()), t.size()) << Line;
         EXPECT_EQ(Line.compare(covered, t.size(), t), 0) << Line;
         covered += t.size();
         TybHighLightAttributes* a = m.GetTokenAttribute();
