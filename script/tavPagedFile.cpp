@@ -1,13 +1,7 @@
 #include "script/tavPagedFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <chrono>
+#include <algorithm>
 #include <cstring>
-#include <thread>
 
 #include "platform/core/FileUtils.h"
 #include "platform/core/PasString.h"
@@ -17,75 +11,80 @@
 namespace {
 
 // Lock bytes of the data file, far past any page.
-constexpr off_t kLockBase = off_t(1) << 40;
-constexpr off_t kWriterLock = kLockBase;
-constexpr off_t kSlotLock = kLockBase + 1;
-constexpr off_t kUserLockBase = kLockBase + 16; // + user number
-constexpr auto kLockWait = std::chrono::seconds(5);
+constexpr std::int64_t kLockBase = std::int64_t(1) << 40;
+constexpr std::int64_t kWriterLock = kLockBase;
+constexpr std::int64_t kSlotLock = kLockBase + 1;
+constexpr std::int64_t kUserLockBase = kLockBase + 16; // + user number
+constexpr std::chrono::milliseconds kLockWait(5000);
 constexpr int kMaxUser = 255; // the lock byte holds the user number
 
-bool TryLock(int fd, off_t at, short type)
+// The undo journal: magic, old file length, image count, images (offset, length, bytes), then the end mark
+// (the checksum of everything before it, and the magic again).
+constexpr char kJournalMagic[8] = {'K', 'X', 'P', 'F', 'J', 'R', 'N', '1'};
+constexpr std::size_t kJournalTail = 16;
+
+void PutU64(std::string& out, std::uint64_t v)
 {
-    struct flock fl {};
-    fl.l_type = type;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = at;
-    fl.l_len = 1;
-    return fcntl(fd, F_OFD_SETLK, &fl) == 0;
+    for (int i = 0; i < 8; ++i)
+        out += static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
-void WaitLock(int fd, off_t at, const std::string& name)
+std::uint64_t GetU64(const std::string& in, std::size_t at)
 {
-    const auto deadline = std::chrono::steady_clock::now() + kLockWait;
-    auto pause = std::chrono::microseconds(200);
-    while (!TryLock(fd, at, F_WRLCK)) {
-        if (errno != EAGAIN && errno != EACCES && errno != EINTR)
-            throw EtavPageError("file busy: " + name);
-        if (std::chrono::steady_clock::now() >= deadline)
-            throw EtavPageError("file busy: " + name);
-        std::this_thread::sleep_for(pause);
-        pause = std::min(pause * 2, std::chrono::microseconds(20000));
+    std::uint64_t v = 0;
+    for (int i = 7; i >= 0; --i)
+        v = v << 8 | static_cast<unsigned char>(in[at + static_cast<std::size_t>(i)]);
+    return v;
+}
+
+std::uint64_t Checksum(std::string_view bytes)
+{
+    std::uint64_t h = 1469598103934665603ull; // FNV-1a
+    for (const char c : bytes) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 1099511628211ull;
     }
+    return h;
 }
 
-void Unlock(int fd, off_t at) noexcept { TryLock(fd, at, F_UNLCK); }
+void Step()
+{
+    if (TtavPagedFile::WriteStepHook)
+        TtavPagedFile::WriteStepHook();
+}
+
+void Lock(const TSharedFile& file, std::int64_t at, const std::string& name)
+{
+    if (!file.Lock(at, kLockWait))
+        throw EtavPageError("file busy: " + name);
+}
 
 class LockHold {
 public:
-    LockHold(int fd, off_t at, const std::string& name) : fd_(fd), at_(at) { WaitLock(fd, at, name); }
-    ~LockHold() { Unlock(fd_, at_); }
+    LockHold(const TSharedFile& file, std::int64_t at, const std::string& name) : file_(file), at_(at)
+    {
+        Lock(file, at, name);
+    }
+    ~LockHold() { file_.Unlock(at_); }
     LockHold(const LockHold&) = delete;
     LockHold& operator=(const LockHold&) = delete;
 
 private:
-    int fd_;
-    off_t at_;
+    const TSharedFile& file_;
+    std::int64_t at_;
 };
 
-void ReadExact(int fd, std::int64_t offset, char* buffer, std::size_t size)
+void ReadExact(const TSharedFile& file, std::int64_t offset, char* buffer, std::size_t size)
 {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = pread(fd, buffer + done, size - done, static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            throw EtavPageError("corrupted page chain at offset " + std::to_string(offset));
-        done += static_cast<std::size_t>(n);
-    }
+    if (!file.ReadAt(offset, buffer, size))
+        throw EtavPageError("corrupted page chain at offset " + std::to_string(offset));
 }
 
-void WriteExact(int fd, std::int64_t offset, const char* buffer, std::size_t size)
+void WriteExact(const TSharedFile& file, std::int64_t offset, const char* buffer, std::size_t size)
 {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = pwrite(fd, buffer + done, size - done, static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            throw EtavPageError("can not write page at offset " + std::to_string(offset) + ": " + std::strerror(errno));
-        done += static_cast<std::size_t>(n);
-    }
+    if (!file.WriteAt(offset, buffer, size))
+        throw EtavPageError("can not write page at offset " + std::to_string(offset) + ": " +
+                            SysErrorMessage(file.LastError()));
 }
 
 bool ValidName(const std::string& s) noexcept { return s.size() >= 5 && s.size() <= 12; }
@@ -108,50 +107,35 @@ std::string TrimRightBlanks(std::string s)
 // The users file read whole; empty when absent or unreadable.
 std::string ReadUsers(const std::string& name)
 {
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return {};
-    std::string data(512, '\0');
-    std::size_t got = 0;
-    for (;;) {
-        const ssize_t n = read(fd, data.data() + got, data.size() - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += static_cast<std::size_t>(n);
-        if (got == data.size())
-            break;
-    }
-    ::close(fd);
-    data.resize(got);
+    std::string data;
+    ReadWholeFile(name, data, 512);
     return data;
 }
 
 void WriteUsers(const std::string& name, const std::string& slots)
 {
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
+    if (!WriteWholeFile(name, slots))
         throw EtavPageError("can not write users file: " + name);
-    std::size_t done = 0;
-    while (done < slots.size()) {
-        const ssize_t n = write(fd, slots.data() + done, slots.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ::close(fd);
-            throw EtavPageError("can not write users file: " + name);
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
 }
 
 } // namespace
 
+// The writer lock, held while pages are read or written. Taking it first rolls back what a writer that died
+// left half done, and notices changes by other processes (which void the free-page hint).
 class TtavPagedFile::Guard : public LockHold {
 public:
-    explicit Guard(const TtavPagedFile& f) : LockHold(f.fd_, kWriterLock, f.fileName_) {}
+    explicit Guard(TtavPagedFile& f) : LockHold(f.file_, kWriterLock, f.fileName_), f_(f)
+    {
+        f.Recover();
+        if (f.file_.GetStamp() != f.stamp_)
+            f.freeHint_ = 0;
+    }
+    ~Guard() { f_.stamp_ = f_.file_.GetStamp(); }
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
+
+private:
+    TtavPagedFile& f_;
 };
 
 TtavPagedFile::TtavPagedFile(TComponent* AOwner) : TComponent(AOwner) { selection_.file = this; }
@@ -180,38 +164,27 @@ void TtavPagedFile::New(const std::string& FileName, int PageSize, const std::st
     page[7] = static_cast<char>((p >> 24) & 0xFF);
     page.replace(kHeaderSize, credentials.size(), credentials);
 
-    const int fd = ::open(FileName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0)
+    TSharedFile file;
+    if (!file.Open(FileName, true))
         throw EtavPageError("can not create file: " + FileName);
-    try {
-        LockHold writer(fd, kWriterLock, FileName);
-        if (ftruncate(fd, 0) != 0)
-            throw EtavPageError("can not create file: " + FileName);
-        WriteExact(fd, 0, page.data(), page.size());
-        DeleteFile(FileName + ".journal");
-    } catch (...) {
-        ::close(fd);
-        throw;
-    }
-    ::close(fd);
+    LockHold writer(file, kWriterLock, FileName);
+    if (!file.Truncate(0))
+        throw EtavPageError("can not create file: " + FileName);
+    WriteExact(file, 0, page.data(), page.size());
+    DeleteFile(JournalFileName(FileName));
 }
 
 void TtavPagedFile::Open(const std::string& FileName, const std::string& UserName, const std::string& Password)
 {
     Close();
     CheckNames(UserName, Password);
-    struct stat st {};
-    if (::stat(FileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        throw EtavPageError("can not open non existing file: " + FileName);
-    fd_ = ::open(FileName.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd_ < 0)
+    if (!FileExists(FileName) || !file_.Open(FileName, false))
         throw EtavPageError("can not open non existing file: " + FileName);
     fileName_ = FileName;
     try {
         AddUser();
     } catch (...) {
-        ::close(fd_);
-        fd_ = -1;
+        file_.Close();
         throw;
     }
     try {
@@ -220,19 +193,21 @@ void TtavPagedFile::Open(const std::string& FileName, const std::string& UserNam
         {
             Guard writer(*this);
             char header[kHeaderSize];
-            if (lseek(fd_, 0, SEEK_END) < kHeaderSize)
+            const std::int64_t size = file_.Size();
+            if (size < kHeaderSize)
                 throw EtavPageError("corrupted page chain at offset 0");
-            ReadExact(fd_, 0, header, kHeaderSize);
-            std::uint32_t p = 0;
-            std::memcpy(&p, header + 4, 4); // little-endian host
+            ReadExact(file_, 0, header, kHeaderSize);
+            const std::uint32_t p = std::uint32_t(static_cast<unsigned char>(header[4])) |
+                                    std::uint32_t(static_cast<unsigned char>(header[5])) << 8 |
+                                    std::uint32_t(static_cast<unsigned char>(header[6])) << 16 |
+                                    std::uint32_t(static_cast<unsigned char>(header[7])) << 24;
             if (p < 64 || p > (1u << 30))
                 throw EtavPageError("The page size must be >= 64");
-            const off_t size = lseek(fd_, 0, SEEK_END);
             if (static_cast<std::int64_t>(p) > size)
                 throw EtavPageError("corrupted page chain at offset 0");
             pageSize_ = static_cast<int>(p);
             credentials.resize(p - kHeaderSize);
-            ReadExact(fd_, kHeaderSize, credentials.data(), credentials.size());
+            ReadExact(file_, kHeaderSize, credentials.data(), credentials.size());
         }
         if (DecryptFromBase64(TrimRightBlanks(std::move(credentials)), key, c1, c2) != UserName + Password)
             throw EtavPageError("can not open file: invalid username or password");
@@ -241,11 +216,11 @@ void TtavPagedFile::Open(const std::string& FileName, const std::string& UserNam
         key_ = key;
         c1_ = c1;
         c2_ = c2;
+        freeHint_ = 0;
         open_ = true;
     } catch (...) {
         RemoveUser();
-        ::close(fd_);
-        fd_ = -1;
+        file_.Close();
         pageSize_ = 0;
         throw;
     }
@@ -253,34 +228,24 @@ void TtavPagedFile::Open(const std::string& FileName, const std::string& UserNam
 
 void TtavPagedFile::Close() noexcept
 {
-    if (fd_ < 0)
+    if (!file_.IsOpen())
         return;
     ClearSelection();
     RemoveUser();
-    ::close(fd_);
-    fd_ = -1;
+    file_.Close();
     open_ = false;
     pageSize_ = 0;
 }
 
 bool TtavPagedFile::UserAlive(int User) const
 {
-    if (User == userNumber_)
-        return true;
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = kUserLockBase + User;
-    fl.l_len = 1;
-    if (fcntl(fd_, F_OFD_GETLK, &fl) != 0)
-        return true;
-    return fl.l_type != F_UNLCK;
+    return User == userNumber_ || file_.LockedElsewhere(kUserLockBase + User);
 }
 
 void TtavPagedFile::AddUser()
 {
     const std::string users = UsersFileName(fileName_);
-    LockHold slots(fd_, kSlotLock, fileName_);
+    LockHold slots(file_, kSlotLock, fileName_);
     std::string data = ReadUsers(users);
     if (data.size() != 256 || data.find_first_not_of("01") != std::string::npos)
         data.assign(256, '0'); // rebuilt from the users' own locks below
@@ -290,13 +255,13 @@ void TtavPagedFile::AddUser()
     data[255] = '0';
     for (int user = 2; user <= kMaxUser; ++user) {
         if (data[user - 1] == '0') {
-            if (!TryLock(fd_, kUserLockBase + user, F_WRLCK))
+            if (!file_.TryLock(kUserLockBase + user))
                 continue; // taken this moment by a process that has not written its slot yet
             data[user - 1] = '1';
             try {
                 WriteUsers(users, data);
             } catch (...) {
-                Unlock(fd_, kUserLockBase + user);
+                file_.Unlock(kUserLockBase + user);
                 throw;
             }
             userNumber_ = user;
@@ -312,8 +277,8 @@ void TtavPagedFile::RemoveUser() noexcept
         return;
     const std::string users = UsersFileName(fileName_);
     try {
-        LockHold slots(fd_, kSlotLock, fileName_);
-        Unlock(fd_, kUserLockBase + userNumber_);
+        LockHold slots(file_, kSlotLock, fileName_);
+        file_.Unlock(kUserLockBase + userNumber_);
         const int me = userNumber_;
         userNumber_ = 0;
         std::string data = ReadUsers(users);
@@ -330,14 +295,14 @@ void TtavPagedFile::RemoveUser() noexcept
         else
             DeleteFile(users);
     } catch (...) {
-        Unlock(fd_, kUserLockBase + userNumber_);
+        file_.Unlock(kUserLockBase + userNumber_);
         userNumber_ = 0; // the slot counts as stale for the next opener
     }
 }
 
 std::int64_t TtavPagedFile::FileEnd() const
 {
-    const off_t size = lseek(fd_, 0, SEEK_END);
+    const std::int64_t size = file_.Size();
     if (size < 0)
         return 0;
     return size / pageSize_ * pageSize_;
@@ -346,7 +311,7 @@ std::int64_t TtavPagedFile::FileEnd() const
 TtavPagedFile::Header TtavPagedFile::ReadHeader(std::int64_t Offset) const
 {
     unsigned char b[kHeaderSize];
-    ReadExact(fd_, Offset, reinterpret_cast<char*>(b), kHeaderSize);
+    ReadExact(file_, Offset, reinterpret_cast<char*>(b), kHeaderSize);
     Header h;
     h.used = b[0];
     h.first = b[1];
@@ -365,7 +330,7 @@ void TtavPagedFile::WriteHeader(std::int64_t Offset, const Header& H) const
     b[6] = static_cast<char>((H.next >> 16) & 0xFF);
     b[7] = static_cast<char>((H.next >> 24) & 0xFF);
     b[8] = static_cast<char>(H.lock);
-    WriteExact(fd_, Offset, b, kHeaderSize);
+    WriteExact(file_, Offset, b, kHeaderSize);
 }
 
 void TtavPagedFile::WritePage(std::int64_t Offset, const Header& H, std::string_view Data) const
@@ -380,7 +345,130 @@ void TtavPagedFile::WritePage(std::int64_t Offset, const Header& H, std::string_
     page[7] = static_cast<char>((H.next >> 24) & 0xFF);
     page[8] = static_cast<char>(H.lock);
     page.replace(kHeaderSize, Data.size(), Data);
-    WriteExact(fd_, Offset, page.data(), page.size());
+    WriteExact(file_, Offset, page.data(), page.size());
+    Step();
+}
+
+// Rolls back a complete journal left by a writer that stopped before it finished; drops an incomplete one
+// (its writer had not touched a page yet). Runs under the writer lock.
+void TtavPagedFile::Recover()
+{
+    const std::string name = JournalFileName(fileName_);
+    if (!FileExists(name))
+        return;
+    TSharedFile journal;
+    if (!journal.Open(name, false))
+        throw EtavPageError("can not read journal: " + name);
+    const std::int64_t size = journal.Size();
+    const std::int64_t fileSize = file_.Size();
+    std::string bytes;
+    if (size > 0 && fileSize >= 0 && size <= fileSize + (std::int64_t(1) << 20)) {
+        bytes.resize(static_cast<std::size_t>(size));
+        if (!journal.ReadAt(0, bytes.data(), bytes.size()))
+            bytes.clear();
+    }
+    journal.Close();
+    // Complete: header and end mark in place, the checksum right, every image inside the old length.
+    const std::size_t head = sizeof kJournalMagic + 16;
+    bool complete = bytes.size() >= head + kJournalTail &&
+                    std::memcmp(bytes.data(), kJournalMagic, sizeof kJournalMagic) == 0 &&
+                    std::memcmp(bytes.data() + bytes.size() - 8, kJournalMagic, sizeof kJournalMagic) == 0 &&
+                    GetU64(bytes, bytes.size() - kJournalTail) ==
+                        Checksum(std::string_view(bytes).substr(0, bytes.size() - kJournalTail));
+    struct Image {
+        std::uint64_t offset, length;
+        std::size_t at;
+    };
+    std::vector<Image> images;
+    std::uint64_t oldLength = 0;
+    if (complete) {
+        oldLength = GetU64(bytes, sizeof kJournalMagic);
+        const std::uint64_t count = GetU64(bytes, sizeof kJournalMagic + 8);
+        std::size_t at = head;
+        const std::size_t stop = bytes.size() - kJournalTail;
+        complete = oldLength <= static_cast<std::uint64_t>(fileSize);
+        for (std::uint64_t i = 0; complete && i < count; ++i) {
+            if (stop - at < 16) {
+                complete = false;
+                break;
+            }
+            const Image image{GetU64(bytes, at), GetU64(bytes, at + 8), at + 16};
+            if (image.length > stop - image.at || image.offset > oldLength || image.length > oldLength - image.offset) {
+                complete = false;
+                break;
+            }
+            images.push_back(image);
+            at = image.at + static_cast<std::size_t>(image.length);
+        }
+        complete = complete && at == stop;
+    }
+    if (complete) {
+        for (const Image& image : images)
+            WriteExact(file_, static_cast<std::int64_t>(image.offset), bytes.data() + image.at,
+                       static_cast<std::size_t>(image.length));
+        if (!file_.Truncate(static_cast<std::int64_t>(oldLength)))
+            throw EtavPageError("can not write page at offset " + std::to_string(oldLength) + ": " +
+                                SysErrorMessage(file_.LastError()));
+    }
+    if (!DeleteFile(name) && !WriteWholeFile(name, {}))
+        throw EtavPageError("can not remove journal: " + name);
+    freeHint_ = 0;
+}
+
+// Writes the journal for a change of Pages: the old images of those inside the file, and its length.
+void TtavPagedFile::BeginChange(const std::vector<std::int64_t>& Pages)
+{
+    const std::int64_t length = file_.Size();
+    std::string bytes(kJournalMagic, sizeof kJournalMagic);
+    PutU64(bytes, static_cast<std::uint64_t>(length));
+    std::vector<std::int64_t> inside;
+    for (const std::int64_t at : Pages) {
+        if (at + pageSize_ <= length && std::find(inside.begin(), inside.end(), at) == inside.end())
+            inside.push_back(at);
+    }
+    PutU64(bytes, inside.size());
+    for (const std::int64_t at : inside) {
+        PutU64(bytes, static_cast<std::uint64_t>(at));
+        PutU64(bytes, static_cast<std::uint64_t>(pageSize_));
+        const std::size_t from = bytes.size();
+        bytes.resize(from + static_cast<std::size_t>(pageSize_));
+        ReadExact(file_, at, bytes.data() + from, static_cast<std::size_t>(pageSize_));
+    }
+    const std::string name = JournalFileName(fileName_);
+    TSharedFile journal;
+    if (!journal.Open(name, true) || !journal.Truncate(0) || !journal.WriteAt(0, bytes.data(), bytes.size()))
+        throw EtavPageError("can not write journal: " + name);
+    Step();
+    std::string tail;
+    PutU64(tail, Checksum(bytes));
+    tail.append(kJournalMagic, sizeof kJournalMagic);
+    if (!journal.WriteAt(static_cast<std::int64_t>(bytes.size()), tail.data(), tail.size()))
+        throw EtavPageError("can not write journal: " + name);
+    Step();
+}
+
+void TtavPagedFile::EndChange()
+{
+    const std::string name = JournalFileName(fileName_);
+    // A journal left behind would undo this change: when it cannot be removed, it is emptied (and so dropped).
+    if (!DeleteFile(name) && !WriteWholeFile(name, {}))
+        throw EtavPageError("can not remove journal: " + name);
+    Step();
+}
+
+template <class F>
+void TtavPagedFile::Change(const std::vector<std::int64_t>& Pages, F&& Write)
+{
+    BeginChange(Pages);
+    try {
+        Write();
+    } catch (...) {
+        try {
+            Recover(); // a failed write (a full disk) leaves the file as it was
+        } catch (...) {}
+        throw;
+    }
+    EndChange();
 }
 
 // The pages of a chain, checked: on the page grid, inside the file, after page 0, no loops.
@@ -408,19 +496,25 @@ std::string TtavPagedFile::ReadRecord(std::int64_t First) const
     const std::size_t n = static_cast<std::size_t>(pageSize_ - kHeaderSize);
     std::string stored(pages.size() * n, ' ');
     for (std::size_t i = 0; i < pages.size(); ++i)
-        ReadExact(fd_, pages[i] + kHeaderSize, stored.data() + i * n, n);
+        ReadExact(file_, pages[i] + kHeaderSize, stored.data() + i * n, n);
     return DecryptFromBase64(TrimRightBlanks(std::move(stored)), key_, c1_, c2_);
 }
 
-std::int64_t TtavPagedFile::FindFreePage(std::int64_t After) const
+// The first page after After whose header says unused, or the end of the file. The scan starts at the hint
+// when it lies further on (every page before it was seen used); each candidate is still read from disk.
+std::int64_t TtavPagedFile::FindFreePage(std::int64_t After)
 {
     const std::int64_t end = FileEnd();
     std::int64_t at = After + pageSize_;
-    for (; at + pageSize_ <= end; at += pageSize_) {
-        if (ReadHeader(at).used == 0)
-            return at;
-    }
-    return std::max(at, end);
+    const std::int64_t hint = std::max<std::int64_t>(freeHint_, pageSize_);
+    const bool fromHint = hint >= at;
+    if (fromHint)
+        at = std::max(at, std::min(hint, end));
+    while (at + pageSize_ <= end && ReadHeader(at).used != 0)
+        at += pageSize_;
+    if (fromHint)
+        freeHint_ = at + pageSize_;
+    return at;
 }
 
 std::int64_t TtavPagedFile::WriteRecord(const std::string& Text, std::int64_t First, bool Unlock)
@@ -431,32 +525,47 @@ std::int64_t TtavPagedFile::WriteRecord(const std::string& Text, std::int64_t Fi
     std::vector<std::int64_t> old;
     if (First != 0)
         old = Chain(First);
-    std::vector<std::int64_t> pages(old.begin(), old.begin() + std::min(old.size(), needed));
+    const std::size_t kept = std::min(old.size(), needed);
+    std::vector<std::int64_t> pages(old.begin(), old.begin() + static_cast<std::ptrdiff_t>(kept));
+    const std::int64_t hint = freeHint_;
     if (pages.empty())
         pages.push_back(FindFreePage(0));
     while (pages.size() < needed)
         pages.push_back(FindFreePage(pages.back()));
-    if (pages.back() > std::int64_t(UINT32_MAX) - pageSize_)
+    if (pages.back() > std::int64_t(UINT32_MAX) - pageSize_) {
+        freeHint_ = hint;
         throw EtavPageError("file full: " + fileName_);
-    const std::uint8_t lock = Unlock ? 0 : static_cast<std::uint8_t>(userNumber_);
-    for (std::size_t i = 0; i < pages.size(); ++i) {
-        Header h;
-        h.used = 1;
-        h.first = i == 0 ? 1 : 0;
-        h.lock = lock;
-        h.next = i + 1 < pages.size() ? static_cast<std::uint32_t>(pages[i + 1]) : 0;
-        const std::size_t from = i * n;
-        WritePage(pages[i], h, std::string_view(stored).substr(std::min(from, stored.size()), n));
     }
+    std::vector<std::int64_t> touched = pages;
+    touched.insert(touched.end(), old.begin() + static_cast<std::ptrdiff_t>(kept), old.end());
+    const std::uint8_t lock = Unlock ? 0 : static_cast<std::uint8_t>(userNumber_);
+    Change(touched, [&] {
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            Header h;
+            h.used = 1;
+            h.first = i == 0 ? 1 : 0;
+            h.lock = lock;
+            h.next = i + 1 < pages.size() ? static_cast<std::uint32_t>(pages[i + 1]) : 0;
+            const std::size_t from = i * n;
+            WritePage(pages[i], h, std::string_view(stored).substr(std::min(from, stored.size()), n));
+        }
+        for (std::size_t i = pages.size(); i < old.size(); ++i)
+            WritePage(old[i], Header{}, {});
+    });
     for (std::size_t i = pages.size(); i < old.size(); ++i)
-        WritePage(old[i], Header{}, {});
+        freeHint_ = std::min(freeHint_, old[i]);
     return pages.front();
 }
 
 void TtavPagedFile::FreeChain(std::int64_t First)
 {
-    for (const std::int64_t at : Chain(First))
-        WritePage(at, Header{}, {});
+    const std::vector<std::int64_t> pages = Chain(First);
+    Change(pages, [&] {
+        for (const std::int64_t at : pages)
+            WritePage(at, Header{}, {});
+    });
+    for (const std::int64_t at : pages)
+        freeHint_ = std::min(freeHint_, at);
 }
 
 void TtavPagedFile::LockRecord(std::int64_t First)
@@ -477,7 +586,7 @@ void TtavPagedFile::UnlockRecord(std::int64_t First)
 
 void TtavPagedFile::ClearSelection() noexcept
 {
-    if (selection_.locked && fd_ >= 0 && !selection_.records.empty()) {
+    if (selection_.locked && file_.IsOpen() && !selection_.records.empty()) {
         try {
             Guard writer(*this);
             for (const auto& r : selection_.records) {

@@ -5,7 +5,13 @@
 // Between processes: every operation that reads or writes pages runs under an exclusive lock of the data
 // file (the writer lock); taking and freeing user slots runs under a second lock; each open user holds a
 // third lock for its number, so slots and record locks of a process that died are found stale and freed.
-// The locks are open-file-description locks on bytes far past any page; waits end after about 5 s.
+// The locks are byte locks far past any page (TSharedFile); waits end after about 5 s.
+//
+// Crash safety: an operation that changes several pages (append, update, delete) first writes an undo
+// journal "<file>.journal" (the old images of those pages and the old file length, then an end mark with a
+// checksum), then the pages, then removes the journal. Whoever takes the writer lock next and finds a complete
+// journal rolls it back; an incomplete one is discarded. A process killed at any moment so loses at most the
+// operation it was in, whole. Lock bytes are single-byte writes and need no journal.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +21,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/SharedFile.h"
 
 class EtavPageError : public Exception {
 public:
@@ -63,9 +70,14 @@ public:
     const std::string& FileName() const noexcept { return fileName_; }
 
     static std::string UsersFileName(const std::string& FileName);
+    static std::string JournalFileName(const std::string& FileName) { return FileName + ".journal"; }
+
+    // Called after each write step of a journaled change (the journal, its end mark, each page, the journal's
+    // removal); the crash tests stop a process there.
+    static inline void (*WriteStepHook)() = nullptr;
 
 private:
-    int fd_ = -1;
+    TSharedFile file_;
     int pageSize_ = 0;
     std::string fileName_;
     std::string userName_;
@@ -73,6 +85,10 @@ private:
     std::uint32_t key_ = 0, c1_ = 0, c2_ = 0;
     int userNumber_ = 0;
     bool open_ = false;
+    // No free page lies before freeHint_ as far as this object knows; it starts over whenever another
+    // process changed the file since this one last held the writer lock (stamp_ differs).
+    std::int64_t freeHint_ = 0;
+    TSharedFile::Stamp stamp_;
     static constexpr int kHeaderSize = 12;
     TRecordList selection_;
     std::string currentRecord_;
@@ -91,7 +107,12 @@ private:
     std::string ReadRecord(std::int64_t First) const;
     std::int64_t WriteRecord(const std::string& Text, std::int64_t First, bool Unlock);
     void FreeChain(std::int64_t First);
-    std::int64_t FindFreePage(std::int64_t After) const;
+    std::int64_t FindFreePage(std::int64_t After);
+    void Recover();
+    void BeginChange(const std::vector<std::int64_t>& Pages);
+    void EndChange();
+    template <class F>
+    void Change(const std::vector<std::int64_t>& Pages, F&& Write);
     void LockRecord(std::int64_t First);
     void UnlockRecord(std::int64_t First);
     bool UserAlive(int User) const;

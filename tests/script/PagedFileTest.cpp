@@ -447,3 +447,129 @@ TEST_F(PagedFileTest, WriterWaitIsBounded)
 }
 
 } // namespace
+
+namespace {
+
+struct Stop {};
+int stepsLeft = 0;
+std::string watchedData, dataAtStop, journalAtStop;
+
+std::string ReadFile(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// The undo journal: a writer stopped after any write step leaves what the next writer needs to put the file
+// back as it was before that operation (or, after the journal is gone, the finished operation); an
+// incomplete journal is dropped. A write that fails is rolled back at once.
+TEST_F(PagedFileTest, JournalMakesEachChangeAllOrNothing)
+{
+    struct Row {
+        const char* what;
+        std::function<void(TtavPagedFile&)> change;
+        std::vector<std::string> done;
+    };
+    const std::string b(150, 'b');
+    const Row rows[] = {
+        {"append",
+         [](TtavPagedFile& f) { f.AppendRecord(std::string(130, 'n')); },
+         {std::string(130, 'n'), b, "three"}},
+        {"grow", [](TtavPagedFile& f) { f.UpdateRecord(0, std::string(200, 'g')); }, {std::string(200, 'g'), "three"}},
+        {"shrink", [](TtavPagedFile& f) { f.UpdateRecord(0, "s"); }, {"s", "three"}},
+        {"delete", [](TtavPagedFile& f) { f.DeleteRecord(0); }, {"three"}},
+    };
+    watchedData = name;
+    TtavPagedFile::WriteStepHook = [] {
+        dataAtStop = ReadFile(watchedData);
+        journalAtStop = fs::exists(TtavPagedFile::JournalFileName(watchedData))
+                            ? ReadFile(TtavPagedFile::JournalFileName(watchedData))
+                            : std::string("none");
+        if (--stepsLeft == 0)
+            throw Stop{};
+    };
+    for (const Row& r : rows) {
+        for (int stopAt = 1;; ++stopAt) {
+            Make(64);
+            stepsLeft = -1;
+            TtavPagedFile f;
+            f.Open(name, "alice", "secret1");
+            f.AppendRecord("one");
+            f.AppendRecord(b);
+            f.AppendRecord("three");
+            f.Select("", true);
+            f.DeleteRecord(0); // page 1 is free again
+            f.Select("", true);
+            const std::string before = Bytes();
+            stepsLeft = stopAt;
+            bool stopped = false;
+            try {
+                r.change(f);
+            } catch (const Stop&) {
+                stopped = true;
+            } catch (const Exception& e) {
+                ADD_FAILURE() << r.what << " " << stopAt << ": " << e.Message();
+            }
+            if (!stopped)
+                break; // every step was tried
+            const bool finished = journalAtStop == "none";
+            if (!finished) {
+                EXPECT_EQ(Bytes(), before) << r.what << " " << stopAt; // the failed change was undone at once
+            }
+            f.Close();
+            // What a writer killed at that step leaves: its pages so far and its journal as it stood.
+            std::ofstream(name, std::ios::binary | std::ios::trunc) << dataAtStop;
+            if (!finished)
+                std::ofstream(TtavPagedFile::JournalFileName(name), std::ios::binary) << journalAtStop;
+            TtavPagedFile g;
+            g.Open(name, "alice", "secret1");
+            g.Select("", false);
+            std::vector<std::string> texts;
+            for (int i = 0; i < g.Count(); ++i)
+                texts.push_back(g.GetRecord(i));
+            if (finished) {
+                EXPECT_EQ(texts, r.done) << r.what << " " << stopAt;
+            } else {
+                EXPECT_EQ(Bytes(), before) << r.what << " " << stopAt;
+                EXPECT_EQ(texts, (std::vector<std::string>{b, "three"})) << r.what << " " << stopAt;
+            }
+            EXPECT_FALSE(fs::exists(TtavPagedFile::JournalFileName(name)));
+        }
+    }
+    TtavPagedFile::WriteStepHook = nullptr;
+}
+
+// A journal whose end mark or checksum is missing or wrong is dropped without touching a page.
+TEST_F(PagedFileTest, IncompleteOrDamagedJournalIsDropped)
+{
+    Make(64);
+    TtavPagedFile f;
+    f.Open(name, "alice", "secret1");
+    f.AppendRecord("keep");
+    f.Close();
+    const std::string before = Bytes();
+    const std::string journal = TtavPagedFile::JournalFileName(name);
+    std::string header = "KXPFJRN1" + std::string(8, '\0') + std::string(8, '\0');
+    header[8] = 10; // an old length of 10 would cut the file
+    const std::string rows[] = {
+        "",
+        header,
+        header + std::string(8, '\x11') + "KXPFJRN1", // wrong checksum
+        "garbage that is long enough to hold a header and an end mark....",
+    };
+    for (const std::string& bytes : rows) {
+        std::ofstream(journal, std::ios::binary | std::ios::trunc) << bytes;
+        TtavPagedFile g;
+        g.Open(name, "alice", "secret1");
+        g.Select("", false);
+        ASSERT_EQ(g.Count(), 1);
+        EXPECT_EQ(g.GetRecord(0), "keep");
+        EXPECT_FALSE(fs::exists(journal));
+        g.Close();
+        EXPECT_EQ(Bytes(), before);
+    }
+}
+
+} // namespace
