@@ -305,8 +305,8 @@ public:
     TPanelCreateEvent OnPanelCreate;
     TPanelDestroyEvent OnPanelDestroy;
     bool ShowImages = true;
-    bool IsCopy = false;      // a print copy
-    uint32_t ClearCount = 0;  // grows at every Clear (handlers notice a cleared document by it)
+    bool IsCopy = false;     // a print copy
+    uint32_t ClearCount = 0; // grows at every Clear (handlers notice a cleared document by it)
     TScriptEvent OnScript;
     TObject* TheOwner = nullptr; // the viewer, the sender of the parse events
     TColor Background = NoColor;

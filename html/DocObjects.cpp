@@ -195,8 +195,8 @@ void TImageObj::ApplyStyle(const TProperties& Props)
     alignAndFloat(false);
 }
 
-void TImageObj::SizeFromPicture(int H0, int W0, bool Placeholder, bool AltMode, int AWidth, int AltWidth,
-                                int AltHeight, bool InLink)
+void TImageObj::SizeFromPicture(int H0, int W0, bool Placeholder, bool AltMode, int AWidth, int AltWidth, int AltHeight,
+                                bool InLink)
 {
     H0 = ClampObjectSize(H0);
     W0 = ClampObjectSize(W0);

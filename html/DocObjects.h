@@ -41,10 +41,10 @@ public:
     // A copy for Document (printing).
     virtual std::unique_ptr<TFloatingObj> CreateClone(TSectionList* Document) const = 0;
 
-    int Pos = 0;                    // character index within the section
+    int Pos = 0;                     // character index within the section
     int ObjHeight = 0, ObjWidth = 0; // the box (an image's size plus its link border; a panel's window)
-    TAlignmentType Align = ABottom; // 1 top, 2 middle, 3 baseline, 4 bottom, 5 float left, 6 float right
-    int Indent = 0;                 // x of a placed float relative to the indent manager's LeftBase
+    TAlignmentType Align = ABottom;  // 1 top, 2 middle, 3 baseline, 4 bottom, 5 float left, 6 float right
+    int Indent = 0;                  // x of a placed float relative to the indent manager's LeftBase
     int HSpaceL = 0, HSpaceR = 0, VSpaceT = 0, VSpaceB = 0;
     int DrawY = 0; // document y: the line's (layout) or the picture's top (painting)
 
@@ -136,7 +136,7 @@ public:
     std::string PanelName, PanelType, PanelSrc; // handed to the host's create event
     int WidthAttr = 0, HeightAttr = 0;          // 0: not given
     bool ShowIt = false;
-    ThvPanel* Panel = nullptr;     // the window (owned through Window)
+    ThvPanel* Panel = nullptr; // the window (owned through Window)
     std::unique_ptr<TObject> Window;
 
 private:

@@ -46,7 +46,7 @@ TEST(ImageObj, Attributes)
         {"align=top", ATop, 0, 0, false, 0, 0},
         {"align=MIDDLE", AMiddle, 0, 0, false, 0, 0},
         {"align=absmiddle", AMiddle, 0, 0, false, 0, 0},
-        {"align=left", ALeft, 0, 0, false, 3, 0},  // a float without HSPACE gets 3
+        {"align=left", ALeft, 0, 0, false, 3, 0}, // a float without HSPACE gets 3
         {"align=right hspace=0", ARight, 0, 0, false, 0, 0},
         {"align=baseline", ABottom, 0, 0, false, 0, 0},
         {"height=0", ABottom, 0, 1, false, 0, 0},
@@ -212,9 +212,10 @@ TEST(HtmlForm, AttributesAndDefaultForm)
 {
     TSectionList doc;
     THtmlParser p;
-    p.ParseHTMLText(doc, "<input type=hidden name=a value=1>"
-                         "<form method=postal action=/go><input type=hidden name=b></form>"
-                         "<form></form><input type=hidden name=c>");
+    p.ParseHTMLText(doc,
+                    "<input type=hidden name=a value=1>"
+                    "<form method=postal action=/go><input type=hidden name=b></form>"
+                    "<form></form><input type=hidden name=c>");
     ASSERT_EQ(doc.FormList.Count(), 4);
     EXPECT_EQ(doc.FormList[0]->Method, "Get"); // the default form of stray controls
     EXPECT_EQ(doc.FormList[1]->Method, "post");
@@ -229,8 +230,9 @@ TEST(HtmlForm, HiddenAndImageInputsSubmit)
 {
     TSectionList doc;
     THtmlParser p;
-    p.ParseHTMLText(doc, "<form action=x><input type=hidden name=h value='a&amp;b=c'>"
-                         "<input type=image name=map src=m.gif><input type=image src=n.gif></form>");
+    p.ParseHTMLText(doc,
+                    "<form action=x><input type=hidden name=h value='a&amp;b=c'>"
+                    "<input type=image name=map src=m.gif><input type=image src=n.gif></form>");
     Submitted got;
     Catch(doc, got);
     ThtmlForm& form = *doc.FormList[0];
