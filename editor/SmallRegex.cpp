@@ -563,13 +563,13 @@ public:
     static constexpr long long MaxSteps = 20000000;
     static constexpr int MaxDepth = 6000;
 
-    explicit Matcher(TSmallRegex& owner)
+    // Input[Length] is the NUL that ends the input.
+    Matcher(TSmallRegex& owner, const char* Input, std::size_t Length)
         : owner_(owner),
           prog_(owner.program_),
-          input_(owner.input_.c_str()),
-          budget_(std::clamp(
-              static_cast<long long>(owner.program_.size()) * static_cast<long long>(owner.input_.size() + 1) * 16,
-              MinSteps, MaxSteps))
+          input_(Input),
+          budget_(std::clamp(static_cast<long long>(owner.program_.size()) * static_cast<long long>(Length + 1) * 16,
+                             MinSteps, MaxSteps))
     {}
 
     bool Exhausted() const noexcept { return exhausted_; }
@@ -827,7 +827,18 @@ std::string_view TSmallRegex::MustContain() const noexcept
 
 bool TSmallRegex::Exec(std::string_view Input)
 {
+    input_.assign(Input.substr(0, std::min(Input.size(), Input.find('\0'))));
+    return Search(input_.c_str(), input_.size());
+}
+
+bool TSmallRegex::ExecInPlace(std::string_view Input)
+{
     input_.clear();
+    return Search(Input.data(), Input.size());
+}
+
+bool TSmallRegex::Search(const char* Input, std::size_t Length)
+{
     hasInput_ = false;
     exhausted_ = false;
     std::fill(std::begin(startp_), std::end(startp_), -1);
@@ -837,24 +848,24 @@ bool TSmallRegex::Exec(std::string_view Input)
     if (program_[0] != Magic)
         Error("Exec: Corrupted program");
 
-    input_ = Input.substr(0, std::min(Input.size(), Input.find('\0')));
+    const std::string_view input(Input, Length);
     hasInput_ = true;
-    if (mustLength_ > 0 && input_.find(MustContain()) == std::string::npos)
+    if (mustLength_ > 0 && input.find(MustContain()) == std::string_view::npos)
         return false;
 
-    Matcher matcher(*this);
+    Matcher matcher(*this, Input, Length);
     bool found = false;
     if (anchored_) {
         found = matcher.Try(0);
     } else if (regStart_ != 0) {
-        for (std::size_t at = input_.find(static_cast<char>(regStart_)); at != std::string::npos && !found;
-             at = input_.find(static_cast<char>(regStart_), at + 1)) {
+        for (std::size_t at = input.find(static_cast<char>(regStart_)); at != std::string_view::npos && !found;
+             at = input.find(static_cast<char>(regStart_), at + 1)) {
             found = matcher.Try(at);
             if (matcher.Exhausted())
                 break;
         }
     } else {
-        const std::size_t last = input_.empty() ? 0 : input_.size() - 1;
+        const std::size_t last = input.empty() ? 0 : input.size() - 1;
         for (std::size_t at = 0; at <= last && !found; ++at) {
             found = matcher.Try(at);
             if (matcher.Exhausted())

@@ -6,6 +6,7 @@
 #include "platform/core/Registry.h"
 
 #include <array>
+#include <cstdint>
 
 namespace {
 
@@ -216,6 +217,29 @@ void TtavGeneralSyn::SetLine(const std::string& Text, int LineIndex)
     entityStop_ = setClose_ = 0;
     text_ = Text;
     line_ = text_;
+    run_ = 0;
+    lineIndex_ = LineIndex;
+    Next();
+}
+
+void TtavGeneralSyn::SetLineView(std::string_view Text, int LineIndex, bool Rest)
+{
+    const auto begin = reinterpret_cast<std::uintptr_t>(Text.data());
+    const auto oldBegin = reinterpret_cast<std::uintptr_t>(line_.data());
+    if (Rest && text_.empty() && begin >= oldBegin && begin + Text.size() == oldBegin + line_.size()) {
+        // The searches' findings are positions in the old line; shift them, forgetting those now behind.
+        const std::size_t shift = begin - oldBegin;
+        const auto keep = [shift](std::size_t& found) {
+            if (found != std::string_view::npos)
+                found = found >= shift ? found - shift : 0;
+        };
+        keep(entityStop_);
+        keep(setClose_);
+    } else {
+        entityStop_ = setClose_ = 0;
+    }
+    text_.clear();
+    line_ = Text;
     run_ = 0;
     lineIndex_ = LineIndex;
     Next();

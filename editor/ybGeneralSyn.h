@@ -76,6 +76,9 @@ public:
     int GetTokenPos() override { return static_cast<int>(tokenPos_); }
     void Next() override;
     void SetLine(const std::string& Text, int LineIndex) override;
+    // Scans Text in place. The rest of the text scanned before keeps what the entity and set searches
+    // found there, so scanning a line piece by piece stays linear.
+    void SetLineView(std::string_view Text, int LineIndex, bool Rest) override;
     void ExportLine(const std::string& Text) override;
     // Keeps the low byte of Value.
     void SetRange(TybRange Value) override { range_ = Value & 0xFF; }

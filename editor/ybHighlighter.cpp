@@ -191,6 +191,10 @@ TybHighLightAttributes* TybCustomHighLighter::GetTokenAttribute() { throw EAbstr
 int TybCustomHighLighter::GetTokenKind() { throw EAbstractError(); }
 int TybCustomHighLighter::GetTokenPos() { throw EAbstractError(); }
 void TybCustomHighLighter::Next() { throw EAbstractError(); }
+void TybCustomHighLighter::SetLineView(std::string_view Text, int LineIndex, bool)
+{
+    SetLine(std::string(Text), LineIndex);
+}
 void TybCustomHighLighter::SetLine(const std::string&, int) { throw EAbstractError(); }
 void TybCustomHighLighter::ExportLine(const std::string&) { throw EAbstractError(); }
 void TybCustomHighLighter::SetRange(TybRange) { throw EAbstractError(); }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TybCustomExport;
@@ -98,6 +99,11 @@ public:
     virtual void Next();
     // Starts scanning Text (one line without line breaks) on its first token, keeping the range.
     virtual void SetLine(const std::string& Text, int LineIndex);
+    // As SetLine, for a caller that keeps Text unchanged and alive until the next SetLine or SetLineView:
+    // a highlighter may scan it in place. Rest says that Text is a later part of the Text of the previous
+    // SetLineView and ends where that one ends (a caller scanning a line piece by piece), so what the
+    // highlighter learnt about the rest of that text still holds. The default scans a copy.
+    virtual void SetLineView(std::string_view Text, int LineIndex, bool Rest);
     // Starts scanning Text for export, keeping the range, and exports the first token.
     virtual void ExportLine(const std::string& Text);
     // The next line is scanned as if it followed a line that ended in state Value.
