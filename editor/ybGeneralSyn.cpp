@@ -1,6 +1,7 @@
 // The general highlighter's scanner, settings and keyword lookup.
 #include "editor/ybGeneralSyn.h"
 
+#include "editor/ybExport.h"
 #include "editor/ybLocalStr.h"
 #include "platform/core/Cp1251.h"
 #include "platform/core/Registry.h"
@@ -254,8 +255,17 @@ void TtavGeneralSyn::ExportLine(const std::string& Text)
     ExportNext();
 }
 
-// The exporters read the token, its attribute and ExportFlags(GetTokenKind()) after each step.
-void TtavGeneralSyn::ExportNext() { Next(); }
+// Hands each token to the exporter with its attribute and flags; the line end comes as a token without
+// text or attribute.
+void TtavGeneralSyn::ExportNext()
+{
+    Next();
+    if (TybCustomExport* exporter = Exporter()) {
+        const TGeneralExportFlags flags = ExportFlags(kind_);
+        exporter->FormatToken(line_.substr(tokenPos_, run_ - tokenPos_), GetTokenAttribute(), flags.whitespace,
+                              flags.escape);
+    }
+}
 
 bool TtavGeneralSyn::SaveToRegistry(HKEY RootKey, const std::string& Key)
 {

@@ -2,6 +2,7 @@
 // repaint of line bands, keys through the key bindings to the editor commands, and basic mouse handling.
 #include "editor/gui/ybCustomEdit.h"
 
+#include "editor/gui/ybExportHost.h"
 #include "editor/gui/ybInternalImage.h"
 #include "editor/ybClipboardBlock.h"
 #include "editor/ybSupportProcs.h"
@@ -41,6 +42,7 @@ UINT BlockFormat()
 
 TybCustomEdit::TybCustomEdit(TComponent* AOwner) : TCustomControl(AOwner)
 {
+    InstallEditorExportHost();
     SetEventSender(this);
     SetWidth(200);
     SetHeight(150);
