@@ -5,6 +5,7 @@
 #include "platform/gui/Graphics.h"
 
 #include <QAbstractScrollArea>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QPainter>
@@ -190,26 +191,31 @@ std::string PrefixToNthChar(std::string_view s, char c, int n, int start)
 
 // ---------------------------------------------------------------- the shared frame
 
-// Paints the frame in the widget's margin before the widget paints itself.
+// Paints the frame in the widget's margin after the widget painted itself (a framed widget draws its own
+// frame there first; this one goes over it).
 class TVnFrame::PaintHook : public QObject {
 public:
     explicit PaintHook(TVnFrame& frame) : frame_(frame) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint && frame_.visible_ && watched == frame_.control_.Widget()) {
-            QWidget* w = frame_.control_.Widget();
-            QPainter painter(w);
-            TCanvas canvas;
-            canvas.BeginPaint(&painter, Rect(0, 0, w->width(), w->height()));
-            frame_.Paint(canvas);
-            canvas.EndPaint();
-        }
-        return false;
+        if (event->type() != QEvent::Paint || inside_ || !frame_.visible_ || watched != frame_.control_.Widget())
+            return false;
+        inside_ = true;
+        QCoreApplication::sendEvent(watched, event);
+        inside_ = false;
+        QWidget* w = frame_.control_.Widget();
+        QPainter painter(w);
+        TCanvas canvas;
+        canvas.BeginPaint(&painter, Rect(0, 0, w->width(), w->height()));
+        frame_.Paint(canvas);
+        canvas.EndPaint();
+        return true;
     }
 
 private:
     TVnFrame& frame_;
+    bool inside_ = false;
 };
 
 TVnFrame::TVnFrame(TWinControl& control) : control_(control), hook_(std::make_unique<PaintHook>(*this))
@@ -234,14 +240,24 @@ void TVnFrame::ApplyMargins()
     QWidget* w = control_.Widget();
     if (!w)
         return;
-    auto* frame = qobject_cast<QFrame*>(w);
-    if (frame) {
-        if (originalShape_ < 0)
-            originalShape_ = frame->frameShape();
-        frame->setFrameShape(visible_ ? QFrame::NoFrame : static_cast<QFrame::Shape>(originalShape_));
+    // A scrolling widget lays out its view inside its own frame, so there the margin is a plain frame two
+    // pixels wide (painted over); other widgets take it as contents margins.
+    if (auto* frame = qobject_cast<QFrame*>(w)) {
+        if (originalShape_ < 0) {
+            originalShape_ = frame->frameStyle();
+            originalLineWidth_ = frame->lineWidth();
+        }
+        if (visible_) {
+            frame->setFrameStyle(QFrame::Box | QFrame::Plain);
+            frame->setLineWidth(2);
+        } else {
+            frame->setFrameStyle(originalShape_);
+            frame->setLineWidth(originalLineWidth_);
+        }
+    } else {
+        const int m = visible_ ? 2 : 0;
+        w->setContentsMargins(m, m, m, m);
     }
-    const int m = visible_ ? 2 : 0;
-    w->setContentsMargins(m, m, m, m);
     w->update();
 }
 

@@ -98,7 +98,8 @@ private:
     TFrameStyle focusStyle_ = fsLowered;
     bool mouseOver_ = false;
     bool focused_ = false;
-    int originalShape_ = -1;
+    int originalShape_ = -1; // the frame style and line width before the frame showed
+    int originalLineWidth_ = 1;
 };
 
 // The wheel of the file list, directory list and directory tree: each notch moves the vertical position by

@@ -18,8 +18,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <numeric>
+#include <thread>
 
 // ---------------------------------------------------------------- icon cache
 
@@ -106,6 +108,57 @@ bool Writable(const struct stat& st)
     if (st.st_gid == gid)
         return st.st_mode & S_IWGRP;
     return st.st_mode & S_IWOTH;
+}
+
+// What the reading needs of an entry's status (links followed; a broken link as itself).
+struct EntryStatus {
+    bool ok = false;
+    bool isDir = false;
+    bool writable = false;
+    std::int64_t size = 0;
+    std::int64_t mtime = 0;
+};
+
+EntryStatus StatusOf(int dirFd, const char* name)
+{
+    EntryStatus result;
+    struct stat st {};
+    if (::fstatat(dirFd, name, &st, 0) != 0 && ::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return result;
+    result.ok = true;
+    result.isDir = S_ISDIR(st.st_mode);
+    result.writable = Writable(st);
+    result.size = static_cast<std::int64_t>(st.st_size);
+    result.mtime = static_cast<std::int64_t>(st.st_mtime);
+    return result;
+}
+
+// The statuses of a folder's entries. Asking the system for each status is most of the cost of reading a
+// large folder, so a large folder is asked from a few threads at once.
+template <typename NameAt>
+std::vector<EntryStatus> ReadStatuses(int dirFd, std::size_t count, NameAt nameAt)
+{
+    std::vector<EntryStatus> status(count);
+    const unsigned threads = std::min(4u, std::max(1u, std::thread::hardware_concurrency()));
+    if (count < 2048 || threads < 2) {
+        for (std::size_t i = 0; i < count; ++i)
+            status[i] = StatusOf(dirFd, nameAt(i));
+        return status;
+    }
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        constexpr std::size_t chunk = 512;
+        for (std::size_t begin; (begin = next.fetch_add(chunk)) < count;)
+            for (std::size_t i = begin; i < std::min(begin + chunk, count); ++i)
+                status[i] = StatusOf(dirFd, nameAt(i));
+    };
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads; ++t)
+        pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool)
+        t.join();
+    return status;
 }
 
 // The ";"-separated patterns of a mask, each as it stands, in file-system bytes.
@@ -204,23 +257,39 @@ void TVnFileListBox::ReadFileNames()
     std::vector<std::unique_ptr<TVnFileInfo>> found;
     if (DIR* dir = ::opendir(Directory().c_str())) {
         const int fd = ::dirfd(dir);
+        // The names that match, with what the folder already tells of their kind.
+        struct Entry {
+            std::string name;
+            unsigned char type;
+        };
+        std::vector<Entry> entries;
         while (const dirent* e = ::readdir(dir)) {
             const std::string_view name(e->d_name);
             if (name == "." || name == "..")
                 continue;
+            // Dot-names are hidden, and folders are known without a status: skip what is not asked for.
+            if (name[0] == '.' && !(attr & faHidden))
+                continue;
+            if (e->d_type == DT_DIR && !(attr & faDirectory))
+                continue;
             if (std::none_of(patterns.begin(), patterns.end(),
                              [name](const std::string& p) { return MatchesWildcard(name, p); }))
                 continue;
-            struct stat st {};
-            if (::fstatat(fd, e->d_name, &st, 0) != 0 && ::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            entries.push_back({std::string(name), e->d_type});
+        }
+        const std::vector<EntryStatus> status =
+            ReadStatuses(fd, entries.size(), [&entries](std::size_t i) { return entries[i].name.c_str(); });
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const EntryStatus& st = status[i];
+            if (!st.ok)
                 continue;
-            const bool isDir = S_ISDIR(st.st_mode);
+            const std::string& name = entries[i].name;
             int a = 0;
-            if (isDir)
+            if (st.isDir)
                 a |= faDirectory;
             if (name[0] == '.')
                 a |= faHidden;
-            if (!Writable(st))
+            if (!st.writable)
                 a |= faReadOnly;
             // Hidden entries and folders only when asked for; without ftNormal only the asked kinds.
             if (a & ~attr & (faHidden | faDirectory))
@@ -230,12 +299,12 @@ void TVnFileListBox::ReadFileNames()
             auto info = std::make_unique<TVnFileInfo>();
             info->Name = name;
             info->Attr = a;
-            info->Time = DateTimeToFileDate(static_cast<int64_t>(st.st_mtime));
-            info->Size = isDir ? 0 : static_cast<std::int64_t>(st.st_size);
-            info->IsDir = isDir;
+            info->Time = DateTimeToFileDate(st.mtime);
+            info->Size = st.isDir ? 0 : st.size;
+            info->IsDir = st.isDir;
             if (showGlyphs_) {
                 const std::string path = IncludeTrailingPathDelimiter(Directory()) + info->Name;
-                if (isDir) {
+                if (st.isDir) {
                     info->Icon = GetSmallIcon(path, true);
                     info->OwnsIcon = true;
                 } else {

@@ -1,6 +1,7 @@
 // Frame drawing in pixels, the flat look, the string routines and the long-name routines.
 #include "controls/VnCommon.h"
 
+#include "controls/VnDirCtrls.h"
 #include "controls/VnFilSys.h"
 #include "controls/VnLFName.h"
 #include "platform/core/FileUtils.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
 #include <QImage>
 
 namespace {
@@ -143,6 +145,44 @@ TEST(FramedControl, FlatLookFollowsHoverAndFocus)
     EXPECT_EQ(f.Style(), fsLowered); // still focused
     list.UpdateFrame(false, false);
     EXPECT_EQ(f.Style(), fsStatus);
+}
+
+// A visible frame takes a two-pixel margin round the view of each framed control and paints there, over
+// what the widget drew.
+TEST(FramedControl, VisibleFrameReservesTwoPixelsAndPaintsThere)
+{
+    TVnFileListBox files(nullptr);
+    TVnDirectoryListBox folders(nullptr);
+    TVnDirectoryTree tree(nullptr);
+    struct Case {
+        const char* name;
+        TWinControl& control;
+        TVnFrame& frame;
+    } cases[] = {{"file list", files, files.Frame()},
+                 {"folder list", folders, folders.Frame()},
+                 {"folder tree", tree, tree.Frame()}};
+    for (const Case& c : cases) {
+        c.control.SetBounds(0, 0, 120, 80);
+        auto* area = qobject_cast<QAbstractScrollArea*>(c.control.Widget());
+        ASSERT_NE(area, nullptr) << c.name;
+        c.frame.SetFlat(true);
+        area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        const QImage image = area->grab().toImage();
+        EXPECT_EQ(area->viewport()->geometry(), QRect(2, 2, 116, 76)) << c.name;
+        auto at = [&image](int x, int y) {
+            const QRgb p = image.pixel(x, y);
+            return static_cast<TColor>(qRed(p) | (qGreen(p) << 8) | (qBlue(p) << 16));
+        };
+        EXPECT_EQ(at(0, 40), Rgb(clBtnShadow)) << c.name; // the status look: shadow left and top
+        EXPECT_EQ(at(60, 0), Rgb(clBtnShadow)) << c.name;
+        EXPECT_EQ(at(119, 40), Rgb(clBtnHighlight)) << c.name; // highlight right and bottom
+        EXPECT_EQ(at(60, 79), Rgb(clBtnHighlight)) << c.name;
+        EXPECT_EQ(at(1, 40), Rgb(c.control.Color())) << c.name;
+        c.frame.SetVisible(false);
+        area->grab();
+        EXPECT_NE(area->viewport()->geometry(), QRect(2, 2, 116, 76)) << c.name; // the widget's own frame again
+    }
 }
 
 TEST(SmallStrings, LastCountAndPrefix)
