@@ -94,6 +94,7 @@ void TwmMultiSyn::SetDefaultHighlighter(TybCustomHighLighter* Value)
 
 void TwmMultiSyn::Watch(TybCustomHighLighter* Highlighter)
 {
+    Refresh();
     if (Highlighter != nullptr && Highlighter != this)
         FreeNotification(Highlighter);
 }
@@ -111,6 +112,7 @@ void TwmMultiSyn::Notification(TComponent* AComponent, TOperation Operation)
     if (pieceOwner_ == AComponent)
         pieceOwner_ = nullptr;
     std::erase_if(known_, [AComponent](TybCustomHighLighter* h) { return h == AComponent; });
+    Refresh();
 }
 
 void TwmMultiSyn::CheckSchemes() const
@@ -124,21 +126,20 @@ void TwmMultiSyn::CheckSchemes() const
         }
     };
     for (int i = 0; i < schemes_.Count(); ++i) {
-        check(schemes_[i]->StartExpr(), i, "start");
-        check(schemes_[i]->EndExpr(), i, "end");
+        check(schemes_.At(i)->StartExpr(), i, "start");
+        check(schemes_.At(i)->EndExpr(), i, "end");
     }
 }
 
-TybCustomHighLighter* TwmMultiSyn::SchemeHighlighter(int Scheme) const
+TybCustomHighLighter* TwmMultiSyn::SchemeHighlighter(int Scheme) const noexcept
 {
-    return Scheme >= 0 && Scheme < schemes_.Count() ? schemes_[Scheme]->Highlighter() : nullptr;
+    return Scheme >= 0 && Scheme < schemes_.Count() ? schemes_.At(Scheme)->Highlighter() : nullptr;
 }
 
-TybCustomHighLighter* TwmMultiSyn::Active() const
+void TwmMultiSyn::Refresh() noexcept
 {
-    if (TybCustomHighLighter* h = SchemeHighlighter(scheme_))
-        return h;
-    return default_;
+    TybCustomHighLighter* h = SchemeHighlighter(scheme_);
+    active_ = h != nullptr ? h : default_;
 }
 
 bool TwmMultiSyn::Switches(const TgmMarker& Marker) const noexcept
@@ -197,16 +198,18 @@ void TwmMultiSyn::SetLine(const std::string& Text, int LineIndex)
 {
     line_ = Text;
     lineIndex_ = LineIndex;
+    Refresh();
     markers_.clear();
     const int count = schemes_.Count();
     // A scheme without a highlighter has no regions.
     for (int i = 0; i < count; ++i)
-        if (schemes_[i]->Highlighter() != nullptr)
-            if (TSmallRegex* engine = ProgramFor(startPrograms_, static_cast<std::size_t>(i), schemes_[i]->StartExpr()))
+        if (schemes_.At(i)->Highlighter() != nullptr)
+            if (TSmallRegex* engine =
+                    ProgramFor(startPrograms_, static_cast<std::size_t>(i), schemes_.At(i)->StartExpr()))
                 FindMarkers(*engine, i, i);
     for (int i = 0; i < count; ++i)
-        if (schemes_[i]->Highlighter() != nullptr)
-            if (TSmallRegex* engine = ProgramFor(endPrograms_, static_cast<std::size_t>(i), schemes_[i]->EndExpr()))
+        if (schemes_.At(i)->Highlighter() != nullptr)
+            if (TSmallRegex* engine = ProgramFor(endPrograms_, static_cast<std::size_t>(i), schemes_.At(i)->EndExpr()))
                 FindMarkers(*engine, i, -1);
     std::stable_sort(markers_.begin(), markers_.end(),
                      [](const TgmMarker& a, const TgmMarker& b) { return a.Position < b.Position; });
@@ -223,6 +226,7 @@ void TwmMultiSyn::SetLine(const std::string& Text, int LineIndex)
 void TwmMultiSyn::Enter(int Scheme)
 {
     scheme_ = Scheme;
+    Refresh();
     switchAt_ = kUnknown;
     TybCustomHighLighter* h = Active();
     if (h != nullptr && std::find(known_.begin(), known_.end(), h) == known_.end()) {
@@ -295,6 +299,7 @@ void TwmMultiSyn::SetRange(TybRange Value)
     // default highlighter.
     if (SchemeHighlighter(scheme_) == nullptr)
         scheme_ = -1;
+    Refresh();
     switchAt_ = kUnknown;
     if (default_ != nullptr)
         Active()->SetRange(Value & 0xFFFF);
@@ -303,6 +308,7 @@ void TwmMultiSyn::SetRange(TybRange Value)
 void TwmMultiSyn::ResetRange()
 {
     scheme_ = -1;
+    Refresh();
     switchAt_ = kUnknown;
     if (default_ != nullptr)
         default_->ResetRange();

@@ -52,6 +52,8 @@ public:
     // Raises EListError for an index outside the collection.
     TgmScheme* Items(int Index) const;
     TgmScheme* operator[](int Index) const { return Items(Index); }
+    // Without the index check.
+    TgmScheme* At(int Index) const noexcept { return items_[static_cast<std::size_t>(Index)].get(); }
     TgmScheme* Add();
     void Delete(int Index);
     void Clear() noexcept { items_.clear(); }
@@ -131,8 +133,10 @@ private:
 
     void Watch(TybCustomHighLighter* Highlighter);
     // The scheme's highlighter when Scheme names a scheme that has one; otherwise nullptr.
-    TybCustomHighLighter* SchemeHighlighter(int Scheme) const;
-    TybCustomHighLighter* Active() const;
+    TybCustomHighLighter* SchemeHighlighter(int Scheme) const noexcept;
+    TybCustomHighLighter* Active() const noexcept { return active_; }
+    // Finds the active highlighter again after the scheme or a highlighter changed.
+    void Refresh() noexcept;
     // Whether Marker changes the open scheme.
     bool Switches(const TgmMarker& Marker) const noexcept;
     // The engine of Expr, compiled when its text changed; nullptr when it finds nothing.
@@ -146,6 +150,7 @@ private:
     TgmSchemes schemes_;
     TybCustomHighLighter* default_ = nullptr;
     int scheme_ = -1;
+    TybCustomHighLighter* active_ = nullptr; // the scheme's highlighter, or the default one
 
     std::string line_;
     int lineIndex_ = 0;
