@@ -1071,9 +1071,11 @@ HWND SetCapture(HWND handle)
     if (old && old != handle)
         ReleaseCapture();
     CaptureHandle() = handle;
+    // The mouse goes where the control takes it: a scrolling widget (a list, a tree, a self-drawn control)
+    // takes it on its view.
     QWidget* w = control->Widget();
-    if (auto* custom = dynamic_cast<TCustomControl*>(control))
-        w = static_cast<QAbstractScrollArea*>(custom->Widget())->viewport();
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(w))
+        w = area->viewport();
     CaptureWidget() = w;
     if (w && w->isVisible())
         w->grabMouse();

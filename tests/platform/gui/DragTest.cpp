@@ -5,6 +5,7 @@
 #include "platform/gui/EventBridge.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/StdCtrls.h"
 
 #include <gtest/gtest.h>
 #include <QAbstractScrollArea>
@@ -142,6 +143,38 @@ TEST_F(DragTest, AutomaticDragModeStartsOnPress)
     Send(QEvent::MouseButtonRelease, OnTarget(QPoint(5, 5)), Qt::LeftButton);
     EXPECT_EQ(drops, 1);
     EXPECT_EQ(dropAt, Point(5, 5));
+}
+
+// A list dragged from holds the mouse on its view, where its mouse events arrive: a drag to another control
+// and the release that ends it reach the list, and a later click works again.
+TEST_F(DragTest, AListHoldsTheMouseOnItsView)
+{
+    auto* list = new TListBox(form.get());
+    list->SetParent(form.get());
+    list->SetBounds(0, 0, 100, 100);
+    list->Items()->Add("a.txt");
+    list->SetDragMode(dmAutomatic);
+    guitest::Pump();
+    QWidget* view = Area(list);
+    target->OnDragOver = [list](TObject*, TObject* s, int, int, TDragState, bool& accept) { accept = s == list; };
+    target->OnDragDrop = [this](TObject*, TObject*, int, int) { ++drops; };
+    auto send = [view](QEvent::Type type, QPoint p) {
+        Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
+        QMouseEvent e(type, QPointF(p), view->mapToGlobal(QPointF(p)),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
+        QApplication::sendEvent(view, &e);
+    };
+    const QPoint onTarget = view->mapFromGlobal(Area(target)->mapToGlobal(QPoint(5, 5)));
+    for (int round = 0; round < 2; ++round) {
+        send(QEvent::MouseButtonPress, QPoint(10, 5));
+        EXPECT_TRUE(list->Dragging());
+        EXPECT_EQ(QWidget::mouseGrabber(), view);
+        send(QEvent::MouseMove, onTarget);
+        send(QEvent::MouseButtonRelease, onTarget);
+        EXPECT_FALSE(list->Dragging());
+        EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+    }
+    EXPECT_EQ(drops, 2);
 }
 
 } // namespace
