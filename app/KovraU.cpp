@@ -72,6 +72,7 @@ TKovraF::TKovraF(TComponent* AOwner) : TForm(AOwner)
 
     RegisterFileControls();
     RegisterObrSplitter();
+    RegisterGradientCaption();
     standin::RegisterClasses();
     RegisterHandler("FormCreate", &TKovraF::FormCreate);
     RegisterHandler("FormShow", &TKovraF::FormShow);
@@ -212,6 +213,7 @@ TKovraF::TKovraF(TComponent* AOwner) : TForm(AOwner)
     BindField(DirectoryListBox1, "DirectoryListBox1");
     BindField(tavDirectories1, "tavDirectories1");
     BindField(obrSplitter1, "obrSplitter1");
+    BindField(mscap, "mscap");
     BindField(KeyState1, "KeyState1");
     BindField(ini, "ini");
     BindField(launcher, "launcher");
@@ -241,7 +243,6 @@ bool TKovraF::Step(const std::function<void()>& Work)
 
 void TKovraF::FormCreate(TObject*)
 {
-    baseCaption_ = Caption();
     auto setting = [this](const std::string& key, const std::string& def) {
         return ReadableIni()->ReadString("Settings", key, def);
     };
@@ -513,8 +514,7 @@ void TKovraF::FormDestroy(TObject*)
 void TKovraF::UpdateCaption()
 {
     std::string name = ExtractFileName(CurrentFile);
-    captionText_ = name.empty() ? std::string() : " - " + name;
-    SetCaption(baseCaption_ + captionText_);
+    mscap->CaptionText()->SetCaption(name.empty() ? std::string() : " - " + name);
 }
 
 // ---------------------------------------------------------------- status bar

@@ -3,6 +3,7 @@
 
 #include "app/StandIns.h"
 #include "controls/FileBoxes.h"
+#include "controls/GradientCaption.h"
 #include "controls/KeyState.h"
 #include "controls/VnFilSys.h"
 #include "controls/obrSplitter.h"
@@ -92,6 +93,7 @@ public:
     TDirectoryListBox* DirectoryListBox1 = nullptr;
     TtavDirectories* tavDirectories1 = nullptr;
     TobrSplitter* obrSplitter1 = nullptr;
+    TGradientCaption* mscap = nullptr;
     TKeyState* KeyState1 = nullptr;
     TqzFormIni* ini = nullptr;
     TqzFileLaunch* launcher = nullptr;
@@ -130,7 +132,7 @@ public:
     void RefreshFiles1Click(TObject* Sender);
     void MSDOSprompt1Click(TObject* Sender);
     // The document text the caption bar shows after the title.
-    const std::string& CaptionText() const noexcept { return captionText_; }
+    std::string CaptionText() const { return mscap->CaptionText()->Caption(); }
 
     // ---- handlers
     void FormCreate(TObject* Sender);
@@ -201,8 +203,6 @@ private:
     std::string SelectedFileName(bool WithFolder) const;
 
     static inline std::vector<std::string> exitFailures_;
-    std::string captionText_;
-    std::string baseCaption_;
     // What start-up read successfully; only that is written back at the end.
     struct Loaded {
         bool history = false, wrapCols = false, extensions = false, directories = false, highlighter = false;

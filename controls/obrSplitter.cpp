@@ -76,8 +76,6 @@ void TobrSplitter::RecordRestoreSize()
         restoreSize_ = ControlSize(c);
 }
 
-TControl* TobrSplitter::FindControl() const { return TSplitter::FindControl(); }
-
 void TobrSplitter::Loaded()
 {
     TSplitter::Loaded();
@@ -346,10 +344,8 @@ void TobrSplitter::MouseDown(TMouseButton button, TShiftState shift, int x, int 
 {
     if (button == mbLeft && Enabled()) {
         pressed_ = ButtonHitTest(Point(x, y));
-        if (pressed_) {
-            FindControl();
+        if (pressed_)
             pressPos_ = ClientToScreen(Point(x, y));
-        }
     }
     if (allowDrag_)
         TSplitter::MouseDown(button, shift, x, y);

@@ -71,7 +71,6 @@ protected:
     virtual bool ButtonHitTest(TPoint P);
     virtual void DoMaximize();
     virtual void DoRestore();
-    TControl* FindControl() const override;
     // Sizes the control to NewSize through the splitter's own drag, so clamping and events apply.
     virtual void UpdateControlSize(int NewSize);
 

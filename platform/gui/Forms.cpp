@@ -10,30 +10,44 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 
 namespace gui {
 
-// The window of a form: menu bar on top, the client area below it.
+// The window of a form: a title bar of the program's own (when it has one) on top, then the menu bar, the
+// client area below them; a window with such a bar draws its frame itself and sizes by it.
 class FormWidget : public QWidget {
 public:
     explicit FormWidget(TForm* form) : form_(form) {}
     QMenuBar* menuBar = nullptr;
     QWidget* client = nullptr;
+    QPointer<QWidget> titleBar;
 
     void LayoutParts()
     {
-        int top = 0;
+        const int f = form_->TitleFrameWidth();
+        const int inner = std::max(width() - 2 * f, 0);
+        int top = f;
+        if (titleBar && !titleBar->isHidden()) {
+            const int h = titleBar->sizeHint().height();
+            titleBar->setGeometry(f, top, inner, h);
+            top += h;
+        }
         if (menuBar && !menuBar->isHidden()) {
-            top = menuBar->sizeHint().height();
-            menuBar->setGeometry(0, 0, width(), top);
+            const int h = menuBar->sizeHint().height();
+            menuBar->setGeometry(f, top, inner, h);
+            top += h;
         }
         if (client)
-            client->setGeometry(0, top, width(), std::max(height() - top, 0));
+            client->setGeometry(f, top, inner, std::max(height() - top - f, 0));
+        update();
     }
 
 protected:
@@ -66,12 +80,98 @@ protected:
         QWidget::changeEvent(event);
         if (event->type() == QEvent::ActivationChange)
             form_->WindowActivated(isActiveWindow());
-        else if (event->type() == QEvent::WindowStateChange)
+        else if (event->type() == QEvent::WindowStateChange) {
             form_->WindowStateChanged();
+            LayoutParts();
+        }
+    }
+    // The frame of a window with a title bar of its own: a raised edge in the face colour.
+    void paintEvent(QPaintEvent* event) override
+    {
+        QWidget::paintEvent(event);
+        const int f = form_->TitleFrameWidth();
+        if (f <= 0)
+            return;
+        QPainter p(this);
+        const QRect r = rect();
+        p.setPen(ToQColor(cl3DLight));
+        p.drawLine(r.left(), r.top(), r.right() - 1, r.top());
+        p.drawLine(r.left(), r.top(), r.left(), r.bottom() - 1);
+        p.setPen(ToQColor(clBtnHighlight));
+        p.drawLine(r.left() + 1, r.top() + 1, r.right() - 2, r.top() + 1);
+        p.drawLine(r.left() + 1, r.top() + 1, r.left() + 1, r.bottom() - 2);
+        p.setPen(ToQColor(cl3DDkShadow));
+        p.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+        p.drawLine(r.right(), r.top(), r.right(), r.bottom());
+        p.setPen(ToQColor(clBtnShadow));
+        p.drawLine(r.left() + 1, r.bottom() - 1, r.right() - 1, r.bottom() - 1);
+        p.drawLine(r.right() - 1, r.top() + 1, r.right() - 1, r.bottom() - 1);
+    }
+    // Sizing by the frame: the window system sizes the window when it can, else the window follows the mouse.
+    Qt::Edges EdgesAt(QPoint p) const
+    {
+        const TBorderStyle style = form_->BorderStyle();
+        if (!titleBar || (style != bsSizeable && style != bsSizeToolWin))
+            return {};
+        return Qt::Edges(
+            static_cast<int>(FrameEdgesAt(Point(p.x(), p.y()), width(), height(), form_->TitleFrameWidth(), kCorner)));
+    }
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        const QPoint pos = event->position().toPoint();
+        if (sizing_ && (event->buttons() & Qt::LeftButton)) {
+            const QPoint d = event->globalPosition().toPoint() - pressGlobal_;
+            QRect g = pressGeometry_;
+            if (sizing_ & Qt::LeftEdge)
+                g.setLeft(std::min(g.left() + d.x(), g.right() - kLeast));
+            if (sizing_ & Qt::RightEdge)
+                g.setRight(std::max(g.right() + d.x(), g.left() + kLeast));
+            if (sizing_ & Qt::TopEdge)
+                g.setTop(std::min(g.top() + d.y(), g.bottom() - kLeast));
+            if (sizing_ & Qt::BottomEdge)
+                g.setBottom(std::max(g.bottom() + d.y(), g.top() + kLeast));
+            setGeometry(g);
+            return;
+        }
+        const Qt::Edges e = EdgesAt(pos);
+        if (e == (Qt::LeftEdge | Qt::TopEdge) || e == (Qt::RightEdge | Qt::BottomEdge))
+            setCursor(Qt::SizeFDiagCursor);
+        else if (e == (Qt::RightEdge | Qt::TopEdge) || e == (Qt::LeftEdge | Qt::BottomEdge))
+            setCursor(Qt::SizeBDiagCursor);
+        else if (e & (Qt::LeftEdge | Qt::RightEdge))
+            setCursor(Qt::SizeHorCursor);
+        else if (e)
+            setCursor(Qt::SizeVerCursor);
+        else
+            unsetCursor();
+        QWidget::mouseMoveEvent(event);
+    }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        const Qt::Edges e = EdgesAt(event->position().toPoint());
+        if (event->button() == Qt::LeftButton && e) {
+            if (windowHandle() && windowHandle()->startSystemResize(e))
+                return;
+            sizing_ = e;
+            pressGlobal_ = event->globalPosition().toPoint();
+            pressGeometry_ = geometry();
+            return;
+        }
+        QWidget::mousePressEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        sizing_ = {};
+        QWidget::mouseReleaseEvent(event);
     }
 
 private:
+    static constexpr int kCorner = 16;
+    static constexpr int kLeast = 50;
     TForm* form_;
+    Qt::Edges sizing_;
+    QPoint pressGlobal_;
+    QRect pressGeometry_;
 };
 
 } // namespace gui
@@ -159,22 +259,80 @@ TRect FitOntoScreen(int Left, int Top, int Width, int Height)
 void TForm::SetBorderStyle(TBorderStyle style)
 {
     borderStyle_ = style;
+    ApplyWindowFlags();
+    if (style == bsDialog || style == bsSingle || style == bsToolWindow)
+        Widget()->setFixedSize(Width(), Height());
+    else
+        Widget()->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX), Widget()->setMinimumSize(0, 0);
+    static_cast<gui::FormWidget*>(Widget())->LayoutParts();
+}
+
+void TForm::ApplyWindowFlags()
+{
     Qt::WindowFlags flags = Qt::Window;
-    switch (style) {
+    switch (borderStyle_) {
     case bsNone: flags |= Qt::FramelessWindowHint; break;
     case bsDialog: flags = Qt::Dialog; break;
     case bsToolWindow:
     case bsSizeToolWin: flags = Qt::Tool; break;
     default: break;
     }
-    bool shown = Widget()->isVisible();
+    if (titleBar_)
+        flags |= Qt::FramelessWindowHint;
+    if (Widget()->windowFlags() == flags)
+        return;
+    const bool shown = Widget()->isVisible();
     Widget()->setWindowFlags(flags);
-    if (style == bsDialog || style == bsSingle || style == bsToolWindow)
-        Widget()->setFixedSize(Width(), Height());
-    else
-        Widget()->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX), Widget()->setMinimumSize(0, 0);
     if (shown)
         Widget()->show();
+}
+
+void TForm::SetTitleBar(QWidget* bar)
+{
+    auto* w = static_cast<gui::FormWidget*>(Widget());
+    if (titleBar_ == bar) {
+        w->LayoutParts();
+        return;
+    }
+    if (titleBar_ && titleBar_->parentWidget() == w)
+        titleBar_->hide();
+    titleBar_ = bar;
+    w->titleBar = bar;
+    w->setMouseTracking(bar != nullptr);
+    if (!bar)
+        w->unsetCursor();
+    if (bar) {
+        bar->setParent(w);
+        bar->show();
+    }
+    ApplyWindowFlags();
+    w->LayoutParts();
+}
+
+int TForm::TitleFrameWidth() const
+{
+    if (!titleBar_ || borderStyle_ == bsNone || (Widget()->windowState() & Qt::WindowMaximized))
+        return 0;
+    return borderStyle_ == bsSizeable || borderStyle_ == bsSizeToolWin ? 4 : 3;
+}
+
+unsigned FrameEdgesAt(TPoint p, int width, int height, int frame, int corner)
+{
+    if (frame <= 0 || p.X < 0 || p.Y < 0 || p.X >= width || p.Y >= height)
+        return 0;
+    const bool inFrame = p.X < frame || p.Y < frame || p.X >= width - frame || p.Y >= height - frame;
+    if (!inFrame)
+        return 0;
+    unsigned edges = 0;
+    if (p.X < corner)
+        edges |= Qt::LeftEdge;
+    else if (p.X >= width - corner)
+        edges |= Qt::RightEdge;
+    if (p.Y < corner)
+        edges |= Qt::TopEdge;
+    else if (p.Y >= height - corner)
+        edges |= Qt::BottomEdge;
+    return edges;
 }
 
 void TForm::SetBorderIcons(TBorderIcons icons)

@@ -90,6 +90,18 @@ public:
 
     QWidget* ClientWidget() const override { return client_; }
 
+    // ---- a title bar of the program's own ----
+    // Puts Bar (a widget the caller owns, or nullptr to give the title back to the window system) in place of
+    // the window system's title bar: the window becomes frameless, also after a change of BorderStyle; the bar
+    // (made a child of the window) sits above the menu bar at its size hint's height, and a frame around the
+    // window sizes it (with sizing cursors) only when the border is sizeable. Setting the same bar again lays
+    // the window out again (after the bar's height changed).
+    void SetTitleBar(QWidget* bar);
+    QWidget* TitleBar() const noexcept { return titleBar_; }
+    // The frame around a window with a title bar of its own: 4 pixels for sizeable borders, 3 for the fixed
+    // ones, none while maximized, without a border or without such a bar.
+    int TitleFrameWidth() const;
+
     TNotifyEvent OnCreate;
     TNotifyEvent OnShow;
     TNotifyEvent OnHide;
@@ -150,7 +162,9 @@ private:
     bool CloseRequested();
     void PlaceWindow();
     void SetCaptionText(std::string_view text);
+    void ApplyWindowFlags();
     bool destroyed_ = false;
+    QWidget* titleBar_ = nullptr;
 
     QWidget* client_ = nullptr;
     QMenuBar* menuBar_ = nullptr;
@@ -171,3 +185,7 @@ private:
 // 50 by 50 pixels), the window moved so that all of it lies on that area. Without a screen the values are
 // only kept within a range windows can be made in.
 TRect FitOntoScreen(int Left, int Top, int Width, int Height);
+
+// The window edges a point lies on in the sizing frame of a window of that size (frame pixels wide; within
+// Corner pixels of a corner, both of its edges); none inside the frame or without one.
+unsigned FrameEdgesAt(TPoint p, int width, int height, int frame, int corner); // Qt::Edges bits
