@@ -108,10 +108,15 @@ void TybHtmlExport::Setup(TybEditModel* Editor, TybCustomHighLighter* Highlighte
 
 std::string TybHtmlExport::ColorToHtml(TColor Color)
 {
+    static const char hex[] = "0123456789ABCDEF";
     const TColor rgb = ColorToRGB(Color);
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "\"#%02X%02X%02X\"", GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
-    return buf;
+    std::string out = "\"#000000\"";
+    int k = 2;
+    for (int v : {GetRValue(rgb), GetGValue(rgb), GetBValue(rgb)}) {
+        out[static_cast<std::size_t>(k++)] = hex[v >> 4];
+        out[static_cast<std::size_t>(k++)] = hex[v & 15];
+    }
+    return out;
 }
 
 // Every token is escaped: the highlighter's flag leaves entity, keyword and number tokens raw, and an
