@@ -8,6 +8,7 @@
 
 #include "html/DocBlocks.h"
 #include "html/DocModel.h"
+#include "html/DocObjects.h"
 #include "html/LayoutCanvas.h"
 
 namespace {
@@ -21,6 +22,15 @@ bool IsImageCode(char C) noexcept { return C == DocChar::Image || C == DocChar::
 bool IsControlCode(char C) noexcept { return C == DocChar::FormControl || C == DocChar::NoBrFormControl; }
 // Where a line may break: after a blank, an image or a form control.
 bool IsBreakPoint(char C) noexcept { return C == ' ' || C == DocChar::Image || C == DocChar::FormControl; }
+
+int64_t TotalWidth(const TFloatingObj& O) noexcept { return int64_t(O.ObjWidth) + O.HSpaceL + O.HSpaceR; }
+int64_t TotalHeight(const TFloatingObj& O) noexcept { return int64_t(O.ObjHeight) + O.VSpaceT + O.VSpaceB; }
+int64_t TotalWidth(const TFormControlObj& C) { return int64_t(C.Width()) + C.HSpaceL + C.HSpaceR; }
+bool PercentSized(const TFloatingObj& O) noexcept
+{
+    const auto* img = dynamic_cast<const TImageObj*>(&O);
+    return img && img->PercentWidth;
+}
 
 } // namespace
 
@@ -121,7 +131,7 @@ struct TextLookup {
         const auto& c = S.Controls.Items;
         return i < static_cast<int>(c.size()) ? c[static_cast<std::size_t>(i)]->Pos : INT_MAX;
     }
-    const TFontObj* RunAt(int Pos) const { return S.Fonts.Count() > 0 ? S.Fonts.Items(FontIndexAt(Pos)) : nullptr; }
+    TFontObj* RunAt(int Pos) const { return S.Fonts.Count() > 0 ? S.Fonts.Items(FontIndexAt(Pos)) : nullptr; }
     // The end of the text stretch from Pos that one font measures (exclusive), not beyond End.
     int StretchEnd(int Pos, int End, int FontIndex) const
     {
@@ -355,13 +365,13 @@ int TSection::TextWidth(TLayoutCanvas& Canvas, int Start, bool StripTrailing, in
         if (IsImageCode(c))
             if (const TFloatingObj* obj = look.ObjectAt(q)) {
                 if (!obj->Floats())
-                    w += int64_t(obj->ObjWidth) + obj->HSpaceL + obj->HSpaceR;
+                    w += TotalWidth(*obj);
                 ++q;
                 continue;
             }
         if (IsControlCode(c))
             if (const TFormControlObj* ctl = look.ControlAt(q)) {
-                w += int64_t(ctl->ControlWidth()) + ctl->HSpaceL + ctl->HSpaceR;
+                w += TotalWidth(*ctl);
                 ++q;
                 continue;
             }
@@ -392,9 +402,9 @@ int TSection::FindCountThatFits(TLayoutCanvas& Canvas, int Width, int Count, int
         const TFormControlObj* ctl = IsControlCode(c) ? look.ControlAt(q) : nullptr;
         if (obj || ctl) {
             if (obj && !obj->Floats())
-                xx += obj->TotalWidth();
+                xx += TotalWidth(*obj);
             else if (ctl)
-                xx += int64_t(ctl->ControlWidth()) + ctl->HSpaceL + ctl->HSpaceR;
+                xx += TotalWidth(*ctl);
             if (xx > Width)
                 break;
             ++n;
@@ -435,12 +445,11 @@ int TSection::Layout(TLayoutCanvas& Canvas, int X, int Y, int /*RefX*/, int /*Re
     const int avail = ClampY(std::min<int64_t>(int64_t(IndentMgr.RightEdge(Y)) - IndentMgr.LeftEdge(Y), AWidth));
     MaxWidth = avail;
     for (const auto& obj : Floats) {
-        obj->FetchAndSize(Canvas, avail, look.RunAt(obj->Pos));
+        Canvas.SizeObject(*obj, avail, look.RunAt(obj->Pos));
         MaxWidth = std::max(MaxWidth, obj->ObjWidth);
     }
     for (const TFormControlObj* ctl : Controls.Items)
-        if (ctl->HasControlWindow())
-            MaxWidth = std::max(MaxWidth, ctl->ControlWidth());
+        MaxWidth = std::max(MaxWidth, ctl->Width());
     MaxWidth = LayoutText(Canvas, X, Y, IndentMgr, MaxWidth);
     Curs = FirstChar + CharCount;
     if (OwnerList && OwnerList->FirstBaseline && *OwnerList->FirstBaseline == 0 && !Lines.empty()) {
@@ -486,15 +495,15 @@ int TSection::LayoutText(TLayoutCanvas& Canvas, int X, int Y, IndentManager& Ind
             int m = 1;
             if (obj) {
                 if (!obj->Floats()) {
-                    xx += obj->TotalWidth();
+                    xx += TotalWidth(*obj);
                     atStart = false;
                 } else if (!placed[static_cast<std::size_t>(objIndex)]) {
                     obj->DrawY = ClampY(y);
                     if (atStart) {
                         IndentMgr.AddFloat(ClampY(y), *obj);
                         placed[static_cast<std::size_t>(objIndex)] = 1;
-                        xx += obj->TotalWidth();
-                        FH = std::max(FH, obj->TotalHeight());
+                        xx += TotalWidth(*obj);
+                        FH = ClampY(std::max<int64_t>(FH, TotalHeight(*obj)));
                     } else {
                         deferred.push_back(obj);
                     }
@@ -502,7 +511,7 @@ int TSection::LayoutText(TLayoutCanvas& Canvas, int X, int Y, IndentManager& Ind
                 if (xx > limit)
                     break;
             } else if (ctl) {
-                xx += int64_t(ctl->ControlWidth()) + ctl->HSpaceL + ctl->HSpaceR;
+                xx += TotalWidth(*ctl);
                 atStart = false;
                 if (xx > limit)
                     break;
@@ -580,7 +589,7 @@ int TSection::LayoutText(TLayoutCanvas& Canvas, int X, int Y, IndentManager& Ind
         };
         for (int i = look.ObjectIndexFrom(p); i < Floats.Count() && Floats.Items(i)->Pos < end; ++i) {
             TFloatingObj* obj = Floats.Items(i);
-            const int h = obj->TotalHeight();
+            const int h = ClampY(TotalHeight(*obj));
             obj->DrawY = ly;
             if (obj->Align == ABaseline || obj->Align == ABottom)
                 before = std::max(before, h - (maxHt - descent));
@@ -591,7 +600,7 @@ int TSection::LayoutText(TLayoutCanvas& Canvas, int X, int Y, IndentManager& Ind
         for (int i = look.ControlIndexFrom(p);
              i < static_cast<int>(ctls.size()) && ctls[static_cast<std::size_t>(i)]->Pos < end; ++i) {
             TFormControlObj* ctl = ctls[static_cast<std::size_t>(i)];
-            const int h = ctl->ControlHeight();
+            const int h = ctl->Height();
             ctl->DrawY = ly;
             if (ctl->Align == ABaseline)
                 before = std::max(before, h - (maxHt - descent));
@@ -627,7 +636,7 @@ int TSection::LayoutText(TLayoutCanvas& Canvas, int X, int Y, IndentManager& Ind
             placed[static_cast<std::size_t>(index)] = 1;
             f->DrawY = ly;
             IndentMgr.AddFloat(ClampY(y), *f);
-            const int64_t h = f->TotalHeight();
+            const int64_t h = TotalHeight(*f);
             l.PaintHeight = ClampY(std::max<int64_t>(l.PaintHeight, h + lh));
             maxBottom = std::max(maxBottom, y + h);
         }
@@ -707,13 +716,13 @@ void TSection::WidthRange(TLayoutCanvas& Canvas, int& MinWidth, int& MaxWidth)
     const TextLookup look{*this};
     int64_t f = 0;
     for (const auto& obj : Floats) {
-        obj->FetchAndSize(Canvas, 0, look.RunAt(obj->Pos));
-        if (obj->PercentSized())
+        Canvas.SizeObject(*obj, 0, look.RunAt(obj->Pos));
+        if (PercentSized(*obj))
             continue;
         if (!obj->Floats())
             MinWidth = std::max(MinWidth, obj->ObjWidth);
         else
-            f += obj->TotalWidth();
+            f += TotalWidth(*obj);
     }
     const char* text = Chars.data();
     int start = 0;

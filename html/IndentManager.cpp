@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "html/DocModel.h"
+#include "html/DocObjects.h"
 
 namespace {
 

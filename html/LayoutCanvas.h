@@ -16,6 +16,13 @@ public:
     using TAdvances = std::array<int, 256>;
     // The advances of Font (never negative); valid as long as the canvas lives.
     virtual const TAdvances& Advances(const TFontInfo& Font) = 0;
+    // Settles the box of an image or panel before it is placed: AvailWidth is the width percentages
+    // refer to, Run the font run at the object (nil when none). The visual layer fetches pictures and
+    // reads panel windows here; without it the object keeps the box it has.
+    virtual void SizeObject(TFloatingObj& Obj, int AvailWidth, TFontObj* Run)
+    {
+        (void)Obj, (void)AvailWidth, (void)Run;
+    }
 
     // Work counter: the characters measured since the last reset.
     int64_t MeasuredChars = 0;

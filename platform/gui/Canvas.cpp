@@ -83,30 +83,22 @@ std::shared_ptr<FontInfo> LookupFont(const TFont& f)
     return info;
 }
 
-// A font measured by an injected metrics source: the platform font still draws, the source answers
-// every measuring call.
-std::shared_ptr<FontInfo> WithMetrics(const TFont& f, TTextMetricsSource& source)
+// A font measured by a metrics source: every advance known at once, no platform metrics consulted.
+std::shared_ptr<FontInfo> FixedFont(const TFont& f, TTextMetricsSource& source)
 {
     auto info = std::make_shared<FontInfo>();
     info->font = f.ToQFont();
     info->metrics = std::make_unique<QFontMetricsF>(info->font);
-    info->raw = QRawFont::fromFont(info->font);
-    const TTextMetricsSource::TMetrics m = source.Metrics(f);
-    info->ascent = m.Ascent;
-    info->descent = m.Descent;
-    info->externalLeading = m.ExternalLeading;
-    info->pixelSize = m.Ascent + m.Descent;
-    int maxWidth = 0, sum = 0;
+    source.VerticalMetrics(f, info->ascent, info->descent, info->externalLeading);
+    info->pixelSize = info->ascent + info->descent;
+    int widest = 0;
     for (int c = 0; c < 256; ++c) {
-        const int a = std::max(0, source.Advance(f, static_cast<unsigned char>(c)));
-        info->advance[static_cast<std::size_t>(c)] = a;
+        info->advance[static_cast<std::size_t>(c)] = source.Advance(f, static_cast<unsigned char>(c));
         info->known[static_cast<std::size_t>(c)] = true;
-        maxWidth = std::max(maxWidth, a);
-        sum += a;
+        widest = std::max(widest, info->advance[static_cast<std::size_t>(c)]);
     }
-    info->aveCharWidth = sum / 256;
-    info->maxCharWidth = maxWidth;
-    info->fixedPitch = false;
+    info->aveCharWidth = info->advance['x'];
+    info->maxCharWidth = widest;
     return info;
 }
 
@@ -208,7 +200,7 @@ struct TCanvas::State {
     FontInfo& Font()
     {
         if (!fontInfo)
-            fontInfo = metricsSource ? WithMetrics(font, *metricsSource) : LookupFont(font);
+            fontInfo = metricsSource ? FixedFont(font, *metricsSource) : LookupFont(font);
         return *fontInfo;
     }
 
@@ -243,36 +235,33 @@ TCanvas::TCanvas() : s_(std::make_unique<State>())
 
 TCanvas::TCanvas(QPaintDevice* device) : TCanvas() { s_->device = device; }
 
-TCanvas::~TCanvas() { ReleasePainter(); }
-
-void TCanvas::SetMetricsSource(TTextMetricsSource* source) noexcept
+void TCanvas::SetMetricsSource(TTextMetricsSource* Source) noexcept
 {
-    s_->metricsSource = source;
+    s_->metricsSource = Source;
     s_->fontInfo.reset();
 }
 
 TTextMetricsSource* TCanvas::MetricsSource() const noexcept { return s_->metricsSource; }
 
-int TFixedTextMetrics::Em(const TFont& font) noexcept
+namespace {
+int ScaleByPoints(int Value, const TFont& Font)
 {
-    const int h = font.Height() < 0 ? -font.Height() : font.Height();
-    return std::max(1, h);
+    const int points = std::max(1, std::abs(Font.Size()));
+    return std::max(1, static_cast<int>((static_cast<long long>(Value) * points + 6) / 12));
+}
+} // namespace
+
+int TFixedTextMetrics::Advance(const TFont& Font, unsigned char /*C*/) { return ScaleByPoints(advance_, Font); }
+
+void TFixedTextMetrics::VerticalMetrics(const TFont& Font, int& Ascent, int& Descent, int& ExternalLeading)
+{
+    const int h = ScaleByPoints(height_, Font);
+    Descent = std::min(h - 1, ScaleByPoints(descent_, Font));
+    Ascent = h - Descent;
+    ExternalLeading = 0;
 }
 
-int TFixedTextMetrics::Advance(const TFont& font, unsigned char c)
-{
-    (void)c;
-    return Em(font) / 2;
-}
-
-TTextMetricsSource::TMetrics TFixedTextMetrics::Metrics(const TFont& font)
-{
-    const int em = Em(font);
-    TMetrics m;
-    m.Descent = em / 4;
-    m.Ascent = em - m.Descent;
-    return m;
-}
+TCanvas::~TCanvas() { ReleasePainter(); }
 
 void TCanvas::BeginPaint(QPainter* painter, const TRect& updateRect)
 {

@@ -292,28 +292,28 @@ struct TABC {
 class TGraphic;
 class TRegion;
 
-// Text metrics given to a canvas in place of the platform font's: every measuring call of the canvas
-// (extents, fit counts, character widths, text metrics) is answered from here, while drawing still uses
-// the platform font. Layout tests use fixed metrics and need no display fonts.
+// Text metrics that stand in for the platform fonts on a canvas that is given them, so that layout
+// measures with fixed figures (tests and benchmarks): the advance of each byte and the vertical
+// metrics of a font.
 class TTextMetricsSource {
 public:
-    struct TMetrics {
-        int Ascent = 0, Descent = 0, ExternalLeading = 0;
-    };
     virtual ~TTextMetricsSource() = default;
-    virtual int Advance(const TFont& font, unsigned char c) = 0;
-    virtual TMetrics Metrics(const TFont& font) = 0;
+    virtual int Advance(const TFont& Font, unsigned char C) = 0;
+    virtual void VerticalMetrics(const TFont& Font, int& Ascent, int& Descent, int& ExternalLeading) = 0;
 };
 
-// Fixed metrics scaled by the font's pixel height H (16 for 12 points at 96 pixels per inch): every byte
-// H/2 wide, text height H, descent H/4.
+// Every byte Advance pixels wide, text Height pixels high with Descent below the baseline, for a
+// font of 12 points; other sizes scale (rounded, at least 1).
 class TFixedTextMetrics final : public TTextMetricsSource {
 public:
-    int Advance(const TFont& font, unsigned char c) override;
-    TMetrics Metrics(const TFont& font) override;
+    TFixedTextMetrics(int Advance = 8, int Height = 16, int Descent = 4) noexcept
+        : advance_(Advance), height_(Height), descent_(Descent)
+    {}
+    int Advance(const TFont& Font, unsigned char C) override;
+    void VerticalMetrics(const TFont& Font, int& Ascent, int& Descent, int& ExternalLeading) override;
 
 private:
-    static int Em(const TFont& font) noexcept;
+    int advance_, height_, descent_;
 };
 
 // A canvas draws onto a paint device through QPainter. It keeps the device-context state itself
@@ -349,9 +349,6 @@ public:
     // The painter with the canvas state applied (opened on demand); null without a device.
     QPainter* Painter();
     bool HandleAllocated() const noexcept;
-    // Measuring through source (not owned; null: the platform font's own metrics).
-    void SetMetricsSource(TTextMetricsSource* source) noexcept;
-    TTextMetricsSource* MetricsSource() const noexcept;
 
     // The selected objects. Their OnChange events belong to the canvas (it tracks what to reselect).
     TFont* Font() noexcept;
@@ -457,6 +454,11 @@ public:
     void Lock() noexcept { ++lockCount_; }
     void Unlock() noexcept { --lockCount_; }
     int LockCount() const noexcept { return lockCount_; }
+
+    // Measures text through Source instead of the platform fonts (null: the fonts again). Drawing
+    // still uses the fonts. The source is not owned.
+    void SetMetricsSource(TTextMetricsSource* Source) noexcept;
+    TTextMetricsSource* MetricsSource() const noexcept;
 
     // The image behind a bitmap canvas (null for other devices).
     QImage* Image() noexcept;

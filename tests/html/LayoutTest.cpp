@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "html/DocBlocks.h"
+#include "html/DocObjects.h"
 #include "html/HtmlBuilder.h"
 #include "html/LayoutCanvas.h"
 
@@ -21,6 +22,36 @@ TSection* FirstSection(TCellBasic& cell)
     return nullptr;
 }
 
+// A control of a fixed size standing in for a window control.
+class TFixedControl : public TFormControlObj {
+public:
+    TFixedControl(TSectionList* Document, int Pos, const TAttributeList& Attributes, int W, int H, TAlignmentType A)
+        : TFormControlObj(Document, Pos, Attributes, TFormControlKind::Edit), W(W), H(H)
+    {
+        Align = A;
+    }
+    void ApplyStyle(const TProperties&) override {}
+    int Width() const override { return W; }
+    int Height() const override { return H; }
+    int W, H;
+};
+
+// Makes every control a TFixedControl of the given size and alignment.
+class TFixedHost : public TDocumentHost {
+public:
+    TFixedHost(int W, int H, TAlignmentType A) : W(W), H(H), A(A) {}
+    std::unique_ptr<TFormControlObj> CreateFormControl(TSectionList* Document, int Pos, TFormControlKind,
+                                                       const TAttributeList& Attributes, const TProperties*,
+                                                       TCellBasic*) override
+    {
+        return std::make_unique<TFixedControl>(Document, Pos, Attributes, W, H, A);
+    }
+    void CreatePanel(TPanelObj&) override {}
+    void ClonePanel(TPanelObj&, const TPanelObj&, TSectionList*) override {}
+    int W, H;
+    TAlignmentType A;
+};
+
 struct Fixture {
     TFixedLayoutCanvas canvas;
     TSectionList doc{&canvas};
@@ -29,8 +60,9 @@ struct Fixture {
     int maxWidth = 0;
 
     // Parses Html and takes its first text section.
-    explicit Fixture(const std::string& Html)
+    explicit Fixture(const std::string& Html, TDocumentHost* Host = nullptr)
     {
+        doc.Host = Host;
         THtmlParser p;
         p.ParseHTMLText(doc, Html);
         section = FirstSection(doc);
@@ -66,16 +98,6 @@ struct Fixture {
     }
 };
 
-// A control of a fixed size standing in for a window control.
-class TFixedControl : public TFormControlObj {
-public:
-    TFixedControl(int W, int H, TAlignmentType A) : W(W), H(H) { Align = A; }
-    bool HasControlWindow() const noexcept override { return true; }
-    int ControlWidth() const noexcept override { return W; }
-    int ControlHeight() const noexcept override { return H; }
-    int W, H;
-};
-
 // An item that fails as a table with too many columns does.
 class TFailingItem : public TSectionBase {
 public:
@@ -87,11 +109,19 @@ public:
     void WidthRange(TLayoutCanvas&, int&, int&) override { throw EProcessError("Table has too many Columns"); }
 };
 
+// Sets the box of an object, with no spacing around it.
 void SizeObject(TFloatingObj& Obj, int W, int H)
 {
     Obj.ObjWidth = W;
     Obj.ObjHeight = H;
+    Obj.HSpaceL = Obj.HSpaceR = Obj.VSpaceT = Obj.VSpaceB = 0;
 }
+
+// A float made by hand.
+class TTestFloat : public TFloatingObj {
+public:
+    std::unique_ptr<TFloatingObj> CreateClone(TSectionList*) const override { return nullptr; }
+};
 
 } // namespace
 
@@ -133,7 +163,7 @@ TEST(IndentManager, FloatsPlacesBottomsAndChanges)
     EXPECT_EQ(m.NextChangeY(35), 35);
     EXPECT_EQ(m.FloatsBottom(), 0);
 
-    TFloatingObj left, right;
+    TTestFloat left, right;
     left.Align = ALeft;
     SizeObject(left, 50, 30);
     left.HSpaceL = left.HSpaceR = 3;
@@ -162,7 +192,7 @@ TEST(IndentManager, FloatPlacesStopAtFloatingBlocks)
     m.Reset(0, 400);
     // A right floating block 100 wide, and a left float record lying right of it.
     m.AddBlockFloat(0, 100, 6, 50); // right record at 300
-    TFloatingObj far;
+    TTestFloat far;
     far.Align = ALeft;
     SizeObject(far, 350, 10);
     m.AddFloat(0, far); // left record at 350
@@ -174,7 +204,7 @@ TEST(IndentManager, FloatPlacesStopAtFloatingBlocks)
     IndentManager n;
     n.Reset(0, 400);
     n.AddBlockFloat(0, 200, 5, 50);
-    TFloatingObj near;
+    TTestFloat near;
     near.Align = ARight;
     SizeObject(near, 250, 10);
     n.AddFloat(0, near); // right record at 150
@@ -201,13 +231,13 @@ TEST(IndentManager, LookUpsVisitOnlyOpenRecords)
         IndentManager m;
         m.Reset(0, 600);
         std::vector<int> blocks(static_cast<std::size_t>(n));
-        std::vector<TFloatingObj> floats(static_cast<std::size_t>(n / 10));
+        std::vector<TTestFloat> floats(static_cast<std::size_t>(n / 10));
         int y = 0;
         for (int i = 0; i < n; ++i, y += 20) {
             m.CurrentID = &blocks[static_cast<std::size_t>(i)];
             const int l = m.AddLeft(10, y), r = m.AddRight(590, y);
             if (i % 10 == 0) {
-                TFloatingObj& f = floats[static_cast<std::size_t>(i / 10)];
+                TTestFloat& f = floats[static_cast<std::size_t>(i / 10)];
                 f.Align = ALeft;
                 SizeObject(f, 30, 15);
                 m.AddFloat(y, f);
@@ -265,7 +295,7 @@ TEST(LineLayout, OverlongWordMovesBelowAFloat)
     f.mgr.Reset(0, 120);
     f.mgr.AddLeft(0, 0);
     f.mgr.AddRight(120, 0);
-    TFloatingObj fl;
+    TTestFloat fl;
     fl.Align = ALeft;
     SizeObject(fl, 40, 50);
     f.mgr.AddFloat(0, fl);
@@ -329,7 +359,7 @@ TEST(LineLayout, ClearBelowALeftFloat)
     f.section->ClearKind = 1;
     f.mgr.Clear();
     f.mgr.Reset(0, 200);
-    TFloatingObj fl;
+    TTestFloat fl;
     fl.Align = ALeft;
     SizeObject(fl, 40, 50);
     f.mgr.AddFloat(0, fl);
@@ -389,17 +419,20 @@ TEST(LineLayout, ControlAlignment)
         int before, after;
     } cases[] = {{ABottom, 14, 0}, {ABaseline, 18, 0}, {AMiddle, 7, 7}, {ATop, 0, 14}};
     for (const Case& c : cases) {
-        Fixture f("aa<input name=q>bb");
+        TFixedHost host(50, 30, c.align);
+        Fixture f("aa<input name=q>bb", &host);
         ASSERT_EQ(f.section->Controls.Items.size(), 1u);
-        TFixedControl ctl(50, 30, c.align);
-        ctl.Pos = f.section->Controls.Items[0]->Pos;
-        f.section->Controls.Items[0] = &ctl;
         f.Layout(300);
         EXPECT_EQ(f.section->Lines[0].SpaceBefore, c.before) << c.align;
         EXPECT_EQ(f.section->Lines[0].SpaceAfter, c.after) << c.align;
         EXPECT_EQ(f.maxWidth, 300);
-        f.section->Controls.Items.clear();
+        EXPECT_EQ(f.section->Controls.Items[0]->DrawY, 0);
     }
+    // A control that does not fit goes to the next line.
+    TFixedHost host(50, 16, ABottom);
+    Fixture f("aaaa<input name=q>", &host);
+    f.Layout(60);
+    EXPECT_EQ(f.Lines(), "aaaa|@");
 }
 
 TEST(LineLayout, Justification)
