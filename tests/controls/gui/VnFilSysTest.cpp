@@ -327,6 +327,22 @@ TEST_F(FileListTest, WheelUpNearTheTopReachesTheTop)
     list->Widget()->hide();
 }
 
+// The entries take the width of the view, whether or not the vertical bar shows: short names never make
+// the list scroll sideways.
+TEST_F(FileListTest, ShortNamesNeverScrollSideways)
+{
+    for (int i = 0; i < 60; ++i)
+        Touch("s" + std::to_string(i) + ".txt");
+    Read("*.*", ftNormal);
+    list->SetBounds(0, 0, 150, 100);
+    list->Widget()->show();
+    QApplication::processEvents();
+    auto* area = qobject_cast<QAbstractScrollArea*>(list->Widget());
+    EXPECT_TRUE(area->verticalScrollBar()->isVisible());
+    EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0);
+    list->Widget()->hide();
+}
+
 TEST_F(FileListTest, HourglassGivesBackTheCursorThatWasUp)
 {
     for (int i = 0; i < 120; ++i)
