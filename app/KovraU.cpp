@@ -73,6 +73,8 @@ TKovraF::TKovraF(TComponent* AOwner) : TForm(AOwner)
     RegisterFileControls();
     RegisterObrSplitter();
     RegisterGradientCaption();
+    RegisterRoundedButton();
+    RegisterColorPicker();
     standin::RegisterClasses();
     RegisterHandler("FormCreate", &TKovraF::FormCreate);
     RegisterHandler("FormShow", &TKovraF::FormShow);
