@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -375,7 +376,7 @@ void TybEditModel::SetCaretPosition(TPoint P)
 void TybEditModel::ScrollCaretIntoView()
 {
     WithPaintLock(*this, [&] {
-        const int x = caret_.X - 1;
+        const int x = LogicalToDisplayColumn(caret_.Y, caret_.X) - 1;
         if (charsInWindow_ > 0) {
             if (x < leftColumn_ - 1)
                 SetLeftColumn(x + 1);
@@ -667,15 +668,59 @@ void TybEditModel::SetSelStart(int Offset)
 
 void TybEditModel::SetSelEnd(int Offset) { SetSelectionEnd(OffsetToPosition(*lines_, Offset)); }
 
+namespace {
+
+// The display width of a tab that starts at 0-based display column Column.
+long long TabAdvance(long long Column, int TabWidth) noexcept
+{
+    return TabWidth < 2 ? 1 : TabWidth - Column % TabWidth;
+}
+
+} // namespace
+
+int TybEditModel::LogicalToDisplayColumn(int Line, int Column) const noexcept
+{
+    if (Line < 1 || Line > lines_->Count() || Column <= 1)
+        return Column;
+    const std::string_view text = lines_->LineText(Line - 1);
+    const std::size_t before = std::min(text.size(), static_cast<std::size_t>(Column - 1));
+    if (std::memchr(text.data(), '\t', before) == nullptr)
+        return Column;
+    long long display = 0; // 0-based display column of the character at index i
+    for (std::size_t i = 0; i < before; ++i)
+        display += text[i] == '\t' ? TabAdvance(display, tabWidth_) : 1;
+    display += Column - 1 - static_cast<long long>(before) + 1;
+    return static_cast<int>(std::min<long long>(display, INT_MAX));
+}
+
+int TybEditModel::DisplayToLogicalColumn(int Line, int Display) const noexcept
+{
+    if (Line < 1 || Line > lines_->Count() || Display <= 1)
+        return Display;
+    const std::string_view text = lines_->LineText(Line - 1);
+    long long display = 1; // display column of the left edge of the character at index i
+    std::size_t i = 0;
+    for (; i < text.size() && display < Display; ++i) {
+        const long long width = text[i] == '\t' ? TabAdvance(display - 1, tabWidth_) : 1;
+        if (display + width > Display) // Display lies inside this character's cells
+            return static_cast<int>(i) + (Display - display <= display + width - Display ? 1 : 2);
+        display += width;
+    }
+    return static_cast<int>(std::min<long long>(static_cast<long long>(i) + 1 + (Display - display), INT_MAX));
+}
+
 TPoint TybEditModel::TextPosToClient(TPoint P) const noexcept
 {
-    return TPoint{(P.X - 1) * charWidth_ + TextOffset(), (P.Y - topLine_) * lineHeight_ + 1};
+    const long long x = static_cast<long long>(LogicalToDisplayColumn(P.Y, P.X) - 1) * charWidth_ + TextOffset();
+    return TPoint{static_cast<int>(std::clamp<long long>(x, INT_MIN / 2, INT_MAX / 2)),
+                  (P.Y - topLine_) * lineHeight_ + 1};
 }
 
 TPoint TybEditModel::ClientToTextPos(int X, int Y) const noexcept
 {
     const double f = static_cast<double>(leftColumn_ * charWidth_ + X - gutterWidth_ - 2) / charWidth_;
-    return TPoint{static_cast<int>(std::lround(f)), topLine_ + Y / lineHeight_};
+    const int line = topLine_ + Y / lineHeight_;
+    return TPoint{DisplayToLogicalColumn(line, static_cast<int>(std::lround(f))), line};
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -139,6 +139,14 @@ public:
     void SetSelEnd(int Offset);
 
     // ---- pixels (fixed cell metrics) ----
+    // Positions stay logical (a tab is one column), but the screen shows tabs expanded: these map a
+    // position to the display column of its line and back. A tab advances to the next multiple of
+    // TabWidth (one blank below 2); beyond the end of the line every column is one display column.
+    int LogicalToDisplayColumn(int Line, int Column) const noexcept;
+    // The logical column whose left edge lies nearest to display column Display (1-based): a click inside
+    // a tab's blanks goes to the nearer side of the tab.
+    int DisplayToLogicalColumn(int Line, int Display) const noexcept;
+    // Pixels of a position and the position of a pixel, both through the display columns of the line.
     TPoint TextPosToClient(TPoint P) const noexcept;
     TPoint ClientToTextPos(int X, int Y) const noexcept;
     void MoveCaretToPixel(int X, int Y) { SetCaretPosition(ClientToTextPos(X, Y)); }

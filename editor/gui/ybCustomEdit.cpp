@@ -123,10 +123,23 @@ void TybCustomEdit::Loaded()
 
 void TybCustomEdit::MeasureCharCell()
 {
-    TCanvas canvas;
-    canvas.SetFont(*Font());
-    const int width = std::max(canvas.TextWidth("W"), 1);
-    const int height = std::max(canvas.TextHeight("Wg") + extraLineSpacing_, 1);
+    // The cell never grows for a styled token: its height is measured in italic when some attribute is
+    // italic, its width in bold when some attribute is bold (the font's own style without a highlighter).
+    TFontStyles used = Font()->Style();
+    if (TybCustomHighLighter* highlighter = HighLighter()) {
+        used = 0;
+        for (int i = 0; i < highlighter->GetAttribCount(); ++i)
+            if (const TybHighLightAttributes* attr = highlighter->GetAttribute(i))
+                used |= attr->Style();
+    }
+    if (!drawer_)
+        drawer_ = std::make_unique<TheTextDrawer>(0, Font());
+    else
+        drawer_->SetBaseFont(Font());
+    drawer_->SetBaseStyle(used & fsItalic);
+    const int height = std::max(drawer_->GetCharHeight() + extraLineSpacing_, 1);
+    drawer_->SetBaseStyle(used & fsBold);
+    const int width = std::max(drawer_->GetCharWidth(), 1);
     SetViewMetrics(width, height, LinesInWindow(), CharsInWindow());
 }
 
@@ -415,61 +428,121 @@ void TybCustomEdit::WndProc(TMessage& Message)
 }
 
 // ---------------------------------------------------------------------------------------------------------
-// Painting: plain text with tabs expanded, the selection, the gutter and the caret
+// Painting: the gutter and the text area of the lines and columns the clip touches, the caret on top
+
+namespace {
+
+// Whether Text holds only blanks (such a token joins a run of any colour on an equal background).
+bool IsBlank(std::string_view Text) noexcept
+{
+    return std::all_of(Text.begin(), Text.end(), [](char c) { return c == ' '; });
+}
+
+} // namespace
+
+TColor TybCustomEdit::DefaultBackground() const
+{
+    if (TybCustomHighLighter* highlighter = HighLighter())
+        if (const TybHighLightAttributes* space = highlighter->GetDefaultAttribute(0))
+            if (space->Background() != clNone)
+                return space->Background();
+    return Color();
+}
+
+bool TybCustomEdit::QuerySpecialLineColors(int Line, TColor& FG, TColor& BG)
+{
+    bool special = false;
+    if (OnSpecialLineColors)
+        OnSpecialLineColors(this, Line, special, FG, BG);
+    return special;
+}
 
 void TybCustomEdit::Paint()
 {
     TCanvas& canvas = *Canvas();
-    canvas.SetFont(*Font());
-    // Only the rows the update area touches.
-    const TRect area = canvas.ClipRect();
-    const int height = std::min(ClientHeight(), area.Bottom);
-    // The text background: the highlighter's whitespace background where it has one.
-    TColor background = Color();
-    if (TybCustomHighLighter* highlighter = HighLighter())
-        if (const TybHighLightAttributes* space = highlighter->GetDefaultAttribute(0))
-            if (space->Background() != clNone)
-                background = space->Background();
-    for (int row = std::max(0, area.Top / LineHeight()); row * LineHeight() < height; ++row) {
-        const int line = TopLine() + row;
-        const int y = row * LineHeight();
-        canvas.Brush()->SetColor(background);
-        canvas.FillRect(TRect{GutterWidth(), y, ClientWidth(), y + LineHeight()});
-        if (line <= LineCount())
-            PaintLine(canvas, line, y);
-        if (Gutter().Visible()) {
-            canvas.Brush()->SetColor(Gutter().Color());
-            canvas.FillRect(TRect{0, y, GutterWidth(), y + LineHeight()});
-            if (Gutter().ShowLineNumbers() && line <= LineCount()) {
-                const std::string number = Gutter().FormatLineNumber(line);
-                canvas.TextOut(Gutter().LeftOffset(), y, number);
-            }
-            if (BookMarkOptions().GlyphsVisible() && line <= LineCount()) {
-                std::array<TMark*, 16> marks;
-                Marks().CollectLineMarks(line, marks);
-                int offset = 0;
-                for (TMark* mark : marks)
-                    if (mark != nullptr && mark->Visible())
-                        DrawMarkGlyph(canvas, *mark, offset, y);
-            }
-        }
-    }
-    const int edge = rightEdge_ * CharWidth() + TextOffset();
-    if (edge >= GutterWidth()) {
-        canvas.Pen()->SetColor(rightEdgeColor_);
-        canvas.MoveTo(edge, 0);
-        canvas.LineTo(edge, height);
+    const TRect clip = canvas.ClipRect();
+    const int cw = std::max(CharWidth(), 1), lh = std::max(LineHeight(), 1);
+    const int textLeft = GutterWidth() + 2;
+    // Display columns and lines the clip touches.
+    const int firstCol = LeftColumn() + (clip.Left > textLeft ? (clip.Left - textLeft) / cw : 0);
+    const int lastCol = LeftColumn() + std::max(clip.Right - 1 - textLeft, 0) / cw;
+    const int firstLine = TopLine() + std::max(clip.Top, 0) / lh;
+    const int lastLine = std::min(TopLine() + std::max(clip.Bottom - 1, 0) / lh, LineCount());
+    if (clip.Left < GutterWidth())
+        PaintGutter(canvas, TRect{clip.Left, clip.Top, std::min(clip.Right, GutterWidth()), clip.Bottom}, firstLine,
+                    lastLine);
+    if (GutterWidth() < clip.Right)
+        PaintTextArea(canvas, TRect{std::max(clip.Left, GutterWidth()), clip.Top, clip.Right, clip.Bottom}, firstLine,
+                      lastLine, firstCol, lastCol);
+    if (OnPaint) {
+        canvas.SetFont(*Font());
+        canvas.Brush()->SetColor(Color());
+        OnPaint(this, &canvas);
     }
     if (focused_ && !HasOption(ybeoNoCaret)) {
         // Hidden while its place is outside the text area.
         const TRect caret = CaretRect();
-        if (caret.Left >= GutterWidth() && caret.Left < ClientWidth() && caret.Top >= 0 && caret.Top < height) {
+        if (caret.Left >= GutterWidth() && caret.Left < ClientWidth() && caret.Top >= 0 && caret.Top < ClientHeight()) {
+            canvas.Brush()->SetStyle(bsSolid);
             canvas.Brush()->SetColor(clWindowText);
             canvas.FillRect(caret);
         }
     }
-    if (OnPaint)
-        OnPaint(this, &canvas);
+}
+
+void TybCustomEdit::PaintGutter(TCanvas& Canvas, const TRect& Rect, int FirstLine, int LastLine)
+{
+    const int lh = LineHeight();
+    Canvas.Brush()->SetStyle(bsSolid);
+    Canvas.Brush()->SetColor(Gutter().Color());
+    int fillTop = Rect.Top;
+    if (Gutter().ShowLineNumbers() && LastLine >= FirstLine) {
+        TheTextDrawer& drawer = *drawer_;
+        drawer.BeginDrawing(&Canvas);
+        try {
+            drawer.SetBackColor(Gutter().Color());
+            drawer.SetForeColor(Font()->Color());
+            drawer.SetStyle(Gutter().UseFontStyle() ? Font()->Style() : 0);
+            for (int line = FirstLine; line <= LastLine; ++line) {
+                const int y = (line - TopLine()) * lh;
+                const TRect band{Rect.Left, y, std::max(Rect.Right, GutterWidth() - 2), y + lh};
+                drawer.ExtTextOut(Gutter().LeftOffset(), y, ETO_OPAQUE | ETO_CLIPPED, band,
+                                  Gutter().FormatLineNumber(line));
+                fillTop = y + lh;
+            }
+        } catch (...) {
+            drawer.EndDrawing();
+            throw;
+        }
+        drawer.EndDrawing();
+    }
+    if (fillTop < Rect.Bottom) {
+        Canvas.Brush()->SetColor(Gutter().Color());
+        Canvas.FillRect(TRect{Rect.Left, fillTop, Rect.Right, Rect.Bottom});
+    }
+    if (GutterWidth() - 2 <= Rect.Right && GutterWidth() >= 2) {
+        Canvas.Pen()->SetStyle(psSolid);
+        Canvas.Pen()->SetWidth(1);
+        Canvas.Pen()->SetColor(clBtnHighlight);
+        Canvas.MoveTo(GutterWidth() - 2, Rect.Top);
+        Canvas.LineTo(GutterWidth() - 2, Rect.Bottom);
+        Canvas.Pen()->SetColor(clBtnShadow);
+        Canvas.MoveTo(GutterWidth() - 1, Rect.Top);
+        Canvas.LineTo(GutterWidth() - 1, Rect.Bottom);
+    }
+    if (BookMarkOptions().GlyphsVisible() && Marks().Count() > 0 && LastLine >= FirstLine) {
+        // Other marks first, then the bookmarks, so that bookmarks stand right of them.
+        std::vector<int> offsets(static_cast<std::size_t>(LastLine - TopLine() + 1), 0);
+        std::array<TMark*, 16> marks;
+        for (const bool bookmarks : {false, true})
+            for (int line = FirstLine; line <= LastLine; ++line) {
+                Marks().CollectLineMarks(line, marks);
+                for (TMark* mark : marks)
+                    if (mark != nullptr && mark->Visible() && mark->GetIsBookmark() == bookmarks)
+                        DrawMarkGlyph(Canvas, *mark, offsets[static_cast<std::size_t>(line - TopLine())],
+                                      (line - TopLine()) * lh);
+            }
+    }
 }
 
 void TybCustomEdit::DrawMarkGlyph(TCanvas& Canvas, TMark& Mark, int& Offset, int Y)
@@ -491,130 +564,213 @@ void TybCustomEdit::DrawMarkGlyph(TCanvas& Canvas, TMark& Mark, int& Offset, int
     Offset += BookMarkOptions().Xoffset();
 }
 
-void TybCustomEdit::PaintLine(TCanvas& Canvas, int Line, int Y)
+void TybCustomEdit::PaintTextArea(TCanvas& Canvas, TRect Rect, int FirstLine, int LastLine, int FirstCol, int LastCol)
 {
-    const std::string_view text = Lines().LineText(Line - 1);
-    // Selected columns of this line: [from, to).
-    int from = 0, to = 0;
-    if (HasSelection() && !(hideSelection_ && !focused_)) {
-        const TPoint b = GetSelectionBegin(), e = GetSelectionEnd();
-        if (Line >= b.Y && Line <= e.Y) {
-            switch (SelectionMode()) {
-            case smNormal:
-                from = Line == b.Y ? b.X : 1;
-                to = Line == e.Y ? e.X : static_cast<int>(text.size()) + 2;
-                break;
-            case smColumn:
-                from = std::min(b.X, e.X);
-                to = std::max(b.X, e.X);
-                break;
-            case smLine:
-                from = 1;
-                to = static_cast<int>(text.size()) + 2;
-                break;
-            }
-        }
-    }
-    int selLeft = 0, selRight = 0; // the selection's pixels on this line
-    if (to > from) {
-        Canvas.Brush()->SetColor(SelectedColor().Background());
-        // Cut to the window in wide arithmetic: the columns of a long line reach far beyond any pixel.
-        const auto x = [&](int column) {
-            const long long pixel = static_cast<long long>(column - 1) * CharWidth() + TextOffset();
-            return static_cast<int>(std::clamp<long long>(pixel, GutterWidth(), ClientWidth()));
-        };
-        selLeft = x(from);
-        selRight = x(to);
-        Canvas.FillRect(TRect{selLeft, Y, selRight, Y + LineHeight()});
-    }
-    if (text.empty())
-        return;
-    if (TybCustomHighLighter* highlighter = HighLighter()) {
-        PaintTokens(Canvas, *highlighter, Line, Y, text, selLeft, selRight);
-        return;
-    }
-    // Only the columns in view are expanded and drawn, however long the line.
-    const std::string shown = ExpandTabsSlice(text, TabWidth(), static_cast<std::size_t>(LeftColumn() - 1),
-                                              static_cast<std::size_t>(CharsInWindow() + 2));
-    if (shown.empty())
-        return;
-    Canvas.Brush()->SetStyle(bsClear);
-    Canvas.Font()->SetColor(Font()->Color());
-    Canvas.TextOut(GutterWidth() + 2, Y, shown);
+    const TColor background = DefaultBackground();
+    const long long edgeX = static_cast<long long>(rightEdge_) * CharWidth() + TextOffset();
+    const bool edge = rightEdge_ > 0 && Rect.Left <= edgeX && edgeX <= Rect.Right;
     Canvas.Brush()->SetStyle(bsSolid);
+    if (Rect.Left < GutterWidth() + 2) {
+        Canvas.Brush()->SetColor(background);
+        Canvas.FillRect(TRect{std::max(Rect.Left, GutterWidth()), Rect.Top, GutterWidth() + 2, Rect.Bottom});
+        Rect.Left = GutterWidth() + 2;
+    }
+    int below = (FirstLine - TopLine()) * LineHeight(); // top of the part below the painted lines
+    if (LastLine >= FirstLine && Rect.Left < Rect.Right) {
+        // The selection, its ends ordered; nothing while it is hidden.
+        TLineSelection selection;
+        if (HasSelection() && !(hideSelection_ && !focused_)) {
+            selection.Begin = GetSelectionBegin();
+            selection.End = GetSelectionEnd();
+            selection.Any = selection.End.Y >= FirstLine && selection.Begin.Y <= LastLine;
+        }
+        TheTextDrawer& drawer = *drawer_;
+        drawer.SetStyle(Font()->Style());
+        drawer.BeginDrawing(&Canvas);
+        try {
+            for (int line = FirstLine; line <= LastLine; ++line)
+                PaintTextLine(Canvas, line, Rect, FirstCol, LastCol, selection, background);
+        } catch (...) {
+            drawer.EndDrawing();
+            throw;
+        }
+        drawer.EndDrawing();
+        below = (LastLine - TopLine() + 1) * LineHeight();
+    }
+    if (below < Rect.Bottom && Rect.Left < Rect.Right) {
+        Canvas.Brush()->SetStyle(bsSolid);
+        Canvas.Brush()->SetColor(background);
+        Canvas.FillRect(TRect{Rect.Left, std::max(below, Rect.Top), Rect.Right, Rect.Bottom});
+    }
+    if (edge) {
+        Canvas.Pen()->SetStyle(psSolid);
+        Canvas.Pen()->SetWidth(1);
+        Canvas.Pen()->SetColor(rightEdgeColor_);
+        Canvas.MoveTo(static_cast<int>(edgeX), Rect.Top);
+        Canvas.LineTo(static_cast<int>(edgeX), Rect.Bottom + 1);
+    }
 }
 
-// The line's tokens in their attributes' colours and styles, scanned from the state stored for the line and
-// only as far as the last column in view; tabs expand to display columns.
-void TybCustomEdit::PaintTokens(TCanvas& Canvas, TybCustomHighLighter& Highlighter, int Line, int Y,
-                                std::string_view Text, int SelLeft, int SelRight)
+// One line's band: tokens merged into runs of equal look, each run split at the selection, and the rest of
+// the band filled. Columns here are display columns (tabs expanded).
+void TybCustomEdit::PaintTextLine(TCanvas& Canvas, int Line, const TRect& Rect, int FirstCol, int LastCol,
+                                  const TLineSelection& Selection, TColor Background)
 {
-    const std::size_t width = TabWidth() < 2 ? 1 : static_cast<std::size_t>(TabWidth());
-    const std::size_t first = static_cast<std::size_t>(LeftColumn() - 1);
-    const std::size_t last = first + static_cast<std::size_t>(CharsInWindow() + 2);
-    const TFontStyles baseStyle = Canvas.Font()->Style();
-    Highlighter.SetRange(Lines().LineRange(Line - 1));
-    Highlighter.SetLine(std::string(Text), Line - 1);
-    Canvas.Brush()->SetStyle(bsClear);
-    // The selected display columns [selFrom, selTo), from the selection's pixels.
-    std::size_t selFrom = 0, selTo = 0;
-    if (SelRight > SelLeft) {
-        const int cw = std::max(1, CharWidth());
-        selFrom = static_cast<std::size_t>(std::max(0, SelLeft - TextOffset()) / cw);
-        selTo = static_cast<std::size_t>(std::max(0, SelRight - TextOffset() + cw - 1) / cw);
-    }
-    const TColor selFg = SelectedColor().Foreground() != clNone ? SelectedColor().Foreground() : Font()->Color();
-    std::size_t column = 0; // display column of the token's first character
-    std::string shown;
-    for (; !Highlighter.GetEol() && column < last; Highlighter.Next()) {
-        const std::string token = Highlighter.GetToken();
-        shown.clear();
-        for (char c : token) {
-            if (column + shown.size() >= last)
-                break;
-            if (c == '\t')
-                shown.append((column + shown.size()) / width * width + width - column - shown.size(), ' ');
-            else
-                shown += c;
+    const int lh = LineHeight();
+    const int y = (Line - TopLine()) * lh;
+    const std::string_view text = Lines().LineText(Line - 1);
+    // Selected columns [selStart, selEnd): the whole painted width unless an end of the selection cuts it.
+    int selStart = 0, selEnd = 0;
+    bool partial = false;
+    if (Selection.Any && Line >= Selection.Begin.Y && Line <= Selection.End.Y) {
+        const TSelectionMode mode = SelectionMode();
+        const bool column = mode == smColumn;
+        int startCol = LogicalToDisplayColumn(Line, Selection.Begin.X);
+        int endCol = LogicalToDisplayColumn(Line, Selection.End.X);
+        if (column && startCol > endCol)
+            std::swap(startCol, endCol);
+        selStart = FirstCol;
+        selEnd = LastCol + 1;
+        bool none = false;
+        if (column || (mode == smNormal && Line == Selection.Begin.Y)) {
+            if (startCol > LastCol)
+                none = true;
+            else if (startCol > FirstCol)
+                selStart = startCol, partial = true;
         }
-        const std::size_t end = column + shown.size();
-        if (end > first) {
-            const std::size_t from = std::max(column, first);
-            const std::size_t count = std::min(end, last) - from;
-            const TybHighLightAttributes* attr = Highlighter.GetTokenAttribute();
-            const TColor fg = attr != nullptr && attr->Foreground() != clNone ? attr->Foreground() : Font()->Color();
-            // A token's own background, outside the selection that is already painted.
-            if (attr != nullptr && attr->Background() != clNone) {
-                const int left = TextOffset() + static_cast<int>(from) * CharWidth();
-                const int right = left + static_cast<int>(count) * CharWidth();
-                Canvas.Brush()->SetStyle(bsSolid);
-                Canvas.Brush()->SetColor(attr->Background());
-                if (std::min(right, SelLeft) > left)
-                    Canvas.FillRect(TRect{left, Y, std::min(right, SelLeft), Y + LineHeight()});
-                if (right > std::max(left, SelRight))
-                    Canvas.FillRect(TRect{std::max(left, SelRight), Y, right, Y + LineHeight()});
-                Canvas.Brush()->SetStyle(bsClear);
+        if (column || (mode == smNormal && Line == Selection.End.Y)) {
+            if (endCol < FirstCol)
+                none = true;
+            else if (endCol <= LastCol)
+                selEnd = endCol, partial = true;
+        }
+        if (none || selEnd <= selStart)
+            selStart = selEnd = 0, partial = false;
+    }
+    const bool whole = selEnd > selStart && !partial;
+    TColor fg = Font()->Color(), bg = Background;
+    const bool special = QuerySpecialLineColors(Line, fg, bg);
+    TColor selFg = special ? bg : SelectedColor().Foreground();
+    const TColor selBg = special ? fg : SelectedColor().Background();
+    if (selFg == clNone)
+        selFg = Font()->Color();
+
+    const int cw = CharWidth();
+    const auto columnX = [&](long long c) {
+        return static_cast<int>(
+            std::clamp<long long>(TextOffset() + (c - 1) * cw, INT_MIN / 2, static_cast<long long>(INT_MAX / 2)));
+    };
+    TheTextDrawer& drawer = *drawer_;
+    int bandLeft = Rect.Left;
+    // Draws columns [From, To) of the run in one colour pair, into the band from where the last part ended.
+    const auto drawPart = [&](int From, int To, TColor Fg, TColor Bg) {
+        if (To <= From)
+            return;
+        const int right = columnX(To);
+        drawer.SetForeColor(Fg);
+        drawer.SetBackColor(Bg);
+        DrawTextPart(TRect{bandLeft, y, right, y + lh}, columnX(From), y,
+                     std::string_view(run_.Text).substr(static_cast<std::size_t>(From - run_.Start - 1),
+                                                        static_cast<std::size_t>(To - From)));
+        bandLeft = std::max(bandLeft, right);
+    };
+    const auto flush = [&] {
+        if (run_.Text.empty())
+            return;
+        const int first = run_.Start + 1, end = run_.Start + 1 + static_cast<int>(run_.Text.size());
+        const TColor runFg = special ? fg : run_.Fg, runBg = special ? bg : run_.Bg;
+        drawer.SetStyle(run_.Style);
+        if (partial) {
+            const int a = std::clamp(selStart, first, end), b = std::clamp(selEnd, a, end);
+            drawPart(first, a, runFg, runBg);
+            drawPart(a, b, selFg, selBg);
+            drawPart(b, end, runFg, runBg);
+        } else if (whole) {
+            drawPart(first, end, selFg, selBg);
+        } else {
+            drawPart(first, end, runFg, runBg);
+        }
+        run_.Text.clear();
+    };
+    // Adds the painted part of a token at 0-based display position Pos.
+    const auto add = [&](int Pos, std::string_view Token, TFontStyles Style, TColor Fg, TColor Bg) {
+        const long long from = std::max<long long>(Pos, FirstCol - 1);
+        const long long to =
+            std::min<long long>(static_cast<long long>(Pos) + static_cast<long long>(Token.size()), LastCol);
+        if (to <= from)
+            return;
+        const std::string_view piece =
+            Token.substr(static_cast<std::size_t>(from - Pos), static_cast<std::size_t>(to - from));
+        const bool blank = IsBlank(piece);
+        const bool sameStyle = Style == run_.Style || blank;
+        const bool joins =
+            !run_.Text.empty() && sameStyle && ((special || whole) || (Bg == run_.Bg && (Fg == run_.Fg || blank)));
+        if (!joins) {
+            flush();
+            run_.Start = static_cast<int>(from);
+            run_.Style = Style;
+            run_.Fg = Fg;
+            run_.Bg = Bg;
+        }
+        if (run_.Text.capacity() < run_.Text.size() + piece.size())
+            run_.Text.reserve(std::max<std::size_t>(
+                {128, static_cast<std::size_t>(CharsInWindow()), run_.Text.size() + piece.size() + 32}));
+        run_.Text.append(piece);
+    };
+
+    run_.Text.clear();
+    if (TybCustomHighLighter* highlighter = HighLighter()) {
+        highlighter->SetRange(Lines().LineRange(Line - 1));
+        highlighter->SetLine(PickTabExpander(TabWidth())(std::string(text), TabWidth()), Line - 1);
+        const TFontStyles fontStyle = Font()->Style();
+        long long pos = 0; // tokens follow each other: the position is counted here
+        while (!highlighter->GetEol() && pos < LastCol) {
+            const std::string token = highlighter->GetToken();
+            if (pos + static_cast<long long>(token.size()) >= FirstCol) {
+                const TybHighLightAttributes* attr = highlighter->GetTokenAttribute();
+                TColor tokenFg = fg, tokenBg = bg;
+                TFontStyles style = fontStyle;
+                if (attr != nullptr) {
+                    style = attr->Style();
+                    if (attr->Foreground() != clNone)
+                        tokenFg = attr->Foreground();
+                    if (attr->Background() != clNone)
+                        tokenBg = attr->Background();
+                }
+                add(static_cast<int>(pos), token, style, tokenFg, tokenBg);
             }
-            Canvas.Font()->SetColor(fg);
-            Canvas.Font()->SetStyle(attr != nullptr ? attr->Style() : baseStyle);
-            // The part inside the selection in the selection's text colour.
-            const std::size_t pieceEnd = from + count;
-            const std::size_t a = std::clamp(selFrom, from, pieceEnd), b = std::clamp(selTo, a, pieceEnd);
-            const auto draw = [&](std::size_t c0, std::size_t c1, TColor color) {
-                if (c1 <= c0)
-                    return;
-                Canvas.Font()->SetColor(color);
-                Canvas.TextOut(TextOffset() + static_cast<int>(c0) * CharWidth(), Y,
-                               std::string_view(shown).substr(c0 - column, c1 - c0));
-            };
-            draw(from, a, fg);
-            draw(a, b, selFg);
-            draw(b, pieceEnd, fg);
+            pos += static_cast<long long>(token.size());
+            highlighter->Next();
         }
-        column = end;
+    } else if (!text.empty()) {
+        // Only the painted columns are expanded, however long the line.
+        const std::string shown = ExpandTabsSlice(text, TabWidth(), static_cast<std::size_t>(FirstCol - 1),
+                                                  static_cast<std::size_t>(LastCol - FirstCol + 1));
+        add(FirstCol - 1, shown, Font()->Style(), fg, bg);
     }
-    Canvas.Font()->SetStyle(baseStyle);
-    Canvas.Brush()->SetStyle(bsSolid);
+    flush();
+    // The rest of the band.
+    const auto fill = [&](int Right, TColor Color) {
+        Right = std::min(Right, Rect.Right);
+        if (Right <= bandLeft)
+            return;
+        Canvas.Brush()->SetStyle(bsSolid);
+        Canvas.Brush()->SetColor(Color);
+        Canvas.FillRect(TRect{bandLeft, y, Right, y + lh});
+        bandLeft = Right;
+    };
+    if (partial) {
+        fill(columnX(selStart), bg);
+        fill(columnX(selEnd), selBg);
+        fill(Rect.Right, bg);
+    } else {
+        fill(Rect.Right, whole ? selBg : bg);
+    }
+}
+
+void TybCustomEdit::DrawTextPart(const TRect& Rect, int X, int Y, std::string_view Text)
+{
+    drawer_->ExtTextOut(X, Y, ETO_CLIPPED | ETO_OPAQUE, Rect, Text);
 }
 
 // ---------------------------------------------------------------------------------------------------------

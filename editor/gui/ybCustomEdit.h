@@ -2,6 +2,7 @@
 // repaint of line bands, keys through the key bindings to the editor commands, and basic mouse handling.
 #pragma once
 
+#include "editor/gui/ybTextDrawer.h"
 #include "editor/ybEditModel.h"
 #include "platform/gui/Controls.h"
 
@@ -50,6 +51,11 @@ public:
     // it is destroyed.
     void SetHighLighter(TybCustomHighLighter* Value) override;
 
+    // The drawer the editor measures its cell with and paints through.
+    TheTextDrawer& TextDrawer() noexcept { return *drawer_; }
+    // The text area's background: the highlighter's whitespace background, else Color.
+    TColor DefaultBackground() const;
+
     // Repaint requests collected while the lines change; painted once when the change ends.
     const TRect& PendingInvalidRect() const noexcept { return pending_; }
 
@@ -90,6 +96,14 @@ public:
 
 protected:
     void Paint() override;
+    // The gutter part of the clip: line numbers, the two-pixel edge and the mark glyphs.
+    virtual void PaintGutter(TCanvas& Canvas, const TRect& Rect, int FirstLine, int LastLine);
+    // The text part of the clip; FirstCol..LastCol are display columns.
+    virtual void PaintTextArea(TCanvas& Canvas, TRect Rect, int FirstLine, int LastLine, int FirstCol, int LastCol);
+    // Asks OnSpecialLineColors whether Line has its own colours.
+    virtual bool QuerySpecialLineColors(int Line, TColor& FG, TColor& BG);
+    // Draws one part of a run: Text from X in the drawer's style and colours, clipped to and filling Rect.
+    virtual void DrawTextPart(const TRect& Rect, int X, int Y, std::string_view Text);
     void KeyDown(WORD& Key, TShiftState Shift) override;
     void KeyPress(char& Key) override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
@@ -121,10 +135,13 @@ private:
     void InvalidateLineBand(int First, int Last, int Left, int Right);
     void MeasureCharCell();
     void RecalcViewSize();
-    void PaintLine(TCanvas& Canvas, int Line, int Y);
-    // SelLeft..SelRight: the selection's pixels on the line, which token backgrounds leave alone.
-    void PaintTokens(TCanvas& Canvas, TybCustomHighLighter& Highlighter, int Line, int Y, std::string_view Text,
-                     int SelLeft, int SelRight);
+    // The selection as painting sees it: its ends ordered, Any when it touches the painted lines.
+    struct TLineSelection {
+        bool Any = false;
+        TPoint Begin{}, End{};
+    };
+    void PaintTextLine(TCanvas& Canvas, int Line, const TRect& Rect, int FirstCol, int LastCol,
+                       const TLineSelection& Selection, TColor Background);
     // Draws one mark of a line at the line's running glyph offset, which it advances.
     void DrawMarkGlyph(TCanvas& Canvas, TMark& Mark, int& Offset, int Y);
     void Scroll(int Bar, int Code, int Position);
@@ -149,6 +166,14 @@ private:
     bool storedKeystrokesRead_ = false; // the defaults were replaced by stored bindings
     TRect caretRect_{};
     std::unique_ptr<TybInternalImage> internalImage_; // made when the gutter first draws a built-in glyph
+    std::unique_ptr<TheTextDrawer> drawer_;
+    // The run being gathered while a line paints; its buffer is kept between lines.
+    struct TRun {
+        int Start = 0; // 0-based display column
+        std::string Text;
+        TFontStyles Style = 0;
+        TColor Fg = clNone, Bg = clNone;
+    } run_;
 };
 
 // Makes "TybCustomEdit" known to form descriptions with its published properties and events. It runs

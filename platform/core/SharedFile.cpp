@@ -134,14 +134,14 @@ bool TSharedFile::TryLock(std::int64_t At) const { return SetLock(fd_, At, F_WRL
 bool TSharedFile::Lock(std::int64_t At, std::chrono::milliseconds Timeout) const
 {
     const auto deadline = std::chrono::steady_clock::now() + Timeout;
-    auto pause = std::chrono::microseconds(100);
+    auto pause = std::chrono::microseconds(50);
     while (!TryLock(At)) {
         if (lastError_ != EAGAIN && lastError_ != EACCES && lastError_ != EINTR)
             return false;
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
         std::this_thread::sleep_for(pause);
-        pause = std::min(pause * 2, std::chrono::microseconds(10000));
+        pause = std::min(pause * 2, std::chrono::microseconds(1000));
     }
     return true;
 }
