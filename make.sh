@@ -78,6 +78,8 @@ fuzz)
         # page, scripts read any XML file and replace in any text: fuzz them longer.
         case "$name" in
         css_parse|html_tokenize|html_parse|gif_decode|image_load|xml_tree|xml_select|pattern_replace) [ "$t" -lt 30 ] && t=30 ;;
+        # The wildcard matcher must stay linear however many "*" a mask holds: a minute finds slow masks.
+        wildcard_match) [ "$t" -lt 60 ] && t=60 ;;
         esac
         echo "fuzzing $name for ${t}s"
         [ -d "$corpus" ] && seeds=("$corpus")

@@ -5,6 +5,7 @@
 #include "platform/gui/Keyboard.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPointer>
@@ -26,7 +27,8 @@ public:
             if (event->type() == QEvent::KeyPress)
                 Key(watched, ke);
         } else if (event->type() == QEvent::ApplicationStateChange && watched == QCoreApplication::instance()) {
-            const bool active = QGuiApplication::applicationState() == Qt::ApplicationActive;
+            const bool active =
+                static_cast<QApplicationStateChangeEvent*>(event)->applicationState() == Qt::ApplicationActive;
             if (active && !active_)
                 owner_.AppActivate();
             active_ = active;

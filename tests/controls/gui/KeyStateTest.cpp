@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QKeyEvent>
 #include <QWidget>
 
@@ -87,6 +88,24 @@ TEST(KeyState, ActivationFiresAllFourInOrder)
     ks.OnScrollLock = nullptr; // unassigned events are skipped
     ks.AppActivate();
     EXPECT_EQ(r.events, (std::vector<std::string>{"num", "caps", "ins"}));
+}
+
+// The program coming back to the front fires the four events once; staying active fires nothing more.
+TEST(KeyState, BecomingActiveFiresAllFourOnce)
+{
+    TKeyState ks(nullptr);
+    Recorder r;
+    r.Attach(ks);
+    auto state = [](Qt::ApplicationState s) {
+        QApplicationStateChangeEvent e(s);
+        QApplication::sendEvent(qApp, &e);
+    };
+    state(Qt::ApplicationInactive);
+    EXPECT_TRUE(r.events.empty());
+    state(Qt::ApplicationActive);
+    EXPECT_EQ(r.events, (std::vector<std::string>{"num", "scroll", "caps", "ins"}));
+    state(Qt::ApplicationActive);
+    EXPECT_EQ(r.events.size(), 4u);
 }
 
 TEST(KeyState, OtherFiltersAndTwoInstancesAllSeeTheKeys)

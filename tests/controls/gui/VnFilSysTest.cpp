@@ -4,6 +4,7 @@
 #include "controls/VnDirCtrls.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/FileUtils.h"
+#include "platform/gui/Cursors.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Shell.h"
 
@@ -13,9 +14,13 @@
 #include <QApplication>
 #include <QCursor>
 #include <QIcon>
+#include <QImage>
 #include <QPixmap>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QWheelEvent>
+
+#include <unistd.h>
 
 #include <fstream>
 #include <set>
@@ -314,6 +319,131 @@ TEST_F(FileListTest, WheelUpNearTheTopReachesTheTop)
     list->Widget()->hide();
 }
 
+TEST_F(FileListTest, HourglassGivesBackTheCursorThatWasUp)
+{
+    for (int i = 0; i < 120; ++i)
+        Touch("g" + std::to_string(i) + ".exe");
+    Screen().SetCursor(crHandPoint);
+    const QCursor* before = QGuiApplication::overrideCursor();
+    ASSERT_NE(before, nullptr);
+    Read("*.*", ftNormal);
+    EXPECT_TRUE(icons.hourglass.back());
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(Screen().Cursor(), crHandPoint);
+    Screen().SetCursor(crDefault);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr); // one level only: nothing left on the stack
+}
+
+// Names that are no valid text, hold control characters or are as long as the system allows are listed,
+// and the list names and opens each by its exact bytes.
+TEST_F(FileListTest, OddNamesAreListedAndOpenedByTheirExactBytes)
+{
+    const std::string odd[] = {"bad\xFF\xFEname.txt", "tab\there.txt", std::string(250, 'x') + ".txt",
+                               "\xD0\xBF\xD1\x80\xD0\xB8.txt"};
+    for (const std::string& name : odd)
+        Touch(name);
+    Read("*.*", ftNormal);
+    ASSERT_EQ(list->FileInfoCount(), 4);
+    std::set<std::string> names;
+    for (int i = 0; i < list->FileInfoCount(); ++i)
+        names.insert(list->FileInfo(i)->Name);
+    EXPECT_EQ(names, std::set<std::string>(std::begin(odd), std::end(odd)));
+    std::vector<std::string> opened;
+    SetShellOpener([&](const TShellRequest& r) {
+        opened.push_back(r.file);
+        return true;
+    });
+    list->AllowOpen = true;
+    for (int i = 0; i < list->FileInfoCount(); ++i) {
+        list->SetItemIndex(i);
+        const std::string exact = root + "/" + list->FileInfo(i)->Name;
+        EXPECT_EQ(list->FileName(), exact);
+        EXPECT_TRUE(FileExists(list->FileName()));
+        list->Perform(WM_LBUTTONDBLCLK, 0, 0);
+        ASSERT_FALSE(opened.empty());
+        EXPECT_EQ(opened.back(), exact);
+    }
+    SetShellOpener({});
+}
+
+// A large folder (its entries are looked at from several threads) lists exactly what a small one would.
+TEST_F(FileListTest, LargeFolderListsEveryEntryOnceInOrder)
+{
+    std::vector<std::string> expected;
+    for (int i = 0; i < 3000; ++i) {
+        const std::string name = "f" + std::to_string(10000 + i) + (i % 3 ? ".txt" : ".htm");
+        Touch(name);
+        if (i % 3)
+            expected.push_back(name);
+    }
+    Touch(".dot.txt");
+    CreateDir(root + "/d1");
+    CreateDir(root + "/d2.txt");
+    ASSERT_EQ(::symlink((root + "/gone").c_str(), (root + "/link.txt").c_str()), 0); // a broken link: a file
+    expected.push_back("link.txt");
+    Read("*.txt", ftNormal | ftDirectory);
+    expected.insert(expected.begin(), "d2.txt");
+    EXPECT_EQ(Names(), expected);
+    Read("*.txt", ftNormal);
+    expected.erase(expected.begin());
+    EXPECT_EQ(Names(), expected);
+    ASSERT_EQ(list->FileInfoCount(), list->Items()->Count());
+    for (int i = 0; i < list->FileInfoCount(); ++i)
+        ASSERT_EQ(list->FileInfo(i)->Name, expected[static_cast<std::size_t>(i)]);
+}
+
+// With icons the icon sits 4 pixels in and the text 26; without, the text starts 2 pixels in. The selected
+// entry asks for its selected-state icon at every paint.
+TEST_F(FileListTest, IconColumnAndSelectedIconAtEachPaint)
+{
+    Touch("one.txt");
+    Touch("two.txt");
+    Read("*.*", ftNormal);
+    list->SetBounds(0, 0, 200, 80);
+    list->Widget()->show();
+    QApplication::processEvents();
+    QWidget* view = qobject_cast<QAbstractScrollArea*>(list->Widget())->viewport();
+    auto redColumns = [&](const QImage& image) {
+        std::vector<int> xs;
+        const int y = list->ItemHeight() / 2;
+        for (int x = 0; x < 40; ++x)
+            if (image.pixelColor(x, y) == QColor(Qt::red))
+                xs.push_back(x);
+        return xs;
+    };
+    const QImage plain = view->grab().toImage();
+    const std::vector<int> icon = redColumns(plain);
+    ASSERT_FALSE(icon.empty());
+    EXPECT_EQ(icon.front(), 4);
+    EXPECT_EQ(icon.back(), 19);
+    auto firstInk = [&](const QImage& image) { // the first black pixel of the second entry's text
+        const int h = list->ItemHeight();
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = h; y < 2 * h; ++y) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() < 100 && c.green() < 100 && c.blue() < 100)
+                    return x;
+            }
+        return -1;
+    };
+    EXPECT_GE(firstInk(plain), 26);
+    EXPECT_LE(firstInk(plain), 28);
+
+    list->SetItemIndex(0);
+    icons.queries = 0;
+    view->grab();
+    view->grab();
+    EXPECT_EQ(icons.queries, 2); // the selected one's icon, once per paint
+
+    list->SetShowGlyphs(false);
+    const QImage bare = view->grab().toImage();
+    EXPECT_TRUE(redColumns(bare).empty());
+    EXPECT_GE(firstInk(bare), 2);
+    EXPECT_LE(firstInk(bare), 4);
+    list->Widget()->hide();
+}
+
 } // namespace
 
 namespace {
@@ -381,6 +511,106 @@ TEST_F(FolderControlsTest, FolderListClimbsOutOfDeletedFolders)
     RemoveDir(root + "/a/b");
     list.Update();
     EXPECT_EQ(list.Directory(), root + "/a");
+}
+
+// A notch up near the top goes to the top; a notch down moves by the wheel lines (each framed list).
+TEST_F(FolderControlsTest, WheelUpNearTheTopReachesTheTop)
+{
+    for (int i = 0; i < 200; ++i)
+        CreateDir(root + "/leaf/s" + std::to_string(1000 + i));
+    TVnDirectoryListBox folders(nullptr);
+    folders.SetDirectory(root + "/leaf");
+    TVnDirectoryTree tree(nullptr);
+    tree.SetDirectory(root + "/leaf");
+    tree.Selected()->Expand(false);
+    for (TWinControl* c : std::initializer_list<TWinControl*>{&folders, &tree}) {
+        c->SetBounds(0, 0, 150, 100);
+        c->Widget()->show();
+        QApplication::processEvents();
+        auto* area = qobject_cast<QAbstractScrollArea*>(c->Widget());
+        ASSERT_NE(area, nullptr);
+        QScrollBar* bar = area->verticalScrollBar();
+        const int step = WheelScrollLines();
+        ASSERT_GT(bar->maximum(), 2 * step);
+        auto wheel = [&](int delta) {
+            QWidget* view = area->viewport();
+            QWheelEvent e(QPointF(10, 10), view->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(view, &e);
+        };
+        bar->setValue(step - 1);
+        wheel(120);
+        EXPECT_EQ(bar->value(), 0);
+        wheel(-120);
+        EXPECT_EQ(bar->value(), step);
+        c->Widget()->hide();
+    }
+}
+
+// Hidden folders show after the setting is turned on (the tree reads its folders again).
+TEST_F(FolderControlsTest, HiddenFoldersFollowTheSetting)
+{
+    ForceDirectories(root + "/a/.hidden");
+    TVnDirectoryTree tree(nullptr);
+    auto children = [&tree] {
+        tree.Selected()->Expand(false);
+        std::vector<std::string> names;
+        for (int i = 0; i < tree.Selected()->Count(); ++i)
+            names.push_back(tree.Selected()->Item(i)->Text());
+        return names;
+    };
+    tree.SetDirectory(root + "/a");
+    EXPECT_EQ(children(), std::vector<std::string>{"b"});
+    tree.SetShowHiddenDirs(true);
+    EXPECT_EQ(tree.GetDirectory(), root + "/a");
+    EXPECT_EQ(children(), (std::vector<std::string>{".hidden", "b"}));
+}
+
+// Another medium in a drive (its serial number changed) reloads the drive's node when a folder is chosen.
+TEST_F(FolderControlsTest, AnotherMediumReloadsTheDriveOnSelection)
+{
+    std::uint64_t serial = 1;
+    SetVolumeSource([&serial] { return std::vector<TVolume>{{"/", "", "ext4", "/dev/x", false, serial}}; });
+    TVnDirectoryTree tree(nullptr);
+    int driveChanges = 0;
+    tree.OnDriveChange = [&](TObject*) { ++driveChanges; };
+    tree.SetDirectory(root + "/a/b");
+    TTreeNode* b = tree.Selected();
+    tree.SetSelected(b->Parent());
+    EXPECT_EQ(tree.GetDirectory(), root + "/a"); // same medium: the choice stands
+    serial = 2;
+    tree.SetSelected(b->Parent()->Parent());
+    EXPECT_EQ(tree.Selected()->Parent(), nullptr); // the drive's node, read again
+    EXPECT_EQ(tree.GetDirectory(), "/");
+    EXPECT_FALSE(tree.NodeLoaded(tree.Selected()));
+    EXPECT_EQ(driveChanges, 1); // the first choice of the drive; the medium itself is no other drive
+    SetVolumeSource({});
+}
+
+// The drive box lists the drives whose types it shows, a network drive with what is mounted there.
+TEST_F(FolderControlsTest, DriveBoxListsTheShownTypes)
+{
+    SetVolumeSource([] {
+        return std::vector<TVolume>{{"/", "", "ext4", "/dev/sda1", false, 1},
+                                    {"/media/cd", "DISC", "iso9660", "/dev/sr0", false, 2},
+                                    {"/net", "", "nfs", "server:/export", false, 3},
+                                    {"/run/ram", "", "tmpfs", "tmpfs", false, 4}};
+    });
+    TVnDriveComboBox box(nullptr);
+    auto items = [&box] {
+        std::vector<std::string> texts;
+        for (int i = 0; i < box.Items()->Count(); ++i)
+            texts.push_back(box.Items()->Strings(i));
+        return texts;
+    };
+    ASSERT_EQ(items().size(), 4u);
+    EXPECT_NE(items()[2].find("server:/export"), std::string::npos);
+    box.SetDriveTypes(DriveTypeBit(dtFixed) | DriveTypeBit(dtRAM));
+    const std::vector<std::string> shown = items();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].rfind("/", 0), 0u);
+    EXPECT_NE(shown[1].find("/run/ram"), std::string::npos);
+    SetVolumeSource({});
 }
 
 } // namespace
