@@ -573,6 +573,7 @@ public:
     {}
 
     bool Exhausted() const noexcept { return exhausted_; }
+    long long Used() const noexcept { return used_; }
 
     // One attempt at offset at.
     bool Try(std::size_t at)
@@ -841,6 +842,7 @@ bool TSmallRegex::Search(const char* Input, std::size_t Length)
 {
     hasInput_ = false;
     exhausted_ = false;
+    steps_ = 0;
     std::fill(std::begin(startp_), std::end(startp_), -1);
     std::fill(std::begin(endp_), std::end(endp_), -1);
     if (program_.empty())
@@ -873,6 +875,7 @@ bool TSmallRegex::Search(const char* Input, std::size_t Length)
         }
     }
     exhausted_ = matcher.Exhausted();
+    steps_ = matcher.Used();
     if (!found) {
         std::fill(std::begin(startp_), std::end(startp_), -1);
         std::fill(std::begin(endp_), std::end(endp_), -1);

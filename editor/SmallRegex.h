@@ -59,6 +59,8 @@ public:
     std::string_view MustContain() const noexcept;
     // Whether the last Exec gave up because it ran out of steps or depth (it then answered no match).
     bool BudgetExhausted() const noexcept { return exhausted_; }
+    // The matcher steps the last search took.
+    long long StepsUsed() const noexcept { return steps_; }
 
 private:
     class Compiler;
@@ -77,6 +79,7 @@ private:
     std::string input_;
     bool hasInput_ = false;
     bool exhausted_ = false;
+    long long steps_ = 0;
     // Offsets into input_; -1 when not recorded.
     int startp_[SubExpressionCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     int endp_[SubExpressionCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};

@@ -171,17 +171,23 @@ TSmallRegex* TwmMultiSyn::ProgramFor(std::vector<std::unique_ptr<Program>>& Cach
 
 // Each search resumes one character after the end of the match before, so a match never begins right
 // after the previous one and an empty match is not found twice. A NUL ends the text an attempt sees.
+// Every search is bounded, and so are all searches of one expression in one line together: past
+// kLineSteps + 32 steps per character the markers found so far stay and the search ends.
 void TwmMultiSyn::FindMarkers(TSmallRegex& Engine, int Scheme, int Target)
 {
     const std::size_t size = line_.size();
     std::size_t offset = 0;
     std::size_t nul = line_.find('\0');
+    const long long budget = kLineSteps + 32 * static_cast<long long>(size);
+    long long spent = 0;
     try {
-        while (offset < size) {
+        while (offset < size && spent <= budget) {
             if (nul < offset)
                 nul = line_.find('\0', offset);
             const std::size_t end = nul == std::string::npos ? size : nul;
-            if (!Engine.ExecInPlace(std::string_view(line_).substr(offset, end - offset)))
+            const bool found = Engine.ExecInPlace(std::string_view(line_).substr(offset, end - offset));
+            spent += Engine.StepsUsed();
+            if (!found)
                 break;
             const auto pos = static_cast<std::size_t>(Engine.MatchPos(0));
             const auto len = static_cast<std::size_t>(Engine.MatchLen(0));
@@ -274,7 +280,7 @@ void TwmMultiSyn::Next()
     pieceStart_ = offset_;
     pieceEnd_ = end;
     if (!h->GetEol())
-        offset_ = std::min(end, offset_ + h->GetToken().size());
+        offset_ = std::min(end, offset_ + static_cast<std::size_t>(std::max(h->GetTokenLen(), 0)));
 }
 
 bool TwmMultiSyn::GetEol()
@@ -319,6 +325,13 @@ std::string TwmMultiSyn::GetToken()
     if (current_ >= 0)
         return markers_[static_cast<std::size_t>(current_)].Text;
     return default_ != nullptr ? Active()->GetToken() : line_;
+}
+
+int TwmMultiSyn::GetTokenLen()
+{
+    if (current_ >= 0)
+        return markers_[static_cast<std::size_t>(current_)].Length;
+    return default_ != nullptr ? Active()->GetTokenLen() : static_cast<int>(line_.size());
 }
 
 TybHighLightAttributes* TwmMultiSyn::GetTokenAttribute()

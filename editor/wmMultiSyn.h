@@ -78,6 +78,9 @@ struct TgmMarker {
 
 class TwmMultiSyn : public TybCustomHighLighter {
 public:
+    // The matcher steps all searches of one expression in one line may take, besides 32 per character.
+    static constexpr long long kLineSteps = 20'000'000;
+
     explicit TwmMultiSyn(TComponent* AOwner = nullptr);
     ~TwmMultiSyn() override;
 
@@ -110,6 +113,7 @@ public:
     bool GetEol() override;
     TybRange GetRange() override;
     std::string GetToken() override;
+    int GetTokenLen() override;
     TybHighLightAttributes* GetTokenAttribute() override;
     int GetTokenKind() override;
     int GetTokenPos() override;

@@ -71,6 +71,7 @@ public:
     bool GetEol() override { return kind_ == tkNull; }
     TybRange GetRange() override { return range_; }
     std::string GetToken() override { return std::string(line_.substr(tokenPos_, run_ - tokenPos_)); }
+    int GetTokenLen() override { return static_cast<int>(run_ - tokenPos_); }
     TybHighLightAttributes* GetTokenAttribute() override;
     int GetTokenKind() override { return kind_; }
     int GetTokenPos() override { return static_cast<int>(tokenPos_); }

@@ -91,6 +91,8 @@ public:
     // The state at the current position; after the last token, the state at the start of the next line.
     virtual TybRange GetRange();
     virtual std::string GetToken();
+    // The length of GetToken, for callers that need no copy of the text.
+    virtual int GetTokenLen() { return static_cast<int>(GetToken().size()); }
     virtual TybHighLightAttributes* GetTokenAttribute();
     virtual int GetTokenKind();
     // 0-based offset of the current token in the line.

@@ -100,6 +100,7 @@ std::vector<Tok> ScanRest(TwmMultiSyn& m, const std::string& Line)
             break;
         const std::string t = m.GetToken();
         EXPECT_EQ(static_cast<std::size_t>(m.GetTokenPos()), covered) << Line;
+        EXPECT_EQ(static_cast<std::size_t>(m.GetTokenLen()), t.size()) << Line;
         EXPECT_EQ(Line.compare(covered, t.size(), t), 0) << Line;
         covered += t.size();
         TybHighLightAttributes* a = m.GetTokenAttribute();
@@ -293,6 +294,15 @@ TEST_F(MultiSyn, AMarkerTakesTheActiveHighlightersKindAndTheMarkerAttribute)
     EXPECT_EQ(m.MarkerAttri->Background(), clYellow);
     EXPECT_EQ(m.MarkerAttri->Foreground(), clWindowText);
     EXPECT_EQ(m.MarkerAttri->Style(), static_cast<TFontStyles>(fsBold));
+    // Changing the marker's colours notifies nobody.
+    struct Counter : TObject {
+        int calls = 0;
+        void Handler(TObject*) { ++calls; }
+    } counter;
+    m.HookAttrChangeEvent(TybMethod(&counter, &Counter::Handler));
+    m.MarkerAttri->SetBackground(clRed);
+    EXPECT_EQ(counter.calls, 0);
+    m.UnhookAttrChangeEvent(TybMethod(&counter, &Counter::Handler));
     EXPECT_EQ(m.GetAttribCount(), 1);
     EXPECT_EQ(m.GetAttribute(0), m.MarkerAttri);
     EXPECT_EQ(m.GetDefaultAttribute(0), nullptr);
@@ -383,6 +393,22 @@ TEST_F(MultiSyn, CheckSchemesNamesTheFirstBrokenExpression)
     m.Schemes()[0]->SetEndExpr("");
     EXPECT_THROW(m.CheckSchemes(), Exception);
     EXPECT_NO_THROW(Scan(m, 0, "a(<%b"));
+}
+
+// Each search here backtracks through every way of taking the run of "a" before it finds the "c", within
+// its own bound; all of them together would take minutes on this line, so the line's bound ends them.
+TEST_F(MultiSyn, HostileExpressionsStopWithinTheLinesBound)
+{
+    m.Schemes()[0]->SetStartExpr("(a|a)*b|c");
+    std::string line;
+    const int units = 3000;
+    for (int i = 0; i < units; ++i)
+        line += std::string(16, 'a') + " c";
+    m.SetLine(line, 0);
+    EXPECT_GT(m.Markers().size(), 10u);
+    EXPECT_LT(m.Markers().size(), static_cast<std::size_t>(units));
+    EXPECT_EQ(m.Markers()[0].Position, 18);
+    Scan(m, 0, line.substr(0, 400));
 }
 
 TEST_F(MultiSyn, SchemesCopyAndIndex)
