@@ -77,6 +77,8 @@ TKovraF::TKovraF(TComponent* AOwner) : TForm(AOwner)
     RegisterFileControls();
     RegisterObrSplitter();
     RegisterGradientCaption();
+    RegisterRoundedButton();
+    RegisterColorPicker();
     RegisterybExportClasses();
     standin::RegisterClasses();
     RegisterHandler("FormCreate", &TKovraF::FormCreate);

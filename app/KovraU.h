@@ -2,12 +2,14 @@
 #pragma once
 
 #include "app/StandIns.h"
+#include "controls/ColorPicker.h"
 #include "controls/FileBoxes.h"
 #include "controls/GradientCaption.h"
 #include "controls/KeyState.h"
 #include "controls/VnFilSys.h"
 #include "controls/obrSplitter.h"
 #include "controls/tavDirectories.h"
+#include "controls/tavRoundedButton.h"
 #include "editor/Regex2.h"
 #include "platform/core/StringList.h"
 #include "platform/gui/ComCtrls.h"

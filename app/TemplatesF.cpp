@@ -3,6 +3,7 @@
 
 #include "app/KovraU.h"
 #include "app/qzFormIni.h"
+#include "controls/tavRoundedButton.h"
 
 TTemplatesF* TemplatesF = nullptr;
 
@@ -10,6 +11,9 @@ TTemplatesF::TTemplatesF(TComponent* AOwner) : TForm(AOwner)
 {
     RegisterHandler("FormCreate", &TTemplatesF::FormCreate);
     RegisterHandler("FormDestroy", &TTemplatesF::FormDestroy);
+    RegisterHandler("OKClick", &TTemplatesF::OKClick);
+    RegisterHandler("CancelClick", &TTemplatesF::CancelClick);
+    RegisterRoundedButton();
     ReadForm(TKovraF::FormFile("TemplatesF.form"));
     TemplatesF = this;
 }
@@ -22,3 +26,7 @@ void TTemplatesF::FormDestroy(TObject*)
     if (TemplatesF == this)
         TemplatesF = nullptr;
 }
+
+void TTemplatesF::OKClick(TObject*) { SetModalResult(mrOk); }
+
+void TTemplatesF::CancelClick(TObject*) { SetModalResult(mrCancel); }

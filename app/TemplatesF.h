@@ -8,6 +8,8 @@ public:
     explicit TTemplatesF(TComponent* AOwner);
     void FormCreate(TObject* Sender);
     void FormDestroy(TObject* Sender);
+    void OKClick(TObject* Sender);
+    void CancelClick(TObject* Sender);
 };
 
 extern TTemplatesF* TemplatesF;

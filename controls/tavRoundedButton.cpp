@@ -251,6 +251,9 @@ void RegisterRoundedButton()
     if (TClassRegistry::Instance().Find("TtavRoundedButton"))
         return;
     RegisterComponentClass<TtavRoundedButton>("TtavRoundedButton", "TGraphicControl")
+        .String(
+            "Caption", [](const TtavRoundedButton& b) { return b.Caption(); },
+            [](TtavRoundedButton& b, const std::string& s) { b.SetCaption(s); })
         .Property("Color", [](TtavRoundedButton& b, const TFormValue& v) { b.SetColor(v.AsColor()); })
         .Property("Shape",
                   [](TtavRoundedButton& b, const TFormValue& v) {

@@ -2,6 +2,7 @@
 // destruction write-back, status panels, help commands and the order of the program's windows.
 #include "app/IniFiles32.h"
 #include "app/KovraU.h"
+#include "app/TemplatesF.h"
 #include "app/TreeF.h"
 #include "app/qzFormIni.h"
 
@@ -443,6 +444,35 @@ TEST_F(KovraFTest, FullViewCollapsesAndRestoresTheLeftPanel)
     form->ToggleFullView1Click(form);
     EXPECT_FALSE(form->obrSplitter1->Maximized());
     EXPECT_EQ(form->toolbook->Width(), width);
+}
+
+TEST_F(KovraFTest, CaptionBarAndTheListEditorsRoundedButtons)
+{
+    CreateAutoForms();
+    // The main window's title: its parts joined, drawn by the caption bar of a frameless window.
+    ASSERT_NE(KovraF->mscap, nullptr);
+    EXPECT_EQ(KovraF->Caption(), "Brem Kovra 16 ");
+    EXPECT_EQ(KovraF->TitleBar(), KovraF->mscap->Bar());
+    EXPECT_EQ(KovraF->mscap->CompanyText()->FontKind(), fkSystemBI);
+    EXPECT_EQ(KovraF->mscap->ColorLeftActive(), clSilver);
+
+    // The list-file editor's four buttons, placed from its form description.
+    std::vector<std::pair<std::string, int>> buttons;
+    for (int i = 0; i < TemplatesF->ComponentCount(); ++i)
+        if (auto* b = dynamic_cast<TtavRoundedButton*>(TemplatesF->Components(i))) {
+            buttons.emplace_back(b->Caption(), b->Width());
+            EXPECT_EQ(b->Color(), static_cast<TColor>(0xB4BAC9));
+            EXPECT_EQ(b->Height(), 27);
+        }
+    EXPECT_EQ(buttons, (std::vector<std::pair<std::string, int>>{
+                           {"OK", 81}, {"Cancel", 81}, {"Paste as Line", 121}, {"Paste as autoselect", 129}}));
+    auto* ok = dynamic_cast<TtavRoundedButton*>(TemplatesF->FindComponent("OK"));
+    ASSERT_NE(ok, nullptr);
+    ok->Click();
+    EXPECT_EQ(TemplatesF->ModalResult(), mrOk);
+    dynamic_cast<TtavRoundedButton*>(TemplatesF->FindComponent("Cancel"))->Click();
+    EXPECT_EQ(TemplatesF->ModalResult(), mrCancel);
+    DestroyAutoForms();
 }
 
 TEST_F(KovraFTest, TheProgramsWindowsAreMadeInOrderAndFreedInReverse)
