@@ -31,13 +31,6 @@ std::unique_ptr<TSectionBase> TSectionBase::CreateClone(TSectionList* Document) 
     return std::make_unique<TSectionBase>(Document, *this);
 }
 
-void TImageObj::ApplyStyle(const TProperties& Props)
-{
-    TAlignmentType a = ANone;
-    if (Props.GetFloat(a))
-        Align = a;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Font runs
 
@@ -143,6 +136,12 @@ int TFontList::CharsToNextFont(int Pos, int Len) const
     if (index + 1 < Count())
         return Items(index + 1)->Pos - Pos;
     return Len - Pos;
+}
+
+void TImageObjList::CloneInto(TImageObjList& Target, TSectionList* Document) const
+{
+    for (const auto& o : *this)
+        Target.Add(o->CreateClone(Document));
 }
 
 TFloatingObj* TImageObjList::ObjectAt(int Pos) const
@@ -303,12 +302,7 @@ TSection::TSection(TSectionList* Document, const TSection& Source) : TSectionBas
     BaseFont = Source.BaseFont;
     for (const auto& f : Source.Fonts)
         Fonts.Add(f->CreateClone(this));
-    for (const auto& o : Source.Floats) {
-        if (auto* img = dynamic_cast<const TImageObj*>(o.get()))
-            Floats.Add(std::make_unique<TImageObj>(*img));
-        else if (auto* p = dynamic_cast<const TPanelObj*>(o.get()))
-            Floats.Add(std::make_unique<TPanelObj>(*p));
-    }
+    Source.Floats.CloneInto(Floats, Document);
     Controls.Items = Source.Controls.Items;
 }
 
@@ -455,15 +449,8 @@ void TSection::StartLinkRun(bool StartsLink, const TUrlTarget& Link, const TProp
 
 TImageObj* TSection::InsertImage(const TAttributeList& Attributes, TCellBasic* OwnerCell, int32_t SourcePos)
 {
-    auto img = std::make_unique<TImageObj>();
-    img->Pos = Len();
+    auto img = std::make_unique<TImageObj>(OwnerList, Len(), Attributes);
     img->OwnerCell = OwnerCell;
-    if (const TAttribute* a = Attributes.Find(Symb::SrcAttr))
-        img->Source = a->Text;
-    if (const TAttribute* a = Attributes.Find(Symb::AlignAttr)) {
-        const std::string v = html::AsciiLowerCase(a->Text);
-        img->Align = v == "left" ? ALeft : v == "right" ? ARight : ANone;
-    }
     TImageObj* r = img.get();
     Floats.Add(std::move(img));
     AppendCode(OwnerList && OwnerList->NoBreak ? DocChar::NoBrImage : DocChar::Image, SourcePos);
@@ -472,10 +459,7 @@ TImageObj* TSection::InsertImage(const TAttributeList& Attributes, TCellBasic* O
 
 TPanelObj* TSection::InsertPanel(const TAttributeList& Attributes, int32_t SourcePos)
 {
-    auto p = std::make_unique<TPanelObj>();
-    p->Pos = Len();
-    if (const TAttribute* a = Attributes.Find(Symb::NameAttr))
-        p->Name = a->Text;
+    auto p = std::make_unique<TPanelObj>(OwnerList, Len(), Attributes, nullptr);
     TPanelObj* r = p.get();
     Floats.Add(std::move(p));
     AppendCode(OwnerList && OwnerList->NoBreak ? DocChar::NoBrImage : DocChar::Image, SourcePos);
@@ -483,39 +467,40 @@ TPanelObj* TSection::InsertPanel(const TAttributeList& Attributes, int32_t Sourc
 }
 
 TFormControlObj* TSection::InsertFormControl(Symb Which, const TAttributeList& Attributes, TCellBasic* OwnerCell,
-                                             int32_t SourcePos)
+                                             int32_t SourcePos, const TProperties* Props)
 {
-    auto c = std::make_unique<TFormControlObj>();
-    c->Pos = Len();
-    if (const TAttribute* a = Attributes.Find(Symb::NameAttr))
-        c->Name = a->Text;
-    if (const TAttribute* a = Attributes.Find(Symb::ValueAttr))
-        c->Value = a->Text;
+    if (!OwnerList)
+        return nullptr;
+    TFormControlKind kind = TFormControlKind::TextArea;
     if (Which == Symb::Input) {
         std::string type;
         if (const TAttribute* a = Attributes.Find(Symb::TypeAttr))
             type = html::AsciiLowerCase(a->Text.substr(0, 20));
-        c->Kind = type == "submit" || type == "reset" || type == "button" ? TFormControlKind::Button
-                  : type == "radio"                                       ? TFormControlKind::RadioButton
-                  : type == "checkbox"                                    ? TFormControlKind::CheckBox
-                  : type == "hidden"                                      ? TFormControlKind::Hidden
-                  : type == "image"                                       ? TFormControlKind::Image
-                                                                          : TFormControlKind::Edit;
+        kind = type == "submit" || type == "reset" || type == "button" ? TFormControlKind::Button
+               : type == "radio"                                       ? TFormControlKind::RadioButton
+               : type == "checkbox"                                    ? TFormControlKind::CheckBox
+               : type == "hidden"                                      ? TFormControlKind::Hidden
+               : type == "image"                                       ? TFormControlKind::Image
+                                                                       : TFormControlKind::Edit;
     } else if (Which == Symb::Select) {
         const TAttribute* size = Attributes.Find(Symb::SizeAttr);
-        c->Kind = Attributes.Find(Symb::MultipleAttr) || (size && size->Value > 1) ? TFormControlKind::ListBox
-                                                                                   : TFormControlKind::Combo;
-    } else {
-        c->Kind = TFormControlKind::TextArea;
+        kind = Attributes.Find(Symb::MultipleAttr) || (size && size->Value > 1) ? TFormControlKind::ListBox
+                                                                                : TFormControlKind::Combo;
     }
-    TFormControlObj* r = c.get();
-    if (OwnerList)
-        OwnerList->FormControls.Add(std::move(c));
-    else
-        return nullptr;
-    if (r->Kind == TFormControlKind::Hidden)
+    std::unique_ptr<TFormControlObj> c;
+    if (kind == TFormControlKind::Hidden)
+        c = std::make_unique<THiddenFormControlObj>(OwnerList, Len(), Attributes);
+    else if (kind == TFormControlKind::Image)
+        c = std::make_unique<TImageFormControlObj>(OwnerList, Len(), Attributes);
+    else if (OwnerList->Host)
+        c = OwnerList->Host->CreateFormControl(OwnerList, Len(), kind, Attributes, Props, OwnerCell);
+    if (!c)
+        c = std::make_unique<TFormControlObj>(OwnerList, Len(), Attributes, kind);
+    ThtmlForm* form = c->MyForm;
+    TFormControlObj* r = form->AddControl(std::move(c));
+    if (kind == TFormControlKind::Hidden)
         return r;
-    if (r->Kind == TFormControlKind::Image) {
+    if (kind == TFormControlKind::Image) {
         TImageObj* img = InsertImage(Attributes, OwnerCell, SourcePos);
         img->FormControl = r;
         r->Image = img;
@@ -650,7 +635,12 @@ void TSectionList::Clear()
         RemoveItem(Items(Count() - 1));
     IDNameList.Clear();
     MapList.Clear();
-    FormControls.Clear();
+    // The sections went first: image inputs and panels referred to their controls and windows.
+    CurrentForm = nullptr;
+    FormControls.clear();
+    FormList.Clear();
+    Panels.clear();
+    ++ClearCount;
     Background = NoColor;
     BackgroundImage.clear();
     NoBreak = false;

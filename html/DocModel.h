@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "html/DocObjects.h"
 #include "html/HtmlSupport.h"
 #include "html/HtmlSymbols.h"
 #include "html/StyleList.h"
@@ -79,40 +80,6 @@ public:
 };
 
 // ---------------------------------------------------------------------------------------------
-// Inline objects and form controls as the text holds them. Their building, sizing and painting belong to
-// the image and form-control code; here they carry what the text and the parser need.
-class TFloatingObj : public TObject {
-public:
-    int Pos = 0;                  // character index within the section
-    TAlignmentType Align = ANone; // ALeft/ARight float
-    bool Floats() const noexcept { return Align == ALeft || Align == ARight; }
-};
-
-class TImageObj : public TFloatingObj {
-public:
-    std::string Source;                           // SRC
-    TCellBasic* OwnerCell = nullptr;              // not owned
-    class TFormControlObj* FormControl = nullptr; // the image input it belongs to, if any
-    void ApplyStyle(const TProperties& Props);
-};
-
-class TPanelObj : public TFloatingObj {
-public:
-    std::string Name;
-};
-
-enum class TFormControlKind : uint8_t { Edit, Button, RadioButton, CheckBox, Hidden, Image, ListBox, Combo, TextArea };
-
-class TFormControlObj : public TObject {
-public:
-    TFormControlKind Kind = TFormControlKind::Edit;
-    int Pos = 0;
-    std::string Name, Value;
-    TImageObj* Image = nullptr; // an image input's picture (owned by the section's Floats)
-    void ApplyStyle(const TProperties& Props) { (void)Props; }
-};
-
-// ---------------------------------------------------------------------------------------------
 // Font runs.
 struct IndexObj {
     int CharPos = 0;
@@ -164,6 +131,8 @@ public:
 // Positions of the inline objects, shared by images/panels and form controls.
 class TImageObjList : public TFreeList<TFloatingObj> {
 public:
+    // Copies of every entry for Document, in order (the clone part of each object does the work).
+    void CloneInto(TImageObjList& Target, TSectionList* Document) const;
     TFloatingObj* ObjectAt(int Pos) const;
     int CharsToNextImage(int Pos) const;
 };
@@ -243,8 +212,9 @@ public:
     TImageObj* InsertImage(const TAttributeList& Attributes, TCellBasic* OwnerCell, int32_t SourcePos);
     TPanelObj* InsertPanel(const TAttributeList& Attributes, int32_t SourcePos);
     // Which is Input, Select or TextArea. Nil for a hidden input (not listed in the text).
+    // Props gives the windowed kinds their font (may be nil).
     TFormControlObj* InsertFormControl(Symb Which, const TAttributeList& Attributes, TCellBasic* OwnerCell,
-                                       int32_t SourcePos);
+                                       int32_t SourcePos, const TProperties* Props = nullptr);
     void EnsureNotEmpty(int32_t SourcePos);
     void BuildSourceIndex();
     void UnregisterLinks();
@@ -322,7 +292,21 @@ public:
     TIDNameList IDNameList;
     std::vector<TFontObj*> LinkList; // not owned
     TFreeList<TMapItem> MapList;
-    TFreeList<TFormControlObj> FormControls; // owns the form controls of the text
+    // Forms: the forms own their controls; FormControls lists every control in document order.
+    TFreeList<ThtmlForm> FormList;
+    std::vector<TFormControlObj*> FormControls;
+    ThtmlForm* CurrentForm = nullptr; // the form new controls join; nil: the next one makes a default form
+    std::vector<TPanelObj*> Panels;   // not owned
+    TDocumentHost* Host = nullptr;    // the visual layer's windows; nil: window-free objects
+    // Host events (Sender is TheOwner).
+    TFormSubmitEvent OnFormSubmit;
+    TObjectClickEvent OnObjectClick;
+    TControlEnterEvent OnControlEnter;
+    TPanelCreateEvent OnPanelCreate;
+    TPanelDestroyEvent OnPanelDestroy;
+    bool ShowImages = true;
+    bool IsCopy = false;     // a print copy
+    uint32_t ClearCount = 0; // grows at every Clear (handlers notice a cleared document by it)
     TScriptEvent OnScript;
     TObject* TheOwner = nullptr; // the viewer, the sender of the parse events
     TColor Background = NoColor;

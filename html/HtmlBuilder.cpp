@@ -200,7 +200,7 @@ void THtmlParser::ResetParserState(TSectionList& Document)
     Title.clear();
     Base.clear();
     BaseTarget.clear();
-    CurrentForm = 0;
+    MasterList->CurrentForm = nullptr;
     BlockDepth = 0;
     Section = std::make_unique<TSection>(MasterList, nullptr, Top(), nullptr, Cell);
     Attributes.Clear();
@@ -495,7 +495,7 @@ void THtmlParser::ParseHtmlBody(const TSymbSet& TermSet)
         case Symb::Div: ParseDiv(TermSet); break;
         case Symb::Form: ParseForm(TermSet); break;
         case Symb::FormEnd:
-            CurrentForm = 0;
+            MasterList->CurrentForm = nullptr;
             Next();
             break;
         case Symb::Style: ParseStyleElement(); break;
@@ -666,7 +666,7 @@ void THtmlParser::InsertObject(Symb Which)
     } else if (Which == Symb::Panel) {
         Section->InsertPanel(Attributes, TagIndex);
     } else {
-        TFormControlObj* c = Section->InsertFormControl(Which, Attributes, Cell, TagIndex);
+        TFormControlObj* c = Section->InsertFormControl(Which, Attributes, Cell, TagIndex, &Top());
         if (Which == Symb::Select)
             ReadSelectOptions(c);
         else if (Which == Symb::TextArea)
@@ -979,6 +979,11 @@ void THtmlParser::ParseDiv(const TSymbSet& TermSet)
         Next();
 }
 
+void THtmlParser::OpenForm()
+{
+    MasterList->CurrentForm = MasterList->FormList.Add(std::make_unique<ThtmlForm>(MasterList, &Attributes));
+}
+
 void THtmlParser::ParseForm(const TSymbSet& TermSet)
 {
     do {
@@ -989,7 +994,7 @@ void THtmlParser::ParseForm(const TSymbSet& TermSet)
         CloseSection();
         PushProps("form", Attributes.ClassValue(), Attributes.IDValue(), "", Attributes.StyleProperties());
         TBlock* block = OpenBlock("form");
-        ++CurrentForm; // the form object itself comes with the form controls
+        OpenForm();
         Next();
         ++BlockDepth;
         ParseHtmlBody(TermSet + TSymbSet{Symb::Form, Symb::FormEnd});
@@ -999,7 +1004,7 @@ void THtmlParser::ParseForm(const TSymbSet& TermSet)
         block->MyCell->ZeroLastBottomMargin();
         Cell = block->OwnerCell;
         if (Sy == Symb::FormEnd) {
-            CurrentForm = 0;
+            MasterList->CurrentForm = nullptr;
             Next();
         }
     } while (Sy == Symb::Form && !TermSet.Contains(Symb::Form));
@@ -1174,7 +1179,7 @@ void THtmlParser::ParsePre()
         pBlock = nullptr;
     };
     auto endForm = [&] {
-        CurrentForm = 0;
+        MasterList->CurrentForm = nullptr;
         flush();
         CloseSection();
         PopPropsOfTag("form");
@@ -1258,7 +1263,7 @@ void THtmlParser::ParsePre()
                     CloseSection();
                 PushProps("form", Attributes.ClassValue(), Attributes.IDValue(), "", Attributes.StyleProperties());
                 formBlock = OpenBlock("form");
-                ++CurrentForm;
+                OpenForm();
                 NewPreSection();
                 break;
             case Symb::FormEnd:

@@ -81,6 +81,8 @@ protected:
     virtual void ParseList(const TSymbSet& TermSet, Symb ListSymbol);
     virtual void ParseListItem(const TSymbSet& TermSet);
     virtual void ParseTable(const TSymbSet& TermSet);
+    // A FORM element: its form becomes the document's current form.
+    void OpenForm();
     virtual void ReadSelectOptions(TFormControlObj* Control);
     virtual void ReadTextAreaContent(TFormControlObj* Control);
 
@@ -103,7 +105,6 @@ protected:
     TUrlTarget CurrentUrlTarget;
     bool InLink = false;
     int32_t BaseFontSize = 3;
-    int CurrentForm = 0; // forms seen so far; 0: none open
     int BlockDepth = 0;
 
 private:

@@ -83,6 +83,25 @@ std::shared_ptr<FontInfo> LookupFont(const TFont& f)
     return info;
 }
 
+// A font measured by a metrics source: every advance known at once, no platform metrics consulted.
+std::shared_ptr<FontInfo> FixedFont(const TFont& f, TTextMetricsSource& source)
+{
+    auto info = std::make_shared<FontInfo>();
+    info->font = f.ToQFont();
+    info->metrics = std::make_unique<QFontMetricsF>(info->font);
+    source.VerticalMetrics(f, info->ascent, info->descent, info->externalLeading);
+    info->pixelSize = info->ascent + info->descent;
+    int widest = 0;
+    for (int c = 0; c < 256; ++c) {
+        info->advance[static_cast<std::size_t>(c)] = source.Advance(f, static_cast<unsigned char>(c));
+        info->known[static_cast<std::size_t>(c)] = true;
+        widest = std::max(widest, info->advance[static_cast<std::size_t>(c)]);
+    }
+    info->aveCharWidth = info->advance['x'];
+    info->maxCharWidth = widest;
+    return info;
+}
+
 QImage* AsImage(QPaintDevice* device)
 {
     return device && device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
@@ -152,6 +171,7 @@ struct TCanvas::State {
     bool fontDirty = true;
     bool brushDirty = true;
     std::shared_ptr<FontInfo> fontInfo;
+    TTextMetricsSource* metricsSource = nullptr;
 
     struct Dc {
         TColor textColor = clBlack;
@@ -180,7 +200,7 @@ struct TCanvas::State {
     FontInfo& Font()
     {
         if (!fontInfo)
-            fontInfo = LookupFont(font);
+            fontInfo = metricsSource ? FixedFont(font, *metricsSource) : LookupFont(font);
         return *fontInfo;
     }
 
@@ -214,6 +234,32 @@ TCanvas::TCanvas() : s_(std::make_unique<State>())
 }
 
 TCanvas::TCanvas(QPaintDevice* device) : TCanvas() { s_->device = device; }
+
+void TCanvas::SetMetricsSource(TTextMetricsSource* Source) noexcept
+{
+    s_->metricsSource = Source;
+    s_->fontInfo.reset();
+}
+
+TTextMetricsSource* TCanvas::MetricsSource() const noexcept { return s_->metricsSource; }
+
+namespace {
+int ScaleByPoints(int Value, const TFont& Font)
+{
+    const int points = std::max(1, std::abs(Font.Size()));
+    return std::max(1, static_cast<int>((static_cast<long long>(Value) * points + 6) / 12));
+}
+} // namespace
+
+int TFixedTextMetrics::Advance(const TFont& Font, unsigned char /*C*/) { return ScaleByPoints(advance_, Font); }
+
+void TFixedTextMetrics::VerticalMetrics(const TFont& Font, int& Ascent, int& Descent, int& ExternalLeading)
+{
+    const int h = ScaleByPoints(height_, Font);
+    Descent = std::min(h - 1, ScaleByPoints(descent_, Font));
+    Ascent = h - Descent;
+    ExternalLeading = 0;
+}
 
 TCanvas::~TCanvas() { ReleasePainter(); }
 

@@ -292,6 +292,30 @@ struct TABC {
 class TGraphic;
 class TRegion;
 
+// Text metrics that stand in for the platform fonts on a canvas that is given them, so that layout
+// measures with fixed figures (tests and benchmarks): the advance of each byte and the vertical
+// metrics of a font.
+class TTextMetricsSource {
+public:
+    virtual ~TTextMetricsSource() = default;
+    virtual int Advance(const TFont& Font, unsigned char C) = 0;
+    virtual void VerticalMetrics(const TFont& Font, int& Ascent, int& Descent, int& ExternalLeading) = 0;
+};
+
+// Every byte Advance pixels wide, text Height pixels high with Descent below the baseline, for a
+// font of 12 points; other sizes scale (rounded, at least 1).
+class TFixedTextMetrics final : public TTextMetricsSource {
+public:
+    TFixedTextMetrics(int Advance = 8, int Height = 16, int Descent = 4) noexcept
+        : advance_(Advance), height_(Height), descent_(Descent)
+    {}
+    int Advance(const TFont& Font, unsigned char C) override;
+    void VerticalMetrics(const TFont& Font, int& Ascent, int& Descent, int& ExternalLeading) override;
+
+private:
+    int advance_, height_, descent_;
+};
+
 // A canvas draws onto a paint device through QPainter. It keeps the device-context state itself
 // (colours, modes, clip, origins, saved states) and applies it to the painter for every call, so a
 // bitmap's painter can be closed for direct pixel access and reopened without losing state.
@@ -430,6 +454,11 @@ public:
     void Lock() noexcept { ++lockCount_; }
     void Unlock() noexcept { --lockCount_; }
     int LockCount() const noexcept { return lockCount_; }
+
+    // Measures text through Source instead of the platform fonts (null: the fonts again). Drawing
+    // still uses the fonts. The source is not owned.
+    void SetMetricsSource(TTextMetricsSource* Source) noexcept;
+    TTextMetricsSource* MetricsSource() const noexcept;
 
     // The image behind a bitmap canvas (null for other devices).
     QImage* Image() noexcept;
