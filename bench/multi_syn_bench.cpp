@@ -130,6 +130,7 @@ void BM_OneLine1MB_MultiSyn(benchmark::State& state)
     for (auto _ : state)
         Rescan(h.multi, lines);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * OneLine().size()));
+    state.SetLabel("markers=" + std::to_string(h.multi.Markers().size()));
 }
 BENCHMARK(BM_OneLine1MB_MultiSyn)->Unit(benchmark::kMillisecond);
 

@@ -458,6 +458,8 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
+        if (!popup_)
+            return;
         TBitmap bitmap(width(), height());
         popup_->Paint(*bitmap.Canvas());
         bitmap.Canvas()->ReleasePainter();
@@ -494,7 +496,8 @@ protected:
     void hideEvent(QHideEvent* e) override
     {
         QWidget::hideEvent(e);
-        popup_->Cancel();
+        if (popup_)
+            popup_->Cancel();
     }
 };
 
@@ -1311,6 +1314,16 @@ void TColorPickerButton::Paint()
         InflateRect(face, -2, -2);
     }
     const TPoint offset = pushed && !dropDownZone_ ? Point(1, 1) : Point(0, 0);
+    if (state_ == bsExclusive && !(flat_ && mouseInControl_)) {
+        // A button held down in its group: the face dithered in face and highlight colours.
+        TBitmap dither(8, 8);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                dither.Canvas()->SetPixel(x, y, ColorToRGB((x + y) % 2 ? clBtnHighlight : clBtnFace));
+        c.Brush()->SetBitmap(&dither);
+        c.FillRect(face);
+        c.Brush()->SetBitmap(nullptr);
+    }
 
     // Glyph and caption.
     const TSize glyphSize = glyph_->Width() > 0 ? TSize{glyph_->Width() / numGlyphs_, glyph_->Height()} : TSize{0, 0};

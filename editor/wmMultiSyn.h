@@ -79,7 +79,7 @@ struct TgmMarker {
 class TwmMultiSyn : public TybCustomHighLighter {
 public:
     // The matcher steps all searches of one expression in one line may take, besides 32 per character.
-    static constexpr long long kLineSteps = 20'000'000;
+    static constexpr long long kLineSteps = 1'000'000;
 
     explicit TwmMultiSyn(TComponent* AOwner = nullptr);
     ~TwmMultiSyn() override;

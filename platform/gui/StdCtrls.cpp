@@ -459,7 +459,9 @@ public:
         int height = box_->itemHeight_;
         if (box_->style_ == lbOwnerDrawVariable)
             Application->Guard(box_, [&]() { box_->MeasureItem(index.row(), height); });
-        return QSize(option.rect.width(), height);
+        // The view stretches each entry across itself; a width of its own would make a list whose vertical bar
+        // appears later scroll sideways.
+        return QSize(1, height);
     }
 
 private:

@@ -1,6 +1,7 @@
 // The drawn controls' demo: a window with the gradient caption bar, both collapsible splitters (one
 // collapsed), four rounded buttons (plain, hovered, pressed, ellipse) and the colour picker with its pop-up
-// open on the comb; a second window shows the inactive caption. Run by hand or under Xvfb for a screenshot.
+// open on the comb; a second window shows the inactive caption. Run by hand or under Xvfb for a screenshot
+// (with "plain": nothing pressed or opened).
 #include "controls/ColorPicker.h"
 #include "controls/GradientCaption.h"
 #include "controls/obrSplitter.h"
@@ -14,6 +15,8 @@
 #include <QMouseEvent>
 #include <QTimer>
 #include <QWidget>
+
+#include <string>
 
 namespace {
 
@@ -116,6 +119,9 @@ int main(int argc, char** argv)
     inactive->Show();
     form->Show();
     collapsed->SetMaximized(true);
+    // "plain" leaves the buttons and the picker as they start, for trying them by hand.
+    if (argc > 1 && std::string(argv[1]) == "plain")
+        return QApplication::exec();
     QTimer::singleShot(300, [&]() {
         Send(buttons[1]->Widget(), QEvent::Enter, QPoint());
         Send(buttons[2]->Widget(), QEvent::Enter, QPoint());

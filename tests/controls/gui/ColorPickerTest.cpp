@@ -421,6 +421,70 @@ TEST_F(ColorPickerTest, GridOutsideAndEscape)
     EXPECT_EQ(button->SelectionColor(), ColorTable()[17].color);
 }
 
+TEST_F(ColorPickerTest, ArrowPressedOpenAndDisabled)
+{
+    const int ax = 45 - 15 + (15 + 5) / 2 - 6, ay = 22 / 2;
+    const QImage up = button->Widget()->grab().toImage();
+    EXPECT_EQ(At(up, ax, ay), clBlack);
+    EXPECT_NE(At(up, ax + 6, ay + 1), clBlack);
+    Mouse(button->Widget(), QEvent::MouseButtonPress, QPoint(40, 10));
+    ASSERT_TRUE(button->DroppedDown());
+    // Pressed open: moved by (1, 1).
+    const QImage open = button->Widget()->grab().toImage();
+    EXPECT_NE(At(open, ax, ay), clBlack);
+    EXPECT_EQ(At(open, ax + 1, ay + 1), clBlack);
+    button->SetDroppedDown(false);
+    // Disabled: a shadow arrow without the black outline.
+    button->SetEnabled(false);
+    const QImage off = button->Widget()->grab().toImage();
+    EXPECT_EQ(At(off, ax + 3, ay + 1), ColorToRGB(clBtnShadow));
+    EXPECT_NE(At(off, ax, ay), clBlack);
+}
+
+TEST_F(ColorPickerTest, DefaultCellAndAccelerators)
+{
+    button->SetDefaultText("&Automatic");
+    button->SetCustomText("&More...");
+    int defaults = 0;
+    button->OnDefaultSelect = [&defaults](TObject*) { ++defaults; };
+    button->SetDroppedDown(true);
+    TColorPopup* p = button->Popup();
+    QWidget* w = p->Widget();
+    // Alt+M opens the comb; Alt+A chooses the default cell.
+    QKeyEvent altM(QEvent::KeyPress, Qt::Key_M, Qt::AltModifier, "m");
+    QApplication::sendEvent(w, &altM);
+    EXPECT_EQ(p->SelectedIndex(), kCustomCell);
+    EXPECT_TRUE(button->DroppedDown());
+    QKeyEvent altA(QEvent::KeyPress, Qt::Key_A, Qt::AltModifier, "a");
+    QApplication::sendEvent(w, &altA);
+    EXPECT_EQ(defaults, 1);
+    EXPECT_FALSE(button->DroppedDown());
+    EXPECT_EQ(button->SelectionColor(), clWhite);
+    // A click on the default cell chooses it too.
+    button->SetDroppedDown(true);
+    const TRect d = p->Layout().defaultRect;
+    Click(w, QPoint(d.Left + 5, d.Top + 3));
+    EXPECT_EQ(defaults, 2);
+    EXPECT_FALSE(button->DroppedDown());
+    // Clearing the custom text while the custom cell is selected leaves nothing selected.
+    button->SetDroppedDown(true);
+    Click(w, QPoint(20, p->Layout().customRect.Top + 2));
+    EXPECT_EQ(p->SelectedIndex(), kCustomCell);
+    button->SetCustomText("");
+    EXPECT_EQ(p->SelectedIndex(), kNoCell);
+}
+
+TEST(ColorPickerLife, FreedWhileOpen)
+{
+    TForm form(nullptr);
+    auto* b = new TColorPickerButton(&form);
+    b->SetParent(&form);
+    form.Show();
+    b->SetDroppedDown(true);
+    EXPECT_TRUE(b->Popup()->Widget()->isVisible());
+    delete b;
+}
+
 TEST_F(ColorPickerTest, HintsOnlyWithShowHint)
 {
     button->SetDroppedDown(true);

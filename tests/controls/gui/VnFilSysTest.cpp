@@ -2,10 +2,12 @@
 #include "controls/VnFilSys.h"
 
 #include "controls/VnDirCtrls.h"
+#include "controls/VnTreeVw.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/FileUtils.h"
 #include "platform/gui/Cursors.h"
 #include "platform/gui/Dialogs.h"
+#include "platform/gui/Graphics.h"
 #include "platform/gui/Shell.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +20,7 @@
 #include <QPixmap>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QWheelEvent>
 
 #include <unistd.h>
@@ -211,6 +214,11 @@ TEST_F(FileListTest, FileNameJoinsWithOneSeparator)
     EXPECT_EQ(list->FileName(), root + "/x.txt");
     list->SetItemIndex(-1);
     EXPECT_EQ(list->FileName(), "");
+    list->SetFileType(ftDirectory); // the root: still one separator
+    list->SetDirectory("/");
+    ASSERT_GT(list->FileInfoCount(), 0);
+    list->SetItemIndex(0);
+    EXPECT_EQ(list->FileName(), "/" + list->FileInfo(0)->Name);
 }
 
 TEST_F(FileListTest, ApplyFilePathFolderPatternNameAndMissingName)
@@ -316,6 +324,22 @@ TEST_F(FileListTest, WheelUpNearTheTopReachesTheTop)
     EXPECT_EQ(bar->value(), 0);
     WheelScroll(list->Widget(), -120); // a notch down
     EXPECT_EQ(bar->value(), step);
+    list->Widget()->hide();
+}
+
+// The entries take the width of the view, whether or not the vertical bar shows: short names never make
+// the list scroll sideways.
+TEST_F(FileListTest, ShortNamesNeverScrollSideways)
+{
+    for (int i = 0; i < 60; ++i)
+        Touch("s" + std::to_string(i) + ".txt");
+    Read("*.*", ftNormal);
+    list->SetBounds(0, 0, 150, 100);
+    list->Widget()->show();
+    QApplication::processEvents();
+    auto* area = qobject_cast<QAbstractScrollArea*>(list->Widget());
+    EXPECT_TRUE(area->verticalScrollBar()->isVisible());
+    EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0);
     list->Widget()->hide();
 }
 
@@ -611,6 +635,94 @@ TEST_F(FolderControlsTest, DriveBoxListsTheShownTypes)
     EXPECT_EQ(shown[0].rfind("/", 0), 0u);
     EXPECT_NE(shown[1].find("/run/ram"), std::string::npos);
     SetVolumeSource({});
+}
+
+// New drives get their node in the order of their roots; drives that went lose theirs.
+TEST_F(FolderControlsTest, RefreshDrivesKeepsTheRootsInOrder)
+{
+    std::vector<TVolume> volumes = {{"/", "", "ext4", "/dev/a", false, 1}, {"/srv", "", "ext4", "/dev/c", false, 3}};
+    SetVolumeSource([&volumes] { return volumes; });
+    TVnDirectoryTree tree(nullptr);
+    auto roots = [&tree] {
+        std::vector<std::string> paths;
+        for (TTreeNode* n = tree.Items()->GetFirstNode(); n; n = n->GetNextSibling())
+            paths.push_back(tree.NodePath(n));
+        return paths;
+    };
+    EXPECT_EQ(roots(), (std::vector<std::string>{"/", "/srv/"}));
+    volumes = {{"/", "", "ext4", "/dev/a", false, 1},
+               {"/mnt", "", "ext4", "/dev/b", false, 2},
+               {"/zz", "", "ext4", "/dev/d", false, 4}};
+    tree.RefreshDrives();
+    EXPECT_EQ(roots(), (std::vector<std::string>{"/", "/mnt/", "/zz/"}));
+    SetVolumeSource({});
+}
+
+// The folder label keeps the end of a long path behind "..." and fits its width.
+TEST_F(FolderControlsTest, LabelEllipsisKeepsTheEndAndFits)
+{
+    TCanvas canvas;
+    const std::string path = "/home/user/projects/web/site/pages/archive";
+    const int full = canvas.TextWidth(path);
+    EXPECT_EQ(TVnDirectoryTree::EllipsisPath(canvas, path, full), path);
+    const std::string cut = TVnDirectoryTree::EllipsisPath(canvas, path, full / 2);
+    EXPECT_EQ(cut.rfind("...", 0), 0u);
+    EXPECT_LE(canvas.TextWidth(cut), full / 2);
+    EXPECT_EQ(path.substr(path.size() - (cut.size() - 3)), cut.substr(3));
+    EXPECT_EQ(TVnDirectoryTree::EllipsisPath(canvas, path, 1), "...");
+}
+
+// Controls of one owner link themselves: a tree made before the file list takes it as its file list, and
+// forgets it when the list goes.
+TEST_F(FolderControlsTest, ControlsOfOneOwnerLinkAndForget)
+{
+    TComponent owner(nullptr);
+    auto* tree = new TVnDirectoryTree(&owner);
+    auto* folders = new TVnDirectoryListBox(&owner);
+    auto* files = new TVnFileListBox(&owner);
+    EXPECT_EQ(tree->FileList(), files);
+    EXPECT_EQ(files->DirTree(), tree);
+    EXPECT_EQ(folders->FileList(), files);
+    tree->SetDirectory(root + "/a");
+    EXPECT_EQ(files->Directory(), root + "/a");
+    delete files;
+    EXPECT_EQ(tree->FileList(), nullptr);
+    EXPECT_EQ(folders->FileList(), nullptr);
+    tree->SetDirectory(root + "/leaf"); // nothing left to move
+}
+
+// The selected node is outlined with the selection pen while the tree does not have the focus.
+TEST_F(FolderControlsTest, SelectionOutlineWhileUnfocused)
+{
+    TVnCustomTreeView tree(nullptr);
+    tree.Items()->Add(nullptr, "first");
+    TTreeNode* second = tree.Items()->Add(nullptr, "second");
+    TPen pen;
+    pen.SetColor(0x0000FF00); // green
+    tree.SetSelectionPen(pen);
+    tree.SetBounds(0, 0, 150, 80);
+    tree.Widget()->show();
+    QApplication::processEvents();
+    tree.SetSelected(second);
+    tree.Widget()->clearFocus();
+    ASSERT_FALSE(tree.Focused());
+    auto greenRows = [&tree] {
+        const QImage image = tree.Tree()->viewport()->grab().toImage();
+        std::set<int> rows;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y) == QColor(0, 255, 0))
+                    rows.insert(y);
+        return rows;
+    };
+    const QRect r = tree.Tree()->visualItemRect(second->WidgetItem());
+    const std::set<int> rows = greenRows();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(*rows.begin(), r.top());
+    EXPECT_EQ(*rows.rbegin(), r.bottom());
+    tree.HideSelection = true;
+    EXPECT_TRUE(greenRows().empty());
+    tree.Widget()->hide();
 }
 
 } // namespace
