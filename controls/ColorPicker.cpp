@@ -1342,7 +1342,21 @@ void TColorPickerButton::Paint()
         part.Canvas()->CopyRect(Rect(0, 0, glyphSize.cx, glyphSize.cy), glyph_->Canvas(),
                                 Rect(index * glyphSize.cx, 0, (index + 1) * glyphSize.cx, glyphSize.cy));
         part.SetTransparent(true);
-        c.Draw(glyphAt.X, glyphAt.Y, &part);
+        if (state_ == bsDisabled && numGlyphs_ < 2) {
+            // No image of its own for the disabled state: the picture's shape embossed in the 3D colours.
+            const TColor clear = part.TransparentColor();
+            std::vector<TPoint> ink;
+            for (int y = 0; y < glyphSize.cy; ++y)
+                for (int x = 0; x < glyphSize.cx; ++x)
+                    if (part.Canvas()->Pixel(x, y) != clear)
+                        ink.push_back(Point(glyphAt.X + x, glyphAt.Y + y));
+            for (const TPoint& p : ink)
+                c.SetPixel(p.X + 1, p.Y + 1, ColorToRGB(clBtnHighlight));
+            for (const TPoint& p : ink)
+                c.SetPixel(p.X, p.Y, ColorToRGB(clBtnShadow));
+        } else {
+            c.Draw(glyphAt.X, glyphAt.Y, &part);
+        }
     }
     if (!caption.empty()) {
         c.Brush()->SetStyle(bsClear);

@@ -5,12 +5,18 @@
 #include "editor/gui/ybExportHost.h"
 #include "editor/gui/ybInternalImage.h"
 #include "editor/ybClipboardBlock.h"
+#include "editor/ybLocalStr.h"
 #include "editor/ybSupportProcs.h"
+#include "platform/core/Cp1251.h"
+#include "platform/core/PasString.h"
 #include "platform/core/ShortCut.h"
 #include "platform/gui/Clipboard.h"
 #include "platform/gui/Cursors.h"
 #include "platform/gui/FormReader.h"
+#include "platform/gui/HintWindow.h"
 #include "platform/gui/ImageList.h"
+#include "platform/gui/Ime.h"
+#include "platform/gui/Keyboard.h"
 
 #include <algorithm>
 #include <array>
@@ -325,7 +331,8 @@ int ScaleBy(int A, int B, int C) { return static_cast<int>((static_cast<long lon
 void SetBar(HWND Handle, int Bar, int Extent, int Page, int Position)
 {
     SCROLLINFO info;
-    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    // A bar that is not needed is disabled, not hidden, so the text area keeps its size.
+    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
     if (Extent > kScrollScale) {
         info.nMin = 0;
         info.nMax = kScrollScale;
@@ -399,7 +406,12 @@ void TybCustomEdit::Scroll(int Bar, int Code, int Position)
     const int page = std::max(vertical ? LinesInWindow() : CharsInWindow(), 1);
     const int current = vertical ? TopLine() : LeftColumn();
     int target = current;
+    scrolling_ = true;
     switch (Code) {
+    case SB_ENDSCROLL:
+        scrolling_ = false;
+        ShowScrollHint(false);
+        return;
     case SB_LINEUP: target = current - 1; break;
     case SB_LINEDOWN: target = current + 1; break;
     case SB_PAGEUP: target = current - page; break;
@@ -415,14 +427,77 @@ void TybCustomEdit::Scroll(int Bar, int Code, int Position)
     else
         SetLeftColumn(target);
     UpdateScrollRanges();
+    if (vertical && (Code == SB_THUMBTRACK || Code == SB_THUMBPOSITION) && HasOption(ybeoShowScrollHint))
+        ShowScrollHint(true);
+    Update();
+}
+
+namespace {
+// One hint window for every editor, made on first use and kept until the program ends.
+THintWindow* ScrollHintWindow()
+{
+    static THintWindow* hint = [] {
+        auto* made = new THintWindow(nullptr);
+        made->SetVisible(false);
+        return made;
+    }();
+    return hint;
+}
+} // namespace
+
+void TybCustomEdit::ShowScrollHint(bool Show)
+{
+    THintWindow* hint = ScrollHintWindow();
+    if (!Show) {
+        hint->ActivateHint(TRect{}, "");
+        hint->ReleaseHandle();
+        return;
+    }
+    hint->SetColor(clInfoBk);
+    const std::string text = Format(ybLoadStr(ybsTopLine), TopLine());
+    TRect r = hint->CalcHintRect(200, text);
+    const TPoint at = ClientToScreen(TPoint{ClientWidth() - r.Right - 4, 10});
+    OffsetRect(r, at.X, at.Y);
+    hint->ActivateHint(r, text);
 }
 
 void TybCustomEdit::WndProc(TMessage& Message)
 {
-    if (Message.Msg == WM_VSCROLL || Message.Msg == WM_HSCROLL) {
+    switch (Message.Msg) {
+    case WM_VSCROLL:
+    case WM_HSCROLL:
         Scroll(Message.Msg == WM_VSCROLL ? SB_VERT : SB_HORZ, static_cast<SHORT>(Message.WParamLo()),
                static_cast<SHORT>(Message.WParamHi()));
         return;
+    case WM_ERASEBKGND: Message.Result = 1; return;
+    case WM_GETDLGCODE:
+        Message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS;
+        if (wantTabs_ && GetKeyState(VK_CONTROL) >= 0)
+            Message.Result |= DLGC_WANTTAB;
+        return;
+    case WM_IME_COMPOSITION:
+        if ((Message.LParam & GCS_RESULTSTR) != 0) {
+            HIMC context = ImmGetContext(Handle());
+            const long length = ImmGetCompositionString(context, GCS_RESULTSTR, nullptr, 0);
+            std::string text(static_cast<std::size_t>(std::max(length, 0L)), '\0');
+            if (length > 0)
+                ImmGetCompositionString(context, GCS_RESULTSTR, text.data(), static_cast<DWORD>(length));
+            ImmReleaseContext(Handle(), context);
+            // The text is typed here and not handed on: the platform would echo it as key presses.
+            imeSkip_ = 0;
+            if (!text.empty())
+                ExecuteEditorCommand(ecImeStr, '\0', const_cast<char*>(text.c_str()));
+            return;
+        }
+        break;
+    case WM_IME_NOTIFY:
+        if (Message.WParam == IMN_SETOPENSTATUS) {
+            HIMC context = ImmGetContext(Handle());
+            ImmSetCompositionFont(context, *Font());
+            ImmReleaseContext(Handle(), context);
+        }
+        break;
+    default: break;
     }
     TCustomControl::WndProc(Message);
 }
@@ -814,31 +889,311 @@ TybKeyStroke* TybCustomEdit::AddStoredKeystroke()
     return Keystrokes().Add();
 }
 
+TPoint TybCustomEdit::PointerPosition() const { return ScreenToClient(GetCursorPos()); }
+
+bool TybCustomEdit::DropCopies() const { return GetKeyState(VK_CONTROL) < 0; }
+
+void TybCustomEdit::ExtendSelectionTo(TPoint P)
+{
+    P.Y = ClampInt(P.Y, 1, std::max(LineCount(), 1));
+    P.X = std::max(P.X, 1);
+    SetCaretPosition(P);
+    SetSelectionEnd(GetCaretPosition());
+}
+
 void TybCustomEdit::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
-    TCustomControl::MouseDown(Button, Shift, X, Y);
-    if (Button != mbLeft)
+    // The selection stays for the pop-up menu.
+    if (Button == mbRight && PopupMenu() != nullptr && HasSelection())
         return;
-    SetFocus();
-    if (X < GutterWidth()) {
-        HandleGutterClick(X, Y);
-        return;
+    if (Button == mbLeft) {
+        if (Shift.Contains(ssDouble))
+            return;
+        pressPoint_ = TPoint{X, Y};
+        if (HasSelection()) {
+            pressBegin_ = BlockBegin();
+            pressEnd_ = BlockEnd();
+        }
     }
+    TCustomControl::MouseDown(Button, Shift, X, Y);
     const TPoint old = GetCaretPosition();
     TPoint p = ClientToTextPos(X, Y);
-    p.Y = ClampInt(p.Y, 1, LineCount());
-    MoveCaretSelecting(old, p, Shift.Contains(ssShift));
-    SetCaretPosition(p);
+    p.Y = ClampInt(p.Y, 1, std::max(LineCount(), 1));
+    p.X = std::max(p.X, 1);
+    dragPending_ = false;
+    bool keep = false;
+    if (Button == mbLeft) {
+        SetCapture(Handle());
+        if (HasSelection() && HasOption(ybeoDragDropEditing) && IsInSelection(p) && X >= GutterWidth() + 2) {
+            dragPending_ = true;
+            keep = true;
+            SetCaretPosition(p);
+        }
+    }
+    if (!keep && !doubleClicked_)
+        MoveCaretSelecting(old, p, Shift.Contains(ssShift));
+    else if (!keep)
+        SetCaretPosition(p);
+    if (X < GutterWidth())
+        gutterPress_ = true;
+    SetFocus();
 }
 
 void TybCustomEdit::MouseMove(TShiftState Shift, int X, int Y)
 {
     TCustomControl::MouseMove(Shift, X, Y);
-    if (!Shift.Contains(ssLeft) || X < GutterWidth())
+    UpdateCursor(X, Y);
+    const bool captured = GetCapture() == Handle();
+    if (captured && dragPending_) {
+        if (!Dragging() && (std::abs(X - pressPoint_.X) >= GetSystemMetrics(SM_CXDRAG) ||
+                            std::abs(Y - pressPoint_.Y) >= GetSystemMetrics(SM_CYDRAG))) {
+            dragPending_ = false;
+            BeginDrag(false);
+        }
         return;
-    TPoint p = ClientToTextPos(X, Y);
-    p.Y = ClampInt(p.Y, 1, LineCount());
-    MoveCaretSelecting(GetCaretPosition(), p, true);
+    }
+    if (!Shift.Contains(ssLeft) || !captured || scrolling_ || gutterPress_)
+        return;
+    if (X >= GutterWidth() && X < ClientWidth() && Y >= 0 && Y < ClientHeight())
+        ExtendSelectionTo(ClientToTextPos(X, Y));
+    else if (DragScrollStep() >= 0)
+        // Outside the text area the view scrolls on a timer while the button is held; no message loop
+        // runs inside the editor, so closing it meanwhile is safe.
+        dragTimer_->SetEnabled(true);
+}
+
+int TybCustomEdit::DragScrollStep()
+{
+    if (!dragTimer_) {
+        dragTimer_ = std::make_unique<TTimer>();
+        dragTimer_->SetEnabled(false);
+        dragTimer_->OnTimer = [this](TObject*) {
+            const int wait = DragScrollStep();
+            if (wait < 0)
+                StopDragScroll();
+            else
+                dragTimer_->SetInterval(static_cast<unsigned>(std::max(wait, 1)));
+        };
+    }
+    const TPoint p = PointerPosition();
+    const int left = GutterWidth(), right = ClientWidth(), bottom = ClientHeight();
+    const bool inside = p.X >= left && p.X < right && p.Y >= 0 && p.Y < bottom;
+    if (inside || GetCapture() != Handle()) {
+        if (inside && GetCapture() == Handle())
+            ExtendSelectionTo(ClientToTextPos(p.X, p.Y));
+        return -1;
+    }
+    scrolling_ = true;
+    const int line = ClampInt(TopLine() + (p.Y < 0 ? 0 : p.Y / std::max(LineHeight(), 1)), 1, std::max(LineCount(), 1));
+    int distance = 0;
+    LockPainting();
+    try {
+        if (p.X < left) {
+            distance = std::max(distance, left - p.X);
+            SetLeftColumn(LeftColumn() - (left - p.X >= 10 ? 8 : 1));
+            ExtendSelectionTo(TPoint{DisplayToLogicalColumn(line, LeftColumn()), line});
+        } else if (p.X >= right) {
+            distance = std::max(distance, p.X - right + 1);
+            SetLeftColumn(LeftColumn() + (p.X - right + 1 >= 10 ? 8 : 1));
+            ExtendSelectionTo(TPoint{DisplayToLogicalColumn(line, LeftColumn() + CharsInWindow()), line});
+        }
+        const int column = ClientToTextPos(std::clamp(p.X, left, std::max(right - 1, left)), 0).X;
+        if (p.Y < 0) {
+            distance = std::max(distance, -p.Y);
+            SetTopLine(TopLine() - (-p.Y >= 10 ? std::max(LinesInWindow(), 1) : 1));
+            ExtendSelectionTo(TPoint{DisplayToLogicalColumn(TopLine(), column), TopLine()});
+        } else if (p.Y >= bottom) {
+            distance = std::max(distance, p.Y - bottom + 1);
+            SetTopLine(TopLine() + (p.Y - bottom + 1 >= 10 ? std::max(LinesInWindow(), 1) : 1));
+            const int last = std::min(TopLine() + std::max(LinesInWindow(), 1) - 1, std::max(LineCount(), 1));
+            ExtendSelectionTo(TPoint{DisplayToLogicalColumn(last, column), last});
+        }
+    } catch (...) {
+        UnlockPainting();
+        throw;
+    }
+    UnlockPainting();
+    Update();
+    return distance >= 42 ? 0 : 100;
+}
+
+void TybCustomEdit::StopDragScroll()
+{
+    if (dragTimer_)
+        dragTimer_->SetEnabled(false);
+    scrolling_ = false;
+}
+
+void TybCustomEdit::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+    TCustomControl::MouseUp(Button, Shift, X, Y);
+    if (Button == mbRight && PopupMenu() != nullptr)
+        return;
+    if (GetCapture() == Handle())
+        ReleaseCapture();
+    StopDragScroll();
+    if (gutterPress_ && X < GutterWidth()) {
+        HandleGutterClick(X, Y);
+    } else if (dragPending_ && !doubleClicked_) {
+        // A press inside the selection that never became a drag: a plain click.
+        TPoint p = ClientToTextPos(X, Y);
+        p.Y = ClampInt(p.Y, 1, std::max(LineCount(), 1));
+        p.X = std::max(p.X, 1);
+        SetCaretPosition(p);
+        SetSelectionBegin(GetCaretPosition());
+    }
+    dragPending_ = false;
+    doubleClicked_ = false;
+    gutterPress_ = false;
+}
+
+void TybCustomEdit::DblClick()
+{
+    if (pressPoint_.X > GutterWidth() + 2) {
+        SelectWordAt(GetCaretPosition());
+        TCustomControl::DblClick();
+        doubleClicked_ = true;
+        if (GetCapture() == Handle())
+            ReleaseCapture();
+    } else {
+        TCustomControl::DblClick();
+    }
+}
+
+void TybCustomEdit::SelectWordAt(TPoint P)
+{
+    P.X = std::max(P.X, 1);
+    P.Y = ClampInt(P.Y, 1, std::max(LineCount(), 1));
+    if (P.Y > LineCount())
+        return;
+    const std::string_view text = Lines().LineText(P.Y - 1);
+    const int length = static_cast<int>(std::min<std::size_t>(text.size(), INT_MAX - 1));
+    if (P.X > length) {
+        SetCaretPosition(TPoint{length + 1, P.Y});
+        SetSelectionBegin(GetCaretPosition());
+        return;
+    }
+    const auto at = [&](int column) { return static_cast<unsigned char>(text[static_cast<std::size_t>(column - 1)]); };
+    int start = P.X, end = P.X;
+    if (TybCustomHighLighter* highlighter = HighLighter()) {
+        const TybIdentChars chars = highlighter->GetIdentChars();
+        if (chars[at(P.X)]) {
+            while (end <= length && chars[at(end)])
+                ++end;
+            while (start > 1 && chars[at(start - 1)])
+                --start;
+        }
+    } else {
+        // Letters and digits, blanks and control characters, and the other symbols.
+        const auto kind = [](unsigned char c) { return cp1251::IsAlphaNumeric(c) || c == '_' ? 0 : c <= ' ' ? 1 : 2; };
+        const int k = kind(at(P.X));
+        while (end <= length && kind(at(end)) == k)
+            ++end;
+        while (start > 1 && kind(at(start - 1)) == k)
+            --start;
+        if (k == 2 && end - start == 1)
+            start = end = P.X; // a lone symbol is no word
+    }
+    SetCaretPosition(TPoint{end, P.Y});
+    SetSelectionBegin(TPoint{start, P.Y});
+    SetSelectionEnd(TPoint{end, P.Y});
+    InvalidateTextLine(P.Y);
+    AddStatusChange(ybscSelection);
+}
+
+void TybCustomEdit::UpdateCursor(int X, int Y)
+{
+    TCursor cursor = crIBeam;
+    if (X < GutterWidth()) {
+        cursor = static_cast<TCursor>(Gutter().Cursor());
+    } else if (HasOption(ybeoDragDropEditing) && HasSelection()) {
+        const int line = TopLine() + Y / std::max(LineHeight(), 1);
+        const int display = (LeftColumn() * CharWidth() + X - GutterWidth() - 2) / std::max(CharWidth(), 1);
+        if (IsInSelection(TPoint{DisplayToLogicalColumn(line, display), line}))
+            cursor = crArrow;
+    }
+    if (cursor != Cursor())
+        SetCursor(cursor);
+}
+
+void TybCustomEdit::DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept)
+{
+    TCustomControl::DragOver(Source, X, Y, State, Accept);
+    if (Source != this)
+        return;
+    Accept = true;
+    SetDragCursor(DropCopies() ? crMultiDrag : crDrag);
+    if (State == dsDragLeave) {
+        const TPoint p = ClientToTextPos(pressPoint_.X, pressPoint_.Y);
+        SetCaretPosition(TPoint{std::max(p.X, 1), ClampInt(p.Y, 1, std::max(LineCount(), 1))});
+    } else {
+        const TPoint p = ClientToTextPos(X, Y);
+        SetCaretPosition(TPoint{std::max(p.X, 1), ClampInt(p.Y, 1, std::max(LineCount(), 1))});
+    }
+}
+
+void TybCustomEdit::DragDrop(TObject* Source, int X, int Y)
+{
+    if (ReadOnly())
+        return;
+    LockPainting();
+    int undoLocks = 0;
+    try {
+        TCustomControl::DragDrop(Source, X, Y);
+        if (Source == this && HasSelection()) {
+            TPoint drop = ClientToTextPos(X, Y);
+            drop = TPoint{std::max(drop.X, 1), ClampInt(drop.Y, 1, std::max(LineCount(), 1))};
+            SetCaretPosition(drop);
+            const std::string text = GetSelectedText();
+            // Inside the selection the press found, nothing changes.
+            const auto before = [](TPoint a, TPoint b) { return a.Y < b.Y || (a.Y == b.Y && a.X < b.X); };
+            const TPoint b0 = before(pressEnd_, pressBegin_) ? pressEnd_ : pressBegin_;
+            const TPoint e0 = before(pressEnd_, pressBegin_) ? pressBegin_ : pressEnd_;
+            const bool inside = SelectionMode() == smColumn
+                                    ? drop.Y >= std::min(b0.Y, e0.Y) && drop.Y <= std::max(b0.Y, e0.Y) &&
+                                          drop.X >= std::min(b0.X, e0.X) && drop.X <= std::max(b0.X, e0.X)
+                                    : !before(drop, b0) && !before(e0, drop);
+            if (!inside) {
+                const TSelectionMode mode = SelectionMode();
+                const TPoint b = GetSelectionBegin(), e = GetSelectionEnd();
+                if (!DropCopies()) {
+                    AddUndoRecord(urDropDelete, BlockBegin(), BlockEnd(), text, mode);
+                    LockUndoLists();
+                    ++undoLocks;
+                    ReplaceSelection(std::string());
+                    // The drop point keeps its place in the text that remains.
+                    if (mode == smNormal && before(e, drop)) {
+                        if (drop.Y == e.Y)
+                            drop.X = drop.X - e.X + b.X;
+                        drop.Y -= e.Y - b.Y;
+                    } else if (mode == smLine && drop.Y > e.Y) {
+                        drop.Y -= e.Y - b.Y + 1;
+                    } else if (mode == smColumn && drop.Y >= b.Y && drop.Y <= e.Y && drop.X >= std::max(b.X, e.X)) {
+                        drop.X -= std::abs(e.X - b.X);
+                    }
+                } else {
+                    LockUndoLists();
+                    ++undoLocks;
+                }
+                // The text goes in as a stream (and so is its undo record), past the line's end if need be.
+                const TybEditorOptions options = Options();
+                SetOptions(options | OptionBit(ybeoScrollPastEol));
+                SetSelectionBegin(drop);
+                SetCaretPosition(drop);
+                ReplaceSelectionRaw(text);
+                SetOptions(options);
+                UnlockUndoLists();
+                --undoLocks;
+                AddUndoRecord(urDropInsert, drop, GetCaretPosition(), std::string(), smNormal);
+            }
+        }
+    } catch (...) {
+        for (; undoLocks > 0; --undoLocks)
+            UnlockUndoLists();
+        UnlockPainting();
+        throw;
+    }
+    UnlockPainting();
 }
 
 TRect TybCustomEdit::CaretRect() const
@@ -860,8 +1215,23 @@ bool TybCustomEdit::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint Mouse
 {
     if (TCustomControl::DoMouseWheel(Shift, WheelDelta, MousePos))
         return true;
-    SetTopLine(TopLine() - WheelDelta / WHEEL_DELTA * 3);
-    UpdateScrollRanges();
+    if ((ComponentState() & csDesigning) != 0)
+        return false;
+    int lines = 0;
+    if (Shift.Contains(ssCtrl)) {
+        lines = HasOption(ybeoHalfPageScroll) ? LinesInWindow() / 2 : LinesInWindow();
+    } else {
+        lines = WheelScrollLines();
+        if (lines < 0 || lines > LinesInWindow())
+            lines = LinesInWindow();
+    }
+    // Turns below one notch add up.
+    wheelRemainder_ += WheelDelta;
+    const int notches = wheelRemainder_ / WHEEL_DELTA;
+    wheelRemainder_ %= WHEEL_DELTA;
+    if (notches != 0)
+        SetTopLine(TopLine() - lines * notches);
+    Update();
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "editor/gui/ybTextDrawer.h"
 #include "editor/ybEditModel.h"
 #include "platform/gui/Controls.h"
+#include "platform/gui/Timer.h"
 
 #include <functional>
 #include <memory>
@@ -68,6 +69,25 @@ public:
     void SetTopLine(int Value) override;
     void SetLeftColumn(int Value) override;
 
+    // ---- mouse ----
+    // Selects the word at P: the highlighter's identifier characters around it, or without a highlighter
+    // the run of characters of one class (letters and digits, symbols, blanks). Beyond the line's end the
+    // caret goes to the end.
+    void SelectWordAt(TPoint P);
+    // Dragging the selection within the editor: the caret follows the pointer; a drop moves the selected
+    // text there (copies it with Ctrl) in one undo step. Nothing for a read-only editor or a drop inside
+    // the selection.
+    void DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept) override;
+    void DragDrop(TObject* Source, int X, int Y) override;
+    // True while a drag-selection outside the text area scrolls the view.
+    bool DragScrolling() const noexcept { return scrolling_; }
+    // One step of that scrolling (a timer runs it): scrolls toward the pointer and extends the selection.
+    // Returns the wait before the next step in milliseconds, or -1 when the pointer is back inside.
+    int DragScrollStep();
+    // Characters of committed input-method text still to be ignored as typed keys. The platform does not
+    // echo committed text as key presses, so nothing is ever skipped.
+    int ImeSkipCount() const noexcept { return imeSkip_; }
+
     // ---- clipboard: plain text plus the private block that keeps the selection mode ----
     // Puts Text on the clipboard with the current selection mode; nothing for an empty text. Raises
     // EybEditError "Clipboard copy operation failed" when the clipboard refuses it.
@@ -108,6 +128,12 @@ protected:
     void KeyPress(char& Key) override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void MouseMove(TShiftState Shift, int X, int Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void DblClick() override;
+    // The pointer in client coordinates (read from the screen).
+    virtual TPoint PointerPosition() const;
+    // Whether a drop of the selection copies it (Ctrl held) instead of moving it.
+    virtual bool DropCopies() const;
     void Resize() override;
     void FontChanged() override;
     void CreateParams(TCreateParams& Params) override;
@@ -153,7 +179,23 @@ private:
     // Repaints what shows the focus: the caret, and the selection when it hides without the focus.
     void FocusChanged();
 
+    // Extends the selection to the caret placed at P.
+    void ExtendSelectionTo(TPoint P);
+    // The arrow over the selection with drag editing, the gutter's cursor over the gutter, else the I-beam.
+    void UpdateCursor(int X, int Y);
+    void StopDragScroll();
+    void ShowScrollHint(bool Show);
+
     TRect pending_{};
+    TPoint pressPoint_{};              // client point of the last left press
+    TPoint pressBegin_{}, pressEnd_{}; // the selection at that press
+    bool dragPending_ = false;         // a press inside the selection that may become a drag
+    bool doubleClicked_ = false;
+    bool gutterPress_ = false;
+    bool scrolling_ = false; // a scroll-bar action or a drag-selection scroll is running
+    int wheelRemainder_ = 0;
+    int imeSkip_ = 0;
+    std::unique_ptr<TTimer> dragTimer_;
     int rightEdge_ = 80;
     TColor rightEdgeColor_ = clSilver;
     bool hideSelection_ = false;

@@ -434,11 +434,27 @@ TEST_F(ColorPickerTest, ArrowPressedOpenAndDisabled)
     EXPECT_NE(At(open, ax, ay), clBlack);
     EXPECT_EQ(At(open, ax + 1, ay + 1), clBlack);
     button->SetDroppedDown(false);
-    // Disabled: a shadow arrow without the black outline.
+    // Disabled: a shadow arrow without the black outline, and the glyph embossed in the 3D colours.
+    TBitmap glyph;
+    glyph.SetSize(4, 4);
+    glyph.Canvas()->Brush()->SetColor(clFuchsia);
+    glyph.Canvas()->FillRect(Rect(0, 0, 4, 4));
+    glyph.Canvas()->SetPixel(1, 1, clRed);
+    button->SetGlyph(&glyph);
+    button->SetIndicatorBorder(ibNone);
+    const QImage on = button->Widget()->grab().toImage();
     button->SetEnabled(false);
     const QImage off = button->Widget()->grab().toImage();
     EXPECT_EQ(At(off, ax + 3, ay + 1), ColorToRGB(clBtnShadow));
     EXPECT_NE(At(off, ax, ay), clBlack);
+    int red = 0, shadow = 0;
+    for (int y = 0; y < 22; ++y)
+        for (int x = 0; x < 30; ++x) {
+            red += At(on, x, y) == clRed;
+            shadow += At(off, x, y) == ColorToRGB(clBtnShadow) && At(on, x, y) == clRed;
+        }
+    EXPECT_EQ(red, 1);
+    EXPECT_EQ(shadow, 1);
 }
 
 TEST_F(ColorPickerTest, DefaultCellAndAccelerators)

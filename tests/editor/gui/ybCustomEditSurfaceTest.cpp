@@ -95,7 +95,11 @@ TEST(TybCustomEditDescription, PublishedPropertiesAndEventsAreReadByName)
 class TestEdit : public TybCustomEdit {
 public:
     using TybCustomEdit::TybCustomEdit;
-    void Click(int x, int y) { MouseDown(mbLeft, {}, x, y); }
+    void Click(int x, int y)
+    {
+        MouseDown(mbLeft, {}, x, y);
+        MouseUp(mbLeft, {}, x, y);
+    }
     QWidget* Input() const { return InputWidget(); }
 };
 
