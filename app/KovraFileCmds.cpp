@@ -7,6 +7,9 @@
 #include "app/KovraU.h"
 
 #include "editor/gui/ybCustomEdit.h"
+#include "editor/ybGeneralSyn.h"
+#include "editor/ybHtmlExport.h"
+#include "editor/ybRtfExport.h"
 #include "platform/core/FileUtils.h"
 #include "platform/core/PasString.h"
 #include "platform/gui/Application.h"
@@ -53,6 +56,8 @@ void TKovraF::RegisterFileCommands()
     RegisterHandler("InsertPath1Click", &TKovraF::InsertPath1Click);
     RegisterHandler("RefreshFiles1Click", &TKovraF::RefreshFiles1Click);
     RegisterHandler("MSDOSprompt1Click", &TKovraF::MSDOSprompt1Click);
+    RegisterHandler("ExportasHTML1Click", &TKovraF::ExportasHTML1Click);
+    RegisterHandler("ExportasRTF1Click", &TKovraF::ExportasRTF1Click);
 }
 
 // ---------------------------------------------------------------- open
@@ -288,6 +293,24 @@ void TKovraF::EditorDragDrop(TObject*, TObject* Source, int, int)
 }
 
 void TKovraF::RefreshFiles1Click(TObject*) { files->Update(); }
+
+// ---------------------------------------------------------------- export
+
+void TKovraF::ExportText(TSaveDialog* Dialog, TybCustomExport* Exporter)
+{
+    if (!Dialog->Execute())
+        return;
+    const std::string name = Dialog->FileName;
+    Command(this, [&] {
+        // The general highlighter's colours, whatever highlighter the editor shows.
+        Exporter->ExportRange(1, Editor->LineCount(), Editor, highlight);
+        Exporter->SaveToFile(name);
+    });
+}
+
+void TKovraF::ExportasHTML1Click(TObject*) { ExportText(SaveDialog2, exporter); }
+
+void TKovraF::ExportasRTF1Click(TObject*) { ExportText(SaveDialog3, ybRtfExport1); }
 
 // ---------------------------------------------------------------- programs
 

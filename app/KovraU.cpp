@@ -12,6 +12,10 @@
 #include "app/qzFormIni.h"
 #include "app/reReplaceF.h"
 #include "editor/gui/ybCustomEdit.h"
+#include "editor/gui/ybExportHost.h"
+#include "editor/ybGeneralSyn.h"
+#include "editor/ybHtmlExport.h"
+#include "editor/ybRtfExport.h"
 #include "platform/core/FileUtils.h"
 #include "platform/core/PasString.h"
 #include "platform/gui/Application.h"
@@ -75,6 +79,7 @@ TKovraF::TKovraF(TComponent* AOwner) : TForm(AOwner)
     RegisterGradientCaption();
     RegisterRoundedButton();
     RegisterColorPicker();
+    RegisterybExportClasses();
     standin::RegisterClasses();
     RegisterHandler("FormCreate", &TKovraF::FormCreate);
     RegisterHandler("FormShow", &TKovraF::FormShow);
@@ -114,8 +119,6 @@ TKovraF::TKovraF(TComponent* AOwner) : TForm(AOwner)
                              "Open1Click",
                              "ro1Click",
                              "Close1Click",
-                             "ExportasHTML1Click",
-                             "ExportasRTF1Click",
                              "PrintPreview1Click",
                              "PasteCompact1Click",
                              "PasteExpand1Click",
@@ -221,6 +224,11 @@ TKovraF::TKovraF(TComponent* AOwner) : TForm(AOwner)
     BindField(launcher, "launcher");
     BindField(OpenDialog1, "OpenDialog1");
     BindField(SaveDialog1, "SaveDialog1");
+    BindField(SaveDialog2, "SaveDialog2");
+    BindField(SaveDialog3, "SaveDialog3");
+    BindField(highlight, "highlight");
+    BindField(exporter, "exporter");
+    BindField(ybRtfExport1, "ybRtfExport1");
     BindField(ColorDialog1, "ColorDialog1");
     ReadForm(FormFile("KovraF.form"));
     Editor->SetAcceptFiles(true);

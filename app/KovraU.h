@@ -30,6 +30,10 @@ class TSaveDialog;
 class TqzFileLaunch;
 class TqzFormIni;
 class TybCustomEdit;
+class TybCustomExport;
+class TybHtmlExport;
+class TybRtfExport;
+class TtavGeneralSyn;
 
 class TKovraF : public TForm {
 public:
@@ -101,6 +105,11 @@ public:
     TqzFileLaunch* launcher = nullptr;
     TOpenDialog* OpenDialog1 = nullptr;
     TSaveDialog* SaveDialog1 = nullptr;
+    TSaveDialog* SaveDialog2 = nullptr;
+    TSaveDialog* SaveDialog3 = nullptr;
+    TtavGeneralSyn* highlight = nullptr;
+    TybHtmlExport* exporter = nullptr;
+    TybRtfExport* ybRtfExport1 = nullptr;
     TColorDialog* ColorDialog1 = nullptr;
 
     // ---- operations other commands use
@@ -133,6 +142,10 @@ public:
     void InsertPath1Click(TObject* Sender);
     void RefreshFiles1Click(TObject* Sender);
     void MSDOSprompt1Click(TObject* Sender);
+    // Exports the whole text, coloured by the general highlighter, to the file chosen in Dialog.
+    void ExportText(TSaveDialog* Dialog, TybCustomExport* Exporter);
+    void ExportasHTML1Click(TObject* Sender);
+    void ExportasRTF1Click(TObject* Sender);
     // The document text the caption bar shows after the title.
     std::string CaptionText() const { return mscap->CaptionText()->Caption(); }
 

@@ -651,7 +651,8 @@ void TGradientCaption::DrawCaption(TCanvas& Canvas, const TRect& Bar, bool Activ
     std::array<std::string, 3> texts;
     texts[0] = company_->Caption();
     texts[1] = appName_->Caption();
-    texts[2] = caption_->Caption();
+    caption_->Refresh();
+    texts[2] = caption_->AsPart().caption;
     for (int i = 0; i < 3; ++i) {
         c.Font()->Assign(*parts[i]->Font());
         widths[static_cast<std::size_t>(i)] = c.TextWidth(texts[static_cast<std::size_t>(i)]) + 3;

@@ -121,6 +121,8 @@ class TCaptionText : public TCompanyText {
 public:
     using TCompanyText::TCompanyText;
     std::string Caption() const override;
+    // Takes the text read from the window text as the stored one (the bar does so when it paints).
+    void Refresh() { caption_ = Caption(); }
 };
 
 class TGradientCaption : public TComponent {

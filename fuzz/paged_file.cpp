@@ -1,6 +1,6 @@
-// Fuzz target: arbitrary bytes as a paged record file's data pages (after a valid page 0) and as its
-// users file, through open, select with locks, find, orderby, append, update and delete. Only the paged
-// file's own error or the Base64 error may come out.
+// Fuzz target: arbitrary bytes as a paged record file's data pages (after a valid page 0), as its users
+// file and as an undo journal left beside it, through open, select with locks, find, orderby, append,
+// update and delete. Only the paged file's own error or the Base64 error may come out.
 #include <unistd.h>
 
 #include <cstddef>
@@ -63,6 +63,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Write(TtavPagedFile::UsersFileName(name), users);
     else
         unlink(TtavPagedFile::UsersFileName(name).c_str());
+    // Some inputs also leave a journal: the data pages' bytes framed as one, so the checksum can hold.
+    const std::string journal = TtavPagedFile::JournalFileName(name);
+    unlink(journal.c_str());
+    if (data[0] & 0x80) {
+        std::string j = "KXPFJRN1";
+        for (int i = 0; i < 8; ++i) // the old length: the file as it is now, or cut from the input
+            j += static_cast<char>(i == 0 ? data[1] : i == 1 ? 1 : 0);
+        j += pages;
+        std::uint64_t h = 1469598103934665603ull;
+        for (const char c : j) {
+            h ^= static_cast<unsigned char>(c);
+            h *= 1099511628211ull;
+        }
+        if (data[0] & 0x40)
+            for (int i = 0; i < 8; ++i)
+                j += static_cast<char>((h >> (8 * i)) & 0xFF);
+        Write(journal, j + (data[0] & 0x40 ? "KXPFJRN1" : ""));
+    }
     TtavPagedFile f;
     Expect([&] { f.Open(name, "alice", "secret1"); });
     if (!f.IsOpen())

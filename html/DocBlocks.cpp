@@ -136,9 +136,9 @@ int TBlock::ConvertBox(int AWidth, int AHeight)
     return autoCount;
 }
 
-void TBlock::WidthRange(int& MinWidth, int& MaxWidth) const
+void TBlock::WidthRange(TLayoutCanvas& Canvas, int& MinWidth, int& MaxWidth)
 {
-    MyCell->WidthRange(MinWidth, MaxWidth);
+    MyCell->WidthRange(Canvas, MinWidth, MaxWidth);
     if (ListIndent) {
         MinWidth += 35;
         MaxWidth += 35;
@@ -153,10 +153,10 @@ void TBlock::WidthRange(int& MinWidth, int& MaxWidth) const
     MaxWidth = width < 1 ? std::max(MaxWidth, width) + sides : MinWidth;
 }
 
-int TBlock::ResolveWidths(int AWidth, int /*AHeight*/, int AutoCount)
+int TBlock::ResolveWidths(TLayoutCanvas& Canvas, int AWidth, int /*AHeight*/, int AutoCount)
 {
     int mn = 0, mx = 0;
-    MyCell->WidthRange(mn, mx);
+    MyCell->WidthRange(Canvas, mn, mx);
     TBoxValues& m = BoxInts;
     const int bp = m[piBorderLeftWidth] + m[piBorderRightWidth] + m[piPaddingLeft] + m[piPaddingRight];
     int& width = m[piWidth];
@@ -223,7 +223,7 @@ std::unique_ptr<TSectionBase> THRBlock::CreateClone(TSectionList* Document) cons
     return std::make_unique<THRBlock>(Document, *this);
 }
 
-int THRBlock::ResolveWidths(int AWidth, int /*AHeight*/, int /*AutoCount*/)
+int THRBlock::ResolveWidths(TLayoutCanvas& /*Canvas*/, int AWidth, int /*AHeight*/, int /*AutoCount*/)
 {
     TBoxValues& m = BoxInts;
     const int sides = AutoZero(m[piMarginLeft]) + AutoZero(m[piMarginRight]) + m[piBorderLeftWidth] +
@@ -253,6 +253,7 @@ TTableBlock::TTableBlock(TSectionList* Document, TProperties& Props, TCellBasic*
                          const TAttributeList& Attributes)
     : TBlock(Document, Props, AOwnerCell, false), Table(ATable)
 {
+    MyCell->DropFailingItems = false;
     for (const auto& a : Attributes) {
         const bool percent = a->Text.find('%') != std::string::npos;
         switch (a->Which) {
@@ -314,23 +315,25 @@ TTableBlock::TTableBlock(TSectionList* Document, const TTableBlock& Source)
       HSpace(Source.HSpace),
       VSpace(Source.VSpace),
       Centered(Source.Centered)
-{}
+{
+    MyCell->DropFailingItems = false;
+}
 
 std::unique_ptr<TSectionBase> TTableBlock::CreateClone(TSectionList* Document) const
 {
     return std::make_unique<TTableBlock>(Document, *this);
 }
 
-void TTableBlock::WidthRange(int& MinWidth, int& MaxWidth) const
+void TTableBlock::WidthRange(TLayoutCanvas& Canvas, int& MinWidth, int& MaxWidth)
 {
-    TBlock::WidthRange(MinWidth, MaxWidth);
+    TBlock::WidthRange(Canvas, MinWidth, MaxWidth);
     if (WidthAttr >= 1 && !WidthPercent) {
         MinWidth = std::max(MinWidth, WidthAttr);
         MaxWidth = MinWidth;
     }
 }
 
-int TTableBlock::ResolveWidths(int AWidth, int AHeight, int /*AutoCount*/)
+int TTableBlock::ResolveWidths(TLayoutCanvas& Canvas, int AWidth, int AHeight, int /*AutoCount*/)
 {
     TBoxValues& m = BoxInts;
     m[piMarginLeft] = AutoZero(m[piMarginLeft]);
@@ -350,7 +353,7 @@ int TTableBlock::ResolveWidths(int AWidth, int AHeight, int /*AutoCount*/)
     TablePaintsBackground = m[piBackgroundColor] != NoColor && BackgroundImage.empty();
     int tmin = 0, tmax = 0;
     if (Table)
-        Table->WidthRange(tmin, tmax);
+        Table->WidthRange(Canvas, tmin, tmax);
     const int sides = m[piMarginLeft] + m[piMarginRight] + m[piPaddingLeft] + m[piPaddingRight] + m[piBorderLeftWidth] +
                       m[piBorderRightWidth];
     int w = 0;

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "html/DocModel.h"
 
@@ -14,10 +15,14 @@ public:
     TBlock(TSectionList* Document, const TBlock& Source); // clone
     std::unique_ptr<TSectionBase> CreateClone(TSectionList* Document) const override;
     void AppendSelection(std::string& Sink) const override { MyCell->AppendSelection(Sink); }
-    void WidthRange(int& MinWidth, int& MaxWidth) const override;
+    void WidthRange(TLayoutCanvas& Canvas, int& MinWidth, int& MaxWidth) override;
     // The content width for AWidth; AutoCount is the number of automatic values among width and the
     // left and right margins. Min and Max are the content's width range.
-    virtual int ResolveWidths(int AWidth, int AHeight, int AutoCount);
+    virtual int ResolveWidths(TLayoutCanvas& Canvas, int AWidth, int AHeight, int AutoCount);
+    // Lays the box out between the float edges: cleared below floats, floating, positioned; the content
+    // against the same indent manager with this block current.
+    int Layout(TLayoutCanvas& Canvas, int X, int Y, int RefX, int RefY, int AWidth, int AHeight,
+               IndentManager& IndentMgr, int& MaxWidth, int& Curs) override;
 
     // Resolves BoxInts for the given width and height; returns the automatic count.
     int ConvertBox(int AWidth, int AHeight);
@@ -43,8 +48,12 @@ public:
     int ComputedTop = 0, ComputedLeft = 0, ContentBottomY = 0;
     std::string BackgroundImage; // the URL; the picture is fetched at layout
     TBackgroundPos BackgroundPos;
+    std::vector<TSectionBase*> ZChildren; // the content in paint order (rising ZOrder, stable)
 
 protected:
+    // The content items in a stable order of rising ZOrder.
+    void SortZChildren();
+
     void CollapseMargins();
 };
 
@@ -57,6 +66,8 @@ public:
     }
     TBodyBlock(TSectionList* Document, const TBodyBlock& Source) : TBlock(Document, Source) {}
     std::unique_ptr<TSectionBase> CreateClone(TSectionList* Document) const override;
+    int Layout(TLayoutCanvas& Canvas, int X, int Y, int RefX, int RefY, int AWidth, int AHeight,
+               IndentManager& IndentMgr, int& MaxWidth, int& Curs) override;
 };
 
 class THRBlock : public TBlock {
@@ -64,7 +75,7 @@ public:
     using TBlock::TBlock;
     THRBlock(TSectionList* Document, const THRBlock& Source);
     std::unique_ptr<TSectionBase> CreateClone(TSectionList* Document) const override;
-    int ResolveWidths(int AWidth, int AHeight, int AutoCount) override;
+    int ResolveWidths(TLayoutCanvas& Canvas, int AWidth, int AHeight, int AutoCount) override;
 
     uint8_t RuleAlign = 2;
     THorzLine* Rule = nullptr; // in MyCell
@@ -79,8 +90,11 @@ public:
                 const TAttributeList& Attributes);
     TTableBlock(TSectionList* Document, const TTableBlock& Source);
     std::unique_ptr<TSectionBase> CreateClone(TSectionList* Document) const override;
-    void WidthRange(int& MinWidth, int& MaxWidth) const override;
-    int ResolveWidths(int AWidth, int AHeight, int AutoCount) override;
+    void WidthRange(TLayoutCanvas& Canvas, int& MinWidth, int& MaxWidth) override;
+    int ResolveWidths(TLayoutCanvas& Canvas, int AWidth, int AHeight, int AutoCount) override;
+    // A table that does not float is placed between the float edges at its top.
+    int Layout(TLayoutCanvas& Canvas, int X, int Y, int RefX, int RefY, int AWidth, int AHeight,
+               IndentManager& IndentMgr, int& MaxWidth, int& Curs) override;
 
     TSectionBase* Table;               // in MyCell
     int WidthAttr = 0, HeightAttr = 0; // pixels, or per-mille when the matching flag is set
@@ -102,6 +116,9 @@ public:
     std::unique_ptr<TSectionBase> CreateClone(TSectionList* Document) const override;
     // The marker text of a numbered style ("iv.", "C.", "12."); empty for the drawn and blank styles.
     std::string MarkerText() const;
+    // Lays the item out with the document's first-baseline report pointed at FirstLineY.
+    int Layout(TLayoutCanvas& Canvas, int X, int Y, int RefX, int RefY, int AWidth, int AHeight,
+               IndentManager& IndentMgr, int& MaxWidth, int& Curs) override;
 
     uint8_t ListType = 4; // 1 ordered, 2 unordered, 3 definition, 4 outside any list
     int ListNumber = 1;

@@ -224,18 +224,6 @@ void TCellBasic::ZeroLastBottomMargin()
     }
 }
 
-void TCellBasic::WidthRange(int& MinWidth, int& MaxWidth) const
-{
-    MinWidth = 0;
-    MaxWidth = 0;
-    for (const auto& item : FItems) {
-        int mn = 0, mx = 0;
-        item->WidthRange(mn, mx);
-        MinWidth = std::max(MinWidth, mn);
-        MaxWidth = std::max(MaxWidth, mx);
-    }
-}
-
 void TCellBasic::CloneInto(TCellBasic& Target) const
 {
     Target.OwnerTag = OwnerTag;
@@ -643,6 +631,9 @@ void TSectionList::Clear()
     ++ClearCount;
     Background = NoColor;
     BackgroundImage.clear();
+    LayoutMessages.clear();
+    FirstBaseline = nullptr;
+    OwnIndentMgr->Clear();
     NoBreak = false;
     SubSuper = 0;
 }

@@ -5,6 +5,7 @@
 // platform fonts.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,14 +16,25 @@
 #include "html/DocObjects.h"
 #include "html/HtmlSupport.h"
 #include "html/HtmlSymbols.h"
+#include "html/IndentManager.h"
 #include "html/StyleList.h"
 #include "html/StyleProps.h"
+#include "platform/core/Exceptions.h"
 
 class TAttributeList;
 class TokenObj;
 class TSectionList;
 class TCellBasic;
 class TSection;
+class TFontObj;
+class TLayoutCanvas;
+
+// Raised by a table that cannot be laid out ("Table has too many Columns"). Layout drops the failing
+// table alone and records the message on the document once per load.
+class EProcessError : public Exception {
+public:
+    using Exception::Exception;
+};
 
 // In-band character codes of a text section.
 namespace DocChar {
@@ -62,12 +74,19 @@ public:
     {}
 
     int AnchorY() override { return AnchorTop; }
+    // Lays the item out at (X, Y) in AWidth (AHeight: the height percentages refer to); RefX, RefY: the
+    // reference point of absolutely positioned blocks. MaxWidth receives the width the item needs, Curs
+    // (the running document character index) advances by the item's characters. Result: the height.
+    virtual int Layout(TLayoutCanvas& Canvas, int X, int Y, int RefX, int RefY, int AWidth, int AHeight,
+                       IndentManager& IndentMgr, int& MaxWidth, int& Curs);
     // A copy of this item for Document (printing).
     virtual std::unique_ptr<TSectionBase> CreateClone(TSectionList* Document) const;
     // Appends the item's text to a copy sink.
     virtual void AppendSelection(std::string& Sink) const { (void)Sink; }
-    virtual void WidthRange(int& MinWidth, int& MaxWidth) const
+    // The narrowest and widest the item can be laid out (tables size their columns by it).
+    virtual void WidthRange(TLayoutCanvas& Canvas, int& MinWidth, int& MaxWidth)
     {
+        (void)Canvas;
         MinWidth = 0;
         MaxWidth = 0;
     }
@@ -159,7 +178,11 @@ public:
     // Removes Item and frees it.
     void RemoveItem(TSectionBase* Item);
     void ZeroLastBottomMargin();
-    void WidthRange(int& MinWidth, int& MaxWidth) const;
+    // The widest of the items' ranges. An item that raises EProcessError is dropped.
+    void WidthRange(TLayoutCanvas& Canvas, int& MinWidth, int& MaxWidth);
+    // Stacks the items from Y down at x 0 against IndentMgr; an item that raises EProcessError is
+    // dropped and the message recorded on the document. Result: the height.
+    virtual int Layout(TLayoutCanvas& Canvas, int Y, int AWidth, int AHeight, int& MaxWidth, int& Curs);
     void CloneInto(TCellBasic& Target) const;
     void AppendSelection(std::string& Sink) const;
 
@@ -169,30 +192,57 @@ public:
     auto end() const noexcept { return FItems.end(); }
 
     TSectionList* OwnerList;
+    IndentManager* IndentMgr = nullptr; // the manager the items lay out against (not owned)
     int TopY = 0, FirstChar = 0, CharCount = 0;
     bool BkGnd = false;
     TColor BkColor = 0;
+    // False in a table's box: the error passes up, so that the enclosing list drops the whole table.
+    bool DropFailingItems = true;
     std::string OwnerTag = "default";
 
-private:
+protected:
     std::vector<std::unique_ptr<TSectionBase>> FItems;
 };
+
+// The paint extents of a block's content before anything was laid out in it.
+constexpr int NoPaintTop = INT_MAX, NoPaintBottom = INT_MIN;
 
 class TBlockCell : public TCellBasic {
 public:
     using TCellBasic::TCellBasic;
+    // Lays the content of a block out at (X, Y) against the block's IndentMgr, keeping the content and
+    // paint extents.
+    void LayoutContent(TLayoutCanvas& Canvas, int X, int Y, int RefX, int RefY, int AWidth, int AHeight, int& MaxWidth,
+                       int& Curs);
     int ContentBottom = 0, MinPaintTop = 0, MaxPaintBottom = 0, ContentHeight = 0;
 };
 
 class TCell : public TCellBasic {
 public:
-    using TCellBasic::TCellBasic;
+    explicit TCell(TSectionList* Document) : TCellBasic(Document), OwnIndentMgr(std::make_unique<IndentManager>())
+    {
+        IndentMgr = OwnIndentMgr.get();
+    }
+    // Lays the items out against the cell's own indent manager; floats hanging below make it taller.
+    int Layout(TLayoutCanvas& Canvas, int Y, int AWidth, int AHeight, int& MaxWidth, int& Curs) override;
     int PaintedY = 0;
+    std::unique_ptr<IndentManager> OwnIndentMgr;
 };
 
 // ---------------------------------------------------------------------------------------------
 // Text sections.
 enum TJustification : uint8_t { jLeft, jCenter, jRight };
+
+// One laid-out line of a text section.
+struct LineRec {
+    int Start = 0, Count = 0; // characters
+    int TextHeight = 0, Descent = 0, SpaceBefore = 0, SpaceAfter = 0;
+    int PaintHeight = 0;
+    int Indent = 0; // x of the line start relative to the section's x
+    int Width = 0;  // the room between the float edges at the line
+    int PaintX = 0, PaintY = 0;
+    int LineY = 0; // the y of the line's top
+};
 
 class TSection : public TSectionBase {
 public:
@@ -203,6 +253,16 @@ public:
 
     std::unique_ptr<TSectionBase> CreateClone(TSectionList* Document) const override;
     void AppendSelection(std::string& Sink) const override;
+    int Layout(TLayoutCanvas& Canvas, int X, int Y, int RefX, int RefY, int AWidth, int AHeight,
+               IndentManager& IndentMgr, int& MaxWidth, int& Curs) override;
+    void WidthRange(TLayoutCanvas& Canvas, int& MinWidth, int& MaxWidth) override;
+    // The width of Count characters from Start; StripTrailing leaves out trailing blanks and line breaks
+    // (one character stays).
+    int TextWidth(TLayoutCanvas& Canvas, int Start, bool StripTrailing, int Count) const;
+    // How many of Count characters from Start fit into Width (floats take no room).
+    int FindCountThatFits(TLayoutCanvas& Canvas, int Width, int Count, int Start) const;
+    // The room that clears the floats of Kind (1 left, 2 right, 3 both) below Y.
+    static int ClearSpace(IndentManager& IndentMgr, int Kind, int Y);
 
     virtual void AppendChar(char Ch, int32_t SourcePos);
     virtual void AppendRun(const TokenObj& Token);
@@ -235,8 +295,13 @@ public:
     int LineHeight = 0;
     int PaintX = 0;
     bool HasAnchor = false;
+    std::vector<LineRec> Lines;
 
 protected:
+    // The room of a line at Y: the float edges, or a fixed limit for preformatted text.
+    virtual int LineLimit(IndentManager& IndentMgr, int Y) const;
+    int LayoutText(TLayoutCanvas& Canvas, int X, int Y, IndentManager& IndentMgr, int& MaxWidth);
+
     void AppendRaw(const std::string& Text, const std::vector<int32_t>& Positions, std::size_t From, int CapacityStep);
     // Adds a code character with its source position.
     void AppendCode(char Code, int32_t SourcePos);
@@ -248,6 +313,13 @@ public:
     using TSection::TSection;
     std::unique_ptr<TSectionBase> CreateClone(TSectionList* Document) const override;
     void AppendRun(const TokenObj& Token) override;
+    int Layout(TLayoutCanvas& Canvas, int X, int Y, int RefX, int RefY, int AWidth, int AHeight,
+               IndentManager& IndentMgr, int& MaxWidth, int& Curs) override;
+    void WidthRange(TLayoutCanvas& Canvas, int& MinWidth, int& MaxWidth) override;
+    static constexpr int LineLimitPx = 32000;
+
+protected:
+    int LineLimit(IndentManager& IndentMgr, int Y) const override;
 };
 
 class TPage : public TSectionBase {
@@ -262,6 +334,8 @@ public:
     THorzLine(TSectionList* Document, const THorzLine& Source);
     std::unique_ptr<TSectionBase> CreateClone(TSectionList* Document) const override;
     void AppendSelection(std::string& Sink) const override { Sink += "\r\n"; }
+    int Layout(TLayoutCanvas& Canvas, int X, int Y, int RefX, int RefY, int AWidth, int AHeight,
+               IndentManager& IndentMgr, int& MaxWidth, int& Curs) override;
 
     int RuleHeight = 2;
     TColor RuleColor = NoColor;
@@ -318,6 +392,12 @@ public:
     uint8_t SubSuper = 0;
     // The viewer's margins (BODY starts from them).
     int MarginWidth = 10, MarginHeight = 5;
+    // Layout: where the first text line reports its baseline (nil or pointing at non-zero: nobody asks).
+    int* FirstBaseline = nullptr;
+    // Messages layout recorded for the viewer to show once layout has returned; each at most once per
+    // load (cleared by Clear).
+    std::vector<std::string> LayoutMessages;
+    void RecordLayoutMessage(const std::string& Message);
 
 private:
     TFontMeasurer* FMeasurer;

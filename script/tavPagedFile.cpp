@@ -300,8 +300,67 @@ void TtavPagedFile::RemoveUser() noexcept
     }
 }
 
+class TtavPagedFile::Walk {
+public:
+    explicit Walk(const TtavPagedFile& f) : f_(f)
+    {
+        f.windowEnd_ = f.FileEnd();
+        f.window_.clear();
+        f.windowStart_ = 0;
+        f.windowOn_ = true;
+    }
+    ~Walk()
+    {
+        f_.windowOn_ = false;
+        f_.window_.clear();
+        f_.window_.shrink_to_fit();
+    }
+    Walk(const Walk&) = delete;
+    Walk& operator=(const Walk&) = delete;
+
+private:
+    const TtavPagedFile& f_;
+};
+
+void TtavPagedFile::ReadBytes(std::int64_t Offset, char* Buffer, std::size_t Size) const
+{
+    constexpr std::size_t kWindow = 256 * 1024;
+    if (windowOn_ && Size <= kWindow) {
+        const auto inside = [&] {
+            return Offset >= windowStart_ &&
+                   Offset + static_cast<std::int64_t>(Size) <= windowStart_ + static_cast<std::int64_t>(window_.size());
+        };
+        if (!inside()) {
+            window_.resize(kWindow);
+            windowStart_ = Offset;
+            const std::int64_t got = file_.ReadSome(Offset, window_.data(), kWindow);
+            window_.resize(static_cast<std::size_t>(std::max<std::int64_t>(got, 0)));
+        }
+        if (inside()) {
+            std::memcpy(Buffer, window_.data() + (Offset - windowStart_), Size);
+            return;
+        }
+    }
+    ReadExact(file_, Offset, Buffer, Size);
+}
+
+void TtavPagedFile::WriteBytes(std::int64_t Offset, const char* Buffer, std::size_t Size) const
+{
+    WriteExact(file_, Offset, Buffer, Size);
+    if (!windowOn_)
+        return;
+    const std::int64_t from = std::max(Offset, windowStart_);
+    const std::int64_t to =
+        std::min(Offset + static_cast<std::int64_t>(Size), windowStart_ + static_cast<std::int64_t>(window_.size()));
+    if (from < to)
+        std::memcpy(window_.data() + (from - windowStart_), Buffer + (from - Offset),
+                    static_cast<std::size_t>(to - from));
+}
+
 std::int64_t TtavPagedFile::FileEnd() const
 {
+    if (windowOn_)
+        return windowEnd_;
     const std::int64_t size = file_.Size();
     if (size < 0)
         return 0;
@@ -311,7 +370,7 @@ std::int64_t TtavPagedFile::FileEnd() const
 TtavPagedFile::Header TtavPagedFile::ReadHeader(std::int64_t Offset) const
 {
     unsigned char b[kHeaderSize];
-    ReadExact(file_, Offset, reinterpret_cast<char*>(b), kHeaderSize);
+    ReadBytes(Offset, reinterpret_cast<char*>(b), kHeaderSize);
     Header h;
     h.used = b[0];
     h.first = b[1];
@@ -330,7 +389,7 @@ void TtavPagedFile::WriteHeader(std::int64_t Offset, const Header& H) const
     b[6] = static_cast<char>((H.next >> 16) & 0xFF);
     b[7] = static_cast<char>((H.next >> 24) & 0xFF);
     b[8] = static_cast<char>(H.lock);
-    WriteExact(file_, Offset, b, kHeaderSize);
+    WriteBytes(Offset, b, kHeaderSize);
 }
 
 void TtavPagedFile::WritePage(std::int64_t Offset, const Header& H, std::string_view Data) const
@@ -345,7 +404,7 @@ void TtavPagedFile::WritePage(std::int64_t Offset, const Header& H, std::string_
     page[7] = static_cast<char>((H.next >> 24) & 0xFF);
     page[8] = static_cast<char>(H.lock);
     page.replace(kHeaderSize, Data.size(), Data);
-    WriteExact(file_, Offset, page.data(), page.size());
+    WriteBytes(Offset, page.data(), page.size());
     Step();
 }
 
@@ -436,7 +495,10 @@ void TtavPagedFile::BeginChange(const std::vector<std::int64_t>& Pages)
     }
     const std::string name = JournalFileName(fileName_);
     TSharedFile journal;
-    if (!journal.Open(name, true) || !journal.Truncate(0) || !journal.WriteAt(0, bytes.data(), bytes.size()))
+    // The journal is absent here (or left empty when it could not be removed); emptying a file that has
+    // data would make the file system flush it on close, which costs more than the whole change.
+    if (!journal.Open(name, true) || (journal.Size() != 0 && !journal.Truncate(0)) ||
+        !journal.WriteAt(0, bytes.data(), bytes.size()))
         throw EtavPageError("can not write journal: " + name);
     Step();
     std::string tail;
@@ -496,7 +558,7 @@ std::string TtavPagedFile::ReadRecord(std::int64_t First) const
     const std::size_t n = static_cast<std::size_t>(pageSize_ - kHeaderSize);
     std::string stored(pages.size() * n, ' ');
     for (std::size_t i = 0; i < pages.size(); ++i)
-        ReadExact(file_, pages[i] + kHeaderSize, stored.data() + i * n, n);
+        ReadBytes(pages[i] + kHeaderSize, stored.data() + i * n, n);
     return DecryptFromBase64(TrimRightBlanks(std::move(stored)), key_, c1_, c2_);
 }
 
@@ -634,6 +696,7 @@ void TtavPagedFile::Select(const std::string& FilterText, bool Lock)
     selection_.locked = Lock;
     Filter filter(FilterText, currentRecord_);
     Guard writer(*this);
+    Walk walk(*this);
     try {
         const std::int64_t end = FileEnd();
         for (std::int64_t at = pageSize_; at + pageSize_ <= end; at += pageSize_) {

@@ -99,6 +99,15 @@ private:
     };
     class Guard;
 
+    // While a selection walks the file, reads come from a window of it read ahead in one piece (writes go
+    // through it); the walk fixes the file's end, since nothing it does grows the file.
+    mutable std::string window_;
+    mutable std::int64_t windowStart_ = 0, windowEnd_ = 0;
+    mutable bool windowOn_ = false;
+    class Walk;
+    void ReadBytes(std::int64_t Offset, char* Buffer, std::size_t Size) const;
+    void WriteBytes(std::int64_t Offset, const char* Buffer, std::size_t Size) const;
+
     std::int64_t FileEnd() const; // the end of the last whole page
     Header ReadHeader(std::int64_t Offset) const;
     void WriteHeader(std::int64_t Offset, const Header& H) const;

@@ -5,6 +5,7 @@
 #include "html/DocBlocks.h"
 #include "html/DocModel.h"
 #include "html/HtmlParse.h"
+#include "html/LayoutCanvas.h"
 
 namespace {
 
@@ -195,17 +196,18 @@ TEST(DocModel, MarginCollapsing)
 
 TEST(DocModel, CentredAndRightAlignedWidths)
 {
+    TFixedLayoutCanvas canvas;
     TSectionList doc;
     TProperties p;
     p.Props[piWidth] = int32_t(200);
     p.Props[piMarginLeft] = "auto";
     p.Props[piMarginRight] = "auto";
     TBlock b(&doc, p, &doc);
-    EXPECT_EQ(b.ResolveWidths(600, 400, b.ConvertBox(600, 400)), 200);
+    EXPECT_EQ(b.ResolveWidths(canvas, 600, 400, b.ConvertBox(600, 400)), 200);
     EXPECT_EQ(b.BoxInts[piMarginLeft], 200);
     p.Props[piMarginRight] = int32_t(0);
     TBlock r(&doc, p, &doc);
-    r.ResolveWidths(600, 400, r.ConvertBox(600, 400));
+    r.ResolveWidths(canvas, 600, 400, r.ConvertBox(600, 400));
     EXPECT_EQ(r.BoxInts[piMarginLeft], 400);
 }
 
@@ -213,7 +215,7 @@ TEST(DocModel, CentredAndRightAlignedWidths)
 class TFixedItem : public TSectionBase {
 public:
     TFixedItem(TSectionList* Document, int Min, int Max) : TSectionBase(Document), Min(Min), Max(Max) {}
-    void WidthRange(int& MinWidth, int& MaxWidth) const override
+    void WidthRange(TLayoutCanvas& /*Canvas*/, int& MinWidth, int& MaxWidth) override
     {
         MinWidth = Min;
         MaxWidth = Max;
@@ -233,6 +235,7 @@ TEST(DocModel, TableBlocks)
         {nullptr, "50%", 300, 0, 0},      {nullptr, "10%", 100, 0, 0}, // never below the table's minimum
         {nullptr, "450", 450, 0, 0},
     };
+    TFixedLayoutCanvas canvas;
     for (const Case& c : cases) {
         TSectionList doc;
         TProperties p;
@@ -244,7 +247,7 @@ TEST(DocModel, TableBlocks)
         auto item = std::make_unique<TFixedItem>(&doc, 100, 300);
         TTableBlock b(&doc, p, &doc, item.get(), a);
         b.MyCell->AddItem(std::move(item));
-        EXPECT_EQ(b.ResolveWidths(600, 400, b.ConvertBox(600, 400)), c.want) << (c.align ? c.align : c.width);
+        EXPECT_EQ(b.ResolveWidths(canvas, 600, 400, b.ConvertBox(600, 400)), c.want) << (c.align ? c.align : c.width);
         EXPECT_EQ(b.BoxInts[piMarginLeft], c.marginLeft) << (c.align ? c.align : c.width);
         EXPECT_EQ(b.FloatKind, c.floatKind);
     }

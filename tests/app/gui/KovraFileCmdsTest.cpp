@@ -4,6 +4,10 @@
 #include "app/KovraU.h"
 
 #include "editor/gui/ybCustomEdit.h"
+#include "editor/wmMultiSyn.h"
+#include "editor/ybGeneralSyn.h"
+#include "editor/ybHtmlExport.h"
+#include "editor/ybRtfExport.h"
 #include "platform/core/FileUtils.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Dialogs.h"
@@ -561,6 +565,43 @@ TEST_F(FileCmdsTest, AFileThatCannotBeReadChangesNothing)
     EXPECT_EQ(Text(), "good");
     EXPECT_EQ(History(), std::vector<std::string>{good});
     EXPECT_EQ(Recent()[0], good);
+}
+
+// File > Export: the whole text in the general highlighter's colours, also while the editor shows the
+// multi highlighter; a cancelled dialog writes nothing.
+TEST_F(FileCmdsTest, ExportWritesTheWholeTextInTheGeneralHighlightersColours)
+{
+    TwmMultiSyn multi;
+    form->Editor->SetHighLighter(&multi);
+    form->Editor->SetAllText("int x;\r\n<b> \xC0\r\n");
+    TStringList words;
+    words.Add("int");
+    form->highlight->SetKeyWords(words);
+    form->highlight->KeyAttri->SetForeground(clRed);
+    EXPECT_EQ(form->SaveDialog2->DefaultExt, "htm");
+    EXPECT_EQ(form->SaveDialog3->Filter, "Rich Text Format Files|*.rtf");
+
+    chosen = root + "out.htm";
+    form->ExportasHTML1Click(form);
+    const std::string html = ReadFile(chosen);
+    EXPECT_EQ(html.rfind("<html>\r\n<head>\r\n<title>(Untitled)</title>", 0), 0u) << html;
+    EXPECT_NE(html.find("<font color=\"#FF0000\"><b>int</b></font>"), std::string::npos) << html;
+    EXPECT_NE(html.find("&lt;</font><font color=\"#000000\">b</font>"), std::string::npos) << html;
+    EXPECT_NE(html.find("&#1040;"), std::string::npos) << html;
+
+    chosen = root + "out.rtf";
+    form->ExportasRTF1Click(form);
+    const std::string rtf = ReadFile(chosen);
+    EXPECT_EQ(rtf.rfind("{\\rtf1\\ansi\\ansicpg1251", 0), 0u) << rtf;
+    EXPECT_NE(rtf.find("\\red255\\green0\\blue0;"), std::string::npos) << rtf;
+    EXPECT_NE(rtf.find("\\'c0"), std::string::npos) << rtf;
+    EXPECT_EQ(rtf.back(), '}');
+
+    chosen = "";
+    form->ExportasHTML1Click(form);
+    EXPECT_FALSE(FileExists(root + ".htm"));
+    EXPECT_TRUE(Texts().empty());
+    form->Editor->SetHighLighter(nullptr);
 }
 
 } // namespace

@@ -395,6 +395,12 @@ TEST_F(ColorPickerTest, GridOutsideAndEscape)
     EXPECT_EQ(button->SelectionColor(), clWhite);
     EXPECT_FALSE(w->isVisible());
 
+    // Switching to another application too.
+    button->SetDroppedDown(true);
+    emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_FALSE(button->DroppedDown());
+    EXPECT_FALSE(w->isVisible());
+
     // Escape too.
     button->SetDroppedDown(true);
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);

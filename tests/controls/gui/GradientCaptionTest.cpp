@@ -219,6 +219,10 @@ TEST_F(GradientCaptionBar, WindowTextFollowsTheParts)
     // Set directly, the window text is what the caption part reads.
     form->SetCaption("Kovra 16 other");
     EXPECT_EQ(cap->CaptionText()->Caption(), "other");
+    // Painting takes it as the stored text, so a later change of the parts keeps it.
+    Render(300, true);
+    cap->CompanyText()->SetVisible(true);
+    EXPECT_EQ(form->Caption(), "Brem Kovra 16 other");
 }
 
 TEST_F(GradientCaptionBar, FirstAndLastBandActiveAndInactive)

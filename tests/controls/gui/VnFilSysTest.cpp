@@ -725,4 +725,40 @@ TEST_F(FolderControlsTest, SelectionOutlineWhileUnfocused)
     tree.Widget()->hide();
 }
 
+// A link back to its own parent only grows the tree as far as it is opened; an empty new name is refused
+// with the system's reason and the old text stays.
+TEST_F(FolderControlsTest, LinkLoopsGrowOnlyAsOpenedAndEmptyNamesAreRefused)
+{
+    ASSERT_EQ(::symlink((root + "/a").c_str(), (root + "/a/loop").c_str()), 0);
+    std::vector<std::string> messages;
+    SetDialogResponder([&](TDialogRequest& r) {
+        messages.push_back(r.text);
+        r.result = IDOK;
+        return true;
+    });
+    TVnDirectoryTree tree(nullptr);
+    tree.SetDirectory(root + "/a");
+    TTreeNode* node = tree.Selected();
+    for (int depth = 0; depth < 8; ++depth) {
+        node->Expand(false);
+        ASSERT_EQ(node->Count(), 2) << depth; // "b" and "loop", each loaded only when opened
+        node = node->Item(0)->Text() == "loop" ? node->Item(0) : node->Item(1);
+    }
+    EXPECT_EQ(
+        tree.NodePath(node), root + "/a" + [] {
+            std::string s;
+            for (int i = 0; i < 8; ++i)
+                s += "/loop";
+            return s;
+        }() + "/");
+    TTreeNode* b = tree.Selected()->Item(0);
+    ASSERT_EQ(b->Text(), "b");
+    EXPECT_FALSE(tree.RenameNode(b, ""));
+    EXPECT_EQ(b->Text(), "b");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].find("cannot contain"), std::string::npos);
+    EXPECT_TRUE(DirectoryExists(root + "/a/b"));
+    SetDialogResponder({});
+}
+
 } // namespace

@@ -291,3 +291,27 @@ TEST(Canvas, EdgesUseButtonColours)
     EXPECT_EQ(c.Pixel(9, 5), ColorToRGB(clBtnHighlight));
     EXPECT_EQ(c.Pixel(8, 5), ColorToRGB(cl3DLight));
 }
+
+TEST(Canvas, InjectedMetricsAnswerEveryMeasuringCall)
+{
+    auto bmp = White(10, 10);
+    TCanvas& c = *bmp->Canvas();
+    TFixedTextMetrics fixed;
+    c.SetMetricsSource(&fixed);
+    c.Font()->SetHeight(-16);
+    EXPECT_EQ(c.GetCharWidth('i'), 8);
+    EXPECT_EQ(c.GetCharWidth(0xE0), 8);
+    EXPECT_EQ(c.TextWidth("iWi"), 24);
+    const TTextMetric tm = c.GetTextMetrics();
+    EXPECT_EQ(tm.tmHeight, 16);
+    EXPECT_EQ(tm.tmDescent, 4);
+    int fit = -1;
+    EXPECT_EQ(c.GetTextExtentExPoint("abcdef", 20, &fit, nullptr).cx, 48);
+    EXPECT_EQ(fit, 2);
+    // Scaled by the font's pixel height; a new font is measured by the source too.
+    c.Font()->SetHeight(-32);
+    EXPECT_EQ(c.TextWidth("ab"), 32);
+    c.SetMetricsSource(nullptr);
+    c.Font()->SetName("Arial");
+    EXPECT_LT(c.TextWidth("iii"), c.TextWidth("WWW"));
+}

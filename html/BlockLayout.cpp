@@ -1,0 +1,213 @@
+// Layout of blocks: the box resolved for the width, cleared below floats, placed between the float
+// edges or floating, positioned relatively or absolutely, its content laid out against the same indent
+// manager with the block current; the body, table boxes and list items on top of it.
+#include <algorithm>
+
+#include "html/DocBlocks.h"
+#include "html/LayoutCanvas.h"
+
+namespace {
+
+constexpr int64_t MaxDocY = INT_MAX / 2;
+int ClampY(int64_t V) noexcept { return static_cast<int>(std::clamp<int64_t>(V, -MaxDocY, MaxDocY)); }
+int AutoZero(int V) noexcept { return V == AutoMarker ? 0 : V; }
+
+// Makes Block the indent manager's current block for its lifetime (also when layout raises).
+class TCurrentBlock {
+public:
+    TCurrentBlock(IndentManager& Mgr, const void* Block) : FMgr(Mgr), FSaved(Mgr.CurrentID) { Mgr.CurrentID = Block; }
+    ~TCurrentBlock() { FMgr.CurrentID = FSaved; }
+    TCurrentBlock(const TCurrentBlock&) = delete;
+    TCurrentBlock& operator=(const TCurrentBlock&) = delete;
+
+private:
+    IndentManager& FMgr;
+    const void* FSaved;
+};
+
+} // namespace
+
+void TBlock::SortZChildren()
+{
+    ZChildren.clear();
+    ZChildren.reserve(static_cast<std::size_t>(MyCell->Count()));
+    for (const auto& item : *MyCell)
+        ZChildren.push_back(item.get());
+    std::stable_sort(ZChildren.begin(), ZChildren.end(),
+                     [](const TSectionBase* a, const TSectionBase* b) { return a->ZOrder < b->ZOrder; });
+}
+
+int TBlock::Layout(TLayoutCanvas& Canvas, int X, int Y, int RefX, int RefY, int AWidth, int AHeight,
+                   IndentManager& IndentMgr, int& MaxWidth, int& Curs)
+{
+    TopY = Y;
+    ClearAddon = TSection::ClearSpace(IndentMgr, ClearKind, Y);
+    FirstChar = Curs;
+    MaxWidth = AWidth;
+    const int autoCount = ConvertBox(AWidth, AHeight);
+    TBoxValues& m = BoxInts;
+    ComputedTop = m[piTop];
+    ComputedLeft = m[piLeft];
+    if (Positioning == 2) {
+        ComputedTop = AutoZero(ComputedTop);
+        ComputedLeft = AutoZero(ComputedLeft);
+    } else if (Positioning == 1) {
+        if (ComputedTop == AutoMarker)
+            ComputedTop = Y;
+        if (ComputedLeft == AutoMarker)
+            ComputedLeft = X;
+        X = ComputedLeft;
+        Y = ClampY(int64_t(ComputedTop) + RefY);
+    }
+    ContentWidth = std::max(0, ResolveWidths(Canvas, AWidth, AHeight, autoCount));
+    const int ml = AutoZero(m[piMarginLeft]), mr = AutoZero(m[piMarginRight]);
+    const int mt = AutoZero(m[piMarginTop]), mb = AutoZero(m[piMarginBottom]);
+    const int pl = m[piPaddingLeft], pr = m[piPaddingRight], pt = m[piPaddingTop], pb = m[piPaddingBottom];
+    const int bl = m[piBorderLeftWidth], br = m[piBorderRightWidth], bt = m[piBorderTopWidth],
+              bb = m[piBorderBottomWidth];
+
+    MyCell->IndentMgr = &IndentMgr;
+    const TCurrentBlock current(IndentMgr, this);
+    const int64_t sides = int64_t(ml) + mr + pl + pr + bl + br;
+    const int boxWidth = ClampY(ContentWidth + sides);
+    const int top0 = ClampY(int64_t(Y) + ClearAddon);
+    PaintTop = mt < 0 ? ClampY(int64_t(top0) + mt) : top0;
+    if (FloatKind == 5)
+        ContentLeftOffset = ClampY(int64_t(std::max(X, IndentMgr.LeftEdge(top0))) + ml + pl + bl - X);
+    else if (FloatKind == 6)
+        ContentLeftOffset = ClampY(std::min<int64_t>(AWidth, int64_t(IndentMgr.RightEdge(top0)) - X) -
+                                   (int64_t(mr) + pr + br) - ContentWidth);
+    else
+        ContentLeftOffset = ClampY(int64_t(ml) + pl + bl);
+    int cx = ClampY(int64_t(X) + ContentLeftOffset);
+    if (ListIndent) {
+        const int e = IndentMgr.LeftEdge(top0);
+        if (int64_t(cx) < int64_t(e) + 35) {
+            const int shift = ClampY(int64_t(e) + 35 - cx);
+            cx = ClampY(int64_t(e) + 35);
+            ContentLeftOffset = ClampY(int64_t(ContentLeftOffset) + shift);
+            ContentWidth = std::max(0, ContentWidth - shift);
+        }
+    }
+    const int contentTop = ClampY(int64_t(top0) + mt + pt + bt);
+    AnchorTop = contentTop;
+    ContentX = cx;
+    const int left = IndentMgr.AddLeft(cx, contentTop);
+    const int right = IndentMgr.AddRight(ClampY(int64_t(cx) + ContentWidth), contentTop);
+
+    const int height = m[piHeight] == AutoMarker ? 0 : std::max(0, m[piHeight]);
+    const int refHeight = m[piHeight] == AutoMarker ? AHeight : height;
+    int contentMax = 0;
+    int contentY = contentTop;
+    if (Positioning == 2) {
+        contentY = ClampY(int64_t(contentTop) + ComputedTop);
+        RefY = contentY;
+    } else if (Positioning == 1) {
+        RefX = ClampY(int64_t(ComputedLeft) + RefX + ml + bl);
+        RefY = ClampY(int64_t(ComputedTop) + RefY + mt + bt);
+    }
+    MyCell->LayoutContent(Canvas, cx, contentY, RefX, RefY, ContentWidth, refHeight, contentMax, Curs);
+    CharCount = Curs - FirstChar;
+    int64_t maxWidth = int64_t(contentMax) + sides;
+    if (Positioning != 0)
+        maxWidth += int64_t(ComputedLeft) - mr;
+    MaxWidth = ClampY(maxWidth);
+
+    int64_t contentBottom = MyCell->ContentBottom;
+    if (Positioning == 2)
+        contentBottom -= ComputedTop;
+    ContentBottomY = ClampY(std::max<int64_t>(contentTop, contentBottom));
+    if (height > 0 && ContentBottomY < int64_t(contentTop) + height)
+        ContentBottomY = ClampY(int64_t(contentTop) + height);
+    FlowBottom = ClampY(int64_t(ContentBottomY) + pb + bb + mb);
+    PaintBottom = ClampY(std::max<int64_t>(ContentBottomY, MyCell->MaxPaintBottom) + pb + bb);
+    const int h = ClampY(int64_t(FlowBottom) - Y);
+    FlowHeight = h;
+    IndentMgr.CloseLeft(left, ClampY(int64_t(Y) + h));
+    IndentMgr.CloseRight(right, ClampY(int64_t(Y) + h));
+    SortZChildren();
+    if (IsFloating() || IsAbsolute()) {
+        PaintHeight = IsAbsolute() ? 0 : h;
+        if (!IsAbsolute()) {
+            const int ph = ClampY(int64_t(PaintBottom) - Y);
+            if (FloatKind == 5)
+                IndentMgr.AddBlockFloat(Y, ClampY(int64_t(cx) + ContentWidth + mr + pr + br), 5, ph);
+            else
+                IndentMgr.AddBlockFloat(Y, boxWidth, 6, ph);
+        }
+        FlowHeight = 0;
+        return 0;
+    }
+    PaintHeight = std::max(ClampY(int64_t(IndentMgr.FloatsBottom()) - Y), FlowHeight);
+    return h;
+}
+
+int TBodyBlock::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, int /*RefY*/, int AWidth, int AHeight,
+                       IndentManager& IndentMgr, int& MaxWidth, int& Curs)
+{
+    TopY = Y;
+    FirstChar = Curs;
+    ConvertBox(AWidth, AHeight);
+    TBoxValues& m = BoxInts;
+    const int ml = AutoZero(m[piMarginLeft]), mr = AutoZero(m[piMarginRight]);
+    const int mt = AutoZero(m[piMarginTop]), mb = AutoZero(m[piMarginBottom]);
+    const int pl = m[piPaddingLeft], pr = m[piPaddingRight], pt = m[piPaddingTop], pb = m[piPaddingBottom];
+    const int bl = m[piBorderLeftWidth], br = m[piBorderRightWidth], bt = m[piBorderTopWidth],
+              bb = m[piBorderBottomWidth];
+    ContentWidth = std::max(0, ClampY(int64_t(IndentMgr.Width) - ml - mr - pl - pr - bl - br));
+    const int l = ClampY(int64_t(ml) + pl + bl);
+    ContentLeftOffset = l;
+    ContentX = l;
+    PaintTop = ClampY(int64_t(Y) + mt);
+    MyCell->IndentMgr = &IndentMgr;
+    const TCurrentBlock current(IndentMgr, this);
+    const int left = IndentMgr.AddLeft(l, Y);
+    const int right = IndentMgr.AddRight(ClampY(int64_t(l) + ContentWidth), Y);
+    const int contentTop = ClampY(int64_t(Y) + mt + pt + bt);
+    AnchorTop = contentTop;
+    int contentMax = 0;
+    MyCell->LayoutContent(Canvas, l, contentTop, 0, 0, ContentWidth, ClampY(int64_t(AHeight) - mt - mb), contentMax,
+                          Curs);
+    CharCount = Curs - FirstChar;
+    const int cb = std::max(contentTop, MyCell->ContentBottom);
+    ContentBottomY = cb;
+    FlowBottom = ClampY(int64_t(cb) + pb + bb + mb);
+    PaintBottom = ClampY(std::max<int64_t>(cb, MyCell->MaxPaintBottom) + pb + bb);
+    // The body paints everything it holds.
+    MyCell->MinPaintTop = 0;
+    MyCell->MaxPaintBottom = ClampY(MaxDocY);
+    const int h = ClampY(int64_t(PaintBottom) + mb - Y);
+    IndentMgr.CloseLeft(left, ClampY(int64_t(Y) + h));
+    IndentMgr.CloseRight(right, ClampY(int64_t(Y) + h));
+    FlowHeight = h;
+    PaintHeight = std::max(ClampY(int64_t(IndentMgr.FloatsBottom()) - Y), h);
+    MaxWidth = std::max<int>(IndentMgr.Width, ClampY(int64_t(std::max(contentMax, ContentWidth)) + ml + mr));
+    SortZChildren();
+    return h;
+}
+
+int TTableBlock::Layout(TLayoutCanvas& Canvas, int X, int Y, int RefX, int RefY, int AWidth, int AHeight,
+                        IndentManager& IndentMgr, int& MaxWidth, int& Curs)
+{
+    if (!IsFloating()) {
+        const int x = std::max(X, IndentMgr.LeftEdge(Y));
+        AWidth = ClampY(std::min<int64_t>(int64_t(X) + AWidth, IndentMgr.RightEdge(Y)) - x);
+        X = x;
+    }
+    return TBlock::Layout(Canvas, X, Y, RefX, RefY, AWidth, AHeight, IndentMgr, MaxWidth, Curs);
+}
+
+int TBlockLI::Layout(TLayoutCanvas& Canvas, int X, int Y, int RefX, int RefY, int AWidth, int AHeight,
+                     IndentManager& IndentMgr, int& MaxWidth, int& Curs)
+{
+    FirstLineY = 0;
+    if (!OwnerList)
+        return TBlock::Layout(Canvas, X, Y, RefX, RefY, AWidth, AHeight, IndentMgr, MaxWidth, Curs);
+    struct Restore {
+        TSectionList* Doc;
+        int* Saved;
+        ~Restore() { Doc->FirstBaseline = Saved; }
+    } restore{OwnerList, OwnerList->FirstBaseline};
+    OwnerList->FirstBaseline = &FirstLineY;
+    return TBlock::Layout(Canvas, X, Y, RefX, RefY, AWidth, AHeight, IndentMgr, MaxWidth, Curs);
+}

@@ -1,0 +1,221 @@
+// The indent manager: block records kept per block, float records ordered by their end, running
+// maxima for the float bottoms.
+#include "html/IndentManager.h"
+
+#include <algorithm>
+
+#include "html/DocModel.h"
+#include "html/DocObjects.h"
+
+namespace {
+
+const std::vector<int> NoRecords;
+
+int SatAdd(int A, int B) noexcept
+{
+    const int64_t r = int64_t(A) + B;
+    return static_cast<int>(std::clamp<int64_t>(r, INT_MIN, INT_MAX));
+}
+
+} // namespace
+
+void IndentManagerBasic::Clear()
+{
+    FLeft = Side{};
+    FRight = Side{};
+    FByID.clear();
+    CurrentID = nullptr;
+}
+
+void IndentManagerBasic::Reset(int Left, int Right)
+{
+    LeftBase = Left;
+    RightBase = Right;
+    CurrentID = nullptr;
+}
+
+const std::vector<int>& IndentManagerBasic::OwnedOf(bool Left, const void* ID)
+{
+    const auto it = FByID.find(ID);
+    if (it == FByID.end())
+        return NoRecords;
+    return Left ? it->second.first : it->second.second;
+}
+
+template <class Fn>
+void IndentManagerBasic::ForApplying(bool Left, int Y, Fn&& F)
+{
+    Side& s = Left ? FLeft : FRight;
+    // Records without an owner apply to every block, so those of the outer level come along.
+    for (const void* id : {CurrentID, static_cast<const void*>(nullptr)}) {
+        for (const int i : OwnedOf(Left, id)) {
+            ++Visits;
+            const IndentRec& r = s.Owned[static_cast<std::size_t>(i)];
+            if (r.Applies(Y))
+                F(r);
+        }
+        if (!CurrentID)
+            break;
+    }
+    // Floats ending at or above Y no longer apply: skip them by their order.
+    auto it =
+        std::upper_bound(s.Floats.begin(), s.Floats.end(), Y, [](int y, const IndentRec& r) { return y < r.EndY; });
+    for (; it != s.Floats.end(); ++it) {
+        ++Visits;
+        if (it->StartY <= Y)
+            F(*it);
+    }
+}
+
+int IndentManagerBasic::LeftEdge(int Y)
+{
+    int x = 0;
+    ForApplying(true, Y, [&](const IndentRec& r) { x = std::max(x, r.X); });
+    return SatAdd(x, LeftBase);
+}
+
+int IndentManagerBasic::RightEdge(int Y)
+{
+    bool any = false;
+    int x = INT_MAX;
+    ForApplying(false, Y, [&](const IndentRec& r) {
+        any = true;
+        x = std::min(x, r.X);
+    });
+    return any ? SatAdd(x, LeftBase) : RightBase;
+}
+
+int IndentManagerBasic::LeftFloatPlace(int Y, int* RightLimit)
+{
+    bool any = false;
+    int limit = INT_MAX;
+    ForApplying(false, Y, [&](const IndentRec& r) {
+        if (r.BlockFloat) {
+            any = true;
+            limit = std::min(limit, r.X);
+        }
+    });
+    const int rightLimit = any ? SatAdd(limit, LeftBase) : RightBase;
+    int x = 0;
+    ForApplying(true, Y, [&](const IndentRec& r) {
+        if (SatAdd(r.X, LeftBase) < rightLimit)
+            x = std::max(x, r.X);
+    });
+    if (RightLimit)
+        *RightLimit = rightLimit;
+    return SatAdd(x, LeftBase);
+}
+
+int IndentManagerBasic::RightFloatPlace(int Y, int* LeftLimit)
+{
+    int limit = 0;
+    ForApplying(true, Y, [&](const IndentRec& r) {
+        if (r.BlockFloat)
+            limit = std::max(limit, r.X);
+    });
+    const int leftLimit = SatAdd(limit, LeftBase);
+    bool any = false;
+    int x = INT_MAX;
+    ForApplying(false, Y, [&](const IndentRec& r) {
+        if (SatAdd(r.X, LeftBase) > leftLimit) {
+            any = true;
+            x = std::min(x, r.X);
+        }
+    });
+    if (LeftLimit)
+        *LeftLimit = leftLimit;
+    return any ? SatAdd(x, LeftBase) : RightBase;
+}
+
+int IndentManagerBasic::FloatsBottom() const noexcept { return std::max({0, FLeft.MaxFloatEnd, FRight.MaxFloatEnd}); }
+
+void IndentManagerBasic::ClearYs(int& LeftY, int& RightY) const noexcept
+{
+    LeftY = FLeft.MaxFloatEnd < 0 ? 0 : SatAdd(FLeft.MaxFloatEnd, 1);
+    RightY = FRight.MaxFloatEnd < 0 ? 0 : SatAdd(FRight.MaxFloatEnd, 1);
+}
+
+int IndentManagerBasic::NextChangeY(int Y)
+{
+    int best = INT_MAX;
+    bool any = false;
+    for (const Side* s : {&FLeft, &FRight}) {
+        const auto it = std::upper_bound(s->Floats.begin(), s->Floats.end(), Y,
+                                         [](int y, const IndentRec& r) { return y < r.EndY; });
+        ++Visits;
+        if (it != s->Floats.end()) {
+            any = true;
+            best = std::min(best, it->EndY);
+        }
+    }
+    return any ? best : Y;
+}
+
+int IndentManagerBasic::AddLeft(int X, int Y)
+{
+    FLeft.Owned.push_back(IndentRec{X, Y, OpenIndentEnd, CurrentID, false});
+    const int index = static_cast<int>(FLeft.Owned.size()) - 1;
+    FByID[CurrentID].first.push_back(index);
+    return index;
+}
+
+int IndentManagerBasic::AddRight(int X, int Y)
+{
+    FRight.Owned.push_back(IndentRec{X, Y, OpenIndentEnd, CurrentID, false});
+    const int index = static_cast<int>(FRight.Owned.size()) - 1;
+    FByID[CurrentID].second.push_back(index);
+    return index;
+}
+
+void IndentManagerBasic::CloseLeft(int Index, int Y)
+{
+    if (Index >= 0 && Index < static_cast<int>(FLeft.Owned.size()))
+        FLeft.Owned[static_cast<std::size_t>(Index)].EndY = SatAdd(Y, -1);
+}
+
+void IndentManagerBasic::CloseRight(int Index, int Y)
+{
+    if (Index >= 0 && Index < static_cast<int>(FRight.Owned.size()))
+        FRight.Owned[static_cast<std::size_t>(Index)].EndY = SatAdd(Y, -1);
+}
+
+void IndentManagerBasic::AddFloatRec(bool Left, const IndentRec& R)
+{
+    Side& s = Left ? FLeft : FRight;
+    // Floats are mostly made in order of y: the place is near the end.
+    const auto it = std::upper_bound(s.Floats.begin(), s.Floats.end(), R.EndY,
+                                     [](int y, const IndentRec& r) { return y < r.EndY; });
+    s.Floats.insert(it, R);
+    s.MaxFloatEnd = std::max(s.MaxFloatEnd, R.EndY);
+}
+
+void IndentManagerBasic::AddFloat(int Y, TFloatingObj& Obj)
+{
+    const int w = SatAdd(SatAdd(Obj.ObjWidth, Obj.HSpaceL), Obj.HSpaceR);
+    const int h = SatAdd(SatAdd(Obj.ObjHeight, Obj.VSpaceT), Obj.VSpaceB);
+    if (Obj.Align == ALeft) {
+        const int l = LeftFloatPlace(Y);
+        Obj.Indent = SatAdd(l - LeftBase, Obj.HSpaceL);
+        AddFloatRec(true, IndentRec{SatAdd(l - LeftBase, w), Y, SatAdd(Y, h), nullptr, false});
+    } else {
+        const int r = SatAdd(RightFloatPlace(Y), -w);
+        Obj.Indent = SatAdd(r, Obj.HSpaceL);
+        AddFloatRec(false, IndentRec{r, Y, SatAdd(Y, h), nullptr, false});
+    }
+}
+
+void IndentManagerBasic::AddBlockFloat(int Y, int X, int Align, int Height)
+{
+    if (Align == 5)
+        AddFloatRec(true, IndentRec{SatAdd(X, -LeftBase), Y, SatAdd(Y, Height), nullptr, true});
+    else if (Align == 6)
+        AddFloatRec(false, IndentRec{SatAdd(RightEdge(Y), -X), Y, SatAdd(Y, Height), nullptr, true});
+}
+
+std::vector<IndentRec> IndentManagerBasic::Records(bool Left) const
+{
+    const Side& s = Left ? FLeft : FRight;
+    std::vector<IndentRec> r = s.Owned;
+    r.insert(r.end(), s.Floats.begin(), s.Floats.end());
+    return r;
+}

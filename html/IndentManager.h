@@ -1,0 +1,76 @@
+// The indent manager of a cell: left and right indent records, each valid over a y range, made by the
+// enclosing blocks (their content edges, applying only while that block is current) and by floats
+// (applying to everyone). The records are indexed so that a look-up visits only the records of the
+// current block and the floats still open at its y, never every record the cell has made.
+#pragma once
+
+#include <climits>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+class TFloatingObj;
+
+// The end of a record that is still open (below any document y).
+constexpr int OpenIndentEnd = INT_MAX;
+
+struct IndentRec {
+    int X = 0;      // the edge, relative to LeftBase
+    int StartY = 0; // applies for StartY <= y < EndY
+    int EndY = OpenIndentEnd;
+    const void* ID = nullptr; // the block that made it; nil for a float
+    bool BlockFloat = false;  // made by a floating block
+    bool Applies(int Y) const noexcept { return StartY <= Y && Y < EndY; }
+};
+
+class IndentManagerBasic {
+public:
+    IndentManagerBasic() = default;
+    IndentManagerBasic(const IndentManagerBasic&) = delete;
+    IndentManagerBasic& operator=(const IndentManagerBasic&) = delete;
+    virtual ~IndentManagerBasic() = default;
+
+    void Clear();
+    void Reset(int Left, int Right);
+    int LeftEdge(int Y);
+    int RightEdge(int Y);
+    // Left: the left edge a left float at Y takes; RightLimit: the nearest right edge of a floating block.
+    int LeftFloatPlace(int Y, int* RightLimit = nullptr);
+    int RightFloatPlace(int Y, int* LeftLimit = nullptr);
+    int FloatsBottom() const noexcept;
+    void ClearYs(int& LeftY, int& RightY) const noexcept;
+    int NextChangeY(int Y);
+    int AddLeft(int X, int Y);
+    int AddRight(int X, int Y);
+    void CloseLeft(int Index, int Y);
+    void CloseRight(int Index, int Y);
+    void AddFloat(int Y, TFloatingObj& Obj);
+    void AddBlockFloat(int Y, int X, int Align, int Height);
+
+    // The records as made (for tests and diagnostics): left side first.
+    std::vector<IndentRec> Records(bool Left) const;
+
+    int Width = 0, ClipWidth = 0;
+    const void* CurrentID = nullptr;
+    int LeftBase = 0, RightBase = 0;
+    // Work counter: records looked at by the queries since the last reset.
+    mutable int64_t Visits = 0;
+
+private:
+    struct Side {
+        std::vector<IndentRec> Owned;  // block records in order of making (indexes for Close)
+        std::vector<IndentRec> Floats; // float records ordered by EndY
+        int MaxFloatEnd = -1;          // -1: none
+    };
+    const std::vector<int>& OwnedOf(bool Left, const void* ID);
+    void AddFloatRec(bool Left, const IndentRec& R);
+    // Visits the records of one side that apply at Y: Fn(const IndentRec&).
+    template <class Fn>
+    void ForApplying(bool Left, int Y, Fn&& F);
+
+    Side FLeft, FRight;
+    // Per block: the indexes of its own records on each side.
+    std::unordered_map<const void*, std::pair<std::vector<int>, std::vector<int>>> FByID;
+};
+
+class IndentManager : public IndentManagerBasic {};

@@ -1,0 +1,655 @@
+// Tests of layout on fixed metrics (each byte 8 pixels, text height 16, descent 4 at 12 points): the
+// indent manager, line breaking, floats, vertical metrics, justification, width ranges, preformatted
+// lines, item stacking with the table-error recovery, and work counters that show linear growth.
+#include <gtest/gtest.h>
+
+#include "html/DocBlocks.h"
+#include "html/DocObjects.h"
+#include "html/HtmlBuilder.h"
+#include "html/LayoutCanvas.h"
+
+namespace {
+
+TSection* FirstSection(TCellBasic& cell)
+{
+    for (const auto& item : cell) {
+        if (auto* s = dynamic_cast<TSection*>(item.get()))
+            return s;
+        if (auto* b = dynamic_cast<TBlock*>(item.get()))
+            if (TSection* s = FirstSection(*b->MyCell))
+                return s;
+    }
+    return nullptr;
+}
+
+// A control of a fixed size standing in for a window control.
+class TFixedControl : public TFormControlObj {
+public:
+    TFixedControl(TSectionList* Document, int Pos, const TAttributeList& Attributes, int W, int H, TAlignmentType A)
+        : TFormControlObj(Document, Pos, Attributes, TFormControlKind::Edit), W(W), H(H)
+    {
+        Align = A;
+    }
+    void ApplyStyle(const TProperties&) override {}
+    int Width() const override { return W; }
+    int Height() const override { return H; }
+    int W, H;
+};
+
+// Makes every control a TFixedControl of the given size and alignment.
+class TFixedHost : public TDocumentHost {
+public:
+    TFixedHost(int W, int H, TAlignmentType A) : W(W), H(H), A(A) {}
+    std::unique_ptr<TFormControlObj> CreateFormControl(TSectionList* Document, int Pos, TFormControlKind,
+                                                       const TAttributeList& Attributes, const TProperties*,
+                                                       TCellBasic*) override
+    {
+        return std::make_unique<TFixedControl>(Document, Pos, Attributes, W, H, A);
+    }
+    void CreatePanel(TPanelObj&) override {}
+    void ClonePanel(TPanelObj&, const TPanelObj&, TSectionList*) override {}
+    int W, H;
+    TAlignmentType A;
+};
+
+struct Fixture {
+    TFixedLayoutCanvas canvas;
+    TSectionList doc{&canvas};
+    IndentManager mgr;
+    TSection* section = nullptr;
+    int maxWidth = 0;
+
+    // Parses Html and takes its first text section.
+    explicit Fixture(const std::string& Html, TDocumentHost* Host = nullptr)
+    {
+        doc.Host = Host;
+        THtmlParser p;
+        p.ParseHTMLText(doc, Html);
+        section = FirstSection(doc);
+    }
+    // Lays the section out alone in a room of Width from y 0.
+    int Layout(int Width)
+    {
+        mgr.Clear();
+        mgr.Reset(0, Width);
+        mgr.Width = Width;
+        mgr.AddLeft(0, 0);
+        mgr.AddRight(Width, 0);
+        int curs = 0;
+        return section->Layout(canvas, 0, 0, 0, 0, Width, 0, mgr, maxWidth, curs);
+    }
+    std::string Lines() const
+    {
+        std::string r;
+        for (const LineRec& l : section->Lines) {
+            if (!r.empty())
+                r += '|';
+            std::string t = section->Chars.substr(static_cast<std::size_t>(l.Start), static_cast<std::size_t>(l.Count));
+            for (char& c : t)
+                if (c == DocChar::LineBreak)
+                    c = '^';
+                else if (c == DocChar::Image)
+                    c = '#';
+                else if (c == DocChar::FormControl)
+                    c = '@';
+            r += t;
+        }
+        return r;
+    }
+};
+
+// An item that fails as a table with too many columns does.
+class TFailingItem : public TSectionBase {
+public:
+    using TSectionBase::TSectionBase;
+    int Layout(TLayoutCanvas&, int, int, int, int, int, int, IndentManager&, int&, int&) override
+    {
+        throw EProcessError("Table has too many Columns");
+    }
+    void WidthRange(TLayoutCanvas&, int&, int&) override { throw EProcessError("Table has too many Columns"); }
+};
+
+// Sets the box of an object, with no spacing around it.
+void SizeObject(TFloatingObj& Obj, int W, int H)
+{
+    Obj.ObjWidth = W;
+    Obj.ObjHeight = H;
+    Obj.HSpaceL = Obj.HSpaceR = Obj.VSpaceT = Obj.VSpaceB = 0;
+}
+
+// A float made by hand.
+class TTestFloat : public TFloatingObj {
+public:
+    std::unique_ptr<TFloatingObj> CreateClone(TSectionList*) const override { return nullptr; }
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The indent manager
+
+TEST(IndentManager, RecordsApplyByRangeAndOwner)
+{
+    IndentManager m;
+    m.Reset(0, 500);
+    int blockA = 0, blockB = 0;
+    m.CurrentID = &blockA;
+    const int l = m.AddLeft(20, 10);
+    m.AddRight(300, 10);
+    m.CloseLeft(l, 50); // applies for 10 <= y < 49
+    struct Case {
+        const void* current;
+        int y, left, right;
+    } cases[] = {
+        {&blockA, 9, 0, 500},  {&blockA, 10, 20, 300}, {&blockA, 48, 20, 300},
+        {&blockA, 49, 0, 300}, {&blockB, 20, 0, 500},  {nullptr, 20, 0, 500},
+    };
+    for (const Case& c : cases) {
+        m.CurrentID = c.current;
+        EXPECT_EQ(m.LeftEdge(c.y), c.left) << c.y;
+        EXPECT_EQ(m.RightEdge(c.y), c.right) << c.y;
+    }
+    EXPECT_EQ(m.Records(true)[0].EndY, 49);
+}
+
+TEST(IndentManager, FloatsPlacesBottomsAndChanges)
+{
+    IndentManager m;
+    m.Reset(0, 400);
+    int ly = -1, ry = -1;
+    m.ClearYs(ly, ry);
+    EXPECT_EQ(ly, 0);
+    EXPECT_EQ(ry, 0);
+    EXPECT_EQ(m.NextChangeY(35), 35);
+    EXPECT_EQ(m.FloatsBottom(), 0);
+
+    TTestFloat left, right;
+    left.Align = ALeft;
+    SizeObject(left, 50, 30);
+    left.HSpaceL = left.HSpaceR = 3;
+    right.Align = ARight;
+    SizeObject(right, 60, 80);
+    right.HSpaceL = 2;
+    m.AddFloat(10, left);
+    m.AddFloat(10, right);
+    EXPECT_EQ(left.Indent, 3);             // L - LeftBase + HSpaceL
+    EXPECT_EQ(right.Indent, 400 - 62 + 2); // R := RightFloatPlace - W; Indent R + HSpaceL
+    EXPECT_EQ(m.LeftEdge(10), 56);
+    EXPECT_EQ(m.RightEdge(39), 338);
+    EXPECT_EQ(m.LeftEdge(40), 0); // the left float ended at 40
+    m.ClearYs(ly, ry);
+    EXPECT_EQ(ly, 41);
+    EXPECT_EQ(ry, 91);
+    EXPECT_EQ(m.FloatsBottom(), 90);
+    EXPECT_EQ(m.NextChangeY(10), 40);
+    EXPECT_EQ(m.NextChangeY(40), 90);
+    EXPECT_EQ(m.NextChangeY(90), 90);
+}
+
+TEST(IndentManager, FloatPlacesStopAtFloatingBlocks)
+{
+    IndentManager m;
+    m.Reset(0, 400);
+    // A right floating block 100 wide, and a left float record lying right of it.
+    m.AddBlockFloat(0, 100, 6, 50); // right record at 300
+    TTestFloat far;
+    far.Align = ALeft;
+    SizeObject(far, 350, 10);
+    m.AddFloat(0, far); // left record at 350
+    int limit = 0;
+    EXPECT_EQ(m.LeftFloatPlace(5, &limit), 0); // 350 lies at or right of the block's 300: ignored
+    EXPECT_EQ(limit, 300);
+    EXPECT_EQ(m.LeftEdge(5), 350);
+    // The mirror: a left floating block and a right record left of it.
+    IndentManager n;
+    n.Reset(0, 400);
+    n.AddBlockFloat(0, 200, 5, 50);
+    TTestFloat near;
+    near.Align = ARight;
+    SizeObject(near, 250, 10);
+    n.AddFloat(0, near); // right record at 150
+    EXPECT_EQ(n.RightFloatPlace(5, &limit), 400);
+    EXPECT_EQ(limit, 200);
+}
+
+TEST(IndentManager, OpenRecordsHoldBelowTenMillionPixels)
+{
+    IndentManager m;
+    m.Reset(0, 500);
+    int block = 0;
+    m.CurrentID = &block;
+    m.AddLeft(40, 0);
+    m.AddRight(400, 0);
+    EXPECT_EQ(m.LeftEdge(20'000'000), 40);
+    EXPECT_EQ(m.RightEdge(500'000'000), 400);
+}
+
+TEST(IndentManager, LookUpsVisitOnlyOpenRecords)
+{
+    // Many closed block records and ended floats: a look-up visits a bounded number of them.
+    for (const int n : {1000, 2000, 4000}) {
+        IndentManager m;
+        m.Reset(0, 600);
+        std::vector<int> blocks(static_cast<std::size_t>(n));
+        std::vector<TTestFloat> floats(static_cast<std::size_t>(n / 10));
+        int y = 0;
+        for (int i = 0; i < n; ++i, y += 20) {
+            m.CurrentID = &blocks[static_cast<std::size_t>(i)];
+            const int l = m.AddLeft(10, y), r = m.AddRight(590, y);
+            if (i % 10 == 0) {
+                TTestFloat& f = floats[static_cast<std::size_t>(i / 10)];
+                f.Align = ALeft;
+                SizeObject(f, 30, 15);
+                m.AddFloat(y, f);
+            }
+            m.Visits = 0;
+            EXPECT_EQ(m.LeftEdge(y + 5), i % 10 == 0 ? 40 : 10); // the float stands at the block's edge
+            m.RightEdge(y + 5);
+            m.LeftFloatPlace(y + 5);
+            EXPECT_LE(m.Visits, 12) << n;
+            m.CloseLeft(l, y + 20);
+            m.CloseRight(r, y + 20);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Line breaking
+
+TEST(LineLayout, BreaksAtBlanksAndLineBreaks)
+{
+    struct Case {
+        const char* html;
+        int room;
+        const char* lines;
+    } cases[] = {
+        {"aaaa bbbb cccc", 80, "aaaa bbbb |cccc"},
+        {"aaaa bbbb cccc", 72, "aaaa |bbbb cccc"},
+        {"aaaa bbbb cccc", 64, "aaaa |bbbb |cccc"},
+        {"aaaa   bbbb", 40, "aaaa |bbbb"}, // collapsed blanks stay with the line they follow
+        {"aaaa<br>bbbb", 200, "aaaa^|bbbb"},
+        {"aaaaaaaaa<br>bb", 72, "aaaaaaaaa^|bb"},                    // the break lies just past what fits
+        {"aaaaaaaaaaaaaaaaaaaa bb", 80, "aaaaaaaaaaaaaaaaaaaa |bb"}, // one overlong word alone
+        {"abc", 1, "abc"},                                           // every line holds at least one character
+        {"a b", 1, "a |b"},
+    };
+    for (const Case& c : cases) {
+        Fixture f(c.html);
+        ASSERT_NE(f.section, nullptr) << c.html;
+        f.Layout(c.room);
+        EXPECT_EQ(f.Lines(), c.lines) << c.html << " in " << c.room;
+    }
+}
+
+TEST(LineLayout, OverlongWordReportsItsWidth)
+{
+    Fixture f("aaaaaaaaaaaaaaaaaaaa bb");
+    EXPECT_EQ(f.Layout(80), 32);
+    EXPECT_EQ(f.maxWidth, 160);
+}
+
+TEST(LineLayout, OverlongWordMovesBelowAFloat)
+{
+    Fixture f("aaaaaaaaaaaa");
+    f.mgr.Clear();
+    f.mgr.Reset(0, 120);
+    f.mgr.AddLeft(0, 0);
+    f.mgr.AddRight(120, 0);
+    TTestFloat fl;
+    fl.Align = ALeft;
+    SizeObject(fl, 40, 50);
+    f.mgr.AddFloat(0, fl);
+    int curs = 0;
+    const int h = f.section->Layout(f.canvas, 0, 0, 0, 0, 120, 0, f.mgr, f.maxWidth, curs);
+    ASSERT_EQ(f.section->Lines.size(), 2u);
+    EXPECT_EQ(f.section->Lines[0].Count, 0);
+    EXPECT_EQ(f.section->Lines[0].TextHeight, 50);
+    EXPECT_EQ(f.section->Lines[1].LineY, 50);
+    EXPECT_EQ(f.section->Lines[1].Indent, 0);
+    EXPECT_EQ(h, 66);
+}
+
+TEST(LineLayout, ObjectsBreakLines)
+{
+    // An image that does not fit goes to the next line; a line starting with an object that does not
+    // fit holds that object alone.
+    Fixture f("aaaa<img src=x.gif>bb<img src=y.gif>");
+    for (const auto& o : f.section->Floats)
+        SizeObject(*o, 50, 20);
+    f.Layout(60);
+    EXPECT_EQ(f.Lines(), "aaaa|#|bb|#");
+}
+
+TEST(LineLayout, LeftFloatAtTheStart)
+{
+    Fixture f("<img align=left src=x.gif>aaaa bbbb cccc dddd");
+    SizeObject(*f.section->Floats.Items(0), 40, 40);
+    f.Layout(120);
+    // The float takes its room on the first line; lines start at its right until its bottom.
+    std::vector<int> indents;
+    for (const LineRec& l : f.section->Lines)
+        indents.push_back(l.Indent);
+    EXPECT_EQ(f.Lines(), "#aaaa bbbb |cccc dddd");
+    EXPECT_EQ(f.section->Lines[0].Indent, 40);
+    EXPECT_EQ(f.section->Lines[1].Indent, 40); // y 16 < 40
+    Fixture g("<img align=left src=x.gif>aaaa bbbb cccc dddd eeee ffff");
+    SizeObject(*g.section->Floats.Items(0), 40, 20);
+    g.Layout(120);
+    EXPECT_EQ(g.section->Lines[1].Indent, 40); // y 16
+    EXPECT_EQ(g.section->Lines[2].Indent, 0);  // y 32: below the float
+}
+
+TEST(LineLayout, MidLineFloatIsPlacedBelowTheLine)
+{
+    Fixture f("aaaa <img align=right src=x.gif>bbbb cccc dddd");
+    TFloatingObj& img = *f.section->Floats.Items(0);
+    SizeObject(img, 30, 30);
+    f.Layout(200);
+    EXPECT_EQ(img.DrawY, 0);
+    // The float's record starts below the first line.
+    EXPECT_EQ(f.mgr.RightEdge(10), 200);
+    EXPECT_EQ(f.mgr.RightEdge(16), 170);
+    EXPECT_EQ(img.Indent, 170);
+    EXPECT_EQ(f.section->Lines[0].PaintHeight, 46);
+}
+
+TEST(LineLayout, ClearBelowALeftFloat)
+{
+    Fixture f("<p clear=left>aaaa");
+    f.section->ClearKind = 1;
+    f.mgr.Clear();
+    f.mgr.Reset(0, 200);
+    TTestFloat fl;
+    fl.Align = ALeft;
+    SizeObject(fl, 40, 50);
+    f.mgr.AddFloat(0, fl);
+    int curs = 0;
+    const int h = f.section->Layout(f.canvas, 0, 10, 0, 0, 200, 0, f.mgr, f.maxWidth, curs);
+    ASSERT_EQ(f.section->Lines.size(), 2u);
+    EXPECT_EQ(f.section->Lines[0].Count, 0);
+    EXPECT_EQ(f.section->Lines[0].TextHeight, 40); // (50 + 1) - 10 - 1
+    EXPECT_EQ(f.section->Lines[1].Indent, 0);
+    EXPECT_EQ(h, 56);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Vertical metrics and justification
+
+TEST(LineLayout, VerticalMetrics)
+{
+    struct Case {
+        const char* html;
+        TAlignmentType align;
+        int h, before, after;
+    } cases[] = {
+        {"aa<img src=x.gif>bb", AMiddle, 30, 7, 7},  {"aa<img src=x.gif>bb", ABaseline, 40, 28, 0},
+        {"aa<img src=x.gif>bb", ABottom, 40, 28, 0}, {"aa<img src=x.gif>bb", ATop, 40, 0, 24},
+        {"<img src=x.gif>", ABaseline, 40, 40, 0}, // a line of objects only has no text height
+    };
+    for (const Case& c : cases) {
+        Fixture f(c.html);
+        TFloatingObj& img = *f.section->Floats.Items(0);
+        SizeObject(img, 10, c.h);
+        img.Align = c.align;
+        f.Layout(300);
+        ASSERT_EQ(f.section->Lines.size(), 1u) << c.html;
+        EXPECT_EQ(f.section->Lines[0].SpaceBefore, c.before) << c.html << " " << c.align;
+        EXPECT_EQ(f.section->Lines[0].SpaceAfter, c.after) << c.html << " " << c.align;
+    }
+}
+
+TEST(LineLayout, LineHeightAndBreakOnlyLines)
+{
+    Fixture f("aaaa");
+    f.section->LineHeight = 30;
+    f.Layout(300);
+    EXPECT_EQ(f.section->Lines[0].SpaceBefore, 7);
+    EXPECT_EQ(f.section->Lines[0].SpaceAfter, 7);
+    // A line holding one break is text high, not an objects-only line.
+    Fixture g("aaaa<br><br>bb");
+    g.Layout(300);
+    ASSERT_EQ(g.Lines(), "aaaa^|^|bb");
+    EXPECT_EQ(g.section->Lines[1].TextHeight, 16);
+}
+
+TEST(LineLayout, ControlAlignment)
+{
+    struct Case {
+        TAlignmentType align;
+        int before, after;
+    } cases[] = {{ABottom, 14, 0}, {ABaseline, 18, 0}, {AMiddle, 7, 7}, {ATop, 0, 14}};
+    for (const Case& c : cases) {
+        TFixedHost host(50, 30, c.align);
+        Fixture f("aa<input name=q>bb", &host);
+        ASSERT_EQ(f.section->Controls.Items.size(), 1u);
+        f.Layout(300);
+        EXPECT_EQ(f.section->Lines[0].SpaceBefore, c.before) << c.align;
+        EXPECT_EQ(f.section->Lines[0].SpaceAfter, c.after) << c.align;
+        EXPECT_EQ(f.maxWidth, 300);
+        EXPECT_EQ(f.section->Controls.Items[0]->DrawY, 0);
+    }
+    // A control that does not fit goes to the next line.
+    TFixedHost host(50, 16, ABottom);
+    Fixture f("aaaa<input name=q>", &host);
+    f.Layout(60);
+    EXPECT_EQ(f.Lines(), "aaaa|@");
+}
+
+TEST(LineLayout, Justification)
+{
+    struct Case {
+        const char* html;
+        int indent;
+    } cases[] = {
+        {"<p align=center>aaaa  </p>", (0 + 200 - 32) / 2},
+        {"<p align=right>aaaa </p>", 200 - 32},
+        {"<p>aaaa</p>", 0},
+    };
+    for (const Case& c : cases) {
+        Fixture f(c.html);
+        f.Layout(200);
+        EXPECT_EQ(f.section->Lines[0].Indent, c.indent) << c.html;
+        EXPECT_EQ(f.section->Lines[0].Width, 200) << c.html;
+    }
+}
+
+TEST(LineLayout, FirstBaselineIsReportedOnce)
+{
+    Fixture f("aaaa");
+    f.section->LineHeight = 30;
+    int baseline = 0;
+    f.doc.FirstBaseline = &baseline;
+    f.Layout(300);
+    EXPECT_EQ(baseline, 0 + 16 - 4 + 7);
+    baseline = 5;
+    f.Layout(300);
+    EXPECT_EQ(baseline, 5); // written only while 0
+    f.doc.FirstBaseline = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Width ranges and preformatted lines
+
+TEST(WidthRange, TextSections)
+{
+    struct Case {
+        const char* html;
+        int min, max;
+    } cases[] = {
+        {"aa bbbb c", 32, 72},
+        {"aa bbbb<br>cccccccccc d", 80, 96},
+        {"aa<img src=x.gif>bbb", 40, 40 + 40}, // the image separates words and raises the minimum
+        {"<nobr>aa<img src=x.gif>bbb</nobr>", 80, 80},
+        {"aa <img align=left src=x.gif> b", 46, 40 + 46},
+    };
+    for (const Case& c : cases) {
+        Fixture f(c.html);
+        for (const auto& o : f.section->Floats) {
+            SizeObject(*o, 40, 20);
+            if (o->Floats())
+                o->HSpaceL = o->HSpaceR = 3;
+        }
+        int mn = 0, mx = 0;
+        f.section->WidthRange(f.canvas, mn, mx);
+        EXPECT_EQ(mn, c.min) << c.html;
+        EXPECT_EQ(mx, c.max) << c.html;
+    }
+}
+
+TEST(WidthRange, PreformattedLines)
+{
+    Fixture f("<pre>" + std::string(400, 'x') + " yy</pre>");
+    auto* pre = dynamic_cast<TPreFormated*>(f.section);
+    ASSERT_NE(pre, nullptr);
+    const int w = f.canvas.Advances(f.section->Fonts.Items(0)->TheFont())['x'];
+    int mn = 0, mx = 0;
+    pre->WidthRange(f.canvas, mn, mx);
+    EXPECT_EQ(mx, 403 * w);
+    EXPECT_EQ(mn, std::min(2000, 403 * w));
+    f.Layout(40); // never wraps in a narrow room
+    EXPECT_EQ(f.section->Lines.size(), 1u);
+    EXPECT_EQ(f.maxWidth, 403 * w);
+    // Wider than 32000 pixels it does break at blanks.
+    Fixture g("<pre>" + std::string(3000, 'x') + " " + std::string(3000, 'y') + "</pre>");
+    g.Layout(40);
+    EXPECT_EQ(g.section->Lines.size(), 2u);
+}
+
+TEST(WidthRange, EmptyPreformattedLineIsAsHighAsItsPointSize)
+{
+    Fixture f("<pre>\n\nx</pre>");
+    TPreFormated* empty = nullptr;
+    std::function<void(TCellBasic&)> find = [&](TCellBasic& cell) {
+        for (const auto& item : cell) {
+            if (auto* p = dynamic_cast<TPreFormated*>(item.get()); p && p->Len() == 0 && !empty)
+                empty = p;
+            if (auto* b = dynamic_cast<TBlock*>(item.get()))
+                find(*b->MyCell);
+        }
+    };
+    find(f.doc);
+    ASSERT_NE(empty, nullptr);
+    int mw = 0, curs = 0;
+    EXPECT_EQ(empty->Layout(f.canvas, 0, 0, 0, 0, 300, 0, f.mgr, mw, curs), empty->BaseFont.Size);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Item lists, cells and blocks
+
+TEST(CellLayout, FloatsMakeTheCellTaller)
+{
+    Fixture f("<img align=left src=x.gif>aa");
+    TCell cell(&f.doc);
+    cell.AddItem(f.section->CreateClone(&f.doc));
+    auto* s = dynamic_cast<TSection*>(cell.Items(0));
+    ASSERT_NE(s, nullptr);
+    SizeObject(*s->Floats.Items(0), 40, 300);
+    int mw = 0, curs = 7;
+    EXPECT_EQ(cell.Layout(f.canvas, 10, 600, 800, mw, curs), 300); // max(16, 310 - 10)
+    EXPECT_EQ(curs, 7 + 3);
+    EXPECT_EQ(cell.CharCount, 3);
+}
+
+TEST(CellLayout, FailingTableIsDroppedAndReportedOnce)
+{
+    Fixture f("<p>before</p><div><p>inside</p></div><p>after</p>");
+    auto* div = dynamic_cast<TBlock*>(f.doc.Items(0));
+    ASSERT_NE(div, nullptr); // the body
+    TBlockCell& body = *div->MyCell;
+    const int before = body.Count();
+    body.AddItem(std::make_unique<TFailingItem>(&f.doc));
+    // One more inside a table's box inside the nested block: the whole box goes.
+    TBlock* nested = nullptr;
+    for (const auto& item : body)
+        if (auto* b = dynamic_cast<TBlock*>(item.get()); b && b->MyCell->OwnerTag == "div")
+            nested = b;
+    ASSERT_NE(nested, nullptr);
+    TProperties props;
+    TAttributeList attrs;
+    auto failing = std::make_unique<TFailingItem>(&f.doc);
+    auto table = std::make_unique<TTableBlock>(&f.doc, props, nested->MyCell.get(), failing.get(), attrs);
+    table->MyCell->AddItem(std::move(failing));
+    nested->MyCell->AddItem(std::move(table));
+    const int nestedBefore = nested->MyCell->Count();
+
+    int mw = 0, curs = 0;
+    const int h = f.doc.Layout(f.canvas, 0, 600, 800, mw, curs);
+    EXPECT_EQ(body.Count(), before);
+    EXPECT_EQ(nested->MyCell->Count(), nestedBefore - 1);
+    EXPECT_EQ(f.doc.LayoutMessages, std::vector<std::string>{"Table has too many Columns"});
+    EXPECT_GT(h, 3 * 16);
+    // The width-range path drops a failing item too.
+    body.AddItem(std::make_unique<TFailingItem>(&f.doc));
+    int mn = 0, mx = 0;
+    body.WidthRange(f.canvas, mn, mx);
+    EXPECT_EQ(body.Count(), before);
+    EXPECT_EQ(f.doc.LayoutMessages.size(), 1u);
+}
+
+TEST(CellLayout, BlocksNarrowTheLinesOfFollowingText)
+{
+    Fixture f("<div style=\"float:left; width:100px\">x</div><p>aaaa bbbb cccc dddd eeee ffff</p>");
+    int mw = 0, curs = 0;
+    f.doc.Layout(f.canvas, 0, 400, 800, mw, curs);
+    TSection* para = nullptr;
+    std::function<void(TCellBasic&)> find = [&](TCellBasic& cell) {
+        for (const auto& item : cell) {
+            if (auto* s = dynamic_cast<TSection*>(item.get()); s && s->Chars.rfind("aaaa", 0) == 0)
+                para = s;
+            if (auto* b = dynamic_cast<TBlock*>(item.get()))
+                find(*b->MyCell);
+        }
+    };
+    find(f.doc);
+    ASSERT_NE(para, nullptr);
+    // The paragraph's first line starts right of the floating block.
+    EXPECT_GE(para->Lines[0].Indent, 100);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Work counters
+
+TEST(LayoutWork, MeasuringGrowsWithTheText)
+{
+    for (const bool objects : {false, true}) {
+        int64_t previous = 0;
+        for (const int n : {20000, 40000, 80000}) {
+            std::string html = "<p>";
+            for (int i = 0; html.size() < static_cast<std::size_t>(n); ++i)
+                html += "word" + std::to_string(i % 100) + " ";
+            if (objects)
+                html += "<img src=x.gif><input name=q>";
+            Fixture f(html);
+            f.canvas.MeasuredChars = 0;
+            f.Layout(600);
+            const int64_t measured = f.canvas.MeasuredChars;
+            EXPECT_LE(measured, 3 * int64_t(f.section->Len())) << n;
+            if (previous > 0) {
+                EXPECT_LE(measured, 2 * previous + 1000) << n;
+            }
+            previous = measured;
+        }
+    }
+}
+
+TEST(LayoutWork, IndentVisitsStayBoundedAsParagraphsDouble)
+{
+    double previous = 0;
+    for (const int n : {500, 1000, 2000}) {
+        std::string html;
+        for (int i = 0; i < n; ++i)
+            html += i % 10 == 0 ? "<p><img align=left src=x.gif>para text here</p>" : "<p>para text here</p>";
+        TFixedLayoutCanvas canvas;
+        TSectionList doc(&canvas);
+        THtmlParser p;
+        p.ParseHTMLText(doc, html);
+        int mw = 0, curs = 0;
+        doc.OwnIndentMgr->Visits = 0;
+        doc.Layout(canvas, 0, 600, 800, mw, curs);
+        const double perPara = double(doc.IndentMgr->Visits) / n;
+        if (previous > 0) {
+            EXPECT_LE(perPara, previous * 1.2 + 1) << n;
+        }
+        previous = perPara;
+    }
+}
