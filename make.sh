@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libjpeg-dev libgif-dev fonts-liberation
-          libgtest-dev libgmock-dev libbenchmark-dev libpcre2-dev libxml2-dev lua5.4 libxml2-utils source-highlight xvfb xauth clang clang-format libclang-rt-14-dev imagemagick ccache
+          libgtest-dev libgmock-dev libbenchmark-dev libpcre2-dev libxml2-dev lua5.4 libxml2-utils liblitehtml-dev source-highlight xvfb xauth clang clang-format libclang-rt-14-dev imagemagick ccache
           libx11-dev xdotool sqlite3)
 
 install_missing() {
@@ -80,6 +80,8 @@ fuzz)
         css_parse|html_tokenize|html_parse|gif_decode|image_load|xml_tree|xml_select|pattern_replace) [ "$t" -lt 30 ] && t=30 ;;
         # The wildcard matcher must stay linear however many "*" a mask holds: a minute finds slow masks.
         wildcard_match) [ "$t" -lt 60 ] && t=60 ;;
+        # Layout meets every size of text, float and object: a minute as well.
+        html_layout) [ "$t" -lt 60 ] && t=60 ;;
         esac
         echo "fuzzing $name for ${t}s"
         [ -d "$corpus" ] && seeds=("$corpus")

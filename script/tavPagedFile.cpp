@@ -322,7 +322,7 @@ private:
     const TtavPagedFile& f_;
 };
 
-void TtavPagedFile::ReadBytes(std::int64_t Offset, char* Buffer, std::size_t Size) const
+void TtavPagedFile::ReadBytes(std::int64_t Offset, char* Buffer, std::size_t Size, bool Ahead) const
 {
     constexpr std::size_t kWindow = 256 * 1024;
     if (windowOn_ && Size <= kWindow) {
@@ -330,7 +330,7 @@ void TtavPagedFile::ReadBytes(std::int64_t Offset, char* Buffer, std::size_t Siz
             return Offset >= windowStart_ &&
                    Offset + static_cast<std::int64_t>(Size) <= windowStart_ + static_cast<std::int64_t>(window_.size());
         };
-        if (!inside()) {
+        if (!inside() && Ahead) {
             window_.resize(kWindow);
             windowStart_ = Offset;
             const std::int64_t got = file_.ReadSome(Offset, window_.data(), kWindow);
@@ -367,10 +367,10 @@ std::int64_t TtavPagedFile::FileEnd() const
     return size / pageSize_ * pageSize_;
 }
 
-TtavPagedFile::Header TtavPagedFile::ReadHeader(std::int64_t Offset) const
+TtavPagedFile::Header TtavPagedFile::ReadHeader(std::int64_t Offset, bool Ahead) const
 {
     unsigned char b[kHeaderSize];
-    ReadBytes(Offset, reinterpret_cast<char*>(b), kHeaderSize);
+    ReadBytes(Offset, reinterpret_cast<char*>(b), kHeaderSize, Ahead);
     Header h;
     h.used = b[0];
     h.first = b[1];
@@ -700,7 +700,7 @@ void TtavPagedFile::Select(const std::string& FilterText, bool Lock)
     try {
         const std::int64_t end = FileEnd();
         for (std::int64_t at = pageSize_; at + pageSize_ <= end; at += pageSize_) {
-            const Header h = ReadHeader(at);
+            const Header h = ReadHeader(at, true);
             if (!h.used || !h.first)
                 continue;
             currentRecord_ = ReadRecord(at);

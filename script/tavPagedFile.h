@@ -105,11 +105,13 @@ private:
     mutable std::int64_t windowStart_ = 0, windowEnd_ = 0;
     mutable bool windowOn_ = false;
     class Walk;
-    void ReadBytes(std::int64_t Offset, char* Buffer, std::size_t Size) const;
+    // Ahead moves the window to Offset when Offset lies outside it (the walk's own steps); other reads
+    // outside the window (pages of a chain elsewhere in the file) go to the file directly.
+    void ReadBytes(std::int64_t Offset, char* Buffer, std::size_t Size, bool Ahead = false) const;
     void WriteBytes(std::int64_t Offset, const char* Buffer, std::size_t Size) const;
 
     std::int64_t FileEnd() const; // the end of the last whole page
-    Header ReadHeader(std::int64_t Offset) const;
+    Header ReadHeader(std::int64_t Offset, bool Ahead = false) const;
     void WriteHeader(std::int64_t Offset, const Header& H) const;
     void WritePage(std::int64_t Offset, const Header& H, std::string_view Data) const;
     std::vector<std::int64_t> Chain(std::int64_t First) const;
