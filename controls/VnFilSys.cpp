@@ -276,6 +276,9 @@ void TVnFileListBox::ReadFileNames()
                              [name](const std::string& p) { return MatchesWildcard(name, p); }))
                 continue;
             entries.push_back({std::string(name), e->d_type});
+            // A folder of more than a hundred entries takes a while: the hourglass shows from the 101st.
+            if (entries.size() == 101)
+                Screen().SetCursor(crHourGlass);
         }
         const std::vector<EntryStatus> status =
             ReadStatuses(fd, entries.size(), [&entries](std::size_t i) { return entries[i].name.c_str(); });
@@ -322,8 +325,6 @@ void TVnFileListBox::ReadFileNames()
                 }
             }
             found.push_back(std::move(info));
-            if (found.size() == 101)
-                Screen().SetCursor(crHourGlass);
         }
         ::closedir(dir);
     }

@@ -331,8 +331,6 @@ TFrameResult ReadFrame(TGifReader& reader, TgfFrame& f, int& depth, const TPendi
                 *mask++ = row[x] == f.TransparentIndex;
         }
     }
-    if (f.Disposal == 3)
-        f.SavedImage.Allocate(f.Width, f.Height, 24);
     if (dither) {
         if (auto reduced = DitherBitmap(f.Bitmap, display.ColorBits, display.ThePalette))
             f.Bitmap = std::move(*reduced);
@@ -406,6 +404,7 @@ uint32_t GifTickCount() { return tickSource(); }
 void TGIFImage::Clear()
 {
     frames_.clear();
+    saved_.clear();
     composite_ = TDibImage();
     compositeMask_.clear();
     compositePending_ = false;
@@ -552,14 +551,15 @@ void TGIFImage::DrawFrame(int index)
     }
     const bool hasMask = !compositeMask_.empty();
     if (f.Disposal == 3) {
-        if (f.SavedImage.Empty())
-            f.SavedImage.Allocate(f.Width, f.Height, 24);
+        TSavedUnder& saved = SavedUnder(index);
+        if (saved.Image.Empty())
+            saved.Image.Allocate(f.Width, f.Height, 24);
         for (int y = 0; y < f.Height; ++y)
-            std::memcpy(f.SavedImage.Row(y), composite_.Row(f.Top + y) + f.Left * 3, static_cast<size_t>(f.Width) * 3);
+            std::memcpy(saved.Image.Row(y), composite_.Row(f.Top + y) + f.Left * 3, static_cast<size_t>(f.Width) * 3);
         if (hasMask) {
-            f.SavedMask.resize(static_cast<size_t>(f.Width) * f.Height);
+            saved.Mask.resize(static_cast<size_t>(f.Width) * f.Height);
             for (int y = 0; y < f.Height; ++y)
-                std::memcpy(&f.SavedMask[static_cast<size_t>(y) * f.Width],
+                std::memcpy(&saved.Mask[static_cast<size_t>(y) * f.Width],
                             &compositeMask_[static_cast<size_t>(f.Top + y) * Width + f.Left],
                             static_cast<size_t>(f.Width));
         }
@@ -615,14 +615,22 @@ void TGIFImage::UndrawFrame(int index)
                 std::memset(&compositeMask_[static_cast<size_t>(f.Top + y) * Width + f.Left], 1,
                             static_cast<size_t>(f.Width));
         }
-    } else if (f.Disposal == 3 && !f.SavedImage.Empty()) {
+    } else if (f.Disposal == 3 && !SavedUnder(index).Image.Empty()) {
+        const TSavedUnder& saved = SavedUnder(index);
         for (int y = 0; y < f.Height; ++y)
-            std::memcpy(composite_.Row(f.Top + y) + f.Left * 3, f.SavedImage.Row(y), static_cast<size_t>(f.Width) * 3);
-        if (hasMask && f.SavedMask.size() == static_cast<size_t>(f.Width) * f.Height)
+            std::memcpy(composite_.Row(f.Top + y) + f.Left * 3, saved.Image.Row(y), static_cast<size_t>(f.Width) * 3);
+        if (hasMask && saved.Mask.size() == static_cast<size_t>(f.Width) * f.Height)
             for (int y = 0; y < f.Height; ++y)
                 std::memcpy(&compositeMask_[static_cast<size_t>(f.Top + y) * Width + f.Left],
-                            &f.SavedMask[static_cast<size_t>(y) * f.Width], static_cast<size_t>(f.Width));
+                            &saved.Mask[static_cast<size_t>(y) * f.Width], static_cast<size_t>(f.Width));
     }
+}
+
+TGIFImage::TSavedUnder& TGIFImage::SavedUnder(int index)
+{
+    if (saved_.size() < frames_.size())
+        saved_.resize(frames_.size());
+    return saved_[static_cast<size_t>(index - 1)];
 }
 
 std::unique_ptr<TGIFImage> TGIFImage::CreateCopy(const TGIFImage& source)
@@ -639,8 +647,7 @@ std::unique_ptr<TGIFImage> TGIFImage::CreateCopy(const TGIFImage& source)
     copy->BitsPerPixel = source.BitsPerPixel;
     copy->GlobalColorTable = source.GlobalColorTable;
     copy->MaxTotalPixels = source.MaxTotalPixels;
-    for (const auto& frame : source.frames_)
-        copy->frames_.push_back(std::make_unique<TgfFrame>(*frame));
+    copy->frames_ = source.frames_;
     copy->MadeByCopy = true;
     copy->scanOnly_ = source.scanOnly_;
     if (copy->empty_ || copy->scanOnly_ || copy->frames_.empty())

@@ -34,11 +34,9 @@ public:
     bool LocalColorTable = false;
     std::string Comment;
     bool Dither = false;
-    TDibImage Bitmap;     // the frame's pixels: 8-bit with the frame's colour table
-                          // (or reduced when dithered); Mask marks the transparent ones
-    TPixelBytes Mask;     // Width*Height, 1 where transparent (only when IsTransparent)
-    TDibImage SavedImage; // composite under the frame, saved before drawing (disposal 3)
-    std::vector<uint8_t> SavedMask;
+    TDibImage Bitmap; // the frame's pixels: 8-bit with the frame's colour table
+                      // (or reduced when dithered); Mask marks the transparent ones
+    TPixelBytes Mask; // Width*Height, 1 where transparent (only when IsTransparent)
 };
 
 class TGIFImage {
@@ -99,7 +97,8 @@ public:
     bool ScanFromBytes(std::string_view data);
     void Clear();
 
-    // A new image sharing nothing with Source, with its first frame drawn.
+    // A new image over the same decoded frames as Source (they are never changed after decoding),
+    // with its own animation state and its first frame drawn.
     static std::unique_ptr<TGIFImage> CreateCopy(const TGIFImage& source);
 
     void SetAnimate(bool value);
@@ -120,7 +119,14 @@ private:
     void DrawFrame(int index);
     void UndrawFrame(int index);
 
-    std::vector<std::unique_ptr<TgfFrame>> frames_;
+    std::vector<std::shared_ptr<TgfFrame>> frames_; // shared by the copies
+    // The composite under a frame, saved before drawing it (disposal 3); per image, by frame.
+    struct TSavedUnder {
+        TDibImage Image;
+        std::vector<uint8_t> Mask;
+    };
+    std::vector<TSavedUnder> saved_;
+    TSavedUnder& SavedUnder(int index);
     int currentFrame_ = 1;
     bool isAnimated_ = false;
     bool animate_ = false;

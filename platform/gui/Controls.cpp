@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QStyleHints>
+#include <QTimer>
 #include <QToolTip>
 #include <QWidget>
 
@@ -1252,4 +1253,35 @@ TPoint GetCursorPos()
 {
     QPoint p = QCursor::pos();
     return {p.x(), p.y()};
+}
+
+namespace {
+std::vector<TControl*>& ReleasedControls()
+{
+    static std::vector<TControl*> list;
+    return list;
+}
+} // namespace
+
+void ReleaseControl(TControl* Control)
+{
+    if (!Control)
+        return;
+    Control->SetVisible(false);
+    Control->SetParent(nullptr);
+    auto& list = ReleasedControls();
+    list.push_back(Control);
+    if (list.size() == 1 && QCoreApplication::instance())
+        QTimer::singleShot(0, QCoreApplication::instance(), [] { FlushReleasedControls(); });
+}
+
+void FlushReleasedControls()
+{
+    auto& list = ReleasedControls();
+    while (!list.empty()) {
+        std::vector<TControl*> now;
+        now.swap(list);
+        for (TControl* c : now)
+            delete c;
+    }
 }

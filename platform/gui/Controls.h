@@ -353,6 +353,12 @@ private:
     std::unique_ptr<TCanvas> canvas_;
 };
 
+// Frees Control from the event loop once the handler running now has returned, so that a control may
+// be freed from inside its own event. It is hidden and leaves its parent at once.
+void ReleaseControl(TControl* Control);
+// Frees at once every control released and not yet freed (tests; the end of the program).
+void FlushReleasedControls();
+
 // ---- window-handle functions ----
 
 LRESULT SendMessage(HWND handle, UINT msg, WPARAM wParam, LPARAM lParam);

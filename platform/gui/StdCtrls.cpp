@@ -21,7 +21,11 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
+#include <QTextOption>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -278,6 +282,43 @@ TMemo::TMemo(TComponent* AOwner) : TWinControl(AOwner), edit_(new QPlainTextEdit
 
 TMemo::~TMemo() = default;
 
+std::vector<std::string> TMemo::VisualLines() const
+{
+    std::vector<std::string> lines;
+    QTextDocument* doc = edit_->document();
+    if (doc->isEmpty())
+        return lines;
+    // Each line broken as the window breaks it: at word boundaries within the viewport's width.
+    // A window not shown yet has had no resize: its viewport is estimated from its own width.
+    int viewport = edit_->viewport()->width();
+    if (!edit_->isVisible()) {
+        viewport = edit_->width() - 2 * edit_->frameWidth();
+        if (edit_->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn)
+            viewport -= edit_->verticalScrollBar()->sizeHint().width();
+    }
+    const qreal width = std::max<qreal>(1, viewport - 2 * doc->documentMargin());
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        const QString text = b.text();
+        if (!wordWrap_ || text.isEmpty()) {
+            lines.push_back(FromQString(text));
+            continue;
+        }
+        QTextLayout layout(text, edit_->font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
+            line.setLineWidth(width);
+        layout.endLayout();
+        for (int i = 0; i < layout.lineCount(); ++i) {
+            const QTextLine line = layout.lineAt(i);
+            lines.push_back(FromQString(text.mid(line.textStart(), line.textLength())));
+        }
+    }
+    return lines;
+}
+
 std::string TMemo::GetText() const
 {
     // Lines end with CR LF in the text of a memo.
@@ -372,6 +413,7 @@ TRadioButton::TRadioButton(TComponent* AOwner) : TWinControl(AOwner), button_(ne
 
 bool TRadioButton::Checked() const { return button_->isChecked(); }
 void TRadioButton::SetChecked(bool on) { button_->setChecked(on); }
+void TRadioButton::SetAutoExclusive(bool on) { button_->setAutoExclusive(on); }
 std::string TRadioButton::GetText() const { return TControl::GetText(); }
 
 void TRadioButton::SetText(std::string_view text)

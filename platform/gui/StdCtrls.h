@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class QLabel;
 class QPushButton;
@@ -135,6 +136,9 @@ public:
     void SetWordWrap(bool on);
     TScrollStyle ScrollBars() const noexcept { return scrollBars_; }
     void SetScrollBars(TScrollStyle style);
+    // The lines as shown: each line of the text broken where the window wraps it (a line not yet laid
+    // out counts as one).
+    std::vector<std::string> VisualLines() const;
     void Clear();
     TNotifyEvent OnChange;
 
@@ -173,6 +177,9 @@ public:
     explicit TRadioButton(TComponent* AOwner);
     bool Checked() const;
     void SetChecked(bool on);
+    // On (the default): the radio buttons of one parent uncheck each other, and the only checked one
+    // cannot be unchecked. Off: each button is checked and unchecked alone.
+    void SetAutoExclusive(bool on);
 
 protected:
     std::string GetText() const override;

@@ -183,14 +183,19 @@ TEST_F(FileListTest, IconCacheAsksOncePerExtensionAndPerOwnIcon)
 
 TEST_F(FileListTest, HourglassFromThe101stEntryUntilSorted)
 {
-    for (int i = 0; i < 150; ++i)
-        Touch("f" + std::to_string(i) + ".exe");
-    ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);
-    Read("*.*", ftNormal);
-    ASSERT_EQ(icons.hourglass.size(), 150u);
-    for (std::size_t i = 0; i < 150; ++i)
-        EXPECT_EQ(icons.hourglass[i], i > 100) << i;
-    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr); // the stack is back where it was
+    // Icons are asked for after the folder was read: with 101 entries the hourglass is up by then.
+    for (int count : {100, 101, 150}) {
+        QTemporaryDir fresh;
+        root = fresh.path().toStdString();
+        for (int i = 0; i < count; ++i)
+            Touch("f" + std::to_string(i) + ".exe");
+        ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);
+        Read("*.*", ftNormal);
+        ASSERT_EQ(icons.hourglass.size(), static_cast<std::size_t>(count));
+        for (std::size_t i = 0; i < icons.hourglass.size(); ++i)
+            ASSERT_EQ(icons.hourglass[i], count > 100) << count << " entries, icon " << i;
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr); // the stack is back where it was
+    }
 }
 
 TEST_F(FileListTest, UnreadableOrDeletedFolderGivesAnEmptyList)

@@ -1,0 +1,63 @@
+// The visual layer of one document: the window that hosts its panels and form controls, its picture
+// cache, how pictures are fetched, the pictures still coming and the GIFs that animate. A
+// THtmlDocumentHost is attached to a TSectionList (its Host) for as long as both live; the document is
+// cleared before its host and its paint panel go.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "html/DocModel.h"
+#include "html/gui/ImageCache.h"
+#include "platform/core/StringList.h"
+
+class TWinControl;
+class TCanvas;
+
+class THtmlDocumentHost : public TDocumentHost {
+public:
+    // Attaches itself to Document; PaintPanel parents the windows (may be nil: no windows are made).
+    THtmlDocumentHost(TSectionList& Document, TWinControl* PaintPanel);
+    ~THtmlDocumentHost() override;
+    THtmlDocumentHost(const THtmlDocumentHost&) = delete;
+    THtmlDocumentHost& operator=(const THtmlDocumentHost&) = delete;
+
+    static THtmlDocumentHost* Of(const TSectionList* Document) noexcept;
+
+    std::unique_ptr<TFormControlObj> CreateFormControl(TSectionList* Document, int Pos, TFormControlKind Kind,
+                                                       const TAttributeList& Attributes, const TProperties* Props,
+                                                       TCellBasic* OwnerCell) override;
+    void CreatePanel(TPanelObj& Panel) override;
+    void ClonePanel(TPanelObj& Clone, const TPanelObj& Source, TSectionList* Document) override;
+
+    // Obtains a picture for the expanded name Name. A cached picture counts one more user; a new one
+    // joins the cache with one user. Key is the cache key used (empty when nothing was taken).
+    // Pending: the data is still coming. Nil with Pending false: the picture cannot be had.
+    TBitmapItem* FetchImage(const std::string& Name, bool& Pending, bool& FromCache, std::string& Key);
+
+    TSectionList& Document;
+    TWinControl* PaintPanel;
+    TStringBitmapList* Cache; // the document's picture cache (its own unless another is given)
+    // Loads a picture (default: from the file of that name). Set Pending to say the data comes later.
+    std::function<std::unique_ptr<TBitmapItem>(const std::string& Name, bool& Pending)> LoadPicture;
+    // Expands an image name (nil: as written).
+    std::function<std::string(const std::string& Name)> ExpandName;
+    TStringList PendingImages;            // upper-cased names -> the waiting TImageObj
+    std::vector<TGIFImage*> AnimatedGifs; // not owned
+    std::vector<TGIFImage*> PaintedGifs;  // drawn by the last paint
+    bool Printing = false;
+    int ScrollY = 0;
+    TColor Background = clWindow;
+
+    // The canvas option texts are measured on (a screen context; tests give it fixed metrics).
+    TCanvas& TextCanvas();
+
+    void AddAnimated(TGIFImage* Gif);
+    void RemoveAnimated(TGIFImage* Gif);
+
+private:
+    std::unique_ptr<TStringBitmapList> FOwnCache;
+    std::unique_ptr<TCanvas> FTextCanvas;
+};
