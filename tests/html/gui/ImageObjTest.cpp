@@ -360,6 +360,9 @@ TEST(PanelObj, HostCallbacksVisibilityAndPrint)
     EXPECT_EQ(destroyed, 0);
     p.Doc.Clear();
     EXPECT_EQ(destroyed, 4);
+    // A new page may use the names again.
+    p.Load("<panel name=one>");
+    EXPECT_EQ(p.Doc.Panels[0]->Panel->Name(), "one");
 }
 
 TEST(CanvasLayout, MeasuresThroughTheCanvasAndSizesObjects)
