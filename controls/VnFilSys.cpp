@@ -21,6 +21,7 @@
 #include <atomic>
 #include <map>
 #include <numeric>
+#include <optional>
 #include <thread>
 
 // ---------------------------------------------------------------- icon cache
@@ -249,7 +250,12 @@ void TVnFileListBox::ReadFileNames()
     SetCurrentDir(Directory());
     ClearFileInfo();
     Items()->Clear();
-    const TCursor savedCursor = Screen().Cursor();
+    // The cursor comes back however the reading ends.
+    struct RestoreCursor {
+        TCursor saved = Screen().Cursor();
+        ~RestoreCursor() { Screen().SetCursor(saved); }
+    };
+    std::optional<RestoreCursor> cursor(std::in_place);
 
     // One pass over the folder, by its absolute path: each entry is listed once, however many patterns
     // it matches. A folder that cannot be read lists nothing.
@@ -353,7 +359,7 @@ void TVnFileListBox::ReadFileNames()
     for (const std::string& t : texts)
         Items()->Add(t);
     Items()->EndUpdate();
-    Screen().SetCursor(savedCursor);
+    cursor.reset();
     Change();
 }
 

@@ -269,12 +269,14 @@ void TybEditModel::LinePut(int Index)
 void TybEditModel::OnLinesChanging()
 {
     linesChanging_ = true;
+    tabBlocks_ = TTabBlocks{};
     LinesChangingView();
 }
 
 void TybEditModel::OnLinesChanged()
 {
     linesChanging_ = false;
+    tabBlocks_ = TTabBlocks{};
     UpdateScrollRanges();
     SetSelectionBegin(caret_);
     LinesChangedView();
@@ -678,6 +680,50 @@ long long TabAdvance(long long Column, int TabWidth) noexcept
 
 } // namespace
 
+namespace {
+
+// The 0-based display column reached after Text[From, To), starting at display column Display.
+long long AdvanceDisplay(std::string_view Text, std::size_t From, std::size_t To, long long Display,
+                         int TabWidth) noexcept
+{
+    while (From < To) {
+        const void* tab = std::memchr(Text.data() + From, '\t', To - From);
+        const std::size_t next =
+            tab == nullptr ? To : static_cast<std::size_t>(static_cast<const char*>(tab) - Text.data());
+        Display += static_cast<long long>(next - From);
+        if (next < To)
+            Display += TabAdvance(Display, TabWidth);
+        From = next + 1;
+    }
+    return Display;
+}
+
+} // namespace
+
+// Long lines keep the display column of every block start, so that a column costs one block's scan.
+bool TybEditModel::TabBlocks(int Line, std::string_view Text, std::size_t UpTo) const noexcept
+{
+    if (linesChanging_ || Text.size() < kTabBlock)
+        return false;
+    try {
+        TTabBlocks& blocks = tabBlocks_;
+        if (blocks.Line != Line || blocks.TabWidth != tabWidth_ || blocks.Starts.empty()) {
+            blocks.Line = Line;
+            blocks.TabWidth = tabWidth_;
+            blocks.Starts.assign(1, 0);
+        }
+        const std::size_t last = std::min(UpTo, Text.size()) / kTabBlock;
+        while (blocks.Starts.size() <= last) {
+            const std::size_t from = (blocks.Starts.size() - 1) * kTabBlock;
+            blocks.Starts.push_back(AdvanceDisplay(Text, from, from + kTabBlock, blocks.Starts.back(), tabWidth_));
+        }
+        return true;
+    } catch (...) {
+        tabBlocks_ = TTabBlocks{};
+        return false;
+    }
+}
+
 int TybEditModel::LogicalToDisplayColumn(int Line, int Column) const noexcept
 {
     if (Line < 1 || Line > lines_->Count() || Column <= 1)
@@ -687,8 +733,12 @@ int TybEditModel::LogicalToDisplayColumn(int Line, int Column) const noexcept
     if (std::memchr(text.data(), '\t', before) == nullptr)
         return Column;
     long long display = 0; // 0-based display column of the character at index i
-    for (std::size_t i = 0; i < before; ++i)
-        display += text[i] == '\t' ? TabAdvance(display, tabWidth_) : 1;
+    std::size_t from = 0;
+    if (TabBlocks(Line, text, before)) {
+        from = before / kTabBlock * kTabBlock;
+        display = tabBlocks_.Starts[before / kTabBlock];
+    }
+    display = AdvanceDisplay(text, from, before, display, tabWidth_);
     display += Column - 1 - static_cast<long long>(before) + 1;
     return static_cast<int>(std::min<long long>(display, INT_MAX));
 }
@@ -700,6 +750,14 @@ int TybEditModel::DisplayToLogicalColumn(int Line, int Display) const noexcept
     const std::string_view text = lines_->LineText(Line - 1);
     long long display = 1; // display column of the left edge of the character at index i
     std::size_t i = 0;
+    if (TabBlocks(Line, text, text.size())) {
+        // The last block that starts at or before Display.
+        const std::vector<long long>& starts = tabBlocks_.Starts;
+        const auto after = std::upper_bound(starts.begin(), starts.end(), static_cast<long long>(Display) - 1);
+        const std::size_t block = static_cast<std::size_t>(std::max<std::ptrdiff_t>(after - starts.begin() - 1, 0));
+        i = block * kTabBlock;
+        display = starts[block] + 1;
+    }
     for (; i < text.size() && display < Display; ++i) {
         const long long width = text[i] == '\t' ? TabAdvance(display - 1, tabWidth_) : 1;
         if (display + width > Display) // Display lies inside this character's cells

@@ -428,6 +428,17 @@ private:
     TSelectionMode selectionMode_ = smNormal;
     TybEditorOptions options_ = kDefaultEditorOptions;
     int tabWidth_ = 8;
+    // The display columns of a long line's block starts (every kTabBlock bytes), for the last long line
+    // asked about; forgotten whenever the lines change.
+    struct TTabBlocks {
+        int Line = 0;
+        int TabWidth = -1;
+        std::vector<long long> Starts;
+    };
+    static constexpr std::size_t kTabBlock = 65536;
+    mutable TTabBlocks tabBlocks_;
+    // Makes the blocks of Line known up to byte UpTo; false when the line is short or the lines change.
+    bool TabBlocks(int Line, std::string_view Text, std::size_t UpTo) const noexcept;
     bool insertMode_ = true;
     TCaretType insertCaret_ = ctVerticalLine;
     TCaretType overwriteCaret_ = ctBlock;

@@ -123,7 +123,8 @@ void TybCustomExport::ExportBlock(TPoint Start, TPoint End, TSelectionMode Mode,
     try {
         if (Start == End)
             throw EAbort();
-        Setup(Editor, Highlighter, End.Y - Start.Y + 1);
+        const long long span = static_cast<long long>(End.Y) - Start.Y + 1;
+        Setup(Editor, Highlighter, static_cast<int>(std::clamp(span, 0LL, static_cast<long long>(INT_MAX))));
         const TybEditList& lines = Editor->Lines();
         const int count = lines.Count();
         const int first = std::max(Start.Y, 1);

@@ -211,3 +211,53 @@ int TBlockLI::Layout(TLayoutCanvas& Canvas, int X, int Y, int RefX, int RefY, in
     OwnerList->FirstBaseline = &FirstLineY;
     return TBlock::Layout(Canvas, X, Y, RefX, RefY, AWidth, AHeight, IndentMgr, MaxWidth, Curs);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Painting geometry
+
+std::vector<int> BackgroundTileStarts(const TBgPosRec& Pos, int BoxSize, int ImageSize)
+{
+    std::vector<int> r;
+    if (ImageSize <= 0 || BoxSize <= 0)
+        return r;
+    int64_t offset = 0;
+    switch (Pos.PosType) {
+    case bpCenter: offset = (int64_t(BoxSize) - ImageSize) / 2; break;
+    case bpBottom:
+    case bpRight: offset = int64_t(BoxSize) - ImageSize; break;
+    case bpPercent: offset = (int64_t(BoxSize) - ImageSize) * Pos.Value / 100; break;
+    case bpPixels: offset = Pos.Value; break;
+    default: offset = 0; break;
+    }
+    offset = std::clamp<int64_t>(offset, -int64_t(ImageSize), BoxSize);
+    if (!Pos.RepeatD) {
+        r.push_back(static_cast<int>(offset));
+        return r;
+    }
+    // Back by whole tiles until the first one covers the box's start.
+    if (offset > 0)
+        offset -= (offset + ImageSize - 1) / ImageSize * ImageSize;
+    for (int64_t x = offset; x < BoxSize; x += ImageSize)
+        r.push_back(static_cast<int>(x));
+    return r;
+}
+
+void TBlock::PaintBoxes(int BX, int BY, int ScrollY, TRect& BorderBox, TRect& PaddingBox) const
+{
+    const TBoxValues& m = BoxInts;
+    const int ml = AutoZero(m[piMarginLeft]), mb = AutoZero(m[piMarginBottom]), mt = AutoZero(m[piMarginTop]);
+    const int pl = m[piPaddingLeft], pr = m[piPaddingRight];
+    const int bl = m[piBorderLeftWidth], br = m[piBorderRightWidth], bt = m[piBorderTopWidth],
+              bb = m[piBorderBottomWidth];
+    const int64_t outerX = IsFloating() ? int64_t(BX) + ContentLeftOffset - (int64_t(ml) + pl + bl) : BX;
+    const int64_t left = outerX + ml;
+    const int64_t right = left + bl + pl + ContentWidth + pr + br;
+    const int64_t top = int64_t(BY) + ClearAddon + mt - ScrollY;
+    int64_t bottom = IsFloating() ? int64_t(PaintBottom) + mb : FlowBottom;
+    if (Positioning == 2)
+        bottom = int64_t(FlowBottom) + ComputedTop;
+    bottom = bottom - mb - ScrollY;
+    BorderBox = TRect{ClampY(left), ClampY(top), ClampY(right), ClampY(std::max(top, bottom))};
+    PaddingBox =
+        TRect{ClampY(left + bl), ClampY(top + bt), ClampY(right - br), ClampY(std::max(top + bt, bottom - bb))};
+}

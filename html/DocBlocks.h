@@ -8,6 +8,12 @@
 #include <vector>
 
 #include "html/DocModel.h"
+#include "platform/core/Geometry.h"
+
+// Where the tiles of a background picture of ImageSize start along one axis of a box of BoxSize: one
+// tile at the position's offset, or for a repeating axis every tile from the first that covers the
+// box's start to the box's end.
+std::vector<int> BackgroundTileStarts(const TBgPosRec& Pos, int BoxSize, int ImageSize);
 
 class TBlock : public TSectionBase {
 public:
@@ -53,6 +59,11 @@ public:
 protected:
     // The content items in a stable order of rising ZOrder.
     void SortZChildren();
+
+public:
+    // The border box and the padding box for painting at (BX, BY) (the block's x and its TopY, shifted
+    // as its positioning says); ScrollY is subtracted from every y.
+    void PaintBoxes(int BX, int BY, int ScrollY, TRect& BorderBox, TRect& PaddingBox) const;
 
     void CollapseMargins();
 };

@@ -268,6 +268,8 @@ void TybCustomEdit::InvalidateRectangle(const TRect& R)
 
 void TybCustomEdit::InvalidateTextLines(int First, int Last)
 {
+    if (First == -1 && Last == -1)
+        ForgetLongLine(); // the highlighter or the look changed
     InvalidateLineBand(First, Last, GutterWidth(), ClientWidth());
 }
 
@@ -302,6 +304,7 @@ void TybCustomEdit::InvalidateTextLine(int Line)
 
 void TybCustomEdit::LinesChangedView()
 {
+    ForgetLongLine();
     const TRect r = pending_;
     pending_ = TRect{};
     if (!IsRectEmpty(r))
@@ -364,8 +367,10 @@ int TybCustomEdit::HorizontalExtent() const
     int extent = std::max({MaxScrollWidth, GetCaretX(), LeftColumn() + CharsInWindow() - 1});
     const int last = std::min(LineCount(), TopLine() + LinesInWindow());
     for (int line = TopLine(); line <= last; ++line) {
+        // The line as shown: its tabs take their display columns.
         const std::size_t length = Lines().LineText(line - 1).size();
-        extent = std::max(extent, static_cast<int>(std::min<std::size_t>(length, INT_MAX - 1)) + 1);
+        const int end = LogicalToDisplayColumn(line, static_cast<int>(std::min<std::size_t>(length, INT_MAX - 2)) + 1);
+        extent = std::max(extent, end);
     }
     return extent;
 }
@@ -795,13 +800,37 @@ void TybCustomEdit::PaintTextLine(TCanvas& Canvas, int Line, const TRect& Rect, 
 
     run_.Text.clear();
     if (TybCustomHighLighter* highlighter = HighLighter()) {
-        highlighter->SetRange(Lines().LineRange(Line - 1));
-        highlighter->SetLine(PickTabExpander(TabWidth())(std::string(text), TabWidth()), Line - 1);
+        // The line as shown (tabs expanded), scanned in place. A long line is scanned from the last
+        // remembered token boundary before the view, and only a little beyond it.
+        TLongLine* memo = nullptr;
+        std::string_view shown = text;
+        if (text.size() >= kLongLine) {
+            memo = &LongLineMemo(Line, text, *highlighter);
+            shown = memo->Expanded.empty() ? text : std::string_view(memo->Expanded);
+        } else if (text.find('\t') != std::string_view::npos) {
+            shownLine_ = PickTabExpander(TabWidth())(std::string(text), TabWidth());
+            shown = shownLine_;
+        }
+        std::size_t base = 0;
+        TybRange range = Lines().LineRange(Line - 1);
+        std::size_t end = shown.size();
+        if (memo != nullptr) {
+            const auto after =
+                std::upper_bound(memo->Points.begin(), memo->Points.end(), static_cast<std::size_t>(FirstCol - 1),
+                                 [](std::size_t p, const TLongLine::Point& c) { return p < c.Pos; });
+            base = std::prev(after)->Pos;
+            range = std::prev(after)->Range;
+            end = std::min<std::size_t>(end, static_cast<std::size_t>(LastCol) + kLongLineMargin);
+        }
+        const std::string_view scanned = shown.substr(base, end - base);
+        highlighter->SetRange(range);
+        highlighter->SetLineView(scanned, Line - 1, false);
         const TFontStyles fontStyle = Font()->Style();
-        long long pos = 0; // tokens follow each other: the position is counted here
-        while (!highlighter->GetEol() && pos < LastCol) {
-            const std::string token = highlighter->GetToken();
-            if (pos + static_cast<long long>(token.size()) >= FirstCol) {
+        std::size_t pos = base; // tokens follow each other: the position is counted here
+        while (!highlighter->GetEol() && pos < static_cast<std::size_t>(LastCol) && pos < end) {
+            const std::size_t length =
+                std::min<std::size_t>(static_cast<std::size_t>(std::max(highlighter->GetTokenLen(), 0)), end - pos);
+            if (pos + length >= static_cast<std::size_t>(FirstCol)) {
                 const TybHighLightAttributes* attr = highlighter->GetTokenAttribute();
                 TColor tokenFg = fg, tokenBg = bg;
                 TFontStyles style = fontStyle;
@@ -812,10 +841,13 @@ void TybCustomEdit::PaintTextLine(TCanvas& Canvas, int Line, const TRect& Rect, 
                     if (attr->Background() != clNone)
                         tokenBg = attr->Background();
                 }
-                add(static_cast<int>(pos), token, style, tokenFg, tokenBg);
+                add(static_cast<int>(pos), shown.substr(pos, length), style, tokenFg, tokenBg);
             }
-            pos += static_cast<long long>(token.size());
+            pos += length;
             highlighter->Next();
+            // Token boundaries well inside the scanned part are remembered as places to start from later.
+            if (memo != nullptr && pos < end && pos >= memo->Points.back().Pos + kLongLineStep)
+                memo->Points.push_back(TLongLine::Point{pos, highlighter->GetRange()});
         }
     } else if (!text.empty()) {
         // Only the painted columns are expanded, however long the line.
@@ -842,6 +874,28 @@ void TybCustomEdit::PaintTextLine(TCanvas& Canvas, int Line, const TRect& Rect, 
         fill(Rect.Right, whole ? selBg : bg);
     }
 }
+
+TybCustomEdit::TLongLine& TybCustomEdit::LongLineMemo(int Line, std::string_view Text,
+                                                      TybCustomHighLighter& Highlighter)
+{
+    TLongLine& memo = longLine_;
+    const TybRange start = Lines().LineRange(Line - 1);
+    if (memo.Line != Line || memo.Data != Text.data() || memo.Size != Text.size() || memo.TabWidth != TabWidth() ||
+        memo.Highlighter != &Highlighter || memo.Points.empty() || memo.Points.front().Range != start) {
+        memo.Line = Line;
+        memo.Data = Text.data();
+        memo.Size = Text.size();
+        memo.TabWidth = TabWidth();
+        memo.Highlighter = &Highlighter;
+        memo.Expanded.clear();
+        if (Text.find('\t') != std::string_view::npos)
+            memo.Expanded = PickTabExpander(TabWidth())(std::string(Text), TabWidth());
+        memo.Points.assign(1, TLongLine::Point{0, start});
+    }
+    return memo;
+}
+
+void TybCustomEdit::ForgetLongLine() { longLine_ = TLongLine{}; }
 
 void TybCustomEdit::DrawTextPart(const TRect& Rect, int X, int Y, std::string_view Text)
 {

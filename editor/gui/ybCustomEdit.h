@@ -9,6 +9,9 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 class TybInternalImage;
 
@@ -64,7 +67,11 @@ public:
     void InvalidateTextLines(int First, int Last) override;
     void InvalidateGutterLines(int First, int Last) override;
     void InvalidateTextLine(int Line) override;
-    void InvalidateAll() override { InvalidateRectangle(ClientRect()); }
+    void InvalidateAll() override
+    {
+        ForgetLongLine();
+        InvalidateRectangle(ClientRect());
+    }
 
     void SetTopLine(int Value) override;
     void SetLeftColumn(int Value) override;
@@ -179,6 +186,26 @@ private:
     // Repaints what shows the focus: the caret, and the selection when it hides without the focus.
     void FocusChanged();
 
+    // A long line's places to start scanning from: token boundaries with the highlighter's state there,
+    // remembered for the one long line painted last while its text, tab width and highlighter stay.
+    struct TLongLine {
+        struct Point {
+            std::size_t Pos; // display column (0-based) of a token start
+            TybRange Range;
+        };
+        int Line = 0;
+        const char* Data = nullptr;
+        std::size_t Size = 0;
+        int TabWidth = 0;
+        const TybCustomHighLighter* Highlighter = nullptr;
+        std::string Expanded; // the line with its tabs expanded, when it has tabs
+        std::vector<Point> Points;
+    };
+    static constexpr std::size_t kLongLine = 65536;      // lines from this length on are scanned in parts
+    static constexpr std::size_t kLongLineStep = 16384;  // columns between remembered places
+    static constexpr std::size_t kLongLineMargin = 4096; // columns scanned beyond the view
+    TLongLine& LongLineMemo(int Line, std::string_view Text, TybCustomHighLighter& Highlighter);
+    void ForgetLongLine();
     // Extends the selection to the caret placed at P.
     void ExtendSelectionTo(TPoint P);
     // The arrow over the selection with drag editing, the gutter's cursor over the gutter, else the I-beam.
@@ -209,6 +236,8 @@ private:
     TRect caretRect_{};
     std::unique_ptr<TybInternalImage> internalImage_; // made when the gutter first draws a built-in glyph
     std::unique_ptr<TheTextDrawer> drawer_;
+    TLongLine longLine_;
+    std::string shownLine_; // a painted line with its tabs expanded
     // The run being gathered while a line paints; its buffer is kept between lines.
     struct TRun {
         int Start = 0; // 0-based display column

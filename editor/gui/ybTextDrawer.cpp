@@ -77,8 +77,9 @@ void TheFontsInfoManager::DeactivateFontsInfo(TheFontsInfo* Info)
 
 TheFontsInfoManager& GetFontsInfoManager()
 {
-    static TheFontsInfoManager manager;
-    return manager;
+    // Never destroyed: editors that outlive the program's static objects still release their records.
+    static auto* manager = new TheFontsInfoManager;
+    return *manager;
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -1,6 +1,8 @@
 // Layout's measuring on a platform canvas.
 #include "html/gui/LayoutMeasurer.h"
 
+#include "html/DocObjects.h"
+#include "html/gui/FormControls.h"
 #include "html/gui/MyFont.h"
 #include "platform/gui/Graphics.h"
 
@@ -33,3 +35,13 @@ TCanvasLayoutMeasurer::Entry& TCanvasLayoutMeasurer::Lookup(const TFontInfo& Fon
 TFontMetrics TCanvasLayoutMeasurer::Measure(const TFontInfo& Font) { return Lookup(Font).Metrics; }
 
 const TLayoutCanvas::TAdvances& TCanvasLayoutMeasurer::Advances(const TFontInfo& Font) { return Lookup(Font).Advances; }
+
+void TCanvasLayoutMeasurer::SizeObject(TFloatingObj& Obj, int AvailWidth, TFontObj* Run)
+{
+    if (auto* img = dynamic_cast<TImageObj*>(&Obj)) {
+        img->FetchAndSize(FCanvas, AvailWidth, Run);
+    } else if (auto* panel = dynamic_cast<TPanelObj*>(&Obj); panel && panel->Panel) {
+        panel->ObjWidth = ClampObjectSize(panel->Panel->Width());
+        panel->ObjHeight = ClampObjectSize(panel->Panel->Height());
+    }
+}

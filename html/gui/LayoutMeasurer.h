@@ -16,6 +16,8 @@ public:
     explicit TCanvasLayoutMeasurer(TCanvas& Canvas) noexcept : FCanvas(Canvas) {}
     TFontMetrics Measure(const TFontInfo& Font) override;
     const TAdvances& Advances(const TFontInfo& Font) override;
+    // Images fetch their picture and take its display size; panels take their window's size.
+    void SizeObject(TFloatingObj& Obj, int AvailWidth, TFontObj* Run) override;
 
 private:
     struct Entry {

@@ -27,6 +27,7 @@
 
 #include <fstream>
 #include <set>
+#include <stdexcept>
 
 namespace {
 
@@ -362,6 +363,22 @@ TEST_F(FileListTest, HourglassGivesBackTheCursorThatWasUp)
     EXPECT_EQ(Screen().Cursor(), crHandPoint);
     Screen().SetCursor(crDefault);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr); // one level only: nothing left on the stack
+}
+
+// A reading that fails part way (here the icons) still takes the hourglass down.
+TEST_F(FileListTest, FailedReadingTakesTheHourglassDown)
+{
+    for (int i = 0; i < 130; ++i)
+        Touch("h" + std::to_string(i) + ".exe");
+    Read("*.*", ftNormal);
+    int asked = 0;
+    SetIconProvider([&asked](const std::string&, bool) -> QIcon {
+        if (++asked == 120)
+            throw std::runtime_error("no icon");
+        return QIcon();
+    });
+    EXPECT_THROW(list->Update(), std::runtime_error);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 // Names that are no valid text, hold control characters or are as long as the system allows are listed,

@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QImage>
 
+#include <set>
+
 namespace {
 
 // One part drawn through the drawer, with the look it was drawn in.
@@ -294,6 +296,49 @@ TEST_F(PaintFixture, HostileLinesPaint)
     edit->ScrollCaretIntoView();
     PaintNow();
     EXPECT_FALSE(Texts(edit->LineHeight()).empty());
+}
+
+} // namespace
+
+namespace {
+
+// A long line is scanned from remembered places near the view: the colours are those of a scan from the
+// line's start, wherever the view goes and in whatever order.
+TEST_F(PaintFixture, LongLinesPaintAsIfScannedFromTheirStart)
+{
+    syn.SetComments(CommentBit(csCStyle));
+    syn.CommentAttri->SetForeground(kGreen);
+    syn.CommentAttri->SetBackground(clNone);
+    std::string line;
+    for (int i = 0; i < 15000; ++i)
+        line += "key x\t";
+    const std::size_t open = line.size(); // display columns: every "key x\t" fills 8 with TabWidth 8
+    line += "/* ";
+    for (int i = 0; i < 3000; ++i)
+        line += "key x ";
+    edit->SetAllText(line);
+    edit->SetHighLighter(&syn);
+    const int openColumn = static_cast<int>(open / 6 * 8) + 1;
+    const auto colours = [&](int LeftColumn) {
+        edit->SetLeftColumn(LeftColumn);
+        PaintNow();
+        std::set<TColor> seen;
+        for (const TDrawnPart& p : edit->Parts)
+            if (p.Y == 0 && p.Text.find("key") != std::string::npos)
+                seen.insert(p.Fg);
+        return seen;
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        EXPECT_EQ(colours(openColumn + 100), std::set<TColor>{kGreen});
+        EXPECT_EQ(colours(openColumn - 400), std::set<TColor>{kRed});
+        EXPECT_EQ(colours(openColumn + 17000), std::set<TColor>{kGreen});
+        EXPECT_EQ(colours(9), std::set<TColor>{kRed});
+        EXPECT_EQ(colours(60001), std::set<TColor>{kRed});
+    }
+    // A change to the text is seen at once.
+    edit->SetCaretPosition(TPoint{static_cast<int>(open) + 1, 1});
+    edit->ExecuteEditorCommand(ecDeleteChar, '\0', nullptr);
+    EXPECT_EQ(colours(openColumn + 100), std::set<TColor>{kRed});
 }
 
 } // namespace

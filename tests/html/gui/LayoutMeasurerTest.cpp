@@ -66,3 +66,33 @@ TEST(LayoutMeasurer, PlatformFontsMeasureProportionally)
     EXPECT_LT(m.Advances(font)['i'], m.Advances(font)['W']);
     EXPECT_GT(m.Measure(font).Height, 0);
 }
+
+TEST(LayoutMeasurer, ImagesAreSizedBeforeTheyArePlaced)
+{
+    TBitmap bmp;
+    bmp.SetSize(4, 4);
+    TFixedTextMetrics fixed;
+    bmp.Canvas()->SetMetricsSource(&fixed);
+    TCanvasLayoutMeasurer m(*bmp.Canvas());
+    TSectionList doc(&m);
+    THtmlParser p;
+    p.ParseHTMLText(doc, "<p><img src=\"missing.gif\" width=50 height=30 align=left hspace=0>aaaa</p>");
+    int mw = 0, curs = 0;
+    doc.Layout(m, 0, 400, 400, mw, curs);
+    TSection* s = nullptr;
+    std::function<void(TCellBasic&)> find = [&](TCellBasic& cell) {
+        for (const auto& item : cell) {
+            if (auto* t = dynamic_cast<TSection*>(item.get()); t && !s)
+                s = t;
+            if (auto* b = dynamic_cast<TBlock*>(item.get()))
+                find(*b->MyCell);
+        }
+    };
+    find(doc);
+    ASSERT_NE(s, nullptr);
+    const TFloatingObj& img = *s->Floats.Items(0);
+    EXPECT_GE(img.ObjWidth, 50);
+    EXPECT_GE(img.ObjHeight, 30);
+    // The text starts right of the float.
+    EXPECT_EQ(s->Lines[0].Indent, img.ObjWidth + img.HSpaceL + img.HSpaceR);
+}
