@@ -259,4 +259,25 @@ TEST_F(MouseFixture, InputMethodTextIsTypedOnceAndTheNextKeyIsKept)
     EXPECT_FALSE(edit->CanUndo());
 }
 
+TEST_F(MouseFixture, TheViewClampsAndFollowsTheWindowSize)
+{
+    SetLines(50);
+    edit->SetTopLine(1000);
+    EXPECT_EQ(edit->TopLine(), 50);
+    edit->SetTopLine(-5);
+    EXPECT_EQ(edit->TopLine(), 1);
+    edit->SetLeftColumn(0);
+    EXPECT_EQ(edit->LeftColumn(), 1);
+    const int lines = edit->LinesInWindow(), chars = edit->CharsInWindow();
+    edit->SetBounds(0, 0, 390, 290);
+    EXPECT_GT(edit->LinesInWindow(), lines);
+    EXPECT_GT(edit->CharsInWindow(), chars);
+    EXPECT_EQ(edit->CharsInWindow(), (edit->ClientWidth() - edit->GutterWidth() - 2) / edit->CharWidth());
+    EXPECT_EQ(edit->LinesInWindow(), edit->ClientHeight() / edit->LineHeight());
+    // Tab is the editor's own key only with WantTabs.
+    EXPECT_EQ(edit->Perform(WM_GETDLGCODE, 0, 0) & DLGC_WANTTAB, 0);
+    edit->SetWantTabs(true);
+    EXPECT_NE(edit->Perform(WM_GETDLGCODE, 0, 0) & DLGC_WANTTAB, 0);
+}
+
 } // namespace

@@ -221,12 +221,15 @@ TEST_F(PagedProcessTest, RacingFirstOpenersGetDistinctNumbers)
     for (int round = 0; round < 5; ++round) {
         std::vector<Child> openers;
         for (int i = 0; i < 4; ++i)
-            openers.push_back(Start({"race", name, "300"}));
+            openers.push_back(Start({"race", name}, true));
+        // All four hold the file open at once: each has reported its number before any lets go.
         std::set<std::string> users;
+        for (Child& c : openers)
+            users.insert(ReadLine(c).value_or("nothing"));
         for (Child& c : openers) {
-            const std::vector<std::string> lines = Finish(c);
-            ASSERT_EQ(lines.size(), 1u) << Join(lines);
-            users.insert(lines[0]);
+            ::close(c.in);
+            c.in = -1;
+            EXPECT_TRUE(Finish(c).empty());
         }
         EXPECT_EQ(users, (std::set<std::string>{"user 2", "user 3", "user 4", "user 5"}));
         EXPECT_FALSE(Leftovers());

@@ -14,12 +14,11 @@
 //   xpfwork select FILE LOCK                     "selected N" or "error MESSAGE"
 //   xpfwork hold FILE                            lock-selects all ("locked N"), keeps the file open until
 //                                                its input ends, then "closed"
-//   xpfwork race FILE MILLISECONDS               "user N", keeps the file open that long
+//   xpfwork race FILE                            "user N", keeps the file open until its input ends
 // KILLSTEP n > 0 stops the process with SIGKILL right after the n-th write step of its changes. Errors print
 // "error MESSAGE" and exit with 1.
 #include <unistd.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -28,7 +27,6 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/core/Exceptions.h"
@@ -240,11 +238,12 @@ int Run(const std::vector<std::string>& a)
         Say("closed");
         return 0;
     }
-    if (mode == "race" && a.size() == 3) {
+    if (mode == "race" && a.size() == 2) {
         TtavPagedFile f;
         Open(f, a[1]);
         Say("user " + std::to_string(f.UserNumber()));
-        std::this_thread::sleep_for(std::chrono::milliseconds(StrToInt(a[2])));
+        char c = 0;
+        while (::read(0, &c, 1) > 0) {}
         return 0;
     }
     Say("error usage: see the head of xpfwork.cpp");
