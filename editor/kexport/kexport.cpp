@@ -53,11 +53,11 @@ void SetUpForC(TtavGeneralSyn& H)
     H.CommentAttri->SetForeground(clGreen);
     H.CommentAttri->SetStyle(fsItalic);
     H.StringAttri->SetForeground(clMaroon);
+    H.StringAttri->SetBackground(RGB(0xFF, 0xF8, 0xD0)); // shown with --background
     H.NumberAttri->SetForeground(clBlue);
     H.SymbolAttri->SetForeground(clPurple);
     H.EntityAttri->SetForeground(clTeal);
     H.EntityAttri->SetStyle(fsUnderline);
-    H.SpaceAttri->SetBackground(clWhite);
 }
 
 } // namespace

@@ -33,10 +33,13 @@ abs=$(cd "$out" && pwd)
 "$build/bin/kexport" --title "Look check <exporters>" "$fixture" "$out/look.html"
 "$build/bin/kexport" --rtf --title "Look check {exporters}" "$fixture" "$out/look.rtf"
 "$build/bin/kexport" --rtf --background "$fixture" "$out/look-background.rtf"
+"$build/bin/kexport" --background "$fixture" "$out/look-background.html"
 
 # Chromium: a screenshot and the DOM after parsing.
 chrome=(chromium --headless --no-sandbox --disable-gpu --hide-scrollbars --user-data-dir="$abs/chromium-profile")
 "${chrome[@]}" --window-size=1000,800 --screenshot="$abs/look-html.png" "file://$abs/look.html" 2>"$out/chromium.log"
+"${chrome[@]}" --window-size=1000,800 --screenshot="$abs/look-background-html.png" "file://$abs/look-background.html" \
+    2>>"$out/chromium.log"
 "${chrome[@]}" --dump-dom "file://$abs/look.html" >"$out/look-dom.html" 2>>"$out/chromium.log"
 
 # LibreOffice: RTF to PDF; poppler: PDF to PNG and to text.
@@ -68,4 +71,4 @@ for name, text in [("HTML (Chromium DOM)", dom_text)] + [
     print(f"{name}: {len(lines) - len(missing)} of {len(lines)} lines found")
 sys.exit(1 if failed else 0)
 PY
-echo "look checks passed; pictures in $out: look-html.png look-rtf.png look-background-rtf.png"
+echo "look checks passed; pictures in $out: look-html.png look-background-html.png look-rtf.png look-background-rtf.png"
