@@ -309,6 +309,25 @@ TEST(LineLayout, OverlongWordMovesBelowAFloat)
     EXPECT_EQ(h, 66);
 }
 
+TEST(LineLayout, FloatFillingTheRoomIsPlacedOnce)
+{
+    // The float takes the whole room and the word moves below it: the float must not be placed again
+    // at every try (which never ends).
+    Fixture f("<img align=left src=x.gif>aaaaaaaaaa");
+    SizeObject(*f.section->Floats.Items(0), 50, 20);
+    f.Layout(50);
+    int floats = 0;
+    for (const IndentRec& r : f.mgr.Records(true))
+        floats += r.ID == nullptr ? 1 : 0;
+    EXPECT_EQ(floats, 2); // the cell's own open record (no owner at the outer level) and the float
+    // An empty line down to the float's bottom, the float alone (no height), then the word.
+    ASSERT_EQ(f.section->Lines.size(), 3u);
+    EXPECT_EQ(f.section->Lines[0].Count, 0);
+    EXPECT_EQ(f.section->Lines[0].TextHeight, 20);
+    EXPECT_EQ(f.Lines(), "#|aaaaaaaaaa");
+    EXPECT_EQ(f.section->Lines.back().LineY, 20);
+}
+
 TEST(LineLayout, ObjectsBreakLines)
 {
     // An image that does not fit goes to the next line; a line starting with an object that does not
