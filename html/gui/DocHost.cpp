@@ -120,12 +120,13 @@ void THtmlDocumentHost::CreatePanel(TPanelObj& Obj)
     if (Obj.WidthAttr > 0)
         panel->SetWidth(Obj.WidthAttr);
     // The name must be an identifier not yet used by another panel of the page.
-    bool used = false;
-    for (const TPanelObj* p : Document.Panels)
-        used = used || (p->Panel && CompareText(p->Panel->Name(), Obj.PanelName) == 0);
-    if (!Obj.PanelName.empty() && !used) {
+    if (Document.Panels.empty())
+        FPanelNames.clear(); // a new page
+    const std::string upper = UpperCase(Obj.PanelName);
+    if (!Obj.PanelName.empty() && !FPanelNames.count(upper)) {
         try {
             panel->SetName(Obj.PanelName);
+            FPanelNames.insert(upper);
         } catch (...) {
             // Not an identifier: the window stays unnamed.
         }

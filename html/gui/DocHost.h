@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "html/DocModel.h"
@@ -60,4 +61,5 @@ public:
 private:
     std::unique_ptr<TStringBitmapList> FOwnCache;
     std::unique_ptr<TCanvas> FTextCanvas;
+    std::unordered_set<std::string> FPanelNames; // upper-cased names the panel windows took
 };

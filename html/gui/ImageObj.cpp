@@ -244,10 +244,14 @@ void TImageObj::DrawImage(TCanvas& Canvas, int X, int Y, TBitmap* Picture, TGIFI
     THtmlDocumentHost* host = THtmlDocumentHost::Of(Document);
     const bool printing = host && host->Printing;
     if (AGif && !printing) {
-        if (host)
+        if (host && std::find(host->PaintedGifs.begin(), host->PaintedGifs.end(), AGif) == host->PaintedGifs.end())
             host->PaintedGifs.push_back(AGif);
         AGif->SetVisible(true);
         TGifPageBackground page;
+        if (OwnerCell && OwnerCell->BkGnd) {
+            page.CellHasColor = true;
+            page.CellColor = OwnerCell->BkColor;
+        }
         page.DocumentColor = host ? host->Background : clWindow;
         page.ScrollY = host ? host->ScrollY : 0;
         DrawGif(*AGif, Canvas, page, X, Y, ImageWidth, ImageHeight);

@@ -7,6 +7,7 @@
 
 #include "html/GifTestWriter.h"
 #include "html/HtmlBuilder.h"
+#include "html/gui/CanvasLayout.h"
 #include "html/gui/DocHost.h"
 #include "html/gui/FormControls.h"
 #include "html/gui/HtmlModule.h"
@@ -359,4 +360,29 @@ TEST(PanelObj, HostCallbacksVisibilityAndPrint)
     EXPECT_EQ(destroyed, 0);
     p.Doc.Clear();
     EXPECT_EQ(destroyed, 4);
+    // A new page may use the names again.
+    p.Load("<panel name=one>");
+    EXPECT_EQ(p.Doc.Panels[0]->Panel->Name(), "one");
+}
+
+TEST(CanvasLayout, MeasuresThroughTheCanvasAndSizesObjects)
+{
+    Page p;
+    TCanvasLayout layout(*p.Canvas->Canvas());
+    TFontInfo font;
+    font.Size = 12;
+    EXPECT_EQ(layout.Advances(font)['a'], 8);
+    EXPECT_EQ(&layout.Advances(font), &layout.Advances(font)); // one table per font
+    const TFontMetrics m = layout.Measure(font);
+    EXPECT_EQ(m.Height, 16);
+    EXPECT_EQ(m.Descent, 4);
+    auto imgs = p.Load("<img src=a.bmp width=120><panel height=33>");
+    layout.SizeObject(*imgs[0], 300, nullptr);
+    EXPECT_EQ(imgs[0]->ObjWidth, 120);
+    EXPECT_EQ(imgs[0]->ObjHeight, 80);
+    ASSERT_EQ(p.Doc.Panels.size(), 1u);
+    p.Doc.Panels[0]->Panel->SetWidth(44);
+    layout.SizeObject(*p.Doc.Panels[0], 300, nullptr);
+    EXPECT_EQ(p.Doc.Panels[0]->ObjWidth, 44);
+    EXPECT_EQ(p.Doc.Panels[0]->ObjHeight, 33);
 }
