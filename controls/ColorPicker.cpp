@@ -1243,6 +1243,16 @@ void TColorPickerButton::DblClick()
 
 void TColorPickerButton::WndProc(TMessage& message)
 {
+    if (message.Msg == CM_DIALOGCHAR) {
+        if (IsAccel(static_cast<char>(message.WParam), Caption()) && Enabled() && Visible() && Parent() &&
+            Parent()->Showing()) {
+            Click();
+            message.Result = 1;
+        } else {
+            TGraphicControl::WndProc(message);
+        }
+        return;
+    }
     TGraphicControl::WndProc(message);
     if (message.Msg == CM_MOUSEENTER && flat_ && Enabled() && !mouseInControl_) {
         mouseInControl_ = true;

@@ -8,8 +8,22 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace {
+
+// The index of the first CR or LF at or after From (the length when there is none).
+std::size_t LineBreakFrom(std::string_view Text, std::size_t From) noexcept
+{
+    if (From >= Text.size())
+        return Text.size();
+    std::size_t n = Text.size() - From;
+    if (const void* lf = std::memchr(Text.data() + From, '\n', n))
+        n = static_cast<std::size_t>(static_cast<const char*>(lf) - (Text.data() + From));
+    if (const void* cr = std::memchr(Text.data() + From, '\r', n))
+        n = static_cast<std::size_t>(static_cast<const char*>(cr) - (Text.data() + From));
+    return From + n;
+}
 
 // Identifier characters of the scanner: letters A-Z and a-z, digits and "_". The editor's word characters
 // (IdentifierChars) are a separate setting.
@@ -329,14 +343,25 @@ void TtavGeneralSyn::CloseComment()
                 return;
             }
         break;
-    case rsC:
-        for (; run_ < n && line_[run_] != '\n' && line_[run_] != '\r'; ++run_)
-            if (line_[run_] == '*' && At(run_ + 1) == '/') {
+    case rsC: {
+        // Jumps from "*" to "*": long comments cost no more than a search.
+        const std::size_t stop = LineBreakFrom(line_, run_);
+        while (run_ < stop) {
+            const void* star = std::memchr(line_.data() + run_, '*', stop - run_);
+            if (star == nullptr) {
+                run_ = stop;
+                break;
+            }
+            run_ = static_cast<std::size_t>(static_cast<const char*>(star) - line_.data());
+            if (At(run_ + 1) == '/') {
                 run_ += 2;
                 SetCommentState(rsUnknown);
                 return;
             }
+            ++run_;
+        }
         break;
+    }
     default: break;
     }
 }
@@ -458,8 +483,7 @@ void TtavGeneralSyn::Next()
     case '/':
         if (At(run_ + 1) == '/') {
             kind_ = tkComment;
-            while (run_ < n && line_[run_] != '\n' && line_[run_] != '\r')
-                ++run_;
+            run_ = LineBreakFrom(line_, run_);
         } else if (At(run_ + 1) == '*' && Has(csCStyle)) {
             run_ += 1; // the "*" of "/*" may also close it: "/*/" is a whole comment
             SetCommentState(rsC);

@@ -252,6 +252,22 @@ bool EventBridge::HandleMouse(QWidget* widget, QEvent* event)
     return !pass;
 }
 
+namespace {
+// Offers a character to the control and everything inside it as a dialog accelerator, until one takes it.
+bool BroadcastDialogChar(TControl* control, char c)
+{
+    TMessage m{CM_DIALOGCHAR, static_cast<unsigned char>(c), 0, 0};
+    EventBridge::Dispatch(control, m);
+    if (m.Result != 0)
+        return true;
+    if (auto* win = dynamic_cast<TWinControl*>(control))
+        for (int i = 0; i < win->ControlCount(); ++i)
+            if (BroadcastDialogChar(win->Controls(i), c))
+                return true;
+    return false;
+}
+} // namespace
+
 bool EventBridge::HandleKey(QEvent* event)
 {
     auto* ke = static_cast<QKeyEvent*>(event);
@@ -291,6 +307,14 @@ bool EventBridge::HandleKey(QEvent* event)
             return true;
         TMessage m{msg, static_cast<unsigned char>(c), 1, 0};
         if (!Dispatch(control_, m))
+            pass = false;
+    }
+    // An Alt character no control took goes to the window's controls as a dialog accelerator.
+    if (alt && pass && chars.size() == 1) {
+        TControl* top = control_;
+        while (top->Parent())
+            top = top->Parent();
+        if (BroadcastDialogChar(top, chars[0]))
             pass = false;
     }
     return !pass;

@@ -1,6 +1,7 @@
 // Menus on QAction/QMenu/QMenuBar: items follow their TMenuItem state; choosing one fires OnClick.
 #include "platform/gui/Menus.h"
 
+#include "platform/core/Cp1251.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/EventBridge.h"
@@ -48,6 +49,18 @@ std::string StripHotkey(std::string_view caption)
         out += caption[i];
     }
     return out;
+}
+
+bool IsAccel(char key, std::string_view caption)
+{
+    for (std::size_t i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != '&')
+            continue;
+        if (caption[i + 1] != '&')
+            return cp1251::Upper(caption[i + 1]) == cp1251::Upper(key);
+        ++i;
+    }
+    return false;
 }
 
 // ---------------------------------------------------------------- TMenuItem

@@ -126,3 +126,5 @@ public:
 
 // Removes "&" accelerator marks ("&&" stays one "&").
 std::string StripHotkey(std::string_view caption);
+// True when the key is the caption's accelerator (the character after a single "&", either case).
+bool IsAccel(char key, std::string_view caption);

@@ -672,3 +672,118 @@ TEST(LayoutWork, IndentVisitsStayBoundedAsParagraphsDouble)
         previous = perPara;
     }
 }
+
+// ---------------------------------------------------------------------------------------------
+// Blocks
+
+namespace {
+
+struct BlockPage {
+    TFixedLayoutCanvas canvas;
+    TSectionList doc{&canvas};
+    int height = 0, maxWidth = 0;
+    explicit BlockPage(const std::string& Html, int Width = 600)
+    {
+        THtmlParser p;
+        p.ParseHTMLText(doc, Html);
+        int curs = 0;
+        height = doc.Layout(canvas, 0, Width, 800, maxWidth, curs);
+    }
+    // The first block whose content list has Tag and (when given) holds text starting with Text.
+    TBlock* Block(const std::string& Tag, const std::string& Text = "")
+    {
+        TBlock* found = nullptr;
+        std::function<void(TCellBasic&)> walk = [&](TCellBasic& cell) {
+            for (const auto& item : cell)
+                if (auto* b = dynamic_cast<TBlock*>(item.get())) {
+                    TSection* s = FirstSection(*b->MyCell);
+                    if (!found && b->MyCell->OwnerTag == Tag && (Text.empty() || (s && s->Chars.rfind(Text, 0) == 0)))
+                        found = b;
+                    walk(*b->MyCell);
+                }
+        };
+        walk(doc);
+        return found;
+    }
+    TBlock* Body() { return dynamic_cast<TBodyBlock*>(doc.Items(0)); }
+    TSection* Text(const std::string& Start)
+    {
+        TSection* found = nullptr;
+        std::function<void(TCellBasic&)> walk = [&](TCellBasic& cell) {
+            for (const auto& item : cell) {
+                if (auto* s = dynamic_cast<TSection*>(item.get()); s && !found && s->Chars.rfind(Start, 0) == 0)
+                    found = s;
+                if (auto* b = dynamic_cast<TBlock*>(item.get()))
+                    walk(*b->MyCell);
+            }
+        };
+        walk(doc);
+        return found;
+    }
+};
+
+} // namespace
+
+TEST(BlockLayout, AutoMarginsCentreAndRightAlign)
+{
+    BlockPage centred("<div style=\"width:200px; margin-left:auto; margin-right:auto\">x</div>");
+    TBlock* div = centred.Block("div");
+    ASSERT_NE(div, nullptr);
+    const int body = centred.Body()->ContentWidth;
+    EXPECT_EQ(div->ContentWidth, 200);
+    EXPECT_EQ(div->ContentX - centred.Body()->ContentX, (body - 200) / 2);
+    BlockPage right("<div style=\"width:200px; margin-left:auto; margin-right:0\">x</div>");
+    EXPECT_EQ(right.Block("div")->ContentX - right.Body()->ContentX, body - 200);
+}
+
+TEST(BlockLayout, ListContentStartsWellRightOfTheEdge)
+{
+    BlockPage page("<ul style=\"margin-left:10px\"><li>item</li></ul>");
+    TSection* item = page.Text("item");
+    ASSERT_NE(item, nullptr);
+    TBlock* list = page.Block("ul");
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->ListIndent);
+    // 35 right of the edge the floats leave (the page's edge here), not of the margins' 20.
+    EXPECT_EQ(page.Body()->ContentX + 10, 20);
+    EXPECT_EQ(list->ContentX, 35);
+    EXPECT_EQ(item->Lines[0].Indent, 0);
+}
+
+TEST(BlockLayout, PositionedBlocks)
+{
+    // An absolutely positioned block takes no room in the flow; a relative one keeps its room.
+    BlockPage absolute("<div style=\"position:absolute; top:10px; left:20px\">abs</div><p>after</p>");
+    BlockPage none("<p>after</p>");
+    ASSERT_NE(absolute.Text("after"), nullptr);
+    EXPECT_EQ(absolute.Text("after")->TopY, none.Text("after")->TopY);
+    EXPECT_EQ(absolute.Block("div")->ContentWidth, 3 * 8); // shrinks to its widest line
+
+    BlockPage relative("<div style=\"position:relative; top:10px\">rel</div><p>after</p>");
+    BlockPage plain("<div>rel</div><p>after</p>");
+    EXPECT_EQ(relative.Text("rel")->TopY, plain.Text("rel")->TopY + 10);
+    EXPECT_EQ(relative.Text("after")->TopY, plain.Text("after")->TopY);
+}
+
+TEST(BlockLayout, HiddenBlocksKeepTheirRoom)
+{
+    BlockPage hidden("<div style=\"visibility:hidden\">one</div><p>after</p>");
+    BlockPage shown("<div>one</div><p>after</p>");
+    EXPECT_TRUE(hidden.Block("div")->Hidden);
+    EXPECT_EQ(hidden.Text("after")->TopY, shown.Text("after")->TopY);
+}
+
+TEST(BlockLayout, ClearedBlockStartsBelowTheFloat)
+{
+    BlockPage page("<img align=left src=x.gif><div style=\"clear:left\">below</div>");
+    TSection* first = FirstSection(page.doc);
+    ASSERT_NE(first, nullptr);
+    // The picture has no size until it is fetched: give it one and lay out again.
+    SizeObject(*first->Floats.Items(0), 40, 100);
+    int mw = 0, curs = 0;
+    page.doc.Layout(page.canvas, 0, 600, 800, mw, curs);
+    TBlock* div = page.Block("div");
+    ASSERT_NE(div, nullptr);
+    EXPECT_GT(div->ClearAddon, 0);
+    EXPECT_GE(page.Text("below")->TopY, first->Floats.Items(0)->DrawY + 100);
+}

@@ -4,6 +4,7 @@
 
 #include "platform/gui/FormReader.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/StdCtrls.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -560,3 +561,36 @@ TEST(ColorPickerForm, TheTableDialogsButtonFromADescription)
 }
 
 } // namespace
+
+TEST_F(ColorPickerTest, DialogAcceleratorOfTheCaptionClicks)
+{
+    auto* edit = new TEdit(form.get());
+    edit->SetParent(form.get());
+    edit->SetBounds(100, 20, 80, 22);
+    int clicks = 0;
+    button->OnClick = [&clicks](TObject*) { ++clicks; };
+    auto altKey = [&](Qt::Key key, const QString& text) {
+        QKeyEvent e(QEvent::KeyPress, key, Qt::AltModifier, text);
+        QApplication::sendEvent(edit->Widget(), &e);
+    };
+    // "\xd6" is a capital Cyrillic letter; its accelerator is typed in either case.
+    const struct {
+        const char* caption;
+        Qt::Key key;
+        const char* text;
+        bool enabled;
+        int clicks;
+    } rows[] = {
+        {"&Fill", Qt::Key_F, "f", true, 1},  {"&Fill", Qt::Key_I, "i", true, 0},
+        {"Fi&ll", Qt::Key_L, "L", true, 1},  {"&&Fill", Qt::Key_F, "f", true, 0},
+        {"&Fill", Qt::Key_F, "f", false, 0}, {"&\xd6\xe2\xe5\xf2", Qt::Key_unknown, "\xd1\x86", true, 1},
+    };
+    for (const auto& r : rows) {
+        clicks = 0;
+        button->SetCaption(r.caption);
+        button->SetEnabled(r.enabled);
+        altKey(r.key, QString::fromUtf8(r.text));
+        EXPECT_EQ(clicks, r.clicks) << r.caption << " " << r.text;
+    }
+    button->SetEnabled(true);
+}
