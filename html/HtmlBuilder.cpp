@@ -359,7 +359,17 @@ bool THtmlParser::PushProps(std::string_view Tag, std::string_view Clss, std::st
 {
     if (PropStackIndex() + 1 >= MaxPropDepth)
         return false;
-    auto p = std::make_unique<TProperties>();
+    // Entries popped earlier are reused: an entry is too large for the allocator's fast path, and a
+    // page pushes one per element.
+    std::unique_ptr<TProperties> p;
+    if (FSpare.empty())
+        p = std::make_unique<TProperties>();
+    else {
+        p = std::move(FSpare.back());
+        FSpare.pop_back();
+        std::destroy_at(p.get());
+        std::construct_at(p.get());
+    }
     p->InheritFrom(Top());
     p->ApplyStyleRules(MasterList->Styles, Tag, Clss, ID, Pseudo, Style, FAncestors);
     p->PropTag = Tag;
@@ -371,6 +381,7 @@ bool THtmlParser::PushProps(std::string_view Tag, std::string_view Clss, std::st
 void THtmlParser::PopProps()
 {
     if (FStack.size() > 1) {
+        FSpare.push_back(std::move(FStack.back()));
         FStack.pop_back();
         FAncestors.pop_back();
     }
@@ -381,6 +392,7 @@ void THtmlParser::PopPropsOfTag(std::string_view Tag)
     for (int i = PropStackIndex(); i >= 1; --i) {
         if (FStack[static_cast<std::size_t>(i)]->PropTag != Tag)
             continue;
+        FSpare.push_back(std::move(FStack[static_cast<std::size_t>(i)]));
         FStack.erase(FStack.begin() + i);
         FAncestors.erase(FAncestors.begin() + i);
         if (i >= 2)
@@ -875,15 +887,15 @@ void THtmlParser::ParseParagraph(const TSymbSet& TermSet)
         return;
     CloseSection();
     SkipWhiteSpace();
-    auto take = [this](std::string& align, std::string& cls, std::string& id, std::unique_ptr<TProperties>& style) {
+    // The STYLE properties stay in the attribute list's entry until its next StyleProperties call.
+    auto take = [this](std::string& align, std::string& cls, std::string& id, const TProperties*& style) {
         align = html::AsciiLowerCase(AttrText(Attributes, Symb::AlignAttr));
         cls = Attributes.ClassValue();
         id = Attributes.IDValue();
-        const TProperties* s = Attributes.StyleProperties();
-        style = s ? std::make_unique<TProperties>(*s) : nullptr;
+        style = Attributes.StyleProperties();
     };
     std::string align, cls, id;
-    std::unique_ptr<TProperties> style;
+    const TProperties* style = nullptr;
     take(align, cls, id, style);
     Next();
     while (Sy == Symb::P || Sy == Symb::PEnd) {
@@ -892,7 +904,7 @@ void THtmlParser::ParseParagraph(const TSymbSet& TermSet)
         SkipWhiteSpace();
         Next();
     }
-    PushProps("p", cls, id, "", style.get());
+    PushProps("p", cls, id, "", style);
     if (align == "left" || align == "center" || align == "right")
         Top().AssignIfUnset(piTextAlign, align);
     TBlock* block = OpenBlock("p");

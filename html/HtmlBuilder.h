@@ -163,5 +163,6 @@ private:
     bool FReadingSymbol = false;
     TokenObj FPreText; // PRE characters not yet in the line
     std::vector<std::unique_ptr<TProperties>> FStack;
+    std::vector<std::unique_ptr<TProperties>> FSpare; // popped entries, reused by PushProps
     std::vector<const TProperties*> FAncestors; // the stack as the cascade reads it
 };
