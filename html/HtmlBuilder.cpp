@@ -132,23 +132,50 @@ bool IsDeclaredUtf8(std::string_view Text)
 
 THtmlParser::THtmlParser() { SetFontSizeSteps(12); }
 
+// Neighbouring elements mostly share their font: the last answer of each kind is checked before the
+// maps, which saves building a key.
+bool THtmlParser::TCachingResolver::TLast::Matches(const TFontInfo& Font) const
+{
+    return Valid && Font.Size == Size && Font.Charset == Charset && Font.Bold == Bold && Font.Italic == Italic &&
+           Font.Name == Name;
+}
+
+void THtmlParser::TCachingResolver::TLast::Take(const TFontInfo& Font)
+{
+    Name = Font.Name;
+    Size = Font.Size;
+    Charset = Font.Charset;
+    Bold = Font.Bold;
+    Italic = Font.Italic;
+    Valid = true;
+}
+
 std::string THtmlParser::TCachingResolver::SelectedFace(const TFontInfo& Font)
 {
+    if (FLastFace.Matches(Font))
+        return FLastFaceValue;
     const auto key = std::make_tuple(Font.Name, Font.Size, Font.Charset, Font.Bold, Font.Italic);
     auto it = FFaces.find(key);
     if (it == FFaces.end())
         it = FFaces.emplace(key, Inner->SelectedFace(Font)).first;
+    FLastFace.Take(Font);
+    FLastFaceValue = it->second;
     return it->second;
 }
 
 int THtmlParser::TCachingResolver::EmHeight(const TFontInfo& Font)
 {
+    if (FLastHeight.Matches(Font))
+        return FLastHeightValue;
     const auto key = std::make_tuple(Font.Name, Font.Size, Font.Charset, Font.Bold, Font.Italic);
     auto it = FHeights.find(key);
     if (it == FHeights.end())
         it = FHeights.emplace(key, Inner->EmHeight(Font)).first;
+    FLastHeight.Take(Font);
+    FLastHeightValue = it->second;
     return it->second;
 }
+
 THtmlParser::~THtmlParser() = default;
 
 void THtmlParser::SetFontSizeSteps(double DefSize)
