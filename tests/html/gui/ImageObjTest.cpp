@@ -386,3 +386,22 @@ TEST(CanvasLayout, MeasuresThroughTheCanvasAndSizesObjects)
     EXPECT_EQ(p.Doc.Panels[0]->ObjWidth, 44);
     EXPECT_EQ(p.Doc.Panels[0]->ObjHeight, 33);
 }
+
+TEST(ImageObjGui, PrintingDrawsTheFirstFrameAndStaticBitmaps)
+{
+    Page p;
+    auto imgs = p.Load("<img src=two.gif width=10 height=10><img src=a.bmp><img>");
+    for (TImageObj* i : imgs)
+        p.Size(i);
+    p.Host.Printing = true;
+    TCanvas& c = *p.Canvas->Canvas();
+    imgs[0]->Paint(c, 20, 0, 50, nullptr);
+    EXPECT_EQ(Pixel(*p.Canvas, 25, 45), 0xFF0000u); // frame 1 is red, stretched to 10 x 10
+    p.Host.Printing = false;
+    ASSERT_NE(imgs[0]->GetStaticBitmap(), nullptr);
+    TBitmap* still = imgs[1]->GetStaticBitmap();
+    ASSERT_NE(still, nullptr);
+    EXPECT_EQ(still, imgs[1]->GetStaticBitmap()); // made once
+    EXPECT_EQ(still->Width(), 60);
+    EXPECT_EQ(imgs[2]->GetStaticBitmap(), nullptr); // the error picture has none
+}
