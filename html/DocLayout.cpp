@@ -208,10 +208,20 @@ int THorzLine::Layout(TLayoutCanvas& /*Canvas*/, int X, int Y, int /*RefX*/, int
 
 void TCellBasic::WidthRange(TLayoutCanvas& Canvas, int& MinWidth, int& MaxWidth)
 {
+    // Each block asks for its content's range while it lays out, so without keeping the answer the
+    // innermost content of nested blocks would be measured once per enclosing block.
+    const bool keep = OwnerList && OwnerList->InLayout;
+    if (keep && FKeptRange.Pass == OwnerList->LayoutPass && FKeptRange.Canvas == &Canvas) {
+        MinWidth = FKeptRange.Min;
+        MaxWidth = FKeptRange.Max;
+        return;
+    }
     MinWidth = 0;
     MaxWidth = 0;
     for (int i = 0; i < Count();) {
         int mn = 0, mx = 0;
+        if (OwnerList)
+            ++OwnerList->WidthRangeWork;
         try {
             FItems[static_cast<std::size_t>(i)]->WidthRange(Canvas, mn, mx);
         } catch (const EProcessError& e) {
@@ -226,6 +236,8 @@ void TCellBasic::WidthRange(TLayoutCanvas& Canvas, int& MinWidth, int& MaxWidth)
         MaxWidth = std::max(MaxWidth, mx);
         ++i;
     }
+    if (keep)
+        FKeptRange = {OwnerList->LayoutPass, &Canvas, MinWidth, MaxWidth};
 }
 
 int TCellBasic::Layout(TLayoutCanvas& Canvas, int Y, int AWidth, int AHeight, int& MaxWidth, int& Curs)
@@ -250,6 +262,7 @@ int TCellBasic::Layout(TLayoutCanvas& Canvas, int Y, int AWidth, int AHeight, in
             if (OwnerList)
                 OwnerList->RecordLayoutMessage(e.Message());
             FItems.erase(FItems.begin() + i);
+            ForgetWidthRange();
             continue;
         }
         h += ih;
@@ -278,6 +291,21 @@ int TCell::Layout(TLayoutCanvas& Canvas, int Y, int AWidth, int AHeight, int& Ma
     return std::max<int>(h, ClampY(int64_t(mgr.FloatsBottom()) - TopY));
 }
 
+int TSectionList::Layout(TLayoutCanvas& Canvas, int Y, int AWidth, int AHeight, int& MaxWidth, int& Curs)
+{
+    // A new pass: ranges kept by the last one are stale (the content, the fonts or the canvas may have
+    // changed since).
+    if (++LayoutPass == 0)
+        LayoutPass = 1;
+    struct TPass {
+        bool& Flag;
+        bool Saved;
+        ~TPass() { Flag = Saved; }
+    } pass{InLayout, InLayout};
+    InLayout = true;
+    return TCell::Layout(Canvas, Y, AWidth, AHeight, MaxWidth, Curs);
+}
+
 void TBlockCell::LayoutContent(TLayoutCanvas& Canvas, int X, int Y, int RefX, int RefY, int AWidth, int AHeight,
                                int& MaxWidth, int& Curs)
 {
@@ -304,6 +332,7 @@ void TBlockCell::LayoutContent(TLayoutCanvas& Canvas, int X, int Y, int RefX, in
             if (OwnerList)
                 OwnerList->RecordLayoutMessage(e.Message());
             FItems.erase(FItems.begin() + i);
+            ForgetWidthRange();
             continue;
         }
         h += ih;

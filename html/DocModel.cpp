@@ -195,6 +195,7 @@ void TCellBasic::AddItem(std::unique_ptr<TSectionBase> Item)
     }
     Item->OwnerList = OwnerList;
     FItems.push_back(std::move(Item));
+    ForgetWidthRange();
 }
 
 void TCellBasic::RemoveItem(TSectionBase* Item)
@@ -202,6 +203,7 @@ void TCellBasic::RemoveItem(TSectionBase* Item)
     auto it = std::find_if(FItems.begin(), FItems.end(), [Item](const auto& p) { return p.get() == Item; });
     if (it != FItems.end())
         FItems.erase(it);
+    ForgetWidthRange();
 }
 
 void TCellBasic::ZeroLastBottomMargin()

@@ -178,7 +178,8 @@ public:
     // Removes Item and frees it.
     void RemoveItem(TSectionBase* Item);
     void ZeroLastBottomMargin();
-    // The widest of the items' ranges. An item that raises EProcessError is dropped.
+    // The widest of the items' ranges. An item that raises EProcessError is dropped. During a layout of
+    // the document the answer is kept for the rest of that pass (every enclosing block asks again).
     void WidthRange(TLayoutCanvas& Canvas, int& MinWidth, int& MaxWidth);
     // Stacks the items from Y down at x 0 against IndentMgr; an item that raises EProcessError is
     // dropped and the message recorded on the document. Result: the height.
@@ -202,6 +203,18 @@ public:
 
 protected:
     std::vector<std::unique_ptr<TSectionBase>> FItems;
+
+private:
+    // The range measured in one layout pass (Pass 0: none) on one canvas.
+    struct TKeptRange {
+        uint32_t Pass = 0;
+        const TLayoutCanvas* Canvas = nullptr;
+        int Min = 0, Max = 0;
+    };
+    TKeptRange FKeptRange;
+
+protected:
+    void ForgetWidthRange() noexcept { FKeptRange.Pass = 0; }
 };
 
 // The paint extents of a block's content before anything was laid out in it.
@@ -398,6 +411,11 @@ public:
     // load (cleared by Clear).
     std::vector<std::string> LayoutMessages;
     void RecordLayoutMessage(const std::string& Message);
+    // Lays the document out as one pass: width ranges measured in it are kept until it ends.
+    int Layout(TLayoutCanvas& Canvas, int Y, int AWidth, int AHeight, int& MaxWidth, int& Curs) override;
+    uint32_t LayoutPass = 0; // the current or last pass (never 0 once laid out)
+    bool InLayout = false;
+    uint64_t WidthRangeWork = 0; // items whose width range was measured (a work count)
 
 private:
     TFontMeasurer* FMeasurer;

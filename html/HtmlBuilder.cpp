@@ -132,23 +132,50 @@ bool IsDeclaredUtf8(std::string_view Text)
 
 THtmlParser::THtmlParser() { SetFontSizeSteps(12); }
 
+// Neighbouring elements mostly share their font: the last answer of each kind is checked before the
+// maps, which saves building a key.
+bool THtmlParser::TCachingResolver::TLast::Matches(const TFontInfo& Font) const
+{
+    return Valid && Font.Size == Size && Font.Charset == Charset && Font.Bold == Bold && Font.Italic == Italic &&
+           Font.Name == Name;
+}
+
+void THtmlParser::TCachingResolver::TLast::Take(const TFontInfo& Font)
+{
+    Name = Font.Name;
+    Size = Font.Size;
+    Charset = Font.Charset;
+    Bold = Font.Bold;
+    Italic = Font.Italic;
+    Valid = true;
+}
+
 std::string THtmlParser::TCachingResolver::SelectedFace(const TFontInfo& Font)
 {
+    if (FLastFace.Matches(Font))
+        return FLastFaceValue;
     const auto key = std::make_tuple(Font.Name, Font.Size, Font.Charset, Font.Bold, Font.Italic);
     auto it = FFaces.find(key);
     if (it == FFaces.end())
         it = FFaces.emplace(key, Inner->SelectedFace(Font)).first;
+    FLastFace.Take(Font);
+    FLastFaceValue = it->second;
     return it->second;
 }
 
 int THtmlParser::TCachingResolver::EmHeight(const TFontInfo& Font)
 {
+    if (FLastHeight.Matches(Font))
+        return FLastHeightValue;
     const auto key = std::make_tuple(Font.Name, Font.Size, Font.Charset, Font.Bold, Font.Italic);
     auto it = FHeights.find(key);
     if (it == FHeights.end())
         it = FHeights.emplace(key, Inner->EmHeight(Font)).first;
+    FLastHeight.Take(Font);
+    FLastHeightValue = it->second;
     return it->second;
 }
+
 THtmlParser::~THtmlParser() = default;
 
 void THtmlParser::SetFontSizeSteps(double DefSize)
@@ -359,7 +386,17 @@ bool THtmlParser::PushProps(std::string_view Tag, std::string_view Clss, std::st
 {
     if (PropStackIndex() + 1 >= MaxPropDepth)
         return false;
-    auto p = std::make_unique<TProperties>();
+    // Entries popped earlier are reused: an entry is too large for the allocator's fast path, and a
+    // page pushes one per element.
+    std::unique_ptr<TProperties> p;
+    if (FSpare.empty())
+        p = std::make_unique<TProperties>();
+    else {
+        p = std::move(FSpare.back());
+        FSpare.pop_back();
+        std::destroy_at(p.get());
+        std::construct_at(p.get());
+    }
     p->InheritFrom(Top());
     p->ApplyStyleRules(MasterList->Styles, Tag, Clss, ID, Pseudo, Style, FAncestors);
     p->PropTag = Tag;
@@ -371,6 +408,7 @@ bool THtmlParser::PushProps(std::string_view Tag, std::string_view Clss, std::st
 void THtmlParser::PopProps()
 {
     if (FStack.size() > 1) {
+        FSpare.push_back(std::move(FStack.back()));
         FStack.pop_back();
         FAncestors.pop_back();
     }
@@ -381,6 +419,7 @@ void THtmlParser::PopPropsOfTag(std::string_view Tag)
     for (int i = PropStackIndex(); i >= 1; --i) {
         if (FStack[static_cast<std::size_t>(i)]->PropTag != Tag)
             continue;
+        FSpare.push_back(std::move(FStack[static_cast<std::size_t>(i)]));
         FStack.erase(FStack.begin() + i);
         FAncestors.erase(FAncestors.begin() + i);
         if (i >= 2)
@@ -875,15 +914,15 @@ void THtmlParser::ParseParagraph(const TSymbSet& TermSet)
         return;
     CloseSection();
     SkipWhiteSpace();
-    auto take = [this](std::string& align, std::string& cls, std::string& id, std::unique_ptr<TProperties>& style) {
+    // The STYLE properties stay in the attribute list's entry until its next StyleProperties call.
+    auto take = [this](std::string& align, std::string& cls, std::string& id, const TProperties*& style) {
         align = html::AsciiLowerCase(AttrText(Attributes, Symb::AlignAttr));
         cls = Attributes.ClassValue();
         id = Attributes.IDValue();
-        const TProperties* s = Attributes.StyleProperties();
-        style = s ? std::make_unique<TProperties>(*s) : nullptr;
+        style = Attributes.StyleProperties();
     };
     std::string align, cls, id;
-    std::unique_ptr<TProperties> style;
+    const TProperties* style = nullptr;
     take(align, cls, id, style);
     Next();
     while (Sy == Symb::P || Sy == Symb::PEnd) {
@@ -892,7 +931,7 @@ void THtmlParser::ParseParagraph(const TSymbSet& TermSet)
         SkipWhiteSpace();
         Next();
     }
-    PushProps("p", cls, id, "", style.get());
+    PushProps("p", cls, id, "", style);
     if (align == "left" || align == "center" || align == "right")
         Top().AssignIfUnset(piTextAlign, align);
     TBlock* block = OpenBlock("p");

@@ -158,10 +158,22 @@ private:
     private:
         std::map<std::tuple<std::string, int, uint8_t, bool, bool>, std::string> FFaces;
         std::map<std::tuple<std::string, int, uint8_t, bool, bool>, int> FHeights;
+        struct TLast {
+            std::string Name;
+            int Size = 0;
+            uint8_t Charset = 0;
+            bool Bold = false, Italic = false, Valid = false;
+            bool Matches(const TFontInfo& Font) const;
+            void Take(const TFontInfo& Font);
+        };
+        TLast FLastFace, FLastHeight;
+        std::string FLastFaceValue;
+        int FLastHeightValue = 0;
     };
     TCachingResolver FFontCache;
     bool FReadingSymbol = false;
     TokenObj FPreText; // PRE characters not yet in the line
     std::vector<std::unique_ptr<TProperties>> FStack;
-    std::vector<const TProperties*> FAncestors; // the stack as the cascade reads it
+    std::vector<std::unique_ptr<TProperties>> FSpare; // popped entries, reused by PushProps
+    std::vector<const TProperties*> FAncestors;       // the stack as the cascade reads it
 };

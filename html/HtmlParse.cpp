@@ -89,7 +89,13 @@ TProperties* TAttributeList::StyleProperties()
     const TAttribute* a = Find(Symb::Style);
     if (!a)
         return nullptr;
-    TheStyle = std::make_unique<TProperties>();
+    // One entry serves every tag: a fresh one per tag would cost an allocation per styled element.
+    if (!TheStyle)
+        TheStyle = std::make_unique<TProperties>();
+    else {
+        std::destroy_at(TheStyle.get());
+        std::construct_at(TheStyle.get());
+    }
     ParseStyleAttribute(a->Text, *TheStyle);
     return TheStyle.get();
 }

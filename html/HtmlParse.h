@@ -29,7 +29,7 @@ public:
 // The text of a text symbol with the source position of every character.
 class TokenObj : public TObject {
 public:
-    TokenObj() { FPositions.reserve(300); }
+    TokenObj() = default;
 
     void AddChar(char C, int32_t Pos)
     {
@@ -82,8 +82,8 @@ public:
     std::string ClassValue() const;
     // The ID text in lower case, or "" (kept until Clear).
     std::string IDValue();
-    // nullptr without a STYLE attribute; else new properties read from it (owned by the list, valid
-    // until the next call, Clear does not free them).
+    // nullptr without a STYLE attribute; else the properties read from it (owned by the list, valid
+    // until the next call, which reads into the same entry; Clear does not free them).
     TProperties* StyleProperties();
     void Clear() override;
 

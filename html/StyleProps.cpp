@@ -307,7 +307,19 @@ bool IsText(const TPropValue& V, std::string_view S) { return V.IsText() && V.As
 const std::string& TPropValue::AsText() const noexcept
 {
     static const std::string empty;
-    return IsText() ? std::get<3>(FValue) : empty;
+    return IsText() ? *std::get<3>(FValue) : empty;
+}
+
+bool operator==(const TPropValue& A, const TPropValue& B) noexcept
+{
+    if (A.FValue.index() != B.FValue.index())
+        return false;
+    switch (A.FValue.index()) {
+    case 1: return std::get<1>(A.FValue) == std::get<1>(B.FValue);
+    case 2: return std::get<2>(A.FValue) == std::get<2>(B.FValue);
+    case 3: return *std::get<3>(A.FValue) == *std::get<3>(B.FValue);
+    default: return true;
+    }
 }
 
 TFontResolver& TStyleContext::Resolver() const noexcept { return Fonts ? *Fonts : theDefaultResolver; }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -87,15 +88,16 @@ enum TAlignmentType : int { ANone = 0, ATop = 1, AMiddle = 2, ABaseline = 3, ABo
 // Largest font size in points handed to the platform; smaller sizes are raised to 1 point.
 constexpr int MaxFontPoints = 1000;
 
-// One property value: unassigned, a 32-bit integer, a real or a text.
+// One property value: unassigned, a 32-bit integer, a real or a text. A text is shared between the
+// copies of a value (every element inherits its parent's), so a copy never copies the characters.
 class TPropValue {
 public:
     TPropValue() = default;
     TPropValue(int32_t V) : FValue(V) {}
     TPropValue(double V) : FValue(V) {}
-    TPropValue(std::string V) : FValue(std::move(V)) {}
-    TPropValue(std::string_view V) : FValue(std::string(V)) {}
-    TPropValue(const char* V) : FValue(std::string(V)) {}
+    TPropValue(std::string V) : FValue(std::make_shared<const std::string>(std::move(V))) {}
+    TPropValue(std::string_view V) : FValue(std::make_shared<const std::string>(V)) {}
+    TPropValue(const char* V) : FValue(std::make_shared<const std::string>(V)) {}
 
     bool IsUnassigned() const noexcept { return FValue.index() == 0; }
     bool IsInt() const noexcept { return FValue.index() == 1; }
@@ -106,10 +108,10 @@ public:
     const std::string& AsText() const noexcept;
     void Clear() noexcept { FValue = std::monostate{}; }
 
-    friend bool operator==(const TPropValue&, const TPropValue&) = default;
+    friend bool operator==(const TPropValue& A, const TPropValue& B) noexcept;
 
 private:
-    std::variant<std::monostate, int32_t, double, std::string> FValue;
+    std::variant<std::monostate, int32_t, double, std::shared_ptr<const std::string>> FValue;
 };
 
 // Box properties 8-29, indexed by property index (entries 0-7 unused).

@@ -1,9 +1,10 @@
-// Layout on a platform canvas: fonts measured through the canvas (and the metrics source it may have
-// been given), pictures fetched and sized, panels read from their windows.
+// Layout on a platform canvas: font metrics and per-font advance tables read from the canvas once per
+// font (the canvas measures with kerning off, so a stretch is the sum of its characters), pictures
+// fetched and sized, panels read from their windows. Give the canvas an injected metrics source to lay
+// out with fixed metrics.
 #pragma once
 
 #include <memory>
-#include <utility>
 #include <vector>
 
 #include "html/LayoutCanvas.h"
@@ -14,12 +15,19 @@ class TCanvasLayout final : public TLayoutCanvas {
 public:
     explicit TCanvasLayout(TCanvas& Canvas) noexcept : FCanvas(Canvas) {}
     TFontMetrics Measure(const TFontInfo& Font) override;
+    // The table stays at the same address while its font is cached.
     const TAdvances& Advances(const TFontInfo& Font) override;
-    // Images fetch their pictures and settle their size; panels take their window's size.
+    // Images fetch their pictures and settle their size (the canvas keeps its font); panels take their
+    // window's size.
     void SizeObject(TFloatingObj& Obj, int AvailWidth, TFontObj* Run) override;
 
 private:
-    void Select(const TFontInfo& Font);
+    struct Entry {
+        TFontInfo Font;
+        TFontMetrics Metrics;
+        TAdvances Advances{};
+    };
+    Entry& Lookup(const TFontInfo& Font);
     TCanvas& FCanvas;
-    std::vector<std::pair<TFontInfo, std::unique_ptr<TAdvances>>> FTables;
+    std::vector<std::unique_ptr<Entry>> FFonts; // most recent last
 };

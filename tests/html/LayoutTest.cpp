@@ -673,6 +673,62 @@ TEST(LayoutWork, IndentVisitsStayBoundedAsParagraphsDouble)
     }
 }
 
+TEST(LayoutWork, WidthRangesStayLinearInTheNestingDepth)
+{
+    // Every block measures its content before laying it out; nested blocks ask for the same ranges
+    // again within the pass.
+    for (const int depth : {60, 120, 240}) {
+        std::string html;
+        for (int i = 0; i < depth; ++i)
+            html += "<div>word" + std::to_string(i) + " ";
+        html += "innermost";
+        TFixedLayoutCanvas canvas;
+        TSectionList doc(&canvas);
+        THtmlParser p;
+        p.ParseHTMLText(doc, html);
+        int mw = 0, curs = 0;
+        doc.Layout(canvas, 0, 600, 800, mw, curs);
+        const uint64_t first = doc.WidthRangeWork;
+        EXPECT_LE(first, uint64_t(3 * depth + 20)) << depth;
+        // The next pass measures afresh, and no more than the first.
+        doc.Layout(canvas, 0, 300, 800, mw, curs);
+        EXPECT_EQ(doc.WidthRangeWork, 2 * first) << depth;
+    }
+}
+
+TEST(LayoutWork, KeptWidthRangesLastOnePass)
+{
+    // The same canvas measures wider between two layouts: the second pass must not reuse the ranges.
+    class TWidening : public TFixedLayoutCanvas {
+    public:
+        const TAdvances& Advances(const TFontInfo& Font) override
+        {
+            if (!Wide)
+                return TFixedLayoutCanvas::Advances(Font);
+            FWide.fill(16);
+            return FWide;
+        }
+        bool Wide = false;
+
+    private:
+        TAdvances FWide{};
+    };
+    TWidening canvas;
+    TSectionList doc(&canvas);
+    THtmlParser p;
+    p.ParseHTMLText(doc, "<div><div>abcdefghij</div></div>");
+    int mw = 0, curs = 0;
+    std::vector<int> widths;
+    for (const bool wide : {false, true}) {
+        canvas.Wide = wide;
+        doc.Layout(canvas, 0, 50, 800, mw, curs);
+        TBlock* outer = dynamic_cast<TBlock*>(dynamic_cast<TBlock*>(doc.Items(0))->MyCell->Items(0));
+        ASSERT_NE(outer, nullptr);
+        widths.push_back(outer->ContentWidth);
+    }
+    EXPECT_EQ(widths, (std::vector<int>{80, 160})); // the word is wider than the room
+}
+
 // ---------------------------------------------------------------------------------------------
 // Blocks
 

@@ -4,7 +4,7 @@
 
 #include "html/DocBlocks.h"
 #include "html/HtmlBuilder.h"
-#include "html/gui/LayoutMeasurer.h"
+#include "html/gui/CanvasLayout.h"
 #include "platform/gui/Bitmap.h"
 
 namespace {
@@ -32,13 +32,13 @@ std::vector<int> LineCounts(TLayoutCanvas& Canvas, const std::string& Html, int 
 
 } // namespace
 
-TEST(LayoutMeasurer, CanvasWithFixedMetricsMeasuresAsTheFixedCanvas)
+TEST(CanvasLayout, CanvasWithFixedMetricsMeasuresAsTheFixedCanvas)
 {
     TBitmap bmp;
     bmp.SetSize(4, 4);
     TFixedTextMetrics fixed;
     bmp.Canvas()->SetMetricsSource(&fixed);
-    TCanvasLayoutMeasurer m(*bmp.Canvas());
+    TCanvasLayout m(*bmp.Canvas());
     TFontInfo font;
     font.Name = "Arial";
     font.Size = 12;
@@ -56,24 +56,24 @@ TEST(LayoutMeasurer, CanvasWithFixedMetricsMeasuresAsTheFixedCanvas)
         EXPECT_EQ(LineCounts(m, page, width), LineCounts(reference, page, width)) << width;
 }
 
-TEST(LayoutMeasurer, PlatformFontsMeasureProportionally)
+TEST(CanvasLayout, PlatformFontsMeasureProportionally)
 {
     TBitmap bmp;
     bmp.SetSize(4, 4);
-    TCanvasLayoutMeasurer m(*bmp.Canvas());
+    TCanvasLayout m(*bmp.Canvas());
     TFontInfo font;
     font.Name = "Arial";
     EXPECT_LT(m.Advances(font)['i'], m.Advances(font)['W']);
     EXPECT_GT(m.Measure(font).Height, 0);
 }
 
-TEST(LayoutMeasurer, ImagesAreSizedBeforeTheyArePlaced)
+TEST(CanvasLayout, ImagesAreSizedBeforeTheyArePlaced)
 {
     TBitmap bmp;
     bmp.SetSize(4, 4);
     TFixedTextMetrics fixed;
     bmp.Canvas()->SetMetricsSource(&fixed);
-    TCanvasLayoutMeasurer m(*bmp.Canvas());
+    TCanvasLayout m(*bmp.Canvas());
     TSectionList doc(&m);
     THtmlParser p;
     p.ParseHTMLText(doc, "<p><img src=\"missing.gif\" width=50 height=30 align=left hspace=0>aaaa</p>");
