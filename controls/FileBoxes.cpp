@@ -63,11 +63,11 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b)
 std::vector<std::string> SubFolders(const std::string& folder, bool hidden)
 {
     std::vector<std::string> names;
-    DIR* dir = ::opendir(folder.c_str());
+    const core::DirHandle dir = core::OpenDir(folder);
     if (!dir)
         return names;
-    const int fd = ::dirfd(dir);
-    while (const dirent* e = ::readdir(dir)) {
+    const int fd = ::dirfd(dir.get());
+    while (const dirent* e = ::readdir(dir.get())) {
         const std::string_view name(e->d_name);
         if (name == "." || name == "..")
             continue;
@@ -81,7 +81,6 @@ std::vector<std::string> SubFolders(const std::string& folder, bool hidden)
         if (isDir)
             names.emplace_back(name);
     }
-    ::closedir(dir);
     std::vector<std::pair<std::string, std::string>> keyed;
     keyed.reserve(names.size());
     for (std::string& n : names)

@@ -261,15 +261,15 @@ void TVnFileListBox::ReadFileNames()
     // it matches. A folder that cannot be read lists nothing.
     const std::vector<std::string> patterns = Patterns(Mask());
     std::vector<std::unique_ptr<TVnFileInfo>> found;
-    if (DIR* dir = ::opendir(Directory().c_str())) {
-        const int fd = ::dirfd(dir);
+    if (const core::DirHandle dir = core::OpenDir(Directory())) {
+        const int fd = ::dirfd(dir.get());
         // The names that match, with what the folder already tells of their kind.
         struct Entry {
             std::string name;
             unsigned char type;
         };
         std::vector<Entry> entries;
-        while (const dirent* e = ::readdir(dir)) {
+        while (const dirent* e = ::readdir(dir.get())) {
             const std::string_view name(e->d_name);
             if (name == "." || name == "..")
                 continue;
@@ -332,7 +332,6 @@ void TVnFileListBox::ReadFileNames()
             }
             found.push_back(std::move(info));
         }
-        ::closedir(dir);
     }
 
     // Folders first, then by name; the items and the infos keep the same order.

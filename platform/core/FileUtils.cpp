@@ -282,12 +282,12 @@ int FindFirst(const std::string& Path, int Attr, TSearchRec& F)
     FindClose(F);
     const std::string folder = ExtractFilePath(Path);
     const std::string mask = ExtractFileName(Path);
-    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    const core::DirHandle dir = core::OpenDir(folder.empty() ? "." : folder);
     if (!dir)
         return kPathNotFound;
     auto state = std::make_shared<core::FindState>();
     F.ExcludeAttr = ~Attr & (faHidden | faSysFile | faVolumeID | faDirectory);
-    while (const dirent* e = ::readdir(dir)) {
+    while (const dirent* e = ::readdir(dir.get())) {
         const std::string_view name(e->d_name);
         if (!MatchesWildcard(name, mask))
             continue;
@@ -309,7 +309,6 @@ int FindFirst(const std::string& Path, int Attr, TSearchRec& F)
             continue;
         state->Entries.push_back(std::move(r));
     }
-    ::closedir(dir);
     if (state->Entries.empty())
         return kFileNotFound;
     F.FindHandle = state;

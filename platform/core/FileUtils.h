@@ -1,6 +1,8 @@
 // File and folder routines on POSIX paths: names, existence, folders, enumeration, program arguments.
 #pragma once
 
+#include <dirent.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -62,6 +64,13 @@ constexpr int faAnyFile = 0x3F;
 
 namespace core {
 struct FindState;
+
+// An open folder listing, closed however the scope is left; empty when the folder cannot be read.
+struct DirCloser {
+    void operator()(DIR* dir) const noexcept { ::closedir(dir); }
+};
+using DirHandle = std::unique_ptr<DIR, DirCloser>;
+inline DirHandle OpenDir(const std::string& folder) { return DirHandle(::opendir(folder.c_str())); }
 } // namespace core
 
 struct TSearchRec {

@@ -386,10 +386,10 @@ std::string TempSuffix()
 // a file whose lock can be taken belongs to no save that is still running.
 void RemoveStaleTemporaries(const std::string& Folder, const std::string& Prefix)
 {
-    DIR* dir = ::opendir(Folder.empty() ? "." : Folder.c_str());
+    const core::DirHandle dir = core::OpenDir(Folder.empty() ? "." : Folder);
     if (!dir)
         return;
-    while (const dirent* entry = ::readdir(dir)) {
+    while (const dirent* entry = ::readdir(dir.get())) {
         const std::string_view name(entry->d_name);
         if (name.size() != Prefix.size() + kTempSuffixLength || name.substr(0, Prefix.size()) != Prefix)
             continue;
@@ -404,7 +404,6 @@ void RemoveStaleTemporaries(const std::string& Folder, const std::string& Prefix
             ::unlink(path.c_str());
         ::close(fd);
     }
-    ::closedir(dir);
 }
 
 // Gives the complete unnamed file its temporary name in the folder; errno when it cannot.
