@@ -1,6 +1,6 @@
 // Layout benchmarks on fixed text metrics (each byte 8 pixels, text height 16 at 12 points): a single
 // paragraph of 1, 2, 4 and 8 MB, 1k to 16k paragraphs with a floating picture every tenth, and a page
-// of 2,000 form controls, laid out at 600 pixels. Each size is its own run, so doubling shows in the
+// of 2,000 form controls, and blocks nested 64 to 255 deep, laid out at 600 pixels. Each size is its own run, so doubling shows in the
 // times. The peer, when built with it, lays the same pages out with the same fixed metrics.
 #include <benchmark/benchmark.h>
 
@@ -80,6 +80,17 @@ std::string Controls(int Count)
     return page + "</form></body></html>";
 }
 
+std::string Nested(int Depth)
+{
+    std::string page = "<html><body>";
+    for (int i = 0; i < Depth; ++i)
+        page += "<div>Level " + std::to_string(i) + " text ";
+    page += "innermost";
+    for (int i = 0; i < Depth; ++i)
+        page += "</div>";
+    return page + "</body></html>";
+}
+
 void LayoutPage(benchmark::State& state, const std::string& Page)
 {
     TBenchCanvas canvas;
@@ -120,6 +131,9 @@ BENCHMARK(BM_LayoutFloatingPictures)
 void BM_LayoutControls(benchmark::State& state) { LayoutPage(state, Controls(static_cast<int>(state.range(0)))); }
 BENCHMARK(BM_LayoutControls)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 
+void BM_LayoutNested(benchmark::State& state) { LayoutPage(state, Nested(static_cast<int>(state.range(0)))); }
+BENCHMARK(BM_LayoutNested)->Arg(64)->Arg(128)->Arg(255)->Unit(benchmark::kMicrosecond);
+
 #ifdef KOVRA_BENCH_LITEHTML
 void PeerPage(benchmark::State& state, const std::string& Page)
 {
@@ -143,6 +157,8 @@ BENCHMARK(BM_PeerFloatingPictures)
     ->Unit(benchmark::kMillisecond);
 void BM_PeerControls(benchmark::State& state) { PeerPage(state, Controls(static_cast<int>(state.range(0)))); }
 BENCHMARK(BM_PeerControls)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+void BM_PeerNested(benchmark::State& state) { PeerPage(state, Nested(static_cast<int>(state.range(0)))); }
+BENCHMARK(BM_PeerNested)->Arg(64)->Arg(128)->Arg(255)->Unit(benchmark::kMicrosecond);
 #endif
 
 } // namespace

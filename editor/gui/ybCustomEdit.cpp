@@ -10,6 +10,7 @@
 #include "platform/core/Cp1251.h"
 #include "platform/core/PasString.h"
 #include "platform/core/ShortCut.h"
+#include "platform/gui/Application.h"
 #include "platform/gui/Clipboard.h"
 #include "platform/gui/Cursors.h"
 #include "platform/gui/FormReader.h"
@@ -65,7 +66,7 @@ TybCustomEdit::TybCustomEdit(TComponent* AOwner) : TCustomControl(AOwner)
     SetFont(font);
     RecreateWnd();
     MeasureCharCell();
-    RecalcViewSize();
+    RecalcViewSize(false);
     // An external image list is watched so that the editor forgets it when it is destroyed.
     BookMarkOptions().OnChange = [this](TObject*) {
         if (TImageList* images = BookMarkOptions().BookmarkImages())
@@ -91,6 +92,9 @@ void TybCustomEdit::CreateParams(TCreateParams& Params)
         Params.Style |= WS_VSCROLL;
     if (scrollBars_ == ssHorizontal || scrollBars_ == ssBoth)
         Params.Style |= WS_HSCROLL;
+    // Children placed on the editor are never painted over.
+    Params.Style |= WS_CLIPCHILDREN;
+    // A single border is drawn sunken, as the client edge.
     if (borderStyle_ == bsSingle)
         Params.ExStyle |= WS_EX_CLIENTEDGE;
 }
@@ -108,7 +112,7 @@ void TybCustomEdit::SetScrollBars(TScrollStyle Value)
     if (Value != scrollBars_) {
         scrollBars_ = Value;
         RecreateWnd();
-        RecalcViewSize();
+        RecalcViewSize(false);
         Invalidate();
     }
 }
@@ -117,8 +121,7 @@ void TybCustomEdit::SetExtraLineSpacing(int Value)
 {
     extraLineSpacing_ = Value;
     MeasureCharCell();
-    RecalcViewSize();
-    Invalidate();
+    RecalcViewSize(true);
 }
 
 void TybCustomEdit::Loaded()
@@ -149,21 +152,36 @@ void TybCustomEdit::MeasureCharCell()
     SetViewMetrics(width, height, LinesInWindow(), CharsInWindow());
 }
 
-void TybCustomEdit::RecalcViewSize()
+void TybCustomEdit::RecalcViewSize(bool Full)
 {
     const int lines = std::max(ClientHeight() / LineHeight(), 0);
     const int chars = std::max((ClientWidth() - GutterWidth() - 2) / CharWidth(), 0);
     SetViewMetrics(CharWidth(), LineHeight(), lines, chars);
-    UpdateScrollRanges();
+    if (!Full) {
+        UpdateScrollRanges();
+        return;
+    }
+    // A new cell: the line numbers need a gutter of their width, and the caret takes the cell's size.
+    if (Gutter().ShowLineNumbers())
+        GutterChanged();
+    else
+        UpdateScrollRanges();
+    RecreateCaret();
+    Invalidate();
+}
+
+void TybCustomEdit::RecreateCaret()
+{
+    InvalidateRectangle(caretRect_);
+    caretRect_ = CaretRect();
+    InvalidateRectangle(caretRect_);
 }
 
 void TybCustomEdit::FontChanged()
 {
     TCustomControl::FontChanged();
     MeasureCharCell();
-    RecalcViewSize();
-    GutterChanged();
-    Invalidate();
+    RecalcViewSize(true);
 }
 
 void TybCustomEdit::SetEditorFont(const TFont& Value)
@@ -195,8 +213,7 @@ void TybCustomEdit::SetHighLighter(TybCustomHighLighter* Value)
         FreeNotification(Value);
     TybEditModel::SetHighLighter(Value);
     MeasureCharCell();
-    RecalcViewSize();
-    Invalidate();
+    RecalcViewSize(true);
 }
 
 void TybCustomEdit::Notification(TComponent* AComponent, TOperation Operation)
@@ -217,7 +234,9 @@ void TybCustomEdit::Notification(TComponent* AComponent, TOperation Operation)
 void TybCustomEdit::Resize()
 {
     TCustomControl::Resize();
-    RecalcViewSize();
+    RecalcViewSize(false);
+    // A wider window may show the text's end: the first column comes back into range.
+    SetLeftColumn(LeftColumn());
 }
 
 void TybCustomEdit::SetOptions(TybEditorOptions Value)
@@ -314,7 +333,7 @@ void TybCustomEdit::LinesChangedView()
 void TybCustomEdit::SetGutterWidth(int Value)
 {
     TybEditModel::SetGutterWidth(Value);
-    RecalcViewSize();
+    RecalcViewSize(false);
     Invalidate();
 }
 
@@ -360,11 +379,13 @@ int FromThumb(int Extent, int Position)
 
 int TybCustomEdit::VerticalExtent() const { return LineCount() + std::max(LinesInWindow(), 1) - 1; }
 
-int TybCustomEdit::HorizontalExtent() const
+int TybCustomEdit::HorizontalExtent(bool WithView) const
 {
     // The columns the visible lines, the caret and the view reach: any column of the text in view can be
     // scrolled to, and finding the longest line costs a window's lines, not the text's.
-    int extent = std::max({MaxScrollWidth, GetCaretX(), LeftColumn() + CharsInWindow() - 1});
+    int extent = std::max(MaxScrollWidth, GetCaretX());
+    if (WithView)
+        extent = std::max(extent, LeftColumn() + CharsInWindow() - 1);
     const int last = std::min(LineCount(), TopLine() + LinesInWindow());
     for (int line = TopLine(); line <= last; ++line) {
         // The line as shown: its tabs take their display columns.
@@ -387,16 +408,26 @@ void TybCustomEdit::SetTopLine(int Value)
 {
     Value = ClampInt(Value, 1, std::max(LineCount(), 1));
     if (Value != TopLine()) {
+        const int distance = TopLine() - Value;
         TybEditModel::SetTopLine(Value);
         if (PaintLock() == 0)
             UpdateScrollRanges(); // inside a lock the model marks them pending
-        Invalidate();
+        // A short move shifts the picture and paints only the lines it uncovers. While the lines change
+        // the pending repaint stands in the old places, so everything is painted again.
+        if (std::abs(distance) < LinesInWindow() && !LinesChanging() && Visible()) {
+            const int dy = distance * LineHeight();
+            ScrollWindow(Handle(), 0, dy);
+            OffsetRect(caretRect_, 0, dy); // the caret's picture moved with the text
+        } else {
+            Invalidate();
+        }
     }
 }
 
 void TybCustomEdit::SetLeftColumn(int Value)
 {
-    Value = ClampInt(Value, 1, std::max(HorizontalExtent() - CharsInWindow() + 1, 1));
+    // The view's own reach does not count: a wider window pulls the first column back.
+    Value = ClampInt(Value, 1, std::max(HorizontalExtent(false) - CharsInWindow() + 1, 1));
     if (Value != LeftColumn()) {
         TybEditModel::SetLeftColumn(Value);
         if (PaintLock() == 0)
@@ -458,7 +489,7 @@ void TybCustomEdit::ShowScrollHint(bool Show)
         hint->ReleaseHandle();
         return;
     }
-    hint->SetColor(clInfoBk);
+    hint->SetColor(Application != nullptr ? Application->HintColor() : clInfoBk);
     const std::string text = Format(ybLoadStr(ybsTopLine), TopLine());
     TRect r = hint->CalcHintRect(200, text);
     const TPoint at = ClientToScreen(TPoint{ClientWidth() - r.Right - 4, 10});

@@ -167,7 +167,11 @@ protected:
 private:
     void InvalidateLineBand(int First, int Last, int Left, int Right);
     void MeasureCharCell();
-    void RecalcViewSize();
+    // Recomputes the lines and columns in the window and updates the scroll bars. Full, after a new
+    // cell: the gutter fits the line numbers again, the caret takes the new cell and all is repainted.
+    void RecalcViewSize(bool Full);
+    // Repaints the caret where it was and where its new shape stands.
+    void RecreateCaret();
     // The selection as painting sees it: its ends ordered, Any when it touches the painted lines.
     struct TLineSelection {
         bool Any = false;
@@ -181,7 +185,8 @@ private:
     // The ranges the scroll bars cover: lines, with the last one able to stand at the top; columns of the
     // visible lines, the caret and the view.
     int VerticalExtent() const;
-    int HorizontalExtent() const;
+    // Without WithView the columns the view itself shows do not count.
+    int HorizontalExtent(bool WithView = true) const;
     TRect CaretRect() const;
     // Repaints what shows the focus: the caret, and the selection when it hides without the focus.
     void FocusChanged();

@@ -11,6 +11,10 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QPointer>
+#include <QWidget>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -54,12 +58,17 @@ PostQueue* Queue()
     return queue;
 }
 
-// Application activation (OnActivate / OnDeactivate) from Qt's application state.
+// Application activation (OnActivate / OnDeactivate) from Qt's application state, and the way back from
+// modal windows: when a modal window (a dialog, a message box, a form shown modally) goes away, the window
+// that was active when it came up is activated again. Without that, a display without a window manager, or
+// one that does not hand the activation back, leaves no window of the program active: keys still reach the
+// window under the pointer, but the active window's short-cuts and menu accelerators are dead.
 class ActivationWatch : public QObject {
 public:
-    bool eventFilter(QObject*, QEvent* event) override
+    bool eventFilter(QObject* object, QEvent* event) override
     {
-        if (event->type() == QEvent::ApplicationStateChange) {
+        switch (event->type()) {
+        case QEvent::ApplicationStateChange: {
             bool active = QGuiApplication::applicationState() == Qt::ApplicationActive;
             Application->Guard(Application, [&]() {
                 if (active && Application->OnActivate)
@@ -67,8 +76,52 @@ public:
                 else if (!active && Application->OnDeactivate)
                     Application->OnDeactivate(Application);
             });
+            break;
+        }
+        case QEvent::Show:
+            if (auto* w = qobject_cast<QWidget*>(object); w && w->isWindow() && w->isModal())
+                ModalShown(w);
+            break;
+        case QEvent::Hide:
+            if (auto* w = qobject_cast<QWidget*>(object); w && w->isWindow())
+                WindowHidden(w);
+            break;
+        default: break;
         }
         return false;
+    }
+
+private:
+    struct Opened {
+        QPointer<QWidget> modal;
+        QPointer<QWidget> opener;
+    };
+    std::vector<Opened> opened_;
+
+    void ModalShown(QWidget* modal)
+    {
+        QWidget* opener = QApplication::activeWindow();
+        if (!opener || opener == modal)
+            opener = modal->parentWidget() ? modal->parentWidget()->window() : nullptr;
+        std::erase_if(opened_, [modal](const Opened& o) { return !o.modal || o.modal == modal; });
+        if (opener && opener != modal)
+            opened_.push_back({modal, opener});
+    }
+
+    void WindowHidden(QWidget* window)
+    {
+        auto it = std::find_if(opened_.begin(), opened_.end(), [window](const Opened& o) { return o.modal == window; });
+        if (it == opened_.end())
+            return;
+        QPointer<QWidget> opener = it->opener;
+        opened_.erase(it);
+        if (!opener || !opener->isVisible())
+            return;
+        // Another window the program activated meanwhile keeps the activation.
+        QWidget* active = QApplication::activeWindow();
+        if (active && active != window && active != opener && active->isVisible())
+            return;
+        opener->activateWindow();
     }
 };
 

@@ -178,6 +178,8 @@ private:
 
 TForm::TForm(TComponent* AOwner) : TWinControl(AOwner)
 {
+    // Activation follows the windows from the first one on, so a window gets it back after a modal one.
+    Application->InstallActivationWatch();
     auto* w = new gui::FormWidget(this);
     client_ = new QWidget(w);
     client_->setAutoFillBackground(true);

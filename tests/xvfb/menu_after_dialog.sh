@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Menu accelerators and short-cuts keep working after a dialog closes: the main window gets the activation
+# back. Runs the program from a fresh copy of its folder in a display without a window manager (nothing
+# hands the activation back there but the program itself), opens the Open dialog from the File menu and
+# with Ctrl+O, cancels each, and then leaves through File > Exit (Alt+F, X) without saving: the program must
+# end.
+#   menu_after_dialog.sh KOVRA
+set -eu
+kovra=$1
+folder=$(mktemp -d)
+trap 'rm -rf "$folder"' EXIT
+cp -r "$(dirname "$kovra")"/. "$folder"
+rm -f "$folder"/*.ini
+echo "some text" >"$folder/a.txt"
+inner="$folder/drive.sh"
+cat >"$inner" <<'EOS'
+set -u
+folder=$1
+"$folder/kovra" "$folder/a.txt" >/dev/null 2>&1 & pid=$!
+trap 'kill $pid 2>/dev/null' EXIT
+xdotool search --sync --onlyvisible --name Kovra >/dev/null
+sleep 1.5
+# Waits for the Open dialog to show, then cancels it.
+cancel_open() {
+    if ! timeout 10 xdotool search --sync --onlyvisible --name '^Open' >/dev/null; then
+        echo "no Open dialog after $1"; exit 1
+    fi
+    sleep 0.5; xdotool key Escape; sleep 1
+}
+xdotool key alt+f; sleep 0.5; xdotool key o; cancel_open "File > Open"
+xdotool key ctrl+o; cancel_open "Ctrl+O after a dialog"
+# Exit asks whether to save the file: No.
+xdotool key alt+f; sleep 0.5; xdotool key x; sleep 1.5; xdotool key alt+n
+for _ in $(seq 50); do
+    kill -0 $pid 2>/dev/null || { echo "File > Exit after the dialogs ended the program"; exit 0; }
+    sleep 0.2
+done
+echo "Alt+F, X after the dialogs did not end the program"
+exit 1
+EOS
+# Another display starting at the same moment can take the number xvfb-run picked: try again then.
+for attempt in 1 2 3; do
+    rc=0
+    out=$(QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x768x24" bash "$inner" "$folder" 2>&1) || rc=$?
+    case "$out" in *"ended the program"* | *"not end the program"* | *"no Open dialog"*) echo "$out"; exit $rc ;; esac
+    sleep 1
+done
+echo "$out"
+exit 1
