@@ -47,13 +47,22 @@ const char* const kChunk[] = {"/* A block comment that explains the function bel
                               "}",
                               ""};
 
-enum FileKind { kSmall = 0, kManyLines = 1, kOneLine = 2 };
+enum FileKind { kSmall = 0, kManyLines = 1, kOneLine = 2, kOneLine1 = 3, kOneLine50 = 4 };
+
+bool IsOneLine(FileKind Kind) noexcept { return Kind == kOneLine || Kind == kOneLine1 || Kind == kOneLine50; }
+
+const char* KindName(FileKind Kind)
+{
+    static const char* const kinds[] = {"100 lines", "1.5M lines", "10 MB one line", "1 MB one line", "50 MB one line"};
+    return kinds[Kind];
+}
 
 std::string MakeText(FileKind Kind)
 {
     std::string text;
-    if (Kind == kOneLine) {
-        while (text.size() < 10u * 1024 * 1024)
+    if (IsOneLine(Kind)) {
+        const std::size_t mb = Kind == kOneLine1 ? 1 : Kind == kOneLine50 ? 50 : 10;
+        while (text.size() < mb * 1024 * 1024)
             for (const char* l : kChunk)
                 (text += l) += ' ';
         return text;
@@ -104,7 +113,7 @@ Screen& ScreenOf(FileKind Kind)
 void Place(Screen& S, FileKind Kind, int Where)
 {
     TybCustomEdit& e = *S.edit;
-    if (Kind == kOneLine) {
+    if (IsOneLine(Kind)) {
         const int length = static_cast<int>(e.Lines().LineText(0).size());
         const int column = Where == 0 ? 1 : Where == 1 ? length / 2 : length - e.CharsInWindow() + 1;
         e.SetCaretPosition(TPoint{column, 1});
@@ -131,9 +140,8 @@ void BM_PaintScreen(benchmark::State& state)
         painter.end();
         benchmark::DoNotOptimize(image.constBits());
     }
-    static const char* const kinds[] = {"100 lines", "1.5M lines", "10 MB one line"};
     static const char* const places[] = {"top", "middle", "end"};
-    state.SetLabel(std::string(kinds[kind]) + ", " + places[state.range(1)]);
+    state.SetLabel(std::string(KindName(kind)) + ", " + places[state.range(1)]);
 }
 BENCHMARK(BM_PaintScreen)
     ->ArgsProduct({{kSmall, kManyLines, kOneLine}, {0, 1, 2}})
@@ -148,17 +156,48 @@ void BM_TypeInALine(benchmark::State& state)
     const auto kind = static_cast<FileKind>(state.range(0));
     Screen& screen = ScreenOf(kind);
     TybCustomEdit& e = *screen.edit;
-    const int line = kind == kOneLine ? 1 : e.LineCount() / 2 + 2; // "static int compute_total(...)"
+    const int line = IsOneLine(kind) ? 1 : e.LineCount() / 2 + 2; // "static int compute_total(...)"
     for (auto _ : state) {
         e.SetCaretPosition(TPoint{10, line});
         e.ExecuteEditorCommand(ecChar, 'q', nullptr);
         e.ExecuteEditorCommand(ecDeleteLastChar, '\0', nullptr);
     }
     e.ClearUndoHistory();
-    static const char* const kinds[] = {"100 lines", "1.5M lines", "10 MB one line"};
-    state.SetLabel(kinds[kind]);
+    state.SetLabel(KindName(kind));
 }
-BENCHMARK(BM_TypeInALine)->Arg(kSmall)->Arg(kManyLines)->Arg(kOneLine)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TypeInALine)
+    ->Arg(kSmall)
+    ->Arg(kManyLines)
+    ->Arg(kOneLine1)
+    ->Arg(kOneLine)
+    ->Arg(kOneLine50)
+    ->Unit(benchmark::kMicrosecond);
+
+// A character typed, undone and redone, then deleted: the undo records replay only the bytes they hold.
+void BM_TypeUndoRedo(benchmark::State& state)
+{
+    App();
+    const auto kind = static_cast<FileKind>(state.range(0));
+    Screen& screen = ScreenOf(kind);
+    TybCustomEdit& e = *screen.edit;
+    const int line = IsOneLine(kind) ? 1 : e.LineCount() / 2 + 2;
+    for (auto _ : state) {
+        e.SetCaretPosition(TPoint{10, line});
+        e.ExecuteEditorCommand(ecChar, 'q', nullptr);
+        e.ExecuteEditorCommand(ecUndo, '\0', nullptr);
+        e.ExecuteEditorCommand(ecRedo, '\0', nullptr);
+        e.ExecuteEditorCommand(ecDeleteLastChar, '\0', nullptr);
+    }
+    e.ClearUndoHistory();
+    state.SetLabel(KindName(kind));
+}
+BENCHMARK(BM_TypeUndoRedo)
+    ->Arg(kSmall)
+    ->Arg(kManyLines)
+    ->Arg(kOneLine1)
+    ->Arg(kOneLine)
+    ->Arg(kOneLine50)
+    ->Unit(benchmark::kMicrosecond);
 
 // "/*" typed at the top turns the whole text into a comment: every line's state changes (the one case
 // that costs the length of the text); taking it back stops where the states agree again.

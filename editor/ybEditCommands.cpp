@@ -223,22 +223,22 @@ void TybEditModel::TypeText(const std::string& S, bool Ime)
     }
     const TPoint old = caret_;
     const int length = LineLength(old.Y);
-    std::string s(LineAt(old.Y));
+    const std::string_view line = LineAt(old.Y);
     const std::size_t col = static_cast<std::size_t>(old.X - 1);
-    if (s.size() < col)
-        s.resize(col, ' ');
+    const std::size_t at = std::min(col, line.size());
+    // The line is edited where the caret is: blanks pad it up to a caret beyond its end.
+    std::string inserted(col - at, ' ');
+    inserted += S;
     const bool pastEol = HasOption(ybeoScrollPastEol);
     options_ |= OptionBit(ybeoScrollPastEol);
     try {
         std::string overwritten;
-        if (!insertMode_) {
+        if (!insertMode_ && col < line.size()) {
             const std::size_t n = Ime ? S.size() : 1;
-            overwritten = s.substr(col, std::min(n, s.size() - col));
-            s.erase(col, overwritten.size());
+            overwritten = line.substr(col, std::min(n, line.size() - col));
         }
-        s.insert(col, S);
         const TPoint end{old.X + static_cast<int>(Ime || insertMode_ ? S.size() : 1), old.Y};
-        WithLockAndUpdate(*this, [&] { PutLine(old.Y, TrimTrailingBlanks(s)); });
+        WithLockAndUpdate(*this, [&] { SpliceLineTrimmed(old.Y, at, overwritten.size(), inserted); });
         AddUndoRecord(urInsert, old, end, overwritten, smNormal, length);
         if (charsInWindow_ > 1 && end.X >= leftColumn_ + charsInWindow_)
             SetLeftColumn(leftColumn_ + std::min(25, charsInWindow_ - 1));
@@ -297,7 +297,7 @@ void TybEditModel::DeleteLastChar()
         return;
     }
     const TPoint c = caret_;
-    const std::string s(LineAt(c.Y));
+    const std::string_view s = LineAt(c.Y); // valid until the line changes
     const int len = static_cast<int>(s.size());
     if (c.X > len + 1) {
         // Nothing is deleted: no undo step, and the text stays unmodified.
@@ -321,10 +321,14 @@ void TybEditModel::DeleteLastChar()
             remove = n - t;
         }
         const TPoint p{c.X - remove, c.Y};
-        const std::string removed = s.substr(static_cast<std::size_t>(p.X - 1), static_cast<std::size_t>(remove));
-        std::string rest = s;
-        rest.erase(static_cast<std::size_t>(p.X - 1), static_cast<std::size_t>(remove));
-        WithLockAndUpdate(*this, [&] { PutLine(c.Y, remove == 1 ? TrimTrailingBlanks(rest) : rest); });
+        const std::string removed(s.substr(static_cast<std::size_t>(p.X - 1), static_cast<std::size_t>(remove)));
+        WithLockAndUpdate(*this, [&] {
+            if (remove == 1)
+                SpliceLineTrimmed(c.Y, static_cast<std::size_t>(p.X - 1), 1, std::string_view());
+            else
+                SpliceLine(c.Y, static_cast<std::size_t>(p.X - 1), static_cast<std::size_t>(remove),
+                           std::string_view());
+        });
         SetCaretPosition(p);
         SetSelectionBegin(p);
         AddUndoRecord(urBackDelete, p, p, removed, smNormal);
@@ -334,7 +338,7 @@ void TybEditModel::DeleteLastChar()
         return;
     const TPoint p{LineLength(c.Y - 1) + 1, c.Y - 1};
     WithLockAndUpdate(*this, [&] {
-        const std::string joined = TrimTrailingBlanks(std::string(LineAt(c.Y - 1)) + s);
+        const std::string joined = TrimTrailingBlanks(std::string(LineAt(c.Y - 1)).append(s));
         StoreDeleteLines(c.Y - 1, 1);
         MoveMarks(c.Y, -1);
         PutLine(c.Y - 1, joined);
@@ -352,20 +356,19 @@ void TybEditModel::DeleteChar()
         return;
     }
     const TPoint c = caret_;
-    const std::string s(LineAt(c.Y));
+    const std::string_view s = LineAt(c.Y); // valid until the line changes
     const int len = static_cast<int>(s.size());
     if (c.X <= len) {
-        std::string rest = s;
         const std::string removed(1, s[static_cast<std::size_t>(c.X - 1)]);
-        rest.erase(static_cast<std::size_t>(c.X - 1), 1);
-        WithLockAndUpdate(*this, [&] { PutLine(c.Y, TrimTrailingBlanks(rest)); });
+        WithLockAndUpdate(*this,
+                          [&] { SpliceLineTrimmed(c.Y, static_cast<std::size_t>(c.X - 1), 1, std::string_view()); });
         AddUndoRecord(urForwardDelete, c, c, removed, smNormal);
         return;
     }
     if (c.Y >= LineCount())
         return;
     WithLockAndUpdate(*this, [&] {
-        std::string joined = s;
+        std::string joined(s);
         joined.resize(static_cast<std::size_t>(c.X - 1), ' ');
         joined = TrimTrailingBlanks(joined.append(LineAt(c.Y + 1)));
         PutLine(c.Y, joined);

@@ -316,6 +316,47 @@ void TybEditList::Put(int Index, const std::string& S)
         OnPut(Index);
 }
 
+void TybEditList::Splice(int Index, std::size_t Pos, std::size_t Erase, std::string_view Insert)
+{
+    CheckIndex(Index);
+    TybLineRec& line = lines_[Index];
+    if (Pos > line.Size || Erase > line.Size - Pos)
+        throw EListError("Splice range out of bounds");
+    const std::size_t tail = line.Size - Pos - Erase;
+    const std::size_t size = Pos + Insert.size() + tail;
+    if (size > kybMaxLineSize)
+        LineTooLong();
+    // The inserted bytes may come from this very line: they are kept aside before anything moves.
+    std::string own;
+    if (!Insert.empty() && Insert.data() + Insert.size() > line.Data && Insert.data() < line.Data + line.Size) {
+        own.assign(Insert);
+        Insert = own;
+    }
+    Update update(*this);
+    if (size <= line.Room && (line.Room <= 256 || size >= line.Room / 4)) {
+        if (tail != 0 && Insert.size() != Erase)
+            std::memmove(line.Data + Pos + Insert.size(), line.Data + Pos + Erase, tail);
+        if (!Insert.empty())
+            std::memcpy(line.Data + Pos, Insert.data(), Insert.size());
+        line.Size = static_cast<std::uint32_t>(size);
+    } else {
+        TybLineRec fresh{gNoBytes, static_cast<std::uint32_t>(size), 0, line.Object};
+        if (size != 0) {
+            fresh.Data = bytes_.Allocate(size, fresh.Room);
+            if (Pos != 0)
+                std::memcpy(fresh.Data, line.Data, Pos);
+            if (!Insert.empty())
+                std::memcpy(fresh.Data + Pos, Insert.data(), Insert.size());
+            if (tail != 0)
+                std::memcpy(fresh.Data + Pos + Insert.size(), line.Data + Pos + Erase, tail);
+        }
+        FreeLine(line);
+        line = fresh;
+    }
+    if (OnPut)
+        OnPut(Index);
+}
+
 std::string TybEditList::GetTextStr() const
 {
     const int n = GetCount();

@@ -58,6 +58,9 @@ public:
     // Read access to a line without copying it (EListError for a bad index). The view stays valid until
     // that line is changed or removed, or the whole text is replaced.
     std::string_view LineText(int Index) const;
+    // Replaces Erase bytes of line Index at Pos (Pos + Erase at most the line's length) with Insert, in
+    // the line's own room when it fits (only the bytes after the change move), then OnPut.
+    void Splice(int Index, std::size_t Pos, std::size_t Erase, std::string_view Insert);
     // The highlighter range stored in the object slot of line Index (0 for nil).
     TybRange LineRange(int Index) const;
     void SetLineRange(int Index, TybRange Value);

@@ -35,13 +35,39 @@ TybEditModel::TybEditModel()
 {
     keystrokes_->ResetDefaults();
     lines_->Add(std::string());
-    lines_->OnAdded = [this](TObject*) { LinesAdded(); };
-    lines_->OnCleared = [this](TObject*) { LinesCleared(); };
-    lines_->OnDeleted = [this](int i) { LinesDeleted(i); };
-    lines_->OnInserted = [this](int i) { LinesInserted(i); };
-    lines_->OnTextSet = [this](TObject*) { LinesTextSet(); };
-    lines_->OnPut = [this](int i) { LinePut(i); };
-    lines_->OnRescanAll = [this](TObject*) { RescanAllRanges(); };
+    // The display columns kept for a long line survive a change only when it was made by splices.
+    lines_->OnAdded = [this](TObject*) {
+        linesReplaced_ = true;
+        LinesAdded();
+    };
+    lines_->OnCleared = [this](TObject*) {
+        linesReplaced_ = true;
+        LinesCleared();
+    };
+    lines_->OnDeleted = [this](int i) {
+        linesReplaced_ = true;
+        LinesDeleted(i);
+    };
+    lines_->OnInserted = [this](int i) {
+        linesReplaced_ = true;
+        LinesInserted(i);
+    };
+    lines_->OnTextSet = [this](TObject*) {
+        linesReplaced_ = true;
+        LinesTextSet();
+    };
+    lines_->OnPut = [this](int i) {
+        if (splicedAt_ == std::string::npos)
+            linesReplaced_ = true;
+        else if (tabBlocks_.Line == i + 1 && tabBlocks_.Starts.size() > splicedAt_ / kTabBlock + 1)
+            // Blocks that start at or before the splice keep their display columns.
+            tabBlocks_.Starts.resize(splicedAt_ / kTabBlock + 1);
+        LinePut(i);
+    };
+    lines_->OnRescanAll = [this](TObject*) {
+        linesReplaced_ = true;
+        RescanAllRanges();
+    };
     lines_->OnChanging = [this](TObject*) { OnLinesChanging(); };
     lines_->OnChange = [this](TObject*) { OnLinesChanged(); };
     selectedColor_->OnChange = [this](TObject*) { InvalidateAll(); };
@@ -269,14 +295,15 @@ void TybEditModel::LinePut(int Index)
 void TybEditModel::OnLinesChanging()
 {
     linesChanging_ = true;
-    tabBlocks_ = TTabBlocks{};
+    linesReplaced_ = false;
     LinesChangingView();
 }
 
 void TybEditModel::OnLinesChanged()
 {
     linesChanging_ = false;
-    tabBlocks_ = TTabBlocks{};
+    if (linesReplaced_)
+        tabBlocks_ = TTabBlocks{};
     UpdateScrollRanges();
     SetSelectionBegin(caret_);
     LinesChangedView();
@@ -750,7 +777,8 @@ int TybEditModel::DisplayToLogicalColumn(int Line, int Display) const noexcept
     const std::string_view text = lines_->LineText(Line - 1);
     long long display = 1; // display column of the left edge of the character at index i
     std::size_t i = 0;
-    if (TabBlocks(Line, text, text.size())) {
+    // A character's display column is at least its index: blocks past Display are not needed.
+    if (TabBlocks(Line, text, std::min(text.size(), static_cast<std::size_t>(Display)))) {
         // The last block that starts at or before Display.
         const std::vector<long long>& starts = tabBlocks_.Starts;
         const auto after = std::upper_bound(starts.begin(), starts.end(), static_cast<long long>(Display) - 1);

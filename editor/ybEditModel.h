@@ -348,6 +348,11 @@ private:
     // Every change of the store made by the editing operations goes through these, so that a change
     // being recorded captures the lines it replaces before they go (indexes 0-based, as in the store).
     void PutLine(int Line, const std::string& S);
+    // Replaces Erase bytes of Line at Pos with Insert in place; a change being recorded keeps only the
+    // bytes replaced, so the cost follows the edit, not the line.
+    void SpliceLine(int Line, std::size_t Pos, std::size_t Erase, std::string_view Insert);
+    // As SpliceLine, then the line loses its trailing blanks (as a whole-line replacement trimmed of them).
+    void SpliceLineTrimmed(int Line, std::size_t Pos, std::size_t Erase, std::string_view Insert);
     void StoreAdd(const std::string& S);
     void StoreInsert(int Index, const std::string& S);
     void StoreInsertLines(int Index, std::vector<std::string>&& NewLines);
@@ -355,6 +360,10 @@ private:
     // Lines From..To-1 are about to change; Delta lines were added (negative: removed) by the change.
     void Touch(int From, int To);
     void Grown(int Delta) noexcept;
+    struct TChangeCapture;
+    void TouchCapture(TChangeCapture& C, int From, int To);
+    // A capture that so far holds one splice takes the whole line it replaced.
+    void WidenCapture(TChangeCapture& C);
     // A recorded change: Begin starts capturing, End returns what was replaced (nullptr when nothing
     // changed). Captures nest.
     void BeginChange();
@@ -402,6 +411,12 @@ private:
         int Lo = 0; // the changed lines, in the store's current numbering
         int Hi = 0;
         std::vector<std::string> Before; // what lines Lo..Hi-1 held before the change
+        // While a change is only splices into line Lo (Hi = Lo + 1, Before empty): bytes At..At+NewLen-1
+        // of the line replaced Old, and the rest of the line is as it was.
+        bool Spliced = false;
+        std::size_t At = 0;
+        std::size_t NewLen = 0;
+        std::string Old;
     };
     std::vector<TChangeCapture> captures_;
 
@@ -445,9 +460,11 @@ private:
     bool readOnly_ = false;
     bool modified_ = false;
     bool linesChanging_ = false;
-    int replaying_ = 0;               // > 0 while Undo or Redo records their counterparts
-    unsigned recordSerial_ = 0;       // counts the records editing operations add to the undo list
-    bool keepTrailingBlanks_ = false; // set while an undo removes an insertion
+    bool linesReplaced_ = false;                // a change since OnLinesChanging was more than splices
+    std::size_t splicedAt_ = std::string::npos; // where the splice being made starts
+    int replaying_ = 0;                         // > 0 while Undo or Redo records their counterparts
+    unsigned recordSerial_ = 0;                 // counts the records editing operations add to the undo list
+    bool keepTrailingBlanks_ = false;           // set while an undo removes an insertion
 
     int paintLock_ = 0;
     TybStatusChanges statusChanges_ = 0;

@@ -758,28 +758,111 @@ void TybEditModel::Touch(int From, int To)
     const int count = LineCount();
     From = ClampInt(From, 0, count);
     To = ClampInt(To, From, count);
+    for (TChangeCapture& c : captures_)
+        TouchCapture(c, From, To);
+}
+
+void TybEditModel::WidenCapture(TChangeCapture& C)
+{
+    if (!C.Spliced)
+        return;
+    const std::string_view now = lines_->LineText(C.Lo);
+    std::string before(now.substr(0, C.At));
+    before += C.Old;
+    before += now.substr(C.At + C.NewLen);
+    C.Before.clear();
+    C.Before.push_back(std::move(before));
+    C.Old.clear();
+    C.Spliced = false;
+}
+
+void TybEditModel::TouchCapture(TChangeCapture& c, int From, int To)
+{
+    WidenCapture(c);
+    if (!c.Any) {
+        c.Any = true;
+        c.Lo = From;
+        c.Hi = To;
+        for (int i = From; i < To; ++i)
+            c.Before.emplace_back(lines_->LineText(i));
+        return;
+    }
+    // Lines outside the captured range are still as they were: they join it unchanged.
+    if (From < c.Lo) {
+        std::vector<std::string> head;
+        for (int i = From; i < c.Lo; ++i)
+            head.emplace_back(lines_->LineText(i));
+        c.Before.insert(c.Before.begin(), std::make_move_iterator(head.begin()), std::make_move_iterator(head.end()));
+        c.Lo = From;
+    }
+    for (int i = c.Hi; i < To; ++i)
+        c.Before.emplace_back(lines_->LineText(i));
+    c.Hi = std::max(c.Hi, To);
+}
+
+void TybEditModel::SpliceLine(int Line, std::size_t Pos, std::size_t Erase, std::string_view Insert)
+{
+    const int index = Line - 1;
+    const std::string_view now = lines_->LineText(index);
     for (TChangeCapture& c : captures_) {
         if (!c.Any) {
             c.Any = true;
-            c.Lo = From;
-            c.Hi = To;
-            for (int i = From; i < To; ++i)
-                c.Before.emplace_back(lines_->LineText(i));
-            continue;
+            c.Spliced = true;
+            c.Lo = index;
+            c.Hi = index + 1;
+            c.At = Pos;
+            c.Old.assign(now.substr(Pos, Erase));
+            c.NewLen = Insert.size();
+        } else if (c.Spliced && c.Lo == index) {
+            // Both splices become one: the bytes between them were never changed.
+            const std::size_t lo = std::min(c.At, Pos);
+            const std::size_t hi = std::max(c.At + c.NewLen, Pos + Erase);
+            std::string old(now.substr(lo, c.At - lo));
+            old += c.Old;
+            old += now.substr(c.At + c.NewLen, hi - (c.At + c.NewLen));
+            c.Old = std::move(old);
+            c.At = lo;
+            c.NewLen = hi - lo - Erase + Insert.size();
+        } else {
+            TouchCapture(c, index, index + 1);
         }
-        // Lines outside the captured range are still as they were: they join it unchanged.
-        if (From < c.Lo) {
-            std::vector<std::string> head;
-            for (int i = From; i < c.Lo; ++i)
-                head.emplace_back(lines_->LineText(i));
-            c.Before.insert(c.Before.begin(), std::make_move_iterator(head.begin()),
-                            std::make_move_iterator(head.end()));
-            c.Lo = From;
-        }
-        for (int i = c.Hi; i < To; ++i)
-            c.Before.emplace_back(lines_->LineText(i));
-        c.Hi = std::max(c.Hi, To);
     }
+    splicedAt_ = Pos;
+    try {
+        lines_->Splice(index, Pos, Erase, Insert);
+    } catch (...) {
+        splicedAt_ = std::string::npos;
+        throw;
+    }
+    splicedAt_ = std::string::npos;
+}
+
+void TybEditModel::SpliceLineTrimmed(int Line, std::size_t Pos, std::size_t Erase, std::string_view Insert)
+{
+    const std::string_view now = LineAt(Line);
+    const std::size_t head = Pos, tail = now.size() - Pos - Erase;
+    // Blanks at the end of the line as it will be: after the change, then in the inserted bytes, then
+    // before the change.
+    std::size_t blanks = 0;
+    while (blanks < tail && now[now.size() - 1 - blanks] == ' ')
+        ++blanks;
+    if (blanks < tail) {
+        if (blanks > 0)
+            SpliceLine(Line, now.size() - blanks, blanks, std::string_view());
+        SpliceLine(Line, Pos, Erase, Insert);
+        return;
+    }
+    std::size_t kept = Insert.size();
+    while (kept > 0 && Insert[kept - 1] == ' ')
+        --kept;
+    if (kept > 0 || head == 0) {
+        SpliceLine(Line, Pos, Erase + tail, Insert.substr(0, kept));
+        return;
+    }
+    std::size_t end = head;
+    while (end > 0 && now[end - 1] == ' ')
+        --end;
+    SpliceLine(Line, end, now.size() - end, std::string_view());
 }
 
 void TybEditModel::Grown(int Delta) noexcept
@@ -849,6 +932,25 @@ std::shared_ptr<const TUndoImage> TybEditModel::EndChange()
     captures_.pop_back();
     if (!c.Any)
         return nullptr;
+    if (c.Spliced) {
+        // Only the spliced bytes changed: the image is made of them without looking at the rest.
+        const std::string_view now = lines_->LineText(c.Lo).substr(c.At, c.NewLen);
+        const std::string_view old = c.Old;
+        std::size_t prefix = 0;
+        while (prefix < std::min(old.size(), now.size()) && old[prefix] == now[prefix])
+            ++prefix;
+        std::size_t suffix = 0;
+        while (suffix < std::min(old.size(), now.size()) - prefix &&
+               old[old.size() - 1 - suffix] == now[now.size() - 1 - suffix])
+            ++suffix;
+        auto image = std::make_shared<TUndoImage>();
+        image->Line = c.Lo + 1;
+        image->Column = static_cast<int>(c.At + prefix);
+        image->Old.emplace_back(old.substr(prefix, old.size() - prefix - suffix));
+        image->New.emplace_back(now.substr(prefix, now.size() - prefix - suffix));
+        image->CaretAfter = caret_;
+        return image;
+    }
     const int count = LineCount();
     c.Hi = ClampInt(c.Hi, c.Lo, count);
     std::vector<std::string_view> after;
@@ -931,6 +1033,12 @@ void TybEditModel::ApplyImage(const TUndoImage& Image, bool Undoing)
     const int line = Image.Line;
     const int k = static_cast<int>(now.size()) - 1;
     const std::size_t column = static_cast<std::size_t>(Image.Column);
+    if (k == 0 && wanted.size() == 1) {
+        // Within one line: only the recorded bytes change.
+        if (now[0] != wanted[0])
+            WithLockAndUpdate(*this, [&] { SpliceLine(line, column, now[0].size(), wanted[0]); });
+        return;
+    }
     std::vector<std::string> result = wanted;
     const std::string_view last = LineAt(line + k);
     const std::size_t tailFrom = k == 0 ? column + now[0].size() : now.back().size();

@@ -90,6 +90,43 @@ TEST(TybEditList, HooksFireAfterTheChangeWithTheRightIndex)
     EXPECT_EQ(list.LineRange(1), 0); // inserted lines start with a nil slot
 }
 
+// A splice edits one line where it is: in its room, or moved to a larger one when it grows past it.
+TEST(TybEditList, SpliceReplacesBytesInsideALine)
+{
+    struct Row {
+        const char* line;
+        std::size_t pos, erase;
+        std::string insert;
+        const char* result;
+    };
+    const std::string big(300, 'x');
+    const Row rows[] = {
+        {"abcdef", 2, 0, "XY", "abXYcdef"}, {"abcdef", 2, 3, "", "abf"},
+        {"abcdef", 0, 6, "q", "q"},         {"abcdef", 6, 0, "gh", "abcdefgh"},
+        {"", 0, 0, "new", "new"},           {"abcdef", 1, 4, "Z", "aZf"},
+        {"ab", 1, 0, big, nullptr},         {"abcdef", 3, 3, std::string(), "abc"},
+    };
+    for (const Row& r : rows) {
+        TybEditList list;
+        list.SetText(std::string(r.line) + "\r\nnext");
+        HookLog log;
+        log.Attach(list);
+        list.Splice(0, r.pos, r.erase, r.insert);
+        const std::string want = r.result != nullptr ? r.result : "a" + big + "b";
+        EXPECT_EQ(LinesOf(list), (Lines{want, "next"})) << r.line << " at " << r.pos;
+        EXPECT_EQ(log.calls, (Lines{"changing", "put 0", "change"}));
+    }
+    // Bytes of the line itself may be inserted into it.
+    TybEditList list;
+    list.SetText("abcdef");
+    const std::string_view own = list.LineText(0);
+    list.Splice(0, 0, 0, own.substr(3));
+    EXPECT_EQ(LinesOf(list), (Lines{"defabcdef"}));
+    EXPECT_THROW(list.Splice(0, 5, 10, "x"), EListError);
+    EXPECT_THROW(list.Splice(1, 0, 0, "x"), EListError);
+    EXPECT_EQ(LinesOf(list), (Lines{"defabcdef"}));
+}
+
 TEST(TybEditList, BadIndexRaisesAndFiresNoHook)
 {
     TybEditList list;

@@ -87,7 +87,7 @@ std::string Session(unsigned seed, std::vector<std::string>* log, int steps = 40
     for (int step = 0; step < steps; ++step) {
         if (e.GetAllText() != texts.back())
             texts.push_back(e.GetAllText());
-        switch (next(14)) {
+        switch (next(15)) {
         case 0: { // a click
             const TPoint p = somewhere();
             e.SetCaretPosition(p);
@@ -155,6 +155,11 @@ std::string Session(unsigned seed, std::vector<std::string>* log, int steps = 40
             note("replace");
             break;
         case 13: e.SetSelectionMode(static_cast<TSelectionMode>(next(3))); break;
+        case 14: // a key typed in insert or overwrite mode, edited in place in its line
+            e.SetInsertMode(next(3) != 0);
+            e.ExecuteEditorCommand(ecChar, next(3) == 0 ? ' ' : 'z', nullptr);
+            note(e.InsertMode() ? "key" : "key over");
+            break;
         }
     }
     const std::string final = e.GetAllText();
