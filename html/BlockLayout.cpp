@@ -122,6 +122,8 @@ int TBlock::Layout(TLayoutCanvas& Canvas, int X, int Y, int RefX, int RefY, int 
     FlowBottom = ClampY(int64_t(ContentBottomY) + pb + bb + mb);
     PaintBottom = ClampY(std::max<int64_t>(ContentBottomY, MyCell->MaxPaintBottom) + pb + bb);
     const int h = ClampY(int64_t(FlowBottom) - Y);
+    if (FetchBlockPicture(Canvas, OwnerList, BackgroundPicture))
+        BackgroundPending = true;
     FlowHeight = h;
     IndentMgr.CloseLeft(left, ClampY(int64_t(Y) + h));
     IndentMgr.CloseRight(right, ClampY(int64_t(Y) + h));
@@ -201,6 +203,7 @@ int TBlockLI::Layout(TLayoutCanvas& Canvas, int X, int Y, int RefX, int RefY, in
                      IndentManager& IndentMgr, int& MaxWidth, int& Curs)
 {
     FirstLineY = 0;
+    FetchBlockPicture(Canvas, OwnerList, MarkerPicture);
     if (!OwnerList)
         return TBlock::Layout(Canvas, X, Y, RefX, RefY, AWidth, AHeight, IndentMgr, MaxWidth, Curs);
     struct Restore {
@@ -210,6 +213,18 @@ int TBlockLI::Layout(TLayoutCanvas& Canvas, int X, int Y, int RefX, int RefY, in
     } restore{OwnerList, OwnerList->FirstBaseline};
     OwnerList->FirstBaseline = &FirstLineY;
     return TBlock::Layout(Canvas, X, Y, RefX, RefY, AWidth, AHeight, IndentMgr, MaxWidth, Curs);
+}
+
+bool FetchBlockPicture(TLayoutCanvas& Canvas, const TSectionList* Document, std::unique_ptr<TImageObj>& Picture)
+{
+    if (!Picture || (Document && !Document->ShowImages))
+        return false;
+    Canvas.SizeObject(*Picture, 100, nullptr);
+    if (Picture->LoadFailed) {
+        Picture.reset(); // gives back what the fetch took
+        return false;
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -32,6 +32,7 @@ TBlock::TBlock(TSectionList* Document, TProperties& Props, TCellBasic* AOwnerCel
     ExSize = Props.ExSize;
     if (std::string url; Props.GetBackgroundImage(url)) {
         BackgroundImage = url;
+        BackgroundPicture = std::make_unique<TImageObj>(Document, url);
         Props.GetBackgroundPos(0, 0, BackgroundPos);
     }
     Positioning = static_cast<uint8_t>(Props.GetPosition());
@@ -72,8 +73,12 @@ TBlock::TBlock(TSectionList* Document, const TBlock& Source)
       ContentBottomY(Source.ContentBottomY),
       BackgroundPos(Source.BackgroundPos)
 {
-    if (Document && Document->PrintTableBackground)
+    if (Document && Document->PrintTableBackground) {
         BackgroundImage = Source.BackgroundImage;
+        if (Source.BackgroundPicture)
+            BackgroundPicture.reset(static_cast<TImageObj*>(Source.BackgroundPicture->CreateClone(Document).release()));
+        BackgroundPending = BackgroundPicture != nullptr;
+    }
     Source.MyCell->CloneInto(*MyCell);
 }
 
@@ -289,6 +294,7 @@ TTableBlock::TTableBlock(TSectionList* Document, TProperties& Props, TCellBasic*
         case Symb::BackgroundAttr:
             if (BackgroundImage.empty() && !a->Text.empty()) {
                 BackgroundImage = a->Text;
+                BackgroundPicture = std::make_unique<TImageObj>(Document, a->Text);
                 BackgroundPos.X = {bpPixels, 0, true};
                 BackgroundPos.Y = {bpPixels, 0, true};
             }
@@ -350,7 +356,7 @@ int TTableBlock::ResolveWidths(TLayoutCanvas& Canvas, int AWidth, int AHeight, i
     }
     if (m[piBackgroundColor] == NoColor && BgColorSet)
         m[piBackgroundColor] = BgColor;
-    TablePaintsBackground = m[piBackgroundColor] != NoColor && BackgroundImage.empty();
+    TablePaintsBackground = m[piBackgroundColor] != NoColor && !BackgroundPicture;
     int tmin = 0, tmax = 0;
     if (Table)
         Table->WidthRange(Canvas, tmin, tmax);
@@ -409,6 +415,8 @@ TBlockLI::TBlockLI(TSectionList* Document, TProperties& Props, TCellBasic* AOwne
         ListStyle = s;
     ListFont = Props.GetFont();
     MarkerImage = Props.GetListStyleImage();
+    if (!MarkerImage.empty())
+        MarkerPicture = std::make_unique<TImageObj>(Document, MarkerImage);
 }
 
 TBlockLI::TBlockLI(TSectionList* Document, const TBlockLI& Source)
@@ -418,7 +426,10 @@ TBlockLI::TBlockLI(TSectionList* Document, const TBlockLI& Source)
       ListStyle(Source.ListStyle),
       ListFont(Source.ListFont),
       MarkerImage(Source.MarkerImage)
-{}
+{
+    if (Source.MarkerPicture)
+        MarkerPicture.reset(static_cast<TImageObj*>(Source.MarkerPicture->CreateClone(Document).release()));
+}
 
 std::unique_ptr<TSectionBase> TBlockLI::CreateClone(TSectionList* Document) const
 {

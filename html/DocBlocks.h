@@ -8,12 +8,24 @@
 #include <vector>
 
 #include "html/DocModel.h"
+#include "html/DocObjects.h"
 #include "platform/core/Geometry.h"
 
 // Where the tiles of a background picture of ImageSize start along one axis of a box of BoxSize: one
 // tile at the position's offset, or for a repeating axis every tile from the first that covers the
 // box's start to the box's end.
 std::vector<int> BackgroundTileStarts(const TBgPosRec& Pos, int BoxSize, int ImageSize);
+
+// The tiled background a block builds at its first paint with the picture loaded (the visual
+// layer's bitmaps: tiles, mask and work bitmap), kept until the block goes.
+class TBackgroundTiles {
+public:
+    virtual ~TBackgroundTiles() = default;
+};
+
+// Fetches and sizes a background or marker picture at layout (when the document shows images);
+// one that failed to load is dropped. True when a picture is there to show.
+bool FetchBlockPicture(TLayoutCanvas& Canvas, const TSectionList* Document, std::unique_ptr<TImageObj>& Picture);
 
 class TBlock : public TSectionBase {
 public:
@@ -54,6 +66,10 @@ public:
     int ComputedTop = 0, ComputedLeft = 0, ContentBottomY = 0;
     std::string BackgroundImage; // the URL; the picture is fetched at layout
     TBackgroundPos BackgroundPos;
+    std::unique_ptr<TImageObj> BackgroundPicture; // nil when none or when loading failed
+    bool BackgroundPending = false;               // the tiles must be (re)built
+    bool BackgroundOpaque = false;                // the built tiles cover the whole box
+    std::unique_ptr<TBackgroundTiles> Tiles;
     std::vector<TSectionBase*> ZChildren; // the content in paint order (rising ZOrder, stable)
 
 protected:
@@ -74,6 +90,7 @@ public:
     TBodyBlock(TSectionList* Document, TProperties& Props, TCellBasic* OwnerCell) : TBlock(Document, Props, OwnerCell)
     {
         BackgroundImage.clear();
+        BackgroundPicture.reset();
     }
     TBodyBlock(TSectionList* Document, const TBodyBlock& Source) : TBlock(Document, Source) {}
     std::unique_ptr<TSectionBase> CreateClone(TSectionList* Document) const override;
@@ -136,5 +153,6 @@ public:
     int ListStyle = 3; // see TProperties::GetListStyleType
     TFontInfo ListFont;
     std::string MarkerImage;
+    std::unique_ptr<TImageObj> MarkerPicture; // nil when none or when loading failed
     int FirstLineY = 0;
 };

@@ -114,6 +114,7 @@ public:
     TCellBasic* OwnerCell = nullptr;
     std::unique_ptr<TImagePictureState> State;
     bool HSpaceGiven = false;
+    bool LoadFailed = false; // the fetch gave the error picture
 
     bool HasPicture() const noexcept { return Image || Gif; }
 

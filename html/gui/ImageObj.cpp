@@ -156,6 +156,7 @@ void TImageObj::FetchAndSize(TCanvas& Canvas, int AWidth, TFontObj* FontRun)
             Image = ErrorBitmap();
             Mask = ErrorBitmapMask();
             Transparent = 1;
+            LoadFailed = true;
         }
     }
     TBitmap* p = show ? Image : DefaultBitmap();
