@@ -57,11 +57,10 @@ TybEditModel::TybEditModel()
         LinesTextSet();
     };
     lines_->OnPut = [this](int i) {
-        if (splicedAt_ == std::string::npos)
+        if (splice_.At == std::string::npos)
             linesReplaced_ = true;
-        else if (tabBlocks_.Line == i + 1 && tabBlocks_.Starts.size() > splicedAt_ / kTabBlock + 1)
-            // Blocks that start at or before the splice keep their display columns.
-            tabBlocks_.Starts.resize(splicedAt_ / kTabBlock + 1);
+        else
+            SpliceTabBlocks(i + 1);
         LinePut(i);
     };
     lines_->OnRescanAll = [this](TObject*) {
@@ -162,8 +161,8 @@ void TybEditModel::HighLighterDestroyed(TybCustomHighLighter* Value)
 
 void TybEditModel::ScanLine(TybCustomHighLighter* Hl, int Index)
 {
-    scanText_.assign(lines_->LineText(Index));
-    Hl->SetLine(scanText_, Index);
+    // The line stays as it is until the scan is over: the highlighter may read it in place.
+    Hl->SetLineView(lines_->LineText(Index), Index, false);
 }
 
 void TybEditModel::RescanAllRanges()
@@ -734,20 +733,84 @@ bool TybEditModel::TabBlocks(int Line, std::string_view Text, std::size_t UpTo) 
         return false;
     try {
         TTabBlocks& blocks = tabBlocks_;
-        if (blocks.Line != Line || blocks.TabWidth != tabWidth_ || blocks.Starts.empty()) {
+        if (blocks.Line != Line || blocks.TabWidth != tabWidth_ || blocks.Offsets.empty() ||
+            blocks.Offsets.back() > Text.size()) {
+            blocks = TTabBlocks{};
             blocks.Line = Line;
             blocks.TabWidth = tabWidth_;
+            blocks.Offsets.assign(1, 0);
             blocks.Starts.assign(1, 0);
         }
-        const std::size_t last = std::min(UpTo, Text.size()) / kTabBlock;
-        while (blocks.Starts.size() <= last) {
-            const std::size_t from = (blocks.Starts.size() - 1) * kTabBlock;
-            blocks.Starts.push_back(AdvanceDisplay(Text, from, from + kTabBlock, blocks.Starts.back(), tabWidth_));
+        const std::size_t upTo = std::min(UpTo, Text.size());
+        while (blocks.Offsets.back() <= upTo && blocks.Offsets.back() < Text.size()) {
+            const std::size_t from = blocks.Offsets.back(), to = std::min(from + kTabBlock, Text.size());
+            blocks.Starts.push_back(AdvanceDisplay(Text, from, to, blocks.Starts.back(), tabWidth_));
+            blocks.Tabs.push_back(std::memchr(Text.data() + from, '\t', to - from) != nullptr);
+            blocks.Offsets.push_back(to);
         }
         return true;
     } catch (...) {
         tabBlocks_ = TTabBlocks{};
         return false;
+    }
+}
+
+std::size_t TybEditModel::TabBlockAt(std::size_t At) const noexcept
+{
+    const std::vector<std::size_t>& offsets = tabBlocks_.Offsets;
+    return static_cast<std::size_t>(std::upper_bound(offsets.begin(), offsets.end(), At) - offsets.begin()) - 1;
+}
+
+void TybEditModel::SpliceTabBlocks(int Line) noexcept
+{
+    TTabBlocks& b = tabBlocks_;
+    if (b.Line != Line || b.Offsets.empty())
+        return;
+    const std::size_t pos = splice_.At, erase = splice_.Erase, inserted = splice_.Inserted;
+    const std::size_t known = b.Offsets.back();
+    const auto keepUpTo = [&](std::size_t Block) {
+        b.Offsets.resize(Block + 1);
+        b.Starts.resize(Block + 1);
+        b.Tabs.resize(Block);
+    };
+    if (pos > known || erase >= known - pos) {
+        // The change reaches the end of the known part: what lies before it stays.
+        keepUpTo(TabBlockAt(std::min(pos, known)));
+        return;
+    }
+    // The blocks the change touches become one, ending where the last of them ended.
+    const std::size_t first = TabBlockAt(pos), last = TabBlockAt(pos + erase);
+    const std::size_t end = b.Offsets[last + 1] - erase + inserted;
+    if (end - b.Offsets[first] > 4 * kTabBlock) {
+        keepUpTo(first); // a large insertion: its blocks are counted again when asked for
+        return;
+    }
+    const std::string_view text = lines_->LineText(Line - 1);
+    const long long oldEnd = b.Starts[last + 1];
+    const long long newEnd = AdvanceDisplay(text, b.Offsets[first], end, b.Starts[first], tabWidth_);
+    b.Tabs[first] = std::memchr(text.data() + b.Offsets[first], '\t', end - b.Offsets[first]) != nullptr;
+    b.Offsets.erase(b.Offsets.begin() + static_cast<std::ptrdiff_t>(first + 1),
+                    b.Offsets.begin() + static_cast<std::ptrdiff_t>(last + 1));
+    b.Starts.erase(b.Starts.begin() + static_cast<std::ptrdiff_t>(first + 1),
+                   b.Starts.begin() + static_cast<std::ptrdiff_t>(last + 1));
+    b.Tabs.erase(b.Tabs.begin() + static_cast<std::ptrdiff_t>(first + 1),
+                 b.Tabs.begin() + static_cast<std::ptrdiff_t>(last + 1));
+    // Every later byte moves by the same number of columns up to the next tab, which takes up the part of
+    // the shift below a tab stop; after it the shift is whole tab stops and no tab changes width.
+    long long shift = newEnd - oldEnd;
+    const bool aligned = tabWidth_ < 2;
+    for (std::size_t j = first + 1; j < b.Offsets.size(); ++j) {
+        b.Offsets[j] = b.Offsets[j] - erase + inserted;
+        b.Starts[j] += shift;
+        if (shift % std::max(tabWidth_, 1) == 0 || aligned || j >= b.Tabs.size() || !b.Tabs[j])
+            continue;
+        const std::size_t to = b.Offsets[j + 1] - erase + inserted;
+        const auto* tab = static_cast<const char*>(std::memchr(text.data() + b.Offsets[j], '\t', to - b.Offsets[j]));
+        if (tab == nullptr)
+            continue;
+        const long long before = b.Starts[j] - shift + (tab - (text.data() + b.Offsets[j]));
+        const long long after = before + shift;
+        shift = after + TabAdvance(after, tabWidth_) - (before + TabAdvance(before, tabWidth_));
     }
 }
 
@@ -757,13 +820,14 @@ int TybEditModel::LogicalToDisplayColumn(int Line, int Column) const noexcept
         return Column;
     const std::string_view text = lines_->LineText(Line - 1);
     const std::size_t before = std::min(text.size(), static_cast<std::size_t>(Column - 1));
-    if (std::memchr(text.data(), '\t', before) == nullptr)
-        return Column;
     long long display = 0; // 0-based display column of the character at index i
     std::size_t from = 0;
     if (TabBlocks(Line, text, before)) {
-        from = before / kTabBlock * kTabBlock;
-        display = tabBlocks_.Starts[before / kTabBlock];
+        const std::size_t block = TabBlockAt(before);
+        from = tabBlocks_.Offsets[block];
+        display = tabBlocks_.Starts[block];
+    } else if (std::memchr(text.data(), '\t', before) == nullptr) {
+        return Column;
     }
     display = AdvanceDisplay(text, from, before, display, tabWidth_);
     display += Column - 1 - static_cast<long long>(before) + 1;
@@ -783,7 +847,7 @@ int TybEditModel::DisplayToLogicalColumn(int Line, int Display) const noexcept
         const std::vector<long long>& starts = tabBlocks_.Starts;
         const auto after = std::upper_bound(starts.begin(), starts.end(), static_cast<long long>(Display) - 1);
         const std::size_t block = static_cast<std::size_t>(std::max<std::ptrdiff_t>(after - starts.begin() - 1, 0));
-        i = block * kTabBlock;
+        i = tabBlocks_.Offsets[block];
         display = starts[block] + 1;
     }
     for (; i < text.size() && display < Display; ++i) {

@@ -434,7 +434,6 @@ private:
     std::array<TMark*, 10> bookmarks_{};
     TybCustomHighLighter* highLighter_ = nullptr;
     // The text of the line the highlighter scans (it may keep a reference until its next line).
-    std::string scanText_;
     TObject* sender_ = nullptr;
 
     TPoint caret_{1, 1};
@@ -443,28 +442,40 @@ private:
     TSelectionMode selectionMode_ = smNormal;
     TybEditorOptions options_ = kDefaultEditorOptions;
     int tabWidth_ = 8;
-    // The display columns of a long line's block starts (every kTabBlock bytes), for the last long line
-    // asked about; forgotten whenever the lines change.
+    // The display columns of a long line's blocks (about kTabBlock bytes each), for the last long line
+    // asked about. A splice into that line moves the blocks after it; other changes of the lines forget
+    // them.
     struct TTabBlocks {
         int Line = 0;
         int TabWidth = -1;
-        std::vector<long long> Starts;
+        std::vector<std::size_t> Offsets; // where each block starts, then where the known part ends
+        std::vector<long long> Starts;    // the 0-based display column at each of these bytes
+        std::vector<bool> Tabs;           // whether each block holds a tab
     };
     static constexpr std::size_t kTabBlock = 65536;
     mutable TTabBlocks tabBlocks_;
     // Makes the blocks of Line known up to byte UpTo; false when the line is short or the lines change.
     bool TabBlocks(int Line, std::string_view Text, std::size_t UpTo) const noexcept;
+    // The last of the known offsets at or before byte At.
+    std::size_t TabBlockAt(std::size_t At) const noexcept;
+    // Line's blocks after the splice being made (splice_) changed it.
+    void SpliceTabBlocks(int Line) noexcept;
     bool insertMode_ = true;
     TCaretType insertCaret_ = ctVerticalLine;
     TCaretType overwriteCaret_ = ctBlock;
     bool readOnly_ = false;
     bool modified_ = false;
     bool linesChanging_ = false;
-    bool linesReplaced_ = false;                // a change since OnLinesChanging was more than splices
-    std::size_t splicedAt_ = std::string::npos; // where the splice being made starts
-    int replaying_ = 0;                         // > 0 while Undo or Redo records their counterparts
-    unsigned recordSerial_ = 0;                 // counts the records editing operations add to the undo list
-    bool keepTrailingBlanks_ = false;           // set while an undo removes an insertion
+    bool linesReplaced_ = false; // a change since OnLinesChanging was more than splices
+    struct TSplice {
+        std::size_t At = std::string::npos; // where the splice being made starts (npos: none)
+        std::size_t Erase = 0;
+        std::size_t Inserted = 0;
+    };
+    TSplice splice_;
+    int replaying_ = 0;               // > 0 while Undo or Redo records their counterparts
+    unsigned recordSerial_ = 0;       // counts the records editing operations add to the undo list
+    bool keepTrailingBlanks_ = false; // set while an undo removes an insertion
 
     int paintLock_ = 0;
     TybStatusChanges statusChanges_ = 0;

@@ -827,14 +827,14 @@ void TybEditModel::SpliceLine(int Line, std::size_t Pos, std::size_t Erase, std:
             TouchCapture(c, index, index + 1);
         }
     }
-    splicedAt_ = Pos;
+    splice_ = TSplice{Pos, Erase, Insert.size()};
     try {
         lines_->Splice(index, Pos, Erase, Insert);
     } catch (...) {
-        splicedAt_ = std::string::npos;
+        splice_ = TSplice{};
         throw;
     }
-    splicedAt_ = std::string::npos;
+    splice_ = TSplice{};
 }
 
 void TybEditModel::SpliceLineTrimmed(int Line, std::size_t Pos, std::size_t Erase, std::string_view Insert)

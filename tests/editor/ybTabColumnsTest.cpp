@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -45,6 +47,58 @@ TEST(TabColumns, PositionsMapToTheColumnsTheyShowAtAndBack)
             const std::string changed = std::string(e.Lines().LineText(0));
             const int last = static_cast<int>(changed.size()) + 1;
             EXPECT_EQ(e.LogicalToDisplayColumn(1, last), Walk(changed, last, tabWidth));
+        }
+}
+
+// Typing, deleting, undo and redo in a long line move the remembered block columns with the text: every
+// position still maps to the column a walk of the line gives, and back.
+TEST(TabColumns, EditsInALongLineKeepTheColumnsRight)
+{
+    std::mt19937 random(11);
+    for (int tabsEvery : {3, 40, 0})
+        for (int tabWidth : {1, 4, 8}) {
+            std::string line;
+            while (line.size() < 200000)
+                line += tabsEvery != 0 && random() % tabsEvery == 0 ? '\t' : 'a' + static_cast<char>(random() % 26);
+            TybEditModel e;
+            e.SetTabWidth(tabWidth);
+            e.SetAllText(line + "\r\nnext");
+            for (int step = 0; step < 40; ++step) {
+                const std::string now(e.Lines().LineText(0));
+                // Columns are asked for first, so that the blocks are known before the edit.
+                ASSERT_EQ(e.LogicalToDisplayColumn(1, static_cast<int>(now.size()) + 1),
+                          Walk(now, static_cast<int>(now.size()) + 1, tabWidth));
+                const int at = 1 + static_cast<int>(random() % (now.size() + 1));
+                e.SetCaretPosition(TPoint{at, 1});
+                switch (random() % 6) {
+                case 0: e.ExecuteEditorCommand(ecChar, '\t', nullptr); break;
+                case 1:
+                case 2: e.ExecuteEditorCommand(ecChar, 'x', nullptr); break;
+                case 3: e.ExecuteEditorCommand(ecDeleteLastChar, '\0', nullptr); break;
+                case 4: e.ExecuteEditorCommand(ecDeleteChar, '\0', nullptr); break;
+                case 5:
+                    e.ExecuteEditorCommand(ecUndo, '\0', nullptr);
+                    if (random() % 2 == 0)
+                        e.ExecuteEditorCommand(ecRedo, '\0', nullptr);
+                    break;
+                }
+                const std::string changed(e.Lines().LineText(0));
+                std::vector<long long> display(changed.size() + 1, 0);
+                for (std::size_t i = 0; i < changed.size(); ++i)
+                    display[i + 1] =
+                        display[i] + (changed[i] == '\t' ? (tabWidth < 2 ? 1 : tabWidth - display[i] % tabWidth) : 1);
+                std::vector<int> columns = {1, at, at + 1, static_cast<int>(changed.size()) + 1};
+                for (int i = 0; i < 20; ++i)
+                    columns.push_back(1 + static_cast<int>(random() % (changed.size() + 1)));
+                for (int column : columns) {
+                    column = std::min(column, static_cast<int>(changed.size()) + 1);
+                    const int want = static_cast<int>(display[static_cast<std::size_t>(column - 1)]) + 1;
+                    ASSERT_EQ(e.LogicalToDisplayColumn(1, column), want)
+                        << "step " << step << " column " << column << " tab width " << tabWidth;
+                    ASSERT_EQ(e.DisplayToLogicalColumn(1, want), column)
+                        << "step " << step << " column " << column << " tab width " << tabWidth;
+                }
+            }
         }
 }
 

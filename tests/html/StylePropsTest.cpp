@@ -33,6 +33,32 @@ protected:
     TStyleContext context; // the document the properties of a test belong to
 };
 
+// Texts are shared between copies of a value: equality still compares what the values hold.
+TEST(PropValue, EqualityComparesContents)
+{
+    const TPropValue bold("bold");
+    TPropValue copy = bold;
+    EXPECT_EQ(copy.AsText(), "bold");
+    EXPECT_EQ(&copy.AsText(), &bold.AsText()); // shared, not copied
+    copy = TPropValue("italic");
+    EXPECT_EQ(bold.AsText(), "bold"); // replacing a copy leaves the original alone
+    const struct {
+        TPropValue A, B;
+        bool Equal;
+    } cases[] = {
+        {TPropValue("bold"), TPropValue(std::string("bold")), true}, // separately made texts
+        {TPropValue("bold"), TPropValue("Bold"), false},
+        {TPropValue(""), TPropValue(), false}, // an empty text is assigned
+        {TPropValue(), TPropValue(), true},
+        {TPropValue(int32_t(2)), TPropValue(2.0), false},
+        {TPropValue(int32_t(2)), TPropValue(int32_t(2)), true},
+        {TPropValue(2.5), TPropValue(2.5), true},
+        {TPropValue("2"), TPropValue(int32_t(2)), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.A == c.B, c.Equal) << c.A.AsText() << " / " << c.B.AsText();
+}
+
 TEST_F(StyleProps, ParseHtmlColor)
 {
     struct Case {

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QCursor>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -305,6 +306,35 @@ TEST_F(ViewFixture, AWiderWindowBringsTheFirstColumnBackIntoRange)
     EXPECT_EQ(edit->LeftColumn(), TybCustomEdit::MaxScrollWidth - edit->CharsInWindow() + 1);
     edit->SetBounds(0, 0, 390, 290);
     EXPECT_EQ(edit->LeftColumn(), TybCustomEdit::MaxScrollWidth - edit->CharsInWindow() + 1);
+}
+
+TEST_F(ViewFixture, ADragOfTheSelectionByTheMouseMovesTheCaretAndDropsTheText)
+{
+    edit->SetOptions(edit->Options() | OptionBit(ybeoDragDropEditing));
+    edit->SetAllText("abcdef\r\nghijkl");
+    edit->SetSelectionBegin(TPoint{1, 1});
+    edit->SetCaretPosition(TPoint{3, 1});
+    edit->SetSelectionEnd(TPoint{3, 1});
+    const auto send = [&](QEvent::Type Type, TPoint P, Qt::MouseButton Button, Qt::MouseButtons Buttons) {
+        QMouseEvent e(Type, QPointF(P.X, P.Y), Client()->mapToGlobal(QPointF(P.X, P.Y)), Button, Buttons,
+                      Qt::NoModifier);
+        QApplication::sendEvent(edit->Input(), &e);
+    };
+    const TPoint press = At(2, 1), begin = At(2, 2), over = At(6, 2), drop = At(5, 2);
+    send(QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, begin, Qt::NoButton, Qt::LeftButton); // past the drag distance: the drag begins
+    EXPECT_TRUE(edit->Dragging());
+    EXPECT_EQ(edit->GetCaretPosition(), (TPoint{2, 1}));
+    send(QEvent::MouseMove, over, Qt::NoButton, Qt::LeftButton); // and runs once the pointer goes on
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::DragMoveCursor);
+    EXPECT_EQ(edit->GetCaretPosition(), (TPoint{6, 2}));
+    EXPECT_EQ(edit->GetSelectedText(), "ab");
+    send(QEvent::MouseMove, drop, Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(edit->GetCaretPosition(), (TPoint{5, 2}));
+    send(QEvent::MouseButtonRelease, drop, Qt::LeftButton, Qt::NoButton);
+    EXPECT_FALSE(edit->Dragging());
+    EXPECT_EQ(edit->GetAllText(), "cdef\r\nghijabkl\r\n");
 }
 
 } // namespace

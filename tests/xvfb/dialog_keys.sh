@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# After every kind of modal window (message box, colour and font dialogs, a form shown modally) closes,
+# Alt+F and Alt+E open their menus and Ctrl+K fires, with the focus back in the memo. Runs the probe in a
+# display without a window manager, where only the program can give the activation back.
+#   dialog_keys.sh PROBE
+set -eu
+probe=$1
+inner=$(mktemp)
+trap 'rm -f "$inner"' EXIT
+cat >"$inner" <<'EOS'
+set -u
+probe=$1
+out=$(mktemp)
+"$probe" >"$out" 2>/dev/null & pid=$!
+trap 'kill $pid 2>/dev/null; rm -f "$out"' EXIT
+xdotool search --sync --onlyvisible --name 'Dialog keys' >/dev/null
+sleep 1
+# Alt+F then the item's letter; the dialog is closed with Escape (the modal form closes by itself).
+for letter in m c o f; do
+    xdotool key alt+f; sleep 0.4; xdotool key $letter; sleep 1.8
+    [ $letter = f ] || { xdotool key Escape; sleep 0.8; }
+    xdotool key alt+e; sleep 0.4; xdotool key m; sleep 0.4
+    xdotool key ctrl+k; sleep 0.4
+done
+xdotool key alt+f; sleep 0.4; xdotool key x
+for _ in $(seq 25); do kill -0 $pid 2>/dev/null || break; sleep 0.2; done
+cat "$out"
+EOS
+expected="message closed
+edit focus=memo
+ctrl focus=memo
+colour closed
+edit focus=memo
+ctrl focus=memo
+font closed
+edit focus=memo
+ctrl focus=memo
+form closed
+edit focus=memo
+ctrl focus=memo"
+# Another display starting at the same moment can take the number xvfb-run picked: try again then.
+for attempt in 1 2 3; do
+    out=$(QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x768x24" bash "$inner" "$probe" 2>&1) || true
+    case "$out" in *"closed"*) break ;; esac
+    sleep 1
+done
+echo "$out"
+[ "$out" = "$expected" ]
