@@ -293,6 +293,19 @@ TEST(BlockPaint, PicturesFetchedAtLayout)
     EXPECT_EQ(out->Canvas()->Pixel(50 - 16, 49), clBlack);
     EXPECT_EQ(out->Canvas()->Pixel(50 - 16, 50), clWhite);
     EXPECT_EQ(out->Canvas()->Pixel(50 - 17, 49), clWhite);
+    // A print copy takes the background picture only when it prints backgrounds; the marker always.
+    for (const bool backgrounds : {false, true}) {
+        TSectionList copy;
+        copy.Host = &page.Host;
+        copy.PrintTableBackground = backgrounds;
+        for (const auto& item : page.Doc)
+            copy.AddItem(item->CreateClone(&copy));
+        EXPECT_EQ(page.Users("A.BMP"), backgrounds ? 4 : 3);
+        EXPECT_EQ(FindBlock(copy, "div")->BackgroundPicture != nullptr, backgrounds);
+        copy.Clear();
+        copy.Host = nullptr;
+        EXPECT_EQ(page.Users("A.BMP"), 2);
+    }
     page.Doc.Clear();
     EXPECT_EQ(page.Users("A.BMP"), 0);
 }
