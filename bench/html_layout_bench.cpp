@@ -7,9 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "html/DocObjects.h"
+#include "bench/HtmlPages.h"
 #include "html/HtmlBuilder.h"
-#include "html/LayoutCanvas.h"
 
 #ifdef KOVRA_BENCH_LITEHTML
 #include "bench/LitehtmlPeer.h"
@@ -17,79 +16,7 @@
 
 namespace {
 
-// Pictures take their WIDTH and HEIGHT.
-class TBenchCanvas : public TFixedLayoutCanvas {
-public:
-    void SizeObject(TFloatingObj& Obj, int /*AvailWidth*/, TFontObj* /*Run*/) override
-    {
-        if (auto* img = dynamic_cast<TImageObj*>(&Obj)) {
-            Obj.ObjWidth = img->SpecWidth;
-            Obj.ObjHeight = img->SpecHeight;
-        }
-    }
-};
-
-// Controls of a fixed size (a window control's place in the text).
-class TBenchControl : public TFormControlObj {
-public:
-    using TFormControlObj::TFormControlObj;
-    void ApplyStyle(const TProperties&) override {}
-    int Width() const override { return 125; }
-    int Height() const override { return 24; }
-};
-
-class TBenchHost : public TDocumentHost {
-public:
-    std::unique_ptr<TFormControlObj> CreateFormControl(TSectionList* Document, int Pos, TFormControlKind Kind,
-                                                       const TAttributeList& Attributes, const TProperties*,
-                                                       TCellBasic*) override
-    {
-        return std::make_unique<TBenchControl>(Document, Pos, Attributes, Kind);
-    }
-    void CreatePanel(TPanelObj&) override {}
-    void ClonePanel(TPanelObj&, const TPanelObj&, TSectionList*) override {}
-};
-
-std::string Paragraph(std::size_t Bytes)
-{
-    std::string page = "<html><body><p>";
-    for (int i = 0; page.size() < Bytes; ++i)
-        page += "word" + std::to_string(i % 1000) + " text ";
-    return page + "</p></body></html>";
-}
-
-std::string Paragraphs(int Count)
-{
-    std::string page = "<html><body>";
-    for (int i = 0; i < Count; ++i) {
-        page += "<p>";
-        if (i % 10 == 0)
-            page += "<img src=\"pic.gif\" width=40 height=60 align=left>";
-        page +=
-            "A paragraph of some words that wraps onto a second line at this width, with more "
-            "words after the break so that it does.</p>";
-    }
-    return page + "</body></html>";
-}
-
-std::string Controls(int Count)
-{
-    std::string page = "<html><body><form>";
-    for (int i = 0; i < Count; ++i)
-        page += "Field " + std::to_string(i) + " <input name=f" + std::to_string(i) + "> ";
-    return page + "</form></body></html>";
-}
-
-std::string Nested(int Depth)
-{
-    std::string page = "<html><body>";
-    for (int i = 0; i < Depth; ++i)
-        page += "<div>Level " + std::to_string(i) + " text ";
-    page += "innermost";
-    for (int i = 0; i < Depth; ++i)
-        page += "</div>";
-    return page + "</body></html>";
-}
+using namespace bench_pages;
 
 void LayoutPage(benchmark::State& state, const std::string& Page)
 {

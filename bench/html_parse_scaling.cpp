@@ -11,29 +11,13 @@
 #include <map>
 #include <string>
 
+#include "bench/HtmlPages.h"
 #include "html/HtmlBuilder.h"
 #include "html/LayoutCanvas.h"
 
 namespace {
 
-const std::string& PageOf(int64_t Megabytes)
-{
-    static std::map<int64_t, std::string> pages;
-    std::string& page = pages[Megabytes];
-    if (page.empty()) {
-        static const char* const chunk =
-            "<!-- section -->\r\n<H2 ALIGN=center CLASS=title>Heading &amp; more</H2>\r\n"
-            "<P STYLE=\"color: #336699; margin: 1em 2em\">Some text with &nbsp;entities&#233; and "
-            "<A HREF=\"page.html#x\" TARGET=main>a link</A>, <B>bold</B> and <I>italic</I> words.</P>\r\n"
-            "<TABLE BORDER=1 WIDTH=\"100%\"><TR><TD WIDTH=50%>cell one</TD><TD>cell two</TD></TR></TABLE>\r\n"
-            "<UL><LI>item<LI>item two</UL><IMG SRC=\"pic.gif\" WIDTH=20 HEIGHT=20 ALT=\"a picture\">\r\n";
-        page = "<HTML><HEAD><TITLE>Bench</TITLE></HEAD><BODY>\r\n";
-        while (page.size() < static_cast<std::size_t>(Megabytes) << 20)
-            page += chunk;
-        page += "</BODY></HTML>\r\n";
-    }
-    return page;
-}
+using namespace bench_pages;
 
 void BM_ParseScaling(benchmark::State& state)
 {
