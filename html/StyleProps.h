@@ -114,9 +114,18 @@ private:
     std::variant<std::monostate, int32_t, double, std::shared_ptr<const std::string>> FValue;
 };
 
-// Box properties 8-29, indexed by property index (entries 0-7 unused).
-using TBoxVariants = std::array<TPropValue, 30>;
-using TBoxValues = std::array<int, 30>;
+// Box properties 8-29 (background colour to left), indexed by property index; only those slots are
+// stored, since every block keeps one of each.
+template <typename T>
+struct TBoxArray {
+    static constexpr int First = 8, Last = 29;
+    std::array<T, Last - First + 1> Slots{};
+    T& operator[](int Index) noexcept { return Slots[static_cast<std::size_t>(Index - First)]; }
+    const T& operator[](int Index) const noexcept { return Slots[static_cast<std::size_t>(Index - First)]; }
+};
+static_assert(piBackgroundColor == TBoxArray<int>::First && piLeft == TBoxArray<int>::Last);
+using TBoxVariants = TBoxArray<TPropValue>;
+using TBoxValues = TBoxArray<int>;
 
 // Background position: horizontal and vertical records.
 enum TBgPosKind : int { bpTop, bpCenter, bpBottom, bpLeft, bpRight, bpPercent, bpPixels };
