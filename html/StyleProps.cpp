@@ -307,17 +307,17 @@ bool IsText(const TPropValue& V, std::string_view S) { return V.IsText() && V.As
 const std::string& TPropValue::AsText() const noexcept
 {
     static const std::string empty;
-    return IsText() ? *std::get<3>(FValue) : empty;
+    return IsText() ? FData.Text->Value : empty;
 }
 
 bool operator==(const TPropValue& A, const TPropValue& B) noexcept
 {
-    if (A.FValue.index() != B.FValue.index())
+    if (A.FKind != B.FKind)
         return false;
-    switch (A.FValue.index()) {
-    case 1: return std::get<1>(A.FValue) == std::get<1>(B.FValue);
-    case 2: return std::get<2>(A.FValue) == std::get<2>(B.FValue);
-    case 3: return *std::get<3>(A.FValue) == *std::get<3>(B.FValue);
+    switch (A.FKind) {
+    case TPropValue::KInt: return A.FData.Int == B.FData.Int;
+    case TPropValue::KReal: return A.FData.Real == B.FData.Real;
+    case TPropValue::KText: return A.FData.Text->Value == B.FData.Text->Value;
     default: return true;
     }
 }

@@ -3,12 +3,12 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "platform/core/Colors.h"
 #include "platform/core/Object.h"
@@ -89,34 +89,94 @@ enum TAlignmentType : int { ANone = 0, ATop = 1, AMiddle = 2, ABaseline = 3, ABo
 constexpr int MaxFontPoints = 1000;
 
 // One property value: unassigned, a 32-bit integer, a real or a text. A text is shared between the
-// copies of a value (every element inherits its parent's), so a copy never copies the characters.
+// copies of a value (every element inherits its parent's), so a copy never copies the characters. The
+// value takes 16 bytes: blocks and style contexts hold many of them.
 class TPropValue {
 public:
-    TPropValue() = default;
-    TPropValue(int32_t V) : FValue(V) {}
-    TPropValue(double V) : FValue(V) {}
-    TPropValue(std::string V) : FValue(std::make_shared<const std::string>(std::move(V))) {}
-    TPropValue(std::string_view V) : FValue(std::make_shared<const std::string>(V)) {}
-    TPropValue(const char* V) : FValue(std::make_shared<const std::string>(V)) {}
+    TPropValue() noexcept = default;
+    TPropValue(int32_t V) noexcept : FKind(KInt), FData{.Int = V} {}
+    TPropValue(double V) noexcept : FKind(KReal), FData{.Real = V} {}
+    TPropValue(std::string V) : FKind(KText), FData{.Text = new TText{{1}, std::move(V)}} {}
+    TPropValue(std::string_view V) : FKind(KText), FData{.Text = new TText{{1}, std::string(V)}} {}
+    TPropValue(const char* V) : FKind(KText), FData{.Text = new TText{{1}, std::string(V)}} {}
+    TPropValue(const TPropValue& Other) noexcept : FKind(Other.FKind), FData(Other.FData) { Retain(); }
+    TPropValue(TPropValue&& Other) noexcept : FKind(Other.FKind), FData(Other.FData) { Other.FKind = KNone; }
+    TPropValue& operator=(const TPropValue& Other) noexcept
+    {
+        if (this != &Other) {
+            Other.Retain();
+            Release();
+            FKind = Other.FKind;
+            FData = Other.FData;
+        }
+        return *this;
+    }
+    TPropValue& operator=(TPropValue&& Other) noexcept
+    {
+        if (this != &Other) {
+            Release();
+            FKind = Other.FKind;
+            FData = Other.FData;
+            Other.FKind = KNone;
+        }
+        return *this;
+    }
+    ~TPropValue() { Release(); }
 
-    bool IsUnassigned() const noexcept { return FValue.index() == 0; }
-    bool IsInt() const noexcept { return FValue.index() == 1; }
-    bool IsReal() const noexcept { return FValue.index() == 2; }
-    bool IsText() const noexcept { return FValue.index() == 3; }
-    int32_t AsInt() const noexcept { return IsInt() ? std::get<1>(FValue) : 0; }
-    double AsReal() const noexcept { return IsReal() ? std::get<2>(FValue) : IsInt() ? std::get<1>(FValue) : 0.0; }
+    bool IsUnassigned() const noexcept { return FKind == KNone; }
+    bool IsInt() const noexcept { return FKind == KInt; }
+    bool IsReal() const noexcept { return FKind == KReal; }
+    bool IsText() const noexcept { return FKind == KText; }
+    int32_t AsInt() const noexcept { return IsInt() ? FData.Int : 0; }
+    double AsReal() const noexcept { return IsReal() ? FData.Real : IsInt() ? FData.Int : 0.0; }
     const std::string& AsText() const noexcept;
-    void Clear() noexcept { FValue = std::monostate{}; }
+    void Clear() noexcept
+    {
+        Release();
+        FKind = KNone;
+    }
 
     friend bool operator==(const TPropValue& A, const TPropValue& B) noexcept;
 
 private:
-    std::variant<std::monostate, int32_t, double, std::shared_ptr<const std::string>> FValue;
-};
+    struct TText {
+        std::atomic<int32_t> Refs;
+        std::string Value;
+    };
+    enum : uint8_t { KNone, KInt, KReal, KText };
+    void Retain() const noexcept
+    {
+        if (FKind == KText)
+            FData.Text->Refs.fetch_add(1, std::memory_order_relaxed);
+    }
+    void Release() noexcept
+    {
+        if (FKind == KText && FData.Text->Refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete FData.Text;
+    }
 
-// Box properties 8-29, indexed by property index (entries 0-7 unused).
-using TBoxVariants = std::array<TPropValue, 30>;
-using TBoxValues = std::array<int, 30>;
+    uint8_t FKind = KNone;
+    union TPayload {
+        int32_t Int;
+        double Real;
+        TText* Text;
+    };
+    TPayload FData{.Real = 0};
+};
+static_assert(sizeof(TPropValue) == 16);
+
+// Box properties 8-29 (background colour to left), indexed by property index; only those slots are
+// stored, since every block keeps one of each.
+template <typename T>
+struct TBoxArray {
+    static constexpr int First = 8, Last = 29;
+    std::array<T, Last - First + 1> Slots{};
+    T& operator[](int Index) noexcept { return Slots[static_cast<std::size_t>(Index - First)]; }
+    const T& operator[](int Index) const noexcept { return Slots[static_cast<std::size_t>(Index - First)]; }
+};
+static_assert(piBackgroundColor == TBoxArray<int>::First && piLeft == TBoxArray<int>::Last);
+using TBoxVariants = TBoxArray<TPropValue>;
+using TBoxValues = TBoxArray<int>;
 
 // Background position: horizontal and vertical records.
 enum TBgPosKind : int { bpTop, bpCenter, bpBottom, bpLeft, bpRight, bpPercent, bpPixels };
