@@ -199,6 +199,66 @@ BENCHMARK(BM_TypeUndoRedo)
     ->Arg(kOneLine50)
     ->Unit(benchmark::kMicrosecond);
 
+// Where a line is broken and joined again: ten bytes before the end of the one long line (only those
+// bytes must move), or in a line of the middle of the text.
+TPoint BreakPoint(TybCustomEdit& e, FileKind Kind)
+{
+    if (IsOneLine(Kind))
+        return TPoint{static_cast<int>(e.Lines().LineText(0).size()) - 9, 1};
+    return TPoint{10, e.LineCount() / 2 + 2};
+}
+
+// Enter in a line, then undone: the cost follows the bytes moved to the new line, not the line's length.
+void BM_EnterUndo(benchmark::State& state)
+{
+    App();
+    const auto kind = static_cast<FileKind>(state.range(0));
+    TybCustomEdit& e = *ScreenOf(kind).edit;
+    const TPoint at = BreakPoint(e, kind);
+    for (auto _ : state) {
+        e.SetCaretPosition(at);
+        e.ExecuteEditorCommand(ecLineBreak, '\0', nullptr);
+        e.ExecuteEditorCommand(ecUndo, '\0', nullptr);
+    }
+    e.ClearUndoHistory();
+    state.SetLabel(KindName(kind));
+}
+BENCHMARK(BM_EnterUndo)
+    ->Arg(kSmall)
+    ->Arg(kManyLines)
+    ->Arg(kOneLine1)
+    ->Arg(kOneLine)
+    ->Arg(kOneLine50)
+    ->Unit(benchmark::kMicrosecond);
+
+// A line joined to the one above (Backspace at its start), then undone; the line was broken once before.
+void BM_JoinUndo(benchmark::State& state)
+{
+    App();
+    const auto kind = static_cast<FileKind>(state.range(0));
+    TybCustomEdit& e = *ScreenOf(kind).edit;
+    const TPoint at = BreakPoint(e, kind);
+    e.SetCaretPosition(at);
+    e.ExecuteEditorCommand(ecLineBreak, '\0', nullptr);
+    for (auto _ : state) {
+        e.SetCaretPosition(TPoint{1, at.Y + 1});
+        e.ExecuteEditorCommand(ecDeleteLastChar, '\0', nullptr);
+        e.ExecuteEditorCommand(ecUndo, '\0', nullptr);
+    }
+    e.ClearUndoHistory();
+    e.SetCaretPosition(TPoint{1, at.Y + 1});
+    e.ExecuteEditorCommand(ecDeleteLastChar, '\0', nullptr);
+    e.ClearUndoHistory();
+    state.SetLabel(KindName(kind));
+}
+BENCHMARK(BM_JoinUndo)
+    ->Arg(kSmall)
+    ->Arg(kManyLines)
+    ->Arg(kOneLine1)
+    ->Arg(kOneLine)
+    ->Arg(kOneLine50)
+    ->Unit(benchmark::kMicrosecond);
+
 // "/*" typed at the top turns the whole text into a comment: every line's state changes (the one case
 // that costs the length of the text); taking it back stops where the states agree again.
 void BM_OpenAndCloseACommentAtTheTop(benchmark::State& state)

@@ -338,10 +338,11 @@ void TybEditModel::DeleteLastChar()
         return;
     const TPoint p{LineLength(c.Y - 1) + 1, c.Y - 1};
     WithLockAndUpdate(*this, [&] {
-        const std::string joined = TrimTrailingBlanks(std::string(LineAt(c.Y - 1)).append(s));
+        // The line moves onto the end of the line above; that line's bytes stay where they are.
+        const std::string moved(s);
         StoreDeleteLines(c.Y - 1, 1);
         MoveMarks(c.Y, -1);
-        PutLine(c.Y - 1, joined);
+        SpliceLineTrimmed(c.Y - 1, static_cast<std::size_t>(p.X - 1), 0, moved);
     });
     SetCaretPosition(p);
     SetSelectionBegin(p);
@@ -368,11 +369,12 @@ void TybEditModel::DeleteChar()
     if (c.Y >= LineCount())
         return;
     WithLockAndUpdate(*this, [&] {
-        std::string joined(s);
-        joined.resize(static_cast<std::size_t>(c.X - 1), ' ');
-        joined = TrimTrailingBlanks(joined.append(LineAt(c.Y + 1)));
-        PutLine(c.Y, joined);
+        // The next line moves onto the end of this one (padded out to the caret); this line's bytes stay
+        // where they are.
+        std::string moved(static_cast<std::size_t>(c.X - 1 - len), ' ');
+        moved += LineAt(c.Y + 1);
         StoreDeleteLines(c.Y, 1);
+        SpliceLineTrimmed(c.Y, static_cast<std::size_t>(len), 0, moved);
         // The joined line keeps its own marks; those below it move up with the text.
         MoveMarks(c.Y + 1, -1);
     });

@@ -411,13 +411,17 @@ private:
         int Lo = 0; // the changed lines, in the store's current numbering
         int Hi = 0;
         std::vector<std::string> Before; // what lines Lo..Hi-1 held before the change
-        // While a change is only splices into line Lo (Hi = Lo + 1, Before empty): bytes At..At+NewLen-1
-        // of the line replaced Old, and the rest of the line is as it was.
+        // While a change is one span (Before empty): the text from byte At of line Lo to byte End of line
+        // Hi - 1 replaced the lines Old, and the text around the span is as it was.
         bool Spliced = false;
         std::size_t At = 0;
-        std::size_t NewLen = 0;
-        std::string Old;
+        std::size_t End = 0;
+        std::vector<std::string> Old;
     };
+    // Lets a span capture take whole lines going in at Index (the last of them LastLen bytes long) or
+    // Count lines going out from Index; false when the capture must take whole lines instead.
+    bool SpanInsert(TChangeCapture& C, int Index, std::size_t LastLen);
+    bool SpanDelete(TChangeCapture& C, int Index, int Count);
     std::vector<TChangeCapture> captures_;
 
     std::unique_ptr<TybEditList> lines_;

@@ -633,7 +633,7 @@ void TybEditModel::LineBreak(bool InsertLine)
         if (HasSelection())
             DeleteSelectedText(urBackDelete);
         const TPoint caret = caret_;
-        const std::string s = GetCurrentLine();
+        const std::string_view s = LineAt(caret.Y); // valid until the line changes
         // Auto-indent width of the nearest non-empty line at or above the caret (the first line counts
         // even when empty).
         int n = 0;
@@ -662,15 +662,22 @@ void TybEditModel::LineBreak(bool InsertLine)
                 if (!InsertLine)
                     final = TPoint{n + 1, caret.Y + 1};
             } else if (caret.X == 1 || caret.X - 1 <= n) {
-                StoreInsert(caret.Y - 1, std::string());
                 recorded = s;
+                StoreInsert(caret.Y - 1, std::string());
                 if (!InsertLine)
                     final = TPoint{caret.X, caret.Y + 1};
             } else {
-                const std::string rest = s.substr(static_cast<std::size_t>(caret.X - 1));
-                PutLine(caret.Y, TrimTrailingBlanks(s.substr(0, static_cast<std::size_t>(caret.X - 1))));
-                StoreInsert(caret.Y, std::string(static_cast<std::size_t>(n), ' ') + rest);
-                recorded = rest;
+                // The rest of the line moves to the new line; the line keeps its head without trailing
+                // blanks.
+                const std::size_t head = static_cast<std::size_t>(caret.X - 1);
+                std::size_t keep = head;
+                while (keep > 0 && s[keep - 1] == ' ')
+                    --keep;
+                recorded = s.substr(head);
+                std::string moved(static_cast<std::size_t>(n), ' ');
+                moved += recorded;
+                SpliceLine(caret.Y, keep, s.size() - keep, std::string_view());
+                StoreInsert(caret.Y, moved);
                 if (!InsertLine)
                     final = TPoint{n + 1, caret.Y + 1};
             }
@@ -766,12 +773,10 @@ void TybEditModel::WidenCapture(TChangeCapture& C)
 {
     if (!C.Spliced)
         return;
-    const std::string_view now = lines_->LineText(C.Lo);
-    std::string before(now.substr(0, C.At));
-    before += C.Old;
-    before += now.substr(C.At + C.NewLen);
-    C.Before.clear();
-    C.Before.push_back(std::move(before));
+    std::vector<std::string> before = std::move(C.Old);
+    before.front().insert(0, lines_->LineText(C.Lo).substr(0, C.At));
+    before.back() += lines_->LineText(C.Hi - 1).substr(C.End);
+    C.Before = std::move(before);
     C.Old.clear();
     C.Spliced = false;
 }
@@ -811,18 +816,21 @@ void TybEditModel::SpliceLine(int Line, std::size_t Pos, std::size_t Erase, std:
             c.Lo = index;
             c.Hi = index + 1;
             c.At = Pos;
-            c.Old.assign(now.substr(Pos, Erase));
-            c.NewLen = Insert.size();
-        } else if (c.Spliced && c.Lo == index) {
-            // Both splices become one: the bytes between them were never changed.
-            const std::size_t lo = std::min(c.At, Pos);
-            const std::size_t hi = std::max(c.At + c.NewLen, Pos + Erase);
-            std::string old(now.substr(lo, c.At - lo));
-            old += c.Old;
-            old += now.substr(c.At + c.NewLen, hi - (c.At + c.NewLen));
-            c.Old = std::move(old);
-            c.At = lo;
-            c.NewLen = hi - lo - Erase + Insert.size();
+            c.Old.assign(1, std::string(now.substr(Pos, Erase)));
+            c.End = Pos + Insert.size();
+        } else if (c.Spliced && index >= c.Lo && index < c.Hi) {
+            // The span grows over the splice: the bytes between them were never changed.
+            if (index == c.Lo && Pos < c.At) {
+                c.Old.front().insert(0, now.substr(Pos, c.At - Pos));
+                c.At = Pos;
+            }
+            if (index == c.Hi - 1) {
+                if (Pos + Erase > c.End) {
+                    c.Old.back() += now.substr(c.End, Pos + Erase - c.End);
+                    c.End = Pos + Erase;
+                }
+                c.End = c.End - Erase + Insert.size();
+            }
         } else {
             TouchCapture(c, index, index + 1);
         }
@@ -885,10 +893,95 @@ void TybEditModel::StoreAdd(const std::string& S)
     Grown(LineCount() - count);
 }
 
+bool TybEditModel::SpanInsert(TChangeCapture& C, int Index, std::size_t LastLen)
+{
+    const int count = LineCount();
+    if (Index < 0 || Index > count)
+        return false;
+    if (!C.Any) {
+        // The new lines and the line break before (or, at the top, after) them make the span.
+        C.Any = true;
+        C.Spliced = true;
+        C.Old.assign(1, std::string());
+        if (Index > 0) {
+            C.Lo = Index - 1;
+            C.At = lines_->LineText(Index - 1).size();
+            C.Hi = Index;
+            C.End = LastLen;
+        } else {
+            C.Lo = 0;
+            C.At = 0;
+            C.Hi = 1;
+            C.End = 0;
+        }
+        return true;
+    }
+    if (!C.Spliced)
+        return false;
+    if (Index > C.Lo && Index < C.Hi)
+        return true;
+    if (Index == C.Hi) {
+        C.Old.back() += lines_->LineText(C.Hi - 1).substr(C.End);
+        C.End = LastLen;
+        return true;
+    }
+    return Index == C.Lo && C.At == 0;
+}
+
+bool TybEditModel::SpanDelete(TChangeCapture& C, int Index, int Count)
+{
+    const int count = LineCount();
+    if (Count <= 0 || Index < 0 || Index + Count > count)
+        return false;
+    if (!C.Any) {
+        if (Index == 0 && Count == count)
+            return false;
+        C.Any = true;
+        C.Spliced = true;
+        C.Old.clear();
+        if (Index > 0) {
+            // From the end of the line above through the last line going.
+            C.Lo = Index - 1;
+            C.At = lines_->LineText(Index - 1).size();
+            C.Old.emplace_back();
+            for (int i = Index; i < Index + Count; ++i)
+                C.Old.emplace_back(lines_->LineText(i));
+            C.Hi = Index + Count;
+            C.End = C.At;
+        } else {
+            // From the top through the line break of the last line going.
+            C.Lo = 0;
+            C.At = 0;
+            for (int i = 0; i < Count; ++i)
+                C.Old.emplace_back(lines_->LineText(i));
+            C.Old.emplace_back();
+            C.Hi = Count + 1;
+            C.End = 0;
+        }
+        return true;
+    }
+    if (!C.Spliced)
+        return false;
+    if (Index > C.Lo && Index + Count < C.Hi)
+        return true;
+    if (Index == C.Hi) {
+        const std::string_view last = lines_->LineText(C.Hi - 1);
+        C.Old.back() += last.substr(C.End);
+        for (int i = Index; i < Index + Count; ++i)
+            C.Old.emplace_back(lines_->LineText(i));
+        C.End = last.size();
+        C.Hi = Index + Count;
+        return true;
+    }
+    return false;
+}
+
 void TybEditModel::StoreInsert(int Index, const std::string& S)
 {
     const int count = LineCount();
-    Touch(Index, Index);
+    for (TChangeCapture& c : captures_)
+        if (!SpanInsert(c, Index, S.size()))
+            TouchCapture(c, ClampInt(Index, 0, count), ClampInt(Index, 0, count));
     lines_->Insert(Index, S);
     Grown(LineCount() - count);
 }
@@ -896,7 +989,9 @@ void TybEditModel::StoreInsert(int Index, const std::string& S)
 void TybEditModel::StoreInsertLines(int Index, std::vector<std::string>&& NewLines)
 {
     const int count = LineCount();
-    Touch(Index, Index);
+    for (TChangeCapture& c : captures_)
+        if (NewLines.empty() || !SpanInsert(c, Index, NewLines.back().size()))
+            TouchCapture(c, ClampInt(Index, 0, count), ClampInt(Index, 0, count));
     lines_->InsertLines(Index, std::move(NewLines));
     Grown(LineCount() - count);
 }
@@ -904,7 +999,11 @@ void TybEditModel::StoreInsertLines(int Index, std::vector<std::string>&& NewLin
 void TybEditModel::StoreDeleteLines(int Index, int Count)
 {
     const int count = LineCount();
-    Touch(Index, Index + Count);
+    for (TChangeCapture& c : captures_)
+        if (!SpanDelete(c, Index, Count)) {
+            const int from = ClampInt(Index, 0, count);
+            TouchCapture(c, from, ClampInt(Index + Count, from, count));
+        }
     lines_->DeleteLines(Index, Count);
     Grown(LineCount() - count);
 }
@@ -926,6 +1025,46 @@ void TybEditModel::EndRecordScope(unsigned Serial) noexcept
     }
 }
 
+namespace {
+
+// The image of lines Before turned into lines After, both starting at byte Base of Line: only the
+// bytes that differ are kept (the common start of the first lines and end of the last lines go).
+template <class B, class A>
+std::shared_ptr<const TUndoImage> MakeImage(const B& before, const A& after, int Line, std::size_t Base, TPoint Caret)
+{
+    const std::string_view b0 = before.front(), a0 = after.front();
+    std::size_t prefix = 0;
+    const std::size_t prefixLimit = std::min(b0.size(), a0.size());
+    while (prefix < prefixLimit && b0[prefix] == a0[prefix])
+        ++prefix;
+    const std::string_view bz = before.back(), az = after.back();
+    const std::size_t bzRoom = bz.size() - (before.size() == 1 ? prefix : 0);
+    const std::size_t azRoom = az.size() - (after.size() == 1 ? prefix : 0);
+    std::size_t suffix = 0;
+    while (suffix < std::min(bzRoom, azRoom) && bz[bz.size() - 1 - suffix] == az[az.size() - 1 - suffix])
+        ++suffix;
+    const auto pieces = [&](const auto& lines) {
+        std::vector<std::string> out;
+        out.reserve(lines.size());
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const std::string_view line = lines[i];
+            const std::size_t from = i == 0 ? prefix : 0;
+            const std::size_t to = i + 1 == lines.size() ? line.size() - suffix : line.size();
+            out.emplace_back(line.substr(from, to - from));
+        }
+        return out;
+    };
+    auto image = std::make_shared<TUndoImage>();
+    image->Line = Line;
+    image->Column = static_cast<int>(Base + prefix);
+    image->Old = pieces(before);
+    image->New = pieces(after);
+    image->CaretAfter = Caret;
+    return image;
+}
+
+} // namespace
+
 std::shared_ptr<const TUndoImage> TybEditModel::EndChange()
 {
     TChangeCapture c = std::move(captures_.back());
@@ -933,23 +1072,17 @@ std::shared_ptr<const TUndoImage> TybEditModel::EndChange()
     if (!c.Any)
         return nullptr;
     if (c.Spliced) {
-        // Only the spliced bytes changed: the image is made of them without looking at the rest.
-        const std::string_view now = lines_->LineText(c.Lo).substr(c.At, c.NewLen);
-        const std::string_view old = c.Old;
-        std::size_t prefix = 0;
-        while (prefix < std::min(old.size(), now.size()) && old[prefix] == now[prefix])
-            ++prefix;
-        std::size_t suffix = 0;
-        while (suffix < std::min(old.size(), now.size()) - prefix &&
-               old[old.size() - 1 - suffix] == now[now.size() - 1 - suffix])
-            ++suffix;
-        auto image = std::make_shared<TUndoImage>();
-        image->Line = c.Lo + 1;
-        image->Column = static_cast<int>(c.At + prefix);
-        image->Old.emplace_back(old.substr(prefix, old.size() - prefix - suffix));
-        image->New.emplace_back(now.substr(prefix, now.size() - prefix - suffix));
-        image->CaretAfter = caret_;
-        return image;
+        // Only the span changed: the image is made of it without looking at the text around it.
+        std::vector<std::string_view> now;
+        if (c.Hi - 1 == c.Lo) {
+            now.push_back(lines_->LineText(c.Lo).substr(c.At, c.End - c.At));
+        } else {
+            now.push_back(lines_->LineText(c.Lo).substr(c.At));
+            for (int i = c.Lo + 1; i < c.Hi - 1; ++i)
+                now.push_back(lines_->LineText(i));
+            now.push_back(lines_->LineText(c.Hi - 1).substr(0, c.End));
+        }
+        return MakeImage(c.Old, now, c.Lo + 1, c.At, caret_);
     }
     const int count = LineCount();
     c.Hi = ClampInt(c.Hi, c.Lo, count);
@@ -974,36 +1107,7 @@ std::shared_ptr<const TUndoImage> TybEditModel::EndChange()
             return nullptr;
         }
     }
-    // Keep only the bytes that differ: the common start of the first lines and end of the last lines go.
-    const std::string_view b0 = before.front(), a0 = after.front();
-    std::size_t prefix = 0;
-    const std::size_t prefixLimit = std::min(b0.size(), a0.size());
-    while (prefix < prefixLimit && b0[prefix] == a0[prefix])
-        ++prefix;
-    const std::string_view bz = before.back(), az = after.back();
-    const std::size_t bzRoom = bz.size() - (before.size() == 1 ? prefix : 0);
-    const std::size_t azRoom = az.size() - (after.size() == 1 ? prefix : 0);
-    std::size_t suffix = 0;
-    while (suffix < std::min(bzRoom, azRoom) && bz[bz.size() - 1 - suffix] == az[az.size() - 1 - suffix])
-        ++suffix;
-    const auto pieces = [&](const auto& lines) {
-        std::vector<std::string> out;
-        out.reserve(lines.size());
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            const std::string_view line = lines[i];
-            const std::size_t from = i == 0 ? prefix : 0;
-            const std::size_t to = i + 1 == lines.size() ? line.size() - suffix : line.size();
-            out.emplace_back(line.substr(from, to - from));
-        }
-        return out;
-    };
-    auto image = std::make_shared<TUndoImage>();
-    image->Line = c.Lo + 1;
-    image->Column = static_cast<int>(prefix);
-    image->Old = pieces(before);
-    image->New = pieces(after);
-    image->CaretAfter = caret_;
-    return image;
+    return MakeImage(before, after, c.Lo + 1, 0, caret_);
 }
 
 bool TybEditModel::ImageApplies(const TUndoImage& Image, bool Undoing) const
@@ -1039,25 +1143,29 @@ void TybEditModel::ApplyImage(const TUndoImage& Image, bool Undoing)
             WithLockAndUpdate(*this, [&] { SpliceLine(line, column, now[0].size(), wanted[0]); });
         return;
     }
-    std::vector<std::string> result = wanted;
+    // Across lines: the first line keeps its bytes before the change, the rest of the last line moves to
+    // the last line made, and only the lines between are replaced whole.
     const std::string_view last = LineAt(line + k);
     const std::size_t tailFrom = k == 0 ? column + now[0].size() : now.back().size();
     const std::string tail(last.substr(std::min(tailFrom, last.size())));
-    result.front().insert(0, LineAt(line).substr(0, column));
-    result.back() += tail;
-    const int replaced = k + 1, made = static_cast<int>(result.size());
-    const int common = std::min(replaced, made);
+    const int replaced = k + 1, made = static_cast<int>(wanted.size());
     WithLockAndUpdate(*this, [&] {
-        for (int i = 0; i < common; ++i)
-            if (LineAt(line + i) != result[static_cast<std::size_t>(i)])
-                PutLine(line + i, result[static_cast<std::size_t>(i)]);
+        const std::size_t firstLen = LineAt(line).size();
+        if (made == 1) {
+            SpliceLine(line, column, firstLen - column, wanted[0] + tail);
+            if (k > 0)
+                StoreDeleteLines(line, k);
+        } else {
+            SpliceLine(line, column, firstLen - column, wanted[0]);
+            if (k > 0)
+                StoreDeleteLines(line, k);
+            std::vector<std::string> lines(wanted.begin() + 1, wanted.end());
+            lines.back() += tail;
+            StoreInsertLines(line, std::move(lines));
+        }
         if (made > replaced) {
-            StoreInsertLines(line - 1 + common,
-                             std::vector<std::string>(std::make_move_iterator(result.begin() + common),
-                                                      std::make_move_iterator(result.end())));
             MoveMarks(line + replaced, made - replaced);
         } else if (made < replaced) {
-            StoreDeleteLines(line - 1 + common, replaced - made);
             for (int i = 0; i < marks_->Count(); ++i) {
                 TMark* m = marks_->GetItem(i);
                 if (m->Line() >= line + replaced)

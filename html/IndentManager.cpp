@@ -24,6 +24,9 @@ void IndentManagerBasic::Clear()
     FLeft = Side{};
     FRight = Side{};
     FByID.clear();
+    FNoOwner = nullptr;
+    FLastEntry = nullptr;
+    FLastValid = false;
     CurrentID = nullptr;
 }
 
@@ -36,10 +39,34 @@ void IndentManagerBasic::Reset(int Left, int Right)
 
 const std::vector<int>& IndentManagerBasic::OwnedOf(bool Left, const void* ID)
 {
-    const auto it = FByID.find(ID);
-    if (it == FByID.end())
+    const Owned* e = nullptr;
+    if (!ID) {
+        e = FNoOwner;
+    } else if (FLastValid && FLastID == ID) {
+        e = FLastEntry;
+    } else {
+        const auto it = FByID.find(ID);
+        e = it == FByID.end() ? nullptr : &it->second;
+        FLastID = ID;
+        FLastEntry = e;
+        FLastValid = true;
+    }
+    if (!e)
         return NoRecords;
-    return Left ? it->second.first : it->second.second;
+    return Left ? e->first : e->second;
+}
+
+IndentManagerBasic::Owned& IndentManagerBasic::OwnedEntry(const void* ID)
+{
+    Owned& e = FByID[ID];
+    if (!ID) {
+        FNoOwner = &e;
+    } else {
+        FLastID = ID;
+        FLastEntry = &e;
+        FLastValid = true;
+    }
+    return e;
 }
 
 template <class Fn>
@@ -155,7 +182,7 @@ int IndentManagerBasic::AddLeft(int X, int Y)
 {
     FLeft.Owned.push_back(IndentRec{X, Y, OpenIndentEnd, CurrentID, false});
     const int index = static_cast<int>(FLeft.Owned.size()) - 1;
-    FByID[CurrentID].first.push_back(index);
+    OwnedEntry(CurrentID).first.push_back(index);
     return index;
 }
 
@@ -163,7 +190,7 @@ int IndentManagerBasic::AddRight(int X, int Y)
 {
     FRight.Owned.push_back(IndentRec{X, Y, OpenIndentEnd, CurrentID, false});
     const int index = static_cast<int>(FRight.Owned.size()) - 1;
-    FByID[CurrentID].second.push_back(index);
+    OwnedEntry(CurrentID).second.push_back(index);
     return index;
 }
 

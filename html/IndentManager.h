@@ -69,8 +69,16 @@ private:
     void ForApplying(bool Left, int Y, Fn&& F);
 
     Side FLeft, FRight;
+    using Owned = std::pair<std::vector<int>, std::vector<int>>; // left, right
+    Owned& OwnedEntry(const void* ID);
     // Per block: the indexes of its own records on each side.
-    std::unordered_map<const void*, std::pair<std::vector<int>, std::vector<int>>> FByID;
+    std::unordered_map<const void*, Owned> FByID;
+    // The entries last asked for (a block's look-ups come in runs): the owner-less records, and one
+    // block's. Entries of the map keep their place, so the pointers stay good until Clear.
+    const Owned* FNoOwner = nullptr;
+    const void* FLastID = nullptr;
+    const Owned* FLastEntry = nullptr; // nullptr: FLastID has no records
+    bool FLastValid = false;
 };
 
 class IndentManager : public IndentManagerBasic {};

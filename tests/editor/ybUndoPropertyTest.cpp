@@ -59,7 +59,16 @@ const char* const kReplacements[] = {"", "x", " ", "  ", "\r\n", "a\r\nb", " c \
 
 // One random session of Steps operations; returns what differed, empty when undo and redo were exact. Log,
 // when given, receives every operation with the text it left.
-std::string Session(unsigned seed, std::vector<std::string>* log, int steps = 40)
+// Lines longer than a tab block of the editor, broken and joined at random places.
+std::string LongLines()
+{
+    std::string line;
+    for (int i = 0; line.size() < 70000; ++i)
+        line += i % 7 == 0 ? "  " : "word ";
+    return line + "\r\n  x\r\n" + line.substr(0, 66000) + "  ";
+}
+
+std::string Session(unsigned seed, std::vector<std::string>* log, int steps = 40, bool longLines = false)
 {
     SeededRandom next(seed);
     Editor e;
@@ -69,11 +78,15 @@ std::string Session(unsigned seed, std::vector<std::string>* log, int steps = 40
     if (next(3) == 0)
         options &= static_cast<TybEditorOptions>(~OptionBit(ybeoScrollPastEol));
     e.SetOptions(options);
-    e.SetAllText(kTexts[next(4)]);
+    e.SetAllText(longLines ? LongLines() : std::string(kTexts[next(4)]));
     e.SetMaxUndo(100000);
     const std::string original = e.GetAllText();
     Clip clip = kBlocks[next(9)];
     const auto somewhere = [&] {
+        if (longLines && next(2) == 0) { // a line's start or end, where Backspace and Delete join lines
+            const int y = 1 + next(e.LineCount());
+            return TPoint{next(2) == 0 ? 1 : static_cast<int>(e.Lines().LineText(y - 1).size()) + 1, y};
+        }
         int width = 0;
         for (int i = 1; i <= e.LineCount(); ++i)
             width = std::max(width, static_cast<int>(e.Lines().LineText(i - 1).size()));
@@ -205,6 +218,14 @@ TEST(TybEditModelUndo, AnyEditingSessionUndoesAndRedoesByteForByte)
         }
     }
     EXPECT_EQ(failures, 0);
+}
+
+TEST(TybEditModelUndo, BreaksAndJoinsOfLongLinesUndoByteForByte)
+{
+    for (unsigned seed = 1; seed <= 60; ++seed) {
+        const std::string fault = Session(seed, nullptr, 30, true);
+        EXPECT_TRUE(fault.empty()) << "seed " << seed << ": " << fault.substr(0, 300);
+    }
 }
 
 } // namespace

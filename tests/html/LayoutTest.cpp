@@ -673,6 +673,33 @@ TEST(LayoutWork, IndentVisitsStayBoundedAsParagraphsDouble)
     }
 }
 
+TEST(LayoutWork, IndentVisitsStayBoundedAsNestingDoubles)
+{
+    // Each block's look-ups see its own records and the open floats, never one record per enclosing
+    // block: the records visited per level stay the same as the nesting doubles.
+    double previous = 0;
+    for (const int depth : {64, 128, 256}) {
+        std::string html;
+        for (int i = 0; i < depth; ++i)
+            html += "<div>Level " + std::to_string(i) + " text ";
+        html += "innermost";
+        TFixedLayoutCanvas canvas;
+        TSectionList doc(&canvas);
+        THtmlParser p;
+        p.ParseHTMLText(doc, html);
+        int mw = 0, curs = 0;
+        doc.OwnIndentMgr->Visits = 0;
+        doc.Layout(canvas, 0, 600, 800, mw, curs);
+        const double perLevel = double(doc.OwnIndentMgr->Visits) / depth;
+        EXPECT_GT(perLevel, 0) << depth;
+        EXPECT_LE(perLevel, 16) << depth;
+        if (previous > 0) {
+            EXPECT_LE(perLevel, previous * 1.1 + 1) << depth;
+        }
+        previous = perLevel;
+    }
+}
+
 TEST(LayoutWork, WidthRangesStayLinearInTheNestingDepth)
 {
     // Every block measures its content before laying it out; nested blocks ask for the same ranges
