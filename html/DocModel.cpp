@@ -34,8 +34,7 @@ std::unique_ptr<TSectionBase> TSectionBase::CreateClone(TSectionList* Document) 
 // ---------------------------------------------------------------------------------------------
 // Font runs
 
-TFontObj::TFontObj(TSection* Owner, int APos, const TFontInfo& Font)
-    : Section(Owner), Pos(APos), NormalFont(Font)
+TFontObj::TFontObj(TSection* Owner, int APos, const TFontInfo& Font) : Section(Owner), Pos(APos), NormalFont(Font)
 {
     FTheFont = &NormalFont;
     UpdateMetrics();
