@@ -40,11 +40,28 @@ TFontObj::TFontObj(TSection* Owner, int APos, const TFontInfo& Font) : Section(O
     UpdateMetrics();
 }
 
+const TUrlTarget& TFontObj::UrlTarget() const noexcept
+{
+    static const TUrlTarget none;
+    return FLink ? *FLink : none;
+}
+
+void TFontObj::SetLink(const TUrlTarget& Link)
+{
+    if (Link.Url.empty() && Link.Target.empty() && Link.ID == 0) {
+        FLink.reset();
+        return;
+    }
+    auto l = std::make_shared<TUrlTarget>();
+    l->Copy(Link);
+    FLink = std::move(l);
+}
+
 std::unique_ptr<TFontObj> TFontObj::CreateClone(TSection* Owner) const
 {
     auto r = std::make_unique<TFontObj>(Owner, Pos, NormalFont);
     r->SScript = SScript;
-    r->UrlTarget.Copy(UrlTarget);
+    r->FLink = FLink;
     return r;
 }
 
@@ -99,9 +116,9 @@ void TFontObj::MarkHoverRun(const std::vector<TFontObj*>& LinkList, bool H)
     const auto at = std::find(LinkList.begin(), LinkList.end(), this);
     if (at == LinkList.end())
         return;
-    for (auto it = std::next(at); it != LinkList.end() && (*it)->UrlTarget.ID == UrlTarget.ID; ++it)
+    for (auto it = std::next(at); it != LinkList.end() && (*it)->UrlTarget().ID == UrlTarget().ID; ++it)
         (*it)->MarkHover(H);
-    for (auto it = at; it != LinkList.begin() && (*std::prev(it))->UrlTarget.ID == UrlTarget.ID; --it)
+    for (auto it = at; it != LinkList.begin() && (*std::prev(it))->UrlTarget().ID == UrlTarget().ID; --it)
         (*std::prev(it))->MarkHover(H);
 }
 
@@ -249,7 +266,7 @@ TSection::TSection(TSectionList* Document, TAttributeList* Attributes, const TPr
     if (CurrentLink && !CurrentLink->Url.empty()) {
         const TFontInfo f = Props.GetLinkFont();
         run = std::make_unique<TFontObj>(this, 0, f);
-        run->UrlTarget.Copy(*CurrentLink);
+        run->SetLink(*CurrentLink);
         run->HoverFont = std::make_unique<TFontInfo>(Props.GetHoverFont(f));
         run->VisitedFont = std::make_unique<TFontInfo>(Props.GetVisitedFont(f));
         if (Document)
@@ -408,7 +425,7 @@ void TPreFormated::AppendRun(const TokenObj& Token)
 void TSection::StartFontRun(const TProperties& Props)
 {
     TFontObj* last = Fonts.Items(Fonts.Count() - 1);
-    StartLinkRun(!last->UrlTarget.Url.empty(), last->UrlTarget, Props);
+    StartLinkRun(!last->UrlTarget().Url.empty(), last->UrlTarget(), Props);
 }
 
 void TSection::StartLinkRun(bool StartsLink, const TUrlTarget& Link, const TProperties& Props)
@@ -421,10 +438,10 @@ void TSection::StartLinkRun(bool StartsLink, const TUrlTarget& Link, const TProp
         last->ReplaceFont(font);
     } else {
         auto r = std::make_unique<TFontObj>(this, Len(), font);
-        r->UrlTarget.Copy(last->UrlTarget);
+        r->ShareLink(*last);
         run = Fonts.Add(std::move(r));
     }
-    run->UrlTarget.Copy(link);
+    run->SetLink(link);
     if (StartsLink) {
         run->HoverFont = std::make_unique<TFontInfo>(Props.GetHoverFont(font));
         run->VisitedFont = std::make_unique<TFontInfo>(Props.GetVisitedFont(font));
@@ -726,8 +743,8 @@ void Dump(const TCellBasic& Cell, int Depth, std::string& Out)
             Out += "\n";
             for (const auto& f : s->Fonts) {
                 Out += ind + "  @" + IntToStr(f->Pos) + " " + DescribeFont(f->NormalFont);
-                if (!f->UrlTarget.Url.empty())
-                    Out += " link=" + f->UrlTarget.Url;
+                if (!f->UrlTarget().Url.empty())
+                    Out += " link=" + f->UrlTarget().Url;
                 if (f->SScript)
                     Out += f->SScript == 1 ? " sub" : " sup";
                 Out += "\n";

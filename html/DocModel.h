@@ -120,7 +120,11 @@ public:
         Desc = Descent;
         return FontHeight;
     }
-    const std::string& LinkUrl() const noexcept { return UrlTarget.Url; }
+    const std::string& LinkUrl() const noexcept { return UrlTarget().Url; }
+    // The run's link (empty texts and number 0: none). Runs split from one link share its record.
+    const TUrlTarget& UrlTarget() const noexcept;
+    void SetLink(const TUrlTarget& Link);
+    void ShareLink(const TFontObj& Other) { FLink = Other.FLink; }
     const TFontInfo& TheFont() const noexcept { return *FTheFont; }
     void MarkVisited(bool V);
     void MarkHover(bool H);
@@ -134,12 +138,12 @@ public:
     TFontInfo NormalFont; // held in the run: every run has one
     std::unique_ptr<TFontInfo> VisitedFont, HoverFont;
     int FontHeight = 0, CharHeight = 0, Overhang = 0, Descent = 0;
-    uint8_t SScript = 0; // 0 normal, 1 subscript, 2 superscript
-    TUrlTarget UrlTarget;
-    bool Listed = false; // in the document's link list
+    uint8_t SScript = 0;                     // 0 normal, 1 subscript, 2 superscript
+    bool Listed = false;                     // in the document's link list
 
 private:
     const TFontInfo* FTheFont = nullptr;
+    std::shared_ptr<const TUrlTarget> FLink; // nil: no link
 };
 
 class TFontList : public TFreeList<TFontObj> {

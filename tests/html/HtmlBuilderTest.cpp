@@ -28,8 +28,8 @@ std::string RunFlags(const TFontObj& f)
         r += 's';
     if (n.Size != 12)
         r += std::to_string(n.Size);
-    if (!f.UrlTarget.Url.empty())
-        r += "@" + f.UrlTarget.Url;
+    if (!f.UrlTarget().Url.empty())
+        r += "@" + f.UrlTarget().Url;
     if (f.SScript)
         r += f.SScript == 1 ? "_" : "^";
     return r;
