@@ -34,16 +34,15 @@ std::unique_ptr<TSectionBase> TSectionBase::CreateClone(TSectionList* Document) 
 // ---------------------------------------------------------------------------------------------
 // Font runs
 
-TFontObj::TFontObj(TSection* Owner, int APos, const TFontInfo& Font)
-    : Section(Owner), Pos(APos), NormalFont(std::make_unique<TFontInfo>(Font))
+TFontObj::TFontObj(TSection* Owner, int APos, const TFontInfo& Font) : Section(Owner), Pos(APos), NormalFont(Font)
 {
-    FTheFont = NormalFont.get();
+    FTheFont = &NormalFont;
     UpdateMetrics();
 }
 
 std::unique_ptr<TFontObj> TFontObj::CreateClone(TSection* Owner) const
 {
-    auto r = std::make_unique<TFontObj>(Owner, Pos, *NormalFont);
+    auto r = std::make_unique<TFontObj>(Owner, Pos, NormalFont);
     r->SScript = SScript;
     r->UrlTarget.Copy(UrlTarget);
     return r;
@@ -53,8 +52,8 @@ void TFontObj::ReplaceFont(const TFontInfo& Font)
 {
     HoverFont.reset();
     VisitedFont.reset();
-    NormalFont = std::make_unique<TFontInfo>(Font);
-    FTheFont = NormalFont.get();
+    NormalFont = Font;
+    FTheFont = &NormalFont;
     UpdateMetrics();
 }
 
@@ -78,7 +77,7 @@ void TFontObj::MarkVisited(bool V)
     else if (V && VisitedFont)
         FTheFont = VisitedFont.get();
     else
-        FTheFont = NormalFont.get();
+        FTheFont = &NormalFont;
     UpdateMetrics();
 }
 
@@ -87,7 +86,7 @@ void TFontObj::MarkHover(bool H)
     if (H != Hover)
         Hover = H;
     if (!H && !Visited)
-        FTheFont = NormalFont.get();
+        FTheFont = &NormalFont;
     else if (H && HoverFont)
         FTheFont = HoverFont.get();
     else if (!H && VisitedFont)
@@ -258,7 +257,7 @@ TSection::TSection(TSectionList* Document, TAttributeList* Attributes, const TPr
     } else {
         run = std::make_unique<TFontObj>(this, 0, Props.GetFont());
     }
-    BaseFont = *run->NormalFont;
+    BaseFont = run->NormalFont;
     Fonts.Add(std::move(run));
     LineHeight = Props.GetLineHeight(Document ? Document->Measure(BaseFont).Height : 0);
     if (Attributes) {
@@ -726,7 +725,7 @@ void Dump(const TCellBasic& Cell, int Depth, std::string& Out)
                 Out += " clear=" + IntToStr(s->ClearKind);
             Out += "\n";
             for (const auto& f : s->Fonts) {
-                Out += ind + "  @" + IntToStr(f->Pos) + " " + DescribeFont(*f->NormalFont);
+                Out += ind + "  @" + IntToStr(f->Pos) + " " + DescribeFont(f->NormalFont);
                 if (!f->UrlTarget.Url.empty())
                     Out += " link=" + f->UrlTarget.Url;
                 if (f->SScript)

@@ -109,6 +109,8 @@ class TFontObj : public TObject {
 public:
     // Takes Font as the normal and current font, with an empty link.
     TFontObj(TSection* Owner, int Pos, const TFontInfo& Font);
+    TFontObj(const TFontObj&) = delete; // the current font points into the run
+    TFontObj& operator=(const TFontObj&) = delete;
     std::unique_ptr<TFontObj> CreateClone(TSection* Owner) const;
 
     void ReplaceFont(const TFontInfo& Font);
@@ -129,7 +131,8 @@ public:
     TSection* Section;
     bool Visited = false, Hover = false;
     int Pos;
-    std::unique_ptr<TFontInfo> NormalFont, VisitedFont, HoverFont;
+    TFontInfo NormalFont; // held in the run: every run has one
+    std::unique_ptr<TFontInfo> VisitedFont, HoverFont;
     int FontHeight = 0, CharHeight = 0, Overhang = 0, Descent = 0;
     uint8_t SScript = 0; // 0 normal, 1 subscript, 2 superscript
     TUrlTarget UrlTarget;

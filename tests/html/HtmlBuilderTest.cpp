@@ -16,7 +16,7 @@ namespace {
 
 std::string RunFlags(const TFontObj& f)
 {
-    const TFontInfo& n = *f.NormalFont;
+    const TFontInfo& n = f.NormalFont;
     std::string r;
     if (n.Bold)
         r += 'b';
@@ -283,7 +283,7 @@ TEST(HtmlBuilder, RunsOfOneLinkHoverTogether)
     EXPECT_EQ(&doc.LinkList[1]->TheFont(), doc.LinkList[1]->HoverFont.get());
     doc.LinkList[1]->MarkHoverRun(doc.LinkList, false);
     EXPECT_FALSE(doc.LinkList[0]->Hover);
-    EXPECT_EQ(&doc.LinkList[0]->TheFont(), doc.LinkList[0]->NormalFont.get());
+    EXPECT_EQ(&doc.LinkList[0]->TheFont(), &doc.LinkList[0]->NormalFont);
 }
 
 TEST(HtmlBuilder, ImageMaps)
