@@ -35,7 +35,8 @@ TybEditModel::TybEditModel()
 {
     keystrokes_->ResetDefaults();
     lines_->Add(std::string());
-    // The display columns kept for a long line survive a change only when it was made by splices.
+    // The display columns kept for a long line survive a change made by splices, or by lines going in or
+    // out around it (they follow its number).
     lines_->OnAdded = [this](TObject*) {
         linesReplaced_ = true;
         LinesAdded();
@@ -45,11 +46,18 @@ TybEditModel::TybEditModel()
         LinesCleared();
     };
     lines_->OnDeleted = [this](int i) {
-        linesReplaced_ = true;
+        TTabBlocks& b = tabBlocks_;
+        if (deleting_ <= 0)
+            linesReplaced_ = true;
+        else if (b.Line - 1 >= i + deleting_)
+            b.Line -= deleting_;
+        else if (b.Line - 1 >= i)
+            b = TTabBlocks{};
         LinesDeleted(i);
     };
     lines_->OnInserted = [this](int i) {
-        linesReplaced_ = true;
+        if (tabBlocks_.Line - 1 >= i)
+            ++tabBlocks_.Line;
         LinesInserted(i);
     };
     lines_->OnTextSet = [this](TObject*) {

@@ -477,6 +477,7 @@ private:
         std::size_t Inserted = 0;
     };
     TSplice splice_;
+    int deleting_ = 0;                // the number of lines StoreDeleteLines takes out (0: not known)
     int replaying_ = 0;               // > 0 while Undo or Redo records their counterparts
     unsigned recordSerial_ = 0;       // counts the records editing operations add to the undo list
     bool keepTrailingBlanks_ = false; // set while an undo removes an insertion

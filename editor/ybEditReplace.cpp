@@ -1004,7 +1004,15 @@ void TybEditModel::StoreDeleteLines(int Index, int Count)
             const int from = ClampInt(Index, 0, count);
             TouchCapture(c, from, ClampInt(Index + Count, from, count));
         }
-    lines_->DeleteLines(Index, Count);
+    // Taking out every line leaves an empty one instead: that is not a plain removal.
+    deleting_ = Index == 0 && Count >= count ? 0 : Count;
+    try {
+        lines_->DeleteLines(Index, Count);
+    } catch (...) {
+        deleting_ = 0;
+        throw;
+    }
+    deleting_ = 0;
     Grown(LineCount() - count);
 }
 

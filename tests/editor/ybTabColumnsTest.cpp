@@ -102,4 +102,51 @@ TEST(TabColumns, EditsInALongLineKeepTheColumnsRight)
         }
 }
 
+// Lines going in or out above, below or inside long lines: their columns stay right at their new numbers
+// (two long lines, so that the columns of one are never taken for the other).
+TEST(TabColumns, LinesAroundALongLineKeepItsColumnsRight)
+{
+    std::mt19937 random(13);
+    std::string lines[2];
+    for (int k = 0; k < 2; ++k)
+        while (lines[k].size() < 200000)
+            lines[k] += random() % (k == 0 ? 9 : 3) == 0 ? '\t' : 'a' + static_cast<char>(random() % 26);
+    TybEditModel e;
+    e.SetTabWidth(4);
+    e.SetAllText("top\r\n" + lines[0] + "\r\n" + lines[1] + "\r\nbottom\r\nend");
+    const auto check = [&](int at) {
+        for (int y = 1; y <= e.LineCount(); ++y) {
+            const std::string now(e.Lines().LineText(y - 1));
+            if (now.size() < 100000)
+                continue;
+            for (int column : {1, 70001, 150001, static_cast<int>(now.size()) + 1})
+                ASSERT_EQ(e.LogicalToDisplayColumn(y, column), Walk(now, column, 4))
+                    << "at " << at << " line " << y << " column " << column;
+        }
+    };
+    check(0);
+    const TPoint places[] = {{1, 1}, {4, 1}, {1, 4}, {7, 4}, {100001, 2}, {100001, 3}};
+    for (int i = 0; i < 6; ++i) {
+        e.SetCaretPosition(places[i]);
+        e.ExecuteEditorCommand(ecLineBreak, '\0', nullptr); // a line in above, below, or the long line broken
+        check(i * 10 + 1);
+        e.ExecuteEditorCommand(ecUndo, '\0', nullptr);
+        check(i * 10 + 2);
+        e.ExecuteEditorCommand(ecRedo, '\0', nullptr);
+        check(i * 10 + 3);
+        e.ExecuteEditorCommand(ecUndo, '\0', nullptr);
+        check(i * 10 + 4);
+    }
+    e.SetCaretPosition(TPoint{1, 2});
+    e.ExecuteEditorCommand(ecDeleteLastChar, '\0', nullptr); // the long line joined to the one above
+    check(70);
+    e.ExecuteEditorCommand(ecUndo, '\0', nullptr);
+    check(71);
+    e.SetCaretPosition(TPoint{1, 4});
+    e.ExecuteEditorCommand(ecDeleteLastChar, '\0', nullptr); // the line below joined to it
+    check(72);
+    e.ExecuteEditorCommand(ecUndo, '\0', nullptr);
+    check(73);
+}
+
 } // namespace
