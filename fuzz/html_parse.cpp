@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     if (p.PropStackIndex() != -1)
         std::abort();
     for (TFontObj* run : doc.LinkList)
-        if (run->UrlTarget.Url.empty() && run->Section == nullptr)
+        if (run->UrlTarget().Url.empty() && run->Section == nullptr)
             std::abort();
     std::string dump = DumpDocument(doc);
     TSectionList copy;
