@@ -138,8 +138,8 @@ public:
     TFontInfo NormalFont; // held in the run: every run has one
     std::unique_ptr<TFontInfo> VisitedFont, HoverFont;
     int FontHeight = 0, CharHeight = 0, Overhang = 0, Descent = 0;
-    uint8_t SScript = 0;                     // 0 normal, 1 subscript, 2 superscript
-    bool Listed = false;                     // in the document's link list
+    uint8_t SScript = 0; // 0 normal, 1 subscript, 2 superscript
+    bool Listed = false; // in the document's link list
 
 private:
     const TFontInfo* FTheFont = nullptr;
