@@ -1,6 +1,7 @@
 // The gradient caption bar: window text, gradient bands, title layout, and the bar widget of a frameless
 // window that draws it, moves the window and carries its buttons.
 #include "controls/GradientCaption.h"
+#include "controls/TextFit.h"
 
 #include "platform/core/Exceptions.h"
 #include "platform/gui/Bitmap.h"
@@ -173,17 +174,6 @@ bool CustomTitleBarAllowed()
 } // namespace gcap
 
 namespace {
-
-// The text cut with "..." so it fits MaxWidth pixels.
-std::string FitWithEllipsis(TCanvas& c, const std::string& text, int maxWidth)
-{
-    if (c.TextWidth(text) <= maxWidth)
-        return text;
-    std::string cut = text;
-    while (!cut.empty() && c.TextWidth(cut + "...") > maxWidth)
-        cut.pop_back();
-    return cut + "...";
-}
 
 // Character height of a font: cell height less internal leading.
 int CharHeight(const TFont& font)

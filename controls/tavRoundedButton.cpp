@@ -1,5 +1,6 @@
 // The rounded button: shapes, the outline split along the diagonal, the grey glyph, the hot-track caption.
 #include "controls/tavRoundedButton.h"
+#include "controls/TextFit.h"
 
 #include "platform/gui/FormReader.h"
 #include "platform/gui/Regions.h"
@@ -29,21 +30,6 @@ TColor GrayOf(TColor Color)
 }
 
 } // namespace rbs
-
-namespace {
-
-// The text cut with "..." so it fits MaxWidth pixels.
-std::string FitWithEllipsis(TCanvas& c, const std::string& text, int maxWidth)
-{
-    if (c.TextWidth(text) <= maxWidth)
-        return text;
-    std::string cut = text;
-    while (!cut.empty() && c.TextWidth(cut + "...") > maxWidth)
-        cut.pop_back();
-    return cut + "...";
-}
-
-} // namespace
 
 TtavRoundedButton::TtavRoundedButton(TComponent* AOwner)
     : TGraphicControl(AOwner), glyph_(std::make_unique<TBitmap>()), grayGlyph_(std::make_unique<TBitmap>())
