@@ -56,13 +56,13 @@ struct Page {
                 w->TheControl->Font()->SetSize(12); // 8 x 16 on the fixed metrics
             if ((c->Kind == TFormControlKind::ListBox || c->Kind == TFormControlKind::Combo) &&
                 next < Contents.size()) {
-                std::string spec = Contents[next++];
+                const std::string options = Contents[next++];
                 std::size_t at = 0;
-                while (at <= spec.size()) {
-                    std::size_t bar = spec.find('|', at);
+                while (at <= options.size()) {
+                    std::size_t bar = options.find('|', at);
                     if (bar == std::string::npos)
-                        bar = spec.size();
-                    std::string item = spec.substr(at, bar - at);
+                        bar = options.size();
+                    std::string item = options.substr(at, bar - at);
                     const bool selected = !item.empty() && item[0] == '*';
                     if (selected)
                         item.erase(0, 1);
