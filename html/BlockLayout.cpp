@@ -276,3 +276,27 @@ void TBlock::PaintBoxes(int BX, int BY, int ScrollY, TRect& BorderBox, TRect& Pa
     PaddingBox =
         TRect{ClampY(left + bl), ClampY(top + bt), ClampY(right - br), ClampY(std::max(top + bt, bottom - bb))};
 }
+
+void TBlock::Shift(int Dy, int Dc, int RefDy)
+{
+    // An absolutely positioned block with a given top hangs from its reference point; with an
+    // automatic top it starts from where it stands, offset by the reference point too.
+    int own = Dy;
+    int childRef = RefDy;
+    if (IsAbsolute()) {
+        own = (BoxInts[piTop] == AutoMarker ? Dy : 0) + RefDy;
+        childRef = own;
+    } else if (Positioning == 2) {
+        childRef = Dy;
+    }
+    TSectionBase::Shift(own, Dc, RefDy);
+    ContentBottomY = ClampY(int64_t(ContentBottomY) + own);
+    MyCell->Shift(own, Dc, childRef);
+}
+
+void TBlockLI::Shift(int Dy, int Dc, int RefDy)
+{
+    TBlock::Shift(Dy, Dc, RefDy);
+    if (FirstLineY > 0)
+        FirstLineY = ClampY(int64_t(FirstLineY) + Dy);
+}

@@ -1,6 +1,7 @@
 // Block items: creation from the style properties, margin collapsing, width ranges and the width rules
 // of the box model; the body, rule and list-item heirs.
 #include "html/DocBlocks.h"
+#include "html/DocTables.h"
 
 #include <algorithm>
 #include <climits>
@@ -307,6 +308,8 @@ TTableBlock::TTableBlock(TSectionList* Document, TProperties& Props, TCellBasic*
     CollapseMargins();
     if (FloatKind != 0 && ZOrder == 0)
         ZOrder = 1;
+    if (ThtmlTable* t = TableOf(*this))
+        t->Floating = FloatKind != 0;
 }
 
 TTableBlock::TTableBlock(TSectionList* Document, const TTableBlock& Source)
@@ -332,6 +335,8 @@ std::unique_ptr<TSectionBase> TTableBlock::CreateClone(TSectionList* Document) c
 
 void TTableBlock::WidthRange(TLayoutCanvas& Canvas, int& MinWidth, int& MaxWidth)
 {
+    if (ThtmlTable* t = TableOf(*this))
+        t->SpecWidth = 0, t->SpecWidthPercent = false;
     TBlock::WidthRange(Canvas, MinWidth, MaxWidth);
     if (WidthAttr >= 1 && !WidthPercent) {
         MinWidth = std::max(MinWidth, WidthAttr);
@@ -357,27 +362,42 @@ int TTableBlock::ResolveWidths(TLayoutCanvas& Canvas, int AWidth, int AHeight, i
     if (m[piBackgroundColor] == NoColor && BgColorSet)
         m[piBackgroundColor] = BgColor;
     TablePaintsBackground = m[piBackgroundColor] != NoColor && !BackgroundPicture;
+    ThtmlTable* table = TableOf(*this);
+    if (table) {
+        // Measured without the width set by the last layout, so widths never depend on it.
+        table->SpecWidth = 0;
+        table->SpecWidthPercent = false;
+        table->BkGnd = TablePaintsBackground;
+        table->BkColor = TablePaintsBackground ? m[piBackgroundColor] : NoColor;
+    }
     int tmin = 0, tmax = 0;
     if (Table)
         Table->WidthRange(Canvas, tmin, tmax);
     const int sides = m[piMarginLeft] + m[piMarginRight] + m[piPaddingLeft] + m[piPaddingRight] + m[piBorderLeftWidth] +
                       m[piBorderRightWidth];
     int w = 0;
+    bool told = true;
     if (m[piWidth] == AutoMarker) {
-        if (WidthAttr == 0)
+        if (WidthAttr == 0) {
             w = tmax <= AWidth - sides ? tmax : std::max(tmin, AWidth - sides);
-        else
+            told = false;
+        } else {
             w = std::max(tmin, WidthPercent ? static_cast<int>(int64_t(AWidth) * WidthAttr / 1000) : WidthAttr);
+        }
     } else {
         w = std::min(m[piWidth], AWidth - sides);
     }
     w = std::max(0, w);
     TableWidth = w;
+    if (table && told)
+        table->SpecWidth = w;
     if (Centered && w < AWidth && m[piMarginLeft] == 0 && m[piMarginRight] == 0)
         m[piMarginLeft] = (AWidth - w) / 2;
     if (m[piHeight] == 0 || m[piHeight] == AutoMarker)
         m[piHeight] = HeightPercent ? static_cast<int>(int64_t(AHeight) * HeightAttr / 1000) : HeightAttr;
     TableHeight = m[piHeight];
+    if (table)
+        table->SpecHeight = std::max(0, TableHeight);
     m[piWidth] = w;
     ContentWidth = w;
     return w;

@@ -41,6 +41,7 @@ public:
     // against the same indent manager with this block current.
     int Layout(TLayoutCanvas& Canvas, int X, int Y, int RefX, int RefY, int AWidth, int AHeight,
                IndentManager& IndentMgr, int& MaxWidth, int& Curs) override;
+    void Shift(int Dy, int Dc, int RefDy) override;
 
     // Resolves BoxInts for the given width and height; returns the automatic count.
     int ConvertBox(int AWidth, int AHeight);
@@ -144,6 +145,7 @@ public:
     std::unique_ptr<TSectionBase> CreateClone(TSectionList* Document) const override;
     // The marker text of a numbered style ("iv.", "C.", "12."); empty for the drawn and blank styles.
     std::string MarkerText() const;
+    void Shift(int Dy, int Dc, int RefDy) override;
     // Lays the item out with the document's first-baseline report pointed at FirstLineY.
     int Layout(TLayoutCanvas& Canvas, int X, int Y, int RefX, int RefY, int AWidth, int AHeight,
                IndentManager& IndentMgr, int& MaxWidth, int& Curs) override;

@@ -277,6 +277,8 @@ int TCell::Layout(TLayoutCanvas& Canvas, int Y, int AWidth, int AHeight, int& Ma
 {
     IndentManager& mgr = *OwnIndentMgr;
     IndentMgr = &mgr;
+    if (OwnerList)
+        ++OwnerList->CellLayoutWork;
     mgr.Clear();
     mgr.Reset(0, AWidth);
     mgr.Width = AWidth;
@@ -798,4 +800,52 @@ void TPreFormated::WidthRange(TLayoutCanvas& Canvas, int& MinWidth, int& MaxWidt
 {
     MaxWidth = TextWidth(Canvas, 0, false, Len());
     MinWidth = std::min(2000, MaxWidth);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Moving a laid-out subtree (a table cell measured at y 0 keeps its layout at its real place)
+
+namespace {
+int Moved(int V, int Dy) noexcept { return ClampY(int64_t(V) + Dy); }
+} // namespace
+
+void TSectionBase::Shift(int Dy, int Dc, int /*RefDy*/)
+{
+    TopY = Moved(TopY, Dy);
+    AnchorTop = Moved(AnchorTop, Dy);
+    PaintTop = Moved(PaintTop, Dy);
+    FlowBottom = Moved(FlowBottom, Dy);
+    PaintBottom = Moved(PaintBottom, Dy);
+    FirstChar += Dc;
+}
+
+void TSection::Shift(int Dy, int Dc, int RefDy)
+{
+    TSectionBase::Shift(Dy, Dc, RefDy);
+    for (LineRec& l : Lines) {
+        l.LineY = Moved(l.LineY, Dy);
+        l.PaintY = Moved(l.PaintY, Dy);
+    }
+    for (const auto& obj : Floats)
+        obj->DrawY = Moved(obj->DrawY, Dy);
+    for (TFormControlObj* ctl : Controls.Items)
+        ctl->DrawY = Moved(ctl->DrawY, Dy);
+}
+
+void TCellBasic::Shift(int Dy, int Dc, int RefDy)
+{
+    TopY = Moved(TopY, Dy);
+    FirstChar += Dc;
+    for (const auto& item : FItems)
+        item->Shift(Dy, Dc, RefDy);
+}
+
+void TBlockCell::Shift(int Dy, int Dc, int RefDy)
+{
+    TCellBasic::Shift(Dy, Dc, RefDy);
+    ContentBottom = Moved(ContentBottom, Dy);
+    if (MinPaintTop != NoPaintTop)
+        MinPaintTop = Moved(MinPaintTop, Dy);
+    if (Count() > 0)
+        MaxPaintBottom = Moved(MaxPaintBottom, Dy);
 }

@@ -90,6 +90,10 @@ public:
         MinWidth = 0;
         MaxWidth = 0;
     }
+    // Moves the laid-out item down by Dy and its characters on by Dc, as laying it out again there
+    // would: absolutely positioned blocks with a given top follow their reference point instead, which
+    // moves by RefDy.
+    virtual void Shift(int Dy, int Dc, int RefDy);
 
     TSectionList* OwnerList;
     int FlowHeight = 0, PaintHeight = 0;
@@ -193,6 +197,8 @@ public:
     virtual int Layout(TLayoutCanvas& Canvas, int Y, int AWidth, int AHeight, int& MaxWidth, int& Curs);
     void CloneInto(TCellBasic& Target) const;
     void AppendSelection(std::string& Sink) const;
+    // Moves the laid-out list and its items (see TSectionBase::Shift).
+    virtual void Shift(int Dy, int Dc, int RefDy);
 
     int Count() const noexcept { return static_cast<int>(FItems.size()); }
     TSectionBase* Items(int I) const { return FItems.at(static_cast<std::size_t>(I)).get(); }
@@ -234,6 +240,7 @@ public:
     // paint extents.
     void LayoutContent(TLayoutCanvas& Canvas, int X, int Y, int RefX, int RefY, int AWidth, int AHeight, int& MaxWidth,
                        int& Curs);
+    void Shift(int Dy, int Dc, int RefDy) override;
     int ContentBottom = 0, MinPaintTop = 0, MaxPaintBottom = 0, ContentHeight = 0;
 };
 
@@ -276,6 +283,7 @@ public:
     int Layout(TLayoutCanvas& Canvas, int X, int Y, int RefX, int RefY, int AWidth, int AHeight,
                IndentManager& IndentMgr, int& MaxWidth, int& Curs) override;
     void WidthRange(TLayoutCanvas& Canvas, int& MinWidth, int& MaxWidth) override;
+    void Shift(int Dy, int Dc, int RefDy) override;
     // The width of Count characters from Start; StripTrailing leaves out trailing blanks and line breaks
     // (one character stays).
     int TextWidth(TLayoutCanvas& Canvas, int Start, bool StripTrailing, int Count) const;
@@ -423,6 +431,7 @@ public:
     uint32_t LayoutPass = 0; // the current or last pass (never 0 once laid out)
     bool InLayout = false;
     uint64_t WidthRangeWork = 0; // items whose width range was measured (a work count)
+    uint64_t CellLayoutWork = 0; // cell contents laid out (a work count)
 
 private:
     TFontMeasurer* FMeasurer;

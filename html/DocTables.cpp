@@ -1,0 +1,892 @@
+// Tables: creation from attributes and styles, the grid of spans, column widths in both variants,
+// the width distributions, row heights and vertical alignment, captions.
+#include "html/DocTables.h"
+
+#include <algorithm>
+#include <climits>
+#include <numeric>
+
+#include "html/HtmlParse.h"
+#include "html/LayoutCanvas.h"
+
+namespace {
+
+constexpr int64_t MaxDocY = INT_MAX / 2;
+int ClampY(int64_t V) noexcept { return static_cast<int>(std::clamp<int64_t>(V, -MaxDocY, MaxDocY)); }
+
+const char* const TooManyColumns = "Table has too many Columns";
+
+bool HasPercent(const TAttribute& A) { return A.Text.find('%') != std::string::npos; }
+
+// A cell with its grid place.
+struct TPlaced {
+    TCellObj* Cell;
+    int Row, Col;
+};
+
+// Reports the first baseline of the document only where the table says so: cells do not.
+class TNoBaseline {
+public:
+    explicit TNoBaseline(TSectionList* Doc) noexcept : FDoc(Doc), FSaved(Doc ? Doc->FirstBaseline : nullptr)
+    {
+        if (FDoc)
+            FDoc->FirstBaseline = nullptr;
+    }
+    ~TNoBaseline()
+    {
+        if (FDoc)
+            FDoc->FirstBaseline = FSaved;
+    }
+    TNoBaseline(const TNoBaseline&) = delete;
+    TNoBaseline& operator=(const TNoBaseline&) = delete;
+    int* Saved() const noexcept { return FSaved; }
+
+private:
+    TSectionList* FDoc;
+    int* FSaved;
+};
+
+int Sum(const std::vector<int>& V, int From, int N)
+{
+    int64_t s = 0;
+    for (int i = From; i < From + N; ++i)
+        s += V[static_cast<std::size_t>(i)];
+    return ClampY(s);
+}
+
+} // namespace
+
+int TableMulDiv(int A, int B, int C) noexcept
+{
+    if (C == 0)
+        return A;
+    const long long p = static_cast<long long>(A) * B;
+    long long q = p / C;
+    const long long r = p % C;
+    if (2 * (r < 0 ? -r : r) >= (C < 0 ? -static_cast<long long>(C) : C))
+        q += ((p < 0) != (C < 0)) ? -1 : 1;
+    return static_cast<int>(std::clamp<long long>(q, INT_MIN, INT_MAX));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cells and rows
+
+TCellObj::TCellObj(TSectionList* Document, int AVAlign, const TAttributeList* Attributes, const TProperties* Props)
+    : VAlign(static_cast<uint8_t>(std::clamp(AVAlign, 1, 4))), Cell(std::make_unique<TCell>(Document))
+{
+    if (Attributes)
+        for (const auto& a : *Attributes) {
+            switch (a->Which) {
+            case Symb::WidthAttr:
+                if (HasPercent(*a)) {
+                    if (a->Value >= 1 && a->Value <= 100) {
+                        SpecWd = a->Value * 10;
+                        SpecWdPercent = true;
+                    }
+                } else if (a->Value > 0) {
+                    SpecWd = std::min(a->Value, MaxObjectSize);
+                    SpecWdPercent = false;
+                }
+                break;
+            case Symb::HeightAttr:
+                if (!HasPercent(*a) && a->Value > 0)
+                    SpecHt = std::min(a->Value, MaxObjectSize);
+                break;
+            case Symb::RowSpanAttr:
+                if (a->Value > 1)
+                    RowSpan = a->Value;
+                break;
+            case Symb::ColSpanAttr:
+                if (a->Value > 1)
+                    ColSpan = a->Value;
+                break;
+            case Symb::BgColorAttr: {
+                TColor c = NoColor;
+                if (ParseHtmlColor(a->Text, false, c)) {
+                    Cell->BkGnd = true;
+                    Cell->BkColor = c;
+                }
+                break;
+            }
+            case Symb::BackgroundAttr: BackgroundImage = a->Text; break;
+            default: break;
+            }
+        }
+    if (!Props)
+        return;
+    TBoxVariants box;
+    Props->GetBoxVariants(box);
+    EmSize = Props->EmSize;
+    ExSize = Props->ExSize;
+    TBoxValues m{};
+    int autoCount = 0;
+    ConvertBoxValues(box, 100, 100, ExSize, EmSize, m, autoCount);
+    if (m[piWidth] > 0 && m[piWidth] != AutoMarker && m[piWidth] != IntNull) {
+        const TPropValue& w = box[piWidth];
+        if (w.IsText() && w.AsText().find('%') != std::string::npos) {
+            if (m[piWidth] < 100) {
+                SpecWd = m[piWidth] * 10;
+                SpecWdPercent = true;
+            }
+        } else {
+            SpecWd = std::min(m[piWidth], MaxObjectSize);
+            SpecWdPercent = false;
+        }
+    }
+    if (m[piHeight] > 0 && m[piHeight] != AutoMarker && m[piHeight] != IntNull)
+        SpecHt = std::min(m[piHeight], MaxObjectSize);
+    if (const TColor c = Props->GetBackgroundColor(); c != NoColor) {
+        Cell->BkGnd = true;
+        Cell->BkColor = c;
+    }
+    if (std::string url; Props->GetBackgroundImage(url))
+        BackgroundImage = url;
+    if (!BackgroundImage.empty()) {
+        BackgroundPicture = std::make_unique<TImageObj>(Document, BackgroundImage);
+        Props->GetBackgroundPos(0, 0, BackgroundPos);
+    }
+    ConvertPaddings(box, ExSize, EmSize, m);
+    PadTop = m[piPaddingTop];
+    PadRight = m[piPaddingRight];
+    PadBottom = m[piPaddingBottom];
+    PadLeft = m[piPaddingLeft];
+}
+
+std::unique_ptr<TCellObj> TCellObj::Placeholder(int ARowSpan)
+{
+    std::unique_ptr<TCellObj> p(new TCellObj());
+    p->ColSpan = 0;
+    p->RowSpan = ARowSpan;
+    return p;
+}
+
+std::unique_ptr<TCellObj> TCellObj::CreateClone(TSectionList* Document) const
+{
+    std::unique_ptr<TCellObj> c(new TCellObj());
+    c->ColSpan = ColSpan;
+    c->RowSpan = RowSpan;
+    c->Wd = Wd;
+    c->Ht = Ht;
+    c->VSize = VSize;
+    c->SpecHt = SpecHt;
+    c->YIndent = YIndent;
+    c->VAlign = VAlign;
+    c->SpecWd = SpecWd;
+    c->SpecWdPercent = SpecWdPercent;
+    c->EmSize = EmSize;
+    c->ExSize = ExSize;
+    c->PadTop = PadTop;
+    c->PadRight = PadRight;
+    c->PadBottom = PadBottom;
+    c->PadLeft = PadLeft;
+    c->BackgroundPos = BackgroundPos;
+    if (!Cell)
+        return c;
+    c->Cell = std::make_unique<TCell>(Document);
+    Cell->CloneInto(*c->Cell);
+    const bool backgrounds = Document && Document->PrintTableBackground;
+    if (backgrounds) {
+        c->Cell->BkGnd = Cell->BkGnd;
+        c->Cell->BkColor = Cell->BkColor;
+        c->BackgroundImage = BackgroundImage;
+        if (BackgroundPicture)
+            c->BackgroundPicture.reset(static_cast<TImageObj*>(BackgroundPicture->CreateClone(Document).release()));
+    }
+    return c;
+}
+
+void TCellObj::Layout(TLayoutCanvas& Canvas, int Y, int Spacing, int& Curs)
+{
+    if (Empty())
+        return;
+    const int room = Ht - VSize - (PadTop + PadBottom + Spacing);
+    switch (VAlign) {
+    case 2: YIndent = room / 2; break;
+    case 3:
+    case 4: YIndent = room; break;
+    default: YIndent = 0; break;
+    }
+    const int width = std::max(0, Wd - PadLeft - PadRight - Spacing);
+    const int top = ClampY(int64_t(Y) + Spacing + PadTop + YIndent);
+    if (MeasuredWidth == width) {
+        // Laid out at y 0 by the measuring pass with this very width: only the place changes.
+        Cell->Shift(top - Cell->TopY, Curs - Cell->FirstChar, 0);
+        Curs += Cell->CharCount;
+    } else {
+        int mw = 0;
+        Cell->Layout(Canvas, top, width, 0, mw, Curs);
+    }
+    if (FetchBlockPicture(Canvas, Cell->OwnerList, BackgroundPicture))
+        BackgroundPending = true;
+}
+
+TCellList::TCellList(const TAttributeList* Attributes, const TProperties* Props)
+{
+    if (Attributes)
+        for (const auto& a : *Attributes) {
+            if (a->Which == Symb::BgColorAttr) {
+                TColor c = NoColor;
+                if (ParseHtmlColor(a->Text, false, c)) {
+                    BkGnd = true;
+                    BkColor = c;
+                }
+            } else if (a->Which == Symb::BackgroundAttr) {
+                BkImage = a->Text;
+            }
+        }
+    if (!Props)
+        return;
+    if (const TColor c = Props->GetBackgroundColor(); c != NoColor) {
+        BkGnd = true;
+        BkColor = c;
+    }
+    if (std::string url; Props->GetBackgroundImage(url))
+        BkImage = url;
+    if (!BkImage.empty())
+        Props->GetBackgroundPos(0, 0, BackgroundPos);
+}
+
+std::unique_ptr<TCellList> TCellList::CreateClone(TSectionList* Document) const
+{
+    std::unique_ptr<TCellList> r(new TCellList());
+    r->RowHeight = RowHeight;
+    r->SpanHeight = SpanHeight;
+    r->BackgroundPos = BackgroundPos;
+    if (Document && Document->PrintTableBackground) {
+        r->BkGnd = BkGnd;
+        r->BkColor = BkColor;
+        r->BkImage = BkImage;
+    }
+    r->Cells.reserve(Cells.size());
+    for (const auto& c : Cells)
+        r->Cells.push_back(c ? c->CreateClone(Document) : nullptr);
+    return r;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The table
+
+ThtmlTable::ThtmlTable(TSectionList* Document, const TAttributeList* Attributes, const TProperties* /*Props*/,
+                       TCellBasic* /*OwnerCell*/)
+    : TSectionBase(Document), Caption(std::make_unique<TCellObj>(Document, 1, nullptr, nullptr))
+{
+    if (Attributes)
+        for (const auto& a : *Attributes) {
+            switch (a->Which) {
+            case Symb::BorderAttr: Border = a->Value > 0; break;
+            case Symb::CellPaddingAttr:
+                if (a->Value >= 0)
+                    CellPadding = std::min(a->Value, 50);
+                break;
+            case Symb::CellSpacingAttr:
+                if (a->Value >= 0)
+                    CellSpacing = std::min(a->Value, 40);
+                break;
+            case Symb::BorderColorAttr: {
+                TColor c = NoColor;
+                if (ParseHtmlColor(a->Text, false, c)) {
+                    BorderColorSet = true;
+                    BorderColor = c;
+                }
+                break;
+            }
+            default: break;
+            }
+        }
+    if (Border)
+        CellSpacing = std::max(1, CellSpacing + 2);
+}
+
+ThtmlTable::ThtmlTable(TSectionList* Document, const ThtmlTable& Source)
+    : TSectionBase(Document, Source),
+      Caption(Source.Caption->CreateClone(Document)),
+      GridBuilt(Source.GridBuilt),
+      Border(Source.Border),
+      TopCaption(Source.TopCaption),
+      TableIndent(Source.TableIndent),
+      Floating(Source.Floating),
+      NumCols(Source.NumCols),
+      TableWidth(Source.TableWidth),
+      FullWidth(Source.FullWidth),
+      SpecWidth(Source.SpecWidth),
+      SpecWidthPercent(Source.SpecWidthPercent),
+      SpecHeight(Source.SpecHeight),
+      HasPixelCell(Source.HasPixelCell),
+      CaptionHeight(Source.CaptionHeight),
+      RowsHeight(Source.RowsHeight),
+      CellPadding(Source.CellPadding),
+      CellSpacing(Source.CellSpacing),
+      CaptionMinWidth(Source.CaptionMinWidth),
+      Widths(Source.Widths),
+      Percents(Source.Percents)
+{
+    Rows.reserve(Source.Rows.size());
+    for (const auto& r : Source.Rows)
+        Rows.push_back(r->CreateClone(Document));
+    if (Document && Document->PrintTableBackground) {
+        BkGnd = Source.BkGnd;
+        BkColor = Source.BkColor;
+        BorderColorSet = Source.BorderColorSet;
+        BorderColor = Source.BorderColor;
+    }
+}
+
+std::unique_ptr<TSectionBase> ThtmlTable::CreateClone(TSectionList* Document) const
+{
+    return std::make_unique<ThtmlTable>(Document, *this);
+}
+
+void ThtmlTable::BuildGrid()
+{
+    if (GridBuilt)
+        return;
+    NumCols = 0;
+    for (auto& row : Rows) {
+        std::vector<std::unique_ptr<TCellObj>> grid;
+        grid.reserve(row->Cells.size());
+        for (auto& c : row->Cells) {
+            if (!c || c->IsPlaceholder()) {
+                grid.push_back(std::move(c));
+                continue;
+            }
+            if (row->BkGnd && !c->Cell->BkGnd) {
+                c->Cell->BkGnd = true;
+                c->Cell->BkColor = row->BkColor;
+            }
+            for (int* pad : {&c->PadTop, &c->PadRight, &c->PadBottom, &c->PadLeft})
+                if (*pad < 0)
+                    *pad = CellPadding;
+            if (c->BackgroundImage.empty() && !row->BkImage.empty()) {
+                c->BackgroundImage = row->BkImage;
+                c->BackgroundPos = row->BackgroundPos;
+                c->BackgroundPicture = std::make_unique<TImageObj>(OwnerList, row->BkImage);
+            }
+            if (!c->SpecWdPercent && c->SpecWd >= 1)
+                HasPixelCell = true;
+            if (BkGnd && !c->Cell->BkGnd) {
+                c->Cell->BkGnd = true;
+                c->Cell->BkColor = BkColor;
+            }
+            const int span = c->ColSpan;
+            const int rowSpan = c->RowSpan;
+            // The check comes before the span takes any room.
+            if (int64_t(grid.size()) + span > MaxTableColumns)
+                throw EProcessError(TooManyColumns);
+            grid.push_back(std::move(c));
+            for (int k = 1; k < span; ++k)
+                grid.push_back(rowSpan > 1 ? TCellObj::Placeholder(rowSpan) : nullptr);
+        }
+        if (static_cast<int>(grid.size()) > MaxTableColumns)
+            throw EProcessError(TooManyColumns);
+        row->Cells = std::move(grid);
+        NumCols = std::max(NumCols, row->Count());
+    }
+    const int rows = static_cast<int>(Rows.size());
+    for (int c = 0; c < NumCols; ++c)
+        for (int r = 0; r < rows; ++r) {
+            TCellList& row = *Rows[static_cast<std::size_t>(r)];
+            if (c >= row.Count() || !row.Cells[static_cast<std::size_t>(c)])
+                continue;
+            TCellObj& cell = *row.Cells[static_cast<std::size_t>(c)];
+            cell.RowSpan = std::min(cell.RowSpan, rows - r);
+            for (int k = 1; k < cell.RowSpan; ++k) {
+                TCellList& below = *Rows[static_cast<std::size_t>(r + k)];
+                if (std::max(below.Count(), c) + 1 > MaxTableColumns)
+                    throw EProcessError(TooManyColumns);
+                while (below.Count() < c)
+                    below.Add(TCellObj::Placeholder(0));
+                below.Cells.insert(below.Cells.begin() + c, TCellObj::Placeholder(0));
+                NumCols = std::max(NumCols, below.Count());
+            }
+        }
+    GridBuilt = true;
+}
+
+int ThtmlTable::CaptionMin(TLayoutCanvas& Canvas)
+{
+    int mn = 0, mx = 0;
+    if (Caption && Caption->Cell)
+        Caption->Cell->WidthRange(Canvas, mn, mx);
+    return mn;
+}
+
+ThtmlTable::TColumnRanges ThtmlTable::ColumnRanges(TLayoutCanvas& Canvas, bool Absolute, int TheWidth)
+{
+    TColumnRanges r;
+    const auto n = static_cast<std::size_t>(NumCols);
+    r.Min.assign(n, 0);
+    r.Max.assign(n, 0);
+    Percents.assign(n, 0);
+    // Spans take their turn in rising order (the cells of one span in grid order); only the spans
+    // that occur are visited.
+    std::vector<TPlaced> cells;
+    for (int ri = 0; ri < static_cast<int>(Rows.size()); ++ri) {
+        const TCellList& row = *Rows[static_cast<std::size_t>(ri)];
+        for (int ci = 0; ci < row.Count(); ++ci)
+            if (TCellObj* c = row.Cells[static_cast<std::size_t>(ci)].get(); c && c->ColSpan >= 1)
+                cells.push_back({c, ri, ci});
+    }
+    std::stable_sort(cells.begin(), cells.end(),
+                     [](const TPlaced& a, const TPlaced& b) { return a.Cell->ColSpan < b.Cell->ColSpan; });
+    std::vector<char> zero;
+    for (const TPlaced& p : cells) {
+        TCellObj& cell = *p.Cell;
+        int mn = 0, mx = 0;
+        cell.Cell->WidthRange(Canvas, mn, mx);
+        const int sides = CellSpacing + cell.PadLeft + cell.PadRight;
+        mn = ClampY(int64_t(mn) + sides);
+        mx = ClampY(int64_t(mx) + sides);
+        const int c0 = p.Col;
+        const int span = std::min(cell.ColSpan, NumCols - c0);
+        if (span < 1)
+            continue;
+        auto at = [&](std::vector<int>& v, int k) -> int& { return v[static_cast<std::size_t>(c0 + k)]; };
+        if (Absolute) {
+            if (!cell.SpecWdPercent && cell.SpecWd >= 1) {
+                mn = std::max(mn, ClampY(int64_t(cell.SpecWd) + sides));
+                mx = mn;
+            }
+            if (span == 1) {
+                at(r.Min, 0) = std::max(at(r.Min, 0), mn);
+                at(r.Max, 0) = std::max(at(r.Max, 0), mx);
+                continue;
+            }
+            for (auto* v : {&r.Min, &r.Max}) {
+                const int want = v == &r.Min ? mn : mx;
+                const int sum = Sum(*v, c0, span);
+                if (sum >= want)
+                    continue;
+                if (sum == 0) {
+                    at(*v, 0) = want;
+                    continue;
+                }
+                const int more = want - sum;
+                for (int k = 0; k < span; ++k)
+                    at(*v, k) += TableMulDiv(at(*v, k), more, sum);
+            }
+            continue;
+        }
+        int pct = 0;
+        if (cell.SpecWdPercent)
+            pct = cell.SpecWd;
+        else if (cell.SpecWd >= 1 && TheWidth > 0)
+            pct = std::min(1000, TableMulDiv(cell.SpecWd, 1000, TheWidth));
+        if (span == 1) {
+            at(r.Min, 0) = std::max(at(r.Min, 0), mn);
+            at(r.Max, 0) = std::max(at(r.Max, 0), mx);
+            at(Percents, 0) = std::max(at(Percents, 0), pct);
+            continue;
+        }
+        const int sumMin = Sum(r.Min, c0, span), sumMax = Sum(r.Max, c0, span);
+        const int pctSum = Sum(Percents, c0, span);
+        zero.assign(static_cast<std::size_t>(span), 0);
+        int zeros = 0;
+        for (int k = 0; k < span; ++k)
+            if (at(Percents, k) == 0) {
+                zero[static_cast<std::size_t>(k)] = 1;
+                ++zeros;
+            }
+        if (pct == 0 && pctSum == 0) {
+            if (mn > sumMin)
+                for (int k = 0; k < span; ++k)
+                    at(r.Min, k) = sumMin == 0 ? mn / span : TableMulDiv(mn, at(r.Min, k), sumMin);
+            if (mx > sumMax)
+                for (int k = 0; k < span; ++k)
+                    at(r.Max, k) = sumMax == 0 ? mx / span : TableMulDiv(mx, at(r.Max, k), sumMax);
+            continue;
+        }
+        if (zeros == 0 && pct > pctSum) {
+            for (int k = 0; k < span; ++k)
+                at(Percents, k) = TableMulDiv(at(Percents, k), pct, pctSum);
+        } else if (zeros > 0) {
+            const int each = std::max(0, (pct - pctSum) / zeros);
+            if (each > 0)
+                for (int k = 0; k < span; ++k)
+                    if (zero[static_cast<std::size_t>(k)])
+                        at(Percents, k) = each;
+        }
+        const int pctMax = std::max(pctSum, pct);
+        if (mn > sumMin) {
+            if (zeros == 0) {
+                for (int k = 0; k < span; ++k)
+                    at(r.Min, k) = std::max(TableMulDiv(mn, at(Percents, k), pctMax), at(r.Min, k));
+            } else {
+                // The excess in proportion to the columns' maxima (equal shares when they are all 0).
+                const int more = mn - sumMin;
+                int given = 0;
+                for (int k = 0; k < span; ++k) {
+                    const int add = sumMax > 0 ? TableMulDiv(more, at(r.Max, k), sumMax)
+                                               : (k == span - 1 ? more - given : more / span);
+                    at(r.Min, k) += add;
+                    given += add;
+                }
+            }
+        }
+        if (mx > sumMax) {
+            if (zeros == 0) {
+                for (int k = 0; k < span; ++k)
+                    at(r.Max, k) = std::max(TableMulDiv(mx, at(Percents, k), pctMax), at(r.Max, k));
+            } else {
+                for (int k = 0; k < span; ++k)
+                    if (zero[static_cast<std::size_t>(k)])
+                        at(r.Max, k) += (mx - sumMax) / zeros;
+            }
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        r.Max[i] = std::max(r.Max[i], r.Min[i]);
+        r.TotalMin = ClampY(int64_t(r.TotalMin) + r.Min[i]);
+        r.TotalMax = ClampY(int64_t(r.TotalMax) + r.Max[i]);
+    }
+    return r;
+}
+
+void ThtmlTable::WidthRange(TLayoutCanvas& Canvas, int& MinWidth, int& MaxWidth)
+{
+    BuildGrid();
+    const bool absolute = HasPixelCell && SpecWidth == 0;
+    const TColumnRanges r = ColumnRanges(Canvas, absolute, SpecWidthPercent ? 0 : SpecWidth);
+    MinWidth = ClampY(int64_t(r.TotalMin) + CellSpacing);
+    MaxWidth = ClampY(int64_t(r.TotalMax) + CellSpacing);
+    if (!SpecWidthPercent && SpecWidth > 0) {
+        MinWidth = std::max(MinWidth, SpecWidth);
+        MaxWidth = std::max(MaxWidth, SpecWidth);
+    }
+    CaptionMinWidth = CaptionMin(Canvas);
+    MinWidth = std::max(MinWidth, CaptionMinWidth);
+    MaxWidth = std::max(MaxWidth, CaptionMinWidth);
+}
+
+void ThtmlTable::GeneralRule(const TColumnRanges& R, int NewWidth)
+{
+    const auto n = static_cast<std::size_t>(NumCols);
+    if (R.TotalMax > NewWidth && R.TotalMax != R.TotalMin) {
+        for (std::size_t i = 0; i < n; ++i)
+            Widths[i] = R.Min[i] + TableMulDiv(R.Max[i] - R.Min[i], NewWidth - R.TotalMin, R.TotalMax - R.TotalMin);
+    } else {
+        Widths = R.Max;
+    }
+}
+
+void ThtmlTable::DistributePercent(const TColumnRanges& R, int NewWidth)
+{
+    const auto n = static_cast<std::size_t>(NumCols);
+    std::vector<char> fixed(n, 0);
+    int pctSum = 0;
+    int64_t flex = 0;
+    int withPct = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (Percents[i] > 0) {
+            ++withPct;
+            const int w = TableMulDiv(NewWidth, Percents[i], 1000);
+            if (w <= R.Min[i]) {
+                Widths[i] = R.Min[i];
+                fixed[i] = 1;
+            } else {
+                Widths[i] = w;
+                pctSum += Percents[i];
+            }
+        } else {
+            Widths[i] = R.Min[i];
+            flex += R.Max[i] - R.Min[i];
+        }
+    }
+    auto total = [&] { return std::accumulate(Widths.begin(), Widths.end(), int64_t(0)); };
+    int64_t excess = total() - NewWidth;
+    if (excess > 0) {
+        for (int pass = 0; pass < 4; ++pass) {
+            bool changed = false;
+            for (std::size_t i = 0; i < n; ++i) {
+                if (Percents[i] == 0 || fixed[i] || pctSum <= 0)
+                    continue;
+                if (Widths[i] - TableMulDiv(ClampY(excess), Percents[i], pctSum) < R.Min[i]) {
+                    excess -= Widths[i] - R.Min[i];
+                    pctSum -= Percents[i];
+                    Widths[i] = R.Min[i];
+                    fixed[i] = 1;
+                    changed = true;
+                }
+            }
+            if (!changed || excess <= 0)
+                break;
+        }
+        if (excess > 0 && pctSum > 0)
+            for (std::size_t i = 0; i < n; ++i)
+                if (Percents[i] > 0 && !fixed[i])
+                    Widths[i] -= TableMulDiv(ClampY(excess), Percents[i], pctSum);
+    } else if (excess < 0) {
+        const int room = ClampY(-excess);
+        const int without = NumCols - withPct;
+        if (without == 0) {
+            if (pctSum > 0)
+                for (std::size_t i = 0; i < n; ++i)
+                    if (!fixed[i])
+                        Widths[i] += TableMulDiv(room, Percents[i], pctSum);
+        } else if (flex > 0 && room / 2 <= flex) {
+            for (std::size_t i = 0; i < n; ++i)
+                if (Percents[i] == 0)
+                    Widths[i] += TableMulDiv(room, R.Max[i] - R.Min[i], ClampY(flex));
+        } else {
+            for (std::size_t i = 0; i < n; ++i)
+                if (Percents[i] == 0)
+                    Widths[i] += room / without;
+        }
+    }
+    // What rounding left over goes to the first column; an overshoot comes off the columns that are
+    // not fixed, never below 0.
+    int64_t diff = int64_t(NewWidth) - total();
+    if (diff >= 0) {
+        if (n > 0)
+            Widths[0] = ClampY(Widths[0] + diff);
+    } else {
+        for (std::size_t i = 0; i < n && diff < 0; ++i) {
+            if (fixed[i])
+                continue;
+            const int take = static_cast<int>(std::min<int64_t>(-diff, std::max(0, Widths[i])));
+            Widths[i] -= take;
+            diff += take;
+        }
+    }
+}
+
+void ThtmlTable::DistributeFree(TColumnRanges R, int NewWidth)
+{
+    const auto n = static_cast<std::size_t>(NumCols);
+    int64_t sum = std::accumulate(Percents.begin(), Percents.end(), int64_t(0));
+    if (sum < 1 || sum > 1000) {
+        GeneralRule(R, NewWidth);
+        return;
+    }
+    int needPct = 0;
+    int64_t other = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (Percents[i] > 0)
+            needPct = std::max(needPct, TableMulDiv(R.Max[i], 1000, Percents[i]));
+        else
+            other += R.Max[i];
+    }
+    int needOther = 0;
+    if (sum < 1000)
+        needOther = TableMulDiv(ClampY(other), 1000, static_cast<int>(1000 - sum));
+    else
+        needOther = other < 1 ? 0 : 30000;
+    const int need = std::max(needPct, needOther);
+    if (need <= NewWidth) {
+        const int rest = TableMulDiv(need, static_cast<int>(1000 - sum), 1000);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (Percents[i] > 0)
+                Widths[i] = TableMulDiv(need, Percents[i], 1000);
+            else
+                Widths[i] = other < 1 ? 0 : TableMulDiv(R.Max[i], rest, ClampY(other));
+        }
+        return;
+    }
+    // Too wide: columns whose minimum does not fit their share lose their percentage; the others
+    // scale down until the shares and the rest fit. The rounds are bounded.
+    int prevR = 268435455;
+    for (int round = 0; round <= NumCols; ++round) {
+        int64_t rest = 0, shares = 0;
+        bool any = false;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (Percents[i] > 0 && R.Min[i] > TableMulDiv(NewWidth, Percents[i], 1000))
+                Percents[i] = 0;
+            if (Percents[i] > 0) {
+                any = true;
+                shares += TableMulDiv(NewWidth, Percents[i], 1000);
+            } else {
+                rest += R.Min[i];
+            }
+        }
+        if (!any)
+            break;
+        if (shares + rest <= NewWidth) {
+            R.TotalMin = R.TotalMax = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                if (Percents[i] > 0)
+                    R.Min[i] = R.Max[i] = TableMulDiv(NewWidth, Percents[i], 1000);
+                R.TotalMin = ClampY(int64_t(R.TotalMin) + R.Min[i]);
+                R.TotalMax = ClampY(int64_t(R.TotalMax) + R.Max[i]);
+            }
+            break;
+        }
+        int r = ClampY(int64_t(NewWidth) - rest);
+        if (r >= prevR)
+            r = prevR - 1;
+        prevR = r;
+        if (r <= 0 || shares <= 0) {
+            std::fill(Percents.begin(), Percents.end(), 0);
+            break;
+        }
+        for (std::size_t i = 0; i < n; ++i)
+            if (Percents[i] > 0)
+                Percents[i] = std::max(0, TableMulDiv(Percents[i], r, ClampY(shares)));
+    }
+    GeneralRule(R, NewWidth);
+}
+
+int ThtmlTable::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, int /*RefY*/, int /*AWidth*/,
+                       int /*AHeight*/, IndentManager& IndentMgr, int& MaxWidth, int& Curs)
+{
+    TopY = AnchorTop = PaintTop = Y;
+    FirstChar = Curs;
+    const TNoBaseline baseline(OwnerList);
+    const int avail = ClampY(int64_t(IndentMgr.RightEdge(Y)) - IndentMgr.LeftEdge(Y));
+    int w = avail;
+    if (SpecWidth > 0)
+        w = SpecWidthPercent ? TableMulDiv(avail, SpecWidth, 1000) : SpecWidth;
+    const int newWidth = std::max(w - CellSpacing, 20);
+
+    BuildGrid();
+    const auto n = static_cast<std::size_t>(NumCols);
+    Widths.assign(n, 0);
+    if (HasPixelCell && SpecWidth == 0) {
+        const TColumnRanges r = ColumnRanges(Canvas, true, 0);
+        if (r.TotalMin < newWidth) {
+            if (r.TotalMax <= newWidth) {
+                Widths = r.Max;
+            } else {
+                const int d = r.TotalMax - r.TotalMin, e = newWidth - r.TotalMin;
+                for (std::size_t i = 0; i < n; ++i)
+                    Widths[i] = d < 1 ? r.Min[i] + TableMulDiv(r.Min[i], e, r.TotalMin)
+                                      : r.Min[i] + TableMulDiv(r.Max[i] - r.Min[i], e, d);
+            }
+        } else {
+            Widths = r.Min;
+        }
+    } else {
+        const TColumnRanges r = ColumnRanges(Canvas, false, newWidth);
+        if (r.TotalMin >= newWidth)
+            Widths = r.Min;
+        else if (SpecWidth > 0)
+            DistributePercent(r, newWidth);
+        else
+            DistributeFree(r, newWidth);
+    }
+    for (int& x : Widths)
+        x = std::max(0, x);
+    TableWidth = ClampY(std::accumulate(Widths.begin(), Widths.end(), int64_t(CellSpacing)));
+    CaptionMinWidth = CaptionMin(Canvas);
+    FullWidth = std::max(TableWidth, CaptionMinWidth);
+
+    // Row heights: every cell measured once at y 0, spans in rising order.
+    const int rows = static_cast<int>(Rows.size());
+    std::vector<int> heights(static_cast<std::size_t>(rows), 0);
+    std::vector<TPlaced> cells;
+    for (int ri = 0; ri < rows; ++ri) {
+        TCellList& row = *Rows[static_cast<std::size_t>(ri)];
+        for (int ci = 0; ci < row.Count(); ++ci) {
+            TCellObj* c = row.Cells[static_cast<std::size_t>(ci)].get();
+            if (c && c->ColSpan >= 1 && !c->IsPlaceholder()) {
+                const int span = std::min(c->ColSpan, NumCols - ci);
+                c->Wd = Sum(Widths, ci, std::max(0, span));
+                c->MeasuredWidth = -1;
+                cells.push_back({c, ri, ci});
+            }
+        }
+    }
+    std::stable_sort(cells.begin(), cells.end(),
+                     [](const TPlaced& a, const TPlaced& b) { return a.Cell->RowSpan < b.Cell->RowSpan; });
+    for (std::size_t i = 0; i < cells.size();) {
+        const int span = std::max(1, cells[i].Cell->RowSpan);
+        std::size_t j = i;
+        // The tallest cell of this span starting in each row.
+        std::vector<std::pair<int, int>> tallest; // row, height
+        for (; j < cells.size() && std::max(1, cells[j].Cell->RowSpan) == span; ++j) {
+            TCellObj& c = *cells[j].Cell;
+            if (cells[j].Row + span > rows)
+                continue;
+            const int width = std::max(0, c.Wd - c.PadLeft - c.PadRight - CellSpacing);
+            int mw = 0, throwAway = 0;
+            c.VSize = c.Cell->Layout(Canvas, 0, width, 0, mw, throwAway);
+            c.MeasuredWidth = width;
+            const int h = ClampY(std::max<int64_t>(int64_t(c.VSize) + c.PadTop + c.PadBottom, c.SpecHt) + CellSpacing);
+            if (!tallest.empty() && tallest.back().first == cells[j].Row)
+                tallest.back().second = std::max(tallest.back().second, h);
+            else
+                tallest.emplace_back(cells[j].Row, h);
+        }
+        for (const auto& [r0, h] : tallest) {
+            if (span == 1) {
+                heights[static_cast<std::size_t>(r0)] = std::max(heights[static_cast<std::size_t>(r0)], h);
+                continue;
+            }
+            const int have = Sum(heights, r0, span);
+            if (h <= have)
+                continue;
+            const int more = h - have;
+            for (int k = 0; k < span; ++k)
+                heights[static_cast<std::size_t>(r0 + k)] += more / span;
+            heights[static_cast<std::size_t>(r0 + span - 1)] += more % span;
+        }
+        i = j;
+    }
+
+    int64_t y = Y;
+    CaptionHeight = 0;
+    auto layoutCaption = [&](int At) {
+        int mw = 0;
+        Caption->Wd = FullWidth;
+        Caption->MeasuredWidth = -1;
+        if (Caption->Cell->Count() > 0)
+            CaptionHeight = Caption->Cell->Layout(Canvas, At, FullWidth, 0, mw, Curs);
+        Caption->Ht = CaptionHeight;
+        Caption->VSize = CaptionHeight;
+    };
+    if (TopCaption) {
+        layoutCaption(ClampY(y));
+        y += CaptionHeight;
+    }
+    const int rowsSum = Sum(heights, 0, rows);
+    if (rows > 0 && SpecHeight - CellSpacing > rowsSum) {
+        const int more = SpecHeight - rowsSum - CellSpacing;
+        for (int r = 0; r < rows - 1; ++r)
+            heights[static_cast<std::size_t>(r)] += more / rows;
+        heights[static_cast<std::size_t>(rows - 1)] += more - more / rows * (rows - 1);
+    }
+    for (int ri = 0; ri < rows; ++ri) {
+        TCellList& row = *Rows[static_cast<std::size_t>(ri)];
+        row.RowHeight = heights[static_cast<std::size_t>(ri)];
+        row.SpanHeight = 0;
+        for (auto& c : row.Cells) {
+            if (!c)
+                continue;
+            c->Ht = c->IsPlaceholder() ? 0 : Sum(heights, ri, std::clamp(c->RowSpan, 1, rows - ri));
+            row.SpanHeight = std::max(row.SpanHeight, c->Ht);
+        }
+        for (auto& c : row.Cells)
+            if (c && !c->IsPlaceholder())
+                c->Layout(Canvas, ClampY(y), CellSpacing, Curs);
+        y += row.RowHeight;
+    }
+    RowsHeight = ClampY(int64_t(Sum(heights, 0, rows)) + CellSpacing);
+    if (!TopCaption)
+        layoutCaption(ClampY(int64_t(Y) + RowsHeight));
+    TableIndent = CaptionMinWidth > TableWidth ? (FullWidth - TableWidth) / 2 : 0;
+    CharCount = Curs - FirstChar;
+    MaxWidth = FullWidth;
+    FlowHeight = PaintHeight = ClampY(int64_t(CaptionHeight) + RowsHeight);
+    FlowBottom = PaintBottom = ClampY(int64_t(TopY) + FlowHeight);
+    if (int* fb = baseline.Saved(); fb && *fb == 0)
+        *fb = FlowBottom;
+    return FlowHeight;
+}
+
+void ThtmlTable::AppendSelection(std::string& Sink) const
+{
+    if (TopCaption)
+        Caption->Cell->AppendSelection(Sink);
+    ForEachCell([&](const TCellObj& c) { c.Cell->AppendSelection(Sink); });
+    if (!TopCaption)
+        Caption->Cell->AppendSelection(Sink);
+}
+
+ThtmlTable* TableOf(const TTableBlock& Block) noexcept { return dynamic_cast<ThtmlTable*>(Block.Table); }
+
+void ThtmlTable::Shift(int Dy, int Dc, int RefDy)
+{
+    TSectionBase::Shift(Dy, Dc, RefDy);
+    // Cells lay their content out against a reference point of their own, which does not move.
+    if (Caption && Caption->Cell)
+        Caption->Cell->Shift(Dy, Dc, 0);
+    ForEachCell([&](const TCellObj& c) { c.Cell->Shift(Dy, Dc, 0); });
+}

@@ -1,0 +1,151 @@
+// Tables: rows of cells with their own item lists and an optional caption. The table turns row and
+// column spans into a grid of at most 200 columns, measures every column's narrowest and widest,
+// distributes the available width over the columns (pixel widths, percentages and the rest), works
+// out the row heights (spanning cells share theirs) and aligns each cell's content vertically.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "html/DocBlocks.h"
+#include "html/DocModel.h"
+
+class TAttributeList;
+
+// A * B / C rounded half away from zero with a 64-bit intermediate, the result saturated to int; a
+// zero C leaves A as it is.
+int TableMulDiv(int A, int B, int C) noexcept;
+
+// The most columns a table grid may have.
+constexpr int MaxTableColumns = 200;
+
+// One cell: its spans, its size after layout, its paddings and background, and its content.
+class TCellObj {
+public:
+    // A cell from TD/TH attributes (may be nil) and properties (may be nil). VAlign: 1 top, 2 middle,
+    // 3 baseline, 4 bottom.
+    TCellObj(TSectionList* Document, int VAlign, const TAttributeList* Attributes, const TProperties* Props);
+    // A row-span placeholder of the grid: no content, column span 0.
+    static std::unique_ptr<TCellObj> Placeholder(int RowSpan);
+    // A copy for Document (printing): the background is copied only when Document prints backgrounds.
+    std::unique_ptr<TCellObj> CreateClone(TSectionList* Document) const;
+
+    bool IsPlaceholder() const noexcept { return !Cell; }
+    bool Empty() const noexcept { return !Cell || Cell->Count() == 0; }
+    // Lays the content out for real at row top Y: vertical alignment in the cell height Ht.
+    void Layout(TLayoutCanvas& Canvas, int Y, int Spacing, int& Curs);
+
+    int ColSpan = 1, RowSpan = 1;
+    int Wd = 0, Ht = 0; // the cell box plus one cell spacing
+    int VSize = 0;      // the content's height
+    int SpecHt = 0;
+    int YIndent = 0;
+    uint8_t VAlign = 2;
+    int SpecWd = 0; // pixels, or per-mille when SpecWdPercent
+    bool SpecWdPercent = false;
+    int EmSize = 0, ExSize = 0;
+    int PadTop = -1, PadRight = -1, PadBottom = -1, PadLeft = -1; // -1 until set
+    std::unique_ptr<TCell> Cell;                                  // nil for a placeholder
+    std::string BackgroundImage;                                  // the URL
+    TBackgroundPos BackgroundPos;
+    std::unique_ptr<TImageObj> BackgroundPicture; // fetched at layout; nil when none or failed
+    bool BackgroundPending = false, BackgroundOpaque = false;
+    std::unique_ptr<TBackgroundTiles> Tiles;
+    // The measuring pass laid the content out at y 0 with this width (-1: not measured).
+    int MeasuredWidth = -1;
+
+private:
+    TCellObj() = default;
+};
+
+// One row: its cells in grid order (an entry may be nil after the grid is built), the heights and the
+// row's background.
+class TCellList {
+public:
+    // Attributes and Props may be nil.
+    TCellList(const TAttributeList* Attributes, const TProperties* Props);
+    std::unique_ptr<TCellList> CreateClone(TSectionList* Document) const;
+    void Add(std::unique_ptr<TCellObj> Cell) { Cells.push_back(std::move(Cell)); }
+    int Count() const noexcept { return static_cast<int>(Cells.size()); }
+
+    std::vector<std::unique_ptr<TCellObj>> Cells;
+    int RowHeight = 0, SpanHeight = 0;
+    bool BkGnd = false;
+    TColor BkColor = NoColor;
+    std::string BkImage;
+    TBackgroundPos BackgroundPos;
+
+private:
+    TCellList() = default;
+};
+
+class ThtmlTable : public TSectionBase {
+public:
+    // Attributes (may be nil): BORDER, CELLPADDING, CELLSPACING, BORDERCOLOR. OwnerCell: the list the
+    // table's block stands in.
+    ThtmlTable(TSectionList* Document, const TAttributeList* Attributes, const TProperties* Props,
+               TCellBasic* OwnerCell);
+    ThtmlTable(TSectionList* Document, const ThtmlTable& Source); // clone
+    std::unique_ptr<TSectionBase> CreateClone(TSectionList* Document) const override;
+
+    void AddRow(std::unique_ptr<TCellList> Row) { Rows.push_back(std::move(Row)); }
+    // Turns the spans into the grid (once). Raises EProcessError "Table has too many Columns" as soon
+    // as a row passes MaxTableColumns entries.
+    void BuildGrid();
+    void WidthRange(TLayoutCanvas& Canvas, int& MinWidth, int& MaxWidth) override;
+    int Layout(TLayoutCanvas& Canvas, int X, int Y, int RefX, int RefY, int AWidth, int AHeight,
+               IndentManager& IndentMgr, int& MaxWidth, int& Curs) override;
+    void AppendSelection(std::string& Sink) const override;
+    void Shift(int Dy, int Dc, int RefDy) override;
+
+    // The cells in grid order (row by row), content cells only.
+    template <class Fn>
+    void ForEachCell(Fn&& F) const
+    {
+        for (const auto& row : Rows)
+            for (const auto& c : row->Cells)
+                if (c && !c->IsPlaceholder())
+                    F(*c);
+    }
+
+    std::vector<std::unique_ptr<TCellList>> Rows;
+    std::unique_ptr<TCellObj> Caption;
+    bool GridBuilt = false;
+    bool Border = false;
+    bool TopCaption = true;
+    int TableIndent = 0;
+    bool Floating = false;
+    int NumCols = 0;
+    int TableWidth = 0, FullWidth = 0;
+    int SpecWidth = 0;
+    bool SpecWidthPercent = false;
+    int SpecHeight = 0;
+    bool HasPixelCell = false;
+    int CaptionHeight = 0, RowsHeight = 0;
+    int CellPadding = 1, CellSpacing = 2;
+    int CaptionMinWidth = 0;
+    std::vector<int> Widths, Percents; // per column (Percents in per-mille, 0: none)
+    int PaintedX = 0, PaintedY = 0;
+    bool BkGnd = false;
+    TColor BkColor = NoColor;
+    bool BorderColorSet = false;
+    TColor BorderColor = NoColor;
+
+private:
+    struct TColumnRanges {
+        std::vector<int> Min, Max;
+        int TotalMin = 0, TotalMax = 0;
+    };
+    // The column minima and maxima: Absolute (pixel widths raise them) or with percentages (TheWidth:
+    // what pixel widths are a share of, 0 when none).
+    TColumnRanges ColumnRanges(TLayoutCanvas& Canvas, bool Absolute, int TheWidth);
+    void DistributePercent(const TColumnRanges& R, int NewWidth);
+    void DistributeFree(TColumnRanges R, int NewWidth);
+    void GeneralRule(const TColumnRanges& R, int NewWidth);
+    int CaptionMin(TLayoutCanvas& Canvas);
+};
+
+// The table a table block holds (nil when its item is something else).
+ThtmlTable* TableOf(const TTableBlock& Block) noexcept;

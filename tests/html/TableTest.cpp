@@ -1,0 +1,464 @@
+// Tables on fixed metrics (each byte 8 pixels, text height 16 at 12 points): attribute limits, the
+// grid of spans and its column limit, the width variants and distributions, row heights, vertical
+// alignment, captions, layouts that do not depend on the one before, and work that grows linearly.
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <random>
+
+#include "tests/html/TableBuilder.h"
+
+using namespace tabletest;
+
+namespace {
+
+struct Doc {
+    TFixedLayoutCanvas canvas;
+    TSectionList doc{&canvas};
+};
+
+// Lays a built table out alone at Width; the table block's item is the table.
+int Lay(Doc& D, TTableBuilder& B, int Width)
+{
+    int mw = 0;
+    return LayoutAlone(D.canvas, *B.Block, Width, mw);
+}
+
+std::vector<int> RowHeights(const ThtmlTable& T)
+{
+    std::vector<int> r;
+    for (const auto& row : T.Rows)
+        r.push_back(row->RowHeight);
+    return r;
+}
+
+} // namespace
+
+TEST(Tables, SpacingAndPaddingLimits)
+{
+    struct Case {
+        const char* attrs;
+        int spacing, padding;
+    } cases[] = {
+        {"", 2, 1},
+        {"BORDER=1", 4, 1},
+        {"BORDER=1 CELLSPACING=0", 2, 1},
+        {"CELLSPACING=100", 40, 1},
+        {"CELLPADDING=80", 2, 50},
+        {"CELLPADDING=-3 CELLSPACING=-1", 2, 1},
+        {"BORDER=0", 2, 1},
+    };
+    for (const Case& c : cases) {
+        TSectionList doc;
+        ThtmlTable t(&doc, Attrs(c.attrs).get(), nullptr, &doc);
+        EXPECT_EQ(t.CellSpacing, c.spacing) << c.attrs;
+        EXPECT_EQ(t.CellPadding, c.padding) << c.attrs;
+    }
+}
+
+TEST(Tables, CellAttributes)
+{
+    struct Case {
+        const char* attrs;
+        int specWd;
+        bool percent;
+        int specHt, colSpan, rowSpan;
+    } cases[] = {
+        {"WIDTH=50%", 500, true, 0, 1, 1},
+        {"WIDTH=100%", 1000, true, 0, 1, 1},
+        {"WIDTH=101%", 0, false, 0, 1, 1},
+        {"WIDTH=0%", 0, false, 0, 1, 1},
+        {"WIDTH=200", 200, false, 0, 1, 1},
+        {"WIDTH=-5 HEIGHT=x", 0, false, 0, 1, 1},
+        {"HEIGHT=40 COLSPAN=3", 0, false, 40, 3, 1},
+        {"ROWSPAN=0 COLSPAN=-2", 0, false, 0, 1, 1},
+        {"ROWSPAN=1000000000", 0, false, 0, 1, 1000000000},
+    };
+    for (const Case& c : cases) {
+        TSectionList doc;
+        TCellObj cell(&doc, 2, Attrs(c.attrs).get(), nullptr);
+        EXPECT_EQ(cell.SpecWd, c.specWd) << c.attrs;
+        EXPECT_EQ(cell.SpecWdPercent, c.percent) << c.attrs;
+        EXPECT_EQ(cell.SpecHt, c.specHt) << c.attrs;
+        EXPECT_EQ(cell.ColSpan, c.colSpan) << c.attrs;
+        EXPECT_EQ(cell.RowSpan, c.rowSpan) << c.attrs;
+    }
+}
+
+TEST(Tables, GridShapes)
+{
+    Doc d;
+    {
+        TTableBuilder b(d.doc, &d.canvas, "CELLPADDING=3");
+        b.Tr();
+        TCellObj& wide = b.Td("a", "COLSPAN=3");
+        b.Td("b");
+        b.Table->BuildGrid();
+        EXPECT_EQ(b.Table->NumCols, 4);
+        EXPECT_EQ(wide.PadLeft, 3); // unset paddings take the table's
+        EXPECT_EQ(b.Table->Rows[0]->Cells[1], nullptr);
+    }
+    {
+        TTableBuilder b(d.doc, &d.canvas, "");
+        b.Tr();
+        b.Td("x");
+        TCellObj& tall = b.Td("a", "ROWSPAN=5");
+        b.Tr();
+        b.Td("c");
+        b.Tr();
+        b.Td("d");
+        b.Td("e");
+        b.Table->BuildGrid();
+        EXPECT_EQ(tall.RowSpan, 3);
+        ASSERT_EQ(b.Table->Rows[1]->Count(), 2);
+        EXPECT_TRUE(b.Table->Rows[1]->Cells[1]->IsPlaceholder()); // at the spanning cell's column
+        ASSERT_EQ(b.Table->Rows[2]->Count(), 3);
+        EXPECT_TRUE(b.Table->Rows[2]->Cells[1]->IsPlaceholder());
+        EXPECT_FALSE(b.Table->Rows[2]->Cells[2]->IsPlaceholder());
+        EXPECT_EQ(b.Table->NumCols, 3);
+    }
+}
+
+TEST(Tables, ColumnLimit)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::vector<std::string>> rows; // cell attributes per row
+        bool fails;
+    };
+    const std::vector<std::string> c200(200, ""), c201(201, ""), c199(199, "");
+    std::vector<std::string> spanThenMore{"COLSPAN=199", "", ""};
+    const Case cases[] = {
+        {"200 columns", {c200}, false},
+        {"201 columns", {c201}, true},
+        {"a span passing 200", {spanThenMore}, true},
+        {"a huge span", {{"COLSPAN=2000000000"}}, true},
+        {"a row span pushing a row past 200", {{"ROWSPAN=2"}, c200}, true},
+        {"a row span keeping 200", {{"ROWSPAN=2"}, c199}, false},
+    };
+    Doc d;
+    for (const Case& c : cases) {
+        TTableBuilder b(d.doc, &d.canvas, "");
+        for (const auto& row : c.rows) {
+            b.Tr();
+            for (const auto& a : row)
+                b.Td("", a);
+        }
+        if (c.fails) {
+            try {
+                b.Table->BuildGrid();
+                ADD_FAILURE() << c.name;
+            } catch (const EProcessError& e) {
+                EXPECT_EQ(e.Message(), "Table has too many Columns") << c.name;
+            }
+        } else {
+            EXPECT_NO_THROW(b.Table->BuildGrid()) << c.name;
+            EXPECT_EQ(b.Table->NumCols, 200) << c.name;
+        }
+    }
+}
+
+TEST(Tables, TooManyColumnsDropsOnlyThatTable)
+{
+    Doc d;
+    // In the body and nested in a cell of another table: each failing table goes, the rest stays.
+    TTableBuilder inner(d.doc, &d.canvas, "");
+    inner.Tr();
+    for (int i = 0; i < 201; ++i)
+        inner.Td("");
+    TTableBuilder outer(d.doc, &d.canvas, "");
+    outer.Tr();
+    TCellObj& holder = outer.Td("before");
+    holder.Cell->AddItem(inner.Take());
+    TTableBuilder body(d.doc, &d.canvas, "");
+    body.Tr();
+    for (int i = 0; i < 201; ++i)
+        body.Td("");
+    d.doc.AddItem(outer.Take());
+    d.doc.AddItem(body.Take());
+    int mw = 0, curs = 0;
+    d.doc.Layout(d.canvas, 0, 600, 600, mw, curs);
+    EXPECT_EQ(d.doc.Count(), 1);
+    EXPECT_EQ(holder.Cell->Count(), 1); // the text stays
+    EXPECT_EQ(d.doc.LayoutMessages, std::vector<std::string>{"Table has too many Columns"});
+    EXPECT_GT(holder.VSize, 0);
+}
+
+TEST(Tables, Widths)
+{
+    // A cell holds text, or a fixed item of a width range when the text is empty.
+    struct Cell {
+        std::string text, attrs;
+        int min = 0, max = 0;
+    };
+    struct Case {
+        const char* name;
+        const char* blockAttrs;
+        std::vector<Cell> cells;
+        int width;
+        std::vector<int> want;
+    };
+    std::string spaced;
+    for (int i = 0; i < 100; ++i)
+        spaced += "a ";
+    const Case cases[] = {
+        {"the max when it fits", "", {{"aa", ""}, {"bbbb", ""}}, 600, {20, 36}},
+        {"the minima", "", {{"aaaa bbbb", ""}, {"cccc dddd", ""}}, 40, {36, 36}},
+        {"50% of 600", "WIDTH=50%", {{"aa", ""}}, 600, {298}},
+        {"30% and 70%", "", {{"", "WIDTH=30%", 10, 60}, {"", "WIDTH=70%", 10, 60}}, 600, {38, 90}},
+        {"a minimum above its share", "", {{"", "WIDTH=30%", 200, 300}, {"", "WIDTH=70%", 8, 100}}, 302, {204, 96}},
+        {"a 200-pixel cell", "", {{"a", "WIDTH=200"}, {spaced, ""}}, 600, {204, 394}},
+        {"30% and 70% in a table of 400", "WIDTH=400", {{"a", "WIDTH=30%"}, {"b", "WIDTH=70%"}}, 600, {119, 279}},
+        {"percent beside free columns", "WIDTH=600", {{"a", "WIDTH=50%"}, {"b", ""}, {"c", ""}}, 800, {300, 149, 149}},
+    };
+    for (const Case& c : cases) {
+        Doc d;
+        TTableBuilder b(d.doc, &d.canvas, "", c.blockAttrs);
+        b.Tr();
+        for (const Cell& cell : c.cells) {
+            if (cell.text.empty())
+                b.TdFixed(cell.min, cell.max, 16, cell.attrs);
+            else
+                b.Td(cell.text, cell.attrs);
+        }
+        Lay(d, b, c.width);
+        EXPECT_EQ(b.Table->Widths, c.want) << c.name;
+        EXPECT_EQ(b.Table->TableWidth, b.Table->CellSpacing + std::accumulate(c.want.begin(), c.want.end(), 0))
+            << c.name;
+    }
+}
+
+TEST(Tables, AColumnLosesItsPercentageWhenItsMinimumDoesNotFit)
+{
+    Doc d;
+    TTableBuilder b(d.doc, &d.canvas, "");
+    b.Tr();
+    b.TdFixed(200, 300, 16, "WIDTH=30%");
+    b.TdFixed(8, 100, 16, "WIDTH=70%");
+    Lay(d, b, 302);
+    EXPECT_EQ(b.Table->Percents[0], 0);
+    EXPECT_GT(b.Table->Percents[1], 0);
+}
+
+TEST(Tables, RowHeightsShareSpansWithTheRemainderToTheLastRow)
+{
+    Doc d;
+    TTableBuilder b(d.doc, &d.canvas, "");
+    b.Tr();
+    TCellObj& tall = b.TdFixed(10, 10, 100, "ROWSPAN=3");
+    b.TdFixed(10, 10, 16);
+    b.Tr();
+    b.TdFixed(10, 10, 16);
+    b.Tr();
+    b.TdFixed(10, 10, 16);
+    Lay(d, b, 600);
+    // Rows of 16 + 2 padding + 2 spacing; the span needs 104, 44 more: 14, 14 and 16.
+    EXPECT_EQ(RowHeights(*b.Table), (std::vector<int>{34, 34, 36}));
+    EXPECT_EQ(tall.Ht, 104);
+    EXPECT_EQ(b.Table->RowsHeight, 106);
+    EXPECT_EQ(b.Table->Rows[0]->SpanHeight, 104);
+}
+
+TEST(Tables, VerticalAlignmentInARow)
+{
+    struct Case {
+        int valign, want;
+    } cases[] = {{1, 3}, {2, 21}, {4, 39}};
+    for (const Case& c : cases) {
+        Doc d;
+        TTableBuilder b(d.doc, &d.canvas, "");
+        b.Tr();
+        TCellObj& cell = b.TdFixed(10, 10, 20, "", c.valign);
+        b.Td("", "HEIGHT=58"); // makes the row 60 high
+        Lay(d, b, 600);
+        EXPECT_EQ(b.Table->Rows[0]->RowHeight, 60);
+        EXPECT_EQ(cell.Cell->Items(0)->TopY, c.want) << c.valign;
+    }
+}
+
+TEST(Tables, SpecifiedHeightGrowsTheRows)
+{
+    Doc d;
+    TTableBuilder b(d.doc, &d.canvas, "", "HEIGHT=201");
+    for (int i = 0; i < 3; ++i) {
+        b.Tr();
+        b.TdFixed(10, 10, 16);
+    }
+    EXPECT_EQ(Lay(d, b, 600), 201);
+    EXPECT_EQ(RowHeights(*b.Table), (std::vector<int>{66, 66, 67}));
+
+    TTableBuilder empty(d.doc, &d.canvas, "", "HEIGHT=200");
+    Lay(d, empty, 600);
+    EXPECT_EQ(empty.Table->FlowHeight, 2); // no rows: only the spacing
+}
+
+TEST(Tables, CaptionsAndTheirIndent)
+{
+    struct Case {
+        const char* name;
+        std::string cell, caption;
+        bool top;
+        int indent, captionTop;
+    } cases[] = {
+        {"a caption wider than the rows", "aa", std::string(16, 'c'), true, 53, 0},
+        {"rows wider than the caption", std::string(20, 'a'), "cc", true, 0, 0},
+        {"a bottom caption", "aa", "cc", false, 0, 22},
+    };
+    for (const Case& c : cases) {
+        Doc d;
+        TTableBuilder b(d.doc, &d.canvas, "");
+        b.Tr();
+        b.Td(c.cell);
+        b.Caption(c.caption, c.top);
+        const int h = Lay(d, b, 600);
+        EXPECT_EQ(b.Table->TableIndent, c.indent) << c.name;
+        EXPECT_EQ(b.Table->Caption->Cell->Items(0)->TopY, c.captionTop) << c.name;
+        EXPECT_EQ(b.Table->CaptionHeight, 16) << c.name;
+        EXPECT_EQ(h, 16 + 22) << c.name;
+    }
+}
+
+TEST(Tables, FirstBaselineIsTheTableBottom)
+{
+    Doc d;
+    TTableBuilder b(d.doc, &d.canvas, "");
+    b.Tr();
+    b.Td("aa");
+    int baseline = 0;
+    d.doc.FirstBaseline = &baseline;
+    Lay(d, b, 600);
+    d.doc.FirstBaseline = nullptr;
+    EXPECT_EQ(baseline, b.Table->FlowBottom);
+}
+
+TEST(Tables, LayoutDoesNotDependOnTheOneBefore)
+{
+    auto build = [](Doc& d) {
+        auto b = std::make_unique<TTableBuilder>(d.doc, &d.canvas, "BORDER=1", "WIDTH=90%");
+        std::string text;
+        for (int i = 0; i < 30; ++i)
+            text += "word ";
+        b->Tr();
+        b->Td(text, "WIDTH=30%");
+        b->Td("x", "ROWSPAN=2");
+        b->Td(text);
+        b->Tr();
+        b->Td(text, "COLSPAN=2");
+        return b;
+    };
+    auto shape = [](const TTableBuilder& b) {
+        std::vector<int> s = b.Table->Widths;
+        for (int h : RowHeights(*b.Table))
+            s.push_back(h);
+        s.push_back(b.Table->FlowHeight);
+        return s;
+    };
+    Doc fresh800, fresh400, again;
+    auto a = build(fresh800), c = build(fresh400), b = build(again);
+    Lay(fresh800, *a, 800);
+    Lay(fresh400, *c, 400);
+    Lay(again, *b, 800);
+    Lay(again, *b, 400);
+    EXPECT_EQ(shape(*b), shape(*c));
+    Lay(again, *b, 800);
+    EXPECT_EQ(shape(*b), shape(*a));
+}
+
+TEST(Tables, WidthDistributionProperty)
+{
+    std::mt19937 rng(1234);
+    for (int round = 0; round < 400; ++round) {
+        Doc d;
+        const bool tableWidth = round % 2 == 0;
+        const int width = 20 + static_cast<int>(rng() % 900);
+        TTableBuilder b(d.doc, &d.canvas, "CELLSPACING=" + std::to_string(rng() % 5));
+        const int rows = 1 + static_cast<int>(rng() % 3);
+        for (int r = 0; r < rows; ++r) {
+            b.Tr();
+            const int cells = 1 + static_cast<int>(rng() % 5);
+            for (int k = 0; k < cells; ++k) {
+                std::string a;
+                if (rng() % 2)
+                    a += "WIDTH=" + std::to_string(1 + rng() % 100) + "%";
+                if (rng() % 4 == 0)
+                    a += " COLSPAN=" + std::to_string(2 + rng() % 2);
+                const int mn = static_cast<int>(rng() % 200);
+                b.TdFixed(mn, mn + static_cast<int>(rng() % 400), 16, a);
+            }
+        }
+        ThtmlTable& t = *b.Table;
+        t.BuildGrid();
+        int tmin = 0, tmax = 0;
+        t.WidthRange(d.canvas, tmin, tmax);
+        const int totalMin = tmin - t.CellSpacing;
+        if (tableWidth)
+            t.SpecWidth = width;
+        IndentManager mgr;
+        mgr.Reset(0, width);
+        mgr.Width = width;
+        mgr.AddLeft(0, 0);
+        mgr.AddRight(width, 0);
+        int mw = 0, curs = 0;
+        t.Layout(d.canvas, 0, 0, 0, 0, width, 0, mgr, mw, curs);
+        const int newWidth = std::max(width - t.CellSpacing, 20);
+        const int sum = std::accumulate(t.Widths.begin(), t.Widths.end(), 0);
+        for (int w : t.Widths)
+            ASSERT_GE(w, 0) << round;
+        if (totalMin < newWidth) {
+            if (tableWidth)
+                EXPECT_EQ(sum, newWidth) << round;
+            else
+                EXPECT_LE(sum, newWidth + t.NumCols) << round;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Work counters
+
+TEST(TableWork, NestedTablesLayOutEachCellOnce)
+{
+    auto work = [](int Depth) {
+        Doc d;
+        std::unique_ptr<TTableBlock> inner;
+        for (int level = 0; level < Depth; ++level) {
+            TTableBuilder b(d.doc, &d.canvas, "BORDER=1");
+            b.Tr();
+            TCellObj& c = b.Td("x y");
+            if (inner)
+                c.Cell->AddItem(std::move(inner));
+            b.Td("z");
+            inner = b.Take();
+        }
+        d.doc.AddItem(std::move(inner));
+        int mw = 0, curs = 0;
+        d.doc.Layout(d.canvas, 0, 800, 800, mw, curs);
+        return static_cast<int64_t>(d.doc.CellLayoutWork);
+    };
+    const int64_t step = work(2) - work(1);
+    EXPECT_LE(step, 2); // two cells a level
+    for (int depth = 2; depth <= 12; ++depth)
+        EXPECT_EQ(work(depth), work(1) + (depth - 1) * step) << depth;
+}
+
+TEST(TableWork, RowsAndARowSpanOverEveryRowGrowLinearly)
+{
+    auto work = [](int Rows, bool Spanning) {
+        Doc d;
+        TTableBuilder b(d.doc, &d.canvas, "");
+        for (int r = 0; r < Rows; ++r) {
+            b.Tr();
+            if (r == 0 && Spanning)
+                b.TdFixed(8, 8, 16, "ROWSPAN=" + std::to_string(Rows));
+            for (int k = 0; k < 5; ++k)
+                b.TdFixed(8, 8, 16);
+        }
+        d.doc.AddItem(b.Take());
+        int mw = 0, curs = 0;
+        d.doc.Layout(d.canvas, 0, 800, 800, mw, curs);
+        return static_cast<int64_t>(d.doc.CellLayoutWork + d.doc.WidthRangeWork);
+    };
+    for (bool spanning : {false, true})
+        for (int rows = 1000; rows <= 4000; rows *= 2)
+            EXPECT_LE(work(2 * rows, spanning), 2 * work(rows, spanning) + 4) << rows << " " << spanning;
+}
