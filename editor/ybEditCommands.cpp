@@ -80,15 +80,10 @@ void TybEditModel::ExecuteEditorCommand(TybEditorCommand Command, char AChar, vo
     if (Command == ecNone || Command >= ecUserFirst)
         return;
     bool done = true;
-    LockPainting();
-    try {
+    WithPaintLock(*this, [&] {
         if (!(readOnly_ && IsEditCommand(Command)))
             done = DoEditorCommand(Command, AChar, Data);
-    } catch (...) {
-        UnlockPainting();
-        throw;
-    }
-    UnlockPainting();
+    });
     if (done && OnCommandDone)
         OnCommandDone(sender_);
 }
@@ -222,16 +217,14 @@ void TybEditModel::TypeText(const std::string& S, bool Ime)
         return;
     }
     const TPoint old = caret_;
-    const int length = LineLength(old.Y);
     const std::string_view line = LineAt(old.Y);
     const std::size_t col = static_cast<std::size_t>(old.X - 1);
     const std::size_t at = std::min(col, line.size());
     // The line is edited where the caret is: blanks pad it up to a caret beyond its end.
     std::string inserted(col - at, ' ');
     inserted += S;
-    const bool pastEol = HasOption(ybeoScrollPastEol);
-    options_ |= OptionBit(ybeoScrollPastEol);
-    try {
+    const auto restore = WithScrollPastEol();
+    {
         std::string overwritten;
         if (!insertMode_ && col < line.size()) {
             const std::size_t n = Ime ? S.size() : 1;
@@ -239,18 +232,12 @@ void TybEditModel::TypeText(const std::string& S, bool Ime)
         }
         const TPoint end{old.X + static_cast<int>(Ime || insertMode_ ? S.size() : 1), old.Y};
         WithLockAndUpdate(*this, [&] { SpliceLineTrimmed(old.Y, at, overwritten.size(), inserted); });
-        AddUndoRecord(urInsert, old, end, overwritten, smNormal, length);
+        AddUndoRecord(urInsert, old, end, overwritten, smNormal);
         if (charsInWindow_ > 1 && end.X >= leftColumn_ + charsInWindow_)
             SetLeftColumn(leftColumn_ + std::min(25, charsInWindow_ - 1));
         SetCaretPosition(end);
         SetSelectionBegin(caret_);
-    } catch (...) {
-        if (!pastEol)
-            options_ &= static_cast<TybEditorOptions>(~OptionBit(ybeoScrollPastEol));
-        throw;
     }
-    if (!pastEol)
-        options_ &= static_cast<TybEditorOptions>(~OptionBit(ybeoScrollPastEol));
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -273,7 +260,8 @@ void TybEditModel::DeleteRange(TPoint From, TPoint To, TybUndoReason Reason, TPo
     const RecordScope recorded(*this); // the record gets the exact bytes the command replaced
     const TSelectionMode mode = selectionMode_;
     SetSelectionModeDirect(smNormal);
-    try {
+    {
+        const auto restore = OnScopeExit([&] { SetSelectionModeDirect(mode); });
         SetSelectionBegin(From);
         SetSelectionEnd(To);
         const std::string text = GetSelectedTextForUndo();
@@ -281,11 +269,7 @@ void TybEditModel::DeleteRange(TPoint From, TPoint To, TybUndoReason Reason, TPo
             AddUndoRecord(Reason, Start, End, text, smNormal);
             ReplaceSelectionRaw(std::string());
         }
-    } catch (...) {
-        SetSelectionModeDirect(mode);
-        throw;
     }
-    SetSelectionModeDirect(mode);
     SetSelectionBegin(caret_);
 }
 
@@ -459,7 +443,6 @@ void TybEditModel::MarkerCommand(TybEditorCommand Command)
 
 void TybEditModel::InsertTabStop()
 {
-    const RecordScope recorded(*this); // the record gets the exact bytes the command replaced
     const TPoint c = caret_;
     int n = 0;
     if (HasOption(ybeoSmartTabs) && c.Y > 1) {
@@ -481,36 +464,31 @@ void TybEditModel::InsertTabStop()
         n = width - (c.X - 1) % width;
     }
     if (HasSelection()) {
-        AddUndoRecord(urBackDelete, blockBegin_, blockEnd_, GetSelectedTextForUndo(), selectionMode_);
-        ReplaceSelectionRaw(std::string());
+        DeleteSelectedText(urBackDelete);
         SetSelectionBegin(caret_);
     }
+    const RecordScope recorded(*this); // the record gets the exact bytes the tab stop replaced
     const TPoint p = caret_;
-    const bool pastEol = HasOption(ybeoScrollPastEol);
-    options_ |= OptionBit(ybeoScrollPastEol);
-    try {
-        ReplaceSelectionRaw(std::string(static_cast<std::size_t>(n), ' '));
-        const TPoint end = caret_;
-        WithLockAndUpdate(*this, [&] { PutLine(end.Y, TrimTrailingBlanks(std::string(LineAt(end.Y)))); });
-        SetCaretPosition(end);
-        SetSelectionBegin(end);
-        ScrollCaretIntoView();
-        // Recorded as a stream: in line mode the record would otherwise take the whole line with it.
-        if (LineLength(end.Y) >= p.X)
-            AddUndoRecord(urInsert, p, end, std::string(), smNormal);
-    } catch (...) {
-        if (!pastEol)
-            options_ &= static_cast<TybEditorOptions>(~OptionBit(ybeoScrollPastEol));
-        throw;
-    }
-    if (!pastEol)
-        options_ &= static_cast<TybEditorOptions>(~OptionBit(ybeoScrollPastEol));
+    const std::string before(LineAt(p.Y));
+    const auto restore = WithScrollPastEol();
+    ReplaceSelectionRaw(std::string(static_cast<std::size_t>(n), ' '));
+    const TPoint end = caret_;
+    WithLockAndUpdate(*this, [&] { PutLine(end.Y, TrimTrailingBlanks(std::string(LineAt(end.Y)))); });
+    SetCaretPosition(end);
+    SetSelectionBegin(end);
+    ScrollCaretIntoView();
+    // Recorded as a stream: in line mode the record would otherwise take the whole line with it. Blanks
+    // that only padded the line's end are gone again, but trimming may have taken the line's own
+    // trailing blanks, and that is a change too.
+    if (LineLength(end.Y) >= p.X || LineAt(end.Y) != before)
+        AddUndoRecord(urInsert, p, end, std::string(), smNormal);
 }
 
 void TybEditModel::IndentBlock()
 {
     if (!HasSelection())
         return;
+    const RecordScope recorded(*this); // the record gets the exact bytes the indent replaced
     const TPoint b = GetSelectionBegin(), e = GetSelectionEnd(), c = caret_;
     const int last = e.X == 1 ? e.Y - 1 : e.Y;
     const int width = tabWidth_;
@@ -553,6 +531,7 @@ void TybEditModel::UnindentBlock()
     }
     if (!any)
         return;
+    const RecordScope recorded(*this); // the record gets the exact bytes the unindent replaced
     WithLockAndUpdate(*this, [&] {
         for (int y = b.Y; y <= last; ++y) {
             const int k = counts[static_cast<std::size_t>(y - b.Y)];

@@ -24,8 +24,7 @@ TPoint MaxPoint(TPoint a, TPoint b) noexcept { return (a.Y > b.Y || (a.Y == b.Y 
 
 TybEditModel::TybEditModel()
     : lines_(std::make_unique<TybEditList>()),
-      undoList_(std::make_unique<TUndoList>([this] { UndoRecordAdded(true); })),
-      redoList_(std::make_unique<TUndoList>([this] { UndoRecordAdded(false); })),
+      history_(std::make_unique<TybEditHistory>(*lines_, [this](bool ToUndoList) { UndoRecordAdded(ToUndoList); })),
       marks_(std::make_unique<TMarkList>(this)),
       bookMarkOptions_(std::make_unique<TybBookMarkOpt>()),
       gutter_(std::make_unique<TybGutter>()),
@@ -129,6 +128,7 @@ void TybEditModel::SetCurrentLine(const std::string& Text)
 {
     if (caret_.Y >= 1 && caret_.Y <= LineCount()) {
         PutLine(caret_.Y, Text);
+        ClearUndoHistory();
         SetModified(true);
     }
 }
@@ -356,24 +356,6 @@ void TybEditModel::NotifySelectionChange()
     if (OnSelectionChange)
         OnSelectionChange(sender_);
 }
-
-namespace {
-
-// Runs F inside a paint lock of Model that ends also when F throws.
-template <class F>
-void WithPaintLock(TybEditModel& Model, F&& f)
-{
-    Model.LockPainting();
-    try {
-        f();
-    } catch (...) {
-        Model.UnlockPainting();
-        throw;
-    }
-    Model.UnlockPainting();
-}
-
-} // namespace
 
 // ---------------------------------------------------------------------------------------------------------
 // Caret

@@ -3,6 +3,7 @@
 // The control derives from it and answers the view hooks (painting, scrolling, the system caret).
 #pragma once
 
+#include "editor/ybEditHistory.h"
 #include "editor/ybEditList.h"
 #include "editor/ybEditSearch.h"
 #include "editor/ybHighlighter.h"
@@ -12,6 +13,7 @@
 #include "editor/ybUndoList.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Geometry.h"
+#include "platform/core/ScopeGuard.h"
 
 #include <array>
 #include <cstdint>
@@ -90,7 +92,8 @@ public:
     void ClearAll() { lines_->Clear(); }
     // The caret line's text; empty when the caret line is beyond the store.
     std::string GetCurrentLine() const;
-    // Replaces the caret line (no undo record) and marks the text modified; nothing beyond the store.
+    // Replaces the caret line and marks the text modified; nothing beyond the store. The change makes no
+    // undo record, so the history ends: no step recorded before it could be undone or redone exactly.
     void SetCurrentLine(const std::string& Text);
 
     // ---- highlighter and line-start states ----
@@ -182,22 +185,16 @@ public:
     void ReinsertColumnBlock(TPoint A, TPoint B, const std::string& Text);
     void Undo();
     void Redo();
-    bool CanUndo() const noexcept { return undoList_->GetCount() > 0; }
-    bool CanRedo() const noexcept { return redoList_->GetCount() > 0; }
+    bool CanUndo() const noexcept { return history_->UndoList().GetCount() > 0; }
+    bool CanRedo() const noexcept { return history_->RedoList().GetCount() > 0; }
     void ClearUndoHistory();
     void LockUndoLists();
     void UnlockUndoLists();
-    int MaxUndo() const noexcept { return undoList_->Limit(); }
+    int MaxUndo() const noexcept { return history_->UndoList().Limit(); }
     // Negative values are ignored.
     void SetMaxUndo(int Value);
-    TUndoList& UndoList() noexcept { return *undoList_; }
-    TUndoList& RedoList() noexcept { return *redoList_; }
-    // Records a change made by an editing command (clears the redo list unless a replay records it).
-    // LineLength: for a stream insertion, the length of Start's line before it; AddedLines: for a column
-    // insertion, the lines it appended below the text.
-    // Image: the exact change, when it was captured; undo and redo then restore the bytes it replaced.
-    void AddUndoRecord(TybUndoReason Reason, TPoint Start, TPoint End, const std::string& Text, TSelectionMode SelMode,
-                       int LineLength = -1, int AddedLines = 0, std::shared_ptr<const TUndoImage> Image = nullptr);
+    TUndoList& UndoList() noexcept { return history_->UndoList(); }
+    TUndoList& RedoList() noexcept { return history_->RedoList(); }
     bool Modified() const noexcept { return modified_; }
     void SetModified(bool Value);
     // The line break command: splits the caret line (auto indent as the options say) with an undo record.
@@ -214,6 +211,9 @@ public:
     // A paste: Text inserted in Mode over the selection, undone in one step. A column block leaves the
     // caret below itself.
     void PasteBlock(TSelectionMode Mode, const std::string& Text);
+    // A drag and drop inside the text: the selection is moved (or, with Copy, copied) to Drop and goes in
+    // as a stream there, undone in one step. Drop is where it goes in the text as it stands.
+    void DropSelection(TPoint Drop, bool Copy);
 
     // ---- marks and bookmarks ----
     TMarkList& Marks() noexcept { return *marks_; }
@@ -339,6 +339,10 @@ private:
     void OnLinesChanging();
     void OnLinesChanged();
     void UndoRecordAdded(bool ToUndoList);
+    // Records a change made by an editing command (clears the redo list unless a replay records it).
+    // Image: the bytes the change replaced; without one, the open RecordScope gives it its change.
+    void AddUndoRecord(TybUndoReason Reason, TPoint Start, TPoint End, const std::string& Text, TSelectionMode SelMode,
+                       std::shared_ptr<const TUndoImage> Image = nullptr);
     // Hands line Index (0-based) to the highlighter as its current line.
     void ScanLine(TybCustomHighLighter* Hl, int Index);
 
@@ -357,18 +361,25 @@ private:
     void StoreInsert(int Index, const std::string& S);
     void StoreInsertLines(int Index, std::vector<std::string>&& NewLines);
     void StoreDeleteLines(int Index, int Count);
-    // Lines From..To-1 are about to change; Delta lines were added (negative: removed) by the change.
-    void Touch(int From, int To);
-    void Grown(int Delta) noexcept;
-    struct TChangeCapture;
-    void TouchCapture(TChangeCapture& C, int From, int To);
-    // A capture that so far holds one splice takes the whole line it replaced.
-    void WidenCapture(TChangeCapture& C);
-    // A recorded change: Begin starts capturing, End returns what was replaced (nullptr when nothing
-    // changed). Captures nest.
-    void BeginChange();
-    std::shared_ptr<const TUndoImage> EndChange();
-    void AbandonChange() noexcept { captures_.pop_back(); }
+    // A recorded change: Begin starts capturing, End returns what was replaced (an empty image when
+    // nothing changed). Captures nest.
+    void BeginChange() { history_->Begin(); }
+    std::shared_ptr<const TUndoImage> EndChange() { return history_->End(caret_); }
+    void AbandonChange() noexcept { history_->Abandon(); }
+    // Runs Change as one captured change and returns the bytes it replaced; nothing is kept when it throws.
+    template <class F>
+    std::shared_ptr<const TUndoImage> Captured(F&& Change)
+    {
+        BeginChange();
+        bool ended = false;
+        const auto abandon = OnScopeExit([&] {
+            if (!ended)
+                AbandonChange();
+        });
+        Change();
+        ended = true;
+        return EndChange();
+    }
     // Captures one editing operation from its construction to its end and gives the change to the one
     // undo record the operation added (nothing when it added none or several, or when it throws).
     class RecordScope {
@@ -386,17 +397,29 @@ private:
         unsigned serial_;
     };
     void EndRecordScope(unsigned Serial) noexcept;
-    // True when Image's new text stands at its place, so that it can be turned back.
-    bool ImageApplies(const TUndoImage& Image, bool Undoing) const;
+    // Puts the bytes of Image back (Undoing) or in again; marks move with the lines.
     void ApplyImage(const TUndoImage& Image, bool Undoing);
     TPoint ClampSelectionPoint(TPoint P) const;
     void DeleteSelection(TPoint B, TPoint E);
     void InsertNormal(const std::string& Text);
     void InsertColumn(const std::string& Text, int* Width);
     void InsertLines(const std::string& Text);
-    void UndoOne();
-    void RedoOne();
+    // One record undone or redone: its bytes, then the caret and selection its kind asks for. False (or
+    // urNone) when there was none or it could not be replayed: then the history ended.
+    bool Replayable(const TUndoRecord& Record, bool Undoing) const;
+    bool UndoStep(const TUndoRecord& Record);
+    TybUndoReason RedoStep();
     void SetSelectionModeDirect(TSelectionMode Value) noexcept { selectionMode_ = Value; }
+    // Switches ybeoScrollPastEol on without a report until the returned guard goes.
+    auto WithScrollPastEol() noexcept
+    {
+        const bool was = HasOption(ybeoScrollPastEol);
+        options_ |= OptionBit(ybeoScrollPastEol);
+        return OnScopeExit([this, was] {
+            if (!was)
+                options_ &= static_cast<TybEditorOptions>(~OptionBit(ybeoScrollPastEol));
+        });
+    }
     // One built-in command; false for a deletion of a selection, which reports nothing done.
     bool DoEditorCommand(TybEditorCommand Command, char AChar, void* Data);
     void TypeText(const std::string& S, bool Ime);
@@ -406,27 +429,8 @@ private:
     void MarkerCommand(TybEditorCommand Command);
     TybIdentChars WordChars() const;
 
-    struct TChangeCapture {
-        bool Any = false;
-        int Lo = 0; // the changed lines, in the store's current numbering
-        int Hi = 0;
-        std::vector<std::string> Before; // what lines Lo..Hi-1 held before the change
-        // While a change is one span (Before empty): the text from byte At of line Lo to byte End of line
-        // Hi - 1 replaced the lines Old, and the text around the span is as it was.
-        bool Spliced = false;
-        std::size_t At = 0;
-        std::size_t End = 0;
-        std::vector<std::string> Old;
-    };
-    // Lets a span capture take whole lines going in at Index (the last of them LastLen bytes long) or
-    // Count lines going out from Index; false when the capture must take whole lines instead.
-    bool SpanInsert(TChangeCapture& C, int Index, std::size_t LastLen);
-    bool SpanDelete(TChangeCapture& C, int Index, int Count);
-    std::vector<TChangeCapture> captures_;
-
     std::unique_ptr<TybEditList> lines_;
-    std::unique_ptr<TUndoList> undoList_;
-    std::unique_ptr<TUndoList> redoList_;
+    std::unique_ptr<TybEditHistory> history_;
     std::unique_ptr<TMarkList> marks_;
     std::unique_ptr<TybBookMarkOpt> bookMarkOptions_;
     std::unique_ptr<TybGutter> gutter_;
@@ -477,10 +481,9 @@ private:
         std::size_t Inserted = 0;
     };
     TSplice splice_;
-    int deleting_ = 0;                // the number of lines StoreDeleteLines takes out (0: not known)
-    int replaying_ = 0;               // > 0 while Undo or Redo records their counterparts
-    unsigned recordSerial_ = 0;       // counts the records editing operations add to the undo list
-    bool keepTrailingBlanks_ = false; // set while an undo removes an insertion
+    int deleting_ = 0;          // the number of lines StoreDeleteLines takes out (0: not known)
+    int replaying_ = 0;         // > 0 while Undo or Redo records their counterparts
+    unsigned recordSerial_ = 0; // counts the records editing operations add to the undo list
 
     int paintLock_ = 0;
     TybStatusChanges statusChanges_ = 0;
@@ -502,14 +505,17 @@ template <class F>
 void WithLockAndUpdate(TybEditModel& Model, F&& f)
 {
     Model.LockPainting();
+    const auto unlock = OnScopeExit([&] { Model.UnlockPainting(); });
     Model.Lines().BeginUpdate();
-    try {
-        f();
-    } catch (...) {
-        Model.Lines().EndUpdate();
-        Model.UnlockPainting();
-        throw;
-    }
-    Model.Lines().EndUpdate();
-    Model.UnlockPainting();
+    const auto endUpdate = OnScopeExit([&] { Model.Lines().EndUpdate(); });
+    f();
+}
+
+// Runs F inside a paint lock that ends also when F throws.
+template <class F>
+void WithPaintLock(TybEditModel& Model, F&& f)
+{
+    Model.LockPainting();
+    const auto unlock = OnScopeExit([&] { Model.UnlockPainting(); });
+    f();
 }

@@ -1,17 +1,16 @@
-// The editor's one replacement routine (delete the selection by mode, insert in a mode) and the undo and
-// redo replays that run through it.
+// The editor's one replacement routine (delete the selection by mode, insert in a mode), the line break,
+// deletion, paste and drop, and the store wrappers through which every change reaches the history.
 #include "editor/ybEditModel.h"
 
 #include "editor/ybSupportProcs.h"
 
 #include <algorithm>
-#include <climits>
-#include <exception>
+#include <cstdlib>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
-
-TPoint MinPoint(TPoint a, TPoint b) noexcept { return (a.Y < b.Y || (a.Y == b.Y && a.X <= b.X)) ? a : b; }
 
 // Removes trailing blanks (spaces only: a trailing tab is text that padding could not bring back).
 std::string TrimTrailingBlanks(std::string s)
@@ -38,26 +37,6 @@ std::vector<std::string> SplitPieces(const std::string& Text)
     return pieces;
 }
 
-template <class F>
-void WithPaintLock(TybEditModel& Model, F&& f)
-{
-    Model.LockPainting();
-    try {
-        f();
-    } catch (...) {
-        Model.UnlockPainting();
-        throw;
-    }
-    Model.UnlockPainting();
-}
-
-bool IsInsertion(TybUndoReason r) noexcept { return r == urInsert || r == urPasteInsert || r == urDropInsert; }
-
-bool IsDeletion(TybUndoReason r) noexcept
-{
-    return r == urForwardDelete || r == urBackDelete || r == urReplaceDelete || r == urDropDelete;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------
@@ -71,17 +50,10 @@ void TybEditModel::ReplaceSelection(const std::string& Text)
         // The insertion starts where the deletion left the caret: for a column or line block that is not
         // the earlier selection end.
         const TPoint start = caret_;
-        const int length = LineLength(start.Y);
-        BeginChange();
-        try {
-            ReplaceSelectionRaw(Text);
-        } catch (...) {
-            AbandonChange();
-            throw;
-        }
+        std::shared_ptr<const TUndoImage> image = Captured([&] { ReplaceSelectionRaw(Text); });
         // The text went in as a stream, so the record reads its range as a stream whatever the selection
         // mode: undoing it as a column or line block would remove the wrong text.
-        AddUndoRecord(urInsert, start, caret_, std::string(), smNormal, length, 0, EndChange());
+        AddUndoRecord(urInsert, start, caret_, std::string(), smNormal, std::move(image));
     });
 }
 
@@ -123,7 +95,7 @@ void TybEditModel::DeleteSelection(TPoint B, TPoint E)
             joined.append(last, static_cast<std::size_t>(E.X - 1));
         // Only blanks before the deletion point are trimmed: undo pads them back when it reinserts there.
         // Blanks after the selection were never part of it and could not be restored.
-        else if (HasOption(ybeoScrollPastEol) && !keepTrailingBlanks_)
+        else if (HasOption(ybeoScrollPastEol))
             joined = TrimTrailingBlanks(std::move(joined));
         PutLine(B.Y, joined);
         if (E.Y > B.Y) {
@@ -283,348 +255,6 @@ void TybEditModel::MoveMarks(int FromLine, int Delta)
 }
 
 // ---------------------------------------------------------------------------------------------------------
-// Undo lists
-
-void TybEditModel::AddUndoRecord(TybUndoReason Reason, TPoint Start, TPoint End, const std::string& Text,
-                                 TSelectionMode SelMode, int LineLength, int AddedLines,
-                                 std::shared_ptr<const TUndoImage> Image)
-{
-    undoList_->AddRecord(Reason, Start, SelMode, Text, End, LineLength, AddedLines, std::move(Image));
-}
-
-void TybEditModel::UndoRecordAdded(bool ToUndoList)
-{
-    // A new change makes the redo records stale: their positions refer to a text that no longer exists.
-    if (ToUndoList && replaying_ == 0) {
-        redoList_->Clear();
-        ++recordSerial_;
-    }
-    SetModified(true);
-    if (OnChange)
-        OnChange(sender_);
-}
-
-void TybEditModel::ClearUndoHistory()
-{
-    undoList_->Clear();
-    redoList_->Clear();
-}
-
-void TybEditModel::LockUndoLists()
-{
-    undoList_->Lock();
-    redoList_->Lock();
-}
-
-void TybEditModel::UnlockUndoLists()
-{
-    undoList_->Unlock();
-    redoList_->Unlock();
-}
-
-void TybEditModel::SetMaxUndo(int Value)
-{
-    if (Value < 0)
-        return;
-    undoList_->SetLimit(Value);
-    redoList_->SetLimit(Value);
-}
-
-void TybEditModel::SetModified(bool Value)
-{
-    if (Value != modified_) {
-        modified_ = Value;
-        AddStatusChange(ybscModified);
-    }
-}
-
-// ---------------------------------------------------------------------------------------------------------
-// Undo and redo
-
-void TybEditModel::Undo()
-{
-    if (!CanUndo())
-        return;
-    const TSelectionMode saved = selectionMode_;
-    ++replaying_;
-    try {
-        UndoOne();
-    } catch (...) {
-        --replaying_;
-        SetSelectionMode(saved);
-        throw;
-    }
-    --replaying_;
-    SetSelectionMode(saved);
-}
-
-void TybEditModel::UndoOne()
-{
-    TUndoRecord record = undoList_->PopRecord();
-    const TybUndoReason reason = record.Reason;
-    if (reason == urNone)
-        return;
-    const TPoint start = record.Start, end = record.End;
-    const TSelectionMode mode = record.SelMode;
-    std::string& text = record.Text;
-    SetSelectionMode(mode);
-    if (record.Image != nullptr && ImageApplies(*record.Image, true)) {
-        // The change was captured: its bytes go back exactly.
-        WithPaintLock(*this, [&] {
-            std::string removed;
-            if (IsInsertion(reason)) {
-                SetSelectionBegin(start);
-                SetSelectionEnd(end);
-                removed = GetSelectedTextForUndo();
-            }
-            redoList_->AddRecord(reason, start, mode, removed, end, record.LineLength, record.AddedLines, record.Image);
-            ApplyImage(*record.Image, true);
-            if (IsDeletion(reason)) {
-                SetCaretPosition(end);
-                SetSelectionBegin(start);
-                SetSelectionEnd(end);
-                ScrollCaretIntoView();
-            } else {
-                SetCaretPosition(start);
-                SetSelectionBegin(caret_);
-            }
-            const TybUndoReason next = undoList_->PeekReason();
-            if (IsInsertion(reason) && (next == urReplaceDelete || (next == urDropDelete && reason == urDropInsert)))
-                UndoOne();
-        });
-        return;
-    }
-    WithPaintLock(*this, [&] {
-        if (IsInsertion(reason)) {
-            SetSelectionBegin(start);
-            SetSelectionEnd(end);
-            redoList_->AddRecord(reason, start, mode, GetSelectedTextForUndo(), end);
-            if (record.LineLength >= 0 && mode == smNormal) {
-                // Remove the text and exactly the blanks that padded the caret past the line's end;
-                // blanks the line already had stay.
-                WithLockAndUpdate(*this, [&] {
-                    keepTrailingBlanks_ = true;
-                    try {
-                        ReplaceSelectionInMode(mode, text);
-                    } catch (...) {
-                        keepTrailingBlanks_ = false;
-                        throw;
-                    }
-                    keepTrailingBlanks_ = false;
-                    if (start.Y <= LineCount()) {
-                        std::string s(LineAt(start.Y));
-                        const std::size_t from = static_cast<std::size_t>(record.LineLength);
-                        const std::size_t to = std::min(s.size(), static_cast<std::size_t>(std::max(start.X - 1, 0)));
-                        if (from < to && s.find_first_not_of(' ', from) >= to) {
-                            s.erase(from, to - from);
-                            PutLine(start.Y, s);
-                        }
-                    }
-                });
-            } else if (record.AddedLines > 0) {
-                // The block reached below the text: the lines it appended go with it.
-                WithLockAndUpdate(*this, [&] {
-                    ReplaceSelectionInMode(mode, text);
-                    for (int n = record.AddedLines; n > 0 && LineCount() > 1 && LineAt(LineCount()).empty(); --n)
-                        StoreDeleteLines(LineCount() - 1, 1);
-                });
-            } else {
-                ReplaceSelectionInMode(mode, text);
-            }
-            SetCaretPosition(start);
-            const TybUndoReason next = undoList_->PeekReason();
-            if (next == urReplaceDelete || (next == urDropDelete && reason == urDropInsert))
-                UndoOne();
-            return;
-        }
-        switch (reason) {
-        case urForwardDelete:
-        case urBackDelete:
-        case urReplaceDelete:
-        case urDropDelete: {
-            TPoint p =
-                mode == smColumn ? TPoint{std::min(start.X, end.X), std::min(start.Y, end.Y)} : MinPoint(start, end);
-            if (reason == urForwardDelete && p.Y > LineCount()) {
-                // The deleted text was the last line with its line break: give it a line to return to
-                // below the remaining ones, and put it back without the break.
-                StoreAdd(std::string());
-                if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0)
-                    text.resize(text.size() - 2);
-                else if (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-                    text.pop_back();
-                p = TPoint{1, LineCount()};
-            }
-            SetCaretPosition(p);
-            SetSelectionBegin(p);
-            ReplaceSelectionInMode(mode, text);
-            SetCaretPosition(end);
-            SetSelectionBegin(start);
-            SetSelectionEnd(end);
-            redoList_->AddRecord(reason, start, mode, std::string(), end);
-            ScrollCaretIntoView();
-            break;
-        }
-        case urLineBreak: {
-            SetCaretPosition(start);
-            redoList_->AddRecord(reason, start, mode, std::string(), end);
-            std::string s = GetCurrentLine();
-            int lead = 0;
-            if (HasOption(ybeoAutoIndent))
-                while (lead < static_cast<int>(text.size()) &&
-                       static_cast<unsigned char>(text[static_cast<std::size_t>(lead)]) >= 1 &&
-                       static_cast<unsigned char>(text[static_cast<std::size_t>(lead)]) <= 32)
-                    ++lead;
-            if (static_cast<int>(s.size()) < caret_.X - 1 && lead == 0)
-                s.resize(static_cast<std::size_t>(caret_.X - 1), ' ');
-            WithLockAndUpdate(*this, [&] {
-                if (end.Y < LineCount())
-                    StoreDeleteLines(end.Y, 1);
-                SetCaretPosition(start);
-                PutLine(caret_.Y, TrimTrailingBlanks(s + text));
-            });
-            MoveMarks(caret_.Y + 1, -1);
-            break;
-        }
-        case urBlockIndent: {
-            SetSelectionBegin(TPoint{1, start.Y});
-            SetSelectionEnd(TPoint{tabWidth_ + 1, end.X == 1 ? end.Y - 1 : end.Y});
-            redoList_->AddRecord(reason, start, mode, GetSelectedTextForUndo(), end);
-            ReplaceSelectionInMode(mode, std::string());
-            SetSelectionBegin(start);
-            SetCaretPosition(end);
-            SetSelectionEnd(caret_);
-            break;
-        }
-        case urBlockUnindent: {
-            redoList_->AddRecord(reason, start, mode, text, end);
-            ReinsertColumnBlock(TPoint{1, start.Y}, TPoint{1, end.Y}, text);
-            SetCaretPosition(start);
-            SetSelectionBegin(start);
-            SetSelectionEnd(end);
-            break;
-        }
-        default: break;
-        }
-    });
-}
-
-void TybEditModel::Redo()
-{
-    if (!CanRedo())
-        return;
-    const TSelectionMode saved = selectionMode_;
-    ++replaying_;
-    try {
-        RedoOne();
-    } catch (...) {
-        --replaying_;
-        SetSelectionMode(saved);
-        throw;
-    }
-    --replaying_;
-    SetSelectionMode(saved);
-}
-
-void TybEditModel::RedoOne()
-{
-    TUndoRecord record = redoList_->PopRecord();
-    const TybUndoReason reason = record.Reason;
-    if (reason == urNone)
-        return;
-    const TPoint start = record.Start, end = record.End;
-    const TSelectionMode mode = record.SelMode;
-    const std::string text = std::move(record.Text);
-    SetSelectionMode(mode);
-    if (record.Image != nullptr && ImageApplies(*record.Image, false)) {
-        // The change was captured: its bytes go in again exactly, and the caret where it left it.
-        std::string removed;
-        if (IsDeletion(reason)) {
-            WithPaintLock(*this, [&] {
-                SetSelectionBegin(start);
-                SetSelectionEnd(end);
-            });
-            removed = GetSelectedTextForUndo();
-        }
-        undoList_->AddRecord(reason, start, mode, removed, end, record.LineLength, record.AddedLines, record.Image);
-        WithPaintLock(*this, [&] {
-            ApplyImage(*record.Image, false);
-            SetCaretPosition(record.Image->CaretAfter);
-            SetSelectionBegin(caret_);
-        });
-        const TybUndoReason next = redoList_->PeekReason();
-        if (reason == urReplaceDelete || (reason == urDropDelete && next == urDropInsert))
-            RedoOne();
-        return;
-    }
-    if (IsInsertion(reason)) {
-        WithPaintLock(*this, [&] {
-            SetCaretPosition(start);
-            SetSelectionBegin(start);
-        });
-        const int length = mode == smNormal ? LineLength(caret_.Y) : -1;
-        const int count = LineCount();
-        ReplaceSelectionInMode(mode, text);
-        const int added = mode == smColumn ? std::max(LineCount() - count, 0) : 0;
-        undoList_->AddRecord(reason, start, mode, GetSelectedTextForUndo(), end, length, added);
-        return;
-    }
-    switch (reason) {
-    case urForwardDelete:
-    case urBackDelete:
-    case urReplaceDelete:
-    case urDropDelete: {
-        WithPaintLock(*this, [&] {
-            if (reason == urForwardDelete)
-                SetCaretPosition(start);
-            SetSelectionBegin(start);
-            SetSelectionEnd(end);
-        });
-        undoList_->AddRecord(reason, start, mode, GetSelectedTextForUndo(), end);
-        ReplaceSelectionInMode(mode, text);
-        SetCaretPosition(start);
-        const TybUndoReason next = redoList_->PeekReason();
-        if (reason == urReplaceDelete || (reason == urDropDelete && next == urDropInsert))
-            RedoOne();
-        break;
-    }
-    case urLineBreak:
-        SetCaretPosition(start);
-        SetSelectionBegin(start);
-        LineBreak(false);
-        break;
-    case urBlockIndent: {
-        ReinsertColumnBlock(TPoint{1, start.Y}, TPoint{1, end.X == 1 ? end.Y - 1 : end.Y}, text);
-        undoList_->AddRecord(reason, start, mode, text, end);
-        SetSelectionBegin(start);
-        SetCaretPosition(TPoint{1, end.Y + 1});
-        SetSelectionBegin(TPoint{start.X + tabWidth_, start.Y});
-        SetSelectionEnd(TPoint{end.X == 1 ? 1 : end.X + tabWidth_, end.Y});
-        break;
-    }
-    case urBlockUnindent: {
-        undoList_->AddRecord(reason, start, smColumn, text, end);
-        const std::vector<std::string> pieces = SplitPieces(text);
-        WithLockAndUpdate(*this, [&] {
-            for (std::size_t i = 0; i < pieces.size(); ++i) {
-                const int line = start.Y + static_cast<int>(i);
-                if (line > LineCount())
-                    break;
-                std::string s(LineAt(line));
-                s.erase(0, std::min(s.size(), pieces[i].size()));
-                PutLine(line, s);
-            }
-        });
-        const TPoint p{start.X - tabWidth_, start.Y};
-        SetCaretPosition(p);
-        SetSelectionBegin(p);
-        SetSelectionEnd(TPoint{end.X - static_cast<int>(pieces.back().size()), end.Y});
-        break;
-    }
-    default: break;
-    }
-}
-
-// ---------------------------------------------------------------------------------------------------------
 // Line break
 
 void TybEditModel::LineBreak(bool InsertLine)
@@ -650,8 +280,7 @@ void TybEditModel::LineBreak(bool InsertLine)
         const int len = static_cast<int>(s.size());
         TPoint final = caret;
         std::string recorded; // the record's text
-        BeginChange();
-        try {
+        std::shared_ptr<const TUndoImage> image = Captured([&] {
             if (s.empty()) {
                 StoreInsert(caret.Y - 1, std::string());
                 if (!InsertLine)
@@ -684,11 +313,8 @@ void TybEditModel::LineBreak(bool InsertLine)
             MoveMarks(final.Y, 1);
             caret_ = TPoint{0, 0};
             SetCaretPosition(final);
-        } catch (...) {
-            AbandonChange();
-            throw;
-        }
-        AddUndoRecord(urLineBreak, caret, caret, recorded, selectionMode_, -1, 0, EndChange());
+        });
+        AddUndoRecord(urLineBreak, caret, caret, recorded, selectionMode_, std::move(image));
     });
 }
 
@@ -702,16 +328,12 @@ void TybEditModel::DeleteSelectedText(TybUndoReason Reason)
     const TPoint b = blockBegin_, e = blockEnd_;
     const TSelectionMode mode = selectionMode_;
     const std::string text = GetSelectedTextForUndo();
-    BeginChange();
-    try {
+    std::shared_ptr<const TUndoImage> image = Captured([&] {
         ReplaceSelectionRaw(std::string());
         if (Reason == urReplaceDelete)
             SetSelectionBegin(caret_);
-    } catch (...) {
-        AbandonChange();
-        throw;
-    }
-    AddUndoRecord(Reason, b, e, text, mode, -1, 0, EndChange());
+    });
+    AddUndoRecord(Reason, b, e, text, mode, std::move(image));
 }
 
 void TybEditModel::PasteBlock(TSelectionMode Mode, const std::string& Text)
@@ -721,24 +343,14 @@ void TybEditModel::PasteBlock(TSelectionMode Mode, const std::string& Text)
             DeleteSelectedText(urReplaceDelete);
         // The insertion starts where the deletion left the caret (column 1 after a line block went).
         const TPoint start = caret_;
-        const int length = LineLength(start.Y);
-        const int count = LineCount();
-        BeginChange();
-        try {
-            ReplaceSelectionInMode(Mode, Text);
-        } catch (...) {
-            AbandonChange();
-            throw;
-        }
-        const std::shared_ptr<const TUndoImage> image = EndChange();
+        const std::shared_ptr<const TUndoImage> image = Captured([&] { ReplaceSelectionInMode(Mode, Text); });
         const TPoint end = caret_;
         SetSelectionBegin(end);
         if (!Text.empty()) {
             switch (Mode) {
-            case smNormal: AddUndoRecord(urPasteInsert, start, end, std::string(), smNormal, length, 0, image); break;
+            case smNormal: AddUndoRecord(urPasteInsert, start, end, std::string(), smNormal, image); break;
             case smColumn:
-                AddUndoRecord(urPasteInsert, start, end, std::string(), smColumn, -1, std::max(LineCount() - count, 0),
-                              image);
+                AddUndoRecord(urPasteInsert, start, end, std::string(), smColumn, image);
                 // The caret goes below the pasted block.
                 SetCaretPosition(TPoint{std::min(start.X, end.X), std::max(start.Y, end.Y) + 1});
                 SetSelectionBegin(caret_);
@@ -746,10 +358,10 @@ void TybEditModel::PasteBlock(TSelectionMode Mode, const std::string& Text)
             case smLine:
                 if (end.X == 1 && end.Y > start.Y)
                     // Whole lines went in before the caret line: undo removes exactly them.
-                    AddUndoRecord(urPasteInsert, TPoint{1, start.Y}, TPoint{2, end.Y - 1}, std::string(), smLine, -1, 0,
+                    AddUndoRecord(urPasteInsert, TPoint{1, start.Y}, TPoint{2, end.Y - 1}, std::string(), smLine,
                                   image);
                 else
-                    AddUndoRecord(urPasteInsert, TPoint{1, start.Y}, end, std::string(), smNormal, -1, 0, image);
+                    AddUndoRecord(urPasteInsert, TPoint{1, start.Y}, end, std::string(), smNormal, image);
                 break;
             }
         }
@@ -757,92 +369,56 @@ void TybEditModel::PasteBlock(TSelectionMode Mode, const std::string& Text)
     });
 }
 
+void TybEditModel::DropSelection(TPoint Drop, bool Copy)
+{
+    if (!HasSelection())
+        return;
+    const TSelectionMode mode = selectionMode_;
+    const std::string text = GetSelectedText();
+    if (!Copy) {
+        const TPoint b = GetSelectionBegin(), e = GetSelectionEnd();
+        const TPoint from = blockBegin_, to = blockEnd_;
+        std::shared_ptr<const TUndoImage> image = Captured([&] {
+            WithLockAndUpdate(*this, [&] {
+                ReplaceSelectionRaw(std::string());
+                SetSelectionBegin(caret_);
+            });
+        });
+        AddUndoRecord(urDropDelete, from, to, text, mode, std::move(image));
+        // The drop point keeps its place in the text that remains.
+        const auto before = [](TPoint a, TPoint z) { return a.Y < z.Y || (a.Y == z.Y && a.X < z.X); };
+        if (mode == smNormal && before(e, Drop)) {
+            if (Drop.Y == e.Y)
+                Drop.X = Drop.X - e.X + b.X;
+            Drop.Y -= e.Y - b.Y;
+        } else if (mode == smLine && Drop.Y > e.Y) {
+            Drop.Y -= e.Y - b.Y + 1;
+        } else if (mode == smColumn && Drop.Y >= b.Y && Drop.Y <= e.Y && Drop.X >= std::max(b.X, e.X)) {
+            Drop.X -= std::abs(e.X - b.X);
+        }
+    }
+    // The text goes in as a stream (and so is its undo record), past the line's end if need be.
+    const TybEditorOptions options = Options();
+    SetOptions(options | OptionBit(ybeoScrollPastEol));
+    std::shared_ptr<const TUndoImage> image;
+    {
+        const auto restore = OnScopeExit([&] { SetOptions(options); });
+        SetSelectionBegin(Drop);
+        SetCaretPosition(Drop);
+        image = Captured([&] { ReplaceSelectionRaw(text); });
+    }
+    AddUndoRecord(urDropInsert, Drop, caret_, std::string(), smNormal, std::move(image));
+}
+
 // ---------------------------------------------------------------------------------------------------------
-// Captured changes: the exact bytes a recorded change replaced
-
-void TybEditModel::Touch(int From, int To)
-{
-    const int count = LineCount();
-    From = ClampInt(From, 0, count);
-    To = ClampInt(To, From, count);
-    for (TChangeCapture& c : captures_)
-        TouchCapture(c, From, To);
-}
-
-void TybEditModel::WidenCapture(TChangeCapture& C)
-{
-    if (!C.Spliced)
-        return;
-    std::vector<std::string> before = std::move(C.Old);
-    before.front().insert(0, lines_->LineText(C.Lo).substr(0, C.At));
-    before.back() += lines_->LineText(C.Hi - 1).substr(C.End);
-    C.Before = std::move(before);
-    C.Old.clear();
-    C.Spliced = false;
-}
-
-void TybEditModel::TouchCapture(TChangeCapture& c, int From, int To)
-{
-    WidenCapture(c);
-    if (!c.Any) {
-        c.Any = true;
-        c.Lo = From;
-        c.Hi = To;
-        for (int i = From; i < To; ++i)
-            c.Before.emplace_back(lines_->LineText(i));
-        return;
-    }
-    // Lines outside the captured range are still as they were: they join it unchanged.
-    if (From < c.Lo) {
-        std::vector<std::string> head;
-        for (int i = From; i < c.Lo; ++i)
-            head.emplace_back(lines_->LineText(i));
-        c.Before.insert(c.Before.begin(), std::make_move_iterator(head.begin()), std::make_move_iterator(head.end()));
-        c.Lo = From;
-    }
-    for (int i = c.Hi; i < To; ++i)
-        c.Before.emplace_back(lines_->LineText(i));
-    c.Hi = std::max(c.Hi, To);
-}
+// Store wrappers: the history sees each change before the store makes it
 
 void TybEditModel::SpliceLine(int Line, std::size_t Pos, std::size_t Erase, std::string_view Insert)
 {
-    const int index = Line - 1;
-    const std::string_view now = lines_->LineText(index);
-    for (TChangeCapture& c : captures_) {
-        if (!c.Any) {
-            c.Any = true;
-            c.Spliced = true;
-            c.Lo = index;
-            c.Hi = index + 1;
-            c.At = Pos;
-            c.Old.assign(1, std::string(now.substr(Pos, Erase)));
-            c.End = Pos + Insert.size();
-        } else if (c.Spliced && index >= c.Lo && index < c.Hi) {
-            // The span grows over the splice: the bytes between them were never changed.
-            if (index == c.Lo && Pos < c.At) {
-                c.Old.front().insert(0, now.substr(Pos, c.At - Pos));
-                c.At = Pos;
-            }
-            if (index == c.Hi - 1) {
-                if (Pos + Erase > c.End) {
-                    c.Old.back() += now.substr(c.End, Pos + Erase - c.End);
-                    c.End = Pos + Erase;
-                }
-                c.End = c.End - Erase + Insert.size();
-            }
-        } else {
-            TouchCapture(c, index, index + 1);
-        }
-    }
+    history_->Splice(Line - 1, Pos, Erase, Insert.size());
     splice_ = TSplice{Pos, Erase, Insert.size()};
-    try {
-        lines_->Splice(index, Pos, Erase, Insert);
-    } catch (...) {
-        splice_ = TSplice{};
-        throw;
-    }
-    splice_ = TSplice{};
+    const auto done = OnScopeExit([&] { splice_ = TSplice{}; });
+    lines_->Splice(Line - 1, Pos, Erase, Insert);
 }
 
 void TybEditModel::SpliceLineTrimmed(int Line, std::size_t Pos, std::size_t Erase, std::string_view Insert)
@@ -873,314 +449,43 @@ void TybEditModel::SpliceLineTrimmed(int Line, std::size_t Pos, std::size_t Eras
     SpliceLine(Line, end, now.size() - end, std::string_view());
 }
 
-void TybEditModel::Grown(int Delta) noexcept
-{
-    for (TChangeCapture& c : captures_)
-        c.Hi += Delta;
-}
-
 void TybEditModel::PutLine(int Line, const std::string& S)
 {
-    Touch(Line - 1, Line);
+    history_->Touch(Line - 1, Line);
     lines_->SetStrings(Line - 1, S);
 }
 
 void TybEditModel::StoreAdd(const std::string& S)
 {
     const int count = LineCount();
-    Touch(count, count);
+    history_->Touch(count, count);
     lines_->Add(S);
-    Grown(LineCount() - count);
-}
-
-bool TybEditModel::SpanInsert(TChangeCapture& C, int Index, std::size_t LastLen)
-{
-    const int count = LineCount();
-    if (Index < 0 || Index > count)
-        return false;
-    if (!C.Any) {
-        // The new lines and the line break before (or, at the top, after) them make the span.
-        C.Any = true;
-        C.Spliced = true;
-        C.Old.assign(1, std::string());
-        if (Index > 0) {
-            C.Lo = Index - 1;
-            C.At = lines_->LineText(Index - 1).size();
-            C.Hi = Index;
-            C.End = LastLen;
-        } else {
-            C.Lo = 0;
-            C.At = 0;
-            C.Hi = 1;
-            C.End = 0;
-        }
-        return true;
-    }
-    if (!C.Spliced)
-        return false;
-    if (Index > C.Lo && Index < C.Hi)
-        return true;
-    if (Index == C.Hi) {
-        C.Old.back() += lines_->LineText(C.Hi - 1).substr(C.End);
-        C.End = LastLen;
-        return true;
-    }
-    return Index == C.Lo && C.At == 0;
-}
-
-bool TybEditModel::SpanDelete(TChangeCapture& C, int Index, int Count)
-{
-    const int count = LineCount();
-    if (Count <= 0 || Index < 0 || Index + Count > count)
-        return false;
-    if (!C.Any) {
-        if (Index == 0 && Count == count)
-            return false;
-        C.Any = true;
-        C.Spliced = true;
-        C.Old.clear();
-        if (Index > 0) {
-            // From the end of the line above through the last line going.
-            C.Lo = Index - 1;
-            C.At = lines_->LineText(Index - 1).size();
-            C.Old.emplace_back();
-            for (int i = Index; i < Index + Count; ++i)
-                C.Old.emplace_back(lines_->LineText(i));
-            C.Hi = Index + Count;
-            C.End = C.At;
-        } else {
-            // From the top through the line break of the last line going.
-            C.Lo = 0;
-            C.At = 0;
-            for (int i = 0; i < Count; ++i)
-                C.Old.emplace_back(lines_->LineText(i));
-            C.Old.emplace_back();
-            C.Hi = Count + 1;
-            C.End = 0;
-        }
-        return true;
-    }
-    if (!C.Spliced)
-        return false;
-    if (Index > C.Lo && Index + Count < C.Hi)
-        return true;
-    if (Index == C.Hi) {
-        const std::string_view last = lines_->LineText(C.Hi - 1);
-        C.Old.back() += last.substr(C.End);
-        for (int i = Index; i < Index + Count; ++i)
-            C.Old.emplace_back(lines_->LineText(i));
-        C.End = last.size();
-        C.Hi = Index + Count;
-        return true;
-    }
-    return false;
+    history_->Grown(LineCount() - count);
 }
 
 void TybEditModel::StoreInsert(int Index, const std::string& S)
 {
     const int count = LineCount();
-    for (TChangeCapture& c : captures_)
-        if (!SpanInsert(c, Index, S.size()))
-            TouchCapture(c, ClampInt(Index, 0, count), ClampInt(Index, 0, count));
+    history_->Inserting(Index, 1, S.size());
     lines_->Insert(Index, S);
-    Grown(LineCount() - count);
+    history_->Grown(LineCount() - count);
 }
 
 void TybEditModel::StoreInsertLines(int Index, std::vector<std::string>&& NewLines)
 {
     const int count = LineCount();
-    for (TChangeCapture& c : captures_)
-        if (NewLines.empty() || !SpanInsert(c, Index, NewLines.back().size()))
-            TouchCapture(c, ClampInt(Index, 0, count), ClampInt(Index, 0, count));
+    history_->Inserting(Index, static_cast<int>(NewLines.size()), NewLines.empty() ? 0 : NewLines.back().size());
     lines_->InsertLines(Index, std::move(NewLines));
-    Grown(LineCount() - count);
+    history_->Grown(LineCount() - count);
 }
 
 void TybEditModel::StoreDeleteLines(int Index, int Count)
 {
     const int count = LineCount();
-    for (TChangeCapture& c : captures_)
-        if (!SpanDelete(c, Index, Count)) {
-            const int from = ClampInt(Index, 0, count);
-            TouchCapture(c, from, ClampInt(Index + Count, from, count));
-        }
+    history_->Deleting(Index, Count);
     // Taking out every line leaves an empty one instead: that is not a plain removal.
     deleting_ = Index == 0 && Count >= count ? 0 : Count;
-    try {
-        lines_->DeleteLines(Index, Count);
-    } catch (...) {
-        deleting_ = 0;
-        throw;
-    }
-    deleting_ = 0;
-    Grown(LineCount() - count);
-}
-
-void TybEditModel::BeginChange() { captures_.emplace_back(); }
-
-void TybEditModel::EndRecordScope(unsigned Serial) noexcept
-{
-    if (std::uncaught_exceptions() > 0) {
-        AbandonChange();
-        return;
-    }
-    try {
-        std::shared_ptr<const TUndoImage> image = EndChange();
-        if (recordSerial_ == Serial + 1)
-            undoList_->AttachImage(std::move(image));
-    } catch (...) {
-        // Without its image the record is replayed by its fields.
-    }
-}
-
-namespace {
-
-// The image of lines Before turned into lines After, both starting at byte Base of Line: only the
-// bytes that differ are kept (the common start of the first lines and end of the last lines go).
-template <class B, class A>
-std::shared_ptr<const TUndoImage> MakeImage(const B& before, const A& after, int Line, std::size_t Base, TPoint Caret)
-{
-    const std::string_view b0 = before.front(), a0 = after.front();
-    std::size_t prefix = 0;
-    const std::size_t prefixLimit = std::min(b0.size(), a0.size());
-    while (prefix < prefixLimit && b0[prefix] == a0[prefix])
-        ++prefix;
-    const std::string_view bz = before.back(), az = after.back();
-    const std::size_t bzRoom = bz.size() - (before.size() == 1 ? prefix : 0);
-    const std::size_t azRoom = az.size() - (after.size() == 1 ? prefix : 0);
-    std::size_t suffix = 0;
-    while (suffix < std::min(bzRoom, azRoom) && bz[bz.size() - 1 - suffix] == az[az.size() - 1 - suffix])
-        ++suffix;
-    const auto pieces = [&](const auto& lines) {
-        std::vector<std::string> out;
-        out.reserve(lines.size());
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            const std::string_view line = lines[i];
-            const std::size_t from = i == 0 ? prefix : 0;
-            const std::size_t to = i + 1 == lines.size() ? line.size() - suffix : line.size();
-            out.emplace_back(line.substr(from, to - from));
-        }
-        return out;
-    };
-    auto image = std::make_shared<TUndoImage>();
-    image->Line = Line;
-    image->Column = static_cast<int>(Base + prefix);
-    image->Old = pieces(before);
-    image->New = pieces(after);
-    image->CaretAfter = Caret;
-    return image;
-}
-
-} // namespace
-
-std::shared_ptr<const TUndoImage> TybEditModel::EndChange()
-{
-    TChangeCapture c = std::move(captures_.back());
-    captures_.pop_back();
-    if (!c.Any)
-        return nullptr;
-    if (c.Spliced) {
-        // Only the span changed: the image is made of it without looking at the text around it.
-        std::vector<std::string_view> now;
-        if (c.Hi - 1 == c.Lo) {
-            now.push_back(lines_->LineText(c.Lo).substr(c.At, c.End - c.At));
-        } else {
-            now.push_back(lines_->LineText(c.Lo).substr(c.At));
-            for (int i = c.Lo + 1; i < c.Hi - 1; ++i)
-                now.push_back(lines_->LineText(i));
-            now.push_back(lines_->LineText(c.Hi - 1).substr(0, c.End));
-        }
-        return MakeImage(c.Old, now, c.Lo + 1, c.At, caret_);
-    }
-    const int count = LineCount();
-    c.Hi = ClampInt(c.Hi, c.Lo, count);
-    std::vector<std::string_view> after;
-    for (int i = c.Lo; i < c.Hi; ++i)
-        after.push_back(lines_->LineText(i));
-    std::vector<std::string>& before = c.Before;
-    if (before.empty() || after.empty()) {
-        // Lines only went in or only went out: a neighbouring line anchors the change.
-        if (before.empty() && after.empty())
-            return nullptr;
-        if (c.Lo > 0) {
-            --c.Lo;
-            before.emplace(before.begin(), lines_->LineText(c.Lo));
-            after.insert(after.begin(), lines_->LineText(c.Lo));
-        } else if (c.Hi < count) {
-            before.emplace_back(lines_->LineText(c.Hi));
-            after.push_back(lines_->LineText(c.Hi));
-            ++c.Hi;
-        } else {
-            // The store always keeps a line, so one side cannot be empty here.
-            return nullptr;
-        }
-    }
-    return MakeImage(before, after, c.Lo + 1, 0, caret_);
-}
-
-bool TybEditModel::ImageApplies(const TUndoImage& Image, bool Undoing) const
-{
-    const std::vector<std::string>& now = Undoing ? Image.New : Image.Old;
-    const int k = static_cast<int>(now.size()) - 1;
-    if (k < 0 || Image.Line < 1 || Image.Line + k > LineCount() || Image.Column < 0)
-        return false;
-    const std::size_t column = static_cast<std::size_t>(Image.Column);
-    const std::string_view first = LineAt(Image.Line);
-    if (first.size() < column)
-        return false;
-    if (k == 0)
-        return first.substr(column, now[0].size()) == now[0];
-    if (first.substr(column) != now[0])
-        return false;
-    for (int i = 1; i < k; ++i)
-        if (LineAt(Image.Line + i) != now[static_cast<std::size_t>(i)])
-            return false;
-    return LineAt(Image.Line + k).substr(0, now.back().size()) == now.back();
-}
-
-void TybEditModel::ApplyImage(const TUndoImage& Image, bool Undoing)
-{
-    const std::vector<std::string>& now = Undoing ? Image.New : Image.Old;
-    const std::vector<std::string>& wanted = Undoing ? Image.Old : Image.New;
-    const int line = Image.Line;
-    const int k = static_cast<int>(now.size()) - 1;
-    const std::size_t column = static_cast<std::size_t>(Image.Column);
-    if (k == 0 && wanted.size() == 1) {
-        // Within one line: only the recorded bytes change.
-        if (now[0] != wanted[0])
-            WithLockAndUpdate(*this, [&] { SpliceLine(line, column, now[0].size(), wanted[0]); });
-        return;
-    }
-    // Across lines: the first line keeps its bytes before the change, the rest of the last line moves to
-    // the last line made, and only the lines between are replaced whole.
-    const std::string_view last = LineAt(line + k);
-    const std::size_t tailFrom = k == 0 ? column + now[0].size() : now.back().size();
-    const std::string tail(last.substr(std::min(tailFrom, last.size())));
-    const int replaced = k + 1, made = static_cast<int>(wanted.size());
-    WithLockAndUpdate(*this, [&] {
-        const std::size_t firstLen = LineAt(line).size();
-        if (made == 1) {
-            SpliceLine(line, column, firstLen - column, wanted[0] + tail);
-            if (k > 0)
-                StoreDeleteLines(line, k);
-        } else {
-            SpliceLine(line, column, firstLen - column, wanted[0]);
-            if (k > 0)
-                StoreDeleteLines(line, k);
-            std::vector<std::string> lines(wanted.begin() + 1, wanted.end());
-            lines.back() += tail;
-            StoreInsertLines(line, std::move(lines));
-        }
-        if (made > replaced) {
-            MoveMarks(line + replaced, made - replaced);
-        } else if (made < replaced) {
-            for (int i = 0; i < marks_->Count(); ++i) {
-                TMark* m = marks_->GetItem(i);
-                if (m->Line() >= line + replaced)
-                    m->SetLine(m->Line() - (replaced - made));
-                else if (m->Line() >= line + made)
-                    m->SetLine(line + made - 1);
-            }
-        }
-    });
+    const auto done = OnScopeExit([&] { deleting_ = 0; });
+    lines_->DeleteLines(Index, Count);
+    history_->Grown(LineCount() - count);
 }

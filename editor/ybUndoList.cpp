@@ -2,13 +2,13 @@
 #include "editor/ybUndoList.h"
 
 void TUndoList::AddRecord(TybUndoReason Reason, TPoint Start, TSelectionMode SelMode, const std::string& Text,
-                          TPoint End, int LineLength, int AddedLines, std::shared_ptr<const TUndoImage> Image)
+                          TPoint End, std::shared_ptr<const TUndoImage> Image)
 {
     if (locked_)
         return;
     if (static_cast<int>(records_.size()) >= limit_ && !records_.empty())
         records_.pop_front();
-    records_.push_back(TUndoRecord{Reason, Start, End, Text, SelMode, LineLength, AddedLines, std::move(Image)});
+    records_.push_back(TUndoRecord{Reason, Start, End, Text, SelMode, std::move(Image)});
     if (onAdded_)
         onAdded_();
 }

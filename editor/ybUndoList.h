@@ -39,6 +39,8 @@ struct TUndoImage {
     std::vector<std::string> New;
     // Where the change left the caret; redo puts it there again.
     TPoint CaretAfter{1, 1};
+    // A recorded step that changed no byte.
+    bool Unchanged() const noexcept { return Old.empty() && New.empty(); }
 };
 
 struct TUndoRecord {
@@ -47,12 +49,8 @@ struct TUndoRecord {
     TPoint End;
     std::string Text;
     TSelectionMode SelMode = smNormal;
-    // For a stream insertion: the length of Start's line before the text went in, so that undo removes
-    // exactly the blanks that padded a caret past the end; -1 when not known.
-    int LineLength = -1;
-    // For a column insertion: the lines it appended below the end of the text, which undo removes.
-    int AddedLines = 0;
-    // The change itself when the editor captured it; without one the record is replayed by its fields.
+    // The change itself, as the editor captured it; undo and redo apply it. A record without one (added
+    // by hand to a list) cannot be replayed and ends the history.
     std::shared_ptr<const TUndoImage> Image;
 };
 
@@ -66,7 +64,7 @@ public:
 
     // Nothing while locked. Drops the oldest record when the list is full, then appends a copy of Text.
     void AddRecord(TybUndoReason Reason, TPoint Start, TSelectionMode SelMode, const std::string& Text, TPoint End,
-                   int LineLength = -1, int AddedLines = 0, std::shared_ptr<const TUndoImage> Image = nullptr);
+                   std::shared_ptr<const TUndoImage> Image = nullptr);
     // Removes the newest record and returns it; urNone (outputs untouched) when empty.
     TybUndoReason PopRecord(TPoint& Start, TPoint& End, TSelectionMode& SelMode, std::string& Text);
     // The newest record whole; Reason urNone when the list is empty.

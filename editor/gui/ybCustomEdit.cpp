@@ -1221,64 +1221,24 @@ void TybCustomEdit::DragDrop(TObject* Source, int X, int Y)
 {
     if (ReadOnly())
         return;
-    LockPainting();
-    int undoLocks = 0;
-    try {
+    WithPaintLock(*this, [&] {
         TCustomControl::DragDrop(Source, X, Y);
-        if (Source == this && HasSelection()) {
-            TPoint drop = ClientToTextPos(X, Y);
-            drop = TPoint{std::max(drop.X, 1), ClampInt(drop.Y, 1, std::max(LineCount(), 1))};
-            SetCaretPosition(drop);
-            const std::string text = GetSelectedText();
-            // Inside the selection the press found, nothing changes.
-            const auto before = [](TPoint a, TPoint b) { return a.Y < b.Y || (a.Y == b.Y && a.X < b.X); };
-            const TPoint b0 = before(pressEnd_, pressBegin_) ? pressEnd_ : pressBegin_;
-            const TPoint e0 = before(pressEnd_, pressBegin_) ? pressBegin_ : pressEnd_;
-            const bool inside = SelectionMode() == smColumn
-                                    ? drop.Y >= std::min(b0.Y, e0.Y) && drop.Y <= std::max(b0.Y, e0.Y) &&
-                                          drop.X >= std::min(b0.X, e0.X) && drop.X <= std::max(b0.X, e0.X)
-                                    : !before(drop, b0) && !before(e0, drop);
-            if (!inside) {
-                const TSelectionMode mode = SelectionMode();
-                const TPoint b = GetSelectionBegin(), e = GetSelectionEnd();
-                if (!DropCopies()) {
-                    AddUndoRecord(urDropDelete, BlockBegin(), BlockEnd(), text, mode);
-                    LockUndoLists();
-                    ++undoLocks;
-                    ReplaceSelection(std::string());
-                    // The drop point keeps its place in the text that remains.
-                    if (mode == smNormal && before(e, drop)) {
-                        if (drop.Y == e.Y)
-                            drop.X = drop.X - e.X + b.X;
-                        drop.Y -= e.Y - b.Y;
-                    } else if (mode == smLine && drop.Y > e.Y) {
-                        drop.Y -= e.Y - b.Y + 1;
-                    } else if (mode == smColumn && drop.Y >= b.Y && drop.Y <= e.Y && drop.X >= std::max(b.X, e.X)) {
-                        drop.X -= std::abs(e.X - b.X);
-                    }
-                } else {
-                    LockUndoLists();
-                    ++undoLocks;
-                }
-                // The text goes in as a stream (and so is its undo record), past the line's end if need be.
-                const TybEditorOptions options = Options();
-                SetOptions(options | OptionBit(ybeoScrollPastEol));
-                SetSelectionBegin(drop);
-                SetCaretPosition(drop);
-                ReplaceSelectionRaw(text);
-                SetOptions(options);
-                UnlockUndoLists();
-                --undoLocks;
-                AddUndoRecord(urDropInsert, drop, GetCaretPosition(), std::string(), smNormal);
-            }
-        }
-    } catch (...) {
-        for (; undoLocks > 0; --undoLocks)
-            UnlockUndoLists();
-        UnlockPainting();
-        throw;
-    }
-    UnlockPainting();
+        if (Source != this || !HasSelection())
+            return;
+        TPoint drop = ClientToTextPos(X, Y);
+        drop = TPoint{std::max(drop.X, 1), ClampInt(drop.Y, 1, std::max(LineCount(), 1))};
+        SetCaretPosition(drop);
+        // Inside the selection the press found, nothing changes.
+        const auto before = [](TPoint a, TPoint b) { return a.Y < b.Y || (a.Y == b.Y && a.X < b.X); };
+        const TPoint b0 = before(pressEnd_, pressBegin_) ? pressEnd_ : pressBegin_;
+        const TPoint e0 = before(pressEnd_, pressBegin_) ? pressBegin_ : pressEnd_;
+        const bool inside = SelectionMode() == smColumn
+                                ? drop.Y >= std::min(b0.Y, e0.Y) && drop.Y <= std::max(b0.Y, e0.Y) &&
+                                      drop.X >= std::min(b0.X, e0.X) && drop.X <= std::max(b0.X, e0.X)
+                                : !before(drop, b0) && !before(e0, drop);
+        if (!inside)
+            DropSelection(drop, DropCopies());
+    });
 }
 
 TRect TybCustomEdit::CaretRect() const

@@ -523,13 +523,74 @@ TEST(TybEditModelUndo, CutUndoReinsertsAndReselects)
 {
     Editor e("one two three");
     Select(e, P(5, 1), P(8, 1));
-    e.AddUndoRecord(urBackDelete, e.BlockBegin(), e.BlockEnd(), e.GetSelectedText(), e.SelectionMode());
-    e.ReplaceSelectionRaw("");
+    e.DeleteSelectedText(urBackDelete); // as a cut records it
     EXPECT_EQ(e.GetAllText(), "one  three\r\n");
     EXPECT_EQ(e.UndoList().GetCount(), 1);
     e.Undo();
     EXPECT_EQ(e.GetAllText(), "one two three\r\n");
     EXPECT_EQ(e.GetSelectedText(), "two");
+}
+
+TEST(TybEditModelUndo, AnUnrecordedLineChangeEndsTheHistory)
+{
+    Editor e("one\r\ntwo");
+    e.SetCaretPosition(P(4, 1));
+    e.ReplaceSelection("x");
+    e.ReplaceSelection("y");
+    e.Undo();
+    ASSERT_TRUE(e.CanRedo());
+    e.SetCaretPosition(P(1, 2));
+    e.SetCurrentLine("changed");
+    // Neither step could be replayed exactly over the changed line any more.
+    EXPECT_FALSE(e.CanRedo());
+    EXPECT_FALSE(e.CanUndo());
+    e.Redo();
+    e.Undo();
+    EXPECT_EQ(e.GetAllText(), "onex\r\nchanged\r\n");
+}
+
+TEST(TybEditModelUndo, StepsOverChangedTextEndTheHistoryInsteadOfGuessing)
+{
+    Editor e("abc\r\ndef");
+    e.SetCaretPosition(P(2, 1));
+    e.ReplaceSelection("XY");
+    e.Lines().SetStrings(0, "aXzz"); // the store changes behind the history's back
+    e.Undo();
+    EXPECT_EQ(e.GetAllText(), "aXzz\r\ndef\r\n");
+    EXPECT_FALSE(e.CanUndo());
+    EXPECT_FALSE(e.CanRedo());
+}
+
+TEST(TybEditModelUndo, TabStopThatTrimsTheLineIsUndone)
+{
+    Editor e("ab  \r\nc");
+    e.SetCaretPosition(P(3, 1));
+    e.ExecuteEditorCommand(ecTab, '\0', nullptr);
+    ASSERT_EQ(e.GetAllText(), "ab\r\nc\r\n"); // the padding went, and the line's own blanks with it
+    ASSERT_TRUE(e.CanUndo());
+    e.Undo();
+    EXPECT_EQ(e.GetAllText(), "ab  \r\nc\r\n");
+    e.Redo();
+    EXPECT_EQ(e.GetAllText(), "ab\r\nc\r\n");
+}
+
+TEST(TybEditModelUndo, DropMovesAndCopiesUndoInOneStep)
+{
+    const struct {
+        bool copy;
+        const char* moved;
+    } cases[] = {{false, "one  threetwo\r\n"}, {true, "one two threetwo\r\n"}};
+    for (const auto& c : cases) {
+        Editor e("one two three");
+        Select(e, P(5, 1), P(8, 1));
+        e.DropSelection(P(14, 1), c.copy);
+        EXPECT_EQ(e.GetAllText(), c.moved) << c.copy;
+        e.Undo();
+        EXPECT_EQ(e.GetAllText(), "one two three\r\n") << c.copy;
+        EXPECT_FALSE(e.CanUndo()) << c.copy;
+        e.Redo();
+        EXPECT_EQ(e.GetAllText(), c.moved) << c.copy;
+    }
 }
 
 TEST(TybEditModelUndo, StaleRecordsAreClampedNotRaised)
@@ -580,29 +641,12 @@ TEST(TybEditModelUndo, PaintLockAndUpdateEndWhenAnExceptionPasses)
 
 namespace {
 
-// The block indent command as the commands build it: a column of TabWidth blanks per line at column 1,
-// recorded as one block-indent step.
-void IndentBlock(TybEditModel& e)
-{
-    const TPoint b = e.GetSelectionBegin(), end = e.GetSelectionEnd();
-    const int last = end.X == 1 ? end.Y - 1 : end.Y;
-    std::string block;
-    for (int line = b.Y; line <= last; ++line)
-        block += std::string(static_cast<std::size_t>(e.TabWidth()), ' ') + (line < last ? "\r\n" : "");
-    const TSelectionMode mode = e.SelectionMode();
-    e.ReinsertColumnBlock(TPoint{1, b.Y}, TPoint{1, last}, block);
-    e.AddUndoRecord(urBlockIndent, b, end, "", smColumn);
-    e.SetSelectionMode(mode);
-    e.SetSelectionBegin(TPoint{b.X + e.TabWidth(), b.Y});
-    e.SetSelectionEnd(TPoint{end.X == 1 ? 1 : end.X + e.TabWidth(), end.Y});
-}
-
 TEST(TybEditModelUndo, BlockIndentRoundTrips)
 {
     Editor e("alpha\r\nbeta\r\ngamma\r\ndelta");
     e.SetTabWidth(2);
     Select(e, P(2, 1), P(1, 3)); // the last line is the one before the end (column 1)
-    IndentBlock(e);
+    e.IndentBlock();
     const std::string indented = e.GetAllText();
     EXPECT_EQ(indented, "  alpha\r\n  beta\r\ngamma\r\ndelta\r\n");
     e.Undo();
@@ -618,12 +662,12 @@ TEST(TybEditModelUndo, BlockUnindentRoundTrips)
 {
     Editor e("  alpha\r\nbeta\r\n  gamma");
     e.SetTabWidth(4);
-    // The unindent command: two blanks off lines 1 and 3, none off line 2.
-    const std::string removed = "  \r\n\r\n  ";
-    e.SetCaretPosition(P(1, 1));
-    e.Lines().SetStrings(0, "alpha");
-    e.Lines().SetStrings(2, "gamma");
-    e.AddUndoRecord(urBlockUnindent, P(5, 1), P(5, 3), removed, smColumn);
+    // Two blanks off lines 1 and 3, none off line 2.
+    Select(e, P(5, 1), P(5, 3));
+    e.UnindentBlock();
+    EXPECT_EQ(e.GetAllText(), "alpha\r\nbeta\r\ngamma\r\n");
+    EXPECT_EQ(e.UndoList().GetCount(), 1);
+    EXPECT_EQ(e.UndoList().Record(0).Text, "  \r\n\r\n  ");
     e.Undo();
     EXPECT_EQ(e.GetAllText(), "  alpha\r\nbeta\r\n  gamma\r\n");
     e.Redo();
@@ -752,9 +796,7 @@ TEST(TybEditModelUndo, RandomUndoAndRedoFollowAReferenceModel)
                 if (action < 8) {
                     e.ReplaceSelection(texts[next(7)]);
                 } else if (e.HasSelection()) { // a deletion as the delete keys and cut record it
-                    e.AddUndoRecord(action == 8 ? urBackDelete : urForwardDelete, e.BlockBegin(), e.BlockEnd(),
-                                    e.GetSelectedTextForUndo(), e.SelectionMode());
-                    e.ReplaceSelectionRaw("");
+                    e.DeleteSelectedText(action == 8 ? urBackDelete : urForwardDelete);
                 } else {
                     continue;
                 }

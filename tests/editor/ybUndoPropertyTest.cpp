@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -80,7 +81,7 @@ std::string Session(unsigned seed, std::vector<std::string>* log, int steps = 40
     e.SetOptions(options);
     e.SetAllText(longLines ? LongLines() : std::string(kTexts[next(4)]));
     e.SetMaxUndo(100000);
-    const std::string original = e.GetAllText();
+    std::string original = e.GetAllText();
     Clip clip = kBlocks[next(9)];
     const auto somewhere = [&] {
         if (longLines && next(2) == 0) { // a line's start or end, where Backspace and Delete join lines
@@ -100,7 +101,7 @@ std::string Session(unsigned seed, std::vector<std::string>* log, int steps = 40
     for (int step = 0; step < steps; ++step) {
         if (e.GetAllText() != texts.back())
             texts.push_back(e.GetAllText());
-        switch (next(15)) {
+        switch (next(18)) {
         case 0: { // a click
             const TPoint p = somewhere();
             e.SetCaretPosition(p);
@@ -173,6 +174,52 @@ std::string Session(unsigned seed, std::vector<std::string>* log, int steps = 40
             e.ExecuteEditorCommand(ecChar, next(3) == 0 ? ' ' : 'z', nullptr);
             note(e.InsertMode() ? "key" : "key over");
             break;
+        case 15: { // the other editing commands: words, line ends, whole lines, tab stops, block indents
+            static const TybEditorCommand kCommands[] = {ecDeleteWord, ecDeleteLastWord, ecDeleteBOL,
+                                                         ecDeleteEOL,  ecDeleteLine,     ecInsertLine,
+                                                         ecTab,        ecBlockIndent,    ecBlockUnindent};
+            const TybEditorCommand command = kCommands[next(9)];
+            if ((command == ecInsertLine || command == ecTab) && e.HasSelection()) {
+                e.DeleteSelectedText(urBackDelete); // these take the selection away as a step of its own
+                texts.push_back(e.GetAllText());
+            }
+            e.ExecuteEditorCommand(command, '\0', nullptr);
+            note("command " + std::to_string(command));
+            break;
+        }
+        case 16: // the caret line replaced by its owner: not recorded, so the history ends there
+            if (next(2) == 0) {
+                static const char* const kLines[] = {"", "  set", "\tset  ", "set line"};
+                e.SetCurrentLine(kLines[next(4)]);
+                if (e.CanUndo() || e.CanRedo())
+                    return "the history outlived an unrecorded change";
+                texts.assign(1, e.GetAllText());
+                original = texts.front();
+                note("set line");
+            } else if (e.CanUndo()) { // an undo in the middle of the session, then an edit ends the redo list
+                e.Undo();
+                const std::string now = e.GetAllText();
+                std::size_t at = texts.size();
+                while (at > 0 && texts[at - 1] != now)
+                    --at;
+                if (at == 0)
+                    return "an undo step gave a text the session never had\n" + now;
+                texts.resize(at);
+                e.ReplaceSelection("u");
+                if (e.CanRedo())
+                    return "a change after an undo left the redo list";
+                note("undo, type");
+            }
+            break;
+        case 17: // undo then redo in the middle of the session comes back to the same text
+            if (e.CanUndo()) {
+                const std::string before = e.GetAllText();
+                e.Undo();
+                e.Redo();
+                if (e.GetAllText() != before)
+                    return "undo and redo in the middle gave\n" + e.GetAllText() + "\ninstead of\n" + before;
+            }
+            break;
         }
     }
     const std::string final = e.GetAllText();
@@ -197,10 +244,19 @@ std::string Session(unsigned seed, std::vector<std::string>* log, int steps = 40
     return std::string();
 }
 
+// The number of seeded sessions: KOVRA_UNDO_SEEDS when set (a long run by hand), a modest number otherwise.
+unsigned SeedCount(unsigned Default)
+{
+    const char* value = std::getenv("KOVRA_UNDO_SEEDS");
+    const long n = value != nullptr ? std::strtol(value, nullptr, 10) : 0;
+    return n > 0 ? static_cast<unsigned>(n) : Default;
+}
+
 TEST(TybEditModelUndo, AnyEditingSessionUndoesAndRedoesByteForByte)
 {
     int failures = 0;
-    for (unsigned seed = 1; seed <= 5000; ++seed) {
+    const unsigned seeds = SeedCount(2000);
+    for (unsigned seed = 1; seed <= seeds; ++seed) {
         const std::string fault = Session(seed, nullptr);
         if (fault.empty())
             continue;
@@ -217,7 +273,7 @@ TEST(TybEditModelUndo, AnyEditingSessionUndoesAndRedoesByteForByte)
                           << steps.str();
         }
     }
-    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(failures, 0) << "of " << seeds << " seeds";
 }
 
 TEST(TybEditModelUndo, BreaksAndJoinsOfLongLinesUndoByteForByte)
