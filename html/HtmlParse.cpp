@@ -4,6 +4,9 @@
 // THtmlTokenizer; the element handlers of the parser build on it.
 #include "html/HtmlParse.h"
 
+#include <algorithm>
+#include <array>
+
 #include "html/CssParse.h"
 #include "html/StyleProps.h"
 #include "platform/core/Cp1251.h"
@@ -13,30 +16,101 @@
 
 namespace {
 
-// ORDER: the entity table. Rows 1-8 name their own characters; rows 9-104 name U+00A0-U+00FF. Every
-// character goes through the code page's conversion from Unicode.
+// The named character references: those of HTML 4 (Latin-1, Latin Extended, punctuation, Greek,
+// symbols, arrows, mathematical operators, shapes) and "apos", each turned into the code page's byte
+// through the one conversion from Unicode ('?' for a character the code page lacks). Sorted by name
+// (byte order) once, at compile time, for a binary search.
 struct TNamedCharacter {
     std::string_view Name;
     char32_t Code;
 };
-constexpr TNamedCharacter kEntityText[8] = {
-    {"amp", U'&'},        {"lt", U'<'},         {"gt", U'>'},         {"quot", U'"'},
-    {"rsquo", U'\u2019'}, {"ndash", U'\u2013'}, {"trade", U'\u2122'}, {"hellip", U'\u2026'},
+constexpr TNamedCharacter kEntityRows[] = {
+    {"quot", 34},      {"amp", 38},      {"apos", 39},     {"lt", 60},       {"gt", 62},       {"nbsp", 160},
+    {"iexcl", 161},    {"cent", 162},    {"pound", 163},   {"curren", 164},  {"yen", 165},     {"brvbar", 166},
+    {"sect", 167},     {"uml", 168},     {"copy", 169},    {"ordf", 170},    {"laquo", 171},   {"not", 172},
+    {"shy", 173},      {"reg", 174},     {"macr", 175},    {"deg", 176},     {"plusmn", 177},  {"sup2", 178},
+    {"sup3", 179},     {"acute", 180},   {"micro", 181},   {"para", 182},    {"middot", 183},  {"cedil", 184},
+    {"sup1", 185},     {"ordm", 186},    {"raquo", 187},   {"frac14", 188},  {"frac12", 189},  {"frac34", 190},
+    {"iquest", 191},   {"Agrave", 192},  {"Aacute", 193},  {"Acirc", 194},   {"Atilde", 195},  {"Auml", 196},
+    {"Aring", 197},    {"AElig", 198},   {"Ccedil", 199},  {"Egrave", 200},  {"Eacute", 201},  {"Ecirc", 202},
+    {"Euml", 203},     {"Igrave", 204},  {"Iacute", 205},  {"Icirc", 206},   {"Iuml", 207},    {"ETH", 208},
+    {"Ntilde", 209},   {"Ograve", 210},  {"Oacute", 211},  {"Ocirc", 212},   {"Otilde", 213},  {"Ouml", 214},
+    {"times", 215},    {"Oslash", 216},  {"Ugrave", 217},  {"Uacute", 218},  {"Ucirc", 219},   {"Uuml", 220},
+    {"Yacute", 221},   {"THORN", 222},   {"szlig", 223},   {"agrave", 224},  {"aacute", 225},  {"acirc", 226},
+    {"atilde", 227},   {"auml", 228},    {"aring", 229},   {"aelig", 230},   {"ccedil", 231},  {"egrave", 232},
+    {"eacute", 233},   {"ecirc", 234},   {"euml", 235},    {"igrave", 236},  {"iacute", 237},  {"icirc", 238},
+    {"iuml", 239},     {"eth", 240},     {"ntilde", 241},  {"ograve", 242},  {"oacute", 243},  {"ocirc", 244},
+    {"otilde", 245},   {"ouml", 246},    {"divide", 247},  {"oslash", 248},  {"ugrave", 249},  {"uacute", 250},
+    {"ucirc", 251},    {"uuml", 252},    {"yacute", 253},  {"thorn", 254},   {"yuml", 255},    {"OElig", 338},
+    {"oelig", 339},    {"Scaron", 352},  {"scaron", 353},  {"Yuml", 376},    {"fnof", 402},    {"circ", 710},
+    {"tilde", 732},    {"ensp", 8194},   {"emsp", 8195},   {"thinsp", 8201}, {"zwnj", 8204},   {"zwj", 8205},
+    {"lrm", 8206},     {"rlm", 8207},    {"ndash", 8211},  {"mdash", 8212},  {"lsquo", 8216},  {"rsquo", 8217},
+    {"sbquo", 8218},   {"ldquo", 8220},  {"rdquo", 8221},  {"bdquo", 8222},  {"dagger", 8224}, {"Dagger", 8225},
+    {"bull", 8226},    {"hellip", 8230}, {"permil", 8240}, {"prime", 8242},  {"Prime", 8243},  {"lsaquo", 8249},
+    {"rsaquo", 8250},  {"oline", 8254},  {"frasl", 8260},  {"euro", 8364},   {"Alpha", 913},   {"Beta", 914},
+    {"Gamma", 915},    {"Delta", 916},   {"Epsilon", 917}, {"Zeta", 918},    {"Eta", 919},     {"Theta", 920},
+    {"Iota", 921},     {"Kappa", 922},   {"Lambda", 923},  {"Mu", 924},      {"Nu", 925},      {"Xi", 926},
+    {"Omicron", 927},  {"Pi", 928},      {"Rho", 929},     {"Sigma", 931},   {"Tau", 932},     {"Upsilon", 933},
+    {"Phi", 934},      {"Chi", 935},     {"Psi", 936},     {"Omega", 937},   {"alpha", 945},   {"beta", 946},
+    {"gamma", 947},    {"delta", 948},   {"epsilon", 949}, {"zeta", 950},    {"eta", 951},     {"theta", 952},
+    {"iota", 953},     {"kappa", 954},   {"lambda", 955},  {"mu", 956},      {"nu", 957},      {"xi", 958},
+    {"omicron", 959},  {"pi", 960},      {"rho", 961},     {"sigmaf", 962},  {"sigma", 963},   {"tau", 964},
+    {"upsilon", 965},  {"phi", 966},     {"chi", 967},     {"psi", 968},     {"omega", 969},   {"thetasym", 977},
+    {"upsih", 978},    {"piv", 982},     {"weierp", 8472}, {"image", 8465},  {"real", 8476},   {"trade", 8482},
+    {"alefsym", 8501}, {"larr", 8592},   {"uarr", 8593},   {"rarr", 8594},   {"darr", 8595},   {"harr", 8596},
+    {"crarr", 8629},   {"lArr", 8656},   {"uArr", 8657},   {"rArr", 8658},   {"dArr", 8659},   {"hArr", 8660},
+    {"forall", 8704},  {"part", 8706},   {"exist", 8707},  {"empty", 8709},  {"nabla", 8711},  {"isin", 8712},
+    {"notin", 8713},   {"ni", 8715},     {"prod", 8719},   {"sum", 8721},    {"minus", 8722},  {"lowast", 8727},
+    {"radic", 8730},   {"prop", 8733},   {"infin", 8734},  {"ang", 8736},    {"and", 8743},    {"or", 8744},
+    {"cap", 8745},     {"cup", 8746},    {"int", 8747},    {"there4", 8756}, {"sim", 8764},    {"cong", 8773},
+    {"asymp", 8776},   {"ne", 8800},     {"equiv", 8801},  {"le", 8804},     {"ge", 8805},     {"sub", 8834},
+    {"sup", 8835},     {"nsub", 8836},   {"sube", 8838},   {"supe", 8839},   {"oplus", 8853},  {"otimes", 8855},
+    {"perp", 8869},    {"sdot", 8901},   {"lceil", 8968},  {"rceil", 8969},  {"lfloor", 8970}, {"rfloor", 8971},
+    {"lang", 9001},    {"rang", 9002},   {"loz", 9674},    {"spades", 9824}, {"clubs", 9827},  {"hearts", 9829},
+    {"diams", 9830},
 };
-constexpr std::string_view kEntityHigh[96] = {
-    "nbsp",   "iexcl",  "cent",   "pound",  "curren", "yen",    "brvbar", "sect",   "uml",    "copy",   "ordf",
-    "laquo",  "not",    "shy",    "reg",    "macr",   "deg",    "plusmn", "sup2",   "sup3",   "acute",  "micro",
-    "para",   "middot", "cedil",  "sup1",   "ordm",   "raquo",  "frac14", "frac12", "frac34", "iquest", "Agrave",
-    "Aacute", "Acirc",  "Atilde", "Auml",   "Aring",  "AElig",  "Ccedil", "Egrave", "Eacute", "Ecirc",  "Euml",
-    "Igrave", "Iacute", "Icirc",  "Iuml",   "ETH",    "Ntilde", "Ograve", "Oacute", "Ocirc",  "Otilde", "Ouml",
-    "times",  "Oslash", "Ugrave", "Uacute", "Ucirc",  "Uuml",   "Yacute", "THORN",  "szlig",  "agrave", "aacute",
-    "acirc",  "atilde", "auml",   "aring",  "aelig",  "ccedil", "egrave", "eacute", "ecirc",  "euml",   "igrave",
-    "iacute", "icirc",  "iuml",   "eth",    "ntilde", "ograve", "oacute", "ocirc",  "otilde", "ouml",   "divide",
-    "oslash", "ugrave", "uacute", "ucirc",  "uuml",   "yacute", "thorn",  "yuml",
-};
+constexpr std::size_t kEntityCount = std::size(kEntityRows);
 
-constexpr std::size_t MaxEntityName = 6;
-constexpr std::size_t MaxEntityDigits = 5;
+constexpr std::array<TNamedCharacter, kEntityCount> SortedEntities()
+{
+    std::array<TNamedCharacter, kEntityCount> rows{};
+    for (std::size_t i = 0; i < kEntityCount; ++i)
+        rows[i] = kEntityRows[i];
+    std::sort(rows.begin(), rows.end(),
+              [](const TNamedCharacter& a, const TNamedCharacter& b) { return a.Name < b.Name; });
+    return rows;
+}
+constexpr std::array<TNamedCharacter, kEntityCount> kEntities = SortedEntities();
+
+constexpr std::size_t LongestEntityName()
+{
+    std::size_t n = 0;
+    for (const TNamedCharacter& row : kEntityRows)
+        n = std::max(n, row.Name.size());
+    return n;
+}
+constexpr std::size_t MaxEntityName = LongestEntityName();
+constexpr std::size_t MaxEntityDigits = 5;    // decimal
+constexpr std::size_t MaxEntityHexDigits = 6; // hexadecimal
+
+// The code point of a named reference, or 0 for a name that is not one.
+char32_t NamedCharacter(std::string_view Name) noexcept
+{
+    const auto it = std::lower_bound(kEntities.begin(), kEntities.end(), Name,
+                                     [](const TNamedCharacter& row, std::string_view n) { return row.Name < n; });
+    return it != kEntities.end() && it->Name == Name ? it->Code : 0;
+}
+
+int HexValue(char C) noexcept
+{
+    if (C >= '0' && C <= '9')
+        return C - '0';
+    if (C >= 'a' && C <= 'f')
+        return C - 'a' + 10;
+    if (C >= 'A' && C <= 'F')
+        return C - 'A' + 10;
+    return -1;
+}
 
 bool IsUpperLetter(char C) noexcept { return C >= 'A' && C <= 'Z'; }
 bool IsDigit(char C) noexcept { return C >= '0' && C <= '9'; }
@@ -224,16 +298,22 @@ void THtmlTokenizer::NextRawChar()
 // Inside a comment or include directive (InComment) a further "<!" is not a new comment: the
 // directive's parameters are read with NextChar, and nested directives would otherwise recurse once
 // per "<!--#" of the input.
+//
+// "<?" (an XML declaration or processing instruction) and a "<!" that opens no comment (a DOCTYPE or a
+// bogus declaration) are passed over up to the next '>', as browsers do.
 void THtmlTokenizer::NextChar()
 {
     for (;;) {
         NextRawChar();
-        if (!(LCh == '<' && !InScript && !InComment && PeekSourceChar() == '!'))
+        if (LCh != '<' || InScript || InComment)
+            return;
+        const char next = PeekSourceChar();
+        if (next != '!' && next != '?')
             return;
         InComment = true;
-        NextRawChar(); // the '!'
+        NextRawChar(); // the '!' or '?'
         NextRawChar();
-        if (Ch == '-' && PeekSourceChar() == '-') {
+        if (next == '!' && Ch == '-' && PeekSourceChar() == '-') {
             NextRawChar();
             NextRawChar();
             if (OnInclude && Ch == '#' && InputKind != TInputKind::Include)
@@ -435,34 +515,45 @@ bool THtmlTokenizer::ReadAttribute(Symb& Which, std::string& Name, std::string& 
     return true;
 }
 
+// "&#" with decimal digits, "&#x" with hexadecimal digits, or "&" with a name, each ended by an
+// optional ';'. A tab becomes a space, a line feed and code points from 32 go through the code page's
+// conversion; other control characters, overlong digit runs and unknown names stay literal text.
 void THtmlTokenizer::ReadCharReference(TokenObj& Out)
 {
     TokenObj t; // what was read, for a reference that is not recognised
     const int32_t start = SourcePos;
     t.AddChar(Ch, SourcePos);
     NextChar();
-    if (Ch == '#') {
+    auto take = [&] {
         t.AddChar(Ch, SourcePos);
         NextChar();
-        std::string digits;
-        while (IsDigit(Ch)) {
-            t.AddChar(Ch, SourcePos);
-            NextChar();
-            if (digits.size() == MaxEntityDigits) { // a sixth digit: literal text
+    };
+    if (Ch == '#') {
+        take();
+        const bool hex = Ch == 'x' || Ch == 'X';
+        if (hex)
+            take();
+        const std::size_t maxDigits = hex ? MaxEntityHexDigits : MaxEntityDigits;
+        std::size_t digits = 0;
+        uint32_t n = 0;
+        for (;;) {
+            const int d = hex ? HexValue(Ch) : (IsDigit(Ch) ? Ch - '0' : -1);
+            if (d < 0)
+                break;
+            take();
+            if (digits == maxDigits) { // one digit too many: literal text
                 Out.AddToken(t);
                 return;
             }
-            digits += t.Text().back();
+            ++digits;
+            n = n * (hex ? 16 : 10) + static_cast<uint32_t>(d);
         }
-        if (digits.empty()) {
+        if (digits == 0) {
             Out.AddToken(t);
             return;
         }
-        if (Ch == ';') {
-            t.AddChar(Ch, SourcePos);
-            NextChar();
-        }
-        const int n = std::stoi(digits);
+        if (Ch == ';')
+            take();
         if (n == 9) {
             Out.AddChar(' ', start);
         } else if (n == 10 || n >= 32) {
@@ -475,29 +566,18 @@ void THtmlTokenizer::ReadCharReference(TokenObj& Out)
     }
     std::string name;
     while (IsAsciiAlnum(Ch)) {
-        t.AddChar(Ch, SourcePos);
-        NextChar();
-        if (name.size() == MaxEntityName) { // a seventh character: literal text
+        take();
+        if (name.size() == MaxEntityName) { // longer than any name: literal text
             Out.AddToken(t);
             return;
         }
         name += t.Text().back();
     }
-    if (Ch == ';') {
-        t.AddChar(Ch, SourcePos);
-        NextChar();
-    }
-    for (const TNamedCharacter& row : kEntityText) {
-        if (name == row.Name) {
-            Out.AddChar(static_cast<char>(cp1251::FromUnicode(row.Code)), start);
-            return;
-        }
-    }
-    for (int k = 0; k < 96; ++k) {
-        if (name == kEntityHigh[k]) {
-            Out.AddChar(static_cast<char>(cp1251::FromUnicode(static_cast<char32_t>(160 + k))), start);
-            return;
-        }
+    if (Ch == ';')
+        take();
+    if (const char32_t code = NamedCharacter(name)) {
+        Out.AddChar(static_cast<char>(cp1251::FromUnicode(code)), start);
+        return;
     }
     Out.AddToken(t);
 }

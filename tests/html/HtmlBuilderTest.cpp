@@ -182,6 +182,20 @@ TEST(HtmlBuilder, HeadElements)
     EXPECT_EQ(p.BaseTarget, "f");
 }
 
+// An XHTML page begins with an XML declaration: it is markup, so the title in the head still counts.
+TEST(HtmlBuilder, XmlDeclarationBeforeTheHead)
+{
+    THtmlParser p;
+    TSectionList doc;
+    p.ParseHTMLText(doc,
+                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 "
+                    "Strict//EN\">\n<html><head><title>Manual</title></head><body><p>Text</p></body></html>");
+    EXPECT_EQ(p.Title, "Manual");
+    std::string out;
+    Compact(doc, out);
+    EXPECT_EQ(out, "body[p[\"Text\"]]");
+}
+
 TEST(HtmlBuilder, BodyAttributes)
 {
     THtmlParser p;

@@ -58,15 +58,20 @@ TEST(HtmlParse, SymbolStream)
         {"&#000065;", "T(&#000065) T(;)"},
         {"&#9;|&#13;", "T( ) T(|) T(&#13;)"},
         {"&#8364;", "T(\x88)"},
-        {"&#55296;", "T(?)"},                 // a lone surrogate has no character: '?'
-        {"&#x41;", "T(&#) T(x41;)"},          // hexadecimal references are not read
+        {"&#55296;", "T(?)"},                                    // a lone surrogate has no character: '?'
+        {"&#x41;&#X3c;&#x26&#x2122;", "T(A) T(<) T(&) T(\x99)"}, // hexadecimal, either case, ';' optional
+        {"&#x000041;&#x0000041;", "T(A) T(&#x0000041) T(;)"},    // six digits at most
+        {"&#x;&#xg", "T(&#x) T(;) T(&#x) T(g)"},                 // no digits: literal
+        {"&#x9;&#xD;&#x110000;&#xD800;", "T( ) T(&#xD;) T(?) T(?)"},
+        {"&Alpha;&rarr;&thetasym;&apos;", "T(?) T(?) T(?) T(')"}, // named, but not in the code page
         {"&#65601;", "T(?)"},                 // past the 16-bit range: no character, not a wrapped one
         {"&#233;&#223;", "T(?) T(?)"},        // e acute and sharp s: the code page has neither
         {"&#1081;&#171;", "T(\xE9) T(\xAB)"}, // short i and the left guillemet
         {"&hellip;&ndash;&rsquo;&trade;", "T(\x85) T(\x96) T(\x92) T(\x99)"},
         {"&eacute;&szlig;&yuml;&nbsp", "T(?) T(?) T(?) T(\xA0)"},
         {"&copy;&laquo;&deg;&sect;", "T(\xA9) T(\xAB) T(\xB0) T(\xA7)"},
-        {"&abcdefg;", "T(&abcdefg) T(;)"},
+        {"&abcdefghi;", "T(&abcdefghi) T(;)"},             // longer than any name
+        {"&abcdefg;&Hellip;", "T(&abcdefg;) T(&Hellip;)"}, // names are case-sensitive
         {"&nosuch;", "T(&nosuch;)"},
         {"& x", "T(&) T( x)"},
         {"a<!-- x -- y -->b", "T(ab)"},
@@ -74,6 +79,10 @@ TEST(HtmlParse, SymbolStream)
         {"a<!-- x -- y ->b-->c", "T(ac)"},
         {"<!---->x<!-- a--b -->y", "T(xy)"},
         {"<!DOCTYPE HTML>x", "T(x)"},
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>x", "T(x)"}, // processing instructions are skipped
+        {"a<?php echo 1 ?>b<!x y>c<![CDATA[d]]>e", "T(abce)"},   // so are bogus declarations
+        {"a<?b", " !Open Comment at End of HTML File"},
+        {"a<3 b<-c <", "T(a) T(<) T(3 b) T(<) T(-c ) T(<)"},
         {"x < y", "T(x ) T(<) T( y)"},
         {"<H2 align=center>", "<H2 ALIGN=center/0>"},
         {"<h7>", "<H>"},
@@ -102,6 +111,32 @@ TEST(HtmlParse, SymbolStream)
     THtmlTokenizer t;
     for (const auto& c : cases)
         EXPECT_EQ(Tokens(t, c.in), c.want) << c.in;
+}
+
+// Every named reference whose character the code page holds, with its byte; in text, in attribute
+// values and in link addresses alike.
+TEST(HtmlParse, NamedReferencesInTheCodePage)
+{
+    struct Row {
+        const char* name;
+        unsigned char byte;
+    } rows[] = {
+        {"quot", 0x22},   {"amp", 0x26},    {"apos", 0x27},   {"lt", 0x3C},     {"gt", 0x3E},    {"sbquo", 0x82},
+        {"bdquo", 0x84},  {"hellip", 0x85}, {"dagger", 0x86}, {"Dagger", 0x87}, {"euro", 0x88},  {"permil", 0x89},
+        {"lsaquo", 0x8B}, {"lsquo", 0x91},  {"rsquo", 0x92},  {"ldquo", 0x93},  {"rdquo", 0x94}, {"bull", 0x95},
+        {"ndash", 0x96},  {"mdash", 0x97},  {"trade", 0x99},  {"rsaquo", 0x9B}, {"nbsp", 0xA0},  {"curren", 0xA4},
+        {"brvbar", 0xA6}, {"sect", 0xA7},   {"copy", 0xA9},   {"laquo", 0xAB},  {"not", 0xAC},   {"shy", 0xAD},
+        {"reg", 0xAE},    {"deg", 0xB0},    {"plusmn", 0xB1}, {"micro", 0xB5},  {"para", 0xB6},  {"middot", 0xB7},
+        {"raquo", 0xBB},
+    };
+    THtmlTokenizer t;
+    for (const Row& r : rows) {
+        const std::string ch(1, static_cast<char>(r.byte));
+        EXPECT_EQ(Tokens(t, std::string("&") + r.name + ";"), "T(" + ch + ")") << r.name;
+        EXPECT_EQ(Tokens(t, std::string("<A HREF=\"a&") + r.name + ";b\">"), "<A HREF=a" + ch + "b/0>") << r.name;
+    }
+    EXPECT_EQ(Tokens(t, "<A HREF=\"man.cgi?query=read&#x26;sektion=2\">"), "<A HREF=man.cgi?query=read&sektion=2/0>");
+    EXPECT_EQ(Tokens(t, "<P TITLE=\"&nosuch;&#x3C;\">"), "<P ?=&nosuch;</0>");
 }
 
 TEST(HtmlParse, HighBytesAreText)
