@@ -366,21 +366,47 @@ private:
 
     bool AtEnd() const { return Cur == EofCh || Cur == '<'; }
 
-    // An at-rule ends at its ';', or with its block: the whole block, nested braces balanced, so no
-    // rule inside it applies and the rule after it is read.
+    // Cur opens a quoted string: passes over it (escapes included, comments not recognised inside)
+    // to the character after its closing quote. A '<' or the end stops it, as everywhere.
+    void SkipString()
+    {
+        const char quote = Cur;
+        for (;;) {
+            char c = RawChar();
+            if (c == '\\') {
+                c = RawChar(); // the escaped character
+                if (c != EofCh && c != '<')
+                    continue;
+            }
+            if (c == EofCh || c == '<') {
+                Cur = c;
+                return;
+            }
+            if (c == quote) {
+                Next();
+                return;
+            }
+        }
+    }
+
+    // An at-rule ends at its ';', or with its block: the whole block, nested braces balanced (braces
+    // in strings and comments do not count), so no rule inside it applies and the rule after it is
+    // read.
     void SkipAtRule()
     {
-        while (!AtEnd() && Cur != ';' && Cur != '{')
-            Next();
-        if (Cur == ';') {
-            Next();
-            return;
-        }
         int depth = 0;
         while (!AtEnd()) {
+            if (Cur == '"' || Cur == '\'') {
+                SkipString();
+                continue;
+            }
+            if (depth == 0 && Cur == ';') {
+                Next();
+                return;
+            }
             if (Cur == '{') {
                 ++depth;
-            } else if (Cur == '}' && --depth == 0) {
+            } else if (Cur == '}' && depth > 0 && --depth == 0) {
                 Next();
                 return;
             }

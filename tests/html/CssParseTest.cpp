@@ -106,6 +106,12 @@ TEST(CssParse, AtRulesAreSkippedWithTheirWholeBlock)
         {"@media screen { @supports (display: grid) { p { color: red } } h1 { color: red } } b { color: blue }"},
         {"@font-face { font-family: x; src: url(x.ttf) } b { color: blue }"},
         {"@page :first { margin: 1in } b { color: blue }"},
+        // Braces inside strings and comments do not count.
+        {"@font-face { src: url(\"a}b.ttf\") } b { color: blue }"},
+        {"@font-face { src: url('a\\'}{b.ttf') } b { color: blue }"},
+        {"@font-face { src: url(\"a\\\"}\") /* } */ } b { color: blue }"},
+        {"@x { a: \"/*\" } b { color: blue }"},
+        {"@media print { p { content: \"}\" } h1 { color: red } } b { color: blue }"},
     };
     for (const Case& c : cases) {
         TStyleList s;
