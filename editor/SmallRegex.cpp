@@ -558,10 +558,11 @@ private:
 class TSmallRegex::Matcher {
 public:
     // Backtracking is bounded: a budget of steps that grows with the program and the input, with a ceiling,
-    // and a bound on the nesting of choices. Past either the search answers no match.
+    // and the memory of the backtrack stack, which lives on the heap (the machine stack never grows with
+    // the input). Past either the search answers no match.
     static constexpr long long MinSteps = 100000;
     static constexpr long long MaxSteps = 20000000;
-    static constexpr int MaxDepth = 6000;
+    static constexpr std::size_t MaxStackBytes = std::size_t{32} << 20;
 
     // Input[Length] is the NUL that ends the input.
     Matcher(TSmallRegex& owner, const char* Input, std::size_t Length)
@@ -581,20 +582,46 @@ public:
         std::fill(std::begin(owner_.startp_), std::end(owner_.startp_), -1);
         std::fill(std::begin(owner_.endp_), std::end(owner_.endp_), -1);
         cur_ = input_ + at;
-        if (!Match(1))
+        stack_.clear();
+        if (!Run())
             return false;
+        stack_.clear();
         owner_.startp_[0] = static_cast<int>(at);
         owner_.endp_[0] = static_cast<int>(cur_ - input_);
         return true;
     }
 
 private:
+    // A backtrack entry: the next alternative of a BRANCH chain, the next shorter count of a STAR or
+    // PLUS, or a group bound to put back when the path that set it fails.
+    enum class Kind : std::uint8_t { Alternative, Repeat, Capture };
+    struct Frame {
+        Kind kind;
+        std::uint8_t nextChar; // Repeat: the character the rest must start with (0 = any)
+        std::uint8_t min;      // Repeat: 0 or 1
+        std::uint8_t group;    // Capture: group number, CLOSE's with 0x80 set
+        int oldValue;          // Capture: the bound before
+        std::size_t node;      // Alternative: the BRANCH to try; Repeat: the node after the loop
+        const char* pos;       // Alternative: where it starts; Repeat: where the repeat started
+        std::size_t count;     // Repeat: the count being tried
+    };
+
     bool Spend(long long steps)
     {
         used_ += steps;
         if (used_ > budget_)
             exhausted_ = true;
         return !exhausted_;
+    }
+
+    bool Push(const Frame& f)
+    {
+        if (stack_.size() >= MaxStackBytes / sizeof(Frame)) {
+            exhausted_ = true;
+            return false;
+        }
+        stack_.push_back(f);
+        return true;
     }
 
     std::size_t Repeat(std::size_t node)
@@ -639,22 +666,78 @@ private:
         return count;
     }
 
-    // Whether the program from node on matches at cur_; on success cur_ is where the match ends.
-    bool Match(std::size_t node)
+    // From f.count down, the first count the rest may follow (at least f.min, and followed by f.nextChar
+    // when that is set); false when none is left. Each count given back costs a step.
+    bool RepeatCandidate(Frame& f)
     {
-        if (exhausted_)
-            return false;
-        if (++depth_ > MaxDepth) {
-            exhausted_ = true;
-            --depth_;
-            return false;
+        for (;;) {
+            if (f.count < f.min)
+                return false;
+            if (f.nextChar == 0 || static_cast<std::uint8_t>(f.pos[f.count]) == f.nextChar)
+                return true;
+            if (f.count == 0)
+                return false;
+            --f.count;
+            if (!Spend(1))
+                return false;
         }
-        bool result = MatchFrom(node);
-        --depth_;
-        return result;
     }
 
-    bool MatchFrom(std::size_t scan)
+    // Takes the newest backtrack entry that offers another way on: sets scan and cur_ to it. Group
+    // bounds set on the abandoned path are put back on the way. False when none is left.
+    bool Backtrack(std::size_t& scan)
+    {
+        while (!stack_.empty() && !exhausted_) {
+            Frame& f = stack_.back();
+            switch (f.kind) {
+            case Kind::Capture:
+                ((f.group & 0x80) ? owner_.endp_ : owner_.startp_)[f.group & 0x7F] = f.oldValue;
+                stack_.pop_back();
+                break;
+            case Kind::Alternative: {
+                const std::size_t branch = f.node;
+                cur_ = f.pos;
+                const std::size_t after = NextNode(prog_, branch);
+                if (after != None && prog_[after] == BRANCH)
+                    f.node = after; // the entry stays for the alternative after this one
+                else
+                    stack_.pop_back();
+                scan = Operand(branch);
+                return true;
+            }
+            case Kind::Repeat: {
+                if (f.count == 0 || !Spend(1)) {
+                    stack_.pop_back();
+                    break;
+                }
+                --f.count;
+                if (!RepeatCandidate(f)) {
+                    stack_.pop_back();
+                    break;
+                }
+                cur_ = f.pos + f.count;
+                scan = f.node;
+                return true;
+            }
+            }
+        }
+        return false;
+    }
+
+    // Whether the program matches at cur_; on success cur_ is where the match ends.
+    bool Run()
+    {
+        std::size_t scan = 1;
+        for (;;) {
+            if (!MatchStep(scan) && !Backtrack(scan))
+                return false;
+            if (scan == None)
+                return true; // END reached
+        }
+    }
+
+    // Follows the program from scan until it fails (false) or reaches END (true, scan None).
+    bool MatchStep(std::size_t& scan)
     {
         while (scan != None) {
             if (!Spend(1))
@@ -718,59 +801,39 @@ private:
                 break;
             case NOTHING:
             case BACK: break;
-            case BRANCH: {
-                if (next == None || prog_[next] != BRANCH) {
-                    next = Operand(scan); // no choice
-                    break;
-                }
-                do {
-                    const char* save = cur_;
-                    if (Match(Operand(scan)))
-                        return true;
-                    cur_ = save;
-                    scan = NextNode(prog_, scan);
-                } while (scan != None && prog_[scan] == BRANCH && !exhausted_);
-                return false;
-            }
+            case BRANCH:
+                if (next != None && prog_[next] == BRANCH && !Push(Frame{Kind::Alternative, 0, 0, 0, 0, next, cur_, 0}))
+                    return false;
+                next = Operand(scan);
+                break;
             case STAR:
             case PLUS: {
-                const std::uint8_t nextChar =
-                    next != None && prog_[next] == EXACTLY ? prog_[Operand(next)] : std::uint8_t{0};
-                const std::size_t min = op == STAR ? 0 : 1;
-                const char* save = cur_;
-                std::size_t count = Repeat(Operand(scan));
-                while (count >= min && !exhausted_) {
-                    if (nextChar == 0 || static_cast<std::uint8_t>(*cur_) == nextChar)
-                        if (Match(next))
-                            return true;
-                    if (count == 0)
-                        break;
-                    --count;
-                    cur_ = save + count;
-                    if (!Spend(1))
-                        break;
-                }
-                return false;
+                Frame f{Kind::Repeat, 0, 0, 0, 0, next, cur_, 0};
+                f.nextChar = next != None && prog_[next] == EXACTLY ? prog_[Operand(next)] : std::uint8_t{0};
+                f.min = op == STAR ? 0 : 1;
+                f.count = Repeat(Operand(scan));
+                if (exhausted_ || !RepeatCandidate(f) || !Push(f))
+                    return false;
+                cur_ = f.pos + f.count;
+                break;
             }
-            case END: return true;
+            case END: scan = None; return true;
             default:
                 if (op > OPEN && op < OPEN + SubExpressionCount) {
                     const int n = op - OPEN;
-                    const char* save = cur_;
-                    if (!Match(next))
+                    if (!Push(
+                            Frame{Kind::Capture, 0, 0, static_cast<std::uint8_t>(n), owner_.startp_[n], 0, nullptr, 0}))
                         return false;
-                    if (owner_.startp_[n] < 0)
-                        owner_.startp_[n] = static_cast<int>(save - input_);
-                    return true;
+                    owner_.startp_[n] = static_cast<int>(cur_ - input_);
+                    break;
                 }
                 if (op > CLOSE && op < CLOSE + SubExpressionCount) {
                     const int n = op - CLOSE;
-                    const char* save = cur_;
-                    if (!Match(next))
+                    if (!Push(Frame{Kind::Capture, 0, 0, static_cast<std::uint8_t>(n | 0x80), owner_.endp_[n], 0,
+                                    nullptr, 0}))
                         return false;
-                    if (owner_.endp_[n] < 0)
-                        owner_.endp_[n] = static_cast<int>(save - input_);
-                    return true;
+                    owner_.endp_[n] = static_cast<int>(cur_ - input_);
+                    break;
                 }
                 Fail(owner_, "MatchPrim: Memory corruption");
             }
@@ -785,8 +848,8 @@ private:
     const char* cur_ = nullptr;
     long long budget_;
     long long used_ = 0;
-    int depth_ = 0;
     bool exhausted_ = false;
+    std::vector<Frame> stack_;
 };
 
 // ---------------------------------------------------------------- the engine

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <string>
 #include <vector>
 
@@ -240,7 +242,7 @@ TEST(SmallRegex, PathologicalSearchesEndWithoutAMatch)
     // The "b" or "c" each expression needs is there, so only a bounded search ends these.
     const std::string shortRun = std::string(10000, 'a') + "xbc";
     const std::string longLine = std::string(1 << 20, 'a') + "xbc";
-    for (const char* expr : {"(a|a)*b", "(a|aa)*c", "(a*)?(a*)?(a*)?b"}) {
+    for (const char* expr : {"(a|a)*b", "(a|aa)*c", "(a*)?(a*)?(a*)?b", "(a|b)*c"}) {
         for (const std::string* input : {&shortRun, &longLine}) {
             SCOPED_TRACE(std::string(expr) + " on " + std::to_string(input->size()));
             TSmallRegex re;
@@ -249,6 +251,73 @@ TEST(SmallRegex, PathologicalSearchesEndWithoutAMatch)
             EXPECT_TRUE(re.BudgetExhausted());
         }
     }
+}
+
+// Group loops repeated many times match: backtracking keeps its choices on the heap, so neither a
+// nesting bound nor the machine stack limits them.
+TEST(SmallRegex, LongGroupLoopsMatch)
+{
+    auto times = [](const std::string& s, int n) {
+        std::string r;
+        for (int i = 0; i < n; ++i)
+            r += s;
+        return r;
+    };
+    const struct {
+        std::string expr, input;
+        int len;
+        std::pair<int, int> group1;
+    } rows[] = {
+        {"x(a|b)*y", "x" + times("ab", 1000) + "y", 2002, {2001, 1}},
+        {"(a|b)+c", std::string(1500, 'a') + "c", 1501, {1500, 1}},
+        {"(ab)+", times("ab", 2000), 4000, {3999, 2}},
+        {"(ab)+", times("ab", 100000), 200000, {199999, 2}},
+        {"x(a|b)*y", "x" + times("ab", 1000) + "z", 0, {0, 0}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.expr + " on " + std::to_string(row.input.size()));
+        TSmallRegex re;
+        re.SetExpression(row.expr);
+        const bool found = re.Exec(row.input);
+        EXPECT_FALSE(re.BudgetExhausted());
+        ASSERT_EQ(found, row.len != 0);
+        if (!found)
+            continue;
+        EXPECT_EQ(re.MatchPos(0), 1);
+        EXPECT_EQ(re.MatchLen(0), row.len);
+        EXPECT_EQ(re.MatchPos(1), row.group1.first);
+        EXPECT_EQ(re.MatchLen(1), row.group1.second);
+    }
+}
+
+// The machine stack does not grow with the input: a long loop matches on a thread with a small stack.
+TEST(SmallRegex, LongLoopsNeedNoMachineStack)
+{
+    struct Job {
+        std::string input;
+        bool found = false;
+    } job;
+    for (int i = 0; i < 100000; ++i)
+        job.input += "ab";
+    job.input += "c";
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 256 * 1024);
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(
+                  &thread, &attr,
+                  [](void* arg) -> void* {
+                      auto* j = static_cast<Job*>(arg);
+                      TSmallRegex re;
+                      re.SetExpression("((a|b)(a|b))+c");
+                      j->found = re.Exec(j->input) && re.MatchLen(0) == static_cast<int>(j->input.size());
+                      return nullptr;
+                  },
+                  &job),
+              0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+    EXPECT_TRUE(job.found);
 }
 
 } // namespace
