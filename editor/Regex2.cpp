@@ -116,6 +116,8 @@ struct Program {
     // the search fails at once on a text without any of them.
     std::array<bool, 256> requiredSet{};
     bool hasRequiredSet = false;
+    // The required set's characters when it has at most four (searched one by one), else empty.
+    std::string requiredChars;
     // 1 at a repeat node whose item cannot match anything that may follow it: giving characters back
     // could never let the rest match, so it keeps what it counted.
     std::vector<std::uint8_t> noGiveBack;
@@ -883,6 +885,10 @@ private:
             }
         }
         prog.hasRequiredSet = best < 256;
+        if (best <= 4)
+            for (int c = 0; c < 256; ++c)
+                if (prog.requiredSet[static_cast<std::size_t>(c)])
+                    prog.requiredChars += static_cast<char>(c);
     }
 
     // Marks the repeats that never give characters back: those whose item shares no character with
@@ -1189,32 +1195,25 @@ private:
     TRegex2& owner_;
 };
 
-// The first position at or after From that holds a character of Set; -1 when there is none. A few
-// characters are searched one by one with memchr, a larger set through the table.
-int FindAny(const std::string& text, int from, const CharSet& set)
+// The first position at or after From that holds a character of the program's required set; -1 when
+// there is none. A few characters are searched one by one with memchr, a larger set through the table.
+int FindRequired(const std::string& text, int from, const Program& prog)
 {
     const char* data = text.data();
     const auto len = static_cast<std::size_t>(text.size());
-    std::size_t start = static_cast<std::size_t>(from);
+    const auto start = static_cast<std::size_t>(from);
     if (start >= len)
         return -1;
-    int count = 0;
-    unsigned char chars[4];
-    for (int c = 0; c < 256 && count <= 4; ++c)
-        if (set[static_cast<std::size_t>(c)]) {
-            if (count < 4)
-                chars[count] = static_cast<unsigned char>(c);
-            ++count;
-        }
-    if (count <= 4) {
+    if (!prog.requiredChars.empty()) {
         std::size_t best = len;
-        for (int i = 0; i < count; ++i) {
-            const void* hit = std::memchr(data + start, chars[i], best - start);
+        for (const char c : prog.requiredChars) {
+            const void* hit = std::memchr(data + start, c, best - start);
             if (hit)
                 best = static_cast<std::size_t>(static_cast<const char*>(hit) - data);
         }
         return best < len ? static_cast<int>(best) : -1;
     }
+    const CharSet& set = prog.requiredSet;
     for (std::size_t p = start; p < len; ++p)
         if (set[static_cast<unsigned char>(data[p])])
             return static_cast<int>(p);
@@ -1496,7 +1495,7 @@ bool TRegex2::ExecPos(int Offset)
         const bool known = requiredFrom_ >= 0 && from >= requiredFrom_ && (requiredAt_ < 0 || from <= requiredAt_);
         if (!known) {
             requiredFrom_ = from;
-            requiredAt_ = FindAny(input_, from, prog.requiredSet);
+            requiredAt_ = FindRequired(input_, from, prog);
         }
         if (requiredAt_ < 0)
             return fail();
