@@ -247,10 +247,20 @@ void THtmlParser::Next()
 template <class F>
 void THtmlParser::RunProtected(F&& Body)
 {
+    // The parse ends at an exception; the document keeps what was built, with the text read so far.
+    Fault.clear();
+    FaultInPage = false;
     try {
         Body();
+    } catch (const EParseError& e) {
+        Fault = e.Message();
+        FaultInPage = true;
+        KeepPendingText();
+    } catch (const std::exception& e) {
+        Fault = e.what();
+        KeepPendingText();
     } catch (...) {
-        // The parse ends here; the document keeps what was built, with the text read so far.
+        Fault = "unknown exception";
         KeepPendingText();
     }
     FReadingSymbol = false;

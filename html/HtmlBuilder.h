@@ -67,6 +67,11 @@ public:
 
     // Results read after the parse.
     std::string Title, Base, BaseTarget;
+    // Why the last parse ended before the end of its page: "" when it read it all, else the message of
+    // the exception that ended it. FaultInPage tells a fault of the page (EParseError, such as a comment
+    // left open) from one of the parser.
+    std::string Fault;
+    bool FaultInPage = false;
 
     // The property stack, for tests: [0] the document defaults.
     int PropStackIndex() const noexcept { return static_cast<int>(FStack.size()) - 1; }

@@ -367,7 +367,7 @@ TEST(HtmlBuilder, DeepNestingIsBounded)
 // Pages kept with the dump of the model they build (DumpDocument); KOVRA_WRITE_DUMPS=1 rewrites them.
 TEST(HtmlBuilder, FixturePagesMatchTheirDumps)
 {
-    for (const char* name : {"mixed"}) {
+    for (const char* name : {"mixed", "xhtml", "manpage", "tablelist"}) {
         const std::string base = std::string(KOVRA_TEST_DATA) + "/html/model/" + name;
         THtmlParser p;
         TSectionList doc;
@@ -385,27 +385,41 @@ TEST(HtmlBuilder, FixturePagesMatchTheirDumps)
     }
 }
 
+// Every page under /usr/share/doc parses to its end or stops at a fault of the page; a parse that an
+// exception of the parser's own ended fails. The counts are reported (a machine without pages passes).
 TEST(HtmlBuilder, RealPagesParse)
 {
     namespace fs = std::filesystem;
-    int pages = 0;
+    int pages = 0, pageFaults = 0, parserFaults = 0;
     std::error_code ec;
     const auto start = std::chrono::steady_clock::now();
     for (auto it =
              fs::recursive_directory_iterator("/usr/share/doc", fs::directory_options::skip_permission_denied, ec);
-         it != fs::recursive_directory_iterator() && pages < 400; it.increment(ec)) {
+         it != fs::recursive_directory_iterator(); it.increment(ec)) {
         if (ec)
             break;
         const fs::path& path = it->path();
-        if (!it->is_regular_file(ec) || (path.extension() != ".html" && path.extension() != ".htm"))
+        std::error_code kindError; // a dangling link is no page, and no reason to stop the walk
+        if (!it->is_regular_file(kindError) || (path.extension() != ".html" && path.extension() != ".htm"))
             continue;
         THtmlParser p;
         TSectionList doc;
-        EXPECT_NO_THROW(p.ParseHTMLFile(doc, path.string())) << path;
+        try {
+            p.ParseHTMLFile(doc, path.string());
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << path << ": " << e.what();
+        }
         ++pages;
+        if (!p.Fault.empty()) {
+            ++(p.FaultInPage ? pageFaults : parserFaults);
+            EXPECT_TRUE(p.FaultInPage) << path << ": " << p.Fault;
+        }
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%d pages under /usr/share/doc parsed in %.2f s\n", pages, seconds);
+    std::printf(
+        "%d pages under /usr/share/doc parsed in %.2f s: %d stopped at a fault of the page, %d at a "
+        "fault of the parser\n",
+        pages, seconds, pageFaults, parserFaults);
 }
 
 } // namespace
