@@ -80,6 +80,7 @@ TKovraF::TKovraF(TComponent* AOwner) : TForm(AOwner)
     RegisterRoundedButton();
     RegisterColorPicker();
     RegisterybExportClasses();
+    RegisterSearchCommands();
     standin::RegisterClasses();
     RegisterHandler("FormCreate", &TKovraF::FormCreate);
     RegisterHandler("FormShow", &TKovraF::FormShow);
@@ -122,18 +123,7 @@ TKovraF::TKovraF(TComponent* AOwner) : TForm(AOwner)
                              "PrintPreview1Click",
                              "PasteCompact1Click",
                              "PasteExpand1Click",
-                             "GotoLineNumber1Click",
-                             "GotoPosition1Click",
-                             "ShowPosition1Click",
-                             "JumptoNext1Click",
-                             "JumptoPrevious1Click",
                              "WrapText1Click",
-                             "Find1Click",
-                             "Replace1Click",
-                             "SmartFind1Click",
-                             "SmartReplace1Click",
-                             "regExprFind1Click",
-                             "regExprReplace1Click",
                              "MatchTag1Click",
                              "SelectToMatch1Click",
                              "NewDocument1Click",

@@ -24,7 +24,10 @@
 #include <vector>
 
 class TColorDialog;
+class TFindDialog;
 class TIniFile32;
+class TReplaceDialog;
+class TtavReplace;
 class TOpenDialog;
 class TSaveDialog;
 class TqzFileLaunch;
@@ -186,6 +189,39 @@ public:
     // Commands whose work is not built yet.
     void PendingCommand(TObject* Sender);
 
+    // ---- search commands (app/KovraSearchCmds.cpp)
+    TFindDialog* FindDialog1 = nullptr;
+    TReplaceDialog* ReplaceDialog1 = nullptr;
+    TFindDialog* SmartFind = nullptr;
+    TReplaceDialog* SmartReplace = nullptr;
+    TFindDialog* regfind = nullptr;
+    TtavReplace* tavReplace = nullptr;
+    // Regular-expression find: the next find-next starts a new search; the text searched, the number of
+    // its characters before the next search's start, and the expression of the search.
+    bool RegexFirst = true;
+    std::string RegexText;
+    int RegexOffset = 0;
+    std::string RegexExpression;
+    // Replaces the editor's whole text (as GetAllText gives it) with one undoable change that marks it
+    // modified; the caret keeps its line where the new text has it.
+    void ReplaceWholeText(std::string Text);
+    void Find1Click(TObject* Sender);
+    void Replace1Click(TObject* Sender);
+    void TurboFind(TObject* Sender);
+    void TurboReplace(TObject* Sender);
+    void SmartFind1Click(TObject* Sender);
+    void SmartReplace1Click(TObject* Sender);
+    void SmartFindFind(TObject* Sender);
+    void SmartReplaceReplace(TObject* Sender);
+    void regExprFind1Click(TObject* Sender);
+    void regfindFind(TObject* Sender);
+    void regExprReplace1Click(TObject* Sender);
+    void GotoLine1Click(TObject* Sender);
+    void GotoPosition1Click(TObject* Sender);
+    void ShowPosition1Click(TObject* Sender);
+    void JumptoNext1Click(TObject* Sender);
+    void JumptoPrevious1Click(TObject* Sender);
+
     // Runs one write of the program's end. A failure is noted, and the main window, destroyed last, tells
     // of all of them in one message; without a main window the error is raised.
     static void SaveAtExit(const std::function<void()>& Work);
@@ -207,6 +243,8 @@ private:
     void LoadDotList(const std::string& /*FileName*/) {}
     void BuildUserMenu(TStringList& /*List*/, bool /*Context*/) {}
     void ApplyExtensionProfile(const std::string& /*FileName*/) {}
+    void RegisterSearchCommands();
+    void RegexNext();
     // Helpers of the file commands (app/KovraFileCmds.cpp).
     void RegisterFileCommands();
     void LoadEditorFile(const std::string& FileName);

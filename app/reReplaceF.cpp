@@ -7,6 +7,8 @@ TreReplaceF* reReplaceF = nullptr;
 
 TreReplaceF::TreReplaceF(TComponent* AOwner) : TForm(AOwner)
 {
+    BindField(repFind, "repFind");
+    BindField(repReplace, "repReplace");
     ReadForm(TKovraF::FormFile("reReplaceF.form"));
     reReplaceF = this;
 }

@@ -2,10 +2,14 @@
 #pragma once
 
 #include "platform/gui/Forms.h"
+#include "platform/gui/StdCtrls.h"
 
 class TreReplaceF : public TForm {
 public:
     explicit TreReplaceF(TComponent* AOwner);
+
+    TEdit* repFind = nullptr;
+    TEdit* repReplace = nullptr;
 };
 
 extern TreReplaceF* reReplaceF;

@@ -1,0 +1,280 @@
+// The main window's search commands: plain, smart and regular-expression find and replace, go to a line
+// or a character position, show the position, and jump to the next or previous occurrence of the
+// selection. Positions are the editor's character positions: 1-based, a line break counting 2.
+//
+// Commands that rework the whole text make it one undoable change of the editor (ReplaceWholeText), so a
+// wrong replace-all is undone with one Undo and marks the text modified.
+#include "app/KovraU.h"
+
+#include "app/core/tavReplace.h"
+#include "app/reReplaceF.h"
+#include "editor/gui/ybCustomEdit.h"
+#include "platform/core/PasString.h"
+#include "platform/gui/Application.h"
+#include "platform/gui/Dialogs.h"
+#include "platform/gui/FormReader.h"
+#include "strings/tavStrings.h"
+
+#include <algorithm>
+
+void TKovraF::RegisterSearchCommands()
+{
+    if (!TClassRegistry::Instance().Find("TtavReplace"))
+        RegisterComponentClass<TtavReplace>("TtavReplace", "TComponent");
+    RegisterHandler("Find1Click", &TKovraF::Find1Click);
+    RegisterHandler("Replace1Click", &TKovraF::Replace1Click);
+    RegisterHandler("TurboFind", &TKovraF::TurboFind);
+    RegisterHandler("TurboReplace", &TKovraF::TurboReplace);
+    RegisterHandler("SmartFind1Click", &TKovraF::SmartFind1Click);
+    RegisterHandler("SmartReplace1Click", &TKovraF::SmartReplace1Click);
+    RegisterHandler("SmartFindFind", &TKovraF::SmartFindFind);
+    RegisterHandler("SmartReplaceReplace", &TKovraF::SmartReplaceReplace);
+    RegisterHandler("regExprFind1Click", &TKovraF::regExprFind1Click);
+    RegisterHandler("regfindFind", &TKovraF::regfindFind);
+    RegisterHandler("regExprReplace1Click", &TKovraF::regExprReplace1Click);
+    RegisterHandler("GotoLineNumber1Click", &TKovraF::GotoLine1Click);
+    RegisterHandler("GotoPosition1Click", &TKovraF::GotoPosition1Click);
+    RegisterHandler("ShowPosition1Click", &TKovraF::ShowPosition1Click);
+    RegisterHandler("JumptoNext1Click", &TKovraF::JumptoNext1Click);
+    RegisterHandler("JumptoPrevious1Click", &TKovraF::JumptoPrevious1Click);
+    BindField(FindDialog1, "FindDialog1");
+    BindField(ReplaceDialog1, "ReplaceDialog1");
+    BindField(SmartFind, "SmartFind");
+    BindField(SmartReplace, "SmartReplace");
+    BindField(regfind, "regfind");
+    BindField(tavReplace, "tavReplace");
+}
+
+// ---------------------------------------------------------------- the whole text as one change
+
+void TKovraF::ReplaceWholeText(std::string Text)
+{
+    // The editor's whole text ends with a line break after its last line; the selection of all of it
+    // does not hold that one.
+    if (Text.size() >= 2 && Text.compare(Text.size() - 2, 2, "\r\n") == 0)
+        Text.resize(Text.size() - 2);
+    const TPoint caret = Editor->GetCaretPosition();
+    const int top = Editor->TopLine();
+    // A column or line selection mode would take only part of the text.
+    const TSelectionMode mode = Editor->SelectionMode();
+    Editor->SetSelectionMode(smNormal);
+    try {
+        Editor->SelectAll();
+        Editor->ReplaceSelection(Text);
+    } catch (...) {
+        Editor->SetSelectionMode(mode);
+        throw;
+    }
+    Editor->SetSelectionMode(mode);
+    // The view stays where it was as far as the new text reaches.
+    const int line = std::min(caret.Y, std::max(1, Editor->LineCount()));
+    Editor->SetCaretPosition(TPoint{caret.X, line});
+    Editor->SetTopLine(top);
+}
+
+// ---------------------------------------------------------------- plain find and replace
+
+void TKovraF::Find1Click(TObject*) { FindDialog1->Execute(); }
+
+void TKovraF::Replace1Click(TObject*) { ReplaceDialog1->Execute(); }
+
+void TKovraF::TurboFind(TObject* Sender)
+{
+    TFindDialog* d = Sender == ReplaceDialog1 ? ReplaceDialog1 : FindDialog1;
+    if (d->FindText.empty()) {
+        ShowMessage("Can't search for empty text!");
+        return;
+    }
+    TybSearchOptions options = 0;
+    if (!(d->Options & frDown))
+        options |= ybsoBackwards;
+    if (d->Options & frMatchCase)
+        options |= ybsoMatchCase;
+    if (d->Options & frWholeWord)
+        options |= ybsoWholeWord;
+    if (Editor->FindAndReplace(d->FindText, std::string(), options) == 0)
+        ShowMessage("SearchText '" + d->FindText + "' not found!");
+}
+
+void TKovraF::TurboReplace(TObject*)
+{
+    TReplaceDialog* d = ReplaceDialog1;
+    if (d->FindText.empty()) {
+        ShowMessage("Can't replace an empty text!");
+        return;
+    }
+    TybSearchOptions options = ybsoReplace;
+    if (d->Options & frMatchCase)
+        options |= ybsoMatchCase;
+    if (d->Options & frWholeWord)
+        options |= ybsoWholeWord;
+    if (d->Options & frReplaceAll)
+        options |= ybsoReplaceAll;
+    if (Editor->FindAndReplace(d->FindText, d->ReplaceText, options) == 0)
+        ShowMessage("SearchText '" + d->FindText + "' could not be replaced!");
+}
+
+// ---------------------------------------------------------------- smart find and replace
+
+void TKovraF::SmartFind1Click(TObject*) { SmartFind->Execute(); }
+
+void TKovraF::SmartReplace1Click(TObject*) { SmartReplace->Execute(); }
+
+void TKovraF::SmartFindFind(TObject* Sender)
+{
+    TFindDialog* d = Sender == SmartReplace ? SmartReplace : SmartFind;
+    // From a selection the search goes on after its first character; without one a match at the caret
+    // counts.
+    int from = Editor->GetSelStart();
+    if (!Editor->HasSelection())
+        --from;
+    int start = 0, end = 0;
+    if (tavReplace->Find(Editor->GetAllText(), d->FindText, from, (d->Options & frMatchCase) != 0, start, end)) {
+        Editor->SetSelStart(start);
+        Editor->SetSelEnd(end);
+        return;
+    }
+    ShowMessage("No occurances found");
+    d->CloseDialog();
+}
+
+void TKovraF::SmartReplaceReplace(TObject*)
+{
+    TReplaceDialog* d = SmartReplace;
+    if (d->FindText.empty()) {
+        ShowMessage("No FindText given");
+        return;
+    }
+    tavReplace->OnMessage = [](const std::string& message) { ShowMessage(message); };
+    std::string result;
+    if (tavReplace->Replace(Editor->GetAllText(), d->FindText, d->ReplaceText, (d->Options & frReplaceAll) != 0,
+                            (d->Options & frMatchCase) != 0, result))
+        ReplaceWholeText(std::move(result));
+}
+
+// ---------------------------------------------------------------- regular expressions
+
+void TKovraF::regExprFind1Click(TObject*)
+{
+    RegexFirst = true;
+    regfind->Execute();
+}
+
+void TKovraF::regfindFind(TObject*)
+{
+    if (RegexFirst) {
+        RegexFirst = false;
+        try {
+            RegexEngine->SetExpression(regfind->FindText);
+            RegexExpression = regfind->FindText;
+            RegexText = Editor->GetAllText();
+            RegexOffset = 0;
+            RegexNext();
+        } catch (const std::exception&) {
+            ShowMessage("error in regular expreassion");
+        }
+        return;
+    }
+    RegexNext();
+}
+
+void TKovraF::RegexNext()
+{
+    // The search runs on the whole text from an offset, so "^" sees the text's real start. When the text
+    // was edited since the last step, the current text is taken and the search goes on after the selection.
+    if (std::string now = Editor->GetAllText(); now != RegexText) {
+        RegexText = std::move(now);
+        RegexOffset = Editor->GetSelStart() + static_cast<int>(Editor->GetSelectedText().size()) - 1;
+    }
+    // Another command (regExpr Replace) may have given the engine another expression meanwhile.
+    RegexEngine->SetExpression(RegexExpression);
+    if (RegexOffset < 0 || RegexOffset > static_cast<int>(RegexText.size())) {
+        regfind->CloseDialog();
+        return;
+    }
+    if (RegexEngine->InputString().size() != RegexText.size() || RegexEngine->InputString() != RegexText)
+        RegexEngine->SetInputString(RegexText);
+    if (!RegexEngine->ExecPos(RegexOffset + 1)) {
+        regfind->CloseDialog();
+        return;
+    }
+    const int p = RegexEngine->MatchPos(0);
+    const int l = RegexEngine->MatchLen(0);
+    Editor->SetSelStart(p);
+    Editor->SetSelEnd(p + l);
+    // After an empty match the next search starts one character further on.
+    RegexOffset = p + l - 1 + (l == 0 ? 1 : 0);
+}
+
+void TKovraF::regExprReplace1Click(TObject*)
+{
+    if (reReplaceF->ShowModal() != mrOk)
+        return;
+    try {
+        RegexEngine->SetExpression(reReplaceF->repFind->Text());
+    } catch (const ERegexError&) {
+        // The text stays as it is: no replacement with an expression the user did not give.
+        ShowMessage("error in regular expression");
+        return;
+    }
+    if (RegexEngine->Expression().empty())
+        return;
+    std::string text = Editor->GetAllText();
+    std::string result = RegexEngine->Replace(text, reReplaceF->repReplace->Text());
+    if (result != text)
+        ReplaceWholeText(std::move(result));
+}
+
+// ---------------------------------------------------------------- go to, show and jump
+
+void TKovraF::GotoLine1Click(TObject*)
+{
+    const std::string answer = InputBox("Kovra Search", "Enter new line number:", "1");
+    Editor->SetCaretY(StrToIntDef(Trim(answer), 1));
+}
+
+void TKovraF::GotoPosition1Click(TObject*)
+{
+    auto place = [this](int position) {
+        Editor->SetSelStart(position);
+        Editor->SetSelEnd(position);
+    };
+    int position = 0;
+    if (TryStrToInt(Editor->GetSelectedText(), position)) {
+        try {
+            place(position);
+            return;
+        } catch (const Exception&) {
+            // A position the text does not have: ask for another.
+        }
+    }
+    std::string answer = "1";
+    if (InputQuery("Kovra Positon", "Enter new character position:", answer))
+        place(StrToIntDef(Trim(answer), 1));
+}
+
+void TKovraF::ShowPosition1Click(TObject*) { ShowMessage(IntToStr(Editor->GetSelStart())); }
+
+void TKovraF::JumptoNext1Click(TObject*)
+{
+    const std::string s = Editor->GetSelectedText();
+    if (s.empty())
+        return;
+    const int p = PosText(s, Editor->GetAllText(), Editor->GetSelStart() + static_cast<int>(s.size()));
+    if (p > 0) {
+        Editor->SetSelStart(p);
+        Editor->SetSelEnd(p + static_cast<int>(s.size()));
+    }
+}
+
+void TKovraF::JumptoPrevious1Click(TObject*)
+{
+    const std::string s = Editor->GetSelectedText();
+    if (s.empty())
+        return;
+    const int p = BackPosText(Editor->GetSelStart(), s, Editor->GetAllText());
+    if (p > 0) {
+        Editor->SetSelStart(p);
+        Editor->SetSelEnd(p + static_cast<int>(s.size()));
+    }
+}
