@@ -47,6 +47,22 @@ void TKovraF::RegisterSearchCommands()
 
 // ---------------------------------------------------------------- the whole text as one change
 
+void TKovraF::ReplaceRange(TPoint From, TPoint To, const std::string& Text)
+{
+    // A column or line selection mode would take another part of the text.
+    const TSelectionMode mode = Editor->SelectionMode();
+    Editor->SetSelectionMode(smNormal);
+    try {
+        Editor->SetSelectionBegin(From);
+        Editor->SetSelectionEnd(To);
+        Editor->ReplaceSelection(Text);
+    } catch (...) {
+        Editor->SetSelectionMode(mode);
+        throw;
+    }
+    Editor->SetSelectionMode(mode);
+}
+
 void TKovraF::ReplaceWholeText(std::string Text)
 {
     // The editor's whole text ends with a line break after its last line; the selection of all of it
@@ -55,20 +71,10 @@ void TKovraF::ReplaceWholeText(std::string Text)
         Text.resize(Text.size() - 2);
     const TPoint caret = Editor->GetCaretPosition();
     const int top = Editor->TopLine();
-    // A column or line selection mode would take only part of the text.
-    const TSelectionMode mode = Editor->SelectionMode();
-    Editor->SetSelectionMode(smNormal);
-    try {
-        Editor->SelectAll();
-        Editor->ReplaceSelection(Text);
-    } catch (...) {
-        Editor->SetSelectionMode(mode);
-        throw;
-    }
-    Editor->SetSelectionMode(mode);
+    const int last = std::max(1, Editor->LineCount());
+    ReplaceRange(TPoint{1, 1}, TPoint{static_cast<int>(Editor->Lines().LineText(last - 1).size()) + 1, last}, Text);
     // The view stays where it was as far as the new text reaches.
-    const int line = std::min(caret.Y, std::max(1, Editor->LineCount()));
-    Editor->SetCaretPosition(TPoint{caret.X, line});
+    Editor->SetCaretPosition(TPoint{caret.X, std::min(caret.Y, std::max(1, Editor->LineCount()))});
     Editor->SetTopLine(top);
 }
 

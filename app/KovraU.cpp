@@ -81,6 +81,7 @@ TKovraF::TKovraF(TComponent* AOwner) : TForm(AOwner)
     RegisterColorPicker();
     RegisterybExportClasses();
     RegisterSearchCommands();
+    RegisterHtmlCommands();
     standin::RegisterClasses();
     RegisterHandler("FormCreate", &TKovraF::FormCreate);
     RegisterHandler("FormShow", &TKovraF::FormShow);
@@ -123,22 +124,6 @@ TKovraF::TKovraF(TComponent* AOwner) : TForm(AOwner)
                              "PrintPreview1Click",
                              "PasteCompact1Click",
                              "PasteExpand1Click",
-                             "WrapText1Click",
-                             "MatchTag1Click",
-                             "SelectToMatch1Click",
-                             "NewDocument1Click",
-                             "Anchor1Click",
-                             "Color1Click",
-                             "FontFace1Click",
-                             "Link1Click",
-                             "Table1Click",
-                             "NewComponent1Click",
-                             "AutoComplete1Click",
-                             "DoctypeClick",
-                             "toLowercase1Click",
-                             "toUppercase1Click",
-                             "preSelection1Click",
-                             "MakefromLines1Click",
                              "HTMLpreviewint1Click",
                              "HTMLSelection1Click",
                              "HTMLPreviewext1Click",
@@ -165,11 +150,9 @@ TKovraF::TKovraF(TComponent* AOwner) : TForm(AOwner)
                              "EdFileFilter1Click",
                              "AutoshowTree1Click",
                              "AutoDot1Click",
-                             "WrapTextColumns1Click",
                              "RunTextScript1Click",
                              "RunSelectionScript1Click",
-                             "Language1Click",
-                             "WebSafeColorClick"})
+                             "Language1Click"})
         RegisterHandler(name, &TKovraF::PendingCommand);
     RegisterFileCommands();
 

@@ -24,10 +24,12 @@
 #include <vector>
 
 class TColorDialog;
+class TFontDialog;
 class TFindDialog;
 class TIniFile32;
 class TReplaceDialog;
 class TtavReplace;
+class TtavWebSafe;
 class TOpenDialog;
 class TSaveDialog;
 class TqzFileLaunch;
@@ -221,6 +223,33 @@ public:
     void ShowPosition1Click(TObject* Sender);
     void JumptoNext1Click(TObject* Sender);
     void JumptoPrevious1Click(TObject* Sender);
+    // Replaces the text from From to To (positions) with one undoable change, whatever the selection mode.
+    void ReplaceRange(TPoint From, TPoint To, const std::string& Text);
+
+    // ---- HTML and Pascal editing commands (app/KovraHtmlCmds.cpp)
+    TFontDialog* FontDialog1 = nullptr;
+    void NewDocument1Click(TObject* Sender);
+    void Anchor1Click(TObject* Sender);
+    void Link1Click(TObject* Sender);
+    void Color1Click(TObject* Sender);
+    void FontFace1Click(TObject* Sender);
+    void Table1Click(TObject* Sender);
+    void DoctypeClick(TObject* Sender);
+    void Lowercase1Click(TObject* Sender);
+    void Uppercase1Click(TObject* Sender);
+    void preSelection1Click(TObject* Sender);
+    void MakefromLines1Click(TObject* Sender);
+    void MatchTag1Click(TObject* Sender);
+    void SelectToMatch1Click(TObject* Sender);
+    void InsertLink1Click(TObject* Sender);
+    void InsertImage1Click(TObject* Sender);
+    void WrapText1Click(TObject* Sender);
+    void WrapTextColumns1Click(TObject* Sender);
+    void NewComponent1Click(TObject* Sender);
+    void AutoComplete1Click(TObject* Sender);
+    // The "WebSafe Color" tool button: the chosen colour's text replaces the selection.
+    TtavWebSafe* tavWebSafe1 = nullptr;
+    void WebSafeColorClick(TObject* Sender);
 
     // Runs one write of the program's end. A failure is noted, and the main window, destroyed last, tells
     // of all of them in one message; without a main window the error is raised.
@@ -245,6 +274,11 @@ private:
     void ApplyExtensionProfile(const std::string& /*FileName*/) {}
     void RegisterSearchCommands();
     void RegexNext();
+    void RegisterHtmlCommands();
+    void FocusEditor();
+    void ReplaceWholeTextIfChanged(const std::string& Old, std::string New);
+    // Selects the tag matching the selected one; false when there is none.
+    bool MatchTag();
     // Helpers of the file commands (app/KovraFileCmds.cpp).
     void RegisterFileCommands();
     void LoadEditorFile(const std::string& FileName);

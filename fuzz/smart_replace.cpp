@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         __builtin_trap();
     int s = 0, e = 0;
     const int from = (flags >> 4) % (static_cast<int>(big.size()) + 1);
-    if (engine.Find(big, pattern, from, flags & 2, s, e) && (s <= from || e > static_cast<int>(big.size()) + 1 || s > e))
+    if (engine.Find(big, pattern, from, flags & 2, s, e) &&
+        (s <= from || e > static_cast<int>(big.size()) + 1 || s > e))
         __builtin_trap();
     return 0;
 }

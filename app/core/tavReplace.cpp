@@ -171,7 +171,8 @@ public:
 
     // The start of the match after From, or 0. The restart after a failed wildcard goes on after the
     // first literal of the failed run, or one position further when it had none: always forward.
-    int Match(int From, std::array<std::string, TtavReplace::SlotCount>& slots, int& matchStart, int& matchEnd, int& firstLiteralEnd)
+    int Match(int From, std::array<std::string, TtavReplace::SlotCount>& slots, int& matchStart, int& matchEnd,
+              int& firstLiteralEnd)
     {
         if (parts_.empty())
             return 0;
@@ -352,8 +353,8 @@ bool TtavReplace::Find(std::string_view Text, std::string_view Pattern, int From
     return true;
 }
 
-bool TtavReplace::Replace(std::string_view Text, std::string Pattern, std::string Replacement, bool All,
-                          bool MatchCase, std::string& Result)
+bool TtavReplace::Replace(std::string_view Text, std::string Pattern, std::string Replacement, bool All, bool MatchCase,
+                          std::string& Result)
 {
     Pattern = CrLf(std::move(Pattern));
     Replacement = CrLf(std::move(Replacement));

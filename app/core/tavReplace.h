@@ -25,8 +25,7 @@ public:
 
     // The match after From: true with StartPos the first and EndPos the position just after the last
     // matched character. The pattern is used as given.
-    bool Find(std::string_view Text, std::string_view Pattern, int From, bool MatchCase, int& StartPos,
-              int& EndPos);
+    bool Find(std::string_view Text, std::string_view Pattern, int From, bool MatchCase, int& StartPos, int& EndPos);
     // Result := Text with its first match (every match with All) replaced; "~~" in Pattern and
     // Replacement reads as CR LF. True when anything was replaced. A "*" at either end of the pattern or
     // of a non-empty replacement is refused with a message and leaves Result = Text.

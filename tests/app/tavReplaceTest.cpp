@@ -80,7 +80,7 @@ TEST_F(SmartReplaceTest, ClassLettersInEitherCaseAndUnknownOnes)
         const char* taken; // what the class takes before the stop "#"
         const char* refused;
     } cases[] = {
-        {"*", "a 1\r\n\t<", ""},   {"A", "abcXYZ", "a1"},  {"S", "   ", " a"},      {"N", "0123456789", "1a"},
+        {"*", "a 1\r\n\t<", ""},  {"A", "abcXYZ", "a1"},  {"S", "   ", " a"},       {"N", "0123456789", "1a"},
         {"C", "\r\n\n\r", "\r "}, {"W", " \t\r\n", " a"}, {"T", "</h1>a6", "<h7>"},
     };
     for (const Case& c : cases) {
@@ -152,8 +152,8 @@ TEST_F(SmartReplaceTest, SlotsOutliveTheRunAndTheInstance)
 
 TEST_F(SmartReplaceTest, StarAtEitherEndIsRefusedWithTheMessage)
 {
-    for (auto [pattern, replacement] : std::vector<std::pair<const char*, const char*>>{
-             {"*a", "b"}, {"a*", "b"}, {"a", "*b"}, {"a", "b*"}}) {
+    for (auto [pattern, replacement] :
+         std::vector<std::pair<const char*, const char*>>{{"*a", "b"}, {"a*", "b"}, {"a", "*b"}, {"a", "b*"}}) {
         std::string result;
         EXPECT_FALSE(engine.Replace("a*a", pattern, replacement, true, false, result));
         EXPECT_EQ(result, "a*a");

@@ -243,7 +243,9 @@ TEST_F(SearchCmdsTest, RegexReplaceWithABadExpressionLeavesTheText)
         });
         form->regExprReplace1Click(form);
     };
-    auto* dialog = new TreReplaceF(nullptr);
+    // The dialog lives as long as the program, as it does in the program.
+    if (!reReplaceF)
+        new TreReplaceF(nullptr);
     replace("[ch]at", "dog");
     EXPECT_EQ(Text(), "dog dog\r\n");
     replace("(", "x");
@@ -251,7 +253,6 @@ TEST_F(SearchCmdsTest, RegexReplaceWithABadExpressionLeavesTheText)
     EXPECT_EQ(Text(), "dog dog\r\n");
     form->Undo1Click(form);
     EXPECT_EQ(Text(), "cat hat\r\n");
-    dialog->Free();
 }
 
 TEST_F(SearchCmdsTest, GoToLineAndPosition)
