@@ -42,6 +42,32 @@ public:
     int Layout(TLayoutCanvas& Canvas, int X, int Y, int RefX, int RefY, int AWidth, int AHeight,
                IndentManager& IndentMgr, int& MaxWidth, int& Curs) override;
     void Shift(int Dy, int Dc, int RefDy) override;
+    bool LinkAtPoint(TLayoutCanvas& Canvas, int X, int Y, std::unique_ptr<TUrlTarget>& Link,
+                     TFormControlObj*& FormControl) override
+    {
+        return MyCell->LinkAtPoint(Canvas, X, Y, Link, FormControl);
+    }
+    bool ObjectAtPoint(int X, int Y, TFloatingObj*& Obj, int& ObjX, int& ObjY) override
+    {
+        return MyCell->ObjectAtPoint(X, Y, Obj, ObjX, ObjY);
+    }
+    int CaretAtPoint(TLayoutCanvas& Canvas, int X, int Y, int& CaretX, int& CaretY, int& CaretHeight,
+                     bool& InText) override
+    {
+        return MyCell->CaretAtPoint(Canvas, X, Y, CaretX, CaretY, CaretHeight, InText);
+    }
+    int SearchText(int From, std::string_view Text, bool MatchCase) override
+    {
+        return MyCell->SearchText(From, Text, MatchCase);
+    }
+    int DocToSource(int Index) override { return MyCell->DocToSource(Index); }
+    int SourceToDoc(int Offset, bool Backward) override { return MyCell->SourceToDoc(Offset, Backward); }
+    bool CaretToPoint(TLayoutCanvas* Canvas, int Index, int& X, int& Y) override
+    {
+        return MyCell->CaretToPoint(Canvas, Index, X, Y);
+    }
+    bool CharAtCaret(int Index, char& Ch, TSectionBase*& Item) override { return MyCell->CharAtCaret(Index, Ch, Item); }
+    void RegisterPosition() override { MyCell->RegisterPositions(); }
 
     // Resolves BoxInts for the given width and height; returns the automatic count.
     int ConvertBox(int AWidth, int AHeight);
@@ -124,6 +150,7 @@ public:
     // A table that does not float is placed between the float edges at its top.
     int Layout(TLayoutCanvas& Canvas, int X, int Y, int RefX, int RefY, int AWidth, int AHeight,
                IndentManager& IndentMgr, int& MaxWidth, int& Curs) override;
+    void RegisterPosition() override;
 
     TSectionBase* Table;               // in MyCell
     int WidthAttr = 0, HeightAttr = 0; // pixels, or per-mille when the matching flag is set

@@ -249,12 +249,6 @@ void TCellBasic::CloneInto(TCellBasic& Target) const
         Target.AddItem(item->CreateClone(Target.OwnerList));
 }
 
-void TCellBasic::AppendSelection(std::string& Sink) const
-{
-    for (const auto& item : FItems)
-        item->AppendSelection(Sink);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Text sections
 
@@ -321,13 +315,6 @@ TSection::~TSection()
 std::unique_ptr<TSectionBase> TSection::CreateClone(TSectionList* Document) const
 {
     return std::make_unique<TSection>(Document, *this);
-}
-
-void TSection::AppendSelection(std::string& Sink) const
-{
-    for (char c : Chars)
-        Sink += c == DocChar::NoBreakSpace ? ' ' : c == DocChar::LineBreak ? '\n' : c;
-    Sink += "\r\n";
 }
 
 void TSection::AppendChar(char Ch, int32_t SourcePos)
@@ -654,6 +641,13 @@ void TSectionList::Clear()
     OwnIndentMgr->Clear();
     NoBreak = false;
     SubSuper = 0;
+    SelStart = SelEnd = 0;
+    HoverLink = nullptr;
+    HoverImage = nullptr;
+    PositionList.clear();
+    ScrollChanged = false;
+    if (Host)
+        Host->DocumentCleared();
 }
 
 void TSectionList::SetBackgroundColor(TColor C) { Background = C; }

@@ -81,7 +81,7 @@ public:
                        IndentManager& IndentMgr, int& MaxWidth, int& Curs);
     // A copy of this item for Document (printing).
     virtual std::unique_ptr<TSectionBase> CreateClone(TSectionList* Document) const;
-    // Appends the item's text to a copy sink.
+    // Appends the selected part of the item (the document's SelStart to SelEnd) to Sink.
     virtual void AppendSelection(std::string& Sink) const { (void)Sink; }
     // The narrowest and widest the item can be laid out (tables size their columns by it).
     virtual void WidthRange(TLayoutCanvas& Canvas, int& MinWidth, int& MaxWidth)
@@ -94,6 +94,29 @@ public:
     // would: absolutely positioned blocks with a given top follow their reference point instead, which
     // moves by RefDy.
     virtual void Shift(int Dy, int Dc, int RefDy);
+
+    // ---- Hit tests and character positions, answered from the places the last paint recorded ----
+    // The link (a copy the caller owns) or image input under (X, Y); sets the document's hover link and
+    // image to what lies there.
+    virtual bool LinkAtPoint(TLayoutCanvas& Canvas, int X, int Y, std::unique_ptr<TUrlTarget>& Link,
+                             TFormControlObj*& FormControl);
+    // The image under (X, Y) with the point relative to its picture.
+    virtual bool ObjectAtPoint(int X, int Y, TFloatingObj*& Obj, int& ObjX, int& ObjY);
+    // The document character index at (X, Y) and where the caret goes there; -1 for none.
+    virtual int CaretAtPoint(TLayoutCanvas& Canvas, int X, int Y, int& CaretX, int& CaretY, int& CaretHeight,
+                             bool& InText);
+    // The first occurrence of Text from document index From within one section; -1 when none.
+    virtual int SearchText(int From, std::string_view Text, bool MatchCase);
+    // The source offset of a document character; -1 when the item does not hold it.
+    virtual int DocToSource(int Index);
+    // The document character a source offset belongs to (Backward: the last before markup); -1 when
+    // the item does not hold it.
+    virtual int SourceToDoc(int Offset, bool Backward);
+    // Where the caret at Index stands (the line's top); Canvas nil gives the line start.
+    virtual bool CaretToPoint(TLayoutCanvas* Canvas, int Index, int& X, int& Y);
+    virtual bool CharAtCaret(int Index, char& Ch, TSectionBase*& Item);
+    // Adds the item to the document's position list.
+    virtual void RegisterPosition();
 
     TSectionList* OwnerList;
     int FlowHeight = 0, PaintHeight = 0;
@@ -196,7 +219,19 @@ public:
     // dropped and the message recorded on the document. Result: the height.
     virtual int Layout(TLayoutCanvas& Canvas, int Y, int AWidth, int AHeight, int& MaxWidth, int& Curs);
     void CloneInto(TCellBasic& Target) const;
+    // The hit tests forwarded to the items (see TSectionBase): the point tests ask only the items
+    // whose paint range holds Y.
+    bool LinkAtPoint(TLayoutCanvas& Canvas, int X, int Y, std::unique_ptr<TUrlTarget>& Link,
+                     TFormControlObj*& FormControl);
+    bool ObjectAtPoint(int X, int Y, TFloatingObj*& Obj, int& ObjX, int& ObjY);
+    int CaretAtPoint(TLayoutCanvas& Canvas, int X, int Y, int& CaretX, int& CaretY, int& CaretHeight, bool& InText);
+    int SearchText(int From, std::string_view Text, bool MatchCase);
+    int DocToSource(int Index);
+    int SourceToDoc(int Offset, bool Backward);
+    bool CaretToPoint(TLayoutCanvas* Canvas, int Index, int& X, int& Y);
+    bool CharAtCaret(int Index, char& Ch, TSectionBase*& Item);
     void AppendSelection(std::string& Sink) const;
+    void RegisterPositions();
     // Moves the laid-out list and its items (see TSectionBase::Shift).
     virtual void Shift(int Dy, int Dc, int RefDy);
 
@@ -279,11 +314,24 @@ public:
     ~TSection() override;
 
     std::unique_ptr<TSectionBase> CreateClone(TSectionList* Document) const override;
+    // Copies the selected characters: no in-band codes, a no-break space as a blank, blanks for the
+    // indent of a line the selection starts before, a line end where the selection runs past a line.
     void AppendSelection(std::string& Sink) const override;
     int Layout(TLayoutCanvas& Canvas, int X, int Y, int RefX, int RefY, int AWidth, int AHeight,
                IndentManager& IndentMgr, int& MaxWidth, int& Curs) override;
     void WidthRange(TLayoutCanvas& Canvas, int& MinWidth, int& MaxWidth) override;
     void Shift(int Dy, int Dc, int RefDy) override;
+    bool LinkAtPoint(TLayoutCanvas& Canvas, int X, int Y, std::unique_ptr<TUrlTarget>& Link,
+                     TFormControlObj*& FormControl) override;
+    bool ObjectAtPoint(int X, int Y, TFloatingObj*& Obj, int& ObjX, int& ObjY) override;
+    int CaretAtPoint(TLayoutCanvas& Canvas, int X, int Y, int& CaretX, int& CaretY, int& CaretHeight,
+                     bool& InText) override;
+    // Case-insensitive searches compare the first 255 characters of Text; an empty Text finds nothing.
+    int SearchText(int From, std::string_view Text, bool MatchCase) override;
+    int DocToSource(int Index) override;
+    int SourceToDoc(int Offset, bool Backward) override;
+    bool CaretToPoint(TLayoutCanvas* Canvas, int Index, int& X, int& Y) override;
+    bool CharAtCaret(int Index, char& Ch, TSectionBase*& Item) override;
     // The width of Count characters from Start; StripTrailing leaves out trailing blanks and line breaks
     // (one character stays).
     int TextWidth(TLayoutCanvas& Canvas, int Start, bool StripTrailing, int Count) const;
@@ -321,7 +369,7 @@ public:
     TJustification Justify = jLeft;
     uint8_t ClearKind = 0;
     int LineHeight = 0;
-    int PaintX = 0;
+    int PaintX = 0; // the x of the last paint
     bool HasAnchor = false;
     std::vector<LineRec> Lines;
 
@@ -432,6 +480,28 @@ public:
     bool InLayout = false;
     uint64_t WidthRangeWork = 0; // items whose width range was measured (a work count)
     uint64_t CellLayoutWork = 0; // cell contents laid out (a work count)
+    // Painting and hit testing.
+    int SelStart = 0, SelEnd = 0; // the selection as document character indexes
+    bool ShowDummyCaret = false;  // a one-pixel caret marks an empty selection
+    int ScrollY = 0;              // the document y at the window's top (a printed page's top)
+    bool Printing = false;
+    int PageBottom = 0;                      // the bottom of the page being printed; items move it up to break
+    TFontObj* HoverLink = nullptr;           // the link run under the mouse
+    TImageObj* HoverImage = nullptr;         // the image under the mouse
+    std::vector<TSectionBase*> PositionList; // items registered for SectionAtY
+    bool ScrollChanged = false;              // the next paint shows the controls and panels again
+    // A new scroll offset: controls and panels count as not shown until a paint places them.
+    void SetScrollY(int Y);
+    // The last registered item whose anchor y is at most Y (nil when none), with its y and index.
+    TSectionBase* SectionAtY(int Y, int& ItemY, int& Index) const;
+    // Registers the items' positions once (a second call keeps the list).
+    void RegisterPositionsOnce();
+    // The document's hit test of a link with hover tracking: HoverChanged tells whether the link or
+    // image under the point differs from the last one (the paint panel is to be repainted).
+    bool HoverLinkAtPoint(TLayoutCanvas& Canvas, int X, int Y, std::unique_ptr<TUrlTarget>& Link,
+                          TFormControlObj*& FormControl, bool& HoverChanged);
+    // Drops the hover link and image; true when one was hovered.
+    bool ClearHover();
 
 private:
     TFontMeasurer* FMeasurer;

@@ -258,4 +258,6 @@ public:
     virtual void ClonePanel(TPanelObj& Clone, const TPanelObj& Source, TSectionList* Document) = 0;
     // Places the controls of the document that the last paint showed and hides the others.
     virtual void ShowControls(TSectionList& Document) { (void)Document; }
+    // The document was cleared: what belongs to its last page goes (the animation timer).
+    virtual void DocumentCleared() {}
 };

@@ -99,6 +99,21 @@ public:
                IndentManager& IndentMgr, int& MaxWidth, int& Curs) override;
     void AppendSelection(std::string& Sink) const override;
     void Shift(int Dy, int Dc, int RefDy) override;
+    // Points within the table's y range go to the caption or the cell under them (the spacing between
+    // cells holds nothing); the character operations visit the top caption, the cells row by row, then
+    // the bottom caption.
+    bool LinkAtPoint(TLayoutCanvas& Canvas, int X, int Y, std::unique_ptr<TUrlTarget>& Link,
+                     TFormControlObj*& FormControl) override;
+    bool ObjectAtPoint(int X, int Y, TFloatingObj*& Obj, int& ObjX, int& ObjY) override;
+    int CaretAtPoint(TLayoutCanvas& Canvas, int X, int Y, int& CaretX, int& CaretY, int& CaretHeight,
+                     bool& InText) override;
+    int SearchText(int From, std::string_view Text, bool MatchCase) override;
+    int DocToSource(int Index) override;
+    int SourceToDoc(int Offset, bool Backward) override;
+    bool CaretToPoint(TLayoutCanvas* Canvas, int Index, int& X, int& Y) override;
+    bool CharAtCaret(int Index, char& Ch, TSectionBase*& Item) override;
+    // The cell whose painted box holds (X, Y) (nil in the spacing), the caption included.
+    TCellObj* CellAtPoint(int X, int Y, int* CellX = nullptr);
 
     // The cells in grid order (row by row), content cells only.
     template <class Fn>

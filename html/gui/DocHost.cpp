@@ -5,7 +5,9 @@
 #include <algorithm>
 
 #include "html/HtmlParse.h"
+#include "html/gui/DocRoot.h"
 #include "html/gui/FormControls.h"
+#include "html/gui/GifAnimator.h"
 #include "html/gui/ImageLoad.h"
 #include "platform/core/FileUtils.h"
 #include "platform/core/PasString.h"
@@ -53,6 +55,14 @@ THtmlDocumentHost::~THtmlDocumentHost()
     // What the document's objects took from here goes back first.
     Document.Clear();
     Document.Host = nullptr;
+}
+
+void THtmlDocumentHost::ShowControls(TSectionList& ADocument) { ::ShowControls(ADocument); }
+
+void THtmlDocumentHost::DocumentCleared()
+{
+    Animator.reset();
+    PaintedGifs.clear();
 }
 
 THtmlDocumentHost* THtmlDocumentHost::Of(const TSectionList* ADocument) noexcept

@@ -16,6 +16,7 @@
 
 class TWinControl;
 class TCanvas;
+class TGifAnimator;
 
 class THtmlDocumentHost : public TDocumentHost {
 public:
@@ -50,6 +51,10 @@ public:
     std::vector<TGIFImage*> PaintedGifs;  // drawn by the last paint
     bool Printing = false;
     int ScrollY = 0;
+    // The document's one animation timer (made at the first layout on the screen; gone with Clear).
+    std::unique_ptr<TGifAnimator> Animator;
+    void DocumentCleared() override;
+    void ShowControls(TSectionList& Document) override;
     TColor Background = clWindow;
 
     // The canvas option texts are measured on (a screen context; tests give it fixed metrics).

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "html/HtmlBuilder.h"
+#include "html/LayoutCanvas.h"
 #include "platform/core/FileUtils.h"
 #include "platform/core/Streams.h"
 #include "platform/core/StringList.h"
@@ -356,8 +357,12 @@ TEST(HtmlBuilder, DeepNestingIsBounded)
         for (int i = 0; i < c.count; ++i)
             html += "</i>";
         THtmlParser p;
-        TSectionList doc;
+        TFixedLayoutCanvas canvas;
+        TSectionList doc(&canvas);
         p.ParseHTMLText(doc, html);
+        int mw = 0, curs = 0;
+        doc.Layout(canvas, 0, 800, 600, mw, curs);
+        doc.SelEnd = curs;
         std::string sink;
         doc.AppendSelection(sink);
         EXPECT_NE(sink.find("deep"), std::string::npos) << c.tag;

@@ -1,0 +1,132 @@
+// The document root on the platform: layout with the form controls sized and the animation timer,
+// the document paint, controls after a scroll, hover tracking.
+#include "html/gui/DocRoot.h"
+
+#include <algorithm>
+
+#include "html/gui/CanvasLayout.h"
+#include "html/gui/DocHost.h"
+#include "html/gui/FormControls.h"
+#include "html/gui/GifAnimator.h"
+#include "platform/gui/Controls.h"
+#include "platform/gui/Graphics.h"
+
+int LayoutDocument(TCanvas& Canvas, TSectionList& Document, int Y, int AWidth, int AHeight, int& MaxWidth, int& Curs)
+{
+    THtmlDocumentHost* host = THtmlDocumentHost::Of(&Document);
+    if (host && host->Animator)
+        host->Animator->Clear(); // stopped while the pictures start again
+    for (const auto& form : Document.FormList)
+        form->SizeControls(Canvas);
+    TCanvasLayout layout(Canvas);
+    const int h = Document.Layout(layout, Y, AWidth, AHeight, MaxWidth, Curs);
+    if (host && !Document.Printing) {
+        for (TGIFImage* gif : host->AnimatedGifs) {
+            gif->SetAnimate(false);
+            gif->SetCurrentFrame(1);
+            gif->SetAnimate(true);
+        }
+        // One timer for the document, made at its first layout on the screen.
+        if (!host->Animator)
+            host->Animator = std::make_unique<TGifAnimator>([host](const TRect& R) {
+                if (host->PaintPanel)
+                    InvalidateRect(host->PaintPanel->Handle(), &R, false);
+            });
+        for (TGIFImage* gif : host->AnimatedGifs)
+            host->Animator->Add(gif);
+    }
+    ShowControls(Document);
+    Document.RegisterPositionsOnce();
+    return h;
+}
+
+int PaintDocument(TDocPainter& Painter, const TRect& Clip, int ClipWidth, int X, int Y)
+{
+    TSectionList& doc = Painter.Doc;
+    doc.PageBottom = doc.ScrollY + Clip.Bottom;
+    THtmlDocumentHost* host = THtmlDocumentHost::Of(&doc);
+    if (host) {
+        host->ScrollY = doc.ScrollY;
+        host->Printing = doc.Printing;
+        host->PaintedGifs.clear();
+        if (host->Animator)
+            host->Animator->BeginPaint();
+    }
+    Painter.DrawList.Items.clear();
+    const int r = Painter.PaintCell(doc, Clip, ClipWidth, X, Y, 0, 0);
+    Painter.DrawImages();
+    if (host)
+        for (TGIFImage* gif : host->PaintedGifs)
+            gif->DrawnOnScreen = true; // only these advance at the next ticks
+    if (doc.ScrollChanged && !doc.Printing) {
+        // Placed windows first, then the others go out of sight.
+        Painter.ApplyPlacements();
+        ShowControls(doc);
+        for (TPanelObj* p : doc.Panels)
+            if (!p->ShowIt && p->Panel)
+                p->Panel->Hide();
+        doc.ScrollChanged = false;
+    }
+    return r;
+}
+
+void ShowControls(TSectionList& Document)
+{
+    if (Document.Printing || Document.FormControls.empty())
+        return;
+    bool focusInside = false;
+    for (TFormControlObj* c : Document.FormControls)
+        if (auto* w = dynamic_cast<TWindowedFormControlObj*>(c); w && w->TheControl && w->TheControl->Focused())
+            focusInside = true;
+    for (TFormControlObj* c : Document.FormControls) {
+        auto* w = dynamic_cast<TWindowedFormControlObj*>(c);
+        if (!w || !w->HostControl() || c->Showing)
+            continue;
+        if (focusInside)
+            c->ParkOutOfSight(); // the focused control keeps the focus
+        else
+            w->HostControl()->Hide();
+    }
+}
+bool TSectionList::HoverLinkAtPoint(TLayoutCanvas& Canvas, int X, int Y, std::unique_ptr<TUrlTarget>& Link,
+                                    TFormControlObj*& FormControl, bool& HoverChanged)
+{
+    TFontObj* oldLink = HoverLink;
+    TImageObj* oldImage = HoverImage;
+    HoverLink = nullptr;
+    HoverImage = nullptr;
+    const bool r = LinkAtPoint(Canvas, X, Y, Link, FormControl);
+    HoverChanged = false;
+    if (HoverLink != oldLink) {
+        if (LinksActive) {
+            if (oldLink)
+                oldLink->MarkHoverRun(LinkList, false);
+            if (HoverLink)
+                HoverLink->MarkHoverRun(LinkList, true);
+        }
+        // Runs of one link hover together: a move between them is no change.
+        const bool sameLink = oldLink && HoverLink && oldLink->UrlTarget().ID == HoverLink->UrlTarget().ID &&
+                              oldLink->UrlTarget().ID != 0;
+        HoverChanged = LinksActive && !sameLink;
+    }
+    if (HoverImage != oldImage) {
+        if (oldImage)
+            oldImage->SetHover(false);
+        if (HoverImage)
+            HoverImage->SetHover(true);
+        HoverChanged = true;
+    }
+    return r;
+}
+
+bool TSectionList::ClearHover()
+{
+    const bool any = HoverLink || HoverImage;
+    if (HoverLink && LinksActive)
+        HoverLink->MarkHoverRun(LinkList, false);
+    if (HoverImage)
+        HoverImage->SetHover(false);
+    HoverLink = nullptr;
+    HoverImage = nullptr;
+    return any;
+}

@@ -1,0 +1,123 @@
+// Character positions of the document model without a window: the text search within a section, the
+// mapping between document characters and source offsets, and copying the selection.
+#include <gtest/gtest.h>
+
+#include "html/DocBlocks.h"
+#include "html/HtmlBuilder.h"
+#include "html/LayoutCanvas.h"
+
+namespace {
+
+struct Page {
+    TFixedLayoutCanvas canvas;
+    TSectionList doc{&canvas};
+    int chars = 0;
+    explicit Page(const std::string& Html, int Width = 800)
+    {
+        THtmlParser p;
+        p.ParseHTMLText(doc, Html);
+        int mw = 0;
+        doc.Layout(canvas, 0, Width, 600, mw, chars);
+    }
+    std::string Copy(int S, int E)
+    {
+        doc.SelStart = S;
+        doc.SelEnd = E;
+        std::string sink;
+        doc.AppendSelection(sink);
+        return sink;
+    }
+};
+
+} // namespace
+
+TEST(DocSearch, FindsWithinOneSection)
+{
+    Page pg("<p>Hello W\xCE\xF0ld hello</p><p>second part</p><p>" + std::string(255, 'y') + "zz</p>");
+    const std::string long300 = std::string(255, 'Y') + std::string(45, 'q');
+    struct Case {
+        const char* name;
+        int from;
+        std::string text;
+        bool matchCase;
+        int want;
+    } cases[] = {
+        {"exact bytes", 0, "hello", true, 12},
+        {"without case, Cyrillic too", 0, "w\xEE\xd0LD", false, 6},
+        {"from past the first hit", 1, "HELLO", false, 12},
+        {"only the first 255 characters count", 0, long300, false, 28},
+        {"an empty text, exact", 0, "", true, -1},
+        {"an empty text, without case", 0, "", false, -1},
+        {"across two sections", 0, "hello second", false, -1},
+        {"past the end", 1000, "part", false, -1},
+    };
+    for (const Case& c : cases) {
+        const int r = pg.doc.SearchText(c.from, c.text, c.matchCase);
+        if (c.want < 0)
+            EXPECT_EQ(r, -1) << c.name;
+        else
+            EXPECT_EQ(r, pg.doc.SearchText(0, "H", true) + c.want) << c.name;
+    }
+}
+
+TEST(DocSource, OffsetsInsideATagGoToTheNeighbouringCharacters)
+{
+    const std::string html = "<p>ab<b>cd</b>ef</p>";
+    Page pg(html);
+    const int a = pg.doc.SearchText(0, "a", true);
+    ASSERT_GE(a, 0);
+    const int srcA = pg.doc.DocToSource(a);
+    EXPECT_EQ(srcA, static_cast<int>(html.find("ab")));
+    EXPECT_EQ(pg.doc.DocToSource(a + 2), static_cast<int>(html.find("cd")));
+    const int inTag = static_cast<int>(html.find("<b>")) + 1;
+    EXPECT_EQ(pg.doc.SourceToDoc(inTag, false), a + 2); // the first character after the tag
+    EXPECT_EQ(pg.doc.SourceToDoc(inTag, true), a + 1);  // the last before it
+    EXPECT_EQ(pg.doc.SourceToDoc(srcA + 1, false), a + 1);
+    EXPECT_EQ(pg.doc.SourceToDoc(static_cast<int>(html.size()) + 50, false), -1);
+    EXPECT_EQ(pg.doc.SourceToDoc(static_cast<int>(html.size()) + 50, true), a + 5);
+}
+
+TEST(DocCopy, CopiedTextHoldsNoInternalCodes)
+{
+    struct Case {
+        const char* name;
+        std::string html;
+        std::string find; // the selection starts at it
+        int length;
+        std::string want;
+    } cases[] = {
+        {"a line break ends the line", "<p>one<br>two</p>", "one", 7, "one\r\ntwo"},
+        {"a no-break space is a blank", "<p>a&nbsp;b</p>", "a", 3, "a b"},
+        {"images and controls leave nothing", "<p>x<img src=a.gif>y<input>z</p>", "x", 5, "xyz"},
+        {"past the line's end", "<p>ab</p><p>cd</p>", "ab", 4, "ab\r\ncd"},
+        {"from the middle of a line", "<p>abcdef</p>", "cd", 2, "cd"},
+    };
+    for (const Case& c : cases) {
+        Page pg(c.html);
+        const int s = pg.doc.SearchText(0, c.find, true);
+        ASSERT_GE(s, 0) << c.name;
+        std::string got = pg.Copy(s, s + c.length);
+        EXPECT_EQ(got.substr(0, c.want.size()), c.want) << c.name;
+        for (char ch : got)
+            EXPECT_TRUE(ch != 2 && ch != 4 && ch != 6 && ch != 7 && ch != 8 && ch != '\xA0') << c.name;
+    }
+}
+
+TEST(DocCopy, IndentedLinesGetBlanksUnlessTheSelectionStartsInside)
+{
+    // Centred lines 32 wide in a column of 172 stand 70 right of the column's start.
+    Page pg("<p align=center>aaaa<br>bbbb</p>", 172 + 2 * 10);
+    const int b = pg.doc.SearchText(0, "bbbb", true);
+    ASSERT_GE(b, 0);
+    struct Case {
+        int from, to;
+        const char* want;
+    } cases[] = {
+        {b, b + 4, "\r\n      bbbb\r\n"}, // the line before ends at the selection start
+        {b + 1, b + 4, "bbb\r\n"},
+        {b - 1, b + 2, "\r\n      bb"},
+        {b + 2, b, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pg.Copy(c.from, c.to), c.want) << c.from - b << " " << c.to - b;
+}

@@ -1,0 +1,270 @@
+// A parsed page laid out and painted into a bitmap with fixed text metrics (each byte 8 pixels, text
+// height 16, descent 4): the selection drawn inverted, the dummy caret, printing colours and page
+// ends, text measured only within the clip, tables with their border colour; and the hit tests the
+// paint makes possible: the caret at a character's middle, a point in the indent, ISMAP links, image
+// inputs inside links, points in a table's spacing.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "html/DocBlocks.h"
+#include "html/HtmlBuilder.h"
+#include "html/gui/CanvasLayout.h"
+#include "html/gui/DocHost.h"
+#include "html/gui/DocPaint.h"
+#include "html/gui/DocRoot.h"
+#include "platform/gui/Bitmap.h"
+#include "tests/html/TableBuilder.h"
+
+namespace {
+
+struct Page {
+    TFixedTextMetrics metrics;
+    TBitmap bmp;
+    std::unique_ptr<TCanvasLayout> measure;
+    std::unique_ptr<TSectionList> doc;
+    int height = 0, chars = 0;
+
+    explicit Page(int W = 400, int H = 200)
+    {
+        bmp.SetPixelFormat(pf24bit);
+        bmp.SetSize(W, H);
+        bmp.Canvas()->SetMetricsSource(&metrics);
+        measure = std::make_unique<TCanvasLayout>(*bmp.Canvas());
+        doc = std::make_unique<TSectionList>(measure.get());
+    }
+    void Load(const std::string& Html)
+    {
+        THtmlParser p;
+        p.ParseHTMLText(*doc, Html);
+    }
+    void Layout()
+    {
+        int mw = 0;
+        chars = 0;
+        height = LayoutDocument(*bmp.Canvas(), *doc, 0, bmp.Width(), bmp.Height(), mw, chars);
+    }
+    int64_t Paint(TRect Clip = TRect{0, 0, 0, 0})
+    {
+        if (Clip.Right == 0)
+            Clip = TRect{0, 0, bmp.Width(), bmp.Height()};
+        bmp.Canvas()->Brush()->SetColor(clWhite);
+        bmp.Canvas()->FillRect(TRect{0, 0, bmp.Width(), bmp.Height()});
+        TDocPainter painter(*bmp.Canvas(), *doc);
+        PaintDocument(painter, Clip, bmp.Width(), 0, 0);
+        painter.ApplyPlacements();
+        return painter.MeasuredChars;
+    }
+    QRgb Pixel(int X, int Y)
+    {
+        bmp.Canvas()->ReleasePainter();
+        return bmp.Image().pixel(X, Y) & 0xFFFFFF;
+    }
+    TSection* FirstSection()
+    {
+        TSection* s = nullptr;
+        std::function<void(TCellBasic&)> find = [&](TCellBasic& cell) {
+            for (const auto& item : cell) {
+                if (auto* t = dynamic_cast<TSection*>(item.get()); t && !s)
+                    s = t;
+                if (auto* b = dynamic_cast<TBlock*>(item.get()))
+                    find(*b->MyCell);
+            }
+        };
+        find(*doc);
+        return s;
+    }
+};
+
+} // namespace
+
+TEST(DocPaint, ASelectionIsDrawnInverted)
+{
+    Page pg;
+    pg.Load("<p>x&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;y</p>");
+    pg.Layout();
+    TSection* s = pg.FirstSection();
+    ASSERT_NE(s, nullptr);
+    pg.doc->SelStart = s->FirstChar + 1;
+    pg.doc->SelEnd = s->FirstChar + 6;
+    pg.Paint();
+    const LineRec& l = s->Lines[0];
+    // The blanks in the middle of the selection: black box; the text colour of the run was black.
+    EXPECT_EQ(pg.Pixel(l.PaintX + 8 + 20, l.PaintY + 8), 0x000000u);
+    EXPECT_EQ(pg.Pixel(l.PaintX + 8 * 6 + 20, l.PaintY + 8), 0xFFFFFFu); // past the selection
+    EXPECT_EQ(SelectedTextColor(TFontInfo{}), clWhite);
+    TFontInfo withBack;
+    withBack.BGColor = clYellow;
+    EXPECT_EQ(SelectedTextColor(withBack), clYellow);
+}
+
+TEST(DocPaint, DummyCaretMarksAnEmptySelection)
+{
+    for (bool dummy : {true, false}) {
+        Page pg;
+        pg.Load("<p>aaaa&nbsp;&nbsp;&nbsp;</p>");
+        pg.Layout();
+        TSection* s = pg.FirstSection();
+        pg.doc->ShowDummyCaret = dummy;
+        pg.doc->SelStart = pg.doc->SelEnd = s->FirstChar + 5; // in the blanks
+        pg.Paint();
+        const LineRec& l = s->Lines[0];
+        int black = 0;
+        for (int y = l.PaintY; y < l.PaintY + l.TextHeight; ++y)
+            black += pg.Pixel(l.PaintX + 5 * 8, y) == 0 ? 1 : 0;
+        if (dummy)
+            EXPECT_EQ(black, 16);
+        else
+            EXPECT_EQ(black, 0);
+    }
+}
+
+TEST(DocPaint, PrintingColours)
+{
+    struct Case {
+        TColor color;
+        int colors;
+        bool backgrounds;
+        TColor want;
+    } cases[] = {
+        {clRed, 2, false, clBlack},
+        {TColor(0xF0F0F0), 256, false, TColor(0x02A0A0A0)},
+        {TColor(0xF0F0F0), 256, true, TColor(0xF0F0F0)},
+        {TColor(0x00E0E0), 256, false, TColor(0x02A0A0A0)},
+        {TColor(0x00D0E0), 256, false, TColor(0x00D0E0)},
+        {clBlue, -1, false, clBlue},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PrintedTextColor(c.color, c.colors, c.backgrounds), c.want) << std::hex << c.color;
+}
+
+TEST(DocPaint, APrintedPageEndsAboveTheLineThatDoesNotFit)
+{
+    Page pg;
+    pg.Load("<p style='margin:0'>aaaa<br>bbbb<br>cccc<br>dddd</p>");
+    pg.Layout();
+    TSection* s = pg.FirstSection();
+    pg.doc->Printing = true;
+    pg.Paint(TRect{0, 0, 400, 40});
+    // The third line (from y top + 32 to + 48) does not fit above 40.
+    EXPECT_EQ(pg.doc->PageBottom, s->TopY + 32);
+}
+
+TEST(DocPaint, TextIsMeasuredOnlyWithinTheClip)
+{
+    Page pg(400, 2000);
+    std::string html;
+    for (int i = 0; i < 1000; ++i)
+        html += "line<br>";
+    pg.Load("<p>" + html + "</p>");
+    pg.Layout();
+    const int64_t small = pg.Paint(TRect{0, 0, 400, 100});
+    const int64_t big = pg.Paint(TRect{0, 0, 400, 200});
+    EXPECT_GT(small, 0);
+    EXPECT_LE(small, 8 * 5); // about six lines of "line" + a break
+    EXPECT_LE(big, 2 * small + 10);
+}
+
+TEST(DocHit, CaretAtAndAfterACharactersMiddle)
+{
+    Page pg;
+    pg.Load("<p>abcdef</p>");
+    pg.Layout();
+    pg.Paint();
+    TSection* s = pg.FirstSection();
+    const LineRec& l = s->Lines[0];
+    int cx = 0, cy = 0, ch = 0;
+    bool inText = false;
+    const int y = l.PaintY + 4;
+    EXPECT_EQ(pg.doc->CaretAtPoint(*pg.measure, l.PaintX + 2 * 8 + 4, y, cx, cy, ch, inText), s->FirstChar + 2);
+    EXPECT_EQ(cx, l.PaintX + 16);
+    EXPECT_TRUE(inText);
+    EXPECT_EQ(ch, 16);
+    EXPECT_EQ(pg.doc->CaretAtPoint(*pg.measure, l.PaintX + 2 * 8 + 5, y, cx, cy, ch, inText), s->FirstChar + 3);
+    EXPECT_EQ(cx, l.PaintX + 24);
+    // Past the text: the end, not in the text.
+    EXPECT_EQ(pg.doc->CaretAtPoint(*pg.measure, l.PaintX + 60, y, cx, cy, ch, inText), s->FirstChar + 6);
+    EXPECT_FALSE(inText);
+    int px = 0, py = 0;
+    EXPECT_TRUE(pg.doc->CaretToPoint(pg.measure.get(), s->FirstChar + 2, px, py));
+    EXPECT_EQ(px, l.PaintX + 16);
+    EXPECT_TRUE(pg.doc->CaretToPoint(nullptr, s->FirstChar + 2, px, py));
+    EXPECT_EQ(px, l.PaintX);
+}
+
+TEST(DocHit, APointInTheIndentGivesTheLinesFirstCharacter)
+{
+    Page pg;
+    pg.Load("<p align=center>abcd</p>");
+    pg.Layout();
+    pg.Paint();
+    TSection* s = pg.FirstSection();
+    const LineRec& l = s->Lines[0];
+    ASSERT_GT(l.PaintX, s->PaintX + 10);
+    int cx = -7, cy = 0, ch = 0;
+    bool inText = true;
+    EXPECT_EQ(pg.doc->CaretAtPoint(*pg.measure, s->PaintX + 5, l.PaintY + 4, cx, cy, ch, inText), s->FirstChar);
+    EXPECT_FALSE(inText);
+    EXPECT_EQ(cx, -7); // left as it was
+    EXPECT_EQ(pg.doc->CaretAtPoint(*pg.measure, s->PaintX - 1, l.PaintY + 4, cx, cy, ch, inText), -1);
+}
+
+TEST(DocHit, ImageMapsAndImageInputsInsideLinks)
+{
+    Page pg;
+    pg.Load(
+        "<p><a href=\"x.html\"><img src=none.gif ismap width=40 height=30></a> "
+        "<a href=\"y.html\"><input type=image src=b.gif width=20 height=20></a></p>");
+    pg.Layout();
+    pg.Paint();
+    TSection* s = pg.FirstSection();
+    ASSERT_NE(s, nullptr);
+    std::vector<TImageObj*> imgs;
+    for (const auto& o : s->Floats)
+        if (auto* i = dynamic_cast<TImageObj*>(o.get()))
+            imgs.push_back(i);
+    ASSERT_EQ(imgs.size(), 2u);
+    std::unique_ptr<TUrlTarget> link;
+    TFormControlObj* ctl = nullptr;
+    ASSERT_TRUE(pg.doc->LinkAtPoint(*pg.measure, imgs[0]->DrawX + 12, imgs[0]->DrawY + 7, link, ctl));
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->Url, "x.html?12,7");
+    EXPECT_EQ(pg.doc->HoverImage, imgs[0]);
+    link.reset();
+    ASSERT_TRUE(pg.doc->LinkAtPoint(*pg.measure, imgs[1]->DrawX + 3, imgs[1]->DrawY + 4, link, ctl));
+    EXPECT_EQ(link, nullptr);
+    ASSERT_NE(ctl, nullptr);
+    EXPECT_EQ(ctl, imgs[1]->FormControl);
+    TFloatingObj* obj = nullptr;
+    int ox = 0, oy = 0;
+    EXPECT_TRUE(pg.doc->ObjectAtPoint(imgs[0]->DrawX + 1, imgs[0]->DrawY + 2, obj, ox, oy));
+    EXPECT_EQ(obj, imgs[0]);
+    EXPECT_EQ(ox, 1);
+    EXPECT_EQ(oy, 2);
+}
+
+TEST(DocPaint, TablesFillTheSpacingWithTheBorderColourAndFindNothingThere)
+{
+    Page pg;
+    tabletest::TTableBuilder b(*pg.doc, pg.measure.get(), "BORDERCOLOR=#FF0000 CELLSPACING=6");
+    b.Tr();
+    b.Td("abcd", "BGCOLOR=#00FF00");
+    b.Td("efgh");
+    ThtmlTable* t = b.Table;
+    pg.doc->AddItem(b.Take());
+    pg.Layout();
+    pg.Paint();
+    const int y = t->TopY + 3;                                            // within the spacing above the cells
+    EXPECT_EQ(pg.Pixel(t->PaintedX + 10, y), 0xFF0000u);                  // the border colour
+    EXPECT_EQ(pg.Pixel(t->PaintedX + 6 + 2, t->TopY + 6 + 2), 0x00FF00u); // the first cell's background
+    // A point in the spacing holds nothing; one in a cell finds its text.
+    int cx = 0, cy = 0, ch = 0;
+    bool inText = false;
+    EXPECT_EQ(pg.doc->CaretAtPoint(*pg.measure, t->PaintedX + 2, t->TopY + 10, cx, cy, ch, inText), -1);
+    TSectionBase* item = nullptr;
+    char c = 0;
+    const int i = pg.doc->CaretAtPoint(*pg.measure, t->PaintedX + 6 + 1 + 4, t->TopY + 6 + 1 + 8, cx, cy, ch, inText);
+    ASSERT_GE(i, 0);
+    ASSERT_TRUE(pg.doc->CharAtCaret(i, c, item));
+    EXPECT_EQ(c, 'a');
+}
