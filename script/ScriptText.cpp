@@ -1,7 +1,7 @@
 // Copies and joins of large texts in pieces, with the run's time checked between them.
 #include <algorithm>
 
-#include "editor/CaseSearch.h"
+#include "platform/core/CaseSearch.h"
 #include "script/ScriptRuntime.h"
 #include "strings/tavStrings.h"
 

@@ -1,5 +1,5 @@
 // String words: pieces, searches, replacement, case, trimming, comparison, Base64, cipher and hash.
-#include "editor/CaseSearch.h"
+#include "platform/core/CaseSearch.h"
 #include "platform/core/PasString.h"
 #include "script/ScriptRuntime.h"
 #include "script/ScriptWords.h"

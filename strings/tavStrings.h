@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "editor/CaseSearch.h"
+#include "platform/core/CaseSearch.h"
 #include "platform/core/Colors.h"
 #include "platform/core/DateTime.h"
 

@@ -8,7 +8,7 @@
 #include <random>
 
 #include "ScriptTestSupport.h"
-#include "editor/CaseSearch.h"
+#include "platform/core/CaseSearch.h"
 #include "platform/core/PasString.h"
 #include "script/ScriptRunner.h"
 #include "script/ScriptRuntime.h"

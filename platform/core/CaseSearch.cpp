@@ -1,5 +1,5 @@
 // Case-insensitive substring search through the Windows-1251 upper-case table.
-#include "editor/CaseSearch.h"
+#include "platform/core/CaseSearch.h"
 
 #include "platform/core/Cp1251.h"
 

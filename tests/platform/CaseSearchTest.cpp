@@ -1,5 +1,5 @@
 // Tests of the case-insensitive substring search.
-#include "editor/CaseSearch.h"
+#include "platform/core/CaseSearch.h"
 
 #include <gtest/gtest.h>
 
