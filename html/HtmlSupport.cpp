@@ -11,6 +11,7 @@
 #include "html/HtmlParse.h"
 #include "platform/core/Cp1251.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/PasString.h"
 
 THtmlModule& HtmlModule() noexcept
 {
@@ -408,20 +409,7 @@ void WriteTextLine(std::string& Sink, std::string_view Text, int Len)
 
 // ---------------------------------------------------------------------------------------------
 
-namespace {
-
-int HexDigit(char C) noexcept
-{
-    if (C >= '0' && C <= '9')
-        return C - '0';
-    if (C >= 'a' && C <= 'f')
-        return C - 'a' + 10;
-    if (C >= 'A' && C <= 'F')
-        return C - 'A' + 10;
-    return -1;
-}
-
-} // namespace
+namespace {} // namespace
 
 // Escapes are decoded from the first '%' on; a decoded '%' is looked at again with the characters
 // after it (so "%2541" gives "A"). Decoding stops for good at a '%' in the first position, at a '%'
@@ -439,7 +427,7 @@ std::string HTMLPathToLocal(std::string_view Path, TPathStyle Style)
         }
         if (w == 0 || r + 3 > n)
             break;
-        const int hi = HexDigit(s[r + 1]), lo = HexDigit(s[r + 2]);
+        const int hi = HexDigitValue(s[r + 1]), lo = HexDigitValue(s[r + 2]);
         if (hi < 0 || lo < 0)
             break;
         const char c = static_cast<char>(hi * 16 + lo);

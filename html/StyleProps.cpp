@@ -210,17 +210,6 @@ constexpr TNamedColor kColors[] = {
 };
 static_assert(std::size(kColors) == 141);
 
-int HexValue(char C) noexcept
-{
-    if (C >= '0' && C <= '9')
-        return C - '0';
-    if (C >= 'a' && C <= 'f')
-        return C - 'a' + 10;
-    if (C >= 'A' && C <= 'F')
-        return C - 'A' + 10;
-    return -1;
-}
-
 // A signed decimal integer (the whole text), saturating at the 32-bit range; false when the text is
 // not one.
 bool ReadInteger(std::string_view S, int64_t& Value) noexcept
@@ -381,7 +370,7 @@ bool ParseHtmlColor(std::string_view Text, bool NeedHash, TColor& Color)
             // Unsigned accumulation keeping the low 24 bits, so long texts cannot overflow.
             uint32_t v = 0;
             for (char ch : hex) {
-                const int d = HexValue(ch);
+                const int d = HexDigitValue(ch);
                 if (d < 0)
                     return false;
                 v = ((v << 4) | static_cast<uint32_t>(d)) & 0xFFFFFF;

@@ -82,14 +82,8 @@ std::string Decode(std::string_view s)
                 unsigned value = 0;
                 bool ok = !digits.empty();
                 for (char c : digits) {
-                    int d = -1;
-                    if (c >= '0' && c <= '9')
-                        d = c - '0';
-                    else if (hex && c >= 'a' && c <= 'f')
-                        d = c - 'a' + 10;
-                    else if (hex && c >= 'A' && c <= 'F')
-                        d = c - 'A' + 10;
-                    if (d < 0) {
+                    const int d = HexDigitValue(c);
+                    if (d < 0 || d >= (hex ? 16 : 10)) {
                         ok = false;
                         break;
                     }

@@ -283,15 +283,8 @@ TColor HTMLColorToColor(std::string_view S) noexcept
         return 0;
     std::uint32_t rgb = 0;
     for (std::size_t i = 1; i < 7; ++i) {
-        const char c = S[i];
-        int d;
-        if (c >= '0' && c <= '9')
-            d = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            d = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            d = c - 'A' + 10;
-        else
+        const int d = HexDigitValue(S[i]);
+        if (d < 0)
             return 0;
         rgb = rgb << 4 | static_cast<std::uint32_t>(d);
     }

@@ -3,6 +3,7 @@
 
 #include "platform/core/Cp1251.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/PasString.h"
 
 #include <array>
 #include <cstdio>
@@ -80,17 +81,6 @@ bool SameAsciiText(std::string_view a, std::string_view b)
     return true;
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Integer text as the class library reads it: leading blanks, optional sign, decimal or "$"/"0x" hex.
 // Hexadecimal may fill all 32 bits (so "$80000005" is a system colour); decimal must fit a signed int.
 bool ParseColorNumber(std::string_view s, TColor& out)
@@ -115,7 +105,7 @@ bool ParseColorNumber(std::string_view s, TColor& out)
         return false;
     std::uint64_t value = 0;
     for (; i < s.size(); ++i) {
-        int d = hex ? HexDigit(s[i]) : (s[i] >= '0' && s[i] <= '9' ? s[i] - '0' : -1);
+        int d = hex ? HexDigitValue(s[i]) : (s[i] >= '0' && s[i] <= '9' ? s[i] - '0' : -1);
         if (d < 0)
             return false;
         value = value * (hex ? 16 : 10) + static_cast<unsigned>(d);

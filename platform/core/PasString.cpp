@@ -213,18 +213,18 @@ std::string core::HexDigits(uint64_t Bits, int Digits)
     return r;
 }
 
-namespace {
-
-int HexValue(char c) noexcept
+int HexDigitValue(char C) noexcept
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
+    if (C >= '0' && C <= '9')
+        return C - '0';
+    if (C >= 'a' && C <= 'f')
+        return C - 'a' + 10;
+    if (C >= 'A' && C <= 'F')
+        return C - 'A' + 10;
     return -1;
 }
+
+namespace {
 
 // Parses the integer syntax into a sign and a magnitude. HexDigitsMax limits hexadecimal to the bit width;
 // DecimalMax is the largest positive decimal magnitude (one more is allowed with a minus sign).
@@ -255,7 +255,7 @@ bool ParseInteger(std::string_view S, uint64_t DecimalMax, int HexDigitsMax, boo
             ++i;
         int digits = 0;
         for (; i < S.size(); ++i) {
-            const int d = HexValue(S[i]);
+            const int d = HexDigitValue(S[i]);
             if (d < 0 || ++digits > HexDigitsMax)
                 return false;
             value = value * 16 + static_cast<uint64_t>(d);

@@ -63,6 +63,9 @@ namespace core {
 std::string HexDigits(uint64_t Bits, int Digits);
 } // namespace core
 
+// The value of one hexadecimal digit of either case; -1 for any other character.
+int HexDigitValue(char C) noexcept;
+
 // Upper-case hexadecimal with at least Digits digits; negative values show the two's complement of their
 // own width (IntToHex(-1, 2) of an int is "FFFFFFFF").
 template <std::integral T>

@@ -2,6 +2,7 @@
 #include "platform/gui/FormReader.h"
 
 #include "platform/core/Cp1251.h"
+#include "platform/core/PasString.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Menus.h"
@@ -364,15 +365,8 @@ struct TFormReader::Parser {
         unsigned long long value = 0;
         std::size_t digits = 0;
         while (pos < src.size()) {
-            int d;
-            char c = src[pos];
-            if (c >= '0' && c <= '9')
-                d = c - '0';
-            else if (base == 16 && c >= 'a' && c <= 'f')
-                d = c - 'a' + 10;
-            else if (base == 16 && c >= 'A' && c <= 'F')
-                d = c - 'A' + 10;
-            else
+            const int d = HexDigitValue(src[pos]);
+            if (d < 0 || d >= base)
                 break;
             value = value * static_cast<unsigned>(base) + static_cast<unsigned>(d);
             if (value > 0xFFFFFFFFull)
