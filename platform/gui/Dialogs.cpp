@@ -285,8 +285,9 @@ struct TFindDialog::Box : QDialog {
     QLineEdit* replace = nullptr;
     QCheckBox* whole = new QCheckBox(QStringLiteral("Match &whole word only"));
     QCheckBox* matchCase = new QCheckBox(QStringLiteral("Match &case"));
-    QRadioButton* up = new QRadioButton(QStringLiteral("&Up"));
-    QRadioButton* down = new QRadioButton(QStringLiteral("&Down"));
+    // Children of the box from the start: the replace box shows no direction, but owns them.
+    QRadioButton* up = new QRadioButton(QStringLiteral("&Up"), this);
+    QRadioButton* down = new QRadioButton(QStringLiteral("&Down"), this);
 };
 
 TFindDialog::TFindDialog(TComponent* AOwner) : TCommonDialog(AOwner) {}
@@ -310,12 +311,17 @@ bool TFindDialog::Execute()
         box_ = new Box;
         box_->setWindowTitle(IsReplace() ? QStringLiteral("Replace") : QStringLiteral("Find"));
         auto* grid = new QGridLayout(box_);
-        grid->addWidget(new QLabel(QStringLiteral("Fi&nd what:")), 0, 0);
+        // The labels name their edits, so their "&" letters are shown as accelerators.
+        auto* findLabel = new QLabel(QStringLiteral("Fi&nd what:"));
+        findLabel->setBuddy(box_->find);
+        grid->addWidget(findLabel, 0, 0);
         grid->addWidget(box_->find, 0, 1);
         int row = 1;
         if (IsReplace()) {
             box_->replace = new QLineEdit;
-            grid->addWidget(new QLabel(QStringLiteral("Re&place with:")), row, 0);
+            auto* replaceLabel = new QLabel(QStringLiteral("Re&place with:"));
+            replaceLabel->setBuddy(box_->replace);
+            grid->addWidget(replaceLabel, row, 0);
             grid->addWidget(box_->replace, row++, 1);
         }
         grid->addWidget(box_->whole, row++, 0, 1, 2);
@@ -377,8 +383,9 @@ bool TFindDialog::Execute()
     box_->up->setChecked(!(Options & frDown));
     box_->matchCase->setVisible(!(Options & frHideMatchCase));
     box_->whole->setVisible(!(Options & frHideWholeWord));
-    box_->up->setVisible(!(Options & frHideUpDown));
-    box_->down->setVisible(!(Options & frHideUpDown));
+    // The replace box has no direction buttons: they belong to no layout there and must not show.
+    box_->up->setVisible(!IsReplace() && !(Options & frHideUpDown));
+    box_->down->setVisible(!IsReplace() && !(Options & frHideUpDown));
     box_->show();
     box_->raise();
     box_->activateWindow();

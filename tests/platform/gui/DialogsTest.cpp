@@ -4,6 +4,10 @@
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Forms.h"
 
+#include <QApplication>
+#include <QLabel>
+#include <QWidget>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -92,6 +96,33 @@ TEST(Dialogs, InputAndFileDialogsKeepValuesWhenCancelled)
     EXPECT_FALSE(print.Execute());
     EXPECT_EQ(a.seen.kind, TDialogRequest::Kind::Print);
     SetDialogResponder(nullptr);
+}
+
+TEST(Dialogs, TheShownFindBoxesHoldTheirControlsInOneWindow)
+{
+    // Only the find box has direction buttons; nothing of either box shows as a window of its own.
+    auto windows = [] {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            n += w->isVisible();
+        return n;
+    };
+    const int before = windows();
+    TFindDialog find(nullptr);
+    TReplaceDialog replace(nullptr);
+    find.Execute();
+    replace.Execute();
+    QApplication::processEvents();
+    EXPECT_EQ(windows(), before + 2);
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        for (QLabel* l : w->findChildren<QLabel*>()) {
+            if (l->text().startsWith(QStringLiteral("Fi&nd"))) {
+                EXPECT_NE(l->buddy(), nullptr);
+            }
+        }
+    }
+    find.CloseDialog();
+    replace.CloseDialog();
 }
 
 TEST(Dialogs, FindDialogFiresOnFindThroughTheResponder)

@@ -1,0 +1,150 @@
+// Whole-text commands beside the tools a user would otherwise run over the file, in the same run:
+// - smart replace-all and regular-expression replace-all of a 10 MB HTML text with 100,000 matches, beside
+//   "perl -pe" and "sed -E" doing the same replacement over the file (their times include reading and
+//   writing it; ours include reading it);
+// - putting a replaced text into the editor as one undoable change (select all, replace the selection);
+// - WrapText of a 60 MB text at 60 columns, beside "fold -s -w 60".
+#include "BenchProcess.h"
+
+#include "app/core/HtmlTools.h"
+#include "app/core/tavReplace.h"
+#include "editor/Regex2.h"
+#include "editor/ybEditModel.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace {
+
+const std::string kHtml = "/tmp/kovra-bench-replace.htm";
+const std::string kProse = "/tmp/kovra-bench-wrap.txt";
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::string text(static_cast<std::size_t>(in.tellg()), '\0');
+    in.seekg(0);
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    return text;
+}
+
+// 100,000 lines of about 100 bytes, each with one bold run: 10 MB, 100,000 matches.
+const std::string& HtmlFile()
+{
+    static const std::string path = [] {
+        std::ofstream out(kHtml, std::ios::binary | std::ios::trunc);
+        for (int i = 0; i < 100000; ++i)
+            out << "<p class=\"para\">Some text of the page <b>word " << i
+                << "</b> and more text after it, to the end.</p>\r\n";
+        return kHtml;
+    }();
+    return path;
+}
+
+// 100,000 paragraphs of about 600 bytes of words, each on one line: 60 MB.
+const std::string& ProseFile()
+{
+    static const std::string path = [] {
+        std::ofstream out(kProse, std::ios::binary | std::ios::trunc);
+        const std::string words = "the quick brown fox jumps over a lazy dog while well-known words wait ";
+        for (int i = 0; i < 100000; ++i) {
+            std::string line;
+            while (line.size() < 600)
+                line += words;
+            out << line << i << "\r\n";
+        }
+        return kProse;
+    }();
+    return path;
+}
+
+void Shell(benchmark::State& state, const std::string& command)
+{
+    for (auto _ : state) {
+        const kovra_bench::ProcessRun run = kovra_bench::RunProcess({"/bin/sh", "-c", command});
+        if (!run.ok) {
+            state.SkipWithError(("failed: " + command).c_str());
+            return;
+        }
+        state.SetIterationTime(run.seconds);
+    }
+}
+
+void BM_SmartReplaceAll10MB(benchmark::State& state)
+{
+    const std::string& file = HtmlFile();
+    TtavReplace engine;
+    for (auto _ : state) {
+        const std::string text = ReadAll(file);
+        std::string result;
+        engine.Replace(text, "<b>[*1:</b>]", "<strong>[1:]</strong>", true, true, result);
+        benchmark::DoNotOptimize(result.data());
+    }
+}
+BENCHMARK(BM_SmartReplaceAll10MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_RegexReplaceAll10MB(benchmark::State& state)
+{
+    const std::string& file = HtmlFile();
+    TRegex2 engine;
+    engine.SetExpression("<b>[^<]*</b>");
+    for (auto _ : state) {
+        const std::string text = ReadAll(file);
+        const std::string result = engine.Replace(text, "<strong>x</strong>");
+        benchmark::DoNotOptimize(result.data());
+    }
+}
+BENCHMARK(BM_RegexReplaceAll10MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PerlReplaceAll10MB(benchmark::State& state)
+{
+    Shell(state, "perl -pe 's{<b>(.*?)</b>}{<strong>$1</strong>}g' " + HtmlFile() + " > /dev/null");
+}
+BENCHMARK(BM_PerlReplaceAll10MB)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_SedReplaceAll10MB(benchmark::State& state)
+{
+    Shell(state, "sed -E 's#<b>([^<]*)</b>#<strong>\\1</strong>#g' " + HtmlFile() + " > /dev/null");
+}
+BENCHMARK(BM_SedReplaceAll10MB)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// The replaced text into the editor as one undoable change, as Smart Replace does.
+void BM_WholeTextChange10MB(benchmark::State& state)
+{
+    const std::string text = ReadAll(HtmlFile());
+    std::string replaced;
+    TtavReplace().Replace(text, "<b>[*1:</b>]", "<strong>[1:]</strong>", true, true, replaced);
+    replaced.resize(replaced.size() - 2);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto model = std::make_unique<TybEditModel>();
+        model->SetAllText(text);
+        state.ResumeTiming();
+        model->SelectAll();
+        model->ReplaceSelection(replaced);
+        benchmark::DoNotOptimize(model->LineCount());
+        state.PauseTiming();
+        model.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_WholeTextChange10MB)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_WrapText60MB(benchmark::State& state)
+{
+    const std::string& file = ProseFile();
+    for (auto _ : state) {
+        const std::string text = ReadAll(file);
+        const std::string wrapped = htmltools::WrapText(text, 60);
+        benchmark::DoNotOptimize(wrapped.data());
+    }
+}
+BENCHMARK(BM_WrapText60MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FoldWrap60MB(benchmark::State& state) { Shell(state, "fold -s -w 60 " + ProseFile() + " > /dev/null"); }
+BENCHMARK(BM_FoldWrap60MB)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+} // namespace
