@@ -118,6 +118,12 @@ struct Program {
     bool hasRequiredSet = false;
     // The required set's characters when it has at most four (searched one by one), else empty.
     std::string requiredChars;
+    // The text of a case-sensitive string the single alternative starts with (candidates are found
+    // with memmem), and whether that string is the whole program (a hit is then the match).
+    std::string prefix;
+    bool literalOnly = false;
+    // The first characters when there are at most four (found one by one with memchr), else empty.
+    std::string firstList;
     // 1 at a repeat node whose item cannot match anything that may follow it: giving characters back
     // could never let the rest match, so it keeps what it counted.
     std::vector<std::uint8_t> noGiveBack;
@@ -682,7 +688,16 @@ private:
     // The characters that can start a match: a reachability walk from the first node. Every node is
     // looked at once, so loops in the program end the walk. A "^" met on the way opens the set: any
     // character may then start a match (the single-alternative "^..." program is anchored instead).
-    void FillFirstChars(Program& prog) const { FirstCharsFrom(prog, 1, prog.firstChars); }
+    void FillFirstChars(Program& prog) const
+    {
+        FirstCharsFrom(prog, 1, prog.firstChars);
+        std::string chars;
+        for (int c = 0; c < 256 && chars.size() <= 4; ++c)
+            if (prog.firstChars[static_cast<std::size_t>(c)])
+                chars += static_cast<char>(c);
+        if (chars.size() <= 4)
+            prog.firstList = chars;
+    }
 
     // The characters the program can consume first when it goes on at node Start (zero-width nodes
     // passed through; END and EOL add nothing, BOL or "." add every character).
@@ -780,9 +795,13 @@ private:
         if (first < 0 || code[first] != opEnd)
             return;
         const int scan = 1 + kHeader;
-        if (code[scan] == opExactly && ReadInt(code + scan + kHeader) > 0)
+        if (code[scan] == opExactly && ReadInt(code + scan + kHeader) > 0) {
             prog.regStart = code[scan + kHeader + 4];
-        else if (code[scan] == opBol)
+            prog.prefix.assign(reinterpret_cast<const char*>(code + scan + kHeader + 4),
+                               static_cast<std::size_t>(ReadInt(code + scan + kHeader)));
+            const int after = NextOf(code, scan);
+            prog.literalOnly = after >= 0 && code[after] == opEnd;
+        } else if (code[scan] == opBol)
             prog.anchored = true;
         int longest = -1;
         std::size_t longestLength = 0;
@@ -992,8 +1011,10 @@ public:
                 break;
             case opExactly: {
                 const int len = ReadInt(code_ + pc + kHeader);
-                ok = end_ - pos >= len &&
-                     std::memcmp(in_ + pos, code_ + pc + kHeader + 4, static_cast<std::size_t>(len)) == 0;
+                const std::uint8_t* text = code_ + pc + kHeader + 4;
+                ok = end_ - pos >= len && in_[pos] == text[0]; // most tries fail at the first character
+                if (ok && len > 1)
+                    ok = std::memcmp(in_ + pos + 1, text + 1, static_cast<std::size_t>(len - 1)) == 0;
                 pos += len;
                 pc = NextOf(code_, pc);
                 break;
@@ -1194,6 +1215,24 @@ private:
     std::uint64_t& steps_; // shared by the attempts of one search
     TRegex2& owner_;
 };
+
+// The first occurrence of Needle (not empty) in Data[From, Length), or -1: its first character by
+// memchr, the rest compared where it stands (faster than a general substring search on the short
+// strings of find patterns).
+int FindString(const char* Data, int From, int Length, const std::string& Needle)
+{
+    const auto n = static_cast<int>(Needle.size());
+    const char first = Needle[0];
+    for (int p = From; p + n <= Length; ++p) {
+        const void* hit = std::memchr(Data + p, first, static_cast<std::size_t>(Length - n + 1 - p));
+        if (!hit)
+            return -1;
+        p = static_cast<int>(static_cast<const char*>(hit) - Data);
+        if (std::memcmp(Data + p + 1, Needle.data() + 1, static_cast<std::size_t>(n - 1)) == 0)
+            return p;
+    }
+    return -1;
+}
 
 // The first position at or after From that holds a character of the program's required set; -1 when
 // there is none. A few characters are searched one by one with memchr, a larger set through the table.
@@ -1456,9 +1495,24 @@ bool TRegex2::ExecPos(int Offset)
     const int len = static_cast<int>(input_.size());
     if (Offset > len + 1)
         return false;
+    Program& prog = *program_;
+    const int from = Offset - 1;
+    const char* data = input_.data();
+    if (usePrefilters_) {
+        // An anchored program matches only at the start of the input; a plain string is found as it is.
+        if (prog.anchored && from > 0)
+            return false;
+        if (prog.literalOnly) {
+            const int at = FindString(data, from, len, prog.prefix);
+            if (at < 0)
+                return false;
+            startp_[0] = at;
+            endp_[0] = at + static_cast<int>(prog.prefix.size());
+            return true;
+        }
+    }
     const std::uint64_t limit =
         stepLimit_ != 0 ? stepLimit_ : kBaseSteps + kStepsPerChar * static_cast<std::uint64_t>(len - (Offset - 1) + 1);
-    Program& prog = *program_;
     Matcher matcher(prog, input_, invertTable_, startp_, endp_, limit, steps_, *this);
     auto attempt = [&](int pos) {
         int end = 0;
@@ -1472,7 +1526,6 @@ bool TRegex2::ExecPos(int Offset)
         ClearMatches();
         return false;
     };
-    const int from = Offset - 1;
     if (!usePrefilters_) {
         for (int p = from; p <= len; ++p)
             if (attempt(p))
@@ -1502,7 +1555,12 @@ bool TRegex2::ExecPos(int Offset)
     }
     if (prog.anchored)
         return attempt(from) || fail();
-    const char* data = input_.data();
+    if (prog.prefix.size() > 1) {
+        for (int p = from; (p = FindString(data, p, len, prog.prefix)) >= 0; ++p)
+            if (attempt(p))
+                return true;
+        return fail();
+    }
     if (prog.regStart >= 0) {
         for (int p = from; p < len; ++p) {
             const void* hit = std::memchr(data + p, prog.regStart, static_cast<std::size_t>(len - p));
@@ -1515,6 +1573,37 @@ bool TRegex2::ExecPos(int Offset)
         return fail();
     }
     const auto& first = prog.firstChars;
+    if (!prog.firstList.empty()) {
+        // A few first characters: the next 16 bytes through the table (dense characters are met there
+        // sooner than memchr starts), then the next place of each character by memchr, each found
+        // again only once passed.
+        constexpr int kNear = 16;
+        const auto count = prog.firstList.size();
+        int next[4] = {-1, -1, -1, -1};
+        for (int p = from; p < len; ++p) {
+            const int near = std::min(len, p + kNear);
+            while (p < near && !first[static_cast<unsigned char>(data[p])])
+                ++p;
+            if (p == near) {
+                if (p == len)
+                    break;
+                int best = len;
+                for (std::size_t i = 0; i < count; ++i) {
+                    if (next[i] < p) {
+                        const void* hit = std::memchr(data + p, prog.firstList[i], static_cast<std::size_t>(len - p));
+                        next[i] = hit ? static_cast<int>(static_cast<const char*>(hit) - data) : len;
+                    }
+                    best = std::min(best, next[i]);
+                }
+                if (best >= len)
+                    break;
+                p = best;
+            }
+            if (attempt(p))
+                return true;
+        }
+        return fail();
+    }
     for (int p = from; p < len; ++p)
         if (first[static_cast<unsigned char>(data[p])] && attempt(p))
             return true;

@@ -605,6 +605,35 @@ TEST(Regex2, PrefiltersNeverChangeResults)
     EXPECT_GT(compared, 10000);
 }
 
+// Every later match too (ExecNext): plain strings found whole, string prefixes and anchored programs
+// give the matches an attempt at every position gives.
+TEST(Regex2, PrefiltersNeverChangeLaterMatches)
+{
+    const char* patterns[] = {"a", "ab", "abc", "abab", "ba+", "ab(c|a)", "aab*", "^ab", "^a", "b$", "ab|c", "(ab)+"};
+    std::mt19937 rng(2024);
+    for (const char* pattern : patterns) {
+        TRegex2 fast;
+        TRegex2NoPrefilter slow;
+        fast.SetExpression(pattern);
+        slow.SetExpression(pattern);
+        for (int s = 0; s < 300; ++s) {
+            std::string subject;
+            const int n = static_cast<int>(rng() % 24);
+            for (int i = 0; i < n; ++i)
+                subject += "abc"[rng() % 3];
+            auto all = [&subject](TRegex2& re) {
+                std::string found;
+                if (re.Exec(subject))
+                    do
+                        found += std::to_string(re.MatchPos(0)) + "+" + std::to_string(re.MatchLen(0)) + " ";
+                    while (re.ExecNext());
+                return found;
+            };
+            ASSERT_EQ(all(fast), all(slow)) << pattern << " on " << subject;
+        }
+    }
+}
+
 } // namespace
 
 #ifdef KOVRA_HAVE_PCRE2
