@@ -1,5 +1,5 @@
-// Extended regular expressions over 1 MB and 10 MB of text, side by side with PCRE2 (interpreted, no
-// JIT) and std::regex (ECMAScript): typical find patterns, each search run to the last match, and a
+// Extended regular expressions over 1 MB and 10 MB of text, side by side with PCRE2 (interpreted, and
+// compiled by its JIT) and std::regex (ECMAScript): typical find patterns, each search run to the last match, and a
 // replace of about a million matches; and searches over 100 MB that find nothing, with the ratio to
 // PCRE2.
 #include "editor/Regex2.h"
@@ -112,10 +112,12 @@ void BM_Regex2(benchmark::State& state)
     Finish(state, c.ours, found, text.size());
 }
 
-void BM_Pcre2(benchmark::State& state)
+void Pcre2Count(benchmark::State& state, bool Jit)
 {
     const Case& c = kCases[state.range(0)];
     pcre2_code* code = PcreCompile(c.pcre);
+    if (Jit && pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) != 0)
+        state.SkipWithError("PCRE2 has no JIT here");
     pcre2_match_data* md = pcre2_match_data_create_from_pattern(code, nullptr);
     const std::string_view text = Subject(state);
     const auto* data = reinterpret_cast<PCRE2_SPTR>(text.data());
@@ -134,6 +136,9 @@ void BM_Pcre2(benchmark::State& state)
     pcre2_match_data_free(md);
     pcre2_code_free(code);
 }
+
+void BM_Pcre2(benchmark::State& state) { Pcre2Count(state, false); }
+void BM_Pcre2Jit(benchmark::State& state) { Pcre2Count(state, true); }
 
 void BM_StdRegex(benchmark::State& state)
 {
@@ -175,9 +180,11 @@ void BM_Regex2Replace(benchmark::State& state)
     Finish(state, "replace", ReplaceMatches(text), text.size());
 }
 
-void BM_Pcre2Replace(benchmark::State& state)
+void Pcre2Replace(benchmark::State& state, bool Jit)
 {
     pcre2_code* code = PcreCompile(kReplace.pcre);
+    if (Jit && pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) != 0)
+        state.SkipWithError("PCRE2 has no JIT here");
     pcre2_match_data* md = pcre2_match_data_create_from_pattern(code, nullptr);
     const std::string_view text = Subject(state);
     std::vector<PCRE2_UCHAR> out(text.size() + 16);
@@ -192,6 +199,9 @@ void BM_Pcre2Replace(benchmark::State& state)
     pcre2_match_data_free(md);
     pcre2_code_free(code);
 }
+
+void BM_Pcre2Replace(benchmark::State& state) { Pcre2Replace(state, false); }
+void BM_Pcre2JitReplace(benchmark::State& state) { Pcre2Replace(state, true); }
 
 void BM_StdRegexReplace(benchmark::State& state)
 {
@@ -263,6 +273,7 @@ void Register()
         for (int i = 0; i < kCaseCount; ++i) {
             benchmark::RegisterBenchmark("Regex2", BM_Regex2)->Args({i, size})->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark("Pcre2", BM_Pcre2)->Args({i, size})->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("Pcre2Jit", BM_Pcre2Jit)->Args({i, size})->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark("StdRegex", BM_StdRegex)
                 ->Args({i, size})
                 ->Unit(benchmark::kMillisecond)
@@ -270,6 +281,9 @@ void Register()
         }
         benchmark::RegisterBenchmark("Regex2Replace", BM_Regex2Replace)->Args({0, size})->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("Pcre2Replace", BM_Pcre2Replace)->Args({0, size})->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("Pcre2JitReplace", BM_Pcre2JitReplace)
+            ->Args({0, size})
+            ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("StdRegexReplace", BM_StdRegexReplace)
             ->Args({0, size})
             ->Unit(benchmark::kMillisecond)
