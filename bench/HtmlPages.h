@@ -37,6 +37,108 @@ inline const std::string& PageOf(int64_t Megabytes)
     return page;
 }
 
+// Pages generated to the shapes of real ones, in plain ASCII (characters beyond it as references), so
+// that every parser reads the same bytes in the same encoding without converting them.
+enum class TPageShape : int { Manual, ApiReference, SourceListing, NestedLists, InlineStyles, Count };
+
+inline const char* ShapeName(TPageShape Shape)
+{
+    switch (Shape) {
+    case TPageShape::Manual: return "manual";
+    case TPageShape::ApiReference: return "api-reference";
+    case TPageShape::SourceListing: return "source-listing";
+    case TPageShape::NestedLists: return "nested-lists";
+    case TPageShape::InlineStyles: return "inline-styles";
+    default: return "?";
+    }
+}
+
+// A page of the given shape of about the given size.
+inline std::string ShapedPage(TPageShape Shape, std::size_t Bytes)
+{
+    std::string page =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 "
+        "Transitional//EN\" \"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">\n"
+        "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>Shaped page</title>\n"
+        "<style type=\"text/css\">\nh2 { color: #204a87 }\n.note { font-style: italic }\n"
+        "pre.programlisting { background-color: #eeeeee }\n</style></head>\n<body>\n";
+    page.reserve(Bytes + 4096);
+    for (int n = 0; page.size() < Bytes; ++n) {
+        const std::string k = std::to_string(n);
+        switch (Shape) {
+        case TPageShape::Manual:
+            page += "<div class=\"section\"><h2 class=\"title\"><a name=\"s" + k + "\"></a>" + k +
+                    ". Configuring the widget</h2>\n<p>The <code class=\"function\">widget_configure</code>() call "
+                    "sets the options of a widget &#8212; see <a href=\"ch0" +
+                    k.substr(0, 1) +
+                    ".html#opts\">"
+                    "Options</a> for the list. Options that are not given keep their values; an unknown option "
+                    "is an error (<em>EINVAL</em>).</p>\n<pre class=\"programlisting\">\n"
+                    "struct widget_options opts = { 0 };\nopts.width = 640;\nopts.height = 480;\n"
+                    "if (widget_configure(w, &amp;opts) &lt; 0)\n    perror(&quot;widget_configure&quot;);\n"
+                    "for (int i = 0; i &lt; count; ++i)\n    widget_add(w, items[i]);\n</pre>\n"
+                    "<dl><dt><span class=\"term\">width</span></dt><dd><p>The width in pixels.</p></dd>"
+                    "<dt><span class=\"term\">height</span></dt><dd><p>The height in pixels.</p></dd></dl>\n"
+                    "<div class=\"note\"><p><b>Note:</b> sizes below 16 are rounded up.</p></div></div>\n";
+            break;
+        case TPageShape::ApiReference:
+            page +=
+                "<tr class=\"memitem\"><td class=\"memItemLeft\" align=\"right\" valign=\"top\">"
+                "<a class=\"el\" href=\"classWidget.html#a" +
+                k +
+                "f3e2\">Widget</a> &amp;&#160;</td>"
+                "<td class=\"memItemRight\" valign=\"bottom\"><a class=\"el\" href=\"classWidget.html#a" +
+                k +
+                "b91c\">resize</a> (int&#160;w, int&#160;h)</td></tr>\n<tr class=\"memdesc\"><td "
+                "class=\"mdescLeft\">&#160;</td><td class=\"mdescRight\">Resizes the widget &#x2014; "
+                "<a href=\"man.cgi?query=resize&#x26;sektion=3\">resize(3)</a> &#x3C;T&#x3E;. "
+                "<a href=\"#details\">More...</a><br /></td></tr>\n";
+            break;
+        case TPageShape::SourceListing:
+            if (n % 400 == 0)
+                page += n ? "</pre>\n<pre class=\"code\">" : "<pre class=\"code\">";
+            page += "<a name=\"l" + k + "\"></a><span class=\"lineno\">" + k +
+                    "</span>    <span class=\"keyword\">if</span> (count &gt; limit &amp;&amp; !done) "
+                    "<span class=\"comment\">/* stop at the limit */</span>\n" +
+                    "<span class=\"lineno\">" + k +
+                    "</span>        total += <a href=\"ident.html#value\">value</a>[i] * 2;   // &quot;sum&quot;\n";
+            break;
+        case TPageShape::NestedLists:
+            page += "<ul class=\"toc\">\n<li><a href=\"part" + k + ".html\">Part " + k +
+                    "</a>\n  <ul>\n  <li><a href=\"part" + k +
+                    ".html#a\">Introduction</a></li>\n"
+                    "  <li><a href=\"part" +
+                    k +
+                    ".html#b\">Installing</a>\n    <ol>\n"
+                    "    <li>Download the archive</li>\n    <li>Unpack it &ndash; <tt>tar xf</tt></li>\n"
+                    "    <li>Run <code>make install</code></li>\n    </ol></li>\n"
+                    "  <li><a href=\"part" +
+                    k + ".html#c\">Questions &amp; answers</a></li>\n  </ul></li>\n</ul>\n";
+            break;
+        case TPageShape::InlineStyles:
+            page +=
+                "<div style=\"margin: 4px 8px; padding: 2px; border: 1px solid #cccccc\">"
+                "<span style=\"font-weight: bold; color: #336699\">Item " +
+                k +
+                "</span> "
+                "<span style=\"font-size: 10pt; font-style: italic\">updated</span> "
+                "<p style=\"text-align: justify; margin-top: 2px\">A short paragraph of text with a "
+                "<a href=\"item" +
+                k +
+                ".html\" style=\"text-decoration: none\">link</a> and "
+                "<font color=\"#aa0000\" size=\"2\">some coloured words</font>.</p></div>\n";
+            break;
+        default: return page;
+        }
+    }
+    if (Shape == TPageShape::SourceListing)
+        page += "</pre>\n";
+    if (Shape == TPageShape::ApiReference)
+        page = page.substr(0, page.find("<body>\n") + 7) + "<table class=\"memberdecls\">\n" +
+               page.substr(page.find("<body>\n") + 7) + "</table>\n";
+    return page + "</body></html>\n";
+}
+
 // Pictures take their WIDTH and HEIGHT.
 class TBenchCanvas : public TFixedLayoutCanvas {
 public:

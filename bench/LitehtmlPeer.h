@@ -1,6 +1,6 @@
 // The peer of the layout benchmarks: the same page laid out by litehtml with the same fixed metrics
-// (each byte 8 pixels per 12 points, height 16, descent 4, pictures of their WIDTH and HEIGHT). Its
-// container draws nothing.
+// (each byte 8 pixels per 12 points, height 16, descent 4, pictures of their WIDTH and HEIGHT), and
+// pictures with ALIGN=left or right floating as ours do. Its container draws nothing.
 #pragma once
 
 #include <litehtml/litehtml.h>
@@ -15,6 +15,7 @@ public:
         FContext.load_master_stylesheet(
             "html,body,div,p,form,ul,ol,li{display:block} head,style,script,title{display:none}"
             "p{margin-top:14px;margin-bottom:14px} body{margin:10px 5px} img{display:inline-block}"
+            "img[align=left]{float:left} img[align=right]{float:right}"
             "input{display:inline-block;width:125px;height:24px} li{display:list-item}");
         FDoc = litehtml::document::createFromString(Page.c_str(), this, &FContext);
     }

@@ -1,12 +1,18 @@
 // Scaling of the HTML parse: the whole parse into the document model of generated pages of 1, 2, 4, 8
 // and 32 MB (entities, attributes, comments, tables, lists, pictures), each size its own run, beside
-// libxml2 building its tree from the same pages; then parse and layout of a page whose table has 2,000
-// rows and of one 10 MB paragraph (layout on fixed metrics). Doubling the page should double the time.
+// libxml2 building its tree from the same pages; pages of 4 MB shaped as manuals, API references,
+// source listings, nested lists and pages of inline styles, each beside libxml2, with the memory each
+// tree holds per byte of HTML ("bytes_per_byte") and the cost of a tiny page ("fixed_bytes"); then
+// parse and layout of a page whose table has 2,000 rows and of one 10 MB paragraph (layout on fixed
+// metrics). Doubling the page should double the time. Both parsers are handed the same ASCII bytes and
+// told the encoding that needs no conversion (libxml2 UTF-8, ours the code page).
 #include <benchmark/benchmark.h>
 
 #ifdef KOVRA_BENCH_LIBXML2
 #include <libxml/HTMLparser.h>
 #endif
+
+#include <malloc.h>
 
 #include <map>
 #include <string>
@@ -18,6 +24,54 @@
 namespace {
 
 using namespace bench_pages;
+
+// Bytes the heap holds in use now.
+std::size_t HeapInUse()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+const std::string& ShapeOf(int64_t Shape)
+{
+    static std::map<int64_t, std::string> pages;
+    std::string& page = pages[Shape];
+    if (page.empty())
+        page = ShapedPage(static_cast<TPageShape>(Shape), std::size_t{4} << 20);
+    return page;
+}
+
+// The heap a parse leaves in use (the model it built), measured once outside the timed loop.
+template <class ParseFn>
+void CountModelBytes(benchmark::State& state, const std::string& Page, ParseFn&& Parse)
+{
+    const std::size_t before = HeapInUse();
+    const std::size_t held = Parse(Page) - before;
+    state.counters["bytes_per_byte"] = static_cast<double>(held) / static_cast<double>(Page.size());
+    const std::string tiny = "<html><head><title>t</title></head><body><p>x</p></body></html>";
+    const std::size_t tinyBefore = HeapInUse();
+    state.counters["fixed_bytes"] = static_cast<double>(Parse(tiny) - tinyBefore);
+}
+
+void BM_ParseShape(benchmark::State& state)
+{
+    const std::string& page = ShapeOf(state.range(0));
+    THtmlParser parser;
+    for (auto _ : state) {
+        TSectionList doc;
+        parser.ParseHTMLBuffer(doc, page.data(), page.size());
+        benchmark::DoNotOptimize(doc.Count());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
+    state.SetLabel(ShapeName(static_cast<TPageShape>(state.range(0))));
+    CountModelBytes(state, page, [](const std::string& Page) {
+        THtmlParser p;
+        TSectionList doc;
+        p.ParseHTMLBuffer(doc, Page.data(), Page.size());
+        return HeapInUse();
+    });
+}
+BENCHMARK(BM_ParseShape)->DenseRange(0, static_cast<int>(TPageShape::Count) - 1)->Unit(benchmark::kMillisecond);
 
 void BM_ParseScaling(benchmark::State& state)
 {
@@ -33,20 +87,39 @@ void BM_ParseScaling(benchmark::State& state)
 BENCHMARK(BM_ParseScaling)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
 
 #ifdef KOVRA_BENCH_LIBXML2
+constexpr int kXmlOptions =
+    HTML_PARSE_RECOVER | HTML_PARSE_NODEFDTD | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET;
+
 void BM_LibXml2Scaling(benchmark::State& state)
 {
     const std::string& page = PageOf(state.range(0));
-    const int options =
-        HTML_PARSE_RECOVER | HTML_PARSE_NODEFDTD | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET;
     for (auto _ : state) {
-        htmlDocPtr doc =
-            htmlReadMemory(page.data(), static_cast<int>(page.size()), "bench.html", "windows-1251", options);
+        htmlDocPtr doc = htmlReadMemory(page.data(), static_cast<int>(page.size()), "bench.html", "UTF-8", kXmlOptions);
         benchmark::DoNotOptimize(doc);
         xmlFreeDoc(doc);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
 }
 BENCHMARK(BM_LibXml2Scaling)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
+
+void BM_LibXml2Shape(benchmark::State& state)
+{
+    const std::string& page = ShapeOf(state.range(0));
+    for (auto _ : state) {
+        htmlDocPtr doc = htmlReadMemory(page.data(), static_cast<int>(page.size()), "bench.html", "UTF-8", kXmlOptions);
+        benchmark::DoNotOptimize(doc);
+        xmlFreeDoc(doc);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
+    state.SetLabel(ShapeName(static_cast<TPageShape>(state.range(0))));
+    CountModelBytes(state, page, [](const std::string& Page) {
+        htmlDocPtr doc = htmlReadMemory(Page.data(), static_cast<int>(Page.size()), "bench.html", "UTF-8", kXmlOptions);
+        const std::size_t held = HeapInUse();
+        xmlFreeDoc(doc);
+        return held;
+    });
+}
+BENCHMARK(BM_LibXml2Shape)->DenseRange(0, static_cast<int>(TPageShape::Count) - 1)->Unit(benchmark::kMillisecond);
 #endif
 
 void ParseAndLayout(benchmark::State& state, const std::string& Page)
