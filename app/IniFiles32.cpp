@@ -38,7 +38,7 @@ int TIniFile32::FindSection(const std::string& Section) const
 {
     const std::string header = "[" + Section + "]";
     for (int i = 0; i < lines_.Count(); ++i)
-        if (AnsiSameText(lines_[i], header))
+        if (AnsiSameText(Trim(lines_[i]), header))
             return i;
     return -1;
 }

@@ -13,6 +13,7 @@
 #include "app/reReplaceF.h"
 #include "editor/gui/ybCustomEdit.h"
 #include "editor/gui/ybExportHost.h"
+#include "editor/wmMultiSyn.h"
 #include "editor/ybGeneralSyn.h"
 #include "editor/ybHtmlExport.h"
 #include "editor/ybRtfExport.h"
@@ -82,6 +83,7 @@ TKovraF::TKovraF(TComponent* AOwner) : TForm(AOwner)
     RegisterybExportClasses();
     RegisterSearchCommands();
     RegisterHtmlCommands();
+    RegisterProfileCommands(); // before the stand-ins, whose names its classes take
     standin::RegisterClasses();
     RegisterHandler("FormCreate", &TKovraF::FormCreate);
     RegisterHandler("FormShow", &TKovraF::FormShow);
@@ -134,8 +136,6 @@ TKovraF::TKovraF(TComponent* AOwner) : TForm(AOwner)
                              "SelAutocomplete1Click",
                              "SelAutoselect1Click",
                              "SelAutodot1Click",
-                             "SelHighlighter1Click",
-                             "SelHighlighter21Click",
                              "SelTree1Click",
                              "SelUserMenu1Click",
                              "SelUserContextMenu1Click",
@@ -200,6 +200,9 @@ TKovraF::TKovraF(TComponent* AOwner) : TForm(AOwner)
     BindField(SaveDialog2, "SaveDialog2");
     BindField(SaveDialog3, "SaveDialog3");
     BindField(highlight, "highlight");
+    BindField(HighLight2, "HighLight2");
+    BindField(wmMultiSyn1, "wmMultiSyn1");
+    BindField(OpenDialog2, "OpenDialog2");
     BindField(exporter, "exporter");
     BindField(ybRtfExport1, "ybRtfExport1");
     BindField(ColorDialog1, "ColorDialog1");
@@ -229,6 +232,7 @@ void TKovraF::FormCreate(TObject*)
     auto setting = [this](const std::string& key, const std::string& def) {
         return ReadableIni()->ReadString("Settings", key, def);
     };
+    WireEditorComponents();
     Step([this] { WriteLanguageTemplate(); });
     // The program folder (the executable's, or the one a test chose) and the user folder beside it.
     AppDir = ProgramRoot.empty() ? ProgramFolder() : IncludeTrailingPathDelimiter(ProgramRoot);
@@ -254,7 +258,7 @@ void TKovraF::FormCreate(TObject*)
     loaded_.highlighter = Step([&] {
         HighlighterFile = setting("Highlighter", "");
         if (!HighlighterFile.empty() && FileExists(HighlighterFile))
-            LoadHighlighterIni(HighlighterFile);
+            LoadHighlighterIni(highlight, HighlighterFile, true);
     });
     Step([this] {
         if (FileExists(UserDir + "KovraFF.txt")) {

@@ -39,6 +39,7 @@ class TybCustomExport;
 class TybHtmlExport;
 class TybRtfExport;
 class TtavGeneralSyn;
+class TwmMultiSyn;
 
 class TKovraF : public TForm {
 public:
@@ -113,6 +114,9 @@ public:
     TSaveDialog* SaveDialog2 = nullptr;
     TSaveDialog* SaveDialog3 = nullptr;
     TtavGeneralSyn* highlight = nullptr;
+    TtavGeneralSyn* HighLight2 = nullptr;
+    TwmMultiSyn* wmMultiSyn1 = nullptr;
+    TOpenDialog* OpenDialog2 = nullptr;
     TybHtmlExport* exporter = nullptr;
     TybRtfExport* ybRtfExport1 = nullptr;
     TColorDialog* ColorDialog1 = nullptr;
@@ -151,6 +155,16 @@ public:
     void ExportText(TSaveDialog* Dialog, TybCustomExport* Exporter);
     void ExportasHTML1Click(TObject* Sender);
     void ExportasRTF1Click(TObject* Sender);
+    // ---- extension profiles and highlighter files (app/KovraProfiles.cpp)
+    // Applies the profile of FileName's extension: highlighters, menus, tree and lists. An item that fails
+    // is reported and the others still apply.
+    void ApplyExtensionProfile(const std::string& FileName);
+    // Reads a highlighter file whole and, only when all of it is valid, gives it to Highlighter (and with
+    // Multi its region expressions to the multi highlighter); raises EHighlighterFileError and changes
+    // nothing otherwise. A missing file does nothing.
+    void LoadHighlighterIni(TtavGeneralSyn* Highlighter, const std::string& FileName, bool Multi);
+    void SelHighlighter1Click(TObject* Sender);
+    void SelHighlighter21Click(TObject* Sender);
     // The document text the caption bar shows after the title.
     std::string CaptionText() const { return mscap->CaptionText()->Caption(); }
 
@@ -265,13 +279,11 @@ private:
     void SetLockPanel(int Index, bool On, const char* OnText, const char* OffText);
     // Hooks for the parts of start-up whose components are not built yet.
     void WriteLanguageTemplate() {}
-    void LoadHighlighterIni(const std::string& /*FileName*/) {}
     void LoadHelpPage(const std::string& /*FileName*/) {}
     void LoadCompletionList(const std::string& /*FileName*/) {}
     void LoadSelectList(const std::string& /*FileName*/) {}
     void LoadDotList(const std::string& /*FileName*/) {}
     void BuildUserMenu(TStringList& /*List*/, bool /*Context*/) {}
-    void ApplyExtensionProfile(const std::string& /*FileName*/) {}
     void RegisterSearchCommands();
     void RegexNext();
     void RegisterHtmlCommands();
@@ -279,6 +291,10 @@ private:
     void ReplaceWholeTextIfChanged(const std::string& Old, std::string New);
     // Selects the tag matching the selected one; false when there is none.
     bool MatchTag();
+    // Handlers of the user-list commands (app/KovraProfiles.cpp and beside it).
+    void RegisterProfileCommands();
+    // Wires the highlighters and the completion components to the editor, first thing at creation.
+    void WireEditorComponents();
     // Helpers of the file commands (app/KovraFileCmds.cpp).
     void RegisterFileCommands();
     void LoadEditorFile(const std::string& FileName);

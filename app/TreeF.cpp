@@ -35,3 +35,5 @@ void TTreeF::FormDestroy(TObject*)
     if (TreeF == this)
         TreeF = nullptr;
 }
+
+void TTreeF::LoadTree(const std::string&) {}

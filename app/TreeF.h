@@ -3,11 +3,15 @@
 
 #include "platform/gui/Forms.h"
 
+#include <string>
+
 class TTreeF : public TForm {
 public:
     explicit TTreeF(TComponent* AOwner);
     void FormCreate(TObject* Sender);
     void FormDestroy(TObject* Sender);
+    // Fills the tree from a tree file.
+    void LoadTree(const std::string& FileName);
 };
 
 extern TTreeF* TreeF;

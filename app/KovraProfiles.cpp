@@ -1,0 +1,172 @@
+// The main window's extension profiles and highlighter files: the two general highlighters behind the multi
+// highlighter the editor shows, the files that configure them, and the profile applied per file kind.
+#include "app/HighlighterFiles.h"
+#include "app/IniFiles32.h"
+#include "app/KovraU.h"
+#include "app/TreeF.h"
+#include "editor/gui/ybCustomEdit.h"
+#include "editor/wmMultiSyn.h"
+#include "editor/ybGeneralSyn.h"
+#include "platform/core/FileUtils.h"
+#include "platform/gui/Application.h"
+#include "platform/gui/Dialogs.h"
+#include "platform/gui/FormReader.h"
+
+namespace {
+
+std::string BaseName(const std::string& FileName) { return ChangeFileExt(ExtractFileName(FileName), ""); }
+
+} // namespace
+
+void RegisterMultiSynClass()
+{
+    TClassRegistry& registry = TClassRegistry::Instance();
+    if (registry.Find("TwmMultiSyn") == nullptr)
+        registry.Register<TwmMultiSyn>("TwmMultiSyn", "TComponent");
+}
+
+void TKovraF::RegisterProfileCommands()
+{
+    RegisterMultiSynClass();
+    RegisterHandler("SelHighlighter1Click", &TKovraF::SelHighlighter1Click);
+    RegisterHandler("SelHighlighter21Click", &TKovraF::SelHighlighter21Click);
+}
+
+void TKovraF::WireEditorComponents()
+{ // The editor always shows the multi highlighter: ordinary text in `highlight`, the regions of its one
+    // scheme in `HighLight2`. The scheme's expressions match nothing until a highlighter file sets them.
+    wmMultiSyn1->SetDefaultHighlighter(highlight);
+    if (wmMultiSyn1->Schemes().Count() == 0) {
+        TgmScheme* scheme = wmMultiSyn1->Schemes().Add();
+        scheme->SetStartExpr("L:L");
+        scheme->SetEndExpr("X;X");
+    }
+    wmMultiSyn1->Schemes().At(0)->SetHighlighter(HighLight2);
+    Editor->SetHighLighter(wmMultiSyn1);
+}
+
+void TKovraF::LoadHighlighterIni(TtavGeneralSyn* Highlighter, const std::string& FileName, bool Multi)
+{
+    if (!FileExists(FileName))
+        return;
+    // The whole file is read and checked first: a bad value leaves the highlighter as it was.
+    THighlighterSettings settings;
+    {
+        TIniFile32 file(FileName);
+        ReadHighlighterSettings(file, *Highlighter, Multi, settings);
+    }
+    ApplyHighlighterSettings(settings, *Highlighter);
+    if (Multi) {
+        TgmScheme* scheme = wmMultiSyn1->Schemes().At(0);
+        scheme->SetStartExpr(settings.StartExpr);
+        scheme->SetEndExpr(settings.EndExpr);
+    }
+    // Assigned again even when it is the editor's already: the text is scanned and painted anew.
+    if (Editor->HighLighter() == wmMultiSyn1) {
+        Editor->RescanAllRanges();
+        Editor->InvalidateAll();
+    } else {
+        Editor->SetHighLighter(wmMultiSyn1);
+    }
+    StatusBar1->Panels()->Items(1)->SetText(BaseName(FileName));
+}
+
+void TKovraF::ApplyExtensionProfile(const std::string& FileName)
+{
+    for (const TProfileItem& item : ProfileItems(*ExtensionList, FileName)) {
+        if (item.Tag == ptNone)
+            continue;
+        const std::string file = UserDir + item.File;
+        if (!FileExists(file))
+            continue;
+        // An item that fails is reported; the profile goes on with the others.
+        try {
+            switch (item.Tag) {
+            case ptHilite: LoadHighlighterIni(highlight, file, false); break;
+            case ptHilite2: LoadHighlighterIni(HighLight2, file, true); break;
+            case ptMenu: {
+                TStringList lines;
+                lines.LoadFromFile(file);
+                // A menu file without lines leaves the menu and its list as they are.
+                if (lines.Count() == 0)
+                    break;
+                UserMenuFile = file;
+                UserMenuList->Assign(lines);
+                BuildUserMenu(*UserMenuList, false);
+                break;
+            }
+            case ptCMenu: {
+                TStringList lines;
+                lines.LoadFromFile(file);
+                if (lines.Count() == 0)
+                    break;
+                ContextMenuFile = file;
+                ContextMenuList->Assign(lines);
+                BuildUserMenu(*ContextMenuList, true);
+                break;
+            }
+            case ptTree:
+                // While the main window is made the tree window does not exist yet; it reads its own file.
+                if (TreeF) {
+                    TreeF->LoadTree(file);
+                    TreeFile = file;
+                    TreeF->SetCaption(BaseName(file));
+                }
+                break;
+            case ptComplete:
+                LoadCompletionList(file);
+                CompleteFile = file;
+                break;
+            case ptSelect:
+                LoadSelectList(file);
+                SelectFile = file;
+                break;
+            case ptDots:
+                LoadDotList(file);
+                DotFile = file;
+                break;
+            case ptNone: break;
+            }
+        } catch (...) {
+            Application->HandleException(this);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- Options > Select > Highlighter
+
+void TKovraF::SelHighlighter1Click(TObject*)
+{
+    OpenDialog2->Filter = "Highlighter files (*.ini)|*.ini";
+    OpenDialog2->Title = "Select Highlighter to use";
+    OpenDialog2->InitialDir = UserDir;
+    OpenDialog2->FileName.clear();
+    if (OpenDialog2->Execute()) {
+        try {
+            LoadHighlighterIni(highlight, OpenDialog2->FileName, false);
+            HighlighterFile = OpenDialog2->FileName;
+        } catch (...) {
+            Application->HandleException(this);
+        }
+    }
+    if (Editor->CanFocus())
+        Editor->SetFocus();
+}
+
+void TKovraF::SelHighlighter21Click(TObject*)
+{
+    OpenDialog2->Filter = "Highlighter files (*.ini)|*.ini";
+    OpenDialog2->Title = "Select Second Highlighter to use";
+    OpenDialog2->InitialDir = UserDir;
+    OpenDialog2->FileName.clear();
+    if (OpenDialog2->Execute()) {
+        try {
+            LoadHighlighterIni(HighLight2, OpenDialog2->FileName, true);
+        } catch (...) {
+            Application->HandleException(this);
+        }
+    }
+    Editor->Invalidate();
+    if (Editor->CanFocus())
+        Editor->SetFocus();
+}
