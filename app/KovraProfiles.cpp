@@ -4,6 +4,8 @@
 #include "app/IniFiles32.h"
 #include "app/KovraU.h"
 #include "app/TreeF.h"
+#include "app/tavAutoDialog.h"
+#include "editor/gui/ybAutoComplete.h"
 #include "editor/gui/ybCustomEdit.h"
 #include "editor/wmMultiSyn.h"
 #include "editor/ybGeneralSyn.h"
@@ -28,6 +30,9 @@ void RegisterMultiSynClass()
 void TKovraF::RegisterProfileCommands()
 {
     RegisterMultiSynClass();
+    RegisterybAutoComplete();
+    RegistertavAutoDialog();
+    RegisterListCommands();
     RegisterHandler("SelHighlighter1Click", &TKovraF::SelHighlighter1Click);
     RegisterHandler("SelHighlighter21Click", &TKovraF::SelHighlighter21Click);
 }
@@ -43,6 +48,12 @@ void TKovraF::WireEditorComponents()
     }
     wmMultiSyn1->Schemes().At(0)->SetHighlighter(HighLight2);
     Editor->SetHighLighter(wmMultiSyn1);
+    // The window's key handlers first, then the completion component, which keeps and calls them after its
+    // own: a handler assigned after it would silently end the completion.
+    Editor->OnKeyDown = [this](TObject* Sender, WORD& Key, TShiftState Shift) { EditorKeyDown(Sender, Key, Shift); };
+    Editor->OnKeyPress = [this](TObject* Sender, char& Key) { EditorKeyPress(Sender, Key); };
+    AutoComplete->AddEditor(Editor);
+    dot->Simple = true;
 }
 
 void TKovraF::LoadHighlighterIni(TtavGeneralSyn* Highlighter, const std::string& FileName, bool Multi)
@@ -92,7 +103,7 @@ void TKovraF::ApplyExtensionProfile(const std::string& FileName)
                     break;
                 UserMenuFile = file;
                 UserMenuList->Assign(lines);
-                BuildUserMenu(*UserMenuList, false);
+                RebuildUserMenu();
                 break;
             }
             case ptCMenu: {
@@ -102,7 +113,7 @@ void TKovraF::ApplyExtensionProfile(const std::string& FileName)
                     break;
                 ContextMenuFile = file;
                 ContextMenuList->Assign(lines);
-                BuildUserMenu(*ContextMenuList, true);
+                BuildUserMenu(editpop->Items(), *ContextMenuList, true);
                 break;
             }
             case ptTree:

@@ -11,6 +11,8 @@
 #include "app/qzFileLaunch.h"
 #include "app/qzFormIni.h"
 #include "app/reReplaceF.h"
+#include "app/tavAutoDialog.h"
+#include "editor/gui/ybAutoComplete.h"
 #include "editor/gui/ybCustomEdit.h"
 #include "editor/gui/ybExportHost.h"
 #include "editor/wmMultiSyn.h"
@@ -124,32 +126,11 @@ TKovraF::TKovraF(TComponent* AOwner) : TForm(AOwner)
                              "ro1Click",
                              "Close1Click",
                              "PrintPreview1Click",
-                             "PasteCompact1Click",
-                             "PasteExpand1Click",
                              "HTMLpreviewint1Click",
                              "HTMLSelection1Click",
                              "HTMLPreviewext1Click",
-                             "Tree1Click",
-                             "CodeBox1Click",
                              "RefreshFiles1Click",
                              "MSDOSprompt1Click",
-                             "SelAutocomplete1Click",
-                             "SelAutoselect1Click",
-                             "SelAutodot1Click",
-                             "SelTree1Click",
-                             "SelUserMenu1Click",
-                             "SelUserContextMenu1Click",
-                             "SelCodeFile1Click",
-                             "EdAutocomplete1Click",
-                             "EdAutoselect1Click",
-                             "EdAutoDot1Click",
-                             "EdExtensions1Click",
-                             "EdHighlighter1Click",
-                             "EdTree1Click",
-                             "EdUserMenu1Click",
-                             "EdFileFilter1Click",
-                             "AutoshowTree1Click",
-                             "AutoDot1Click",
                              "RunTextScript1Click",
                              "RunSelectionScript1Click",
                              "Language1Click"})
@@ -175,6 +156,7 @@ TKovraF::TKovraF(TComponent* AOwner) : TForm(AOwner)
     BindField(SizeItems[1], "Size101");
     BindField(SizeItems[2], "Size121");
     BindField(AutoDot1, "AutoDot1");
+    BindField(AutoshowTree1, "AutoshowTree1");
     BindField(editpop, "editpop");
     BindField(hislist, "hislist");
     BindField(StatusBar1, "StatusBar1");
@@ -203,6 +185,9 @@ TKovraF::TKovraF(TComponent* AOwner) : TForm(AOwner)
     BindField(HighLight2, "HighLight2");
     BindField(wmMultiSyn1, "wmMultiSyn1");
     BindField(OpenDialog2, "OpenDialog2");
+    BindField(AutoComplete, "AutoComplete");
+    BindField(autoselect, "autoselect");
+    BindField(dot, "dot");
     BindField(exporter, "exporter");
     BindField(ybRtfExport1, "ybRtfExport1");
     BindField(ColorDialog1, "ColorDialog1");
@@ -260,12 +245,7 @@ void TKovraF::FormCreate(TObject*)
         if (!HighlighterFile.empty() && FileExists(HighlighterFile))
             LoadHighlighterIni(highlight, HighlighterFile, true);
     });
-    Step([this] {
-        if (FileExists(UserDir + "KovraFF.txt")) {
-            std::string filter = StringReplace(FileToString(UserDir + "KovraFF.txt"), "\r\n", "|", rfReplaceAll);
-            FilterComboBox1->SetFilter(StringReplace(filter, "=", "|", rfReplaceAll));
-        }
-    });
+    Step([this] { LoadFileFilter(); });
     loaded_.help = Step([&] {
         HelpFile = setting("lastHelp", "");
         if (!HelpFile.empty() && FileExists(HelpFile))
@@ -302,14 +282,14 @@ void TKovraF::FormCreate(TObject*)
         UserMenuFile = setting("lastMenu", "");
         if (!UserMenuFile.empty() && FileExists(UserMenuFile)) {
             UserMenuList->LoadFromFile(UserMenuFile);
-            BuildUserMenu(*UserMenuList, false);
+            RebuildUserMenu();
         }
     });
     loaded_.contextMenu = Step([&] {
         ContextMenuFile = setting("lastContextMenu", "");
         if (!ContextMenuFile.empty() && FileExists(ContextMenuFile)) {
             ContextMenuList->LoadFromFile(ContextMenuFile);
-            BuildUserMenu(*ContextMenuList, true);
+            BuildUserMenu(editpop->Items(), *ContextMenuList, true);
         }
     });
     loaded_.colors = Step([this] {
@@ -495,6 +475,14 @@ void TKovraF::FormDestroy(TObject*)
             text += "\r\n\r\n" + failure;
         exitFailures_.clear();
         MessageBox(text, Application->Title(), MB_OK | MB_ICONERROR);
+    }
+}
+
+void TKovraF::LoadFileFilter()
+{
+    if (FileExists(UserDir + "KovraFF.txt")) {
+        std::string filter = StringReplace(FileToString(UserDir + "KovraFF.txt"), "\r\n", "|", rfReplaceAll);
+        FilterComboBox1->SetFilter(StringReplace(filter, "=", "|", rfReplaceAll));
     }
 }
 

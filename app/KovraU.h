@@ -40,6 +40,8 @@ class TybHtmlExport;
 class TybRtfExport;
 class TtavGeneralSyn;
 class TwmMultiSyn;
+class TybAutoComplete;
+class TtavAutoDialog;
 
 class TKovraF : public TForm {
 public:
@@ -117,6 +119,9 @@ public:
     TtavGeneralSyn* HighLight2 = nullptr;
     TwmMultiSyn* wmMultiSyn1 = nullptr;
     TOpenDialog* OpenDialog2 = nullptr;
+    TybAutoComplete* AutoComplete = nullptr;
+    TtavAutoDialog* autoselect = nullptr;
+    TtavAutoDialog* dot = nullptr;
     TybHtmlExport* exporter = nullptr;
     TybRtfExport* ybRtfExport1 = nullptr;
     TColorDialog* ColorDialog1 = nullptr;
@@ -165,6 +170,63 @@ public:
     void LoadHighlighterIni(TtavGeneralSyn* Highlighter, const std::string& FileName, bool Multi);
     void SelHighlighter1Click(TObject* Sender);
     void SelHighlighter21Click(TObject* Sender);
+    // ---- completion, selection and auto-dot lists (app/KovraCompletion.cpp)
+    // The editor's key handler, before the editor's own: Tab to the next tab stop, Ctrl+Space the
+    // selection list.
+    void EditorKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
+    // A typed "." after a word the auto-dot list knows offers its choices; a choice replaces the ".".
+    void EditorKeyPress(TObject* Sender, char& Key);
+    void SelAutocomplete1Click(TObject* Sender);
+    void SelAutoselect1Click(TObject* Sender);
+    void SelAutodot1Click(TObject* Sender);
+    void AutoDot1Click(TObject* Sender);
+    // The caret's place on the screen, below its line (where the choosers pop up).
+    TPoint CaretScreenPoint() const;
+    // ---- user menus, snippets and the list-file editor (app/KovraUserMenus.cpp)
+    // Rebuilds the items under MenuItem from the lines of a menu file; nothing when Lines is empty.
+    void BuildUserMenu(TMenuItem* MenuItem, const TStrings& Lines, bool Context);
+    void RebuildUserMenu();
+    void UserMenuItemClick(TObject* Sender);
+    void ContextMenuItemClick(TObject* Sender);
+    // Runs an entry (name "=" command): "%run%" a program on the saved file, "%tav%" a script file, else a
+    // snippet.
+    void ExecuteEntry(const std::string& Entry);
+    void InsertSnippet(const std::string& Text);
+    void RunToolOnFile(const std::string& Program);
+    void RunScriptFile(const std::string& FileName);
+    // Runs a script's text (the script host takes this over; until then nothing runs).
+    void RunScriptText(const std::string& Text);
+    void PasteCompact1Click(TObject* Sender);
+    void PasteExpand1Click(TObject* Sender);
+    void SelUserMenu1Click(TObject* Sender);
+    void SelUserContextMenu1Click(TObject* Sender);
+    void EdAutocomplete1Click(TObject* Sender);
+    void EdAutoselect1Click(TObject* Sender);
+    void EdAutoDot1Click(TObject* Sender);
+    void EdExtensions1Click(TObject* Sender);
+    void EdHighlighter1Click(TObject* Sender);
+    void EdTree1Click(TObject* Sender);
+    void EdUserMenu1Click(TObject* Sender);
+    void EdFileFilter1Click(TObject* Sender);
+    // ---- the code box (app/KovraCodeBox.cpp)
+    void liscodeDblClick(TObject* Sender);
+    void liscodeKeyUp(TObject* Sender, WORD& Key, TShiftState Shift);
+    void liscodeDrawItem(TWinControl* Control, int Index, TRect Rect, TOwnerDrawState State);
+    void liscodeDragOver(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept);
+    void liscodeDragDrop(TObject* Sender, TObject* Source, int X, int Y);
+    // Adds the editor's selection as a new entry under a name the user gives.
+    void AddCodeEntry();
+    void Rename1Click(TObject* Sender);
+    void Update2Click(TObject* Sender);
+    void Delete2Click(TObject* Sender);
+    void NewFile1Click(TObject* Sender);
+    void SelCodeFile1Click(TObject* Sender);
+    void CodeBox1Click(TObject* Sender);
+    // ---- the object tree (the window is app/TreeF.cpp)
+    void Tree1Click(TObject* Sender);
+    void SelTree1Click(TObject* Sender);
+    void AutoshowTree1Click(TObject* Sender);
+    TMenuItem* AutoshowTree1 = nullptr;
     // The document text the caption bar shows after the title.
     std::string CaptionText() const { return mscap->CaptionText()->Caption(); }
 
@@ -280,10 +342,19 @@ private:
     // Hooks for the parts of start-up whose components are not built yet.
     void WriteLanguageTemplate() {}
     void LoadHelpPage(const std::string& /*FileName*/) {}
-    void LoadCompletionList(const std::string& /*FileName*/) {}
-    void LoadSelectList(const std::string& /*FileName*/) {}
-    void LoadDotList(const std::string& /*FileName*/) {}
-    void BuildUserMenu(TStringList& /*List*/, bool /*Context*/) {}
+    void LoadCompletionList(const std::string& FileName);
+    void LoadSelectList(const std::string& FileName);
+    void LoadDotList(const std::string& FileName);
+    // Reads a file into a user list without losing the old lines when reading fails.
+    void LoadUserMenuFile(const std::string& FileName, bool Context);
+    // Sets the filter of the file panel's filter box from KovraFF.txt.
+    void LoadFileFilter();
+    // The Options > Edit commands: asks for a file (unless Fixed names one), edits it in the list-file editor
+    // and saves it on OK; the saved name, or empty when nothing was saved.
+    std::string EditListFile(const std::string& Filter, const std::string& Title, const std::string& Fixed,
+                             const std::string& CaptionFormat, const std::string& NewTemplate, bool TrimEnd);
+    void RegisterListCommands();
+    void RegisterCodeBoxCommands();
     void RegisterSearchCommands();
     void RegexNext();
     void RegisterHtmlCommands();

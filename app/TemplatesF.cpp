@@ -2,8 +2,11 @@
 #include "app/TemplatesF.h"
 
 #include "app/KovraU.h"
+#include "app/UserListFiles.h"
 #include "app/qzFormIni.h"
 #include "controls/tavRoundedButton.h"
+#include "editor/gui/ybCustomEdit.h"
+#include "platform/gui/Clipboard.h"
 
 TTemplatesF* TemplatesF = nullptr;
 
@@ -13,6 +16,9 @@ TTemplatesF::TTemplatesF(TComponent* AOwner) : TForm(AOwner)
     RegisterHandler("FormDestroy", &TTemplatesF::FormDestroy);
     RegisterHandler("OKClick", &TTemplatesF::OKClick);
     RegisterHandler("CancelClick", &TTemplatesF::CancelClick);
+    RegisterHandler("PasteLineClick", &TTemplatesF::PasteLineClick);
+    RegisterHandler("PasteAutoselectClick", &TTemplatesF::PasteAutoselectClick);
+    BindField(editor, "editor");
     RegisterRoundedButton();
     ReadForm(TKovraF::FormFile("TemplatesF.form"));
     TemplatesF = this;
@@ -30,3 +36,19 @@ void TTemplatesF::FormDestroy(TObject*)
 void TTemplatesF::OKClick(TObject*) { SetModalResult(mrOk); }
 
 void TTemplatesF::CancelClick(TObject*) { SetModalResult(mrCancel); }
+
+void TTemplatesF::PasteLineClick(TObject*) { editor->ReplaceSelection(CompactLineBreaks(Clipboard().AsText())); }
+
+void TTemplatesF::PasteAutoselectClick(TObject*)
+{
+    const std::string text = Clipboard().AsText();
+    if (!text.empty())
+        editor->ReplaceSelection(AutoselectLines(text));
+}
+
+void TTemplatesF::TrimTrailingEmptyLines()
+{
+    TStrings& lines = editor->Lines();
+    while (lines.Count() > 0 && lines[lines.Count() - 1].empty())
+        lines.Delete(lines.Count() - 1);
+}
