@@ -531,8 +531,10 @@ TModalResult TForm::ShowModal()
     }
     modal_ = false;
     if (guard) {
-        Widget()->setWindowModality(Qt::NonModal);
+        // Hidden while still modal: the window system forgets a modal window only when it hides as one, and
+        // a window it did not forget is looked at again after it is gone.
         SetVisible(false);
+        Widget()->setWindowModality(Qt::NonModal);
     }
     return modalResult_;
 }

@@ -483,9 +483,21 @@ TCustomListBox::TCustomListBox(TComponent* AOwner)
     a.get = [l](int i) { return FromQString(l->item(i)->text()); };
     a.put = [l](int i, const std::string& s) { l->item(i)->setText(ToQString(s)); };
     a.insert = [this, l](int i, const std::string& s) {
-        l->insertItem(i, ToQString(s));
-        if (sorted_)
-            l->sortItems();
+        const QString text = ToQString(s);
+        if (sorted_) {
+            // A sorted list keeps the order of the platform's list box: letters compared without their case,
+            // an item going in after the items that sort equal to it.
+            int lo = 0, hi = l->count();
+            while (lo < hi) {
+                const int mid = (lo + hi) / 2;
+                if (QString::compare(l->item(mid)->text(), text, Qt::CaseInsensitive) <= 0)
+                    lo = mid + 1;
+                else
+                    hi = mid;
+            }
+            i = lo;
+        }
+        l->insertItem(i, text);
     };
     a.remove = [l](int i) { delete l->takeItem(i); };
     a.clear = [l]() { l->clear(); };
@@ -541,7 +553,14 @@ void TCustomListBox::SetSorted(bool on)
 {
     sorted_ = on;
     if (on) {
-        list_->sortItems();
+        QStringList texts;
+        for (int i = 0; i < list_->count(); ++i)
+            texts << list_->item(i)->text();
+        std::stable_sort(texts.begin(), texts.end(), [](const QString& a, const QString& b) {
+            return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+        });
+        for (int i = 0; i < list_->count(); ++i)
+            list_->item(i)->setText(texts[i]);
         static_cast<gui::WidgetStrings*>(items_.get())->ResetObjects();
     }
 }
