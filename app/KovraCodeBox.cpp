@@ -2,7 +2,7 @@
 // dragging a selection from the editor, renamed, updated, deleted, and kept in code files of their own.
 #include "app/KovraU.h"
 #include "app/TreeF.h"
-#include "app/UserListFiles.h"
+#include "app/core/UserListFiles.h"
 #include "editor/gui/ybCustomEdit.h"
 #include "platform/core/FileUtils.h"
 #include "platform/core/PasString.h"

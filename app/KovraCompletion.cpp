@@ -1,7 +1,7 @@
 // The main window's completion, selection and auto-dot lists: the editor's key handler (Tab stops, the
 // selection list on Ctrl+Space, the auto-dot list on ".") and the commands that choose the lists.
 #include "app/KovraU.h"
-#include "app/UserListFiles.h"
+#include "app/core/UserListFiles.h"
 #include "app/tavAutoDialog.h"
 #include "editor/gui/ybAutoComplete.h"
 #include "editor/gui/ybCustomEdit.h"

@@ -2,7 +2,7 @@
 // that edit the user's list files in the list-file editor.
 #include "app/KovraU.h"
 #include "app/TemplatesF.h"
-#include "app/UserListFiles.h"
+#include "app/core/UserListFiles.h"
 #include "editor/gui/ybCustomEdit.h"
 #include "platform/core/FileUtils.h"
 #include "platform/core/PasString.h"

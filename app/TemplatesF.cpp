@@ -2,7 +2,7 @@
 #include "app/TemplatesF.h"
 
 #include "app/KovraU.h"
-#include "app/UserListFiles.h"
+#include "app/core/UserListFiles.h"
 #include "app/qzFormIni.h"
 #include "controls/tavRoundedButton.h"
 #include "editor/gui/ybCustomEdit.h"

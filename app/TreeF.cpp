@@ -4,7 +4,7 @@
 
 #include "app/IniFiles32.h"
 #include "app/KovraU.h"
-#include "app/UserListFiles.h"
+#include "app/core/UserListFiles.h"
 #include "app/qzFormIni.h"
 #include "controls/obrSplitter.h"
 #include "editor/gui/ybCustomEdit.h"

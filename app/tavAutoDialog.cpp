@@ -1,7 +1,7 @@
 // The chooser pop-up and its lookup list box.
 #include "app/tavAutoDialog.h"
 
-#include "app/UserListFiles.h"
+#include "app/core/UserListFiles.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/FormReader.h"
 #include "platform/gui/Graphics.h"

@@ -1,6 +1,6 @@
 // Fuzz target: a chooser list of arbitrary bytes: its section names, each section's text, the auto-dot word
 // of each line and a run of type-ahead characters; no control character ever enters the typed letters.
-#include "app/UserListFiles.h"
+#include "app/core/UserListFiles.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Fuzz target: a menu file of arbitrary bytes is read into menu entries; every entry's parent is a submenu
 // made before it, command items carry their line's number, and snippets of its lines expand without
 // reading outside them.
-#include "app/UserListFiles.h"
+#include "app/core/UserListFiles.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Fuzz target: a tree file of arbitrary bytes is read into nodes; depths never jump by more than one, the
 // first node is at the top, and an error keeps only the nodes before it.
-#include "app/UserListFiles.h"
+#include "app/core/UserListFiles.h"
 
 #include <cstddef>
 #include <cstdint>

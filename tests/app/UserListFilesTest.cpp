@@ -1,6 +1,6 @@
 // The user's list files as plain data: menu lines to a menu tree, snippets, chooser sections and the
 // type-ahead, tab stops and the auto-dot word, and tree files.
-#include "app/UserListFiles.h"
+#include "app/core/UserListFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The user's list files read as plain data: menu files, snippets, chooser lists and their type-ahead, tree
 // files, and the text rules of the editor's key handler.
-#include "app/UserListFiles.h"
+#include "app/core/UserListFiles.h"
 
 #include "platform/core/PasString.h"
 #include "strings/tavStrings.h"
