@@ -120,20 +120,10 @@ TKovraF::TKovraF(TComponent* AOwner) : TForm(AOwner)
     RegisterHandler("myHelp1Click", &TKovraF::myHelp1Click);
     RegisterHandler("Website1Click", &TKovraF::Website1Click);
     // Commands of the file, editing-tool, preview, script and list parts, bound by name until they are built.
-    for (const char* name : {"New1Click",
-                             "RunScript1Click",
-                             "Open1Click",
-                             "ro1Click",
-                             "Close1Click",
-                             "PrintPreview1Click",
-                             "HTMLpreviewint1Click",
-                             "HTMLSelection1Click",
-                             "HTMLPreviewext1Click",
-                             "RefreshFiles1Click",
-                             "MSDOSprompt1Click",
-                             "RunTextScript1Click",
-                             "RunSelectionScript1Click",
-                             "Language1Click"})
+    for (const char* name :
+         {"New1Click", "RunScript1Click", "Open1Click", "ro1Click", "Close1Click", "PrintPreview1Click",
+          "HTMLpreviewint1Click", "HTMLSelection1Click", "HTMLPreviewext1Click", "RefreshFiles1Click",
+          "MSDOSprompt1Click", "RunTextScript1Click", "RunSelectionScript1Click", "Language1Click"})
         RegisterHandler(name, &TKovraF::PendingCommand);
     RegisterFileCommands();
 
