@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -16,11 +17,16 @@ namespace {
 
 const std::string& Folder()
 {
+    // A plain array, so that it outlives the strings destroyed at exit.
+    static char made[] = "/tmp/paged-fuzz-XXXXXX";
     static const std::string folder = [] {
-        char name[] = "/tmp/paged-fuzz-XXXXXX";
-        const char* made = mkdtemp(name);
-        if (!made)
+        if (!mkdtemp(made))
             std::abort();
+        // Removed with what the runs left in it when the fuzzer ends.
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(made, ignored);
+        });
         return std::string(made) + "/";
     }();
     return folder;

@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include "script/ScriptError.h"
 
 namespace script {
 namespace {
@@ -15,6 +18,24 @@ using Clock = std::chrono::steady_clock;
 
 // The innermost run of this thread.
 thread_local RunDeadline* t_innermost = nullptr;
+thread_local std::uint64_t t_checks = 0;
+thread_local std::uint64_t t_raiseAt = 0;
+
+// The interrupt check while a run is in progress: the time-out error of the innermost run once its flag
+// is up.
+void CheckRunTime()
+{
+    RunDeadline* run = t_innermost;
+    if (run == nullptr)
+        return;
+    if (++t_checks == t_raiseAt) [[unlikely]] {
+        int running = kRunning;
+        run->expired.compare_exchange_strong(running, run->seconds, std::memory_order_relaxed);
+    }
+    const int seconds = run->expired.load(std::memory_order_relaxed);
+    if (seconds != kRunning) [[unlikely]]
+        throw EtavScriptError("Script timed out after " + std::to_string(seconds) + " seconds");
+}
 
 class Watch {
 public:
@@ -92,8 +113,12 @@ private:
 
 } // namespace
 
+std::uint64_t ChecksMade() noexcept { return t_checks; }
+
+void RaiseFlagAtCheck(std::uint64_t n) noexcept { t_raiseAt = n == 0 ? 0 : t_checks + n; }
+
 RunDeadline::RunDeadline(std::atomic<int>& expired, std::chrono::steady_clock::time_point at, int seconds)
-    : expired(expired), at(at), seconds(seconds), enclosing(t_innermost)
+    : expired(expired), at(at), seconds(seconds), enclosing(t_innermost), interrupt_(&CheckRunTime)
 {
     expired.store(kRunning, std::memory_order_relaxed);
     t_innermost = this;

@@ -5,6 +5,9 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <cstdint>
+
+#include "platform/core/Interrupt.h"
 
 namespace script {
 
@@ -26,6 +29,16 @@ public:
     const int seconds;
     RunDeadline* const enclosing; // the run on this thread this one was started in, if any
     bool fired = false;           // guarded by the watch thread's lock
+
+private:
+    // Long routines of the libraries stop with the time-out error once the flag is up.
+    core::InterruptScope interrupt_;
 };
+
+// For tests, which must not depend on the clock: the interrupt checks made on this thread so far (inside
+// runs), and a deadline flag the test raises at the n-th check from now (0: never), as the innermost run's
+// deadline passing would.
+std::uint64_t ChecksMade() noexcept;
+void RaiseFlagAtCheck(std::uint64_t n) noexcept;
 
 } // namespace script

@@ -100,6 +100,7 @@ public:
     // it as they go, at least every few milliseconds of work.
     void CheckTime() const
     {
+        core::CheckInterrupt();
         if (expired_.load(std::memory_order_relaxed) != kRunning) [[unlikely]]
             RaiseTimeOut();
     }

@@ -52,6 +52,7 @@ void PlatformServices::SaveFile(const std::string& fileName, const std::string& 
 }
 
 void PlatformServices::ShellExecute(const std::string&, const std::string&) {}
+void PlatformServices::UsePagedFile(const std::string&, const std::string&) {}
 
 PlatformServices& PlatformServices::Default()
 {
@@ -85,5 +86,6 @@ bool SandboxServices::FileExists(const std::string&) { Refuse("fileexists"); }
 std::string SandboxServices::LoadFile(const std::string&) { Refuse("load"); }
 void SandboxServices::SaveFile(const std::string&, const std::string&) { Refuse("save"); }
 void SandboxServices::ShellExecute(const std::string&, const std::string&) { Refuse("shellexecute"); }
+void SandboxServices::UsePagedFile(const std::string&, const std::string& word) { Refuse(word.c_str()); }
 
 } // namespace script

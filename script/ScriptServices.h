@@ -40,6 +40,10 @@ public:
     virtual void SaveFile(const std::string& fileName, const std::string& content) = 0;
     // Opens the file through the desktop shell with the verb "open"; silent.
     virtual void ShellExecute(const std::string& fileName, const std::string& parameters) = 0;
+    // Paged record files are opened, locked and written by the paged-file words themselves (several
+    // programs share one file), so the services only decide whether the run may create or open fileName
+    // with its ".users" and ".journal" companions; word names the request ("&name.new"). Raises to refuse.
+    virtual void UsePagedFile(const std::string& fileName, const std::string& word) = 0;
 };
 
 // Files through the platform, dialogs that answer "cancelled", a clipboard of its own and a shell
@@ -66,6 +70,7 @@ public:
     std::string LoadFile(const std::string& fileName) override;
     void SaveFile(const std::string& fileName, const std::string& content) override;
     void ShellExecute(const std::string& fileName, const std::string& parameters) override;
+    void UsePagedFile(const std::string& fileName, const std::string& word) override;
 
     // The shared default instance.
     static PlatformServices& Default();
@@ -98,6 +103,7 @@ public:
     std::string LoadFile(const std::string& fileName) override;
     void SaveFile(const std::string& fileName, const std::string& content) override;
     void ShellExecute(const std::string& fileName, const std::string& parameters) override;
+    void UsePagedFile(const std::string& fileName, const std::string& word) override;
 
 private:
     std::string clipboard_;

@@ -6,6 +6,8 @@
 #include "platform/core/Variant.h"
 #include "script/ScriptAtoms.h"
 
+class TtavScript;
+
 namespace script {
 
 class ScriptState;
@@ -38,6 +40,9 @@ void DataFamily(ScriptState& s, const TAtom& atom);
 void PagedFamily(ScriptState& s, const TAtom& atom);
 // Empties the run's record lists, XML trees and XML selection.
 void ClearRunData(ScriptState& s) noexcept;
+// Gives a private script made by a word of this run (a nested run, a paged file's filter) the run's
+// services and limits and no later deadline than the run's (whose time-out its message then names).
+void SetUpNested(const ScriptState& s, TtavScript& nested);
 // "set.method", "html.method", "regreplace" and "regreplaceall" (WordsSet.cpp).
 void SetFamily(ScriptState& s, const TAtom& atom);
 // Families and words whose libraries are not part of the engine core yet (paged files): raise

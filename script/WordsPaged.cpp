@@ -1,6 +1,7 @@
 // The paged record file family "&name.method".
 #include "script/ScriptData.h"
 #include "script/ScriptRuntime.h"
+#include "script/ScriptServices.h"
 #include "script/ScriptWords.h"
 
 namespace script {
@@ -10,17 +11,21 @@ void PagedFamily(ScriptState& s, const TAtom& a)
     if (!s.data)
         s.data.reset(new DataObjects());
     TtavPagedFile& file = s.data->pagedFiles.File(a.name);
+    // Filters run with this run's services, limits and deadline.
+    file.SetUpFilter = [&s](TtavScript& filter) { SetUpNested(s, filter); };
     const std::string& m = a.method;
     if (m == "new") {
         const std::string password = s.Pop().AsString();
         const std::string user = s.Pop().AsString();
         const int pageSize = s.Pop().AsInteger();
         const std::string name = s.ExpandFolder(s.Pop().AsString());
+        s.services->UsePagedFile(name, "&" + a.name + ".new");
         file.New(name, pageSize, user, password);
     } else if (m == "open") {
         const std::string password = s.Pop().AsString();
         const std::string user = s.Pop().AsString();
         const std::string name = s.ExpandFolder(s.Pop().AsString());
+        s.services->UsePagedFile(name, "&" + a.name + ".open");
         file.Open(name, user, password);
     } else if (m == "close") {
         file.Close();

@@ -51,16 +51,11 @@ std::string Joined(const std::vector<std::string>& lines)
 bool InRange(int n, const std::vector<std::string>& lines) { return n >= 0 && n < static_cast<int>(lines.size()); }
 
 // Runs script in a private instance: its own variables and data, no host events, this run's
-// services and limits, and no later deadline than this run's (whose time-out its message then names).
-// Freed on every path.
+// services and limits, and no later deadline than this run's. Freed on every path.
 Variant RunNested(ScriptState& s, const std::string& script)
 {
     auto nested = std::make_unique<TtavScript>();
-    nested->SetServices(s.services);
-    nested->Limits() = s.limits;
-    nested->SetProgramFolder(s.programFolder);
-    nested->State().deadlineCap = s.deadline;
-    nested->SetScriptTimeOut(std::min(nested->ScriptTimeOut(), s.owner.ScriptTimeOut()));
+    SetUpNested(s, *nested);
     nested->SetScript(script);
     return nested->Execute();
 }
@@ -185,6 +180,15 @@ void HtmlMethod(ScriptState& s, const std::string& m)
 }
 
 } // namespace
+
+void SetUpNested(const ScriptState& s, TtavScript& nested)
+{
+    nested.SetServices(s.services);
+    nested.Limits() = s.limits;
+    nested.SetProgramFolder(s.programFolder);
+    nested.State().deadlineCap = s.deadline;
+    nested.SetScriptTimeOut(std::min(nested.ScriptTimeOut(), s.owner.ScriptTimeOut()));
+}
 
 void SetFamily(ScriptState& s, const TAtom& a)
 {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/core/FileUtils.h"
+#include "platform/core/Interrupt.h"
 #include "platform/core/PasString.h"
 #include "script/tavScript.h"
 #include "strings/tavStrings.h"
@@ -87,6 +88,13 @@ void WriteExact(const TSharedFile& file, std::int64_t offset, const char* buffer
                             SysErrorMessage(file.LastError()));
 }
 
+void CheckPageSize(std::int64_t size)
+{
+    if (size < TtavPagedFile::kMinPageSize || size > TtavPagedFile::kMaxPageSize)
+        throw EtavPageError("The page size must be " + std::to_string(TtavPagedFile::kMinPageSize) + ".." +
+                            std::to_string(TtavPagedFile::kMaxPageSize));
+}
+
 bool ValidName(const std::string& s) noexcept { return s.size() >= 5 && s.size() <= 12; }
 
 void CheckNames(const std::string& user, const std::string& password)
@@ -147,14 +155,13 @@ std::string TtavPagedFile::UsersFileName(const std::string& FileName) { return C
 void TtavPagedFile::New(const std::string& FileName, int PageSize, const std::string& UserName,
                         const std::string& Password)
 {
-    Close();
     CheckNames(UserName, Password);
-    if (PageSize < 64)
-        throw EtavPageError("The page size must be >= 64");
+    CheckPageSize(PageSize);
+    Close();
     const std::uint32_t key = StringHash(UserName), c1 = StringHash(Password), c2 = StringHash("quellmat");
     std::string credentials = EncryptToBase64(UserName + Password, key, c1, c2);
     if (credentials.size() > static_cast<std::size_t>(PageSize - kHeaderSize))
-        throw EtavPageError("The page size must be >= 64");
+        CheckPageSize(0); // cannot happen with names of 5..12 characters
     std::string page(static_cast<std::size_t>(PageSize), ' ');
     std::memset(page.data(), 0, kHeaderSize);
     const auto p = static_cast<std::uint32_t>(PageSize);
@@ -168,6 +175,8 @@ void TtavPagedFile::New(const std::string& FileName, int PageSize, const std::st
     if (!file.Open(FileName, true))
         throw EtavPageError("can not create file: " + FileName);
     LockHold writer(file, kWriterLock, FileName);
+    // The last moment to stop: page 0 (at most kMaxPageSize bytes) then goes in one write.
+    core::CheckInterrupt();
     if (!file.Truncate(0))
         throw EtavPageError("can not create file: " + FileName);
     WriteExact(file, 0, page.data(), page.size());
@@ -201,8 +210,8 @@ void TtavPagedFile::Open(const std::string& FileName, const std::string& UserNam
                                     std::uint32_t(static_cast<unsigned char>(header[5])) << 8 |
                                     std::uint32_t(static_cast<unsigned char>(header[6])) << 16 |
                                     std::uint32_t(static_cast<unsigned char>(header[7])) << 24;
-            if (p < 64 || p > (1u << 30))
-                throw EtavPageError("The page size must be >= 64");
+            if (p < kMinPageSize || p > kMaxPageSize)
+                CheckPageSize(0);
             if (static_cast<std::int64_t>(p) > size)
                 throw EtavPageError("corrupted page chain at offset 0");
             pageSize_ = static_cast<int>(p);
@@ -666,11 +675,14 @@ namespace {
 // A filter script run against the current record of a paged file.
 class Filter {
 public:
-    Filter(const std::string& text, const std::string& current) : current_(current)
+    Filter(const std::string& text, const std::string& current, const std::function<void(TtavScript&)>& setUp)
+        : current_(current)
     {
         if (text.empty())
             return;
         script_ = std::make_unique<TtavScript>();
+        if (setUp)
+            setUp(*script_);
         script_->onGetVariable = [this](TObject*, const std::string& Symbol, Variant& value, bool& handled,
                                         std::string&) {
             value = Variant(GetAttribute(current_, Symbol));
@@ -694,7 +706,7 @@ void TtavPagedFile::Select(const std::string& FilterText, bool Lock)
         throw EtavPageError("can not get records because file is not open");
     ClearSelection();
     selection_.locked = Lock;
-    Filter filter(FilterText, currentRecord_);
+    Filter filter(FilterText, currentRecord_, SetUpFilter);
     Guard writer(*this);
     Walk walk(*this);
     try {
@@ -731,7 +743,7 @@ int TtavPagedFile::Find(const std::string& FilterText, int Start)
         Start = 0;
     if (selection_.records.empty() || FilterText.empty() || Start >= Count())
         return -1;
-    Filter filter(FilterText, currentRecord_);
+    Filter filter(FilterText, currentRecord_, SetUpFilter);
     for (int i = Start; i < Count(); ++i) {
         currentRecord_ = selection_.records[static_cast<std::size_t>(i)].text;
         if (filter.Accepts())

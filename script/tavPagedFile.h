@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@ public:
 };
 
 class TtavPagedFile;
+class TtavScript;
 
 // The selection: record texts with the offsets of their first pages.
 class TRecordList {
@@ -50,7 +52,12 @@ public:
     explicit TtavPagedFile(TComponent* AOwner = nullptr);
     ~TtavPagedFile() override;
 
-    // Creates (or overwrites) FileName with page 0 only; closes this object's file first.
+    // The page sizes new files take and existing files may have.
+    static constexpr int kMinPageSize = 64;
+    static constexpr int kMaxPageSize = 1 << 20;
+
+    // Creates (or overwrites) FileName with page 0 only; closes this object's file first. Names and page
+    // size are checked before anything is written.
     void New(const std::string& FileName, int PageSize, const std::string& UserName, const std::string& Password);
     void Open(const std::string& FileName, const std::string& UserName, const std::string& Password);
     void Close() noexcept;
@@ -68,6 +75,10 @@ public:
     int PageSize() const noexcept { return pageSize_; }
     const TRecordList& Selection() const noexcept { return selection_; }
     const std::string& FileName() const noexcept { return fileName_; }
+
+    // Prepares each filter script before it is compiled (a script run gives it the run's services, limits
+    // and deadline); unset, filters run with the defaults.
+    std::function<void(TtavScript&)> SetUpFilter;
 
     static std::string UsersFileName(const std::string& FileName);
     static std::string JournalFileName(const std::string& FileName) { return FileName + ".journal"; }

@@ -49,6 +49,9 @@ protected:
     void Make(int pageSize = 64) { TtavPagedFile().New(name, pageSize, "alice", "secret1"); }
 };
 
+// New and open take one range of page sizes, named in one message.
+const std::string kPageSizeRange = "The page size must be 64..1048576";
+
 std::string Error(const std::function<void()>& f)
 {
     try {
@@ -112,15 +115,26 @@ TEST_F(PagedFileTest, NewAndOpenMessages)
          "The length of both UserName and Password must be 5..12 characters."},
         {[&] { TtavPagedFile().New(name, 64, "alice", "abcdefghijklm"); },
          "The length of both UserName and Password must be 5..12 characters."},
-        {[&] { TtavPagedFile().New(name, 63, "alice", "secret1"); }, "The page size must be >= 64"},
+        {[&] { TtavPagedFile().New(name, 63, "alice", "secret1"); }, kPageSizeRange},
+        {[&] { TtavPagedFile().New(name, (1 << 20) + 1, "alice", "secret1"); }, kPageSizeRange},
+        {[&] { TtavPagedFile().New(name, 2147483647, "alice", "secret1"); }, kPageSizeRange},
+        {[&] { TtavPagedFile().New(missing, -64, "alice", "secret1"); }, kPageSizeRange},
         {[&] { TtavPagedFile().Open(missing, "alice", "secret1"); }, "can not open non existing file: " + missing},
         {[&] { TtavPagedFile().Open(name, "alice", "wrong12"); }, "can not open file: invalid username or password"},
         {[&] { TtavPagedFile().Open(name, "alice", "abc"); },
          "The length of both UserName and Password must be 5..12 characters."},
     };
+    const std::string before = Bytes();
     for (const Row& r : rows)
         EXPECT_EQ(Error(r.run), r.message);
     EXPECT_FALSE(UsersExist()); // the failed open gave its slot back
+    EXPECT_EQ(Bytes(), before); // refused before anything was written
+    EXPECT_FALSE(fs::exists(missing));
+    // The largest page size makes a file that opens.
+    TtavPagedFile().New(name, 1 << 20, "alice", "secret1");
+    TtavPagedFile large;
+    large.Open(name, "alice", "secret1");
+    EXPECT_EQ(large.PageSize(), 1 << 20);
 
     TtavPagedFile closed;
     const Row closedRows[] = {
@@ -311,7 +325,8 @@ TEST_F(PagedFileTest, DamagedFiles)
         std::string message;
     };
     const Row rows[] = {
-        {[](std::string& b) { b[4] = 32; }, "The page size must be >= 64"},
+        {[](std::string& b) { b[4] = 32; }, kPageSizeRange},
+        {[](std::string& b) { b[6] = 0x10; }, kPageSizeRange}, // 1 MB + 64
         {[](std::string& b) {
              b[4] = 0;
              b[5] = 1;
@@ -570,6 +585,55 @@ TEST_F(PagedFileTest, IncompleteOrDamagedJournalIsDropped)
         g.Close();
         EXPECT_EQ(Bytes(), before);
     }
+}
+
+} // namespace
+
+namespace {
+
+// A sandbox that lets runs use paged files (and nothing else), to show that their filter scripts get the
+// run's services.
+class PagedOnlyServices : public script::SandboxServices {
+public:
+    void UsePagedFile(const std::string&, const std::string&) override {}
+};
+
+TEST_F(PagedFileTest, SandboxedRunsTouchNoFiles)
+{
+    Make();
+    {
+        TtavPagedFile f;
+        f.Open(name, "alice", "secret1");
+        f.AppendRecord("n=\"a\"");
+    }
+    const std::string before = Bytes();
+    const std::string made = (dir / "made.txt").string();
+    const std::string filter = "'x' '" + made + "' set.save true";
+    script::SandboxServices sandbox;
+    PagedOnlyServices pagedOnly;
+    const struct {
+        script::ScriptServices* services;
+        std::string text, result;
+    } rows[] = {
+        {&sandbox, "'" + name + "' 2147483647 'admin' 'secret1' &f.new", "error: not allowed: &f.new"},
+        {&sandbox, "'" + name + "' 64 'alice' 'secret1' &F.new", "error: not allowed: &F.new"},
+        {&sandbox, "'" + name + "' 'alice' 'secret1' &f.open \"" + filter + "\" 0 &f.select &f.count",
+         "error: not allowed: &f.open"},
+        // A filter script runs with its caller's services.
+        {&pagedOnly, "'" + name + "' 'alice' 'secret1' &f.open \"" + filter + "\" 0 &f.select &f.count",
+         "error: not allowed: save"},
+        {&pagedOnly, "'" + name + "' 'alice' 'secret1' &f.open '' 0 &f.select \"" + filter + "\" 0 &f.find",
+         "error: not allowed: save"},
+        {&pagedOnly, "'" + name + "' 'alice' 'secret1' &f.open '' 0 &f.select &f.count", "int 1"},
+    };
+    for (const auto& r : rows) {
+        TtavScript s;
+        s.SetServices(r.services);
+        EXPECT_EQ(scripttest::Run(s, r.text), r.result) << r.text;
+        EXPECT_EQ(Bytes(), before) << r.text;
+        EXPECT_FALSE(fs::exists(made)) << r.text;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1); // data.xpf alone
 }
 
 } // namespace
