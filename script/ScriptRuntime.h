@@ -144,6 +144,10 @@ inline constexpr std::size_t kTimedPiece = std::size_t{1} << 20;
 
 // to += from, checking the time between pieces.
 void AppendTimed(const ScriptState& s, std::string& to, std::string_view from);
+// Every occurrence of old in text replaced by with, left to right (inserted text is not searched again),
+// searched and joined in timed pieces; the result's length is checked before it is built.
+std::string ReplaceAllTimed(const ScriptState& s, const std::string& text, const std::string& old,
+                            const std::string& with);
 // A copy of text, checking the time between pieces.
 std::string CopyTimed(const ScriptState& s, std::string_view text);
 // The searches of the words, in windows with the time checked between them; each window costs about

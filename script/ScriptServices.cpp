@@ -3,6 +3,7 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/FileUtils.h"
+#include "platform/core/Interrupt.h"
 #include "platform/core/Streams.h"
 #include "platform/core/StringList.h"
 #include "script/ScriptError.h"
@@ -48,7 +49,14 @@ std::string PlatformServices::LoadFile(const std::string& fileName) { return Fil
 // The old file stays whole until the new content is complete.
 void PlatformServices::SaveFile(const std::string& fileName, const std::string& content)
 {
-    core::WriteFileSafely(fileName, content);
+    // Written in pieces with the interrupt check between them: a save stopped so leaves the old file.
+    static constexpr std::size_t kPiece = 1 << 20;
+    core::WriteFileSafely(fileName, [&content](TStream& out) {
+        for (std::size_t done = 0; done < content.size(); done += kPiece) {
+            core::CheckInterrupt();
+            out.WriteBuffer(content.data() + done, static_cast<std::int64_t>(std::min(kPiece, content.size() - done)));
+        }
+    });
 }
 
 void PlatformServices::ShellExecute(const std::string&, const std::string&) {}

@@ -41,6 +41,30 @@ void AppendTimed(const ScriptState& s, std::string& to, std::string_view from)
     AppendPieces(s, to, from); // the room is there: from stays where it is, even inside to
 }
 
+// Every occurrence of old in text replaced by new, left to right; inserted text is not searched again.
+// The result's size is worked out first so that a hostile replacement cannot outgrow the limit.
+std::string ReplaceAllTimed(const ScriptState& s, const std::string& text, const std::string& old,
+                            const std::string& with)
+{
+    if (old.empty())
+        return text;
+    std::size_t hits = 0;
+    for (std::size_t p = FindTimed(s, text, old); p != std::string::npos; p = FindTimed(s, text, old, p + old.size()))
+        ++hits;
+    if (with.size() > old.size())
+        s.CheckLength(text.size() + hits * (with.size() - old.size()));
+    std::string out;
+    out.reserve(text.size() + hits * with.size());
+    std::size_t from = 0;
+    for (std::size_t p = FindTimed(s, text, old); p != std::string::npos; p = FindTimed(s, text, old, from)) {
+        AppendTimed(s, out, std::string_view(text).substr(from, p - from));
+        AppendTimed(s, out, with);
+        from = p + old.size();
+    }
+    AppendTimed(s, out, std::string_view(text).substr(from));
+    return out;
+}
+
 std::string CopyTimed(const ScriptState& s, std::string_view text)
 {
     std::string out;

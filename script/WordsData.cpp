@@ -154,6 +154,8 @@ void XmlTree(ScriptState& s, const TAtom& a)
         try {
             s.services->SaveFile(file, tree.SaveText(s.limits.maxStringLength));
         } catch (const std::exception&) {
+            if (s.TimeUp())
+                throw; // the time-out, not a failure of the file
             throw EtavScriptError("Can not save to file " + file);
         }
     } else if (m == "astext") {

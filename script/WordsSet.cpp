@@ -24,31 +24,49 @@ void PushText(ScriptState& s, std::string text)
     s.Push(Variant(std::move(text)));
 }
 
-std::vector<std::string> Lines(std::string_view text)
+using LineViews = std::vector<std::string_view>;
+
+constexpr std::size_t kCheckLines = 4096;
+
+// The lines of text as a string list reads them (CR LF, CR or LF ends a line), as views into text.
+LineViews Lines(const ScriptState& s, std::string_view text)
 {
-    TStringList list;
-    list.SetText(text);
-    std::vector<std::string> lines;
-    lines.reserve(static_cast<std::size_t>(list.Count()));
-    for (int i = 0; i < list.Count(); ++i)
-        lines.push_back(list[i]);
+    LineViews lines;
+    std::size_t start = 0;
+    const std::size_t n = text.size();
+    while (start < n) {
+        if (lines.size() % kCheckLines == kCheckLines - 1)
+            s.CheckTime();
+        std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos)
+            end = n;
+        lines.push_back(text.substr(start, end - start));
+        if (end < n && text[end] == '\r' && end + 1 < n && text[end + 1] == '\n')
+            ++end;
+        start = end + 1;
+    }
     return lines;
 }
 
 // Every line followed by CR LF.
-std::string Joined(const std::vector<std::string>& lines)
+std::string Joined(const ScriptState& s, const LineViews& lines)
 {
     std::size_t size = 0;
-    for (const std::string& l : lines)
+    for (const std::string_view l : lines)
         size += l.size() + 2;
+    s.CheckLength(size);
     std::string r;
     r.reserve(size);
-    for (const std::string& l : lines)
-        r.append(l).append("\r\n");
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i % kCheckLines == kCheckLines - 1)
+            s.CheckTime();
+        AppendTimed(s, r, lines[i]);
+        r.append("\r\n");
+    }
     return r;
 }
 
-bool InRange(int n, const std::vector<std::string>& lines) { return n >= 0 && n < static_cast<int>(lines.size()); }
+bool InRange(int n, const LineViews& lines) { return n >= 0 && n < static_cast<int>(lines.size()); }
 
 // Runs script in a private instance: its own variables and data, no host events, this run's
 // services and limits, and no later deadline than this run's. Freed on every path.
@@ -89,7 +107,7 @@ void SetMethod(ScriptState& s, const std::string& m)
         const std::string separator = PopText(s);
         std::string t = PopText(s);
         if (!separator.empty())
-            t = StringReplace(t, separator, " ", rfReplaceAll);
+            t = ReplaceAllTimed(s, t, separator, " ");
         PushText(s, std::move(t));
     } else if (m == "get") {
         const std::string name = PopText(s);
@@ -104,43 +122,55 @@ void SetMethod(ScriptState& s, const std::string& m)
         PushText(s, std::move(record));
     } else if (m == "line") {
         const int n = s.Pop().AsInteger();
-        const std::vector<std::string> lines = Lines(PopText(s));
-        PushText(s, InRange(n, lines) ? lines[static_cast<std::size_t>(n)] : std::string());
+        const std::string text = PopText(s);
+        const LineViews lines = Lines(s, text);
+        PushText(s, InRange(n, lines) ? CopyTimed(s, lines[static_cast<std::size_t>(n)]) : std::string());
     } else if (m == "addline") {
         const std::string line = PopText(s);
-        PushText(s, PopText(s) + "\r\n" + line);
+        std::string text = PopText(s);
+        s.CheckLength(text.size() + 2 + line.size());
+        AppendTimed(s, text, "\r\n");
+        AppendTimed(s, text, line);
+        PushText(s, std::move(text));
     } else if (m == "delline") {
         const int n = s.Pop().AsInteger();
         std::string text = PopText(s);
-        std::vector<std::string> lines = Lines(text);
+        LineViews lines = Lines(s, text);
         if (InRange(n, lines)) {
             lines.erase(lines.begin() + n);
-            text = Joined(lines);
+            text = Joined(s, lines);
         }
         PushText(s, std::move(text));
     } else if (m == "cntline") {
-        s.Push(Variant(static_cast<int>(Lines(PopText(s)).size())));
+        const std::string text = PopText(s);
+        s.Push(Variant(static_cast<int>(Lines(s, text).size())));
     } else if (m == "insline") {
         const int n = s.Pop().AsInteger();
-        std::string line = PopText(s);
-        std::vector<std::string> lines = Lines(PopText(s));
-        lines.insert(InRange(n, lines) ? lines.begin() + n : lines.end(), std::move(line));
-        PushText(s, Joined(lines));
+        const std::string line = PopText(s);
+        const std::string text = PopText(s);
+        LineViews lines = Lines(s, text);
+        lines.insert(InRange(n, lines) ? lines.begin() + n : lines.end(), line);
+        PushText(s, Joined(s, lines));
     } else if (m == "sortlines") {
-        std::vector<std::string> lines = Lines(PopText(s));
-        std::stable_sort(lines.begin(), lines.end(),
-                         [](const std::string& x, const std::string& y) { return AnsiCompareText(x, y) < 0; });
-        PushText(s, Joined(lines));
+        const std::string text = PopText(s);
+        LineViews lines = Lines(s, text);
+        std::size_t compared = 0;
+        std::stable_sort(lines.begin(), lines.end(), [&](std::string_view x, std::string_view y) {
+            if (++compared % kCheckLines == 0)
+                s.CheckTime();
+            return AnsiCompareText(x, y) < 0;
+        });
+        PushText(s, Joined(s, lines));
     } else if (m == "moveline") {
         const int to = s.Pop().AsInteger();
         const int from = s.Pop().AsInteger();
         std::string text = PopText(s);
-        std::vector<std::string> lines = Lines(text);
+        LineViews lines = Lines(s, text);
         if (InRange(from, lines) && InRange(to, lines)) {
-            std::string moved = std::move(lines[static_cast<std::size_t>(from)]);
+            const std::string_view moved = lines[static_cast<std::size_t>(from)];
             lines.erase(lines.begin() + from);
-            lines.insert(lines.begin() + to, std::move(moved));
-            text = Joined(lines);
+            lines.insert(lines.begin() + to, moved);
+            text = Joined(s, lines);
         }
         PushText(s, std::move(text));
     } else if (m == "template") {

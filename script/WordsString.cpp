@@ -16,29 +16,6 @@ void PushString(ScriptState& s, std::string v)
     s.Push(Variant(std::move(v)));
 }
 
-// Every occurrence of old in text replaced by new, left to right; inserted text is not searched again.
-// The result's size is worked out first so that a hostile replacement cannot outgrow the limit.
-std::string ReplaceAll(ScriptState& s, const std::string& text, const std::string& old, const std::string& with)
-{
-    if (old.empty())
-        return text;
-    std::size_t hits = 0;
-    for (std::size_t p = FindTimed(s, text, old); p != std::string::npos; p = FindTimed(s, text, old, p + old.size()))
-        ++hits;
-    if (with.size() > old.size())
-        s.CheckLength(text.size() + hits * (with.size() - old.size()));
-    std::string out;
-    out.reserve(text.size() + hits * with.size());
-    std::size_t from = 0;
-    for (std::size_t p = FindTimed(s, text, old); p != std::string::npos; p = FindTimed(s, text, old, from)) {
-        AppendTimed(s, out, std::string_view(text).substr(from, p - from));
-        AppendTimed(s, out, with);
-        from = p + old.size();
-    }
-    AppendTimed(s, out, std::string_view(text).substr(from));
-    return out;
-}
-
 // text with its first old replaced by with (letter case counts); text itself when old is empty or absent.
 std::string ReplaceFirst(ScriptState& s, std::string text, const std::string& old, const std::string& with)
 {
@@ -122,7 +99,7 @@ void StringWord(ScriptState& s, Op op)
         std::string t = PopString(s);
         const std::string old = PopString(s);
         if (op == Op::ReplaceAll)
-            PushString(s, ReplaceAll(s, t, old, with));
+            PushString(s, ReplaceAllTimed(s, t, old, with));
         else
             PushString(s, ReplaceFirst(s, std::move(t), old, with));
         break;
@@ -181,7 +158,18 @@ void StringWord(ScriptState& s, Op op)
         }
         break;
     }
-    case Op::Hash: s.Push(Variant(static_cast<int>(StringHash(PopString(s))))); break;
+    case Op::Hash: {
+        // The hash of the whole folded piece by piece: each piece goes on from the hash so far.
+        const std::string t = PopString(s);
+        std::uint32_t h = StringHash(std::string_view(t).substr(0, 1));
+        for (std::size_t i = 1; i < t.size(); ++i) {
+            if (i % (kTimedPiece / 4) == 0)
+                s.CheckTime();
+            h ^= static_cast<std::uint32_t>(static_cast<unsigned char>(t[i])) * h;
+        }
+        s.Push(Variant(static_cast<int>(h)));
+        break;
+    }
     case Op::HtmlToColor: s.Push(Variant(static_cast<int>(HTMLColorToColor(PopString(s))))); break;
     default: break;
     }

@@ -127,7 +127,14 @@ void InternalVariable(ScriptState& s, const TAtom& a)
             // Appends in place, so that a loop building a text grows it in amortised linear time. The
             // variable is not const; only the Variant's accessor is.
             s.CheckLength(v.StringRef().size() + x.StringRef().size());
-            AppendTimed(s, const_cast<std::string&>(v.StringRef()), x.StringRef());
+            auto& text = const_cast<std::string&>(v.StringRef());
+            const std::size_t before = text.size();
+            try {
+                AppendTimed(s, text, x.StringRef());
+            } catch (...) {
+                text.resize(before); // stopped half way: the value stays as it was
+                throw;
+            }
             break;
         }
         static constexpr Op kOps[] = {Op::Add, Op::Sub, Op::Mul, Op::Div};

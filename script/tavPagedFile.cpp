@@ -17,7 +17,8 @@ constexpr std::int64_t kWriterLock = kLockBase;
 constexpr std::int64_t kSlotLock = kLockBase + 1;
 constexpr std::int64_t kUserLockBase = kLockBase + 16; // + user number
 constexpr std::chrono::milliseconds kLockWait(5000);
-constexpr int kMaxUser = 255; // the lock byte holds the user number
+constexpr int kMaxUser = 255;              // the lock byte holds the user number
+constexpr std::int64_t kCheckPages = 4096; // pages or records between interrupt checks
 
 // The undo journal: magic, old file length, image count, images (offset, length, bytes), then the end mark
 // (the checksum of everything before it, and the magic again).
@@ -711,7 +712,9 @@ void TtavPagedFile::Select(const std::string& FilterText, bool Lock)
     Walk walk(*this);
     try {
         const std::int64_t end = FileEnd();
-        for (std::int64_t at = pageSize_; at + pageSize_ <= end; at += pageSize_) {
+        for (std::int64_t at = pageSize_, n = 1; at + pageSize_ <= end; at += pageSize_, ++n) {
+            if (n % kCheckPages == 0)
+                core::CheckInterrupt();
             const Header h = ReadHeader(at, true);
             if (!h.used || !h.first)
                 continue;
@@ -754,13 +757,14 @@ int TtavPagedFile::Find(const std::string& FilterText, int Start)
 
 void TtavPagedFile::OrderBy(const std::string& Fields)
 {
-    selection_.sortFields.clear();
+    // Nothing changes until the sort is done: stopped on the way, the selection stays as it was.
+    std::vector<std::string> sortFields;
     std::string item;
     for (std::size_t i = 0; i <= Fields.size(); ++i) {
         const char c = i < Fields.size() ? Fields[i] : ',';
         if (c == ',' || c == ' ') {
             if (!item.empty())
-                selection_.sortFields.push_back(item);
+                sortFields.push_back(item);
             item.clear();
         } else {
             item += c;
@@ -771,7 +775,7 @@ void TtavPagedFile::OrderBy(const std::string& Fields)
         bool descending = false, numeric = false;
     };
     std::vector<Field> fields;
-    for (std::string f : selection_.sortFields) {
+    for (std::string f : sortFields) {
         Field d;
         if (!f.empty() && f[0] == '-') {
             d.descending = true;
@@ -795,6 +799,8 @@ void TtavPagedFile::OrderBy(const std::string& Fields)
     const std::size_t count = selection_.records.size();
     std::vector<std::vector<Key>> keys(count);
     for (std::size_t r = 0; r < count; ++r) {
+        if (r % kCheckPages == kCheckPages - 1)
+            core::CheckInterrupt();
         for (const Field& f : fields) {
             Key k;
             k.text = GetAttribute(selection_.records[r].text, f.name);
@@ -803,7 +809,10 @@ void TtavPagedFile::OrderBy(const std::string& Fields)
             keys[r].push_back(std::move(k));
         }
     }
+    std::size_t compared = 0;
     const auto compare = [&](std::size_t a, std::size_t b) {
+        if (++compared % kCheckPages == 0)
+            core::CheckInterrupt();
         for (std::size_t i = 0; i < fields.size(); ++i) {
             const Key &x = keys[a][i], &y = keys[b][i];
             int c = 0;
@@ -844,6 +853,7 @@ void TtavPagedFile::OrderBy(const std::string& Fields)
     for (const std::size_t i : order)
         sorted.push_back(std::move(selection_.records[i]));
     selection_.records = std::move(sorted);
+    selection_.sortFields = std::move(sortFields);
 }
 
 void TtavPagedFile::CheckPosition(int Position) const

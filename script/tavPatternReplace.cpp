@@ -73,6 +73,20 @@ std::string UpperAscii(std::string_view s)
     return r;
 }
 
+// UpperAscii of a text of any size, in pieces with check called between them.
+std::string UpperAsciiChecked(std::string_view s, const std::function<void()>& check)
+{
+    constexpr std::size_t kPiece = 256 * 1024;
+    std::string r;
+    r.reserve(s.size());
+    for (std::size_t done = 0; done < s.size(); done += kPiece) {
+        if (check)
+            check();
+        r += UpperAscii(s.substr(done, kPiece));
+    }
+    return r;
+}
+
 // Reads the pattern; nothing when it is malformed (which finds nothing).
 std::optional<std::vector<Element>> ParsePattern(std::string_view p, bool matchCase)
 {
@@ -298,7 +312,7 @@ std::string PatternReplace(std::string_view text, std::string pattern, std::stri
     if (!elements || elements->empty())
         return std::string(text);
     const std::optional<std::vector<Piece>> pieces = ParseReplacement(replacement);
-    const std::string upper = matchCase ? std::string() : UpperAscii(text);
+    const std::string upper = matchCase ? std::string() : UpperAsciiChecked(text, check);
     Matcher matcher(text, matchCase ? text : std::string_view(upper), *elements, check);
 
     std::string out;

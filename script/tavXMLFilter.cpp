@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/core/DateTime.h"
+#include "platform/core/Interrupt.h"
 #include "platform/core/PasString.h"
 #include "script/tavXMLTree.h"
 
@@ -208,7 +209,9 @@ void TtavXMLNode::SelectNodes(std::string_view path, std::vector<TtavXMLNode*>& 
     std::vector<Frame> stack;
     if (!children.empty())
         stack.push_back({this, 0, 0});
-    while (!stack.empty()) {
+    for (std::size_t round = 1; !stack.empty(); ++round) {
+        if (round % kCheckNodes == 0)
+            core::CheckInterrupt();
         Frame& f = stack.back();
         if (f.child >= f.node->children.size()) {
             stack.pop_back();

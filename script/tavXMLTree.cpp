@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/core/Interrupt.h"
 #include "platform/core/PasString.h"
 #include "script/ScriptError.h"
 
@@ -157,11 +158,16 @@ std::string UnescapeCData(std::string_view s)
 }
 
 // Line breaks of any kind as CR LF, as when the file's lines are joined.
+// The interrupt checks of reading, writing and selecting: every so many bytes, or nodes.
+constexpr std::size_t kCheckBytes = 256 * 1024;
+
 std::string JoinLines(std::string_view s)
 {
     std::string r;
     r.reserve(s.size() + s.size() / 32);
     for (std::size_t i = 0; i < s.size(); ++i) {
+        if (i % kCheckBytes == kCheckBytes - 1)
+            core::CheckInterrupt();
         if (s[i] == '\r' || s[i] == '\n') {
             if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n')
                 ++i;
@@ -299,7 +305,9 @@ void TtavXMLNode::WriteXML(std::string& out, int level, std::size_t maxLength) c
         bool closing;
     };
     std::vector<Frame> stack{{this, level, false}};
-    while (!stack.empty()) {
+    for (std::size_t round = 1; !stack.empty(); ++round) {
+        if (round % kCheckNodes == 0)
+            core::CheckInterrupt();
         const Frame f = stack.back();
         stack.pop_back();
         const TtavXMLNode& n = *f.node;
@@ -457,7 +465,9 @@ std::vector<TaggedLine> CutTaggedLines(std::string_view text)
     lines.reserve(std::min(2 * tags + 1, n / 2 + 1));
     std::size_t pos = 0;
     bool closers = true; // false once no ">" is left
-    while (pos < n) {
+    for (std::size_t round = 1; pos < n; ++round) {
+        if (round % kCheckNodes == 0)
+            core::CheckInterrupt();
         const std::size_t lt = text.find('<', pos);
         if (lt == npos) {
             AddText(lines, text.substr(pos));
@@ -493,11 +503,26 @@ void TtavXMLTree::LoadFromText(std::string_view text)
 {
     ClearChildren();
     ClearAttributes();
+    // Stopped on the way, the tree is left empty rather than half read.
+    struct Emptied {
+        TtavXMLTree& tree;
+        bool done = false;
+        ~Emptied()
+        {
+            if (!done) {
+                tree.ClearChildren();
+                tree.ClearAttributes();
+            }
+        }
+    } emptied{*this};
     const std::vector<TaggedLine> lines = CutTaggedLines(JoinLines(text));
     name = "root";
     openTags = 0;
     TtavXMLNode* current = this;
-    for (const TaggedLine& line : lines) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i % kCheckNodes == kCheckNodes - 1)
+            core::CheckInterrupt();
+        const TaggedLine& line = lines[i];
         switch (line.kind[0]) {
         case 'O':
             current = current->AddChildFromTag(line.text, false);
@@ -519,6 +544,7 @@ void TtavXMLTree::LoadFromText(std::string_view text)
             break;
         }
     }
+    emptied.done = true;
 }
 
 std::string TtavXMLTree::SaveText(std::size_t maxLength) const

@@ -17,6 +17,10 @@
 
 namespace script {
 
+// Reading, writing and selecting make the interrupt check (platform/core/Interrupt.h) every so many
+// nodes; a load stopped so leaves the tree empty.
+inline constexpr std::size_t kCheckNodes = 4096;
+
 class TtavXMLNode;
 
 class TtavXMLAttribute {

@@ -4,21 +4,19 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <deque>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "platform/core/Cp1251.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/FileUtils.h"
+#include "platform/core/Interrupt.h"
 #include "platform/core/PasString.h"
 #include "platform/core/Streams.h"
 #include "platform/core/StringList.h"
 
 namespace {
 
-using Words = std::vector<std::string>;
+using Views = std::vector<std::string_view>;
 
 // Backward searches compare through the same code-page table as PosText (CaseSearch), so a word
 // matches the same way forwards and backwards.
@@ -59,36 +57,49 @@ std::string_view TrimView(std::string_view s) noexcept
     return s.substr(b, e - b);
 }
 
-// Splits a word list: blanks separate words, a double-quoted run is one word (quotes removed); a quote
-// without a closing one is dropped and the rest read as ordinary words.
-Words SplitWords(std::string_view S)
+// How often the long routines make the interrupt check: every so many words, or bytes.
+constexpr std::size_t kCheckWords = 4096;
+constexpr std::size_t kCheckBytes = 256 * 1024;
+
+// Calls f(word) for every word of a word list: blanks separate words, a double-quoted run is one word
+// (quotes removed); a quote without a closing one is dropped and the rest read as ordinary words. The
+// words are views into S.
+template <class F>
+void ForEachWord(std::string_view S, F&& f)
 {
-    Words out;
     std::string_view w = TrimView(S);
-    while (!w.empty()) {
+    for (std::size_t n = 1; !w.empty(); ++n) {
+        if (n % kCheckWords == 0)
+            core::CheckInterrupt();
         if (w.front() != '"') {
             const std::size_t p = w.find(' ');
             if (p != std::string_view::npos) {
-                out.emplace_back(w.substr(0, p));
+                f(w.substr(0, p));
                 w.remove_prefix(p + 1);
             } else {
-                out.emplace_back(w);
+                f(w);
                 w = {};
             }
         } else {
             w.remove_prefix(1);
             const std::size_t p = w.find('"');
             if (p != std::string_view::npos) {
-                out.emplace_back(w.substr(0, p));
+                f(w.substr(0, p));
                 w.remove_prefix(p + 1);
             }
         }
         w = TrimView(w);
     }
+}
+
+Views SplitWords(std::string_view S)
+{
+    Views out;
+    ForEachWord(S, [&out](std::string_view w) { out.push_back(w); });
     return out;
 }
 
-std::string JoinWords(const Words& words)
+std::string JoinWords(const Views& words)
 {
     std::size_t total = 0;
     for (const auto& w : words)
@@ -96,6 +107,8 @@ std::string JoinWords(const Words& words)
     std::string out;
     out.reserve(total);
     for (std::size_t i = 0; i < words.size(); ++i) {
+        if (i % kCheckWords == kCheckWords - 1)
+            core::CheckInterrupt();
         if (i)
             out += ' ';
         out += words[i];
@@ -103,13 +116,66 @@ std::string JoinWords(const Words& words)
     return out;
 }
 
-std::string FoldKey(std::string_view s)
-{
-    std::string k(s);
-    for (char& c : k)
-        c = cp1251::Upper(c);
-    return k;
-}
+// The keys of a word list ignoring letter case (through the code page's upper-case table): an open hash
+// table of views, each key numbered in the order it was first added.
+class FoldedKeys {
+public:
+    static constexpr std::uint32_t kNone = UINT32_MAX;
+
+    explicit FoldedKeys(std::size_t expected)
+    {
+        std::size_t size = 16;
+        while (size < 2 * expected)
+            size *= 2;
+        slots_.assign(size, kNone);
+        mask_ = size - 1;
+        keys_.reserve(expected);
+    }
+
+    // The number of w's key; added tells whether it is new.
+    std::uint32_t Add(std::string_view w, bool& added)
+    {
+        std::uint32_t& slot = Slot(w);
+        added = slot == kNone;
+        if (added) {
+            slot = static_cast<std::uint32_t>(keys_.size());
+            keys_.push_back(w);
+        }
+        return slot;
+    }
+    // The number of w's key, or kNone.
+    std::uint32_t Find(std::string_view w) { return Slot(w); }
+
+private:
+    std::vector<std::string_view> keys_;
+    std::vector<std::uint32_t> slots_; // key numbers, kNone where free
+    std::size_t mask_ = 0;
+
+    static std::size_t Hash(std::string_view w) noexcept
+    {
+        std::uint64_t h = 14695981039346656037ull;
+        for (const char c : w)
+            h = (h ^ cp1251::Upper(static_cast<unsigned char>(c))) * 1099511628211ull;
+        return static_cast<std::size_t>(h ^ (h >> 29));
+    }
+    static bool SameFoldedText(std::string_view a, std::string_view b) noexcept
+    {
+        if (a.size() != b.size())
+            return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (!SameFolded(a[i], b[i]))
+                return false;
+        return true;
+    }
+    std::uint32_t& Slot(std::string_view w)
+    {
+        for (std::size_t i = Hash(w) & mask_;; i = (i + 1) & mask_) {
+            std::uint32_t& slot = slots_[i];
+            if (slot == kNone || SameFoldedText(keys_[slot], w))
+                return slot;
+        }
+    }
+};
 
 // Changes ASCII letters of tags (not of text or comments) with Convert.
 template <class Convert>
@@ -118,7 +184,9 @@ std::string ConvertHTMLTags(std::string_view S, Convert convert)
     std::string out;
     out.reserve(S.size());
     std::size_t i = 0; // 0-based cursor
-    while (i < S.size()) {
+    for (std::size_t n = 1; i < S.size(); ++n) {
+        if (n % kCheckWords == 0)
+            core::CheckInterrupt();
         const std::size_t p = S.find('<', i);
         if (p == std::string_view::npos)
             break;
@@ -134,8 +202,11 @@ std::string ConvertHTMLTags(std::string_view S, Convert convert)
             const std::size_t g = S.find('>', i);
             if (g == std::string_view::npos)
                 break;
-            for (std::size_t k = p; k <= g; ++k)
+            for (std::size_t k = p; k <= g; ++k) {
+                if ((k - p) % kCheckBytes == kCheckBytes - 1)
+                    core::CheckInterrupt();
                 out += convert(S[k]);
+            }
             i = g + 1;
         }
     }
@@ -176,8 +247,11 @@ std::string FileToString(const std::string& FileName)
 {
     TFileStream stream(FileName, fmOpenRead | fmShareDenyWrite);
     std::string out(static_cast<std::size_t>(stream.Size()), '\0');
-    if (!out.empty())
-        stream.ReadBuffer(out.data(), static_cast<std::int64_t>(out.size()));
+    for (std::size_t done = 0; done < out.size(); done += kCheckBytes) {
+        core::CheckInterrupt();
+        const std::size_t n = std::min(kCheckBytes, out.size() - done);
+        stream.ReadBuffer(out.data() + done, static_cast<std::int64_t>(n));
+    }
     return out;
 }
 
@@ -301,6 +375,8 @@ std::string Base64Encode(std::string_view S)
     std::size_t i = 0;
     // Two groups at a time from one 8-byte big-endian read (its last two bytes are not used).
     for (; i + 8 <= n; i += 6, o += 8) {
+        if (i % kCheckBytes < 6)
+            core::CheckInterrupt();
         std::uint64_t w;
         std::memcpy(&w, in + i, 8);
         w = __builtin_bswap64(w) >> 16;
@@ -340,6 +416,8 @@ std::string Base64Decode(std::string_view S)
     char* o = out.data();
     const char* in = S.data();
     for (std::size_t g = 0; g < groups; ++g, in += 4) {
+        if (g % kCheckBytes == kCheckBytes - 1)
+            core::CheckInterrupt();
         const std::uint32_t v = Sextet(in[0]) << 18 | Sextet(in[1]) << 12 | Sextet(in[2]) << 6 | Sextet(in[3]);
         const std::size_t count = g + 1 < groups ? 3 : tail;
         o[0] = static_cast<char>(v >> 16);
@@ -356,6 +434,8 @@ std::string EncryptString(std::string_view S, std::uint32_t Key, std::uint32_t C
 {
     std::string out(S.size(), '\0');
     for (std::size_t i = 0; i < S.size(); ++i) {
+        if (i % kCheckBytes == kCheckBytes - 1)
+            core::CheckInterrupt();
         const auto e = static_cast<unsigned char>(static_cast<unsigned char>(S[i]) ^ ((Key >> 8) & 0xFF));
         out[i] = static_cast<char>(e);
         Key = (Key + e) * C1 + C2;
@@ -367,6 +447,8 @@ std::string DecryptString(std::string_view S, std::uint32_t Key, std::uint32_t C
 {
     std::string out(S.size(), '\0');
     for (std::size_t i = 0; i < S.size(); ++i) {
+        if (i % kCheckBytes == kCheckBytes - 1)
+            core::CheckInterrupt();
         const auto e = static_cast<unsigned char>(S[i]);
         out[i] = static_cast<char>(e ^ ((Key >> 8) & 0xFF));
         Key = (Key + e) * C1 + C2;
@@ -396,11 +478,11 @@ std::uint32_t StringHash(std::string_view S) noexcept
 
 void ListSplit(std::string_view S, TStrings& List)
 {
-    Words words = SplitWords(S);
+    const Views words = SplitWords(S);
     List.BeginUpdate();
     List.Clear();
-    for (auto& w : words)
-        List.Add(w);
+    for (const auto w : words)
+        List.Add(std::string(w));
     List.EndUpdate();
 }
 
@@ -415,7 +497,12 @@ std::string ListJoin(const TStrings& List)
     return out;
 }
 
-int ListCount(std::string_view S) { return static_cast<int>(SplitWords(S).size()); }
+int ListCount(std::string_view S)
+{
+    int n = 0;
+    ForEachWord(S, [&n](std::string_view) { ++n; });
+    return n;
+}
 
 std::string ListFirst(std::string_view S)
 {
@@ -444,84 +531,117 @@ std::string ListItem(std::string_view S, int Index)
 {
     if (Index < 0)
         throw EListError(Format("List index out of bounds (%d)", Index));
-    Words words = SplitWords(S);
+    const Views words = SplitWords(S);
     if (static_cast<std::size_t>(Index) >= words.size())
         return {};
-    return std::move(words[static_cast<std::size_t>(Index)]);
+    return std::string(words[static_cast<std::size_t>(Index)]);
 }
 
 std::string ListRotateRight(std::string_view S)
 {
-    Words words = SplitWords(S);
+    Views words = SplitWords(S);
     std::rotate(words.rbegin(), words.rbegin() + (words.empty() ? 0 : 1), words.rend());
     return JoinWords(words);
 }
 
 std::string ListRotateLeft(std::string_view S)
 {
-    Words words = SplitWords(S);
+    Views words = SplitWords(S);
     std::rotate(words.begin(), words.begin() + (words.empty() ? 0 : 1), words.end());
     return JoinWords(words);
 }
 
 std::string ListSort(std::string_view S)
 {
-    TStringList list;
-    ListSplit(S, list);
-    list.Sort();
-    return ListJoin(list);
+    Views words = SplitWords(S);
+    std::size_t compared = 0;
+    std::stable_sort(words.begin(), words.end(), [&compared](std::string_view a, std::string_view b) {
+        if (++compared % kCheckWords == 0)
+            core::CheckInterrupt();
+        return AnsiCompareText(a, b) < 0;
+    });
+    return JoinWords(words);
 }
 
 std::string ListUnion(std::string_view A, std::string_view B)
 {
-    const Words a = SplitWords(A);
-    const Words b = SplitWords(B);
+    const Views a = SplitWords(A);
+    const Views b = SplitWords(B);
     if (b.empty())
         return JoinWords(a);
-    Words out;
-    std::unordered_set<std::string> seen;
-    for (const Words* part : {&b, &a})
-        for (const auto& w : *part)
-            if (seen.insert(FoldKey(w)).second)
-                out.push_back(w);
+    Views out;
+    FoldedKeys keys(a.size() + b.size());
+    for (const Views* part : {&b, &a}) {
+        for (std::size_t i = 0; i < part->size(); ++i) {
+            if (i % kCheckWords == kCheckWords - 1)
+                core::CheckInterrupt();
+            bool added = false;
+            keys.Add((*part)[i], added);
+            if (added)
+                out.push_back((*part)[i]);
+        }
+    }
     return JoinWords(out);
 }
 
 std::string ListIntersect(std::string_view A, std::string_view B)
 {
-    const Words b = SplitWords(B);
+    const Views b = SplitWords(B);
     if (b.empty())
         return {};
-    std::unordered_set<std::string> inA;
-    for (const auto& w : SplitWords(A))
-        inA.insert(FoldKey(w));
-    Words out;
-    for (const auto& w : b)
-        if (inA.count(FoldKey(w)))
-            out.push_back(w);
+    const Views a = SplitWords(A);
+    FoldedKeys inA(a.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (i % kCheckWords == kCheckWords - 1)
+            core::CheckInterrupt();
+        bool added = false;
+        inA.Add(a[i], added);
+    }
+    Views out;
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        if (i % kCheckWords == kCheckWords - 1)
+            core::CheckInterrupt();
+        if (inA.Find(b[i]) != FoldedKeys::kNone)
+            out.push_back(b[i]);
+    }
     return JoinWords(out);
 }
 
 std::string ListDifference(std::string_view A, std::string_view B)
 {
-    const Words a = SplitWords(A);
-    // Positions of each (folded) word of A, first first; a word of B removes the first one left.
-    std::unordered_map<std::string, std::deque<std::size_t>> where;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        where[FoldKey(a[i])].push_back(i);
-    std::vector<bool> removed(a.size(), false);
-    for (const auto& w : SplitWords(B)) {
-        auto it = where.find(FoldKey(w));
-        if (it != where.end() && !it->second.empty()) {
-            removed[it->second.front()] = true;
-            it->second.pop_front();
+    Views a = SplitWords(A);
+    // The words of A with one key are chained, first first: a word of B removes the first one left.
+    constexpr std::uint32_t kNone = FoldedKeys::kNone;
+    FoldedKeys keys(a.size());
+    std::vector<std::uint32_t> next(a.size(), kNone), first, last;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (i % kCheckWords == kCheckWords - 1)
+            core::CheckInterrupt();
+        bool added = false;
+        const std::uint32_t k = keys.Add(a[i], added);
+        if (added) {
+            first.push_back(static_cast<std::uint32_t>(i));
+            last.push_back(static_cast<std::uint32_t>(i));
+        } else {
+            next[last[k]] = static_cast<std::uint32_t>(i);
+            last[k] = static_cast<std::uint32_t>(i);
         }
     }
-    Words out;
+    last = {};
+    std::vector<bool> removed(a.size(), false);
+    ForEachWord(B, [&](std::string_view w) {
+        const std::uint32_t k = keys.Find(w);
+        if (k != kNone && first[k] != kNone) {
+            removed[first[k]] = true;
+            first[k] = next[first[k]];
+        }
+    });
+    std::size_t kept = 0;
     for (std::size_t i = 0; i < a.size(); ++i)
         if (!removed[i])
-            out.push_back(a[i]);
-    return JoinWords(out);
+            a[kept++] = a[i];
+    a.resize(kept);
+    return JoinWords(a);
 }
 
 std::string ReplaceLastText(std::string_view S, std::string_view Old, std::string_view New)

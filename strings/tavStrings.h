@@ -16,6 +16,8 @@ class TStrings;
 // does not fit; PosStr and BackPosText also for a start outside 1..Length(S)+1, while PosText (and so
 // PosTextUnescaped) takes a start below 1 as 1. None reads outside its strings.
 // Case-insensitive searches compare through the code page's upper-case table (PosText, CaseSearch.h).
+// Routines whose work grows with their input make the interrupt check (platform/core/Interrupt.h) every
+// few thousand words or few hundred kilobytes; stopped so, they change nothing they were given.
 
 // The whole file's bytes; raises the stream's open error when the file cannot be opened.
 std::string FileToString(const std::string& FileName);

@@ -10,8 +10,10 @@
 #include "ScriptTestSupport.h"
 #include "platform/core/CaseSearch.h"
 #include "platform/core/PasString.h"
+#include "script/ScriptDeadline.h"
 #include "script/ScriptRunner.h"
 #include "script/ScriptRuntime.h"
+#include "script/tavPagedFile.h"
 #include "strings/tavStrings.h"
 
 namespace {
@@ -142,6 +144,145 @@ TEST(ScriptTimeOut, WindowedSearchesFindWhatPlainSearchesFind)
     EXPECT_EQ(script::FindTimed(s, text, longer, at - 30), text.find(longer, at - 30));
     EXPECT_EQ(script::LastPosTextTimed(s, longer, text), LastPosText(longer, text));
     EXPECT_EQ(script::LastPosTextTimed(s, longer, text), static_cast<int>(at) + 1);
+}
+
+} // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Large inputs for the long words, made once.
+struct LongInputs {
+    std::string words, otherWords, lines, base64, text, html;
+    LongInputs()
+    {
+        std::mt19937 rng(11);
+        const auto word = [&] {
+            std::string w = "w";
+            for (int k = 0; k < 6; ++k)
+                w += static_cast<char>("aBcDeF0123"[rng() % 10]);
+            return w;
+        };
+        for (int i = 0; i < 200000; ++i) {
+            words += word() + " ";
+            otherWords += word() + " ";
+            lines += word() + ",x\r\n";
+        }
+        text.assign(8 << 20, 'a');
+        for (std::size_t i = 0; i < text.size(); i += 7)
+            text[i] = 'b';
+        base64 = Base64Encode(text);
+        for (int i = 0; i < 300000; ++i)
+            html += "<P CLASS=\"X\">Text " + std::to_string(i) + "</P>";
+    }
+};
+
+const LongInputs& Inputs()
+{
+    static const LongInputs inputs;
+    return inputs;
+}
+
+// Checks made while text runs in s; the run's error, or "" when none.
+std::uint64_t ChecksOf(TtavScript& s, const std::string& text, std::string& error)
+{
+    const std::uint64_t before = script::ChecksMade();
+    error = scripttest::Run(s, text);
+    return script::ChecksMade() - before;
+}
+
+TEST(ScriptTimeOut, LongWordsStopAtTheFirstCheckAfterTheDeadline)
+{
+    const LongInputs& in = Inputs();
+    const fs::path dir = fs::temp_directory_path() /
+                         ("kovra-long-words-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string old = (dir / "old.txt").string();
+    const std::string xml = (dir / "big.xml").string();
+    const std::string xpf = (dir / "big.xpf").string();
+    {
+        std::string x = "<list>";
+        for (int i = 0; i < 100000; ++i)
+            x += "<item n=\"" + std::to_string(i % 977) + "\">v</item>\r\n";
+        std::ofstream(xml, std::ios::binary) << x << "</list>";
+        std::ofstream(old, std::ios::binary) << "old";
+        // A paged file of 100,000 one-page records, written as pages.
+        TtavPagedFile().New(xpf, 64, "alice", "secret1");
+        const std::uint32_t key = StringHash("alice"), c1 = StringHash("secret1"), c2 = StringHash("quellmat");
+        std::string pages;
+        for (int i = 0; i < 100000; ++i) {
+            std::string page(64, ' ');
+            std::fill(page.begin(), page.begin() + 12, '\0');
+            page[0] = page[1] = 1;
+            const std::string stored = EncryptToBase64("n=\"" + std::to_string(i % 977) + "\"", key, c1, c2);
+            page.replace(12, stored.size(), stored);
+            pages += page;
+        }
+        std::ofstream(xpf, std::ios::binary | std::ios::app) << pages;
+    }
+    const std::string open = "'" + xpf + "' 'alice' 'secret1' &f.open ";
+    struct Row {
+        std::string setup, word;
+    };
+    const Row rows[] = {
+        {">words.get", "set.sort"},
+        {">words.get >other.get", "set.union"},
+        {">words.get >other.get", "set.exclude"},
+        {">words.get >other.get", "set.intersect"},
+        {">words.get", "set.count"},
+        {">lines.get", "set.sortlines"},
+        {">lines.get", "set.cntline"},
+        {">lines.get 3", "set.delline"},
+        {">lines.get ','", "set.split"},
+        {">base64.get", "decodeb64"},
+        {">text.get", "encodeb64"},
+        {">text.get 1 2 3", "encryptb64"},
+        {">text.get", "hash"},
+        {">html.get", "html.lcase"},
+        {">text.get 'A*B' 'x' false", "regreplaceall"},
+        {"'" + xml + "'", "?x.load"},
+        {"'" + xml + "' ?x.load '" + old + "'", "?x.save"},
+        {"'" + xml + "' ?x.load '//item'", "?x.select"},
+        {open + "'' false", "&f.select"},
+        {open + "'' false &f.select '-#n'", "&f.orderby"},
+        {">text.get :v.set '" + old + "'", ":v.save"},
+        {">text.get '" + old + "'", "set.save"},
+        {"'x' :v.set >text.get", ":v.+"},
+    };
+    constexpr std::uint64_t kChecksIn = 8; // the flag goes up at the word's eighth check
+    for (const Row& r : rows) {
+        TtavScript s;
+        s.onGetVariable = [&in](TObject*, const std::string& name, Variant& value, bool& handled, std::string&) {
+            const std::string& v = name == "words"    ? in.words
+                                   : name == "other"  ? in.otherWords
+                                   : name == "lines"  ? in.lines
+                                   : name == "base64" ? in.base64
+                                   : name == "html"   ? in.html
+                                                      : in.text;
+            value = Variant(v);
+            handled = true;
+        };
+        std::string error;
+        const std::uint64_t before = ChecksOf(s, r.setup, error);
+        ASSERT_EQ(error.rfind("error", 0), std::string::npos) << r.setup << ": " << error;
+        script::RaiseFlagAtCheck(before + kChecksIn);
+        const std::uint64_t checks = ChecksOf(s, r.setup + " " + r.word, error);
+        script::RaiseFlagAtCheck(0);
+        EXPECT_EQ(error, "error: Script timed out after 30 seconds") << r.word;
+        // The word stopped at the check that found the flag up, and left its values and files as they were.
+        EXPECT_EQ(checks, before + kChecksIn) << r.word;
+        const Variant v = s.State().variables.GetValue("v");
+        if (!v.IsNull()) {
+            EXPECT_TRUE(v.StringRef() == "x" || v.StringRef() == in.text) << r.word;
+        }
+        scripttest::Run(s, "1"); // a new run closes the paged file
+        std::ifstream file(old, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "old") << r.word;
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3) << r.word;
+    }
+    fs::remove_all(dir);
 }
 
 } // namespace
