@@ -319,6 +319,12 @@ void BuildSteps(Program& program)
             st.aux = 1;
             break;
         case Op::Not: st.code = StepCode::Not; break;
+        case Op::And: st.code = StepCode::And; break;
+        case Op::Or: st.code = StepCode::Or; break;
+        case Op::Xor: st.code = StepCode::Xor; break;
+        case Op::Mid: st.code = StepCode::Mid; break;
+        case Op::Find: st.code = StepCode::Find; break;
+        case Op::CStr: st.code = StepCode::CStr; break;
         case Op::InternalVar:
             if (a.slot < 0)
                 break;
@@ -328,6 +334,11 @@ void BuildSteps(Program& program)
             case VarMethod::Set: st.code = StepCode::VarSet; break;
             case VarMethod::Inc: st.code = StepCode::VarInc; break;
             case VarMethod::Dec: st.code = StepCode::VarDec; break;
+            case VarMethod::Add: st.code = StepCode::VarAdd; break;
+            case VarMethod::Sub: st.code = StepCode::VarSub; break;
+            case VarMethod::Mul: st.code = StepCode::VarMul; break;
+            case VarMethod::GetItem: st.code = StepCode::VarGetItem; break;
+            case VarMethod::SetItem: st.code = StepCode::VarSetItem; break;
             default: break;
             }
             break;

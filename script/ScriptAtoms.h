@@ -242,6 +242,17 @@ enum class StepCode : std::uint8_t {
     VarDec,
     CompareBranch,         // Fused::CompareBranch and CompareNotBranch; aux: where the branch is (1 or 2)
     GetConstCompareBranch, // Fused::GetConstCompareBranch; aux: slot
+    And,                   // "and", "or", "xor" of two integers or two Booleans
+    Or,
+    Xor,
+    VarAdd, // ":x.+", ":x.-", ":x.*" of numbers, ":x.+" of short strings; aux: slot
+    VarSub,
+    VarMul,
+    VarGetItem, // ":x.get[]", ":x.set[]" with an index inside the array; aux: slot
+    VarSetItem,
+    Mid,  // "mid" of a short string by integers
+    Find, // "find" in a short string from an integer start
+    CStr, // "cstr" of an integer or a string
 };
 
 struct Step {

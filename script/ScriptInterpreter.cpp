@@ -193,6 +193,33 @@ inline bool CompareNumbers(unsigned mask, const Variant& a, const Variant& b, bo
     return true;
 }
 
+// The comparison of two strings (byte by byte, a proper prefix first) when both are short enough to
+// compare at once; false leaves the case to the word.
+inline bool CompareShortTexts(unsigned mask, const Variant& a, const Variant& b, bool& result) noexcept
+{
+    if (a.VarType() != varString || b.VarType() != varString)
+        return false;
+    const std::string &x = a.StringRef(), &y = b.StringRef();
+    if (x.size() > kTimedPiece && y.size() > kTimedPiece)
+        return false;
+    const int c = x.compare(y);
+    result = Compared(mask, (c > 0) - (c < 0));
+    return true;
+}
+
+// to += what when both are strings and the result stays short; false leaves the case to the word.
+inline bool AppendShortText(Variant& to, const Variant& what, std::size_t maxLength)
+{
+    if (to.VarType() != varString || what.VarType() != varString)
+        return false;
+    auto& text = const_cast<std::string&>(to.StringRef()); // only the accessor is const
+    const std::size_t total = text.size() + what.StringRef().size();
+    if (total > kTimedPiece || total > maxLength)
+        return false;
+    text += what.StringRef();
+    return true;
+}
+
 // a op b for Add, Sub, Mul when both are integers or doubles and the general rule gives the same: an
 // integer result within 32 bits, else a finite real. False leaves the case to the general rule.
 inline bool NumberArithmetic(Op op, Variant& a, const Variant& b) noexcept
@@ -275,8 +302,19 @@ void Interpret(ScriptState& s, const Program& program, std::chrono::steady_clock
         &&L_VarDec,
         &&L_CompareBranch,
         &&L_GetConstCompareBranch,
+        &&L_Logic,
+        &&L_Logic,
+        &&L_Logic,
+        &&L_VarArithmetic,
+        &&L_VarArithmetic,
+        &&L_VarArithmetic,
+        &&L_VarGetItem,
+        &&L_VarSetItem,
+        &&L_Mid,
+        &&L_Find,
+        &&L_CStr,
     };
-    static_assert(std::size(kLabels) == static_cast<size_t>(StepCode::GetConstCompareBranch) + 1);
+    static_assert(std::size(kLabels) == static_cast<size_t>(StepCode::CStr) + 1);
 
 // Each step ends by going straight to the next step's code. The time is tested wherever the run can
 // go back or on (jumps, calls, returns, words of the libraries): a run without any of them passes each
@@ -428,7 +466,8 @@ void Interpret(ScriptState& s, const Program& program, std::chrono::steady_clock
 
     L_Compare : {
         bool r = false;
-        if (sp - stack >= 2 && CompareNumbers(ip->compare, sp[-2], sp[-1], r)) {
+        if (sp - stack >= 2 &&
+            (CompareNumbers(ip->compare, sp[-2], sp[-1], r) || CompareShortTexts(ip->compare, sp[-2], sp[-1], r))) {
             sp[-2].SetBoolean(r);
             --sp;
             ip += ip->aux; // past a "not" this step has taken in
@@ -437,6 +476,116 @@ void Interpret(ScriptState& s, const Program& program, std::chrono::steady_clock
         RUN_LIBRARY_WORD();
         CHECKED_DISPATCH();
     }
+
+    L_Logic:
+        if (sp - stack >= 2) {
+            Variant &a = sp[-2], &b = sp[-1];
+            const TVarType ta = a.VarType(), tb = b.VarType();
+            if (ta == tb && (ta == varInteger || ta == varBoolean)) {
+                const int x = a.IntValue(), y = b.IntValue();
+                const int r = ip->code == StepCode::And ? x & y : ip->code == StepCode::Or ? x | y : x ^ y;
+                if (ta == varInteger)
+                    a.SetInteger(r);
+                else
+                    a.SetBoolean(r != 0);
+                --sp;
+                NEXT();
+            }
+        }
+        RUN_LIBRARY_WORD();
+        CHECKED_DISPATCH();
+
+    L_VarArithmetic : {
+        TVariantObject* v = slots[ip->aux].get();
+        if (v != nullptr && sp > stack) {
+            static constexpr Op kOps[] = {Op::Add, Op::Sub, Op::Mul};
+            const Op op = kOps[static_cast<int>(ip->code) - static_cast<int>(StepCode::VarAdd)];
+            Variant& value = v->Value();
+            if (NumberArithmetic(op, value, sp[-1]) ||
+                (op == Op::Add && AppendShortText(value, sp[-1], s.limits.maxStringLength))) {
+                Release((*--sp));
+                NEXT();
+            }
+        }
+        RUN_LIBRARY_WORD();
+        CHECKED_DISPATCH();
+    }
+
+    L_VarGetItem : {
+        const TVariantObject* v = slots[ip->aux].get();
+        if (v != nullptr && sp > stack && sp[-1].VarType() == varInteger) {
+            const int i = sp[-1].IntValue();
+            if (i >= 0 && i < v->Count()) {
+                const Variant& item = v->Ref(i);
+                if (item.IsEmpty())
+                    sp[-1] = Variant::Null(); // an element never set reads as Null
+                else
+                    CopyInto(s, sp[-1], item);
+                NEXT();
+            }
+        }
+        RUN_LIBRARY_WORD();
+        CHECKED_DISPATCH();
+    }
+
+    L_VarSetItem : {
+        TVariantObject* v = slots[ip->aux].get();
+        if (v != nullptr && sp - stack >= 2 && sp[-1].VarType() == varInteger) {
+            const int i = sp[-1].IntValue();
+            if (i >= 0 && i < v->Count()) {
+                v->Ref(i) = std::move(sp[-2]);
+                sp -= 2;
+                Release(sp[0]);
+                NEXT();
+            }
+        }
+        RUN_LIBRARY_WORD();
+        CHECKED_DISPATCH();
+    }
+
+    L_Mid:
+        // text, start, count: the part of a text up to a timed piece long, in place of the text.
+        if (sp - stack >= 3 && sp[-3].VarType() == varString && sp[-2].VarType() == varInteger &&
+            sp[-1].VarType() == varInteger) {
+            const std::string& t = sp[-3].StringRef();
+            const int i = sp[-2].IntValue(), n = sp[-1].IntValue();
+            const std::size_t from = static_cast<std::size_t>(i < 1 ? 1 : i) - 1;
+            const std::string_view part = n <= 0 || from >= t.size()
+                                              ? std::string_view()
+                                              : std::string_view(t).substr(from, static_cast<std::size_t>(n));
+            if (part.size() <= kTimedPiece) {
+                sp[-3] = Variant(std::string(part));
+                sp -= 2;
+                NEXT();
+            }
+        }
+        RUN_LIBRARY_WORD();
+        CHECKED_DISPATCH();
+
+    L_Find:
+        // sought, text, start: the position, in place of the sought text.
+        if (sp - stack >= 3 && sp[-3].VarType() == varString && sp[-2].VarType() == varString &&
+            sp[-1].VarType() == varInteger) {
+            const int p = PosTextTimed(s, sp[-3].StringRef(), sp[-2].StringRef(), sp[-1].IntValue());
+            sp[-3].SetInteger(p);
+            Release(sp[-2]);
+            sp -= 2;
+            NEXT();
+        }
+        RUN_LIBRARY_WORD();
+        CHECKED_DISPATCH();
+
+    L_CStr:
+        if (sp > stack) {
+            if (sp[-1].VarType() == varString)
+                NEXT();
+            if (sp[-1].VarType() == varInteger) {
+                sp[-1] = Variant(std::to_string(sp[-1].IntValue()));
+                NEXT();
+            }
+        }
+        RUN_LIBRARY_WORD();
+        CHECKED_DISPATCH();
 
     L_Not:
         if (sp > stack) {

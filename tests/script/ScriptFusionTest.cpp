@@ -236,3 +236,65 @@ TEST(ScriptFusion, RandomProgramsAgree)
 }
 
 } // namespace
+
+namespace {
+
+// The program with every step of the common words run by its library word instead.
+script::Program AllThroughLibraries(script::Program program)
+{
+    using script::StepCode;
+    program = WithoutFusion(std::move(program));
+    for (size_t i = 0; i + 1 < program.steps.size(); ++i) {
+        script::Step& st = program.steps[i];
+        const bool common = (st.code >= StepCode::Eq && st.code <= StepCode::Ge) ||
+                            (st.code >= StepCode::And && st.code <= StepCode::CStr);
+        if (common) {
+            st.code = StepCode::Library;
+            st.arg = static_cast<std::int32_t>(i);
+        }
+    }
+    return program;
+}
+
+// The fast steps of the common words (logic, variable arithmetic and arrays, "mid", "find", "cstr",
+// string comparisons) leave what their words leave, and hand every other case to the words.
+TEST(ScriptFusion, FastStepsMatchTheWords)
+{
+    const char* const cases[] = {
+        "12 10 and 12 10 or 12 10 xor true false and true false or true true xor",
+        "true 1 and 1 true or 'a' 1 and",
+        "1 and",
+        "5 :s.set 3 :s.+ 2 :s.- 4 :s.* :s.get",
+        "2147483647 :s.set 1 :s.+ :s.get -2147483648 :t.set 1 :t.- :t.get 65536 :u.set 65536 :u.* :u.get",
+        "1.5 :s.set 2 :s.+ :s.get 'ab' :t.set 'cd' :t.+ :t.get 'x' :u.set 5 :u.+ :u.get",
+        "'5' :s.set 1 :s.+ :s.get 1 :t.set 'x' :t.+",
+        "3 :s.+",
+        "1 :s.set :s.+",
+        "dlgcolor :s.set 1 :s.+ :s.get",
+        "3 :a.setsize[] 7 1 :a.set[] 'x' 2 :a.set[] 0 :a.get[] 1 :a.get[] 2 :a.get[]",
+        "3 :a.setsize[] 1 3 :a.set[]",
+        "3 :a.setsize[] -1 :a.get[]",
+        "3 :a.setsize[] 7 '1' :a.set[] '2' :a.get[] 1.4 :a.get[]",
+        "0 :b.get[]",
+        "1 :a.set 1 :a.set[]",
+        "'abcdef' 2 3 mid 'abc' 0 2 mid 'abc' 3 9 mid 'abc' 9 1 mid 'abc' 2 0 mid 'abc' 2 -1 mid",
+        "123 2 1 mid 'abc' '2' 1 mid 'abc' 2",
+        "'abc' 2 mid",
+        "'CD' 'abcdcd' 1 find 'cd' 'abcdcd' 4 find 'x' 'abc' 1 find '' 'abc' 1 find 'a' 'abc' -5 find",
+        "'b' 'abc' '2' find 5 'a5' 1 find",
+        "'abc' 1 find",
+        "42 cstr -7 cstr 'x' cstr 1.5 cstr true cstr dlgcolor cstr",
+        "cstr",
+        "'a' 'b' < 'b' 'a' < 'ab' 'a' > 'a' 'a' = 'A' 'a' = 'a' 'a' <> 'ab' 'abc' <= 'b' 'abc' >=",
+        "'10' 9 > '10' '9' > '' '' = '\xE0' 'a' >",
+        "'a' 'b' < not 'a' 'a' = not if 'x' endif",
+    };
+    for (const char* text : cases) {
+        const script::Program program = Compiled(text);
+        const Outcome fast = RunProgram(program, 10s);
+        const Outcome words = RunProgram(AllThroughLibraries(program), 10s);
+        EXPECT_EQ(fast, words) << text << "\nsteps: " << Describe(fast) << "\nwords: " << Describe(words);
+    }
+}
+
+} // namespace
