@@ -1,7 +1,8 @@
 // How far past its deadline a script run goes when the deadline falls inside a long word: each word runs
-// on an input that takes it well over the run's time limit of 300 ms, and the counter overrun_ms is the
-// wall time from the deadline to the end of the run (which ends with the time-out error). The manual time
-// is the whole run's.
+// on an input that takes it well over 300 ms, with the run's time limit set 300 ms past what the atoms
+// before it take (the slowest of three runs without the word), and the counter overrun_ms is the wall time
+// from the deadline to the end of the run (which ends with the time-out error). The manual time is the
+// whole run's.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -20,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::chrono::milliseconds kLimit(300);
+constexpr std::chrono::milliseconds kInWord(300);
 
 struct Inputs {
     std::string words, otherWords, lines, text, base64, html;
@@ -84,7 +85,7 @@ const Inputs& TheInputs()
 
 struct Word {
     const char* name;
-    std::string script;
+    std::string setup, word;
 };
 
 const std::vector<Word>& Words()
@@ -93,22 +94,22 @@ const std::vector<Word>& Words()
         const Inputs& in = TheInputs();
         const std::string open = "'" + in.xpf + "' 'alice' 'secret1' &f.open ";
         return std::vector<Word>{
-            {"set.sort", ">words.get set.sort"},
-            {"set.union", ">words.get >other.get set.union"},
-            {"set.exclude", ">words.get >other.get set.exclude"},
-            {"set.sortlines", ">lines.get set.sortlines"},
-            {"set.split", ">lines.get ',' set.split"},
-            {"set.cntline", ">lines.get set.cntline"},
-            {"decodeb64", ">base64.get decodeb64"},
-            {"encryptb64", ">text.get 1 2 3 encryptb64"},
-            {"html.lcase", ">html.get html.lcase"},
-            {"regreplaceall", ">text.get 'A*B' 'x' false regreplaceall"},
-            {"XML load", "'" + in.xml + "' ?x.load"},
-            {"XML //", "'" + in.xml + "' ?x.load '//item' ?x.select"},
-            {"paged select", open + "'' false &f.select"},
-            {"paged orderby", open + "'' false &f.select '-#n' &f.orderby"},
-            {":v.save", ">text.get :v.set '" + in.old + "' :v.save"},
-            {"set.save", ">text.get '" + in.old + "' set.save"},
+            {"set.sort", ">words.get", "set.sort"},
+            {"set.union", ">words.get >other.get", "set.union"},
+            {"set.exclude", ">words.get >other.get", "set.exclude"},
+            {"set.sortlines", ">lines.get", "set.sortlines"},
+            {"set.split", ">lines.get ','", "set.split"},
+            {"set.cntline", ">lines.get", "set.cntline"},
+            {"decodeb64", ">base64.get", "decodeb64"},
+            {"encryptb64", ">text.get 1 2 3", "encryptb64"},
+            {"html.lcase", ">html.get", "html.lcase"},
+            {"regreplaceall", ">text.get 'A*B' 'x' false", "regreplaceall"},
+            {"XML load", "'" + in.xml + "'", "?x.load"},
+            {"XML //", "'" + in.xml + "' ?x.load '//item'", "?x.select"},
+            {"paged select", open + "'' false", "&f.select"},
+            {"paged orderby", open + "'' false &f.select '-#n'", "&f.orderby"},
+            {":v.save", ">text.get :v.set '" + in.old + "'", ":v.save"},
+            {"set.save", ">text.get '" + in.old + "'", "set.save"},
         };
     }();
     return words;
@@ -119,10 +120,7 @@ void BM_Overrun(benchmark::State& state)
     const Inputs& in = TheInputs();
     const Word& word = Words()[static_cast<std::size_t>(state.range(0))];
     state.SetLabel(word.name);
-    double overrun = 0;
-    for (auto _ : state) {
-        TtavScript s;
-        s.Limits().timeLimit = kLimit;
+    const auto host = [&in](TtavScript& s) {
         s.onGetVariable = [&in](TObject*, const std::string& name, Variant& value, bool& handled, std::string&) {
             value = Variant(name == "words"    ? in.words
                             : name == "other"  ? in.otherWords
@@ -132,7 +130,23 @@ void BM_Overrun(benchmark::State& state)
                                                : in.text);
             handled = true;
         };
-        s.SetScript(word.script);
+    };
+    Clock::duration setup{};
+    for (int i = 0; i < 3; ++i) {
+        TtavScript s;
+        host(s);
+        s.SetScript(word.setup);
+        const auto start = Clock::now();
+        s.Execute();
+        setup = std::max(setup, Clock::now() - start);
+    }
+    const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(setup) + kInWord;
+    double overrun = 0;
+    for (auto _ : state) {
+        TtavScript s;
+        host(s);
+        s.Limits().timeLimit = limit;
+        s.SetScript(word.setup + " " + word.word);
         const auto start = Clock::now();
         std::string error;
         try {
@@ -146,9 +160,10 @@ void BM_Overrun(benchmark::State& state)
             break;
         }
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-        overrun = std::max(overrun, std::chrono::duration<double, std::milli>(end - start - kLimit).count());
+        overrun = std::max(overrun, std::chrono::duration<double, std::milli>(end - start - limit).count());
     }
     state.counters["overrun_ms"] = overrun;
+    state.counters["setup_ms"] = std::chrono::duration<double, std::milli>(setup).count();
 }
 
 } // namespace

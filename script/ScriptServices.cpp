@@ -56,6 +56,7 @@ void PlatformServices::SaveFile(const std::string& fileName, const std::string& 
             core::CheckInterrupt();
             out.WriteBuffer(content.data() + done, static_cast<std::int64_t>(std::min(kPiece, content.size() - done)));
         }
+        core::CheckInterrupt(); // before the file is made to replace the old one
     });
 }
 

@@ -173,7 +173,8 @@ void InternalVariable(ScriptState& s, const TAtom& a)
     case VarMethod::Save: {
         TVariantObject& v = Existing(s, a);
         const std::string file = s.ExpandFolder(s.Pop().AsString());
-        s.services->SaveFile(file, v.Ref(0).AsString());
+        const Variant& value = v.Ref(0);
+        s.services->SaveFile(file, value.VarType() == varString ? value.StringRef() : value.AsString());
         break;
     }
     case VarMethod::SetSize: {

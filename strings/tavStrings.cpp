@@ -366,17 +366,16 @@ TColor HTMLColorToColor(std::string_view S) noexcept
     return static_cast<TColor>(b << 16 | g << 8 | r);
 }
 
-std::string Base64Encode(std::string_view S)
+namespace {
+
+// The code of S, written at o (room for (S.size() + 2) / 3 * 4 characters, padded with "=").
+void EncodeBlock(std::string_view S, char* o)
 {
     const std::size_t n = S.size();
-    std::string out((n + 2) / 3 * 4, '=');
     const auto* in = reinterpret_cast<const unsigned char*>(S.data());
-    char* o = out.data();
     std::size_t i = 0;
     // Two groups at a time from one 8-byte big-endian read (its last two bytes are not used).
     for (; i + 8 <= n; i += 6, o += 8) {
-        if (i % kCheckBytes < 6)
-            core::CheckInterrupt();
         std::uint64_t w;
         std::memcpy(&w, in + i, 8);
         w = __builtin_bswap64(w) >> 16;
@@ -400,7 +399,34 @@ std::string Base64Encode(std::string_view S)
         o[1] = kBase64Alphabet[(v >> 12) & 63];
         o[2] = kBase64Alphabet[(v >> 6) & 63];
     }
+}
+
+// Makes a result of Size bytes block by block (Fill(at, size) writes the block at at), growing it as it
+// goes so that its memory is first touched between the interrupt checks.
+template <class F>
+std::string MakeInBlocks(std::size_t Size, std::size_t Block, F&& Fill)
+{
+    std::string out;
+    out.reserve(Size);
+    for (std::size_t at = 0; at < Size; at += Block) {
+        core::CheckInterrupt();
+        const std::size_t n = std::min(Block, Size - at);
+        out.resize(at + n);
+        Fill(at, n, out.data() + at);
+    }
     return out;
+}
+
+} // namespace
+
+std::string Base64Encode(std::string_view S)
+{
+    // Blocks of whole groups of three bytes: the blocks' codes joined are the code of the whole.
+    constexpr std::size_t kBlock = kCheckBytes / 3 * 4;
+    return MakeInBlocks((S.size() + 2) / 3 * 4, kBlock, [S](std::size_t at, std::size_t n, char* o) {
+        std::fill(o, o + n, '=');
+        EncodeBlock(S.substr(at / 4 * 3, n / 4 * 3 + (n % 4 ? 3 : 0)), o);
+    });
 }
 
 std::string Base64Decode(std::string_view S)
@@ -412,48 +438,44 @@ std::string Base64Decode(std::string_view S)
     const std::size_t groups = S.size() / 4;
     const char* last = S.data() + (groups - 1) * 4;
     const std::size_t tail = last[2] == '=' ? 1 : last[3] == '=' ? 2 : 3;
-    std::string out((groups - 1) * 3 + tail, '\0');
-    char* o = out.data();
-    const char* in = S.data();
-    for (std::size_t g = 0; g < groups; ++g, in += 4) {
-        if (g % kCheckBytes == kCheckBytes - 1)
-            core::CheckInterrupt();
-        const std::uint32_t v = Sextet(in[0]) << 18 | Sextet(in[1]) << 12 | Sextet(in[2]) << 6 | Sextet(in[3]);
-        const std::size_t count = g + 1 < groups ? 3 : tail;
-        o[0] = static_cast<char>(v >> 16);
-        if (count > 1)
-            o[1] = static_cast<char>(v >> 8);
-        if (count > 2)
-            o[2] = static_cast<char>(v);
-        o += count;
-    }
-    return out;
+    // Blocks of whole groups; only the very last group may be short.
+    constexpr std::size_t kBlock = kCheckBytes / 3 * 3;
+    return MakeInBlocks((groups - 1) * 3 + tail, kBlock, [&](std::size_t at, std::size_t n, char* o) {
+        const char* in = S.data() + at / 3 * 4;
+        for (std::size_t g = at / 3; n > 0; ++g, in += 4) {
+            const std::uint32_t v = Sextet(in[0]) << 18 | Sextet(in[1]) << 12 | Sextet(in[2]) << 6 | Sextet(in[3]);
+            const std::size_t count = g + 1 < groups ? 3 : tail;
+            o[0] = static_cast<char>(v >> 16);
+            if (count > 1)
+                o[1] = static_cast<char>(v >> 8);
+            if (count > 2)
+                o[2] = static_cast<char>(v);
+            o += count;
+            n -= count;
+        }
+    });
 }
 
 std::string EncryptString(std::string_view S, std::uint32_t Key, std::uint32_t C1, std::uint32_t C2)
 {
-    std::string out(S.size(), '\0');
-    for (std::size_t i = 0; i < S.size(); ++i) {
-        if (i % kCheckBytes == kCheckBytes - 1)
-            core::CheckInterrupt();
-        const auto e = static_cast<unsigned char>(static_cast<unsigned char>(S[i]) ^ ((Key >> 8) & 0xFF));
-        out[i] = static_cast<char>(e);
-        Key = (Key + e) * C1 + C2;
-    }
-    return out;
+    return MakeInBlocks(S.size(), kCheckBytes, [&](std::size_t at, std::size_t n, char* o) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto e = static_cast<unsigned char>(static_cast<unsigned char>(S[at + i]) ^ ((Key >> 8) & 0xFF));
+            o[i] = static_cast<char>(e);
+            Key = (Key + e) * C1 + C2;
+        }
+    });
 }
 
 std::string DecryptString(std::string_view S, std::uint32_t Key, std::uint32_t C1, std::uint32_t C2)
 {
-    std::string out(S.size(), '\0');
-    for (std::size_t i = 0; i < S.size(); ++i) {
-        if (i % kCheckBytes == kCheckBytes - 1)
-            core::CheckInterrupt();
-        const auto e = static_cast<unsigned char>(S[i]);
-        out[i] = static_cast<char>(e ^ ((Key >> 8) & 0xFF));
-        Key = (Key + e) * C1 + C2;
-    }
-    return out;
+    return MakeInBlocks(S.size(), kCheckBytes, [&](std::size_t at, std::size_t n, char* o) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto e = static_cast<unsigned char>(S[at + i]);
+            o[i] = static_cast<char>(e ^ ((Key >> 8) & 0xFF));
+            Key = (Key + e) * C1 + C2;
+        }
+    });
 }
 
 std::string EncryptToBase64(std::string_view S, std::uint32_t Key, std::uint32_t C1, std::uint32_t C2)

@@ -197,6 +197,31 @@ TEST(tavStrings, CipherRoundTripsRandomBytes)
     }
 }
 
+// Large texts are coded in blocks: the result is the same as coding them in one go, across the blocks'
+// borders.
+TEST(tavStrings, LargeTextsCodeAsAWhole)
+{
+    std::mt19937 rng(31);
+    std::string plain((1 << 20) + 5, '\0');
+    for (char& c : plain)
+        c = static_cast<char>(rng());
+    std::string code;
+    for (std::size_t i = 0; i < plain.size(); i += 3 * 1000)
+        code += Base64Encode(plain.substr(i, 3 * 1000)); // whole groups: the pieces join to the code
+    EXPECT_EQ(Base64Encode(plain), code);
+    EXPECT_EQ(Base64Decode(code), plain);
+    // The cipher carries its key from byte to byte, written out here.
+    std::uint32_t key = 0x1234, c1 = 0x9E3779B9u, c2 = 7;
+    std::string cipher;
+    for (const char ch : plain) {
+        const auto e = static_cast<unsigned char>(static_cast<unsigned char>(ch) ^ ((key >> 8) & 0xFF));
+        cipher += static_cast<char>(e);
+        key = (key + e) * c1 + c2;
+    }
+    EXPECT_EQ(EncryptString(plain, 0x1234, c1, c2), cipher);
+    EXPECT_EQ(DecryptString(cipher, 0x1234, c1, c2), plain);
+}
+
 TEST(tavStrings, StringHash)
 {
     EXPECT_EQ(StringHash(""), 0u);
