@@ -11,6 +11,7 @@
 #include "html/StyleProps.h"
 #include "platform/core/Cp1251.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/PasString.h"
 #include "platform/core/Streams.h"
 #include "platform/core/StringList.h"
 
@@ -99,17 +100,6 @@ char32_t NamedCharacter(std::string_view Name) noexcept
     const auto it = std::lower_bound(kEntities.begin(), kEntities.end(), Name,
                                      [](const TNamedCharacter& row, std::string_view n) { return row.Name < n; });
     return it != kEntities.end() && it->Name == Name ? it->Code : 0;
-}
-
-int HexValue(char C) noexcept
-{
-    if (C >= '0' && C <= '9')
-        return C - '0';
-    if (C >= 'a' && C <= 'f')
-        return C - 'a' + 10;
-    if (C >= 'A' && C <= 'F')
-        return C - 'A' + 10;
-    return -1;
 }
 
 bool IsUpperLetter(char C) noexcept { return C >= 'A' && C <= 'Z'; }
@@ -537,7 +527,7 @@ void THtmlTokenizer::ReadCharReference(TokenObj& Out)
         std::size_t digits = 0;
         uint32_t n = 0;
         for (;;) {
-            const int d = hex ? HexValue(Ch) : (IsDigit(Ch) ? Ch - '0' : -1);
+            const int d = hex ? HexDigitValue(Ch) : (IsDigit(Ch) ? Ch - '0' : -1);
             if (d < 0)
                 break;
             take();
@@ -592,7 +582,18 @@ bool THtmlTokenizer::ReadTextRun()
             SkipWhiteSpace();
         } else {
             LCToken.AddChar(Ch, SourcePos);
-            NextChar();
+            // The next character straight from the main input when it is plain text (no line end, tab,
+            // markup or reference): what NextChar would give, without its checks.
+            const unsigned char next = FPos < FInput.size() ? static_cast<unsigned char>(FInput[FPos]) : 0;
+            if (InputKind != TInputKind::Include && next >= 32 && next != '<' && next != '&') {
+                ++FPos;
+                ++SourcePos;
+                LineEndState = 0;
+                Ch = static_cast<char>(next);
+                LCh = html::AsciiUpper(Ch);
+            } else {
+                NextChar();
+            }
         }
     }
     return LCToken.Count() > 0;
