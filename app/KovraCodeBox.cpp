@@ -231,8 +231,10 @@ void TKovraF::CodeBox1Click(TObject*)
 
 void TKovraF::Tree1Click(TObject*)
 {
-    if (TreeF)
+    if (TreeF) {
         TreeF->Show();
+        TreeF->BringToFront();
+    }
 }
 
 void TKovraF::SelTree1Click(TObject*)
