@@ -71,7 +71,7 @@ std::string Unquote(std::string S)
 std::string WithoutImportant(std::string Value)
 {
     constexpr std::string_view mark = "important";
-    if (Value.size() <= mark.size() || html::AsciiLowerCase(Value.substr(Value.size() - mark.size())) != mark)
+    if (Value.size() <= mark.size() || LowerCase(Value.substr(Value.size() - mark.size())) != mark)
         return Value;
     std::size_t end = Value.size() - mark.size();
     while (end > 0 && Value[end - 1] == ' ')
@@ -142,7 +142,7 @@ private:
         const std::size_t close = Value.find(')', at);
         const std::string after = close == std::string::npos ? std::string() : Value.substr(close + 1);
         std::string u = UrlOfValue(std::string_view(Value).substr(at));
-        const bool fileUrl = html::AsciiLowerCase(u.substr(0, 5)) == "file:"; // read as a local path
+        const bool fileUrl = LowerCase(u.substr(0, 5)) == "file:"; // read as a local path
         if (IsAbsoluteURL(u) && !fileUrl)
             return Value;
         if (LinkPath.find("://") != std::string_view::npos) {
@@ -306,7 +306,7 @@ public:
             while (Cur == ' ' || Cur == '-' || Cur == '>')
                 Next();
         }
-        return html::AsciiUpper(Cur);
+        return AsciiUpper(Cur);
     }
 
 private:
@@ -432,7 +432,7 @@ private:
                 Next();
             }
             if (representable)
-                Keys.push_back(html::SelectorKey(TrimBlanks(html::AsciiLowerCase(text)), Styles));
+                Keys.push_back(html::SelectorKey(Trim(LowerCase(text)), Styles));
             if (Cur != ',')
                 break;
             Next();
@@ -453,7 +453,7 @@ private:
             SkipBlanks();
             std::string name;
             while (IsNameChar(Cur)) {
-                name += html::AsciiLower(Cur);
+                name += AsciiLower(Cur);
                 Next();
             }
             SkipBlanks();
@@ -464,7 +464,7 @@ private:
                     value += Cur;
                     Next();
                 }
-                const std::string raw = WithoutImportant(TrimBlanks(html::AsciiLowerCase(value)));
+                const std::string raw = WithoutImportant(Trim(LowerCase(value)));
                 shorthands.Store(name, Unquote(raw), raw);
             }
             SkipBlanks();
@@ -600,7 +600,7 @@ void ParseStyleSheetText(TStyleList& Styles, std::string_view AText, std::string
 
 void ParseStyleAttribute(std::string_view S, TProperties& Props)
 {
-    const std::string text = html::AsciiLowerCase(S);
+    const std::string text = LowerCase(S);
     std::size_t pos = 0;
     char cur = ' ';
     auto next = [&]() {
@@ -634,8 +634,8 @@ void ParseStyleAttribute(std::string_view S, TProperties& Props)
                 value += cur;
                 next();
             }
-            const std::string raw = WithoutImportant(TrimBlanks(value));
-            shorthands.Store(TrimBlanks(name), Unquote(raw), raw);
+            const std::string raw = WithoutImportant(Trim(value));
+            shorthands.Store(Trim(name), Unquote(raw), raw);
         }
         while (cur == ' ')
             next();

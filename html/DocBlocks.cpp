@@ -284,7 +284,7 @@ TTableBlock::TTableBlock(TSectionList* Document, TProperties& Props, TCellBasic*
             }
             break;
         case Symb::AlignAttr: {
-            const std::string v = html::AsciiUpperCase(a->Text);
+            const std::string v = UpperCase(a->Text);
             if (v == "CENTER")
                 Centered = true;
             else if ((v == "LEFT" || v == "RIGHT") && FloatKind == 0)
@@ -470,7 +470,7 @@ std::string TBlockLI::MarkerText() const
     case 4: return std::string(1, static_cast<char>('a' + n)) + ".";
     case 8: return std::string(1, static_cast<char>('A' + n)) + ".";
     case 5: return std::string(roman[r - 1]) + ".";
-    case 9: return html::AsciiUpperCase(roman[r - 1]) + ".";
+    case 9: return UpperCase(roman[r - 1]) + ".";
     default: return {};
     }
 }

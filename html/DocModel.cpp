@@ -273,7 +273,7 @@ TSection::TSection(TSectionList* Document, TAttributeList* Attributes, const TPr
     LineHeight = Props.GetLineHeight(Document ? Document->Measure(BaseFont).Height : 0);
     if (Attributes) {
         if (const TAttribute* a = Attributes->Find(Symb::ClearAttr)) {
-            const std::string v = html::AsciiLowerCase(a->Text);
+            const std::string v = LowerCase(a->Text);
             ClearKind = v == "left" ? 1 : v == "right" ? 2 : 3;
         }
         const std::string id = Attributes->IDValue();
@@ -468,7 +468,7 @@ TFormControlObj* TSection::InsertFormControl(Symb Which, const TAttributeList& A
     if (Which == Symb::Input) {
         std::string type;
         if (const TAttribute* a = Attributes.Find(Symb::TypeAttr))
-            type = html::AsciiLowerCase(a->Text.substr(0, 20));
+            type = LowerCase(a->Text.substr(0, 20));
         kind = type == "submit" || type == "reset" || type == "button" ? TFormControlKind::Button
                : type == "radio"                                       ? TFormControlKind::RadioButton
                : type == "checkbox"                                    ? TFormControlKind::CheckBox
@@ -572,7 +572,7 @@ THorzLine::THorzLine(TSectionList* Document, const TAttributeList* Attributes, T
                 break;
             }
             case Symb::AlignAttr: {
-                const std::string v = html::AsciiLowerCase(a->Text);
+                const std::string v = LowerCase(a->Text);
                 if (v == "left")
                     RuleAlign = 1;
                 else if (v == "right")

@@ -99,7 +99,7 @@ TImageObj::TImageObj(TSectionList* ADocument, int APos, const TAttributeList& At
         case Symb::IsMapAttr: IsMap = true; break;
         case Symb::UseMapAttr: {
             UseMap = true;
-            MapName = UpperCase(TrimBlanks(a->Text));
+            MapName = UpperCase(Trim(a->Text));
             if (MapName.size() > 1 && MapName[0] == '#')
                 MapName.erase(0, 1);
             break;

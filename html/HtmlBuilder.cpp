@@ -78,13 +78,13 @@ bool IsFontStyle(Symb S) noexcept
 bool IsFontStyleEnd(Symb S) noexcept
 {
     const std::string_view name = TagNameOfEndSymbol(S);
-    return !name.empty() && IsFontStyle(TagSymbolOf(html::AsciiUpperCase(name)));
+    return !name.empty() && IsFontStyle(TagSymbolOf(UpperCase(name)));
 }
 
 // The charset a META content type names, or -1.
 int CharsetOfContent(const std::string& Content)
 {
-    const std::string c = html::AsciiLowerCase(Content);
+    const std::string c = LowerCase(Content);
     struct Entry {
         const char* Fragment;
         int Charset;
@@ -114,7 +114,7 @@ bool IsDeclaredUtf8(std::string_view Text)
     if (Text.size() >= 3 && Text.substr(0, 3) == "\xEF\xBB\xBF")
         return true;
     // A META tag among the first bytes naming the charset.
-    const std::string head = html::AsciiLowerCase(Text.substr(0, 16384));
+    const std::string head = LowerCase(Text.substr(0, 16384));
     for (std::size_t at = head.find("<meta"); at != std::string::npos; at = head.find("<meta", at + 5)) {
         const std::size_t end = std::min(head.find('>', at), head.size());
         const std::string_view tag = std::string_view(head).substr(at, end - at);
@@ -480,7 +480,7 @@ void THtmlParser::CloseBlock(TBlock* Block, std::string_view Tag)
 
 void THtmlParser::AlignToProps()
 {
-    const std::string a = html::AsciiLowerCase(AttrText(Attributes, Symb::AlignAttr));
+    const std::string a = LowerCase(AttrText(Attributes, Symb::AlignAttr));
     if (a == "left" || a == "center" || a == "right")
         Top().AssignIfUnset(piTextAlign, a);
 }
@@ -787,8 +787,8 @@ void THtmlParser::ParseBase()
 
 void THtmlParser::ParseLinkedStyleSheet()
 {
-    const std::string rel = html::AsciiLowerCase(AttrText(Attributes, Symb::RelAttr));
-    const std::string rev = html::AsciiLowerCase(AttrText(Attributes, Symb::RevAttr));
+    const std::string rel = LowerCase(AttrText(Attributes, Symb::RelAttr));
+    const std::string rev = LowerCase(AttrText(Attributes, Symb::RevAttr));
     const std::string href = AttrText(Attributes, Symb::HRefAttr);
     if ((rel == "stylesheet" || rev == "stylesheet") && !href.empty()) {
         try {
@@ -830,7 +830,7 @@ void THtmlParser::ParseMeta()
     const std::string httpEq = AttrText(Attributes, Symb::HttpEquivAttr);
     const std::string name = AttrText(Attributes, Symb::NameAttr);
     const std::string content = AttrText(Attributes, Symb::ContentAttr);
-    if (SenderIsViewer && html::AsciiLowerCase(httpEq) == "content-type") {
+    if (SenderIsViewer && LowerCase(httpEq) == "content-type") {
         const int cs = CharsetOfContent(content);
         if (cs >= 0)
             Top().Charset = static_cast<uint8_t>(cs);
@@ -911,7 +911,7 @@ void THtmlParser::ParseStyleElement()
     char ch = Ch;
     ParseStyleSheet(MasterList->Styles, ch, get, "", &peek);
     Ch = ch;
-    LCh = html::AsciiUpper(ch);
+    LCh = AsciiUpper(ch);
     Next();
 }
 
@@ -926,7 +926,7 @@ void THtmlParser::ParseParagraph(const TSymbSet& TermSet)
     SkipWhiteSpace();
     // The STYLE properties stay in the attribute list's entry until its next StyleProperties call.
     auto take = [this](std::string& align, std::string& cls, std::string& id, const TProperties*& style) {
-        align = html::AsciiLowerCase(AttrText(Attributes, Symb::AlignAttr));
+        align = LowerCase(AttrText(Attributes, Symb::AlignAttr));
         cls = Attributes.ClassValue();
         id = Attributes.IDValue();
         style = Attributes.StyleProperties();
@@ -1126,7 +1126,7 @@ void THtmlParser::ParseAnchor(bool FlushPre, TokenObj* PreText)
             std::string n = a->Text;
             if (!n.empty() && n[0] == '#')
                 n.erase(0, 1);
-            MasterList->IDNameList.AddObject(html::AsciiUpperCase(n), Section.get());
+            MasterList->IDNameList.AddObject(UpperCase(n), Section.get());
             Section->HasAnchor = true;
         }
     }
@@ -1375,7 +1375,7 @@ void THtmlParser::ParsePre()
 void THtmlParser::ParseMap(bool AdvanceAfter)
 {
     auto map = std::make_unique<TMapItem>();
-    map->MapName = html::AsciiUpperCase(AttrText(Attributes, Symb::NameAttr));
+    map->MapName = UpperCase(AttrText(Attributes, Symb::NameAttr));
     Next();
     int foreign = 0;
     while (Sy != Symb::MapEnd && Sy != Symb::Eof && foreign < 3) {
@@ -1420,7 +1420,7 @@ void THtmlParser::ParseScript()
         }
         if (Ch == '>') {
             tag += '>';
-            if (html::AsciiLowerCase(tag) == "</script>") {
+            if (LowerCase(tag) == "</script>") {
                 NextChar();
                 break;
             }

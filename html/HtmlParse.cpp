@@ -110,7 +110,7 @@ bool IsAsciiAlnum(char C) noexcept { return IsDigit(C) || (C >= 'a' && C <= 'z')
 
 int32_t AttributeNumber(std::string_view Text)
 {
-    std::string t = TrimBlanks(Text);
+    std::string t = Trim(Text);
     if (!t.empty() && t.back() == '%')
         t.pop_back();
     double v = 0;
@@ -135,14 +135,14 @@ TAttribute* TAttributeList::Find(Symb Sym) const
 std::string TAttributeList::ClassValue() const
 {
     const TAttribute* a = Find(Symb::ClassAttr);
-    return a ? html::AsciiLowerCase(a->Text) : std::string();
+    return a ? LowerCase(a->Text) : std::string();
 }
 
 std::string TAttributeList::IDValue()
 {
     if (!HaveID) {
         const TAttribute* a = Find(Symb::IDAttr);
-        TheID = a ? html::AsciiLowerCase(a->Text) : std::string();
+        TheID = a ? LowerCase(a->Text) : std::string();
         HaveID = true;
     }
     return TheID;
@@ -280,7 +280,7 @@ void THtmlTokenizer::NextRawChar()
             c = ' ';
     }
     Ch = c;
-    LCh = html::AsciiUpper(c);
+    LCh = AsciiUpper(c);
     if (Ch == EofChar && InComment)
         throw EParseError("Open Comment at End of HTML File");
 }

@@ -19,19 +19,6 @@ THtmlModule& HtmlModule() noexcept
     return module;
 }
 
-int MinOf(int A, int B) noexcept { return A < B ? A : B; }
-int MaxOf(int A, int B) noexcept { return A > B ? A : B; }
-
-std::string TrimBlanks(std::string_view S)
-{
-    std::size_t first = 0, last = S.size();
-    while (first < last && static_cast<unsigned char>(S[first]) <= 32)
-        ++first;
-    while (last > first && static_cast<unsigned char>(S[last - 1]) <= 32)
-        --last;
-    return std::string(S.substr(first, last - first));
-}
-
 namespace html {
 
 namespace {
@@ -109,22 +96,6 @@ int32_t RoundToInt(double X) noexcept
     if (X <= -2147483648.0)
         return std::numeric_limits<int32_t>::min();
     return static_cast<int32_t>(std::nearbyint(X));
-}
-
-std::string AsciiLowerCase(std::string_view S)
-{
-    std::string r(S);
-    for (char& c : r)
-        c = AsciiLower(c);
-    return r;
-}
-
-std::string AsciiUpperCase(std::string_view S)
-{
-    std::string r(S);
-    for (char& c : r)
-        c = AsciiUpper(c);
-    return r;
 }
 
 } // namespace html
@@ -306,7 +277,7 @@ int ReadCoordNumber(std::string_view S) noexcept
 std::vector<int> TMapItem::ReadCoords(std::string_view Text)
 {
     std::vector<int> result;
-    const std::string s = TrimBlanks(Text);
+    const std::string s = Trim(Text);
     std::string_view rest = s;
     while (!rest.empty() && static_cast<int>(result.size()) < MaxCoords) {
         const std::size_t comma = rest.find(',');
@@ -339,7 +310,7 @@ void TMapItem::AddArea(const TAttributeList& Attributes)
         case Symb::NoHRefAttr: href.clear(); break;
         case Symb::TargetAttr: target = a->Text; break;
         case Symb::ShapeAttr: {
-            const std::string s = html::AsciiLowerCase(a->Text.substr(0, 4));
+            const std::string s = LowerCase(a->Text.substr(0, 4));
             shape = s == "circ" ? Shape::Circle : s == "poly" ? Shape::Poly : Shape::Rect;
             break;
         }
@@ -445,7 +416,7 @@ std::string HTMLPathToLocal(std::string_view Path, TPathStyle Style)
 
     if (s.find('/') == std::string::npos)
         return s;
-    const std::string lower = html::AsciiLowerCase(s);
+    const std::string lower = LowerCase(s);
     std::size_t p = lower.find("file:///");
     if (p != std::string::npos) {
         s.erase(p, Style == TPathStyle::Windows ? 8 : 7);

@@ -2,6 +2,7 @@
 // number helpers, file-URL conversion and the viewer's module state.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -13,6 +14,7 @@
 
 #include "platform/core/Colors.h"
 #include "platform/core/Object.h"
+#include "platform/core/PasString.h"
 
 class TAttributeList;
 
@@ -31,12 +33,6 @@ THtmlModule& HtmlModule() noexcept;
 // ---------------------------------------------------------------------------------------------
 // Small routines.
 
-int MinOf(int A, int B) noexcept;
-int MaxOf(int A, int B) noexcept;
-
-// S without leading and trailing characters whose code is 32 or less (bytes compared unsigned).
-std::string TrimBlanks(std::string_view S);
-
 namespace html {
 
 // Reads a decimal number at the start of S: optional sign, digits with at most one '.', at least one
@@ -50,12 +46,6 @@ bool TextToReal(std::string_view S, double& Value) noexcept;
 
 // Rounds to the nearest integer, halves to even, saturating at the 32-bit range; NaN gives 0.
 int32_t RoundToInt(double X) noexcept;
-
-// ASCII-only case mapping of one byte.
-inline char AsciiUpper(char C) noexcept { return (C >= 'a' && C <= 'z') ? static_cast<char>(C - 32) : C; }
-inline char AsciiLower(char C) noexcept { return (C >= 'A' && C <= 'Z') ? static_cast<char>(C + 32) : C; }
-std::string AsciiLowerCase(std::string_view S);
-std::string AsciiUpperCase(std::string_view S);
 
 } // namespace html
 

@@ -10,7 +10,6 @@
 
 namespace {
 
-using html::AsciiLowerCase;
 using html::RoundToInt;
 
 // ORDER: TPropIndex 0-41.
@@ -236,7 +235,7 @@ bool ReadInteger(std::string_view S, int64_t& Value) noexcept
 // One rgb() component: an integer, or a real followed by '%' (x 2.55); clamped to 0..255.
 int RgbComponent(std::string_view Text)
 {
-    const std::string s = TrimBlanks(Text);
+    const std::string s = Trim(Text);
     double v = 0;
     if (!s.empty() && s.back() == '%') {
         double pct = 0;
@@ -319,7 +318,7 @@ std::span<const TNamedColor> NamedColors() noexcept { return kColors; }
 bool ParseHtmlColor(std::string_view Text, bool NeedHash, TColor& Color)
 {
     Color = 0;
-    const std::string s = AsciiLowerCase(TrimBlanks(Text));
+    const std::string s = LowerCase(Trim(Text));
     ColorCache& cache = TheColorCache();
     // A one-entry cache of the last success; it does not look at NeedHash.
     if (cache.Valid && s == cache.Text) {
@@ -358,7 +357,7 @@ bool ParseHtmlColor(std::string_view Text, bool NeedHash, TColor& Color)
             if (hash == std::string::npos && NeedHash)
                 return false;
             std::string hex =
-                TrimBlanks(hash == std::string::npos ? std::string_view(s) : std::string_view(s).substr(hash + 1));
+                Trim(hash == std::string::npos ? std::string_view(s) : std::string_view(s).substr(hash + 1));
             if (hex.empty())
                 return false;
             if (hex.size() < 4) {
@@ -594,7 +593,7 @@ void TProperties::GetBackgroundPos(int, int, TBackgroundPos& Pos) const
     Pos = TBackgroundPos{};
     const TPropValue& v = Props[piBackgroundPosition];
     if (v.IsText()) {
-        const std::string s = TrimBlanks(v.AsText());
+        const std::string s = Trim(v.AsText());
         std::string words[2];
         int count = 1;
         const std::size_t blank = s.find(' ');
@@ -602,7 +601,7 @@ void TProperties::GetBackgroundPos(int, int, TBackgroundPos& Pos) const
             words[0] = s;
         } else {
             words[0] = s.substr(0, blank);
-            words[1] = TrimBlanks(std::string_view(s).substr(blank + 1));
+            words[1] = Trim(std::string_view(s).substr(blank + 1));
             count = 2;
         }
         int slot = 0; // 0: the word sets the horizontal record, 1: the vertical one
@@ -724,7 +723,7 @@ int TProperties::GetZIndex() const
     if (v.IsInt())
         return v.AsInt();
     if (v.IsText())
-        return StrToIntDef(TrimBlanks(v.AsText()), 0);
+        return StrToIntDef(Trim(v.AsText()), 0);
     return 0;
 }
 
@@ -804,10 +803,10 @@ TFontInfo TProperties::GetFont() const
     std::string_view rest = family;
     while (!rest.empty()) {
         const std::size_t comma = rest.find(',');
-        std::string item = TrimBlanks(rest.substr(0, comma));
+        std::string item = Trim(rest.substr(0, comma));
         rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
         if (item.size() >= 2 && (item.front() == '"' || item.front() == '\'') && item.back() == item.front())
-            item = TrimBlanks(std::string_view(item).substr(1, item.size() - 2));
+            item = Trim(std::string_view(item).substr(1, item.size() - 2));
         if (SameText(item, "serif"))
             item = "Times New Roman";
         else if (SameText(item, "monospace"))

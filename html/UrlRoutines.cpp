@@ -6,7 +6,7 @@
 
 std::string BaseOfURL(std::string_view URL)
 {
-    std::string s = TrimBlanks(URL);
+    std::string s = Trim(URL);
     const std::size_t q = s.find('?');
     if (q != std::string::npos)
         s.resize(q);
@@ -35,7 +35,7 @@ std::string JoinURL(std::string_view ABase, std::string_view ARel)
         base += '/';
     }
 
-    const std::string rel = TrimBlanks(ARel);
+    const std::string rel = Trim(ARel);
     std::string result;
     if (!rel.empty() && rel[0] == '/')
         result = base.substr(0, r + 1) + rel.substr(1);
@@ -71,5 +71,5 @@ bool IsAbsoluteURL(std::string_view URL)
 {
     if (URL.find("://") != std::string_view::npos)
         return true;
-    return html::AsciiLowerCase(URL).find("mailto:") != std::string::npos;
+    return LowerCase(URL).find("mailto:") != std::string::npos;
 }

@@ -74,7 +74,7 @@ TBitmapItem* THtmlDocumentHost::FetchImage(const std::string& Name, bool& Pendin
 {
     Pending = false;
     FromCache = false;
-    Key = UpperCase(TrimBlanks(Name));
+    Key = UpperCase(Trim(Name));
     int index;
     if (Cache->Find(Key, index)) {
         FromCache = true;

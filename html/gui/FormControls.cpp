@@ -46,7 +46,7 @@ bool LeadingNumber(std::string_view Text, long long& V)
 // A whole decimal number (blanks around allowed).
 bool WholeNumber(std::string_view Text, long long& V)
 {
-    const std::string t = TrimBlanks(Text);
+    const std::string t = Trim(Text);
     if (!LeadingNumber(t, V))
         return false;
     std::size_t i = (t[0] == '-' || t[0] == '+') ? 1 : 0;
@@ -565,7 +565,7 @@ TTextAreaFormControlObj::TTextAreaFormControlObj(TSectionList& ADocument, int AP
     FontFrom(Props);
     TScrollStyle bars = ssVertical;
     if (const TAttribute* a = Attr(Attributes, Symb::Wrap)) {
-        const std::string w = html::AsciiLowerCase(a->Text);
+        const std::string w = LowerCase(a->Text);
         if (w == "off") {
             Wrap = 0;
             bars = ssBoth;
@@ -641,7 +641,7 @@ std::unique_ptr<TFormControlObj> MakeFormControl(TSectionList& Document, int Pos
 {
     std::string typ;
     if (const TAttribute* a = Attributes.Find(Symb::TypeAttr))
-        typ = html::AsciiLowerCase(a->Text);
+        typ = LowerCase(a->Text);
     switch (Kind) {
     case TFormControlKind::Edit: return std::make_unique<TEditFormControlObj>(Document, Pos, Attributes, Props, typ);
     case TFormControlKind::Button:

@@ -114,7 +114,7 @@ void TImageObj::FetchAndSize(TCanvas& Canvas, int AWidth, TFontObj* FontRun)
         if (!Source.empty() && host) {
             if (host->ExpandName)
                 Source = host->ExpandName(Source);
-            upper = UpperCase(TrimBlanks(Source));
+            upper = UpperCase(Trim(Source));
             if (host->PendingImages.IndexOf(upper) >= 0)
                 pending = true;
             else

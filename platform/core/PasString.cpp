@@ -86,10 +86,6 @@ std::string TrimRight(std::string_view S)
 
 namespace {
 
-char AsciiUpper(char c) noexcept { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
-char AsciiLower(char c) noexcept { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
 template <class Fold>
 int CompareFolded(std::string_view A, std::string_view B, Fold fold) noexcept
 {

@@ -31,6 +31,8 @@ std::string TrimRight(std::string_view S);
 // --- Case and comparison ---
 
 // ASCII letters only.
+inline char AsciiUpper(char C) noexcept { return (C >= 'a' && C <= 'z') ? static_cast<char>(C - 32) : C; }
+inline char AsciiLower(char C) noexcept { return (C >= 'A' && C <= 'Z') ? static_cast<char>(C + 32) : C; }
 std::string UpperCase(std::string_view S);
 std::string LowerCase(std::string_view S);
 // Every letter of the code page (Windows-1251 table).

@@ -1,4 +1,4 @@
-// Tests of the shared viewer types: image maps, anchors, links, memory blocks and TrimBlanks.
+// Tests of the shared viewer types: image maps, anchors, links, memory blocks and Trim.
 #include <gtest/gtest.h>
 
 #include "html/HtmlParse.h"
@@ -131,19 +131,17 @@ TEST(HtmlSupport, AllocRecThreshold)
     EXPECT_EQ(big->Size, 65280u);
 }
 
-TEST(HtmlSupport, TrimBlanksKeepsHighBytes)
+TEST(HtmlSupport, TrimKeepsHighBytes)
 {
-    EXPECT_EQ(TrimBlanks("\x01 \t\xA0x\xFF \r\n"), "\xA0x\xFF");
+    EXPECT_EQ(Trim("\x01 \t\xA0x\xFF \r\n"), "\xA0x\xFF");
     for (int c = 0x80; c <= 0xFF; ++c) {
         const std::string s(1, static_cast<char>(c));
-        EXPECT_EQ(TrimBlanks(" " + s + " "), s) << c;
+        EXPECT_EQ(Trim(" " + s + " "), s) << c;
     }
     std::string sink;
     WriteTextLine(sink, "abcdef", 3);
     WriteTextLine(sink, "xy", 99);
     EXPECT_EQ(sink, "abc\r\nxy\r\n");
-    EXPECT_EQ(MinOf(-3, 2), -3);
-    EXPECT_EQ(MaxOf(-3, 2), 2);
 }
 
 } // namespace
