@@ -20,6 +20,7 @@
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QWidget>
 
 #include <sys/stat.h>
@@ -549,6 +550,16 @@ TEST_F(ListsTest, TreeKeysInsertNamesPathsAndSnippets)
     keyUp(VK_RETURN);
     EXPECT_EQ(form->Editor->GetAllText(), "Caption .CaptionCaption\r\n");
     EXPECT_EQ(treeForm->Payload(show), " ");
+
+    // The payload of the node under the pointer shows below the tree, its "~~" as line breaks.
+    treeForm->LoadTree(User("two.tree", "A===one~~two\r\nB\r\n"));
+    treeForm->Show();
+    const QRect a = treeForm->tree->Tree()->visualItemRect(nodes->GetFirstNode()->WidgetItem());
+    treeForm->treeMouseMove(nullptr, {}, a.center().x(), a.center().y());
+    EXPECT_EQ(treeForm->Label1->Caption(), "one\r\ntwo");
+    treeForm->treeMouseMove(nullptr, {}, a.center().x(), a.center().y() + a.height());
+    EXPECT_EQ(treeForm->Label1->Caption(), " ");
+    treeForm->Hide();
 
     treeForm->tree->SetSelected(nullptr);
     Text("", 1, 1);

@@ -322,3 +322,22 @@ TEST_F(ProfilesTest, StartLoadsTheStoredHighlighterWithItsRegions)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ProfilesTest, ATreeItemAtCreationIsSkippedBeforeTheTreeWindowExists)
+{
+    form->Free();
+    User("t.tree", "Root\r\n");
+    User("html.ini", "[Key]\r\nForeground=clPurple\r\n");
+    User("extensions.txt", ".htm=%tree%t.tree,%hilite%html.ini\r\n");
+    WriteFile(root + "page.htm", "<p>\r\n");
+    TIniFile32(ini).WriteString("Settings", "lastFile", root + "page.htm");
+    form = new TKovraF(nullptr);
+    EXPECT_EQ(form->CurrentFile, root + "page.htm");
+    EXPECT_TRUE(Errors().empty());
+    EXPECT_EQ(form->TreeFile, "");
+    EXPECT_EQ(form->highlight->KeyAttri->Foreground(), clPurple); // the items after it still apply
+}
+
+} // namespace
