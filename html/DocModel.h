@@ -454,6 +454,11 @@ public:
     TControlEnterEvent OnControlEnter;
     TPanelCreateEvent OnPanelCreate;
     TPanelDestroyEvent OnPanelDestroy;
+    // Where pictures come from, in this order: the picture cache, OnBitmapRequest, OnImageRequest
+    // (WaitStream from it: the data is still coming), files. The first that is set is the only one asked.
+    TGetBitmapEvent OnBitmapRequest;
+    TGetImageEvent OnImageRequest;
+    TMemoryStream* WaitStream = nullptr;
     bool ShowImages = true;
     bool IsCopy = false;     // a print copy
     uint32_t ClearCount = 0; // grows at every Clear (handlers notice a cleared document by it)

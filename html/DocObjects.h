@@ -12,6 +12,7 @@
 
 #include "html/HtmlSupport.h"
 #include "html/StyleProps.h"
+#include "platform/core/Streams.h"
 #include "platform/core/StringList.h"
 
 class TAttributeList;
@@ -220,6 +221,12 @@ using TControlEnterEvent = std::function<void(TObject* Sender, TObject* Obj)>;
 using TPanelCreateEvent = std::function<void(TObject* Sender, const std::string& AName, const std::string& AType,
                                              const std::string& SRC, ThvPanel* Panel)>;
 using TPanelDestroyEvent = std::function<void(TObject* Sender, ThvPanel* Panel)>;
+// The host's picture for a URL: a bitmap it keeps (the document copies it) and the colour to make
+// transparent (-1: none).
+using TGetBitmapEvent = std::function<void(TObject* Sender, const std::string& Url, TBitmap*& Bitmap, TColor& Color)>;
+// The bytes of a picture for a URL: a stream the host keeps, nil when there is none, or the host's
+// shared waiting stream when the data is still to come.
+using TGetImageEvent = std::function<void(TObject* Sender, const std::string& Url, TMemoryStream*& Stream)>;
 
 class ThtmlForm : public TObject {
 public:

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "html/HtmlParse.h"
+#include "html/ImageKind.h"
 #include "html/gui/DocRoot.h"
 #include "html/gui/FormControls.h"
 #include "html/gui/GifAnimator.h"
@@ -16,28 +17,58 @@
 
 namespace {
 
-// Pictures from files: an animated GIF stays a GIF, everything else becomes a bitmap.
-std::unique_ptr<TBitmapItem> LoadPictureFile(const std::string& Name, bool& Pending)
+// Pictures bigger than this are not read.
+constexpr int64_t kMaxPictureBytes = int64_t{1} << 30;
+
+// A picture from its bytes: GIF bytes make a GIF whatever the name says; an animated GIF stays one, a
+// still one becomes a bitmap with its transparency as a mask; anything else goes to the bitmap loader.
+std::unique_ptr<TBitmapItem> PictureFromBytes(const std::string& Bytes)
 {
-    Pending = false;
+    if (Bytes.empty())
+        return nullptr;
     try {
-        if (!FileExists(Name))
-            return nullptr;
-        const TImageType kind = GetImageKindOfFile(Name);
+        TMemoryStream stream;
+        stream.Write(Bytes.data(), static_cast<int64_t>(Bytes.size()));
+        stream.SetPosition(0);
+        const TImageType kind = DetectImageKind(Bytes);
         if (kind == Gif || kind == Gif89) {
-            bool nonAnimated = true;
-            if (auto gif = CreateAGif(Name, nonAnimated); gif && !nonAnimated)
+            bool still = true;
+            auto gif = CreateAGifFromStream(stream, still);
+            if (gif && !still)
                 return std::make_unique<TBitmapItem>(std::move(gif), nullptr, uint8_t{2});
+            if (gif) {
+                const TDibImage* frame = gif->GetStaticBitmap();
+                if (!frame)
+                    return nullptr;
+                std::unique_ptr<TBitmap> mask;
+                if (const TDibImage* m = gif->GetMask())
+                    mask = DibToBitmap(*m);
+                const uint8_t transparent = mask ? 2 : 0;
+                return std::make_unique<TBitmapItem>(DibToBitmap(*frame), std::move(mask), transparent);
+            }
+            stream.SetPosition(0);
         }
         uint8_t transparent = 0;
         std::unique_ptr<TBitmap> mask;
-        auto bitmap = LoadImageWithMask(Name, transparent, mask);
+        auto bitmap = LoadImageFromStream(&stream, transparent, mask);
         if (!bitmap)
             return nullptr;
-        return std::make_unique<TBitmapItem>(std::move(bitmap), std::move(mask), transparent);
+        const uint8_t maskKind = mask ? transparent : uint8_t{0};
+        return std::make_unique<TBitmapItem>(std::move(bitmap), std::move(mask), maskKind);
     } catch (...) {
         return nullptr;
     }
+}
+
+// Pictures from files: only regular files, opened without waiting and read within the size limit, so
+// a page naming a device or a FIFO gets the error picture at once.
+std::unique_ptr<TBitmapItem> LoadPictureFile(const std::string& Name, bool& Pending)
+{
+    Pending = false;
+    std::string bytes;
+    if (!ReadRegularFile(Name, kMaxPictureBytes, bytes))
+        return nullptr;
+    return PictureFromBytes(bytes);
 }
 
 } // namespace
@@ -80,7 +111,39 @@ TBitmapItem* THtmlDocumentHost::FetchImage(const std::string& Name, bool& Pendin
         FromCache = true;
         return Cache->TakeImage(index);
     }
-    std::unique_ptr<TBitmapItem> item = LoadPicture ? LoadPicture(Name, Pending) : nullptr;
+    std::unique_ptr<TBitmapItem> item;
+    try {
+        if (Document.OnBitmapRequest) {
+            // The host's bitmap stays the host's: the cache keeps a copy.
+            TBitmap* bitmap = nullptr;
+            TColor color = -1;
+            Document.OnBitmapRequest(Document.TheOwner, Name, bitmap, color);
+            if (bitmap && bitmap->Width() > 0 && bitmap->Height() > 0) {
+                auto copy = std::make_unique<TBitmap>();
+                copy->Assign(*bitmap);
+                std::unique_ptr<TBitmap> mask;
+                if (color != -1)
+                    mask = MakeImageMask(*copy, true, color);
+                const uint8_t transparent = mask ? 2 : 0;
+                item = std::make_unique<TBitmapItem>(std::move(copy), std::move(mask), transparent);
+            }
+        } else if (Document.OnImageRequest) {
+            TMemoryStream* stream = nullptr;
+            Document.OnImageRequest(Document.TheOwner, Name, stream);
+            if (stream && stream == Document.WaitStream) {
+                Pending = true;
+            } else if (stream && stream->Size() > 0) {
+                std::string bytes(static_cast<std::size_t>(std::min<int64_t>(stream->Size(), kMaxPictureBytes)), '\0');
+                stream->SetPosition(0);
+                bytes.resize(static_cast<std::size_t>(stream->Read(bytes.data(), static_cast<int64_t>(bytes.size()))));
+                item = PictureFromBytes(bytes);
+            }
+        } else if (LoadPicture) {
+            item = LoadPicture(Name, Pending);
+        }
+    } catch (...) {
+        item.reset(); // a host that fails gives no picture
+    }
     if (!item) {
         Key.clear();
         return nullptr;

@@ -130,6 +130,35 @@ bool FileExists(const std::string& FileName)
     return !FileName.empty() && ::stat(FileName.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+bool ReadRegularFile(const std::string& FileName, int64_t MaxBytes, std::string& Bytes)
+{
+    Bytes.clear();
+    if (FileName.empty() || FileName.find('\0') != std::string::npos)
+        return false;
+    const int fd = ::open(FileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= MaxBytes;
+    if (ok) {
+        Bytes.resize(static_cast<std::size_t>(st.st_size));
+        std::size_t got = 0;
+        while (got < Bytes.size()) {
+            const ssize_t n = ::read(fd, Bytes.data() + got, Bytes.size() - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += static_cast<std::size_t>(n);
+        }
+        Bytes.resize(got); // a file that shrank meanwhile gives what was there
+    }
+    ::close(fd);
+    if (!ok)
+        Bytes.clear();
+    return ok;
+}
+
 bool DirectoryExists(const std::string& Directory)
 {
     struct stat st {};

@@ -38,6 +38,10 @@ std::string ExcludeTrailingPathDelimiter(std::string_view S);
 
 // True for an existing file that is not a folder (links are followed).
 bool FileExists(const std::string& FileName);
+// Reads a whole regular file of at most MaxBytes into Bytes. The file is opened without waiting (a FIFO
+// or a device never blocks) and checked to be a regular file once open; anything else, an unreadable
+// file or one that is too big gives false.
+bool ReadRegularFile(const std::string& FileName, int64_t MaxBytes, std::string& Bytes);
 bool DirectoryExists(const std::string& Directory);
 bool CreateDir(const std::string& Dir);
 bool RemoveDir(const std::string& Dir);

@@ -1,0 +1,302 @@
+// The document root with counting host callbacks: where pictures come from and in which order, files
+// that are not regular files, pending pictures; one animation timer across layouts and Clear; positions
+// registered once; controls hidden or parked after a scroll; the position look-up.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <QWidget>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "html/DocBlocks.h"
+#include "html/GifTestWriter.h"
+#include "html/HtmlBuilder.h"
+#include "html/gui/CanvasLayout.h"
+#include "html/gui/DocHost.h"
+#include "html/gui/DocPaint.h"
+#include "html/gui/DocRoot.h"
+#include "html/gui/FormControls.h"
+#include "html/gui/GifAnimator.h"
+#include "html/gui/HtmlModule.h"
+#include "platform/core/Streams.h"
+#include "platform/gui/Bitmap.h"
+#include "platform/gui/ExtCtrls.h"
+
+namespace {
+
+std::string GifBytes(int Frames)
+{
+    const TPalette colors = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+    std::vector<giftest::Frame> frames;
+    for (int i = 0; i < Frames; ++i) {
+        giftest::Frame f;
+        f.Width = 2;
+        f.Height = 2;
+        f.Pixels.assign(4, static_cast<uint8_t>(1 + i % 3));
+        f.Delay = 10;
+        frames.push_back(f);
+    }
+    return giftest::Gif(2, 2, colors, frames, 0);
+}
+
+struct Root {
+    TPanel Panel{nullptr};
+    TFixedTextMetrics Metrics;
+    TBitmap Bmp;
+    std::unique_ptr<TCanvasLayout> Measure;
+    std::unique_ptr<TSectionList> Doc;
+    std::unique_ptr<THtmlDocumentHost> Host;
+    int FileReads = 0;
+
+    Root()
+    {
+        StartHtmlModule();
+        Panel.SetBounds(0, 0, 400, 300);
+        Bmp.SetPixelFormat(pf24bit);
+        Bmp.SetSize(400, 300);
+        Bmp.Canvas()->SetMetricsSource(&Metrics);
+        Measure = std::make_unique<TCanvasLayout>(*Bmp.Canvas());
+        Doc = std::make_unique<TSectionList>(Measure.get());
+        Host = std::make_unique<THtmlDocumentHost>(*Doc, &Panel);
+        Host->TextCanvas().SetMetricsSource(&Metrics);
+        auto fileLoader = Host->LoadPicture;
+        Host->LoadPicture = [this, fileLoader](const std::string& Name, bool& Pending) {
+            ++FileReads;
+            return fileLoader(Name, Pending);
+        };
+    }
+    ~Root()
+    {
+        Host.reset();
+        Doc.reset();
+        FlushReleasedControls();
+    }
+    void Load(const std::string& Html)
+    {
+        THtmlParser p;
+        p.ParseHTMLText(*Doc, Html);
+    }
+    int Layout()
+    {
+        int mw = 0, curs = 0;
+        return LayoutDocument(*Bmp.Canvas(), *Doc, 0, 400, 300, mw, curs);
+    }
+    void Paint()
+    {
+        TDocPainter painter(*Bmp.Canvas(), *Doc);
+        PaintDocument(painter, TRect{0, 0, 400, 300}, 400, 0, 0);
+        painter.ApplyPlacements();
+    }
+    TBitmapItem* Fetch(const std::string& Name, bool& Pending)
+    {
+        bool fromCache = false;
+        std::string key;
+        return Host->FetchImage(Name, Pending, fromCache, key);
+    }
+};
+
+std::string TempDir()
+{
+    const std::string d =
+        (std::filesystem::temp_directory_path() / ("kovra-docroot-" + std::to_string(getpid()))).string();
+    std::filesystem::create_directories(d);
+    return d;
+}
+
+} // namespace
+
+TEST(DocRoot, OneFetchForNamesDifferingInCaseAndBlanks)
+{
+    Root r;
+    int asked = 0;
+    TMemoryStream stream;
+    const std::string gif = GifBytes(1);
+    stream.Write(gif.data(), static_cast<int64_t>(gif.size()));
+    r.Doc->OnImageRequest = [&](TObject*, const std::string&, TMemoryStream*& S) {
+        ++asked;
+        S = &stream;
+    };
+    bool pending = false;
+    TBitmapItem* a = r.Fetch(" a.gif ", pending);
+    TBitmapItem* b = r.Fetch("A.GIF", pending);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(r.FileReads, 0);
+    EXPECT_TRUE(a->Bitmap); // a still GIF is kept as a bitmap
+}
+
+TEST(DocRoot, TheFirstSourceThatIsSetIsTheOnlyOneAsked)
+{
+    Root r;
+    int bitmaps = 0, streams = 0;
+    r.Doc->OnBitmapRequest = [&](TObject*, const std::string&, TBitmap*& B, TColor&) {
+        ++bitmaps;
+        B = nullptr;
+    };
+    r.Doc->OnImageRequest = [&](TObject*, const std::string&, TMemoryStream*&) { ++streams; };
+    bool pending = false;
+    EXPECT_EQ(r.Fetch("x.gif", pending), nullptr);
+    EXPECT_EQ(bitmaps, 1);
+    EXPECT_EQ(streams, 0);
+    EXPECT_EQ(r.FileReads, 0); // never files, even when the callback gives nothing
+
+    // A bitmap with a transparent colour gets a mask; the host keeps its own bitmap.
+    TBitmap mine(4, 4);
+    r.Doc->OnBitmapRequest = [&](TObject*, const std::string&, TBitmap*& B, TColor& C) {
+        B = &mine;
+        C = clBlack;
+    };
+    TBitmapItem* item = r.Fetch("y.gif", pending);
+    ASSERT_NE(item, nullptr);
+    EXPECT_NE(item->Bitmap.get(), &mine);
+    EXPECT_TRUE(item->Mask);
+    EXPECT_EQ(item->Transparency, 2);
+    // A callback that fails gives no picture.
+    r.Doc->OnBitmapRequest = [&](TObject*, const std::string&, TBitmap*&, TColor&) { throw Exception("host"); };
+    EXPECT_EQ(r.Fetch("z.gif", pending), nullptr);
+}
+
+TEST(DocRoot, StreamsThatWaitOrAreEmpty)
+{
+    Root r;
+    TMemoryStream wait, empty;
+    r.Doc->WaitStream = &wait;
+    r.Doc->OnImageRequest = [&](TObject*, const std::string& Url, TMemoryStream*& S) {
+        S = Url == "later.gif" ? &wait : &empty;
+    };
+    bool pending = false;
+    EXPECT_EQ(r.Fetch("later.gif", pending), nullptr);
+    EXPECT_TRUE(pending);
+    EXPECT_EQ(r.Host->Cache->Count(), 0);
+    EXPECT_EQ(r.Fetch("nothing.gif", pending), nullptr);
+    EXPECT_FALSE(pending);
+}
+
+TEST(DocRoot, OnlyRegularFilesAreRead)
+{
+    Root r;
+    const std::string dir = TempDir();
+    const std::string fifo = dir + "/pipe.gif", good = dir + "/good.gif";
+    ::mkfifo(fifo.c_str(), 0600);
+    {
+        const std::string gif = GifBytes(2);
+        std::FILE* f = std::fopen(good.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(gif.data(), 1, gif.size(), f);
+        std::fclose(f);
+    }
+    bool pending = false;
+    for (const std::string& name : {std::string("/dev/zero"), fifo, dir, std::string("/proc/self/status")})
+        EXPECT_EQ(r.Fetch(name, pending), nullptr) << name;
+    TBitmapItem* item = r.Fetch(good, pending);
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->Gif); // an animated GIF stays one
+    // An image in a page naming a FIFO shows the error picture.
+    r.Load("<img src=\"" + fifo + "\">");
+    r.Layout();
+    bool failed = false;
+    for (const auto& item2 : *r.Doc)
+        if (auto* b = dynamic_cast<TBlock*>(item2.get()))
+            for (const auto& s : *b->MyCell)
+                if (auto* sec = dynamic_cast<TSection*>(s.get()))
+                    for (const auto& o : sec->Floats)
+                        if (auto* img = dynamic_cast<TImageObj*>(o.get()))
+                            failed = img->LoadFailed;
+    EXPECT_TRUE(failed);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(DocRoot, OneTimerAcrossLayoutsAndClear)
+{
+    Root r;
+    const std::string dir = TempDir();
+    const std::string name = dir + "/anim.gif";
+    {
+        const std::string gif = GifBytes(3);
+        std::FILE* f = std::fopen(name.c_str(), "wb");
+        std::fwrite(gif.data(), 1, gif.size(), f);
+        std::fclose(f);
+    }
+    r.Load("<p>text <img src=\"" + name + "\"></p>");
+    r.Layout();
+    ASSERT_NE(r.Host->Animator, nullptr);
+    TGifAnimator* first = r.Host->Animator.get();
+    EXPECT_TRUE(first->Running());
+    const std::size_t positions = r.Doc->PositionList.size();
+    EXPECT_GT(positions, 0u);
+    r.Layout();
+    EXPECT_EQ(r.Host->Animator.get(), first);         // no second timer
+    EXPECT_EQ(r.Doc->PositionList.size(), positions); // registered once
+    r.Paint();
+    // Clear drops the timer; the next page makes a new one (run under the sanitizers).
+    r.Doc->Clear();
+    EXPECT_EQ(r.Host->Animator, nullptr);
+    EXPECT_TRUE(r.Doc->PositionList.empty());
+    r.Load("<p><img src=\"" + name + "\"></p>");
+    r.Layout();
+    ASSERT_NE(r.Host->Animator, nullptr);
+    EXPECT_TRUE(r.Host->Animator->Running());
+    r.Paint();
+    std::filesystem::remove_all(dir);
+
+    // Without animated pictures the timer does not run.
+    Root still;
+    still.Load("<p>no pictures</p>");
+    still.Layout();
+    EXPECT_FALSE(still.Host->Animator && still.Host->Animator->Running());
+}
+
+TEST(DocRoot, ControlsAfterAScroll)
+{
+    for (bool focused : {false, true}) {
+        Root r;
+        r.Panel.Show();
+        std::string html = "<form><input name=a>";
+        for (int i = 0; i < 60; ++i)
+            html += "<br>line";
+        html += "<input name=b></form>";
+        r.Load(html);
+        r.Layout();
+        r.Paint();
+        ASSERT_EQ(r.Doc->FormControls.size(), 2u);
+        auto* top = dynamic_cast<TWindowedFormControlObj*>(r.Doc->FormControls[0]);
+        ASSERT_NE(top, nullptr);
+        EXPECT_TRUE(top->Showing);
+        EXPECT_GE(top->TheControl->Left(), 0);
+        if (focused) {
+            QApplication::setActiveWindow(r.Panel.Widget());
+            top->TheControl->SetFocus();
+            ASSERT_TRUE(top->TheControl->Focused());
+        }
+        r.Doc->SetScrollY(2000); // the first control is out of view
+        EXPECT_FALSE(top->Showing);
+        r.Paint();
+        EXPECT_FALSE(top->Showing);
+        if (focused) {
+            EXPECT_EQ(top->TheControl->Left(), -4000);
+        } else {
+            EXPECT_FALSE(top->TheControl->Visible());
+        }
+        EXPECT_FALSE(r.Doc->ScrollChanged);
+    }
+}
+
+TEST(DocRoot, SectionAtYFindsTheLastItemAbove)
+{
+    Root r;
+    r.Load("<p>one</p><p>two</p><p>three</p>");
+    r.Layout();
+    ASSERT_GE(r.Doc->PositionList.size(), 3u);
+    int y = 0, index = -1;
+    EXPECT_EQ(r.Doc->SectionAtY(-1, y, index), nullptr);
+    TSectionBase* last = r.Doc->PositionList.back();
+    EXPECT_EQ(r.Doc->SectionAtY(100000, y, index), last);
+    EXPECT_EQ(y, last->AnchorY());
+    TSectionBase* second = r.Doc->PositionList[1];
+    EXPECT_EQ(r.Doc->SectionAtY(second->AnchorY(), y, index), second);
+    EXPECT_EQ(index, 1);
+}
