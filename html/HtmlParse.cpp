@@ -590,7 +590,7 @@ bool THtmlTokenizer::ReadTextRun()
                 ++SourcePos;
                 LineEndState = 0;
                 Ch = static_cast<char>(next);
-                LCh = html::AsciiUpper(Ch);
+                LCh = AsciiUpper(Ch);
             } else {
                 NextChar();
             }
