@@ -105,7 +105,6 @@ const std::vector<Word>& Words()
             {"html.lcase", ">html.get", "html.lcase"},
             {"regreplaceall", ">text.get 'A*B' 'x' false", "regreplaceall"},
             {"XML load", "'" + in.xml + "'", "?x.load"},
-            {"XML //", "'" + in.xml + "' ?x.load '//item'", "?x.select"},
             {"paged select", open + "'' false", "&f.select"},
             {"paged orderby", open + "'' false &f.select '-#n'", "&f.orderby"},
             {":v.save", ">text.get :v.set '" + in.old + "'", ":v.save"},

@@ -31,7 +31,17 @@ constexpr std::size_t kCheckLines = 4096;
 // The lines of text as a string list reads them (CR LF, CR or LF ends a line), as views into text.
 LineViews Lines(const ScriptState& s, std::string_view text)
 {
+    // Room for all at once (at most one line per line-end character, and one more): growing would copy
+    // the views in one go, past the checks.
+    std::size_t ends = 0;
+    for (std::size_t at = 0; at < text.size(); at += kTimedPiece) {
+        s.CheckTime();
+        const std::string_view piece = text.substr(at, kTimedPiece);
+        ends += static_cast<std::size_t>(
+            std::count_if(piece.begin(), piece.end(), [](char c) { return c == '\r' || c == '\n'; }));
+    }
     LineViews lines;
+    lines.reserve(ends + 1);
     std::size_t start = 0;
     const std::size_t n = text.size();
     while (start < n) {

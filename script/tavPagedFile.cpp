@@ -796,8 +796,11 @@ void TtavPagedFile::OrderBy(const std::string& Fields)
         std::int64_t number = 0;
         bool valid = true;
     };
-    const std::size_t count = selection_.records.size();
-    std::vector<std::vector<Key>> keys(count);
+    // Large arrays are reserved and filled as the work goes, so that the first touch of their memory falls
+    // between the interrupt checks.
+    const std::size_t count = selection_.records.size(), width = fields.size();
+    std::vector<Key> keys; // record r's keys at r * width
+    keys.reserve(count * width);
     for (std::size_t r = 0; r < count; ++r) {
         if (r % kCheckPages == kCheckPages - 1)
             core::CheckInterrupt();
@@ -806,7 +809,7 @@ void TtavPagedFile::OrderBy(const std::string& Fields)
             k.text = GetAttribute(selection_.records[r].text, f.name);
             if (f.numeric)
                 k.valid = TryStrToInt64(Trim(k.text), k.number);
-            keys[r].push_back(std::move(k));
+            keys.push_back(std::move(k));
         }
     }
     std::size_t compared = 0;
@@ -814,7 +817,7 @@ void TtavPagedFile::OrderBy(const std::string& Fields)
         if (++compared % kCheckPages == 0)
             core::CheckInterrupt();
         for (std::size_t i = 0; i < fields.size(); ++i) {
-            const Key &x = keys[a][i], &y = keys[b][i];
+            const Key &x = keys[a * width + i], &y = keys[b * width + i];
             int c = 0;
             if (fields[i].numeric) {
                 if (!x.valid || !y.valid)
@@ -832,12 +835,18 @@ void TtavPagedFile::OrderBy(const std::string& Fields)
         return 0;
     };
     // A bottom-up merge sort: stable, and within bounds whatever the comparison returns.
-    std::vector<std::size_t> order(count), work(count);
-    for (std::size_t i = 0; i < count; ++i)
-        order[i] = i;
-    for (std::size_t width = 1; width < count; width *= 2) {
-        for (std::size_t lo = 0; lo < count; lo += 2 * width) {
-            const std::size_t mid = std::min(lo + width, count), hi = std::min(lo + 2 * width, count);
+    std::vector<std::size_t> order, work;
+    order.reserve(count);
+    work.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i % kCheckPages == kCheckPages - 1)
+            core::CheckInterrupt();
+        order.push_back(i);
+        work.push_back(0);
+    }
+    for (std::size_t run = 1; run < count; run *= 2) {
+        for (std::size_t lo = 0; lo < count; lo += 2 * run) {
+            const std::size_t mid = std::min(lo + run, count), hi = std::min(lo + 2 * run, count);
             std::size_t i = lo, j = mid, k = lo;
             while (i < mid && j < hi)
                 work[k++] = compare(order[j], order[i]) < 0 ? order[j++] : order[i++];

@@ -92,9 +92,37 @@ void ForEachWord(std::string_view S, F&& f)
     }
 }
 
+// A vector of Count copies of Value, filled in pieces with the interrupt check between them (the first
+// touch of fresh memory is what costs).
+template <class T>
+std::vector<T> FilledVector(std::size_t Count, T Value)
+{
+    std::vector<T> v;
+    v.reserve(Count);
+    while (v.size() < Count) {
+        core::CheckInterrupt();
+        v.resize(std::min(Count, v.size() + kCheckBytes / sizeof(T)), Value);
+    }
+    return v;
+}
+
+// At least the number of words of S: one more than its blanks.
+std::size_t WordsAtMost(std::string_view S)
+{
+    std::size_t blanks = 0;
+    for (std::size_t at = 0; at < S.size(); at += kCheckBytes) {
+        core::CheckInterrupt();
+        const std::string_view piece = S.substr(at, kCheckBytes);
+        blanks += static_cast<std::size_t>(std::count(piece.begin(), piece.end(), ' '));
+    }
+    return blanks + 1;
+}
+
 Views SplitWords(std::string_view S)
 {
     Views out;
+    // Room for all at once: growing would copy the views in one go, past the checks.
+    out.reserve(WordsAtMost(S));
     ForEachWord(S, [&out](std::string_view w) { out.push_back(w); });
     return out;
 }
@@ -127,7 +155,7 @@ public:
         std::size_t size = 16;
         while (size < 2 * expected)
             size *= 2;
-        slots_.assign(size, kNone);
+        slots_ = FilledVector(size, kNone);
         mask_ = size - 1;
         keys_.reserve(expected);
     }
@@ -592,6 +620,7 @@ std::string ListUnion(std::string_view A, std::string_view B)
     if (b.empty())
         return JoinWords(a);
     Views out;
+    out.reserve(a.size() + b.size());
     FoldedKeys keys(a.size() + b.size());
     for (const Views* part : {&b, &a}) {
         for (std::size_t i = 0; i < part->size(); ++i) {
@@ -620,6 +649,7 @@ std::string ListIntersect(std::string_view A, std::string_view B)
         inA.Add(a[i], added);
     }
     Views out;
+    out.reserve(b.size());
     for (std::size_t i = 0; i < b.size(); ++i) {
         if (i % kCheckWords == kCheckWords - 1)
             core::CheckInterrupt();
@@ -635,7 +665,9 @@ std::string ListDifference(std::string_view A, std::string_view B)
     // The words of A with one key are chained, first first: a word of B removes the first one left.
     constexpr std::uint32_t kNone = FoldedKeys::kNone;
     FoldedKeys keys(a.size());
-    std::vector<std::uint32_t> next(a.size(), kNone), first, last;
+    std::vector<std::uint32_t> next = FilledVector(a.size(), kNone), first, last;
+    first.reserve(a.size());
+    last.reserve(a.size());
     for (std::size_t i = 0; i < a.size(); ++i) {
         if (i % kCheckWords == kCheckWords - 1)
             core::CheckInterrupt();
