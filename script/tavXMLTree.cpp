@@ -510,6 +510,9 @@ void TtavXMLTree::LoadFromText(std::string_view text)
         ~Emptied()
         {
             if (!done) {
+                try {
+                    tree.discarded_.push_back(std::move(tree.children));
+                } catch (...) {}
                 tree.ClearChildren();
                 tree.ClearAttributes();
             }

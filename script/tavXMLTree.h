@@ -110,6 +110,11 @@ public:
     // The whole tree inside the root element; empty for an empty tree.
     std::string AsText(std::size_t maxLength = std::string::npos) const;
     int openTags = 0; // start tags met by the last load
+
+private:
+    // What a load stopped on the way had read: out of the tree at once, freed with the tree (the run's
+    // data), so that stopping does not wait for the freeing.
+    std::vector<std::vector<std::unique_ptr<TtavXMLNode>>> discarded_;
 };
 
 // One piece of a document: "TX:", "OT:", "ET:", "CT:" or "CD:" and its text.
