@@ -124,6 +124,8 @@ struct Program {
     bool literalOnly = false;
     // The first characters when there are at most four (found one by one with memchr), else empty.
     std::string firstList;
+    // The required set is the set of first characters: no match starts before the first of them.
+    bool requiredIsFirst = false;
     // 1 at a repeat node whose item cannot match anything that may follow it: giving characters back
     // could never let the rest match, so it keeps what it counted.
     std::vector<std::uint8_t> noGiveBack;
@@ -161,6 +163,7 @@ public:
         FillFirstChars(*prog);
         FillHints(*prog);
         FillRequiredSet(*prog);
+        prog->requiredIsFirst = prog->hasRequiredSet && prog->requiredSet == prog->firstChars;
         FillNoGiveBack(*prog);
         return prog;
     }
@@ -1555,14 +1558,17 @@ bool TRegex2::ExecPos(int Offset)
     }
     if (prog.anchored)
         return attempt(from) || fail();
+    // Where the scans for a start begin: the required character found above when it is also the only
+    // kind of character a match starts with (so the text is not read twice).
+    const int start = prog.requiredIsFirst ? requiredAt_ : from;
     if (prog.prefix.size() > 1) {
-        for (int p = from; (p = FindString(data, p, len, prog.prefix)) >= 0; ++p)
+        for (int p = start; (p = FindString(data, p, len, prog.prefix)) >= 0; ++p)
             if (attempt(p))
                 return true;
         return fail();
     }
     if (prog.regStart >= 0) {
-        for (int p = from; p < len; ++p) {
+        for (int p = start; p < len; ++p) {
             const void* hit = std::memchr(data + p, prog.regStart, static_cast<std::size_t>(len - p));
             if (!hit)
                 break;
@@ -1580,7 +1586,7 @@ bool TRegex2::ExecPos(int Offset)
         constexpr int kNear = 16;
         const auto count = prog.firstList.size();
         int next[4] = {-1, -1, -1, -1};
-        for (int p = from; p < len; ++p) {
+        for (int p = start; p < len; ++p) {
             const int near = std::min(len, p + kNear);
             while (p < near && !first[static_cast<unsigned char>(data[p])])
                 ++p;
@@ -1604,7 +1610,7 @@ bool TRegex2::ExecPos(int Offset)
         }
         return fail();
     }
-    for (int p = from; p < len; ++p)
+    for (int p = start; p < len; ++p)
         if (first[static_cast<unsigned char>(data[p])] && attempt(p))
             return true;
     return fail();
