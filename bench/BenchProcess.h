@@ -1,16 +1,23 @@
 // Programs the benchmarks start as fresh processes (a cold heap, as a user's open is), measured from
-// start to end, with their peak resident memory.
+// start to end, with their peak resident memory and what they print; our program and its peer run in
+// alternated pairs, warm or cold.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -21,6 +28,18 @@ struct ProcessRun {
     bool ok = false;
     double seconds = 0;
     std::int64_t peakResidentBytes = 0;
+    // What the program wrote to its standard output.
+    std::string output;
+
+    // The number after "Key=" on a line of the output, 0 when there is none.
+    double Value(const std::string& Key) const
+    {
+        const std::string tag = Key + "=";
+        for (std::size_t at = output.find(tag); at != std::string::npos; at = output.find(tag, at + 1))
+            if (at == 0 || output[at - 1] == '\n')
+                return std::strtod(output.c_str() + at + tag.size(), nullptr);
+        return 0;
+    }
 };
 
 // Starts Args[0] (a path) with Args, waits for it; ok when it exits with 0.
@@ -31,9 +50,24 @@ inline ProcessRun RunProcess(const std::vector<std::string>& Args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     ProcessRun run;
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0)
+        return run;
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
-    if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+    const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    if (spawned == 0) {
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+            run.output.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(out[0]);
+    if (spawned != 0)
         return run;
     int status = 0;
     rusage usage{};
@@ -43,6 +77,65 @@ inline ProcessRun RunProcess(const std::vector<std::string>& Args)
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     run.peakResidentBytes = static_cast<std::int64_t>(usage.ru_maxrss) * 1024;
     return run;
+}
+
+// Cold runs start after the machine stood idle this long: the memory freed before has gone back to the
+// system (and, on a virtual machine, to its host), so the run's fresh memory must be backed and zeroed
+// again, as when a user opens a file after a pause.
+inline constexpr std::chrono::seconds kIdleBeforeColdRun{8};
+
+// One side of a pair: the program to run, and what to do (untimed) before each run of it.
+struct PairSide {
+    std::vector<std::string> Args;
+    std::function<void()> Prepare;
+};
+
+// Runs Ours and Peer once each per iteration, the one that goes first taking turns, each after idling
+// when Cold. The iteration's time is ours; the counters give both means, their ratio and both peak
+// resident memories (as a multiple of Size bytes when Size is given). Returns the runs of ours.
+inline std::vector<ProcessRun> RunAlternatedPair(benchmark::State& State, const PairSide& Ours, const PairSide& Peer,
+                                                 bool Cold, double Size = 0)
+{
+    std::vector<ProcessRun> ours;
+    double oursSeconds = 0, peerSeconds = 0, oursPeak = 0, peerPeak = 0;
+    int n = 0;
+    const auto run = [&](const PairSide& Side) {
+        if (Side.Prepare)
+            Side.Prepare();
+        if (Cold)
+            std::this_thread::sleep_for(kIdleBeforeColdRun);
+        return RunProcess(Side.Args);
+    };
+    for (auto _ : State) {
+        const bool oursFirst = n % 2 == 0;
+        ProcessRun first = run(oursFirst ? Ours : Peer);
+        ProcessRun second = run(oursFirst ? Peer : Ours);
+        ProcessRun& mine = oursFirst ? first : second;
+        const ProcessRun& peer = oursFirst ? second : first;
+        if (!mine.ok || !peer.ok) {
+            State.SkipWithError(!mine.ok ? "our program failed" : "the peer failed");
+            break;
+        }
+        State.SetIterationTime(mine.seconds);
+        oursSeconds += mine.seconds;
+        peerSeconds += peer.seconds;
+        oursPeak = std::max(oursPeak, static_cast<double>(mine.peakResidentBytes));
+        peerPeak = std::max(peerPeak, static_cast<double>(peer.peakResidentBytes));
+        ours.push_back(std::move(mine));
+        ++n;
+    }
+    if (n > 0) {
+        State.counters["ours_ms"] = oursSeconds * 1e3 / n;
+        State.counters["peer_ms"] = peerSeconds * 1e3 / n;
+        State.counters["ours_x_peer"] = oursSeconds / peerSeconds;
+        State.counters["ours_peak_MB"] = oursPeak / 1e6;
+        State.counters["peer_peak_MB"] = peerPeak / 1e6;
+        if (Size > 0) {
+            State.counters["ours_peak_x_file"] = oursPeak / Size;
+            State.counters["peer_peak_x_file"] = peerPeak / Size;
+        }
+    }
+    return ours;
 }
 
 // The path of a program found on PATH (cp), or the name itself.

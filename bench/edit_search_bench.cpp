@@ -1,5 +1,8 @@
-// Replace-all of a common three-letter word in a 60 MB text through the editor's FindAndReplace, beside
-// "sed -i s/the/THE/g" on the same file in the same run. Target: within twice sed's time.
+// Replace-all of a common three-letter word in a 60 MB text: through the editor's FindAndReplace alone, and
+// as a user does it (open the file, replace all, save) in a fresh process beside "sed -i" doing the same
+// to the same file, in alternated pairs, each on a fresh copy. Also the memory a replace-all that makes
+// every line longer leaves, at 60 MB and 1 GB. Targets: open, replace-all and save within sed's time; the
+// resident memory after the replace-all within 1.5 times the new text.
 #include "editor/ybEditModel.h"
 
 #include "bench/BenchFiles.h"
@@ -7,31 +10,43 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
-const std::string kSource = "/tmp/kovra_edit_search_bench.txt";
-const std::string kCopy = "/tmp/kovra_edit_search_bench.sed";
+const std::string kCopy = kovra_bench::RunFile("edit_search_bench.copy");
 
-struct RemoveFiles {
-    ~RemoveFiles()
-    {
-        std::remove(kSource.c_str());
-        std::remove(kCopy.c_str());
-    }
-} removeFiles;
-
-const std::string& BenchFile()
+// 1,000,000 lines of 58 bytes and CR LF (60 MB), or 17,895,697 of them (1 GB), written once per run.
+const std::string& BenchFile(bool Large = false)
 {
-    static const std::string& name = []() -> const std::string& {
-        kovra_bench::WriteTableFile(kSource);
-        return kSource;
+    static const std::string small = [] {
+        std::string path = kovra_bench::RunFile("edit_search_bench.txt");
+        kovra_bench::WriteTableFile(path);
+        return path;
     }();
-    return name;
+    if (!Large)
+        return small;
+    static const std::string large = [] {
+        std::string path = kovra_bench::RunFile("edit_search_bench_1g.txt");
+        kovra_bench::WriteTableFile(path, 17895697);
+        return path;
+    }();
+    return large;
+}
+
+// A fresh copy of the file to change.
+std::function<void()> CopyOf(const std::string& File)
+{
+    return [File] {
+        if (!kovra_bench::RunProcess({kovra_bench::OnPath("cp"), File, kCopy}).ok)
+            std::abort();
+    };
 }
 
 // One match of "the" on each of the 1,000,000 lines.
@@ -53,24 +68,38 @@ void BM_EditorReplaceAll(benchmark::State& state)
 }
 BENCHMARK(BM_EditorReplaceAll)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The peer: sed rewriting a fresh copy of the same file in place, as a child process.
-void BM_SedInPlace(benchmark::State& state)
+// Open, replace all, save, in a fresh process, beside the peer: sed rewriting the file in place.
+void BM_OpenReplaceAllSaveBesideSed(benchmark::State& state)
 {
-    const std::string cp = kovra_bench::OnPath("cp"), sed = kovra_bench::OnPath("sed");
-    for (auto _ : state) {
-        if (!kovra_bench::RunProcess({cp, BenchFile(), kCopy}).ok) {
-            state.SkipWithError("cp failed");
-            break;
-        }
-        const kovra_bench::ProcessRun run = kovra_bench::RunProcess({sed, "-i", "s/the/THE/g", kCopy});
-        if (!run.ok) {
-            state.SkipWithError("sed failed");
-            break;
-        }
-        state.SetIterationTime(run.seconds);
-    }
+    const std::string& file = BenchFile();
+    kovra_bench::RunAlternatedPair(state, {{KOVRA_OPEN_PROBE, "replace", kCopy, "the", "THE"}, CopyOf(file)},
+                                   {{kovra_bench::OnPath("sed"), "-i", "s/the/THE/g", kCopy}, CopyOf(file)}, false);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 60000000);
 }
-BENCHMARK(BM_SedInPlace)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_OpenReplaceAllSaveBesideSed)->Iterations(10)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// Every line grows by 13 bytes ("the" becomes "the big table of") at 60 MB and 1 GB, beside sed doing the
+// same; the counters give our resident memory after the replace-all as a multiple of the new text.
+void BM_ReplaceAllGrowingEveryLine(benchmark::State& state)
+{
+    const bool large = state.range(0) == 1024;
+    const std::string& file = BenchFile(large);
+    const double lines = large ? 17895697 : 1000000;
+    const std::vector<kovra_bench::ProcessRun> runs = kovra_bench::RunAlternatedPair(
+        state, {{KOVRA_OPEN_PROBE, "replace", kCopy, "the", "the big table of"}, CopyOf(file)},
+        {{kovra_bench::OnPath("sed"), "-i", "s/the/the big table of/g", kCopy}, CopyOf(file)}, false);
+    double after = 0;
+    for (const kovra_bench::ProcessRun& run : runs)
+        after = std::max(after, run.Value("resident_after"));
+    state.counters["resident_after_x_text"] = after / (lines * 73);
+    state.counters["replace_ms"] = runs.empty() ? 0 : runs.back().Value("replace_ms");
+}
+BENCHMARK(BM_ReplaceAllGrowingEveryLine)
+    ->ArgName("MB")
+    ->Arg(60)
+    ->Arg(1024)
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 } // namespace

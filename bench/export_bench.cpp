@@ -2,6 +2,7 @@
 // whole processes in the same run, wall-clock medians of five runs. The reported time is kexport's; the
 // counters give source-highlight's time and kexport's share of it. The 20 MB input shows linear growth.
 #include "BenchProcess.h"
+#include "bench/BenchFiles.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,7 +19,7 @@ const std::string& CFile(int Megabytes)
     std::string& path = paths[Megabytes % 64];
     if (!path.empty())
         return path;
-    path = (std::filesystem::temp_directory_path() / ("kovra-export-" + std::to_string(Megabytes) + "mb.c")).string();
+    path = kovra_bench::RunFile("kovra-export-" + std::to_string(Megabytes) + "mb.c");
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     const std::size_t target = static_cast<std::size_t>(Megabytes) << 20;
     std::size_t written = 0;

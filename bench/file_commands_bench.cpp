@@ -1,6 +1,7 @@
 // Opening and saving a 60 MB file as the main window's file commands do (the editor's line store, a save
 // through a temporary file renamed over the old one), beside "cp" of the same file in the same run. Opening
-// and the copy each run as a fresh process. Targets: open within 1.5 times the copy, save within three.
+// and the copy each run as a fresh process, in alternated pairs, warm and cold (after the machine stood
+// idle). Targets: open within 1.5 times the copy, cold; save within three times.
 #include "editor/ybEditModel.h"
 
 #include "bench/BenchFiles.h"
@@ -16,44 +17,36 @@
 
 namespace {
 
-const std::string kSource = "/tmp/kovra_file_commands_bench.txt";
-const std::string kTarget = "/tmp/kovra_file_commands_bench.out";
-
-// The two 60 MB files go when the run ends.
-struct RemoveFiles {
-    ~RemoveFiles()
-    {
-        std::remove(kSource.c_str());
-        std::remove(kTarget.c_str());
-    }
-} removeFiles;
+const std::string kTarget = kovra_bench::RunFile("file_commands_bench.out");
 
 // 1,000,000 lines of 58 bytes and CR LF: 60 MB, written once per run.
 const std::string& BenchFile()
 {
-    static const std::string& name = []() -> const std::string& {
-        kovra_bench::WriteTableFile(kSource);
-        return kSource;
+    static const std::string name = [] {
+        std::string path = kovra_bench::RunFile("file_commands_bench.txt");
+        kovra_bench::WriteTableFile(path);
+        return path;
     }();
     return name;
 }
 
-// What File > Open does with the file's text, in a fresh process as a user's open is: load the lines into
-// the editor, forget the undo steps, clear the flag.
-void BM_OpenInEditor(benchmark::State& state)
+// What File > Open does with the file's text, in a fresh process as a user's open is (load the lines into
+// the editor, forget the undo steps, clear the flag), beside the peer: "cp" of the same file over an
+// existing copy, as a child process.
+void OpenBesideCp(benchmark::State& state, bool Cold)
 {
     const std::string& file = BenchFile();
-    for (auto _ : state) {
-        const kovra_bench::ProcessRun run = kovra_bench::RunProcess({KOVRA_OPEN_PROBE, "open", file});
-        if (!run.ok) {
-            state.SkipWithError("the probe failed");
-            break;
-        }
-        state.SetIterationTime(run.seconds);
-    }
+    kovra_bench::RunAlternatedPair(state, {{KOVRA_OPEN_PROBE, "open", file}, nullptr},
+                                   {{kovra_bench::OnPath("cp"), file, kTarget}, nullptr}, Cold, 60000000);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 60000000);
 }
-BENCHMARK(BM_OpenInEditor)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_OpenBesideCpWarm(benchmark::State& state) { OpenBesideCp(state, false); }
+BENCHMARK(BM_OpenBesideCpWarm)->Iterations(10)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// Each run after the machine stood idle (see kIdleBeforeColdRun).
+void BM_OpenBesideCpCold(benchmark::State& state) { OpenBesideCp(state, true); }
+BENCHMARK(BM_OpenBesideCpCold)->Iterations(4)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // What File > Save does: the lines with CR LF into a temporary file that replaces the old one.
 void BM_SaveFromEditor(benchmark::State& state)
@@ -66,21 +59,5 @@ void BM_SaveFromEditor(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 60000000);
 }
 BENCHMARK(BM_SaveFromEditor)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The peer: "cp" of the same file over an existing copy, as a child process.
-void BM_CopyWithCp(benchmark::State& state)
-{
-    const std::string cp = kovra_bench::OnPath("cp");
-    for (auto _ : state) {
-        const kovra_bench::ProcessRun run = kovra_bench::RunProcess({cp, BenchFile(), kTarget});
-        if (!run.ok) {
-            state.SkipWithError("cp failed");
-            break;
-        }
-        state.SetIterationTime(run.seconds);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 60000000);
-}
-BENCHMARK(BM_CopyWithCp)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 } // namespace

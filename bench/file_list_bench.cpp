@@ -2,6 +2,7 @@
 // "ls -1 --group-directories-first" of the same folder in the same run. Target: within three times "ls".
 #include "controls/VnFilSys.h"
 
+#include "bench/BenchFiles.h"
 #include "bench/BenchProcess.h"
 
 #include <benchmark/benchmark.h>
@@ -22,16 +23,8 @@
 
 namespace {
 
-const std::string kFolder = "/tmp/kovra_file_list_bench";
-
-// The folder goes when the run ends.
-struct RemoveFolder {
-    ~RemoveFolder()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(kFolder, ec);
-    }
-} removeFolder;
+// In the run's own folder, which goes when the run ends.
+const std::string kFolder = kovra_bench::RunFile("file_list");
 
 // 100,000 empty files with mixed names and a dozen extensions, and 100 folders; made once per run.
 const std::string& BenchFolder()

@@ -1,5 +1,7 @@
 // The general highlighter scanning a 10 MB C-like source with 500 keywords, line by line as the editor
-// does at load, beside source-highlight turning the same file into HTML in the same run.
+// does at load (in process; no peer does only this). Beside source-highlight the job is the same on both
+// sides: a whole process that reads the file and writes it as coloured HTML (ours is kexport, the general
+// highlighter set up for C), in alternated pairs in the same run.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -10,7 +12,12 @@
 #include <vector>
 
 #include "BenchProcess.h"
+#include "bench/BenchFiles.h"
 #include "editor/ybGeneralSyn.h"
+
+#ifndef KOVRA_KEXPORT
+#define KOVRA_KEXPORT "kexport"
+#endif
 
 namespace {
 
@@ -55,7 +62,7 @@ std::size_t SourceBytes()
 const std::string& SourceFile()
 {
     static const std::string path = [] {
-        const std::string p = (std::filesystem::temp_directory_path() / "kovra_general_syn_bench.c").string();
+        const std::string p = kovra_bench::RunFile("general_syn_bench.c");
         std::ofstream f(p, std::ios::binary);
         for (const std::string& l : SourceLines())
             f << l << "\r\n";
@@ -97,23 +104,16 @@ void BM_GeneralSynScan10MB(benchmark::State& state)
 }
 BENCHMARK(BM_GeneralSynScan10MB)->Unit(benchmark::kMillisecond);
 
-// Peer: source-highlight on the same file (a whole process, output to a scratch file).
-void BM_SourceHighlight10MB(benchmark::State& state)
+// Our whole process making HTML of the file beside source-highlight doing the same.
+void BM_HtmlOfTheFileBesideSourceHighlight10MB(benchmark::State& state)
 {
-    const std::string tool = kovra_bench::OnPath("source-highlight");
-    const std::string out = SourceFile() + ".html";
-    for (auto _ : state) {
-        const kovra_bench::ProcessRun run =
-            kovra_bench::RunProcess({tool, "-s", "c", "-f", "html", "-i", SourceFile(), "-o", out});
-        if (!run.ok) {
-            state.SkipWithError("source-highlight is not installed or failed");
-            break;
-        }
-        state.SetIterationTime(run.seconds);
-    }
-    std::remove(out.c_str());
+    const std::string ours = SourceFile() + ".kexport.html", theirs = SourceFile() + ".source-highlight.html";
+    kovra_bench::RunAlternatedPair(
+        state, {{KOVRA_KEXPORT, SourceFile(), ours}, nullptr},
+        {{kovra_bench::OnPath("source-highlight"), "-s", "c", "-f", "html", "-i", SourceFile(), "-o", theirs}, nullptr},
+        false);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * SourceBytes()));
 }
-BENCHMARK(BM_SourceHighlight10MB)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+BENCHMARK(BM_HtmlOfTheFileBesideSourceHighlight10MB)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
 
 } // namespace

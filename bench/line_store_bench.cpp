@@ -1,6 +1,9 @@
 // Line store speed and size: loading a 60 MB and a 1 GB file in a fresh process beside a plain getline read
-// (time and peak resident memory), line insertion and deletion and one-character edits in the middle of a
-// small and a large text (the cost of an edit must not grow with the text).
+// (time and peak resident memory; warm, and cold after the machine stood idle), the first edit after
+// opening a 1 GB file at its start, middle and end (its time and the resident memory it leaves), line
+// insertion and deletion and one-character edits in the middle of a small and a large text (the cost of an
+// edit must not grow with the text). Targets: loading within half the getline read warm and within it
+// cold; after the first edit at most 1.5 times the file resident, the edit within 50 ms.
 #include "editor/ybEditModel.h"
 #include "editor/ybHighlighter.h"
 
@@ -9,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -20,63 +24,96 @@ namespace {
 const std::string& BenchFile()
 {
     static const std::string name = [] {
-        std::string path = "/tmp/kovra_line_store_bench.txt";
+        std::string path = kovra_bench::RunFile("line_store_bench.txt");
         kovra_bench::WriteTableFile(path);
         return path;
     }();
     return name;
 }
 
-// 17,895,697 such lines: 1 GB, written when first used and removed when the run ends.
-const std::string kLargeFile = "/tmp/kovra_line_store_bench_1g.txt";
-struct RemoveLargeFile {
-    ~RemoveLargeFile() { std::remove(kLargeFile.c_str()); }
-} removeLargeFile;
-
+// 17,895,697 such lines: 1 GB, written when first used (the run's folder goes when the run ends).
 const std::string& LargeBenchFile()
 {
-    static const std::string& name = []() -> const std::string& {
-        kovra_bench::WriteTableFile(kLargeFile, 17895697);
-        return kLargeFile;
+    static const std::string name = [] {
+        std::string path = kovra_bench::RunFile("line_store_bench_1g.txt");
+        kovra_bench::WriteTableFile(path, 17895697);
+        return path;
     }();
     return name;
 }
 
-// Argument 0: the 60 MB file, 1: the 1 GB file.
+// Argument 0: the file's size in MB (60 or 1024).
 const std::string& FileOf(const benchmark::State& state)
 {
-    return state.range(0) == 0 ? BenchFile() : LargeBenchFile();
+    return state.range(0) == 60 ? BenchFile() : LargeBenchFile();
 }
 
-// Runs the probe with Mode on the benchmark's file once per iteration; reports the peak resident memory
-// in bytes and as a multiple of the file's size.
-void RunProbe(benchmark::State& state, const char* Mode)
+double FileSize(const std::string& File)
+{
+    std::ifstream in(File, std::ios::binary | std::ios::ate);
+    return static_cast<double>(in.tellg());
+}
+
+// The editor's line store reads the file in a fresh process, beside the peer, a plain getline read of the
+// same file into a vector of strings, in alternated pairs; time and peak resident memory of both.
+void LoadBesideGetline(benchmark::State& state, bool Cold)
 {
     const std::string& file = FileOf(state);
-    std::ifstream in(file, std::ios::binary | std::ios::ate);
-    const double fileSize = static_cast<double>(in.tellg());
-    double resident = 0;
+    const double size = FileSize(file);
+    kovra_bench::RunAlternatedPair(state, {{KOVRA_OPEN_PROBE, "store", file}, nullptr},
+                                   {{KOVRA_OPEN_PROBE, "getline", file}, nullptr}, Cold, size);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(size));
+}
+
+void BM_LoadBesideGetlineWarm(benchmark::State& state) { LoadBesideGetline(state, false); }
+BENCHMARK(BM_LoadBesideGetlineWarm)
+    ->ArgName("MB")
+    ->Arg(60)
+    ->Arg(1024)
+    ->Iterations(4)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+
+// Each run after the machine stood idle (see kIdleBeforeColdRun).
+void BM_LoadBesideGetlineCold(benchmark::State& state) { LoadBesideGetline(state, true); }
+BENCHMARK(BM_LoadBesideGetlineCold)
+    ->ArgName("MB")
+    ->Arg(60)
+    ->Arg(1024)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+
+// Opens the 1 GB file in a fresh process and types Enter at the start of its first (0), middle (1) or last
+// (2) line: the iteration's time is the edit's; the counters give the resident memory after it, also as a
+// multiple of the file's size, and what the edit added.
+void BM_FirstEditAfterOpening1GB(benchmark::State& state)
+{
+    static const char* const where[] = {"first", "middle", "last"};
+    const std::string& file = LargeBenchFile();
+    const double size = FileSize(file);
+    double after = 0, added = 0;
     for (auto _ : state) {
-        const kovra_bench::ProcessRun run = kovra_bench::RunProcess({KOVRA_OPEN_PROBE, Mode, file});
+        const kovra_bench::ProcessRun run =
+            kovra_bench::RunProcess({KOVRA_OPEN_PROBE, "enter", file, where[state.range(0)]});
         if (!run.ok) {
             state.SkipWithError("the probe failed");
             break;
         }
-        state.SetIterationTime(run.seconds);
-        resident = static_cast<double>(run.peakResidentBytes);
+        state.SetIterationTime(run.Value("edit_ms") / 1e3);
+        after = std::max(after, run.Value("resident_after"));
+        added = std::max(added, run.Value("resident_after") - run.Value("resident_before"));
     }
-    state.counters["resident_MB"] = resident / 1e6;
-    state.counters["resident_x_file"] = resident / fileSize;
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(fileSize));
+    state.counters["resident_after_MB"] = after / 1e6;
+    state.counters["resident_after_x_file"] = after / size;
+    state.counters["added_MB"] = added / 1e6;
 }
-
-// The editor's line store reads the file in a fresh process.
-void BM_LoadFreshProcess(benchmark::State& state) { RunProbe(state, "store"); }
-BENCHMARK(BM_LoadFreshProcess)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();
-
-// The peer: a plain getline read of the same file into a vector of strings, in a fresh process.
-void BM_GetlineFreshProcess(benchmark::State& state) { RunProbe(state, "getline"); }
-BENCHMARK(BM_GetlineFreshProcess)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_FirstEditAfterOpening1GB)
+    ->ArgName("line")
+    ->DenseRange(0, 2)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 // A highlighter whose state never changes: every edit rescans exactly its own line.
 class FlatHighlighter : public TybCustomHighLighter {

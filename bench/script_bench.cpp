@@ -26,6 +26,7 @@
 #include <random>
 #include <string>
 
+#include "bench/BenchFiles.h"
 #include "script/ScriptServices.h"
 #include "script/tavScript.h"
 #include "strings/tavStrings.h"
@@ -161,7 +162,7 @@ const std::string& Encoded()
 
 std::string TempFile(const char* name, const std::string& content)
 {
-    const std::string path = (std::filesystem::temp_directory_path() / name).string();
+    const std::string path = kovra_bench::RunFile(name);
     std::ofstream(path, std::ios::binary) << content;
     return path;
 }

@@ -3,6 +3,8 @@
 // "regreplaceall" beside sed -E; record-list sets and gets by key beside a lua5.4 table loop. Every
 // figure is the wall time of the child process (start-up and file reading included on both sides).
 // Each is measured at several sizes: the time should grow linearly with the size.
+#include "bench/BenchFiles.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -17,7 +19,7 @@ namespace {
 #define KOVRA_TAVRUN "tavrun"
 #endif
 
-std::string Temp(const std::string& name) { return (std::filesystem::temp_directory_path() / name).string(); }
+std::string Temp(const std::string& name) { return kovra_bench::RunFile(name); }
 
 void Write(const std::string& path, const std::string& content)
 {

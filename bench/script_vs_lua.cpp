@@ -3,6 +3,8 @@
 // processor time (user and system) the process used, so that a busy shared machine slows neither side's
 // figure. The reported time is tavrun's; the counters give Lua's time and the ratio. Both programs must
 // print the same result, else the shape is skipped with an error.
+#include "bench/BenchFiles.h"
+
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
@@ -136,7 +138,7 @@ const std::vector<Shape>& Shapes()
 
 std::string TempFile(const std::string& name, const std::string& content)
 {
-    const std::string path = (std::filesystem::temp_directory_path() / name).string();
+    const std::string path = kovra_bench::RunFile(name);
     std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
     return path;
 }

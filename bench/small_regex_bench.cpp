@@ -3,6 +3,8 @@
 // Both read the file; grep runs as a process of its own, ours in this one.
 #include "editor/SmallRegex.h"
 
+#include "bench/BenchFiles.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -13,11 +15,7 @@
 
 namespace {
 
-const std::string kFile = "/tmp/kovra_small_regex_bench.html";
-
-struct RemoveFile {
-    ~RemoveFile() { std::remove(kFile.c_str()); }
-} removeFile;
+const std::string kFile = kovra_bench::RunFile("small_regex_bench.html");
 
 // About 10 MB of HTML with embedded scripts and server-page blocks, CR LF line ends.
 const std::string& BenchFile()

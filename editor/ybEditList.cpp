@@ -422,6 +422,7 @@ void TybEditList::TakeText(core::TPageBlock&& Block, TybLineRecords& Fresh)
     bytes_.Adopt(std::move(Block));
     if (!OnAdded && GetCount() == 0) {
         lines_.Swap(Fresh);
+        lines_.Trim();
     } else {
         const int n = Fresh.Count();
         lines_.Reserve(static_cast<std::size_t>(GetCount()) + static_cast<std::size_t>(n));

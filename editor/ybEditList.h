@@ -64,6 +64,8 @@ public:
     // The highlighter range stored in the object slot of line Index (0 for nil).
     TybRange LineRange(int Index) const;
     void SetLineRange(int Index, TybRange Value);
+    // The memory the store's blocks hold now (line records and line bytes), in bytes.
+    std::size_t ResidentBytes() const noexcept { return lines_.ResidentBytes() + bytes_.ResidentBytes(); }
     // Reserves room for Lines lines.
     void SetCapacity(int Lines) { lines_.Reserve(static_cast<std::size_t>(Lines < 0 ? 0 : Lines)); }
 

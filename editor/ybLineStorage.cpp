@@ -10,16 +10,48 @@
 // ---------------------------------------------------------------------------------------------------------
 // Records
 
+namespace {
+
+// A gap of this many bytes and more keeps no pages.
+constexpr std::size_t kLargeGap = std::size_t{1} << 20;
+
+} // namespace
+
+void TybLineRecords::DiscardGap() noexcept
+{
+    if ((gapEnd_ - gapStart_) * sizeof(TybLineRec) >= kLargeGap)
+        core::TPageBlock::Discard(reinterpret_cast<char*>(Records() + gapStart_),
+                                  (gapEnd_ - gapStart_) * sizeof(TybLineRec));
+}
+
 void TybLineRecords::MoveGap(std::size_t To) noexcept
 {
+    if (To == gapStart_)
+        return;
     TybLineRec* r = Records();
     const std::size_t gap = gapEnd_ - gapStart_;
     if (To < gapStart_)
         std::memmove(r + To + gap, r + To, (gapStart_ - To) * sizeof(TybLineRec));
-    else if (To > gapStart_)
+    else
         std::memmove(r + gapStart_, r + gapEnd_, (To - gapStart_) * sizeof(TybLineRec));
     gapStart_ = To;
     gapEnd_ = To + gap;
+    DiscardGap();
+}
+
+void TybLineRecords::Trim() noexcept
+{
+    if (gapEnd_ != capacity_)
+        return; // only a gap at the end can go
+    // A little room stays, so that typing Enter does not grow the block at once.
+    const std::size_t keep = gapStart_ + std::max<std::size_t>(256, gapStart_ / 256);
+    if (keep >= capacity_)
+        return;
+    block_.Shrink(keep * sizeof(TybLineRec));
+    capacity_ = std::min(capacity_, block_.Size() / sizeof(TybLineRec));
+    gapEnd_ = capacity_;
+    // From the middle, the first change anywhere moves at most half of the records.
+    MoveGap(gapStart_ / 2);
 }
 
 void TybLineRecords::Reserve(std::size_t Lines)
@@ -34,6 +66,7 @@ void TybLineRecords::Reserve(std::size_t Lines)
     std::memmove(r + capacity - tail, r + gapEnd_, tail * sizeof(TybLineRec));
     gapEnd_ = capacity - tail;
     capacity_ = capacity;
+    DiscardGap();
 }
 
 TybLineRec* TybLineRecords::Open(int Index, int N)
@@ -175,6 +208,14 @@ void TybLineBytes::Clear() noexcept
     next_ = end_ = nullptr;
     nextBlockSize_ = 0;
     free_.fill(nullptr);
+}
+
+std::size_t TybLineBytes::ResidentBytes() const noexcept
+{
+    std::size_t n = 0;
+    for (const core::TPageBlock& block : blocks_)
+        n += block.ResidentBytes();
+    return n;
 }
 
 void TybLineBytes::Swap(TybLineBytes& Other) noexcept

@@ -23,7 +23,8 @@ inline constexpr std::size_t kybMaxLineSize = 0x7FFFFFFF;
 
 // The records of the lines in order, in one page block with a gap at the place of the last change: lines
 // inserted or deleted where the previous change was cost the same whatever the number of lines; moving the
-// gap elsewhere moves the records in between once.
+// gap elsewhere moves the records in between once. A large gap holds no memory: the pages it leaves behind
+// when it moves are given back, so moving it never adds to the memory the records take.
 class TybLineRecords {
 public:
     int Count() const noexcept { return static_cast<int>(capacity_ - (gapEnd_ - gapStart_)); }
@@ -39,6 +40,12 @@ public:
     void Erase(int Index, int N) noexcept;
     // Room for Lines records in all (address space only until they are used).
     void Reserve(std::size_t Lines);
+    // Keeps room for only a few more records than there are (after a text was read in with a generous
+    // reserve), so that a move of the gap shifts the records by a little, not into fresh memory, and puts
+    // the gap in the middle, so that the first change anywhere moves at most half of them.
+    void Trim() noexcept;
+    // The bytes of the records' block backed by memory.
+    std::size_t ResidentBytes() const noexcept { return block_.ResidentBytes(); }
     // No records, and no memory.
     void Clear() noexcept;
     void Swap(TybLineRecords& Other) noexcept;
@@ -50,6 +57,8 @@ private:
         return Records()[Index < gapStart_ ? Index : Index + (gapEnd_ - gapStart_)];
     }
     void MoveGap(std::size_t To) noexcept;
+    // Gives back the whole pages of the gap when it is large.
+    void DiscardGap() noexcept;
 
     core::TPageBlock block_;
     std::size_t capacity_ = 0;
@@ -78,6 +87,8 @@ public:
     void Adopt(core::TPageBlock&& Block);
     // Gives every block back.
     void Clear() noexcept;
+    // The bytes of the blocks backed by memory.
+    std::size_t ResidentBytes() const noexcept;
     void Swap(TybLineBytes& Other) noexcept;
 
 private:

@@ -1,18 +1,56 @@
 // A fresh process for the benchmarks, doing one thing with a file the way a user's session starts:
-//   kovra_open_probe store FILE    the editor's line store reads the file
-//   kovra_open_probe open FILE     File > Open: the editor reads the file, forgets the undo steps, clears the flag
-//   kovra_open_probe getline FILE  the peer: a plain getline read into a vector of strings
+//   kovra_open_probe store FILE          the editor's line store reads the file
+//   kovra_open_probe open FILE           File > Open: the editor reads the file, forgets the undo steps,
+//                                        clears the flag
+//   kovra_open_probe getline FILE        the peer: a plain getline read into a vector of strings
+//   kovra_open_probe enter FILE WHERE    File > Open, then Enter at the start of the first, middle or last
+//                                        line (WHERE: first, middle, last); prints the edit's time and the
+//                                        resident memory before and after it
+//   kovra_open_probe replace FILE OLD NEW   File > Open, replace-all of OLD by NEW, File > Save; prints the
+//                                        replace-all's time, the number of matches and the resident memory
+//                                        after it
 // The benchmark that starts it measures its time and its peak resident memory.
 #include "editor/ybEditModel.h"
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
+namespace {
+
+// The process's resident memory now, in bytes.
+long long ResidentBytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atoll(line.c_str() + 6) * 1024;
+    return 0;
+}
+
+TybEditModel* Open(const std::string& File)
+{
+    auto* editor = new TybEditModel();
+    editor->Lines().LoadFromFile(File);
+    editor->ClearUndoHistory();
+    editor->SetModified(false);
+    return editor;
+}
+
+double MillisecondsSince(std::chrono::steady_clock::time_point Start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start).count();
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
-    if (argc != 3)
+    if (argc < 3)
         return 2;
     const std::string mode = argv[1], file = argv[2];
     std::size_t lines = 0;
@@ -23,10 +61,7 @@ int main(int argc, char** argv)
         // The text stays until the process ends, as an opened file does.
         std::_Exit(lines > 0 ? 0 : 1);
     } else if (mode == "open") {
-        auto* editor = new TybEditModel();
-        editor->Lines().LoadFromFile(file);
-        editor->ClearUndoHistory();
-        editor->SetModified(false);
+        TybEditModel* editor = Open(file);
         lines = static_cast<std::size_t>(editor->LineCount());
         std::_Exit(lines > 0 ? 0 : 1);
     } else if (mode == "getline") {
@@ -37,6 +72,29 @@ int main(int argc, char** argv)
             text->push_back(line);
         lines = text->size();
         std::_Exit(lines > 0 ? 0 : 1);
+    } else if (mode == "enter" && argc == 4) {
+        TybEditModel* editor = Open(file);
+        const std::string where = argv[3];
+        const int n = editor->LineCount();
+        const int line = where == "first" ? 1 : where == "middle" ? (n + 1) / 2 : n;
+        const long long before = ResidentBytes();
+        const auto start = std::chrono::steady_clock::now();
+        editor->SetCaretPosition(TPoint{1, line});
+        editor->LineBreak();
+        const double ms = MillisecondsSince(start);
+        std::printf("edit_ms=%.3f\nresident_before=%lld\nresident_after=%lld\n", ms, before, ResidentBytes());
+        std::fflush(stdout);
+        std::_Exit(editor->LineCount() == n + 1 ? 0 : 1);
+    } else if (mode == "replace" && argc == 5) {
+        TybEditModel* editor = Open(file);
+        const auto start = std::chrono::steady_clock::now();
+        const int count = editor->FindAndReplace(argv[3], argv[4], ybsoMatchCase | ybsoEntireScope | ybsoReplaceAll);
+        const double ms = MillisecondsSince(start);
+        const long long after = ResidentBytes();
+        editor->Lines().SaveToFile(file);
+        std::printf("replace_ms=%.3f\nreplaced=%d\nresident_after=%lld\n", ms, count, after);
+        std::fflush(stdout);
+        std::_Exit(count > 0 ? 0 : 1);
     }
     return 2;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <new>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -103,6 +104,29 @@ void TPageBlock::Grow(std::size_t Size)
     data_ = static_cast<char*>(p);
     size_ = size;
     AskForLargePages(data_, size_);
+}
+
+void TPageBlock::Shrink(std::size_t Size) noexcept
+{
+    const std::size_t size = RoundUp(Size == 0 ? 1 : Size, PageSize());
+    if (data_ == nullptr || size >= size_)
+        return;
+    ::munmap(data_ + size, size_ - size);
+    size_ = size;
+}
+
+std::size_t TPageBlock::ResidentBytes() const noexcept
+{
+    if (data_ == nullptr)
+        return 0;
+    const std::size_t page = PageSize();
+    std::vector<unsigned char> pages(size_ / page);
+    if (::mincore(data_, size_, pages.data()) != 0)
+        return 0;
+    std::size_t n = 0;
+    for (const unsigned char p : pages)
+        n += p & 1;
+    return n * page;
 }
 
 void TPageBlock::Discard(char* P, std::size_t Length) noexcept

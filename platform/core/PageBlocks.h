@@ -26,6 +26,12 @@ public:
     // Grows the block to at least Size bytes, keeping its contents; the block may move (std::bad_alloc
     // when the system refuses; the block is unchanged then).
     void Grow(std::size_t Size);
+    // Gives back the pages past the first Size bytes (rounded up to a whole page); the block stays where it
+    // is. Nothing happens when Size is not smaller than the block.
+    void Shrink(std::size_t Size) noexcept;
+
+    // The bytes of the block backed by memory now (whole pages).
+    std::size_t ResidentBytes() const noexcept;
 
     // Gives the whole pages inside [P, P + Length) back to the system; they read as zero when next touched.
     static void Discard(char* P, std::size_t Length) noexcept;

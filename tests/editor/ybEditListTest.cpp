@@ -300,6 +300,47 @@ TEST(TybEditList, ALineViewOutlivesChangesToOtherLines)
     EXPECT_EQ(list.LineText(1001), "kept line");
 }
 
+// A file read in is followed by an edit at its start, middle or end, and by a paste of more lines than the
+// room left after reading: the edit must not make the store take more memory than the lines it holds
+// (moving the records' gap into fresh memory or keeping the pages it leaves behind would).
+TEST(TybEditList, EditsAfterReadingAddNoMoreMemoryThanTheirLines)
+{
+    constexpr int kLines = 400000;
+    std::string text;
+    text.reserve(static_cast<std::size_t>(kLines) * 60);
+    for (int i = 0; i < kLines; ++i) {
+        std::string line = "    <td class=\"cell\">" + std::to_string(i) + "</td> <!-- row text of the table -->";
+        line.resize(58, '.');
+        text += line + "\r\n";
+    }
+    constexpr std::size_t kHugePage = std::size_t{2} << 20; // the granularity the blocks may be backed in
+    struct Case {
+        const char* name;
+        int at;       // where the lines go in (-1: the end)
+        int inserted; // how many
+    };
+    for (const Case c : {Case{"first", 0, 1}, Case{"middle", kLines / 2, 1}, Case{"end", -1, 1},
+                         Case{"paste at the start", 0, 10000}, Case{"paste at the end", -1, 10000}}) {
+        SCOPED_TRACE(c.name);
+        TybEditList list;
+        TStringStream stream(text);
+        list.LoadFromStream(stream);
+        ASSERT_EQ(list.Count(), kLines);
+        const std::size_t before = list.ResidentBytes();
+        EXPECT_LT(before, text.size() + static_cast<std::size_t>(kLines) * sizeof(TybLineRec) + 2 * kHugePage);
+        const int at = c.at < 0 ? list.Count() : c.at;
+        list.InsertLines(at, std::vector<std::string>(static_cast<std::size_t>(c.inserted), "an inserted line"));
+        const std::size_t added = static_cast<std::size_t>(c.inserted) * (sizeof(TybLineRec) + 16);
+        EXPECT_LE(list.ResidentBytes(), before + added + 2 * kHugePage);
+        ASSERT_EQ(list.Count(), kLines + c.inserted);
+        EXPECT_EQ(list.LineText(at), "an inserted line");
+        EXPECT_EQ(list.LineText(at + c.inserted - 1), "an inserted line");
+        EXPECT_TRUE(list.LineText(0).starts_with(at == 0 ? "an inserted line" : "    <td class=\"cell\">0<"));
+        EXPECT_TRUE(list.LineText(list.Count() - 1)
+                        .starts_with(at == kLines ? "an inserted line" : "    <td class=\"cell\">399999<"));
+    }
+}
+
 // Lines that grow past their room, shrink, move between rooms of every size class (up to rooms whose
 // pages go back to the system), are inserted and deleted in runs and replaced as a whole, checked after
 // every step against a plain vector of strings: no line may ever see another line's bytes.

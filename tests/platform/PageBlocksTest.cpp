@@ -34,4 +34,24 @@ TEST(TPageBlock, GrowingKeepsTheBytesAndDiscardedPagesReadAsZero)
     EXPECT_EQ(moved.Data()[0], 'b');
 }
 
+TEST(TPageBlock, ShrinkingKeepsTheFrontAndResidentBytesFollowTheTouchedPages)
+{
+    const std::size_t page = core::TPageBlock::PageSize();
+    core::TPageBlock block(64 * page);
+    EXPECT_EQ(block.ResidentBytes() % page, std::size_t{0});
+    const std::size_t untouched = block.ResidentBytes();
+    std::memset(block.Data(), 'c', 8 * page);
+    EXPECT_GE(block.ResidentBytes(), 8 * page);
+    core::TPageBlock::Discard(block.Data(), 8 * page);
+    EXPECT_EQ(block.ResidentBytes(), untouched);
+
+    std::memset(block.Data(), 'd', 2 * page + 1);
+    block.Shrink(2 * page + 1); // rounded up to a whole page
+    EXPECT_EQ(block.Size(), 3 * page);
+    EXPECT_EQ(std::string(block.Data(), 2 * page + 1), std::string(2 * page + 1, 'd'));
+    EXPECT_LE(block.ResidentBytes(), 3 * page);
+    block.Shrink(10 * page); // not smaller: nothing happens
+    EXPECT_EQ(block.Size(), 3 * page);
+}
+
 } // namespace
