@@ -8,6 +8,7 @@
 
 #include "html/CssParse.h"
 #include "html/HtmlSupport.h"
+#include "html/ImageMaps.h"
 #include "html/StyleList.h"
 #include "html/StyleProps.h"
 #include "html/UrlRoutines.h"

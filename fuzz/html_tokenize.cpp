@@ -7,6 +7,7 @@
 
 #include "html/HtmlParse.h"
 #include "html/HtmlSupport.h"
+#include "html/ImageMaps.h"
 #include "platform/core/StringList.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)

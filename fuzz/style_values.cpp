@@ -10,6 +10,7 @@
 
 #include "html/HtmlParse.h"
 #include "html/HtmlSupport.h"
+#include "html/ImageMaps.h"
 #include "html/StyleProps.h"
 #include "html/UrlRoutines.h"
 

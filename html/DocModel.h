@@ -16,6 +16,7 @@
 #include "html/DocObjects.h"
 #include "html/HtmlSupport.h"
 #include "html/HtmlSymbols.h"
+#include "html/ImageMaps.h"
 #include "html/IndentManager.h"
 #include "html/StyleList.h"
 #include "html/StyleProps.h"

@@ -3,6 +3,7 @@
 
 #include "html/HtmlParse.h"
 #include "html/HtmlSupport.h"
+#include "html/ImageMaps.h"
 
 namespace {
 
