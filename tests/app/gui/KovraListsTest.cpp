@@ -310,7 +310,7 @@ TEST_F(ListsTest, PasteCompactThenExpandGivesTheTextBack)
 TEST_F(ListsTest, EditCommandsShowTheirDialogsAndCaptions)
 {
     struct Case {
-        void (TKovraF::*command)(TObject*);
+        void (TKovraF::*command)(TObject*); // called on the window
         const char* file;
         const char* filter;
         const char* title;
@@ -332,7 +332,8 @@ TEST_F(ListsTest, EditCommandsShowTheirDialogsAndCaptions)
     for (const Case& c : cases) {
         chosen = User(c.file, "line\r\n");
         WhenEditorShows(mrOk, [](TybCustomEdit& e) { e.SetAllText("edited\r\n\r\n\r\n"); });
-        (form->*c.command)(nullptr);
+        TKovraF& window = *form;
+        (window.*c.command)(nullptr);
         EXPECT_EQ(dialogs.back().filter, c.filter);
         EXPECT_EQ(dialogs.back().title, c.title);
         EXPECT_EQ(dialogs.back().folder, root + "user/");
