@@ -1,6 +1,7 @@
 // The editing control painting a 40-line HTML page through the multi highlighter over three general
 // highlighters: markers on yellow, script and style regions in their highlighters' colours, a region opened
-// on one line and closed three lines later. The picture is kept in artefacts/multi-highlighter.png.
+// on one line and closed three lines later. The picture is kept in the build folder
+// (tests/artefacts/multi-highlighter.png).
 #include "editor/gui/ybCustomEdit.h"
 #include "editor/wmMultiSyn.h"
 #include "editor/ybGeneralSyn.h"
@@ -131,7 +132,7 @@ bool Yellow(const QColor& c) { return c.red() > 230 && c.green() > 230 && c.blue
 TEST_F(MultiSynPaint, MarkersOnYellowAndRegionsInTheirHighlightersColours)
 {
     const QImage shot = Shot();
-    const auto dir = std::filesystem::current_path() / "artefacts";
+    const std::filesystem::path dir = KOVRA_TEST_OUTPUT;
     std::filesystem::create_directories(dir);
     shot.save(QString::fromStdString((dir / "multi-highlighter.png").string()));
 
