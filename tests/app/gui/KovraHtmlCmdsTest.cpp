@@ -5,6 +5,7 @@
 
 #include "app/HTMLTableF1.h"
 #include "editor/gui/ybCustomEdit.h"
+#include "platform/gui/ColorDialog.h"
 #include "platform/gui/Dialogs.h"
 
 #include "ScratchProgram.h"
@@ -36,6 +37,12 @@ protected:
                 r.value = inputs.front();
                 inputs.pop_front();
             }
+        } else if (auto* colour = dynamic_cast<TColorDialog*>(r.dialog)) {
+            colour->Color = static_cast<TColor>(0x0000FF); // pure red
+            r.result = 1;
+        } else if (auto* font = dynamic_cast<TFontDialog*>(r.dialog)) {
+            font->Font()->SetName("Arial");
+            r.result = 1;
         } else
             r.result = IDOK;
     }
@@ -115,6 +122,12 @@ TEST_F(HtmlCmdsTest, InsertionsReplaceTheSelection)
     inputs = {"go"};
     form->Link1Click(form);
     EXPECT_EQ(Text(), "x<a href=\"\">go</a>\r\n");
+    SetText("<font>\r\n");
+    Select(6, 6);
+    form->FontFace1Click(form);
+    Select(1, 1);
+    form->Color1Click(form);
+    EXPECT_EQ(Text(), "color=\"#FF0000\"<font face=\"Arial\">\r\n");
     SetText("<a<b>\r\n");
     Select(1, 6);
     form->preSelection1Click(form);
