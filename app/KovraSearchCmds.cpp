@@ -177,6 +177,8 @@ void TKovraF::regfindFind(TObject*)
             RegexOffset = 0;
             RegexNext();
         } catch (const std::exception&) {
+            // No search started: the next Find Next starts one, with the expression as it is then.
+            RegexFirst = true;
             ShowMessage("error in regular expreassion");
         }
         return;

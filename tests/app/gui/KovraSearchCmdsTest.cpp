@@ -230,6 +230,10 @@ TEST_F(SearchCmdsTest, RegexFindTakesTheEditedTextAndRestartsFromTheMenu)
     form->regExprFind1Click(form);
     form->regfindFind(form->regfind);
     EXPECT_EQ(messages, std::vector<std::string>{"error in regular expreassion"});
+    // The corrected expression starts the search that the bad one did not.
+    form->regfind->FindText = "a3";
+    form->regfindFind(form->regfind);
+    EXPECT_EQ(Sel(), std::make_pair(10, 12));
 }
 
 TEST_F(SearchCmdsTest, RegexReplaceWithABadExpressionLeavesTheText)
