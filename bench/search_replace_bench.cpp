@@ -61,16 +61,29 @@ const std::string& ProseFile()
     return path;
 }
 
+// Runs a shell command per iteration; its wall time is the iteration's, and the counter "cpu_s" holds the
+// processor time of the shell and its children (comparable with the CPU column of our own runs on a busy
+// machine).
 void Shell(benchmark::State& state, const std::string& command)
 {
+    double cpu = 0;
     for (auto _ : state) {
+        rusage before{}, after{};
+        ::getrusage(RUSAGE_CHILDREN, &before);
         const kovra_bench::ProcessRun run = kovra_bench::RunProcess({"/bin/sh", "-c", command});
+        ::getrusage(RUSAGE_CHILDREN, &after);
         if (!run.ok) {
             state.SkipWithError(("failed: " + command).c_str());
             return;
         }
+        const auto seconds = [](const rusage& u) {
+            return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+                   static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+        };
+        cpu += seconds(after) - seconds(before);
         state.SetIterationTime(run.seconds);
     }
+    state.counters["cpu_s"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
 }
 
 void BM_SmartReplaceAll10MB(benchmark::State& state)
@@ -143,6 +156,17 @@ void BM_WrapText60MB(benchmark::State& state)
     }
 }
 BENCHMARK(BM_WrapText60MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The wrap alone, on a text already in memory (the command's own work once the editor gave its text).
+void BM_WrapText60MBInMemory(benchmark::State& state)
+{
+    const std::string text = ReadAll(ProseFile());
+    for (auto _ : state) {
+        const std::string wrapped = htmltools::WrapText(text, 60);
+        benchmark::DoNotOptimize(wrapped.data());
+    }
+}
+BENCHMARK(BM_WrapText60MBInMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FoldWrap60MB(benchmark::State& state) { Shell(state, "fold -s -w 60 " + ProseFile() + " > /dev/null"); }
 BENCHMARK(BM_FoldWrap60MB)->Unit(benchmark::kMillisecond)->UseManualTime();
