@@ -615,7 +615,9 @@ void THtmlParser::ParseHtmlElement()
     case Symb::Select:
     case Symb::TextArea:
         InsertObject(sy);
-        Next();
+        // A select list that a symbol of the enclosing construct ended leaves that symbol current.
+        if (sy != Symb::Select || Sy == Symb::SelectEnd)
+            Next();
         break;
     case Symb::Page:
         CloseSection();
@@ -762,8 +764,99 @@ void THtmlParser::ParseTable(const TSymbSet& /*TermSet*/)
     Next();
 }
 
-void THtmlParser::ReadSelectOptions(TFormControlObj* /*Control*/) {}
-void THtmlParser::ReadTextAreaContent(TFormControlObj* /*Control*/) {}
+void THtmlParser::ReadSelectOptions(TFormControlObj* Control)
+{
+    static const TSymbSet optionEnd{Symb::P,          Symb::Eof,   Symb::TableEnd, Symb::TD,    Symb::TDEnd,
+                                    Symb::TR,         Symb::TREnd, Symb::TH,       Symb::THEnd, Symb::Caption,
+                                    Symb::CaptionEnd, Symb::Input, Symb::SelectEnd};
+    const bool savedNoBreak = NoBreak;
+    SetNoBreak(false);
+    std::string text, value;
+    bool selected = false, inOption = false;
+    auto addOption = [&] {
+        if (Control)
+            Control->AddOption(Trim(text), value, selected);
+        text.clear();
+        value.clear();
+        selected = false;
+    };
+    Next();
+    while (!optionEnd.Contains(Sy)) {
+        if (Sy == Symb::Text) {
+            // Leading blanks are trimmed anyway; the rest is kept up to the cap, so that a list
+            // without its end does not gather the rest of the page.
+            if (inOption && text.size() < MaxOptionText) {
+                std::string_view t = LCToken.Text();
+                if (text.empty())
+                    t.remove_prefix(std::min(t.find_first_not_of(' '), t.size()));
+                text.append(t.substr(0, MaxOptionText - text.size()));
+            }
+        } else if (Sy == Symb::Option || Sy == Symb::OptionEnd) {
+            if (inOption)
+                addOption();
+            inOption = Sy == Symb::Option;
+            if (inOption) {
+                selected = Attributes.Find(Symb::Selected) != nullptr;
+                if (const TAttribute* a = Attributes.Find(Symb::ValueAttr))
+                    value = a->Text.substr(0, MaxOptionText);
+            }
+        }
+        Next();
+    }
+    if (inOption)
+        addOption();
+    if (Control)
+        Control->RestoreInitial();
+    SetNoBreak(savedNoBreak);
+}
+
+void THtmlParser::ReadTextAreaContent(TFormControlObj* Control)
+{
+    const TAttribute* wrap = Attributes.Find(Symb::Wrap);
+    const bool keepLines = wrap && LowerCase(wrap->Text) == "off";
+    std::string line;
+    TokenObj ref;
+    for (;;) {
+        if (Ch == EofChar)
+            break;
+        if (Ch == '\r') {
+            line += keepLines ? "\r\n" : " ";
+            if (Control)
+                Control->AppendText(line);
+            line.clear();
+            NextChar();
+        } else if (Ch == '&') {
+            ref.Clear();
+            ReadCharReference(ref);
+            line += ref.Text();
+        } else if (Ch == '<') {
+            // A tag is text, unless it is the end tag.
+            std::string tag(1, Ch);
+            NextChar();
+            while (Ch != ' ' && Ch != '\r' && Ch != '>' && Ch != EofChar) {
+                tag += Ch;
+                NextChar();
+            }
+            if (tag.size() == 10 && LowerCase(tag) == "</textarea")
+                break;
+            line += tag;
+        } else {
+            for (int n = 0; n < MaxTextRun && Ch != '\r' && Ch != '&' && Ch != '<' && Ch != EofChar; ++n) {
+                line += Ch;
+                NextChar();
+            }
+        }
+    }
+    while (Ch != '>' && Ch != EofChar)
+        NextChar();
+    if (Ch == '>')
+        NextChar();
+    if (Control) {
+        if (!line.empty())
+            Control->AppendText(line);
+        Control->RestoreInitial();
+    }
+}
 
 // ---------------------------------------------------------------------------------------------
 // Head elements

@@ -80,15 +80,21 @@ public:
     std::array<double, 8> FontSizes{}, PreFontSizes{}; // [1..7]
 
 protected:
-    // Hand-off points for the list, table and form-option readers. Until they are built, lists and
-    // block quotes are plain blocks, list items start a new line, tables keep their text in the current
-    // container, SELECT and TEXTAREA content is skipped.
+    // Hand-off points for the list and table readers. Until they are built, lists and block quotes are
+    // plain blocks, list items start a new line, tables keep their text in the current container.
     virtual void ParseList(const TSymbSet& TermSet, Symb ListSymbol);
     virtual void ParseListItem(const TSymbSet& TermSet);
     virtual void ParseTable(const TSymbSet& TermSet);
     // A FORM element: its form becomes the document's current form.
     void OpenForm();
+    // Option texts and values are cut to this many characters.
+    static constexpr std::size_t MaxOptionText = 255;
+    // The OPTION elements of a SELECT, up to its end or a symbol that cannot stand inside one (left
+    // current; a SELECT end is current when the list ended at its own end tag). Control may be nil.
     virtual void ReadSelectOptions(TFormControlObj* Control);
+    // The literal content of a TEXTAREA read from the character after its tag up to "</textarea"
+    // (any letter case) and past the end tag's '>'; only character references are decoded. Line ends
+    // stay line ends with WRAP=OFF and become blanks otherwise.
     virtual void ReadTextAreaContent(TFormControlObj* Control);
 
     void ParseHtmlBody(const TSymbSet& TermSet);

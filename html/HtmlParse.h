@@ -159,13 +159,17 @@ public:
     // to ParseStyleSheet so that an empty sheet ends at its end tag.
     char PeekSourceChar();
 
+protected:
+    // Reads the character reference at Ch (an '&') and appends its character, or the text read when it
+    // is no reference, to Out.
+    void ReadCharReference(TokenObj& Out);
+
 private:
     char ReadSourceChar();
     void SkipComment();
     void ReadInclude();
     bool AtDirectiveEnd();
     void ReadHtmlTag();
-    void ReadCharReference(TokenObj& Out);
     bool ReadTextRun();
     void ResetState();
 

@@ -369,6 +369,104 @@ TEST(HtmlBuilder, DeepNestingIsBounded)
     }
 }
 
+// A form control that logs what the parser hands it: options as [text|value|*selected], text-area
+// lines as {text}, and "!" when the control restores its initial state.
+class TLoggingControl : public TFormControlObj {
+public:
+    TLoggingControl(TSectionList* Document, int Pos, const TAttributeList& Attributes, std::string& Log)
+        : TFormControlObj(Document, Pos, Attributes, TFormControlKind::ListBox), FLog(Log)
+    {}
+    void AddOption(const std::string& Text, const std::string& OptionValue, bool Selected) override
+    {
+        FLog += "[" + Text + "|" + OptionValue + (Selected ? "|*" : "") + "]";
+    }
+    void AppendText(const std::string& Text) override { FLog += "{" + Text + "}"; }
+    void RestoreInitial() override { FLog += "!"; }
+
+private:
+    std::string& FLog;
+};
+
+class TLoggingHost : public TDocumentHost {
+public:
+    std::unique_ptr<TFormControlObj> CreateFormControl(TSectionList* Document, int Pos, TFormControlKind,
+                                                       const TAttributeList& Attributes, const TProperties*,
+                                                       TCellBasic*) override
+    {
+        return std::make_unique<TLoggingControl>(Document, Pos, Attributes, Log);
+    }
+    void CreatePanel(TPanelObj&) override {}
+    void ClonePanel(TPanelObj&, const TPanelObj&, TSectionList*) override {}
+    std::string Log;
+};
+
+// A parser that checks that the content readers leave the property stack, the current cell and the
+// no-break state as they found them.
+class TStateCheckingParser : public THtmlParser {
+protected:
+    template <class F>
+    void Checked(F&& Read)
+    {
+        const int depth = PropStackIndex();
+        TCellBasic* const cell = Cell;
+        const bool noBreak = NoBreak;
+        Read();
+        EXPECT_EQ(PropStackIndex(), depth);
+        EXPECT_EQ(Cell, cell);
+        EXPECT_EQ(NoBreak, noBreak);
+        ++Reads;
+    }
+    void ReadSelectOptions(TFormControlObj* C) override
+    {
+        Checked([&] { THtmlParser::ReadSelectOptions(C); });
+    }
+    void ReadTextAreaContent(TFormControlObj* C) override
+    {
+        Checked([&] { THtmlParser::ReadTextAreaContent(C); });
+    }
+
+public:
+    int Reads = 0;
+};
+
+TEST(HtmlBuilder, SelectOptionsAndTextAreaContent)
+{
+    const std::string longText(300, 'x');
+    struct Case {
+        std::string in, model, log;
+    } cases[] = {
+        {"<SELECT><OPTION SELECTED VALUE=1> One <OPTION>Two</SELECT>z", "body[\"{2}z\"]", "[One|1|*][Two|]!"},
+        {"<select>lost<option>a</option>between<option value=v>b  c</select>", "body[\"{2}\"]", "[a|][b c|v]!"},
+        {"<select></select>", "body[\"{2}\"]", "!"},
+        {"<select><option>" + longText + "<option value=" + longText + ">y", "body[\"{2}\"]",
+         "[" + longText.substr(0, 255) + "|][y|" + longText.substr(0, 255) + "]!"},
+        // Symbols of the enclosing construct end the list and stay current.
+        {"<select><option>a<p>b", "body[\"{2}\" p[\"b\"]]", "[a|]!"},
+        {"<nobr><select><option>a</select>b c</nobr>", "body[\"{6}b_c\"]", "[a|]!"},
+        {"<textarea><b>x</b> &lt;&amp;</textarea>z", "body[\"{2}z\"]", "{<b>x</b> <&}!"},
+        {"<textarea>a\r\nb\nc\rd</textarea>", "body[\"{2}\"]", "{a }{b }{c }{d}!"},
+        {"<textarea wrap=OFF>a\r\nb\nc\rd</textarea>", "body[\"{2}\"]", "{a\r\n}{b\r\n}{c\r\n}{d}!"},
+        {"<textarea>a</TEXTAREA >b", "body[\"{2}b\"]", "{a}!"},
+        {"<textarea>a</textareax></textarea\tjunk>b", "body[\"{2}b\"]", "{a</textareax>}!"},
+        {"<textarea><!-- c -->a</select><p>b", "body[\"{2}\"]", "{a</select><p>b}!"},
+        {"<textarea>a<", "body[\"{2}\"]", "{a<}!"},
+        {"<textarea></textarea>", "body[\"{2}\"]", "!"},
+    };
+    for (const Case& c : cases) {
+        TLoggingHost host;
+        TStateCheckingParser p;
+        TSectionList doc;
+        doc.Host = &host;
+        p.ParseHTMLText(doc, c.in);
+        std::string model;
+        Compact(doc, model);
+        EXPECT_EQ(model, c.model) << c.in;
+        EXPECT_EQ(host.Log, c.log) << c.in;
+        EXPECT_EQ(p.Reads, 1) << c.in;
+        EXPECT_TRUE(p.Fault.empty()) << c.in << ": " << p.Fault;
+    }
+}
+
 // Pages kept with the dump of the model they build (DumpDocument); KOVRA_WRITE_DUMPS=1 rewrites them.
 TEST(HtmlBuilder, FixturePagesMatchTheirDumps)
 {
