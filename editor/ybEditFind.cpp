@@ -59,6 +59,8 @@ int TybEditModel::FindAndReplace(const std::string& Search, const std::string& R
     bool replaceAll = (Options & ybsoReplaceAll) != 0;
     const bool replace = replaceAll || (Options & ybsoReplace) != 0;
     bool prompt = (Options & ybsoPrompt) != 0;
+    if (replaceAll && !prompt && breaks == 0 && !columnScope)
+        return ReplaceAllInOnePass(Search, Replace, scopeBegin, scopeEnd, !selectedOnly || mode == smNormal, backwards);
     int locks = 0; // replace-all: painting is locked until the end
     const auto lockAll = [&] {
         LockPainting();

@@ -292,6 +292,8 @@ std::shared_ptr<const TUndoImage> TybEditHistory::End(TPoint CaretAfter)
 
 bool TybEditHistory::Applies(const TybEditList& Lines, const TUndoImage& Image, bool Undoing)
 {
+    if (Image.Replaced != nullptr)
+        return ReplaceAllApplies(Lines, *Image.Replaced, Undoing);
     if (Image.Unchanged())
         return true;
     const std::vector<std::string>& now = Undoing ? Image.New : Image.Old;

@@ -51,6 +51,10 @@ public:
 
     // True when Image's text after the change (Undoing) or before it stands at its place in Lines.
     static bool Applies(const TybEditList& Lines, const TUndoImage& Image, bool Undoing);
+    // The same for a replace-all's image: every replacement it lists stands as it says.
+    static bool ReplaceAllApplies(const TybEditList& Lines, const TReplaceAllImage& Image, bool Undoing);
+    // Turns a replace-all's lines back (Undoing) or makes them again, in one rewrite of the lines.
+    static void ApplyReplaceAll(TybEditList& Lines, const TReplaceAllImage& Image, bool Undoing);
 
 private:
     struct TCapture {

@@ -357,6 +357,72 @@ void TybEditList::Splice(int Index, std::size_t Pos, std::size_t Erase, std::str
         OnPut(Index);
 }
 
+int TybEditList::RewriteLines(int From, int To, const TybLineRewrite& Rewrite)
+{
+    CheckIndex(From);
+    CheckIndex(To);
+    if (To < From)
+        return 0;
+    Update update(*this);
+    const bool whole = From == 0 && To == GetCount() - 1;
+    // The new texts go into one block, at offsets: the block may move while it grows. A rewrite of the
+    // whole text takes the lines it leaves as they were along, so that the old blocks can all go.
+    std::size_t estimate = 0;
+    for (int i = From; i <= To; ++i)
+        estimate += lines_[i].Size;
+    core::TPageBlock block(estimate + estimate / 8 + 4096);
+    std::size_t used = 0;
+    std::vector<std::size_t> offsets; // where each line placed in the block starts, in order
+    std::vector<int> rewritten;
+    if (whole)
+        offsets.reserve(static_cast<std::size_t>(To - From) + 2);
+    std::string text;
+    const auto place = [&](std::string_view S) {
+        if (S.size() > kybMaxLineSize)
+            LineTooLong();
+        if (block.Size() - used < S.size())
+            block.Grow(std::max(used + S.size(), block.Size() + block.Size() / 2));
+        offsets.push_back(used);
+        if (!S.empty())
+            std::memcpy(block.Data() + used, S.data(), S.size());
+        used += S.size();
+    };
+    for (int i = From; i <= To; ++i) {
+        const TybLineRec& line = lines_[i];
+        const std::string_view old(line.Data, line.Size);
+        text.clear();
+        if (Rewrite(i, old, text)) {
+            rewritten.push_back(i);
+            place(text);
+        } else if (whole) {
+            place(old);
+        }
+    }
+    if (rewritten.empty())
+        return 0;
+    offsets.push_back(used);
+    block.Shrink(used);
+    bytes_.ReserveBlock();
+    // Nothing can fail from here on: the records take the new bytes (line k placed spans offsets k to k+1).
+    const std::size_t placed = offsets.size() - 1;
+    for (std::size_t k = 0; k < placed; ++k) {
+        TybLineRec& line = lines_[whole ? From + static_cast<int>(k) : rewritten[k]];
+        const std::size_t size = offsets[k + 1] - offsets[k];
+        if (!whole)
+            FreeLine(line);
+        line = TybLineRec{size == 0 ? gNoBytes : block.Data() + offsets[k], static_cast<std::uint32_t>(size),
+                          static_cast<std::uint32_t>(size), line.Object};
+    }
+    if (whole)
+        bytes_.Restart(std::move(block));
+    else
+        bytes_.Adopt(std::move(block));
+    if (OnPut)
+        for (const int i : rewritten)
+            OnPut(i);
+    return static_cast<int>(rewritten.size());
+}
+
 std::string TybEditList::GetTextStr() const
 {
     const int n = GetCount();

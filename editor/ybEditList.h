@@ -14,6 +14,10 @@
 // Hook for changes of one line (0-based index).
 using TybIndexEvent = std::function<void(int Index)>;
 
+// Asked for each line of a rewrite with its index and text: a line it rewrites gets the text it appended
+// to Out (empty when asked) and true; false leaves the line as it is.
+using TybLineRewrite = std::function<bool(int Index, std::string_view Text, std::string& Out)>;
+
 // Lines without their line breaks, each with an object slot (unsorted, duplicates allowed). Every changing
 // operation runs inside a BeginUpdate/EndUpdate pair, so OnChanging fires before the first change of an
 // outermost update and OnChange after its last. Outside a bulk update the store never holds fewer than
@@ -61,6 +65,12 @@ public:
     // Replaces Erase bytes of line Index at Pos (Pos + Erase at most the line's length) with Insert, in
     // the line's own room when it fits (only the bytes after the change move), then OnPut.
     void Splice(int Index, std::size_t Pos, std::size_t Erase, std::string_view Insert);
+    // Passes lines From..To in order to Rewrite once each; the lines it rewrites take their new texts
+    // (object slots kept), packed into one new block. When the lines are the whole text, the lines left as
+    // they were are packed with them and every old block goes, so that the text takes only its own size
+    // again. Nothing changes when Rewrite throws. Then OnPut for each rewritten line, in order; returns how
+    // many there were.
+    int RewriteLines(int From, int To, const TybLineRewrite& Rewrite);
     // The highlighter range stored in the object slot of line Index (0 for nil).
     TybRange LineRange(int Index) const;
     void SetLineRange(int Index, TybRange Value);

@@ -407,6 +407,10 @@ private:
     // One record undone or redone: its bytes, then the caret and selection its kind asks for. False (or
     // urNone) when there was none or it could not be replayed: then the history ended.
     bool Replayable(const TUndoRecord& Record, bool Undoing) const;
+    // Replace-all without prompts and line breaks in Replace, in one pass over the scope's lines with one
+    // undo record (the search engine is set up); Bounded: matches must lie inside the scope's ends.
+    int ReplaceAllInOnePass(const std::string& Search, const std::string& Replace, TPoint ScopeBegin, TPoint ScopeEnd,
+                            bool Bounded, bool Backwards);
     bool UndoStep(const TUndoRecord& Record);
     TybUndoReason RedoStep();
     void SetSelectionModeDirect(TSelectionMode Value) noexcept { selectionMode_ = Value; }

@@ -208,6 +208,10 @@ TybUndoReason TybEditModel::RedoStep()
 
 void TybEditModel::ApplyImage(const TUndoImage& Image, bool Undoing)
 {
+    if (Image.Replaced != nullptr) {
+        WithLockAndUpdate(*this, [&] { TybEditHistory::ApplyReplaceAll(*lines_, *Image.Replaced, Undoing); });
+        return;
+    }
     const std::vector<std::string>& now = Undoing ? Image.New : Image.Old;
     const std::vector<std::string>& wanted = Undoing ? Image.Old : Image.New;
     const int line = Image.Line;

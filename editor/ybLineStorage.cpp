@@ -201,6 +201,15 @@ void TybLineBytes::Adopt(core::TPageBlock&& Block)
     blocks_.push_back(std::move(Block));
 }
 
+void TybLineBytes::Restart(core::TPageBlock&& Block) noexcept
+{
+    blocks_.clear(); // keeps the vector's room, so that the block goes in without an allocation
+    next_ = end_ = nullptr;
+    nextBlockSize_ = 0;
+    free_.fill(nullptr);
+    blocks_.push_back(std::move(Block));
+}
+
 void TybLineBytes::Clear() noexcept
 {
     blocks_.clear();

@@ -85,6 +85,10 @@ public:
     void Free(char* P, std::uint32_t Room) noexcept;
     // Keeps Block (a text read or copied into it) until Clear.
     void Adopt(core::TPageBlock&& Block);
+    // Makes sure that the next Adopt or Restart cannot fail.
+    void ReserveBlock() { blocks_.reserve(blocks_.size() + 1); }
+    // Gives every block back and keeps Block instead (after ReserveBlock, it cannot fail).
+    void Restart(core::TPageBlock&& Block) noexcept;
     // Gives every block back.
     void Clear() noexcept;
     // The bytes of the blocks backed by memory.

@@ -32,6 +32,22 @@ enum TybUndoReason : std::uint8_t {
 // The exact bytes one recorded change replaced: at (Line, byte offset Column) the text New (pieces
 // between line breaks) stands where Old stood. Undo puts Old back and redo New, byte for byte, whatever
 // the blanks, tabs and padding around the change were.
+// A replace-all, kept as where its replacements stand rather than as the bytes of its lines: the lines
+// From..To (0-based) were searched, and in the changed ones each replaced text of OldLength bytes became
+// New. Places lists, per changed line, its distance from the changed line before (the first from From),
+// its number of replacements and each one's offset from the end of the one before (the first from the
+// line's start) in the line as it was, as numbers of 7 bits a byte. Old is the text every replacement had
+// when they were all alike, else all of them in order.
+struct TReplaceAllImage {
+    int From = 0;
+    int To = 0;
+    std::string New;
+    std::size_t OldLength = 0;
+    std::string Old;
+    bool OldAlike = true;
+    std::string Places;
+};
+
 struct TUndoImage {
     int Line = 1;
     int Column = 0;
@@ -39,8 +55,10 @@ struct TUndoImage {
     std::vector<std::string> New;
     // Where the change left the caret; redo puts it there again.
     TPoint CaretAfter{1, 1};
+    // A replace-all instead of Old and New (which stay empty then).
+    std::shared_ptr<const TReplaceAllImage> Replaced;
     // A recorded step that changed no byte.
-    bool Unchanged() const noexcept { return Old.empty() && New.empty(); }
+    bool Unchanged() const noexcept { return Old.empty() && New.empty() && Replaced == nullptr; }
 };
 
 struct TUndoRecord {

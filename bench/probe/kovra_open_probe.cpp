@@ -7,8 +7,8 @@
 //                                        line (WHERE: first, middle, last); prints the edit's time and the
 //                                        resident memory before and after it
 //   kovra_open_probe replace FILE OLD NEW   File > Open, replace-all of OLD by NEW, File > Save; prints the
-//                                        replace-all's time, the number of matches and the resident memory
-//                                        after it
+//                                        replace-all's time, the number of matches, the resident memory
+//                                        after it and the save's time
 // The benchmark that starts it measures its time and its peak resident memory.
 #include "editor/ybEditModel.h"
 
@@ -91,8 +91,10 @@ int main(int argc, char** argv)
         const int count = editor->FindAndReplace(argv[3], argv[4], ybsoMatchCase | ybsoEntireScope | ybsoReplaceAll);
         const double ms = MillisecondsSince(start);
         const long long after = ResidentBytes();
+        const auto saving = std::chrono::steady_clock::now();
         editor->Lines().SaveToFile(file);
-        std::printf("replace_ms=%.3f\nreplaced=%d\nresident_after=%lld\n", ms, count, after);
+        std::printf("replace_ms=%.3f\nreplaced=%d\nresident_after=%lld\nsave_ms=%.3f\n", ms, count, after,
+                    MillisecondsSince(saving));
         std::fflush(stdout);
         std::_Exit(count > 0 ? 0 : 1);
     }

@@ -2,6 +2,7 @@
 #include "editor/ybEditModel.h"
 #include "editor/ybEditSearch.h"
 #include "platform/core/Cp1251.h"
+#include "platform/core/Streams.h"
 
 #include <gtest/gtest.h>
 
@@ -331,14 +332,91 @@ TEST(FindAndReplace, EmptySearchAndExceptionsFromThePrompt)
     EXPECT_EQ(m.Text(), "a a");
 }
 
-TEST(FindAndReplace, ReplaceAllUndoesOneReplacementPerStep)
+TEST(FindAndReplace, ReplaceAllUndoesInOneStep)
 {
     Editor m("a a\r\na");
     EXPECT_EQ(m.FindAndReplace("a", "bc", ybsoEntireScope | ybsoReplaceAll), 3);
-    EXPECT_EQ(m.UndoList().GetCount(), 6);
-    m.Undo();
-    EXPECT_EQ(m.Text(), "bc bc\r\na");
-    m.Undo();
+    EXPECT_EQ(m.UndoList().GetCount(), 1);
     m.Undo();
     EXPECT_EQ(m.Text(), "a a\r\na");
+    EXPECT_FALSE(m.CanUndo());
+}
+
+TEST(FindAndReplace, ReplaceAllIsOneUndoStepThatRestoresEveryByte)
+{
+    struct Case {
+        const char* name;
+        TybSearchOptions options;
+        std::string search, replace, expected;
+    };
+    const std::string text = "The the THE\r\nno match\r\nthe end\r\n\r\nthere the";
+    const std::vector<Case> cases = {
+        {"case ignored: each match's own letters come back", ybsoEntireScope | ybsoReplaceAll, "the", "a",
+         "a a a\r\nno match\r\na end\r\n\r\nare a"},
+        {"case kept, whole words", ybsoEntireScope | ybsoReplaceAll | ybsoMatchCase | ybsoWholeWord, "the", "",
+         "The  THE\r\nno match\r\n end\r\n\r\nthere "},
+        {"backwards, longer", ybsoEntireScope | ybsoReplaceAll | ybsoBackwards | ybsoMatchCase, "the", "one more",
+         "The one more THE\r\nno match\r\none more end\r\n\r\none morere one more"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Editor m(text);
+        m.SetMaxUndo(5);
+        m.SetModified(false);
+        const int records = m.UndoList().GetCount();
+        EXPECT_GT(m.FindAndReplace(c.search, c.replace, c.options), 0);
+        EXPECT_EQ(m.Text(), c.expected);
+        EXPECT_TRUE(m.Modified());
+        EXPECT_EQ(m.UndoList().GetCount(), records + 1);
+        m.Undo();
+        EXPECT_EQ(m.Text(), text);
+        EXPECT_TRUE(m.CanRedo());
+        m.Redo();
+        EXPECT_EQ(m.Text(), c.expected);
+        m.Undo();
+        EXPECT_EQ(m.Text(), text);
+    }
+}
+
+// A selection that starts and ends inside lines bounds the replace-all; lines outside keep their bytes.
+TEST(FindAndReplace, ReplaceAllInsideASelectionAndFromTheCaret)
+{
+    Editor m("aXa aXa\r\naXa\r\naXa aXa");
+    m.SetSelectionBegin(TPoint{3, 1});
+    m.SetSelectionEnd(TPoint{4, 3});
+    EXPECT_EQ(m.FindAndReplace("a", "bb", ybsoSelectedOnly | ybsoReplaceAll), 7);
+    EXPECT_EQ(m.Text(), "aXbb bbXbb\r\nbbXbb\r\nbbXbb aXa");
+    m.Undo();
+    EXPECT_EQ(m.Text(), "aXa aXa\r\naXa\r\naXa aXa");
+    m.SetCaretPosition(TPoint{3, 2});
+    m.SetSelectionBegin(m.GetCaretPosition());
+    EXPECT_EQ(m.FindAndReplace("a", "", ybsoReplaceAll), 5);
+    EXPECT_EQ(m.Text(), "aXa aXa\r\naX\r\nX X");
+    m.Undo();
+    EXPECT_EQ(m.Text(), "aXa aXa\r\naXa\r\naXa aXa");
+}
+
+// Every line of a text read from a file grows: afterwards the store holds the new text and its line
+// records, not the old text beside it; undoing it gives the old text back the same way.
+TEST(FindAndReplace, ReplaceAllThatGrowsEveryLineKeepsNoOldText)
+{
+    constexpr int kLines = 200000;
+    std::string text;
+    text.reserve(static_cast<std::size_t>(kLines) * 60);
+    for (int i = 0; i < kLines; ++i) {
+        std::string line = "    <td class=\"cell\">" + std::to_string(i) + "</td> <!-- row text of the table -->";
+        line.resize(58, '.');
+        text += line + "\r\n";
+    }
+    TybEditModel m;
+    TStringStream stream(text);
+    m.Lines().LoadFromStream(stream);
+    constexpr std::size_t kHugePage = std::size_t{2} << 20; // the granularity the blocks may be backed in
+    const std::size_t records = static_cast<std::size_t>(kLines) * sizeof(TybLineRec);
+    EXPECT_EQ(m.FindAndReplace("the", "the big table of", ybsoMatchCase | ybsoEntireScope | ybsoReplaceAll), kLines);
+    EXPECT_TRUE(m.Lines().LineText(kLines - 1).ends_with("row text of the big table of tabl"));
+    EXPECT_LE(m.Lines().ResidentBytes(), static_cast<std::size_t>(kLines) * 71 + records + 2 * kHugePage);
+    m.Undo();
+    EXPECT_EQ(m.GetAllText(), text);
+    EXPECT_LE(m.Lines().ResidentBytes(), static_cast<std::size_t>(kLines) * 58 + records + 2 * kHugePage);
 }
