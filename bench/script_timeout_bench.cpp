@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchFiles.h"
 #include "script/tavPagedFile.h"
 #include "script/tavScript.h"
 #include "strings/tavStrings.h"
@@ -48,7 +49,7 @@ struct Inputs {
         base64 = Base64Encode(text);
         for (int i = 0; i < 3000000; ++i)
             html += "<P CLASS=\"X\">Text " + std::to_string(i) + "</P>";
-        dir = fs::temp_directory_path() / "kovra-timeout-bench";
+        dir = fs::path(kovra_bench::RunFile("timeout"));
         fs::remove_all(dir);
         fs::create_directories(dir);
         xml = (dir / "big.xml").string();

@@ -37,7 +37,7 @@ std::pair<std::string, std::string> WordFiles()
     static const std::pair<std::string, std::string> files = [] {
         std::mt19937 rng(3);
         const auto write = [&rng](const std::string& name) {
-            const std::string path = (std::filesystem::temp_directory_path() / name).string();
+            const std::string path = kovra_bench::RunFile(name);
             std::ofstream out(path, std::ios::binary | std::ios::trunc);
             for (int i = 0; i < 3000000; ++i) {
                 char w[9] = "w";

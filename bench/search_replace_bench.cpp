@@ -5,6 +5,7 @@
 // - putting a replaced text into the editor as one undoable change (select all, replace the selection);
 // - WrapText of a 60 MB text at 60 columns, beside "fold -s -w 60".
 #include "BenchProcess.h"
+#include "bench/BenchFiles.h"
 
 #include "app/core/HtmlTools.h"
 #include "app/core/tavReplace.h"
@@ -19,8 +20,8 @@
 
 namespace {
 
-const std::string kHtml = "/tmp/kovra-bench-replace.htm";
-const std::string kProse = "/tmp/kovra-bench-wrap.txt";
+const std::string kHtml = kovra_bench::RunFile("replace.htm");
+const std::string kProse = kovra_bench::RunFile("wrap.txt");
 
 std::string ReadAll(const std::string& path)
 {
