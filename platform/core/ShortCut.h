@@ -85,6 +85,8 @@ constexpr std::uint16_t VK_OEM_4 = 0xDB;
 constexpr std::uint16_t VK_OEM_5 = 0xDC;
 constexpr std::uint16_t VK_OEM_6 = 0xDD;
 constexpr std::uint16_t VK_OEM_7 = 0xDE;
+// A key that has no virtual-key code of its own but types characters (letters of a non-Latin layout).
+constexpr std::uint16_t VK_PACKET = 0xE7;
 
 using TShortCut = std::uint16_t;
 

@@ -135,7 +135,12 @@ int VirtualKeyToQtKey(WORD key)
 
 WORD KeyEventToVirtualKey(const QKeyEvent& event)
 {
-    return QtKeyToVirtualKey(event.key(), (event.modifiers() & Qt::KeypadModifier) != 0);
+    const WORD key = QtKeyToVirtualKey(event.key(), (event.modifiers() & Qt::KeypadModifier) != 0);
+    // A character key of another layout (a Cyrillic letter, say) still goes down and up as a key, so
+    // whatever the key before it did with its own key-down does not carry over to this one's characters.
+    if (key == 0 && !event.text().isEmpty())
+        return VK_PACKET;
+    return key;
 }
 
 TShiftState ShiftFromModifiers(unsigned modifiers)

@@ -12,7 +12,7 @@ namespace gui {
 WORD QtKeyToVirtualKey(int qtKey, bool keypad = false);
 // The Qt key of a virtual-key code (for short-cuts shown in menus); 0 when there is none.
 int VirtualKeyToQtKey(WORD key);
-// The virtual-key code of a key event (keypad keys included).
+// The virtual-key code of a key event (keypad keys included); VK_PACKET for a character key without one.
 WORD KeyEventToVirtualKey(const QKeyEvent& event);
 // Shift, Ctrl and Alt from Qt modifiers (a Qt::KeyboardModifiers value).
 TShiftState ShiftFromModifiers(unsigned modifiers);

@@ -7,6 +7,7 @@
 #include "platform/gui/FormReader.h"
 #include "platform/gui/Forms.h"
 
+#include "../../platform/gui/GuiEvents.h"
 #include "EditOnForm.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +86,29 @@ TEST_F(KeyPath, TwoKeySequences)
     edit->Press('K', ssCtrl, '\x0B');
     edit->Type("x");
     EXPECT_EQ(edit->GetAllText(), "xabc\r\n");
+}
+
+// Letters of a non-Latin layout have no virtual key of their own; each still types whatever key came before.
+TEST_F(KeyPath, LettersOfAnotherLayoutTypeAfterEveryCommandKey)
+{
+    edit->Type("x");
+    QWidget* w = edit->Widget();
+    const auto letter = [&](char16_t ch) {
+        guitest::Key(w, QChar(ch).toUpper().unicode(), Qt::NoModifier, QString(QChar(ch)));
+    };
+    const int commandKeys[] = {Qt::Key_End,  Qt::Key_Home,   Qt::Key_Left,     Qt::Key_Right, Qt::Key_Up,
+                               Qt::Key_Down, Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Delete};
+    for (int key : commandKeys) {
+        guitest::Key(w, Qt::Key_End);
+        guitest::Key(w, key);
+        guitest::Key(w, Qt::Key_End);
+        letter(u'\u0438'); // "и"
+    }
+    guitest::Key(w, Qt::Key_Insert);
+    letter(u'\u0442'); // "т": overwrites nothing at the line end
+    guitest::Key(w, Qt::Key_Insert);
+    letter(u'\u044C'); // "ь"
+    EXPECT_EQ(edit->GetAllText(), "x" + std::string(9, '\xE8') + "\xF2\xFC\r\n");
 }
 
 TEST_F(KeyPath, ClipboardKeys)

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Letters of a second keyboard layout reach the text whatever key came before them: with the layouts us,ru and
+# the Russian group active, Cyrillic letters typed after End, Left, Delete, Home and Insert are all saved.
+#   layout_typing.sh KOVRA
+# Xvfb forgets its keyboard map whenever its last client leaves, so it runs with -noreset.
+set -eu
+kovra=$1
+folder=$(mktemp -d)
+trap 'rm -rf "$folder"' EXIT
+cp -r "$(dirname "$kovra")"/. "$folder"
+rm -f "$folder"/*.ini
+inner="$folder/drive.sh"
+cat >"$inner" <<'EOS'
+set -u
+folder=$1
+printf 'x\n' >"$folder/a.txt"
+setxkbmap -layout us,ru -option grp:caps_toggle
+"$folder/kovra" "$folder/a.txt" >/dev/null 2>&1 & pid=$!
+trap 'kill $pid 2>/dev/null' EXIT
+xdotool search --sync --onlyvisible --name Kovra >/dev/null
+sleep 1.5
+xdotool key ISO_Next_Group; sleep 0.3
+for k in End Cyrillic_i Cyrillic_te Cyrillic_softsign Left Cyrillic_i Delete Cyrillic_te Home Cyrillic_softsign \
+         Insert Cyrillic_te Insert; do
+    xdotool key "$k"
+done
+sleep 0.3
+xdotool key ISO_Next_Group; sleep 0.3
+xdotool key ctrl+s; sleep 1
+# "ьтитит" in Windows-1251, with the line break the editor saves.
+expected=$(printf '\374\362\350\362\350\362\r\n' | od -An -tx1)
+got=$(od -An -tx1 "$folder/a.txt")
+echo "saved:$got"
+if [ "$got" = "$expected" ]; then echo "every letter typed"; exit 0; fi
+echo "letters lost (expected:$expected)"
+exit 1
+EOS
+# Another display starting at the same moment can take the number xvfb-run picked: try again then.
+for attempt in 1 2 3; do
+    rc=0
+    out=$(QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x768x24 -noreset" bash "$inner" "$folder" 2>&1) || rc=$?
+    case "$out" in *"every letter typed"* | *"letters lost"*) echo "$out"; exit $rc ;; esac
+    sleep 1
+done
+echo "$out"
+exit 1
