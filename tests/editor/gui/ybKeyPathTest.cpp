@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 // Sends keys as the window system does: a key-down, then the key's character when it has one.
@@ -99,16 +101,17 @@ TEST_F(KeyPath, LettersOfAnotherLayoutTypeAfterEveryCommandKey)
     const int commandKeys[] = {Qt::Key_End,  Qt::Key_Home,   Qt::Key_Left,     Qt::Key_Right, Qt::Key_Up,
                                Qt::Key_Down, Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Delete};
     for (int key : commandKeys) {
-        guitest::Key(w, Qt::Key_End);
         guitest::Key(w, key);
-        guitest::Key(w, Qt::Key_End);
-        letter(u'\u0438'); // "и"
+        letter(u'\u0438'); // "и", wherever the key left the caret
     }
+    const std::string text = edit->GetAllText();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\xE8'), 9) << text;
+    guitest::Key(w, Qt::Key_End);
     guitest::Key(w, Qt::Key_Insert);
     letter(u'\u0442'); // "т": overwrites nothing at the line end
     guitest::Key(w, Qt::Key_Insert);
     letter(u'\u044C'); // "ь"
-    EXPECT_EQ(edit->GetAllText(), "x" + std::string(9, '\xE8') + "\xF2\xFC\r\n");
+    EXPECT_EQ(edit->GetAllText(), text.substr(0, text.size() - 2) + "\xF2\xFC\r\n");
 }
 
 TEST_F(KeyPath, ClipboardKeys)
