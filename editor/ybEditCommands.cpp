@@ -110,8 +110,8 @@ bool TybEditModel::DoEditorCommand(TybEditorCommand Command, char AChar, void* D
         case ecPageDown: StepCaretVertically(page, select); break;
         case ecPageLeft: StepCaretHorizontally(-charsInWindow_, select); break;
         case ecPageRight: StepCaretHorizontally(charsInWindow_, select); break;
-        case ecPageTop: MoveCaretSelecting(caret, TPoint{caret.X, topLine_}, select); break;
-        case ecPageBottom: MoveCaretSelecting(caret, TPoint{caret.X, topLine_ + linesInWindow_ - 1}, select); break;
+        case ecPageTop: MoveCaretSelecting(caret, CaretShownOn(topLine_), select); break;
+        case ecPageBottom: MoveCaretSelecting(caret, CaretShownOn(topLine_ + linesInWindow_ - 1), select); break;
         case ecEditorTop: MoveCaretSelecting(caret, TPoint{1, 1}, select); break;
         case ecEditorBottom: MoveCaretSelecting(caret, TPoint{LineLength(LineCount()) + 1, LineCount()}, select); break;
         case ecGotoXY:

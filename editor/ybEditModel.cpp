@@ -644,7 +644,15 @@ void TybEditModel::StepCaretHorizontally(int Delta, bool Select)
 void TybEditModel::StepCaretVertically(int Delta, bool Select)
 {
     const int line = ClampInt(caret_.Y + Delta, 1, std::max(LineCount(), 1));
-    MoveCaretSelecting(caret_, TPoint{caret_.X, line}, Select);
+    MoveCaretSelecting(caret_, CaretShownOn(line), Select);
+}
+
+TPoint TybEditModel::CaretShownOn(int Line) const noexcept
+{
+    Line = ClampInt(Line, 1, std::max(LineCount(), 1));
+    if (Line == caret_.Y)
+        return caret_;
+    return TPoint{DisplayToLogicalColumn(Line, LogicalToDisplayColumn(caret_.Y, caret_.X)), Line};
 }
 
 // ---------------------------------------------------------------------------------------------------------

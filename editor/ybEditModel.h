@@ -135,6 +135,9 @@ public:
     void MoveCaretSelecting(TPoint Old, TPoint New, bool Select);
     void StepCaretHorizontally(int Delta, bool Select);
     void StepCaretVertically(int Delta, bool Select);
+    // The caret moved to Line where it shows in the column it shows in now (tabs make the two lines'
+    // logical columns differ).
+    TPoint CaretShownOn(int Line) const noexcept;
     // Character offsets: a line break counts as 2; offset 1 is the start of the text.
     int GetSelStart() const;
     // Beyond the text these raise the store's "List index out of bounds (%d)".

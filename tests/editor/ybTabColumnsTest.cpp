@@ -150,3 +150,33 @@ TEST(TabColumns, LinesAroundALongLineKeepItsColumnsRight)
 }
 
 } // namespace
+
+// Up, Down and the page keys keep the column the caret shows at, not its place in the line: over a tab the two
+// differ.
+TEST(TabColumns, VerticalMovesKeepTheShownColumn)
+{
+    struct TwoLineView : TybEditModel {
+        TwoLineView() { SetViewMetrics(8, 16, 2, 40); }
+    } e;
+    e.SetTabWidth(4);
+    e.SetAllText("\tabc\r\nabcdefgh\r\n\t\tz\r\nab\tcd\r\nabcdef");
+    struct Step {
+        TybEditorCommand command;
+        TPoint caret;
+    };
+    e.SetCaretPosition(TPoint{2, 1}); // after the tab: shown in column 5
+    const Step steps[] = {{ecDown, {5, 2}},   {ecDown, {2, 3}},     {ecSelDown, {4, 4}},    {ecUp, {2, 3}},
+                          {ecPageUp, {2, 1}}, {ecPageDown, {2, 3}}, {ecPageBottom, {2, 3}}, {ecPageTop, {5, 2}},
+                          {ecDown, {2, 3}},   {ecDown, {4, 4}},     {ecDown, {5, 5}},       {ecUp, {4, 4}}};
+    for (const Step& step : steps) {
+        e.ExecuteEditorCommand(step.command, 0, nullptr);
+        EXPECT_EQ(e.GetCaretPosition(), step.caret) << "command " << step.command;
+    }
+    // Inside a tab's cells the nearer edge is taken.
+    e.SetCaretPosition(TPoint{3, 2});
+    e.ExecuteEditorCommand(ecUp, 0, nullptr);
+    EXPECT_EQ(e.GetCaretPosition(), (TPoint{1, 1}));
+    e.SetCaretPosition(TPoint{4, 2});
+    e.ExecuteEditorCommand(ecUp, 0, nullptr);
+    EXPECT_EQ(e.GetCaretPosition(), (TPoint{2, 1}));
+}
