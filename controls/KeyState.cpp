@@ -24,7 +24,7 @@ public:
             // the events fire; auto-repeat neither toggles nor releases.
             if (!ke->isAutoRepeat())
                 gui::RecordKey(gui::KeyEventToVirtualKey(*ke), event->type() == QEvent::KeyPress);
-            if (event->type() == QEvent::KeyPress)
+            if (event->type() == QEvent::KeyPress || !ke->isAutoRepeat())
                 Key(watched, ke);
         } else if (event->type() == QEvent::ApplicationStateChange && watched == QCoreApplication::instance()) {
             const bool active =
@@ -51,7 +51,10 @@ private:
         last_ = event;
         lastTime_ = event->timestamp();
         lastWidget_ = widget;
-        owner_.KeyDown(gui::KeyEventToVirtualKey(*event));
+        if (event->type() == QEvent::KeyPress)
+            owner_.KeyDown(gui::KeyEventToVirtualKey(*event));
+        else
+            owner_.KeyUp(gui::KeyEventToVirtualKey(*event));
     }
 
     TKeyState& owner_;
@@ -78,14 +81,43 @@ bool TKeyState::GetScrollLock() const { return GetKeyState(VK_SCROLL) & 1; }
 bool TKeyState::GetCapsLock() const { return GetKeyState(VK_CAPITAL) & 1; }
 bool TKeyState::GetInsert() const { return GetKeyState(VK_INSERT) & 1; }
 
+namespace {
+
+// The event and the state of a lock key; nullptr for other keys.
+TNotifyEvent* LockEvent(TKeyState& Keys, int Key, bool& On)
+{
+    switch (Key) {
+    case VK_CAPITAL: On = Keys.GetCapsLock(); return &Keys.OnCapsLock;
+    case VK_NUMLOCK: On = Keys.GetNumLock(); return &Keys.OnNumLock;
+    case VK_SCROLL: On = Keys.GetScrollLock(); return &Keys.OnScrollLock;
+    default: return nullptr;
+    }
+}
+
+} // namespace
+
 void TKeyState::KeyDown(int Key)
 {
-    TNotifyEvent* event = Key == VK_CAPITAL   ? &OnCapsLock
-                          : Key == VK_INSERT  ? &OnInsert
-                          : Key == VK_NUMLOCK ? &OnNumLock
-                          : Key == VK_SCROLL  ? &OnScrollLock
-                                              : nullptr;
+    bool on = false;
+    TNotifyEvent* event = Key == VK_INSERT ? &OnInsert : LockEvent(*this, Key, on);
+    if (event != &OnInsert && event != nullptr)
+        pressedState_[Key] = on;
     if (event && *event)
+        (*event)(this);
+}
+
+void TKeyState::KeyUp(int Key)
+{
+    // The window system turns a lock off only when its key comes up: the state read at the press was still
+    // the old one then, and the owner hears of the lock again.
+    bool on = false;
+    TNotifyEvent* event = LockEvent(*this, Key, on);
+    const auto pressed = pressedState_.find(Key);
+    if (event == nullptr || pressed == pressedState_.end())
+        return;
+    const bool changed = pressed->second != on;
+    pressedState_.erase(pressed);
+    if (changed && *event)
         (*event)(this);
 }
 

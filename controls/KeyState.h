@@ -1,5 +1,6 @@
-// The keyboard-lock monitor: tells its owner when Caps Lock, Insert, Num Lock or Scroll Lock goes down and
-// when the program becomes active, and answers each toggle's state.
+// The keyboard-lock monitor: tells its owner when Caps Lock, Insert, Num Lock or Scroll Lock goes down (the
+// three locks again when they come up changed) and when the program becomes active, and answers each
+// toggle's state.
 //
 // It watches through an application-wide event filter, so every event still reaches every other filter and
 // handler. The states come from the key state table (GetKeyState): the window system's indicators where it
@@ -8,6 +9,7 @@
 
 #include "platform/core/Component.h"
 
+#include <map>
 #include <memory>
 
 class TKeyState : public TComponent {
@@ -27,10 +29,14 @@ public:
 
     // A key went down (virtual-key code); auto-repeat counts as another press.
     void KeyDown(int Key);
+    // A key came up: Caps Lock, Num Lock and Scroll Lock tell their owner again when their state changed
+    // since the press (the window system turns a lock off only as its key comes up).
+    void KeyUp(int Key);
     // The program became active: Num, Scroll, Caps, Insert.
     void AppActivate();
 
 private:
     class Watch;
     std::unique_ptr<Watch> watch_;
+    std::map<int, bool> pressedState_; // the state of each lock key down, read as it went down
 };

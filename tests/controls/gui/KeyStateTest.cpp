@@ -67,6 +67,25 @@ TEST(KeyState, LockKeysFireTheirEventOncePerPress)
     EXPECT_EQ(r.events, std::vector<std::string>{"caps"});
 }
 
+// A lock the window system turns off only as its key comes up is told again then, with its new state.
+TEST(KeyState, ALockThatChangesAsItsKeyComesUpIsToldAgain)
+{
+    QWidget w;
+    TKeyState ks(nullptr);
+    std::vector<bool> seen;
+    ks.OnCapsLock = [&](TObject*) { seen.push_back(ks.GetCapsLock()); };
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_CapsLock, Qt::NoModifier);
+    QApplication::sendEvent(&w, &down);
+    const bool atPress = ks.GetCapsLock();
+    BYTE table[256];
+    GetKeyboardState(table);
+    table[VK_CAPITAL] ^= 1; // the lock changes once more before the key is up
+    SetKeyboardState(table);
+    QKeyEvent up(QEvent::KeyRelease, Qt::Key_CapsLock, Qt::NoModifier);
+    QApplication::sendEvent(&w, &up);
+    EXPECT_EQ(seen, (std::vector<bool>{atPress, !atPress}));
+}
+
 TEST(KeyState, InsertToggleFollowsThePressesSeen)
 {
     QWidget w;

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# The lock panels follow every press of Caps Lock and Num Lock while the program runs, also the presses that
+# turn a lock off (the window system applies those when the key comes up).
+#   lock_panel.sh PROBE
+# Xvfb runs with -noreset: its keyboard state would be forgotten whenever its last client leaves.
+set -eu
+probe=$1
+inner=$(mktemp)
+trap 'rm -f "$inner"' EXIT
+cat >"$inner" <<'EOS'
+set -u
+probe=$1
+out=$(mktemp)
+"$probe" >"$out" 2>/dev/null & pid=$!
+trap 'kill $pid 2>/dev/null; rm -f "$out"' EXIT
+xdotool search --sync --onlyvisible --name 'Lock panels' >/dev/null
+sleep 1
+caps=0; num=0
+for key in Caps_Lock Num_Lock Caps_Lock Caps_Lock Num_Lock Num_Lock Caps_Lock Num_Lock; do
+    if [ $key = Caps_Lock ]; then caps=$((1 - caps)); else num=$((1 - num)); fi
+    xdotool key $key; sleep 0.5
+    shown=$(tail -n 1 "$out")
+    echo "$key: shown $shown, expected caps=$caps num=$num"
+    [ "$shown" = "caps=$caps num=$num" ] || { echo "panels lag behind"; exit 1; }
+done
+echo "panels follow every press"
+EOS
+# Another display starting at the same moment can take the number xvfb-run picked: try again then.
+for attempt in 1 2 3; do
+    rc=0
+    out=$(QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 640x480x24 -noreset" bash "$inner" "$probe" 2>&1) || rc=$?
+    case "$out" in *"panels follow"* | *"panels lag"*) echo "$out"; exit $rc ;; esac
+    sleep 1
+done
+echo "$out"
+exit 1
