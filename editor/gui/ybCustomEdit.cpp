@@ -177,8 +177,38 @@ void TybCustomEdit::RecreateCaret()
     InvalidateRectangle(caretRect_);
 }
 
+namespace {
+
+// A font whose average and widest characters are equally wide.
+bool IsFixedPitch(const TFont& Font)
+{
+    TCanvas canvas;
+    canvas.SetFont(Font);
+    const TTextMetric metric = canvas.GetTextMetrics();
+    return metric.tmAveCharWidth == metric.tmMaxCharWidth;
+}
+
+} // namespace
+
 void TybCustomEdit::FontChanged()
 {
+    // However the font was set, a proportional face is never used: the face shown before stays, with the
+    // new font's size, style and colour.
+    if (!keepingFixedPitch_ && fixedFace_ != Font()->Name() && !IsFixedPitch(*Font())) {
+        TFont font(*Font());
+        font.SetName(fixedFace_);
+        font.SetPitch(fpFixed);
+        keepingFixedPitch_ = true;
+        try {
+            Font()->Assign(font);
+        } catch (...) {
+            keepingFixedPitch_ = false;
+            throw;
+        }
+        keepingFixedPitch_ = false;
+        return; // the assignment changed the font again and came through here
+    }
+    fixedFace_ = Font()->Name();
     TCustomControl::FontChanged();
     MeasureCharCell();
     RecalcViewSize(true);
@@ -186,19 +216,7 @@ void TybCustomEdit::FontChanged()
 
 void TybCustomEdit::SetEditorFont(const TFont& Value)
 {
-    TCanvas canvas;
-    canvas.SetFont(Value);
-    const TTextMetric metric = canvas.GetTextMetrics();
-    if (metric.tmAveCharWidth == metric.tmMaxCharWidth) {
-        SetFont(Value);
-    } else {
-        TFont font(*Font());
-        font.SetColor(Value.Color());
-        font.SetSize(Value.Size());
-        font.SetStyle(Value.Style());
-        font.SetPitch(fpFixed);
-        SetFont(font);
-    }
+    SetFont(Value);
     FontChanged();
 }
 

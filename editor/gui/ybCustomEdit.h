@@ -237,6 +237,8 @@ private:
     int extraLineSpacing_ = 0;
     bool focused_ = false;
     bool keyConsumed_ = false;          // the key-down ran a command: its character is not typed
+    bool keepingFixedPitch_ = false;    // FontChanged is putting a fixed-pitch face back
+    std::string fixedFace_;             // the face of the last fixed-pitch font the editor took
     bool storedKeystrokesRead_ = false; // the defaults were replaced by stored bindings
     TRect caretRect_{};
     std::unique_ptr<TybInternalImage> internalImage_; // made when the gutter first draws a built-in glyph

@@ -75,8 +75,18 @@ std::shared_ptr<FontInfo> LookupFont(const TFont& f)
     info->ascent = static_cast<int>(std::lround(info->metrics->ascent()));
     info->descent = static_cast<int>(std::lround(info->metrics->descent()));
     info->pixelSize = info->font.pixelSize();
-    info->aveCharWidth = static_cast<int>(std::lround(info->metrics->averageCharWidth()));
-    info->maxCharWidth = static_cast<int>(std::lround(info->metrics->maxWidth()));
+    // The widths are those of the characters text here can hold (the code page's): "x" as the average
+    // and the widest the face itself draws as the maximum, so a fixed-pitch face with a few wider glyphs
+    // of other scripts still counts as fixed pitch.
+    int widest = 0;
+    for (int c = 32; c < 256; ++c) {
+        const QString s = ToQString(std::string(1, static_cast<char>(c)));
+        const bool shown = s.size() == 1 && s.at(0).isPrint() && s.at(0) != QChar::ReplacementCharacter;
+        if (shown && (!info->raw.isValid() || info->raw.supportsCharacter(s.at(0))))
+            widest = std::max(widest, info->Advance(static_cast<unsigned char>(c)));
+    }
+    info->aveCharWidth = info->Advance('x');
+    info->maxCharWidth = widest > 0 ? widest : static_cast<int>(std::lround(info->metrics->maxWidth()));
     info->externalLeading = std::max(0, static_cast<int>(std::lround(info->metrics->leading())));
     info->fixedPitch = QFontInfo(info->font).fixedPitch();
     cache.emplace(key, info);

@@ -210,12 +210,24 @@ TEST_F(EditorFixture, ProportionalFontsLendOnlySizeAndStyle)
     EXPECT_EQ(edit->GetFont()->Style(), TFontStyles(fsBold));
     EXPECT_EQ(edit->GetFont()->Pitch(), fpFixed);
 
-    TFont fixed;
-    fixed.SetName("Liberation Mono");
-    fixed.SetSize(12);
-    edit->SetEditorFont(fixed);
-    EXPECT_EQ(edit->GetFont()->Name(), "Liberation Mono");
-    EXPECT_EQ(edit->GetFont()->Size(), 12);
+    // Every installed fixed-pitch face is kept, whatever other scripts' glyphs it holds.
+    for (const char* face : {"Liberation Mono", "DejaVu Sans Mono", "Noto Sans Mono"}) {
+        TFont fixed;
+        fixed.SetName(face);
+        fixed.SetSize(12);
+        edit->SetEditorFont(fixed);
+        EXPECT_EQ(edit->GetFont()->Name(), face);
+        EXPECT_EQ(edit->GetFont()->Size(), 12);
+    }
+
+    // The plain font setters follow the same rule: the last fixed-pitch face stays.
+    edit->SetFont(proportional);
+    EXPECT_EQ(edit->GetFont()->Name(), "Noto Sans Mono");
+    EXPECT_EQ(edit->GetFont()->Size(), 14);
+    edit->GetFont()->SetName("Liberation Serif");
+    EXPECT_EQ(edit->GetFont()->Name(), "Noto Sans Mono");
+    edit->GetFont()->SetName("DejaVu Sans Mono");
+    EXPECT_EQ(edit->GetFont()->Name(), "DejaVu Sans Mono");
 }
 
 TEST_F(EditorFixture, DropFilesOptionSwitchesDropAcceptance)
