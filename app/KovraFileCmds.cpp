@@ -10,6 +10,7 @@
 #include "editor/ybGeneralSyn.h"
 #include "editor/ybHtmlExport.h"
 #include "editor/ybRtfExport.h"
+#include "platform/core/Exceptions.h"
 #include "platform/core/FileUtils.h"
 #include "platform/core/PasString.h"
 #include "platform/gui/Application.h"
@@ -17,6 +18,7 @@
 #include "platform/gui/Shell.h"
 
 #include <cstdlib>
+#include <new>
 
 namespace {
 
@@ -65,7 +67,14 @@ void TKovraF::RegisterFileCommands()
 void TKovraF::LoadEditorFile(const std::string& FileName)
 {
     // The line store reads the whole file before it replaces the text, so a read error keeps the old one.
-    Editor->Lines().LoadFromFile(FileName);
+    // Its own errors do not know the file: the message names it.
+    try {
+        Editor->Lines().LoadFromFile(FileName);
+    } catch (const std::bad_alloc&) {
+        throw EOutOfResources(Format("Cannot open file \"%s\". There is not enough memory to hold it", FileName));
+    } catch (const EListError& e) {
+        throw EListError(Format("Cannot open file \"%s\". %s", FileName, e.Message()));
+    }
     Editor->ClearUndoHistory();
     Editor->SetModified(false);
 }
@@ -116,6 +125,17 @@ void TKovraF::OpenFile(std::string FileName)
     ShiftRecentFiles(FileName);
     ShowFileFolder(FileName);
     ApplyProfileOf(FileName);
+}
+
+void TKovraF::OpenCommandLineFile()
+{
+    const std::string name = ParamFileName(1);
+    Command(this, [&] {
+        if (FileExists(name))
+            OpenFile(name);
+        else
+            LoadEditorFile(name); // tells why it cannot be opened
+    });
 }
 
 void TKovraF::Open1Click(TObject*)

@@ -380,7 +380,7 @@ void TKovraF::SaveSettings()
 void TKovraF::FormShow(TObject*)
 {
     if (ParamCount() >= 1)
-        OpenFile(ParamStr(1));
+        OpenCommandLineFile();
     KeyState1CapsLock(this);
     KeyState1Insert(this);
     KeyState1NumLock(this);

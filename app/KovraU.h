@@ -133,6 +133,9 @@ public:
     // Opens a file into the editor and makes it the current and last file. The name is taken by value:
     // the close of a modified text empties CurrentFile and LastFile, which callers may pass.
     void OpenFile(std::string FileName);
+    // Opens the file named first on the command line (taken from the folder the program started in);
+    // a name that cannot be opened is reported.
+    void OpenCommandLineFile();
     // Saves the text under CurrentFile, or asks for a name when there is none; false when nothing was saved.
     bool SaveCurrentFile();
     // Asks for a name (and whether to overwrite an existing file), then saves; false when nothing was saved.

@@ -530,6 +530,30 @@ void TybEditList::LoadFromStream(TStream& Stream)
                 cutter.Feed(static_cast<std::size_t>(done), done == size);
             }
         }
+        // A file may hold more than its size said (/proc files say 0): the rest is read to the end and
+        // the lines cut again from the whole.
+        std::string more(1, '\0');
+        if (Stream.Read(more.data(), 1) == 1) {
+            for (std::size_t used = 1;;) {
+                more.resize(std::max<std::size_t>(used * 2, 4096));
+                const int64_t n = Stream.Read(more.data() + used, static_cast<int64_t>(more.size() - used));
+                if (n < 0)
+                    Stream.RaiseReadError();
+                if (n == 0) {
+                    more.resize(used);
+                    break;
+                }
+                used += static_cast<std::size_t>(n);
+            }
+            core::TPageBlock whole(static_cast<std::size_t>(size) + more.size());
+            if (size > 0)
+                std::memcpy(whole.Data(), block.Data(), static_cast<std::size_t>(size));
+            std::memcpy(whole.Data() + size, more.data(), more.size());
+            block = std::move(whole);
+            fresh.Clear();
+            LineCutter cutter(block.Data(), fresh);
+            cutter.Feed(static_cast<std::size_t>(size) + more.size(), true);
+        }
         // The text assignment: Clear, then each line as by Add, then the text-set hook.
         TakeText(std::move(block), fresh);
         if (rescan)

@@ -14,6 +14,9 @@
 
 namespace {
 
+// A linked style sheet larger than this is left out as a missing one is.
+constexpr int64_t kMaxStyleSheetBytes = 8 << 20;
+
 std::string AttrText(const TAttributeList& A, Symb S)
 {
     const TAttribute* a = A.Find(S);
@@ -892,11 +895,8 @@ void THtmlParser::ParseLinkedStyleSheet()
             } else {
                 const std::string name = ExpandFileName ? ExpandFileName(href) : href;
                 path = ExtractFilePath(name);
-                TFileStream f(name, fmOpenRead | fmShareDenyWrite);
-                const int64_t size = f.Size();
-                text.resize(static_cast<std::size_t>(std::max<int64_t>(size, 0)));
-                if (size > 0)
-                    f.ReadBuffer(text.data(), static_cast<int32_t>(size));
+                // Only a regular file, and only up to a size a style sheet may sensibly have.
+                text = core::ReadWholeFile(name, kMaxStyleSheetBytes);
                 loaded = true;
             }
             if (loaded) {

@@ -229,14 +229,7 @@ void THtmlTokenizer::SetInputStream(TStream& Stream)
 
 void THtmlTokenizer::LoadFile(const std::string& FileName)
 {
-    TFileStream f(FileName, fmOpenRead | fmShareDenyWrite);
-    std::string text;
-    const int64_t size = f.Size();
-    if (size > 0) {
-        text.resize(static_cast<std::size_t>(size));
-        text.resize(static_cast<std::size_t>(f.Read(text.data(), size)));
-    }
-    SetInputText(std::move(text), TInputKind::File);
+    SetInputText(core::ReadWholeFile(FileName), TInputKind::File);
 }
 
 // Include text carries the source position of the last main-input character read (the '>' of the

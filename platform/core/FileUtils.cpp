@@ -369,10 +369,17 @@ std::vector<std::string>& Params()
     return params;
 }
 
+std::string& StartFolderName()
+{
+    static std::string folder;
+    return folder;
+}
+
 } // namespace
 
 void SetParams(int argc, const char* const* argv)
 {
+    StartFolderName() = GetCurrentDir();
     auto& p = Params();
     p.clear();
     for (int i = 1; i < argc; ++i)
@@ -380,6 +387,16 @@ void SetParams(int argc, const char* const* argv)
 }
 
 int ParamCount() { return static_cast<int>(Params().size()); }
+
+std::string StartFolder() { return StartFolderName().empty() ? GetCurrentDir() : StartFolderName(); }
+
+std::string ParamFileName(int Index)
+{
+    const std::string name = ParamStr(Index);
+    if (name.empty() || name[0] == '/')
+        return ExpandFileName(name);
+    return ExpandFileName(StartFolder() + "/" + name);
+}
 
 std::string ParamStr(int Index)
 {

@@ -107,6 +107,11 @@ int DateTimeToFileDate(int64_t UnixTime);
 void SetParams(int argc, const char* const* argv);
 int ParamCount();
 std::string ParamStr(int Index);
+// The current folder when SetParams was called (the folder the program was started in).
+std::string StartFolder();
+// Argument Index as a full file name: a relative name is taken from the start folder, whatever the
+// current folder is now.
+std::string ParamFileName(int Index);
 // The executable's full path (from /proc/self/exe).
 std::string ExeName();
 // The executable's folder with a trailing "/".

@@ -94,7 +94,9 @@ int64_t TStream::CopyFrom(TStream& Source, int64_t Count)
 TFileStream::TFileStream(const std::string& FileName, uint16_t Mode) : fileName_(FileName)
 {
     const bool create = (Mode & 0xFF00) == fmCreate;
-    int flags = O_CLOEXEC;
+    // Opened without waiting: opening a pipe nobody writes to (or reads from) would block until someone
+    // does. Reads then wait again as usual.
+    int flags = O_CLOEXEC | O_NONBLOCK;
     if (create)
         flags |= O_RDWR | O_CREAT | O_TRUNC;
     else
@@ -114,16 +116,29 @@ TFileStream::TFileStream(const std::string& FileName, uint16_t Mode) : fileName_
         while (fd_ < 0 && errno == EINTR);
         error = fd_ < 0 ? errno : 0;
     }
+    bool special = false;
     if (fd_ >= 0) {
-        // A folder opens for reading on POSIX but is no file for a stream.
+        // A folder opens for reading on POSIX but is no file for a stream; only regular files are read
+        // (a pipe or a device may never end, or wait for a writer that never comes).
         struct stat st {};
-        if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+        const bool known = ::fstat(fd_, &st) == 0;
+        if (known && S_ISDIR(st.st_mode)) {
+            error = EISDIR;
+        } else if (known && !S_ISREG(st.st_mode) && (Mode & 3) == fmOpenRead && !create) {
+            special = true;
+        } else {
+            ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+        }
+        if (error != 0 || special) {
             ::close(fd_);
             fd_ = -1;
-            error = EISDIR;
         }
+    } else if (error == ENXIO && !create) {
+        special = true; // a pipe without a reader
     }
     if (fd_ < 0) {
+        if (special)
+            throw EFOpenError(Format("Cannot open file \"%s\". It is not a regular file", FileName));
         if (create)
             throw EFCreateError(Format("Cannot create file \"%s\". %s", FileName, SysErrorMessage(error)));
         throw EFOpenError(Format("Cannot open file \"%s\". %s", FileName, SysErrorMessage(error)));
@@ -281,12 +296,12 @@ std::string TStringStream::ReadString(int64_t Count)
 
 // --- Whole-file helpers ---
 
-std::string core::ReadWholeFile(const std::string& FileName)
+std::string core::ReadWholeFile(const std::string& FileName, int64_t Limit)
 {
     TFileStream f(FileName, fmOpenRead | fmShareDenyWrite);
     std::string data;
-    // The size may be unknown (pipes, /proc) or change while reading: read until the end.
-    const int64_t hint = f.Size();
+    // The size may be unknown (/proc files report 0) or change while reading: read until the end.
+    const int64_t hint = std::min(f.Size(), Limit);
     data.resize(static_cast<size_t>(std::max<int64_t>(hint, 0)) + 1);
     size_t used = 0;
     for (;;) {
@@ -298,6 +313,8 @@ std::string core::ReadWholeFile(const std::string& FileName)
         if (n == 0)
             break;
         used += static_cast<size_t>(n);
+        if (static_cast<uint64_t>(used) > static_cast<uint64_t>(Limit))
+            throw EReadError(Format("Cannot read file \"%s\". It is larger than %d bytes", FileName, Limit));
     }
     data.resize(used);
     return data;
@@ -381,6 +398,16 @@ std::string TempSuffix()
     return suffix;
 }
 
+// The start of the temporary names of a save of Name in Folder: ".~" + Name + ".", with Name cut short
+// where the whole temporary name would pass the file system's limit on a name (the target keeps its name).
+std::string TempPrefix(const std::string& Folder, const std::string& Name)
+{
+    const long limit = ::pathconf(Folder.empty() ? "." : Folder.c_str(), _PC_NAME_MAX);
+    const std::size_t nameMax = limit > 0 ? static_cast<std::size_t>(limit) : 255;
+    const std::size_t room = nameMax > kTempSuffixLength + 3 ? nameMax - kTempSuffixLength - 3 : 1;
+    return ".~" + Name.substr(0, room) + ".";
+}
+
 // Removes the temporary files of earlier saves of the same name whose process died before it renamed them.
 // Every save holds a lock on its temporary file from before the file has a name until it is renamed, so
 // a file whose lock can be taken belongs to no save that is still running.
@@ -459,7 +486,7 @@ void core::WriteFileSafely(const std::string& FileName, const std::function<void
 
     const size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    const std::string prefix = ".~" + (slash == std::string::npos ? target : target.substr(slash + 1)) + ".";
+    const std::string prefix = TempPrefix(folder, slash == std::string::npos ? target : target.substr(slash + 1));
     RemoveStaleTemporaries(folder, prefix);
 
     // The new text goes into a file without a name, which vanishes with the process if it dies; where the

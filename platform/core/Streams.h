@@ -124,6 +124,7 @@ void WriteFileSafely(const std::string& FileName, std::string_view Data);
 // The same with the content written by Write into the stream it is given (the temporary file, unbuffered:
 // write large blocks), so a large text need not be held in memory as one piece first.
 void WriteFileSafely(const std::string& FileName, const std::function<void(TStream& Out)>& Write);
-// The whole of a file (EFOpenError when it cannot be opened, EReadError when reading fails).
-std::string ReadWholeFile(const std::string& FileName);
+// The whole of a file, read to its end whatever size it reports (EFOpenError when it cannot be opened,
+// EReadError when reading fails or the file holds more than Limit bytes).
+std::string ReadWholeFile(const std::string& FileName, int64_t Limit = INT64_MAX);
 } // namespace core

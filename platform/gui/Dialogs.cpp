@@ -36,6 +36,27 @@ bool Ask(TDialogRequest& request)
 
 QWidget* ActiveWindow() { return QApplication::activeWindow(); }
 
+// A message whose long words (file names) may break: a zero-width space after each path separator and
+// within any run of characters that offers no other place to break, so the box keeps to the screen.
+QString WrappableText(std::string_view Text)
+{
+    constexpr int kLongestRun = 24;
+    const QString text = ToQString(Text);
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    int run = 0;
+    for (QChar c : text) {
+        out += c;
+        if (c.isSpace() || c == QLatin1Char('-')) {
+            run = 0;
+        } else if (c == QLatin1Char('/') || ++run >= kLongestRun) {
+            out += QChar(0x200B);
+            run = 0;
+        }
+    }
+    return out;
+}
+
 // "Text files|*.txt;*.htm|All|*.*" → "Text files (*.txt *.htm);;All (*)".
 QString QtFilter(const std::string& filter, int index, QString& selected)
 {
@@ -72,7 +93,7 @@ int MessageBox(std::string_view text, std::string_view caption, UINT flags)
 
     QMessageBox box(ActiveWindow());
     box.setWindowTitle(ToQString(caption));
-    box.setText(ToQString(text));
+    box.setText(WrappableText(text));
     switch (flags & 0xF0) {
     case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
     case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;

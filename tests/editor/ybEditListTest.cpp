@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -201,6 +202,45 @@ TEST(TybEditList, StreamLoadAndTextAssignmentSplitAlike)
     ASSERT_EQ(loaded.Count(), 3);
     EXPECT_EQ(loaded.Strings(0).size(), std::size_t{(1 << 20) - 1});
     EXPECT_EQ(loaded.Strings(1), "next");
+}
+
+// A file may hold more than the size it reports (/proc files report 0): loading reads to the end.
+TEST(TybEditList, LoadingReadsPastTheReportedSize)
+{
+    // A stream that reports fewer bytes than it holds.
+    struct Understated : TStream {
+        Understated(std::string Text, int64_t Reported) : text(std::move(Text)), reported(Reported) {}
+        int64_t Read(void* Buffer, int64_t Count) override
+        {
+            const int64_t n = std::clamp<int64_t>(static_cast<int64_t>(text.size()) - at, 0, Count);
+            std::memcpy(Buffer, text.data() + at, static_cast<std::size_t>(n));
+            at += n;
+            return n;
+        }
+        int64_t Write(const void*, int64_t) override { return 0; }
+        int64_t Seek(int64_t Offset, int Origin) override
+        {
+            at = Origin == soFromBeginning ? Offset : Origin == soFromCurrent ? at + Offset : reported + Offset;
+            return at;
+        }
+        int64_t Size() override { return reported; }
+        void SetSize(int64_t) override {}
+        std::string text;
+        int64_t reported;
+        int64_t at = 0;
+    };
+    const std::string text = "one\r\ntwo\r\n" + std::string(5000, 'x') + "\nlast";
+    for (int64_t reported : {0, 4, 5, 6}) {
+        TybEditList loaded;
+        Understated stream(text, reported);
+        loaded.LoadFromStream(stream);
+        EXPECT_EQ(LinesOf(loaded), (std::vector<std::string>{"one", "two", std::string(5000, 'x'), "last"}))
+            << reported;
+    }
+    TybEditList status;
+    status.LoadFromFile("/proc/self/status");
+    ASSERT_GT(status.Count(), 3);
+    EXPECT_EQ(status.Strings(0).substr(0, 5), "Name:");
 }
 
 TEST(TybEditList, TextAssignmentReportsEachLineThenTheTextSet)

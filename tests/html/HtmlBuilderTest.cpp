@@ -3,9 +3,13 @@
 // on nesting.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "html/HtmlBuilder.h"
 #include "html/LayoutCanvas.h"
@@ -323,6 +327,27 @@ TEST(HtmlBuilder, LinkedSheetThroughTheViewer)
               "body[p[\"<i>x\"]]");
     THtmlParser q;
     EXPECT_EQ(Parse("<link rel=stylesheet href=/no/such/sheet.css><p>x", &q), "body[p[\"x\"]]");
+}
+
+// A linked sheet is read only from a regular file and only up to a size: a pipe would block the parse for
+// ever, and a huge file would be read whole. Either is left out as a missing sheet is.
+TEST(HtmlBuilder, LinkedSheetsThatArePipesOrTooLargeAreLeftOut)
+{
+    char folder[] = "/tmp/kovra-sheets-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string dir = folder;
+    ASSERT_EQ(::mkfifo((dir + "/pipe.css").c_str(), 0600), 0);
+    {
+        std::ofstream(dir + "/good.css") << "p { font-style: italic }";
+        std::ofstream(dir + "/huge.css") << "p { font-weight: bold }";
+        std::filesystem::resize_file(dir + "/huge.css", std::uintmax_t{64} << 20);
+    }
+    THtmlParser p;
+    EXPECT_EQ(Parse("<link rel=stylesheet href=" + dir + "/pipe.css><link rel=stylesheet href=" + dir +
+                        "/huge.css><link rel=stylesheet href=" + dir + "/good.css><p>x",
+                    &p),
+              "body[p[\"<i>x\"]]");
+    std::filesystem::remove_all(dir);
 }
 
 TEST(HtmlBuilder, FileEntryPoints)

@@ -138,6 +138,9 @@ TEST(Streams, FileModes)
 TEST(Streams, OpenErrorsCarryTheNameAndTheReason)
 {
     TempDir dir;
+    // Pipes and devices are refused at once: nobody writes to the pipe, so waiting for a writer would never end.
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    const std::string special = "\". It is not a regular file";
     struct Case {
         std::string name;
         uint16_t mode;
@@ -146,6 +149,9 @@ TEST(Streams, OpenErrorsCarryTheNameAndTheReason)
         {dir / "missing", fmOpenRead, "Cannot open file \"" + (dir / "missing") + "\". No such file or directory"},
         {dir.path(), fmOpenRead, "Cannot open file \"" + dir.path() + "\". Is a directory"},
         {dir / "no/file", fmCreate, "Cannot create file \"" + (dir / "no/file") + "\". No such file or directory"},
+        {dir / "pipe", fmOpenRead, "Cannot open file \"" + (dir / "pipe") + special},
+        {dir / "pipe", fmOpenWrite, "Cannot open file \"" + (dir / "pipe") + special},
+        {"/dev/zero", fmOpenRead | fmShareDenyWrite, "Cannot open file \"/dev/zero" + special},
     };
     for (const auto& c : cases) {
         try {
@@ -161,6 +167,44 @@ TEST(Streams, OpenErrorsCarryTheNameAndTheReason)
     m.WriteBuffer("keep", 4);
     EXPECT_THROW(m.LoadFromFile(dir / "missing"), EFOpenError);
     EXPECT_EQ(m.Size(), 4);
+}
+
+// A whole file is read to its end whatever size it reports, and refused past a limit.
+TEST(Streams, WholeFilesAreReadToTheirEndWithinALimit)
+{
+    TempDir dir;
+    std::ofstream(dir / "ten") << "0123456789";
+    EXPECT_EQ(core::ReadWholeFile(dir / "ten", 10), "0123456789");
+    try {
+        core::ReadWholeFile(dir / "ten", 9);
+        ADD_FAILURE() << "read past the limit";
+    } catch (const EReadError& e) {
+        EXPECT_EQ(e.Message(), "Cannot read file \"" + (dir / "ten") + "\". It is larger than 9 bytes");
+    }
+    // A sparse file far larger than the limit is not read whole first.
+    {
+        std::ofstream(dir / "huge").close();
+        std::filesystem::resize_file(dir / "huge", std::uintmax_t{1} << 40);
+        EXPECT_THROW(core::ReadWholeFile(dir / "huge", 1 << 20), EReadError);
+    }
+    EXPECT_NE(core::ReadWholeFile("/proc/self/status").find("Name:"), std::string::npos);
+}
+
+// Every file that opens can be saved: the temporary name of a save stays within the file system's limit on
+// a name, however long the file's own name is.
+TEST(Streams, FilesWithTheLongestNamesCanBeSaved)
+{
+    TempDir dir;
+    const long nameMax = ::pathconf(dir.path().c_str(), _PC_NAME_MAX);
+    ASSERT_GT(nameMax, 20);
+    for (long length : {nameMax - 10, nameMax - 9, nameMax - 1, nameMax}) {
+        const std::string name = dir / std::string(static_cast<std::size_t>(length), 'n');
+        std::ofstream(name) << "old";
+        core::WriteFileSafely(name, "new text");
+        EXPECT_EQ(Contents(name), "new text") << length;
+        EXPECT_EQ(Temporaries(dir.path()), 0) << length;
+        std::filesystem::remove(name);
+    }
 }
 
 TEST(Streams, ReadFailureRaisesTheReadErrorAndChangesNothing)

@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -427,6 +428,88 @@ TEST_F(FileCmdsTest, TheCommandLineOpensItsFileWhenTheWindowIsShown)
     EXPECT_EQ(form->CurrentFile, name);
     EXPECT_EQ(Text(), "from the command line");
     EXPECT_TRUE(Texts().empty());
+}
+
+// A relative name on the command line is taken from the folder the program started in, though the folder
+// changes before the window shows; a name that cannot be opened is told.
+TEST_F(FileCmdsTest, CommandLineNamesAreTakenFromTheStartFolder)
+{
+    CreateDir(root + "work");
+    const std::string name = File("work/zpipe.c", "int main;\r\n");
+    const std::string here = GetCurrentDir();
+    struct Back {
+        std::string folder;
+        ~Back() { SetCurrentDir(folder); }
+    } back{here};
+    ASSERT_TRUE(SetCurrentDir(root + "work"));
+    const char* argv[] = {"kovra", "zpipe.c"};
+    SetParams(2, argv);
+    ASSERT_TRUE(SetCurrentDir(root + "user"));
+    form->SetWindowState(wsNormal);
+    form->Show();
+    QApplication::processEvents();
+    EXPECT_EQ(form->CurrentFile, name);
+    EXPECT_EQ(Text(), "int main;");
+    EXPECT_TRUE(Texts().empty());
+
+    const char* missing[] = {"kovra", "../work/gone.c"};
+    ASSERT_TRUE(SetCurrentDir(root + "work"));
+    SetParams(2, missing);
+    form->OpenCommandLineFile();
+    ASSERT_EQ(Texts().size(), 1u);
+    EXPECT_EQ(Texts().back(), "Cannot open file \"" + root + "work/gone.c\". No such file or directory.");
+    EXPECT_EQ(form->CurrentFile, name);
+}
+
+// A pipe, named on the command line, in File > Open or in the history, is refused with a message naming it
+// instead of waiting for ever for something to write to it; nothing changes.
+TEST_F(FileCmdsTest, PipesAreRefusedWithAMessageEverywhere)
+{
+    const std::string good = File("good.txt", "good\r\n");
+    form->OpenFile(good);
+    const std::string pipe = root + "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string message = "Cannot open file \"" + pipe + "\". It is not a regular file.";
+    OpenByDialog(pipe);
+    const char* argv[] = {"kovra", pipe.c_str()};
+    SetParams(2, argv);
+    form->OpenCommandLineFile();
+    form->hislist->Items()->Add(pipe);
+    form->hislist->SetItemIndex(1);
+    form->hislistClick(form);
+    EXPECT_EQ(Texts(), (std::vector<std::string>(3, message)));
+    EXPECT_EQ(form->CurrentFile, good);
+    EXPECT_EQ(Text(), "good");
+}
+
+// Running out of memory while a file is read tells which file could not be held.
+TEST_F(FileCmdsTest, OutOfMemoryWhileOpeningNamesTheFile)
+{
+    const std::string big = File("big.txt", "");
+    std::error_code failed;
+    std::filesystem::resize_file(big, std::uintmax_t{1} << 43, failed); // sparse: 8 TiB of nothing
+    if (failed)
+        GTEST_SKIP() << "the file system holds no file this large";
+    // No mapping this large can be had within the limit, whatever the system's overcommit rule.
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    rlim_t used = 0;
+    while (std::getline(status, line))
+        if (line.rfind("VmSize:", 0) == 0)
+            used = static_cast<rlim_t>(std::stoull(line.substr(7))) * 1024;
+    const rlim_t limit = used + (rlim_t{1} << 30);
+    if (used == 0 || limit > (rlim_t{1} << 42))
+        GTEST_SKIP() << "the process already reserves too much address space (a sanitizer)";
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_AS, &old), 0);
+    rlimit lower = old;
+    lower.rlim_cur = std::min<rlim_t>(old.rlim_cur, limit);
+    ASSERT_EQ(::setrlimit(RLIMIT_AS, &lower), 0);
+    OpenByDialog(big);
+    ::setrlimit(RLIMIT_AS, &old);
+    ASSERT_EQ(Texts().size(), 1u);
+    EXPECT_EQ(Texts().back(), "Cannot open file \"" + big + "\". There is not enough memory to hold it.");
+    EXPECT_EQ(form->CurrentFile, "");
 }
 
 TEST_F(FileCmdsTest, FileListCommandsJoinTheFolderOnce)

@@ -4,8 +4,12 @@
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Forms.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -148,4 +152,29 @@ TEST(Dialogs, FindDialogFiresOnFindThroughTheResponder)
     EXPECT_EQ(replaces, 1);
     EXPECT_EQ(replace.ReplaceText, "b");
     SetDialogResponder(nullptr);
+}
+
+// A message holding a long file name wraps inside its box: no line of it runs past the box's edge, and the
+// box fits on the screen.
+TEST(Dialogs, ALongMessageWrapsInsideItsBox)
+{
+    SetDialogResponder(nullptr);
+    const std::string name = "/tmp/" + std::string(120, 'd') + "/" + std::string(250, 'n') + ".txt";
+    const std::string text = "Cannot write file \"" + name + "\". File name too long.";
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        seen = true;
+        const QRect screen = box->screen()->availableGeometry();
+        EXPECT_LE(box->width(), screen.width());
+        for (QLabel* label : box->findChildren<QLabel*>())
+            if (!label->text().isEmpty()) {
+                EXPECT_LE(label->geometry().right(), box->width());
+                EXPECT_LE(label->minimumSizeHint().width(), label->width());
+            }
+        box->button(QMessageBox::Ok)->click();
+    });
+    EXPECT_EQ(MessageBox(text, "Kovra 16", MB_OK | MB_ICONERROR), IDOK);
+    EXPECT_TRUE(seen);
 }
