@@ -380,8 +380,10 @@ void TControl::Invalidate()
 
 void TControl::Update()
 {
+    // Paints what is waiting to be painted now, and only that: the window's pending update carries the
+    // areas invalidated so far (repaint() would paint the whole control again).
     if (InputWidget() && InputWidget()->isVisible())
-        InputWidget()->repaint();
+        QCoreApplication::sendPostedEvents(InputWidget()->window(), QEvent::UpdateRequest);
 }
 
 void TControl::Repaint()

@@ -368,4 +368,36 @@ TEST_F(EditorFixture, TypingAndClickingRepaintOnlyTheLinesTheyChange)
     client->removeEventFilter(&log);
 }
 
+// Up, Down and Shift+Down that do not scroll repaint the lines of the caret's old and new places (and of the
+// selection), not the whole text area.
+TEST_F(EditorFixture, VerticalMovesRepaintOnlyTheLinesTheyChange)
+{
+    edit->SetAllText("one\r\ntwo\r\nthree\r\nfour\r\nfive");
+    form.Show();
+    edit->SetFocus();
+    QApplication::processEvents();
+    QWidget* client = static_cast<QAbstractScrollArea*>(edit->Widget())->viewport();
+    PaintLog log;
+    client->installEventFilter(&log);
+    const int h = edit->LineHeight();
+    const auto bands = [&](int first, int last) {
+        return QRegion(0, (first - 1) * h, edit->ClientWidth(), (last - first + 1) * h);
+    };
+    edit->SetCaretPosition(TPoint{2, 2});
+    QApplication::processEvents();
+    struct Step {
+        WORD key;
+        TShiftState shift;
+        int first, last;
+    } steps[] = {{VK_DOWN, {}, 2, 3}, {VK_UP, {}, 2, 3}, {VK_DOWN, ssShift, 2, 3}, {VK_DOWN, ssShift, 3, 4}};
+    for (const Step& step : steps) {
+        log.painted = QRegion();
+        edit->Key(step.key, step.shift);
+        QApplication::processEvents();
+        EXPECT_FALSE(log.painted.isEmpty()) << step.key;
+        EXPECT_TRUE(Within(log.painted, bands(step.first, step.last))) << step.key;
+    }
+    client->removeEventFilter(&log);
+}
+
 } // namespace
