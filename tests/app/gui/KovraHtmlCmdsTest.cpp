@@ -148,9 +148,7 @@ TEST_F(HtmlCmdsTest, InsertionsReplaceTheSelection)
 
 TEST_F(HtmlCmdsTest, TheTableDialogWritesItsTable)
 {
-    // The dialog lives as long as the program, as it does in the program (a dialog freed after it was
-    // shown modally leaves the window system a stale window).
-    auto* dialog = HTMLTableF1 ? HTMLTableF1 : new THTMLTableF1(nullptr);
+    auto* dialog = kovra_test::KeepDialog<THTMLTableF1>(HTMLTableF1);
     EXPECT_EQ(dialog->columns->Value(), 3);
     EXPECT_EQ(dialog->rows->Value(), 4);
     EXPECT_EQ(dialog->TableColor->SelectionColor(), clWhite);

@@ -247,9 +247,7 @@ TEST_F(SearchCmdsTest, RegexReplaceWithABadExpressionLeavesTheText)
         });
         form->regExprReplace1Click(form);
     };
-    // The dialog lives as long as the program, as it does in the program.
-    if (!reReplaceF)
-        new TreReplaceF(nullptr);
+    kovra_test::KeepDialog<TreReplaceF>(reReplaceF);
     replace("[ch]at", "dog");
     EXPECT_EQ(Text(), "dog dog\r\n");
     replace("(", "x");

@@ -32,6 +32,28 @@ inline std::string ReadFile(const std::string& name)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// A dialog a test makes lives as long as the program, as it does in the program (a dialog freed after a
+// modal show leaves the window system a stale window for the next one); the end of the run frees it.
+template <class TDialog>
+TDialog* KeepDialog(TDialog* Existing)
+{
+    struct Kept : ::testing::Environment {
+        std::vector<TForm*> forms;
+        void TearDown() override
+        {
+            for (auto it = forms.rbegin(); it != forms.rend(); ++it)
+                (*it)->Free();
+            forms.clear();
+        }
+    };
+    static Kept* kept = static_cast<Kept*>(::testing::AddGlobalTestEnvironment(new Kept));
+    if (Existing)
+        return Existing;
+    auto* made = new TDialog(nullptr);
+    kept->forms.push_back(made);
+    return made;
+}
+
 class ScratchProgramTest : public ::testing::Test {
 protected:
     void SetUp() override
