@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +21,10 @@ using Clock = std::chrono::steady_clock;
 thread_local RunDeadline* t_innermost = nullptr;
 thread_local std::uint64_t t_checks = 0;
 thread_local std::uint64_t t_raiseAt = 0;
+
+// The test clock's time while one is in place.
+std::atomic<bool> g_testClock{false};
+std::atomic<Clock::rep> g_testNow{0};
 
 // The interrupt check while a run is in progress: the time-out error of the innermost run once its flag
 // is up.
@@ -61,6 +66,27 @@ public:
         runs_.erase(std::find(runs_.begin(), runs_.end(), run));
     }
 
+    // Moves the test clock (nullopt: puts the steady clock back) and raises the flags of the runs that
+    // are due by it.
+    void SetTestClock(std::optional<Clock::time_point> now)
+    {
+        std::lock_guard lock(mutex_);
+        g_testClock.store(now.has_value(), std::memory_order_relaxed);
+        if (now.has_value()) {
+            g_testNow.store(now->time_since_epoch().count(), std::memory_order_relaxed);
+            FireDue(*now);
+        }
+        changed_.notify_one();
+    }
+
+    std::size_t Waiting()
+    {
+        std::lock_guard lock(mutex_);
+        return static_cast<std::size_t>(std::count_if(runs_.begin(), runs_.end(), [](const RunDeadline* r) {
+            return r->expired.load(std::memory_order_relaxed) == kRunning;
+        }));
+    }
+
 private:
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -87,21 +113,29 @@ private:
         }
     }
 
+    // Fires the runs due at now; the earliest deadline still to come.
+    Clock::time_point FireDue(Clock::time_point now)
+    {
+        Clock::time_point next = Clock::time_point::max();
+        for (size_t i = 0; i < runs_.size(); ++i) {
+            RunDeadline* r = runs_[i];
+            if (r->fired)
+                continue;
+            if (r->at <= now)
+                Fire(r);
+            else
+                next = std::min(next, r->at);
+        }
+        return next;
+    }
+
     void Loop()
     {
         std::unique_lock lock(mutex_);
         for (;;) {
-            const Clock::time_point now = Clock::now();
-            Clock::time_point next = Clock::time_point::max();
-            for (size_t i = 0; i < runs_.size(); ++i) {
-                RunDeadline* r = runs_[i];
-                if (r->fired)
-                    continue;
-                if (r->at <= now)
-                    Fire(r);
-                else
-                    next = std::min(next, r->at);
-            }
+            // A test clock only moves when the test advances it, which fires what is due itself.
+            const bool testClock = g_testClock.load(std::memory_order_relaxed);
+            const Clock::time_point next = testClock ? Clock::time_point::max() : FireDue(Clock::now());
             wake_ = next;
             if (next == Clock::time_point::max())
                 changed_.wait(lock);
@@ -113,9 +147,24 @@ private:
 
 } // namespace
 
+Clock::time_point DeadlineNow() noexcept
+{
+    if (g_testClock.load(std::memory_order_relaxed)) [[unlikely]]
+        return Clock::time_point(Clock::duration(g_testNow.load(std::memory_order_relaxed)));
+    return Clock::now();
+}
+
 std::uint64_t ChecksMade() noexcept { return t_checks; }
 
 void RaiseFlagAtCheck(std::uint64_t n) noexcept { t_raiseAt = n == 0 ? 0 : t_checks + n; }
+
+TestClock::TestClock() { Watch::Instance().SetTestClock(Clock::now()); }
+
+TestClock::~TestClock() { Watch::Instance().SetTestClock(std::nullopt); }
+
+void TestClock::Advance(Clock::duration by) { Watch::Instance().SetTestClock(DeadlineNow() + by); }
+
+std::size_t TestClock::RunsWaiting() { return Watch::Instance().Waiting(); }
 
 RunDeadline::RunDeadline(std::atomic<int>& expired, std::chrono::steady_clock::time_point at, int seconds)
     : expired(expired), at(at), seconds(seconds), enclosing(t_innermost), interrupt_(&CheckRunTime)

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/core/Interrupt.h"
@@ -35,10 +36,27 @@ private:
     core::InterruptScope interrupt_;
 };
 
+// The clock the deadlines are set and passed by: the steady clock, or a test's TestClock while it lives.
+std::chrono::steady_clock::time_point DeadlineNow() noexcept;
+
 // For tests, which must not depend on the clock: the interrupt checks made on this thread so far (inside
 // runs), and a deadline flag the test raises at the n-th check from now (0: never), as the innermost run's
 // deadline passing would.
 std::uint64_t ChecksMade() noexcept;
 void RaiseFlagAtCheck(std::uint64_t n) noexcept;
+
+// For tests: while one lives, the deadlines' clock stands still until Advance moves it on. Advance raises
+// the flags of the runs whose deadline it passes before it returns; the watch thread raises none.
+class TestClock {
+public:
+    TestClock();
+    ~TestClock();
+    TestClock(const TestClock&) = delete;
+    TestClock& operator=(const TestClock&) = delete;
+
+    void Advance(std::chrono::steady_clock::duration by);
+    // The runs in progress on any thread whose flag is not up yet.
+    static std::size_t RunsWaiting();
+};
 
 } // namespace script

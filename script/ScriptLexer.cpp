@@ -2,6 +2,7 @@
 #include "script/ScriptLexer.h"
 
 #include "platform/core/PasString.h"
+#include "script/ScriptDeadline.h"
 #include "script/ScriptError.h"
 
 namespace script {
@@ -25,7 +26,7 @@ std::string ExpandIncludes(std::string text, const PrepareOptions& options, std:
     std::string rest = std::move(text);
     size_t pos = 0; // the start of the unexpanded rest
     for (;;) {
-        if (std::chrono::steady_clock::now() > options.deadline)
+        if (DeadlineNow() > options.deadline)
             throw EtavScriptError("parser timed out after " + std::to_string(options.timeOutSeconds) +
                                   " seconds; you may have circular includes");
         const size_t p = rest.find("$$", pos);

@@ -7,6 +7,7 @@
 
 #include "platform/core/FileUtils.h"
 #include "script/ScriptCompiler.h"
+#include "script/ScriptDeadline.h"
 #include "script/ScriptServices.h"
 #include "script/ScriptWords.h"
 #include "script/tavPatternReplace.h"
@@ -38,7 +39,7 @@ private:
 
 std::chrono::steady_clock::time_point DeadlineAfter(int seconds, std::chrono::milliseconds limit)
 {
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = script::DeadlineNow();
     return limit.count() > 0 ? now + limit : now + std::chrono::seconds(seconds);
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 
 TEST(DateTime, EncodesAndDecodesDayCounts)
@@ -154,11 +155,21 @@ TEST(DateTime, ReadsDatesAndTimes)
 
 TEST(DateTime, ClockAndRandomNumbers)
 {
-    const TDateTime now = Now();
-    EXPECT_NEAR(Date() + Time(), now, 1.0 / SecsPerDay);
+    // Each clock reads between two readings of another, however long the reads take.
+    const TDateTime before = Now();
+    const TDateTime now = Date() + Time();
+    const TDateTime after = Now();
+    EXPECT_GE(now, before - 1e-9);
+    EXPECT_LE(now, after + 1e-9);
     EXPECT_GT(now, EncodeDate(2020, 1, 1));
-    const uint32_t t0 = GetTickCount();
-    EXPECT_LE(GetTickCount() - t0, 1000u);
+    const auto steadyMs = [] {
+        const auto t = std::chrono::steady_clock::now().time_since_epoch();
+        return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(t).count());
+    };
+    const uint32_t from = steadyMs();
+    const uint32_t ticks = GetTickCount();
+    const uint32_t to = steadyMs();
+    EXPECT_LE(ticks - from, to - from); // milliseconds, in order across a wrap too
 
     int seen[6] = {};
     for (int i = 0; i < 600; ++i) {

@@ -171,15 +171,18 @@ TEST_F(Includes, ErrorTexts)
 
 TEST_F(Includes, EndlessIncludesTimeOut)
 {
+    // The clock reaches the deadline at the tenth include and passes it at the twentieth.
+    script::TestClock clock;
     int n = 0;
-    Serve([&n](const std::string&, std::string& value, std::string&) {
+    Serve([&](const std::string&, std::string& value, std::string&) {
         value = "$$f" + std::to_string(++n) + ";";
+        if (n == 10 || n == 20)
+            clock.Advance(n == 10 ? std::chrono::milliseconds(1000) : std::chrono::milliseconds(1));
         return true;
     });
     s.SetScriptTimeOut(1);
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(Compile("$$f0;"), "error: parser timed out after 1 seconds; you may have circular includes");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_EQ(n, 20);
 }
 
 } // namespace

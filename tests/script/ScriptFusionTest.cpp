@@ -156,9 +156,7 @@ TEST(ScriptFusion, FusedLoopsStillTimeOut)
         TtavScript s;
         s.SetScriptTimeOut(1);
         s.Limits().timeLimit = 200ms;
-        const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(scripttest::Run(s, text), "error: Script timed out after 1 seconds") << text;
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << text;
+        EXPECT_EQ(scripttest::RunToDeadline(s, text, 200ms), "error: Script timed out after 1 seconds") << text;
         EXPECT_EQ(s.State().Depth(), 0) << text; // the fused steps left nothing behind
     }
 }

@@ -1,9 +1,17 @@
 // Helpers for the script tests: compile or run a text and describe the result or the error.
 #pragma once
 
-#include <string>
+#include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "platform/core/ScopeGuard.h"
 #include "script/ScriptAtoms.h"
+#include "script/ScriptDeadline.h"
 #include "script/ScriptServices.h"
 #include "script/tavScript.h"
 
@@ -38,6 +46,37 @@ inline std::string Run(const std::string& text)
     script::SandboxServices sandbox;
     s.SetServices(&sandbox);
     return Run(s, text);
+}
+
+// Calls run with the deadlines on a test clock, which another thread moves on once `runs` runs are in
+// progress: to just before limit, when every run must still be waiting, and then to limit. What run
+// returned. Runs that never time out leave the clock where it stood.
+inline std::string RunToDeadline(const std::function<std::string()>& run, std::chrono::milliseconds limit,
+                                 std::size_t runs = 1)
+{
+    using namespace std::chrono_literals;
+    script::TestClock clock;
+    std::atomic<bool> done{false};
+    std::thread mover([&] {
+        while (!done.load() && script::TestClock::RunsWaiting() < runs)
+            std::this_thread::sleep_for(1ms); // polls; bounds nothing
+        if (done.load())
+            return;
+        clock.Advance(limit - 1ms);
+        EXPECT_EQ(script::TestClock::RunsWaiting(), runs) << "a run timed out before its deadline";
+        clock.Advance(1ms);
+    });
+    const auto stop = OnScopeExit([&] {
+        done.store(true);
+        mover.join();
+    });
+    return run();
+}
+
+inline std::string RunToDeadline(TtavScript& s, const std::string& text, std::chrono::milliseconds limit,
+                                 std::size_t runs = 1)
+{
+    return RunToDeadline([&] { return Run(s, text); }, limit, runs);
 }
 
 } // namespace scripttest

@@ -1,5 +1,5 @@
 // The run's time limit holds whatever the atoms do: endless cheap loops, long words on large texts and
-// scripts run from inside another script all end soon after the limit with the time-out message.
+// scripts run from inside another script all end once the limit passes, with the time-out message.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -19,7 +19,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 
 // Sixty-four atoms a round: "repeat", 61 atoms of work, "false", "until".
 std::string SixtyFourAtomRounds()
@@ -57,11 +56,7 @@ TEST(ScriptTimeOut, EndsWithinTheLimitWhateverTheAtomsDo)
     for (const std::string& text : cases) {
         TtavScript s;
         s.SetScriptTimeOut(1);
-        const auto start = Clock::now();
-        EXPECT_EQ(scripttest::Run(s, text), "error: Script timed out after 1 seconds") << text;
-        const auto took = Clock::now() - start;
-        EXPECT_GE(took, 1s) << text;
-        EXPECT_LT(took, 1300ms) << text;
+        EXPECT_EQ(scripttest::RunToDeadline(s, text, 1s), "error: Script timed out after 1 seconds") << text;
     }
 }
 
@@ -76,9 +71,7 @@ TEST(ScriptTimeOut, ARunStartedInsideAnotherStopsAtTheOuterLimit)
         value = inner.Execute();
         handled = true;
     };
-    const auto start = Clock::now();
-    EXPECT_EQ(scripttest::Run(outer, ">x.get"), "error: Script timed out after 1 seconds");
-    EXPECT_LT(Clock::now() - start, 1300ms);
+    EXPECT_EQ(scripttest::RunToDeadline(outer, ">x.get", 1s, 2), "error: Script timed out after 1 seconds");
     // Both can run again with their full time.
     inner.SetScript("1");
     EXPECT_EQ(scripttest::Run(outer, ">x.get 2 +"), "int 3");
@@ -89,14 +82,17 @@ TEST(ScriptTimeOut, TheRunnerTakesATimeOut)
     const auto file = std::filesystem::temp_directory_path() /
                       ("tavrun-timeout-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".tav");
     std::ofstream(file) << "repeat false until";
-    const auto start = Clock::now();
-    try {
-        script::RunScriptFile(file.string(), "", 1);
-        ADD_FAILURE() << "no time-out";
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), "Script timed out after 1 seconds");
-    }
-    EXPECT_LT(Clock::now() - start, 1300ms);
+    const std::string result = scripttest::RunToDeadline(
+        [&]() -> std::string {
+            try {
+                script::RunScriptFile(file.string(), "", 1);
+                return "no time-out";
+            } catch (const Exception& e) {
+                return e.Message();
+            }
+        },
+        1s);
+    EXPECT_EQ(result, "Script timed out after 1 seconds");
     std::filesystem::remove(file);
 }
 

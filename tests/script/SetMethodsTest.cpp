@@ -109,9 +109,10 @@ TEST(SetMethods, NestedRunEndsByTheOuterDeadline)
 {
     scripttest::DataScript d;
     d.script.SetScriptTimeOut(1);
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(d.Run("'repeat false until' set.do"), "error: Script timed out after 1 seconds");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    // The deadline passes while the nested run is in progress.
+    EXPECT_EQ(
+        scripttest::RunToDeadline([&] { return d.Run("'repeat false until' set.do"); }, std::chrono::seconds(1), 2),
+        "error: Script timed out after 1 seconds");
 }
 
 } // namespace

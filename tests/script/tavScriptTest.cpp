@@ -62,11 +62,8 @@ TEST(tavScript, EndlessLoopTimesOut)
 {
     TtavScript s;
     s.SetScriptTimeOut(1);
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(scripttest::Run(s, "repeat false until"), "error: Script timed out after 1 seconds");
-    const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(took, std::chrono::milliseconds(900));
-    EXPECT_LT(took, std::chrono::milliseconds(2500));
+    EXPECT_EQ(scripttest::RunToDeadline(s, "repeat false until", std::chrono::seconds(1)),
+              "error: Script timed out after 1 seconds");
 }
 
 TEST(tavScript, FailedCompileNeverRunsAPartialProgram)

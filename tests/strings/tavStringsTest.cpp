@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -59,23 +58,12 @@ TEST(tavStrings, Searches)
 
 TEST(tavStrings, LastSearchIsLinearOnAMiss)
 {
+    // A search that rescanned to the end at every back step would take minutes here; what a miss costs
+    // is measured by strings_bench.
     const std::string big(1 << 20, 'x');
     EXPECT_EQ(ReplaceLastText(big, "y", "z"), big);
-    // A search that rescans to the end at every back step would take minutes here. The best of three
-    // runs keeps a busy machine from failing the test.
-    long best = 1000000;
-    for (int run = 0; run < 3; ++run) {
-        const auto t0 = std::chrono::steady_clock::now();
-        EXPECT_EQ(LastPosText("y", big), 0);
-        EXPECT_EQ(BackPosText(static_cast<int>(big.size()), "yx", big), 0);
-        const auto t1 = std::chrono::steady_clock::now();
-        best = std::min<long>(best, std::chrono::duration_cast<std::chrono::milliseconds>(t1 - t0).count());
-    }
-#if defined(NDEBUG) && !defined(__SANITIZE_ADDRESS__)
-    EXPECT_LT(best, 50);
-#else
-    EXPECT_LT(best, 1000);
-#endif
+    EXPECT_EQ(LastPosText("y", big), 0);
+    EXPECT_EQ(BackPosText(static_cast<int>(big.size()), "yx", big), 0);
 }
 
 struct TextCase {
