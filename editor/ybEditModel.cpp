@@ -459,29 +459,57 @@ bool TybEditModel::HasSelection() const noexcept
     return !(selectionMode_ == smColumn && blockBegin_.X == blockEnd_.X);
 }
 
-TPoint TybEditModel::ClampSelectionPoint(TPoint P) const
+TPoint TybEditModel::AskedSelectionPoint(TPoint P) const
 {
     const int line = ClampInt(P.Y, 1, std::max(LineCount(), 1));
-    const int len = LineLength(line);
     // Selections reach the end of any line, however long; virtual space ends at MaxScrollWidth + 1.
-    int column = ClampInt(P.X, 1, std::max(len + 1, MaxScrollWidth + 1));
+    return TPoint{ClampInt(P.X, 1, std::max(LineLength(line) + 1, MaxScrollWidth + 1)), line};
+}
+
+TPoint TybEditModel::ClampSelectionPoint(TPoint P) const
+{
+    P = AskedSelectionPoint(P);
     if (selectionMode_ == smNormal)
-        column = std::min(column, len + 1);
-    return TPoint{column, line};
+        P.X = std::min(P.X, LineLength(P.Y) + 1);
+    return P;
+}
+
+TPoint TybEditModel::ShownSelectionPoint(TPoint Stored, TPoint Asked) const
+{
+    // Only while the stored end still stands at the end of the asked end's line: an edit or a change of
+    // mode since leaves the stored end as it is.
+    if (selectionMode_ == smNormal && Asked.Y == Stored.Y && Asked.X > Stored.X && Stored.X == LineLength(Stored.Y) + 1)
+        return Asked;
+    return Stored;
+}
+
+TPoint TybEditModel::GetShownSelectionBegin() const
+{
+    return MinPoint(blockBegin_, blockEnd_) == blockBegin_ ? ShownSelectionPoint(blockBegin_, blockBeginAsked_)
+                                                           : ShownSelectionPoint(blockEnd_, blockEndAsked_);
+}
+
+TPoint TybEditModel::GetShownSelectionEnd() const
+{
+    return MinPoint(blockBegin_, blockEnd_) == blockBegin_ ? ShownSelectionPoint(blockEnd_, blockEndAsked_)
+                                                           : ShownSelectionPoint(blockBegin_, blockBeginAsked_);
 }
 
 void TybEditModel::SetSelectionBegin(TPoint P)
 {
+    const TPoint asked = AskedSelectionPoint(P);
     P = ClampSelectionPoint(P);
     if (HasSelection()) {
         const int first = std::min(P.Y, GetSelectionBegin().Y);
         const int last = std::max(P.Y, GetSelectionEnd().Y);
         blockBegin_ = blockEnd_ = P;
+        blockBeginAsked_ = blockEndAsked_ = asked;
         InvalidateTextLines(first, last);
         AddStatusChange(ybscSelection);
     } else {
         const bool moved = !(blockBegin_ == P) || !(blockEnd_ == P);
         blockBegin_ = blockEnd_ = P;
+        blockBeginAsked_ = blockEndAsked_ = asked;
         if (moved)
             AddStatusChange(ybscSelection);
     }
@@ -491,10 +519,20 @@ void TybEditModel::SetSelectionEnd(TPoint P)
 {
     if (HasOption(ybeoNoSelection))
         return;
+    const TPoint asked = AskedSelectionPoint(P);
     P = ClampSelectionPoint(P);
-    if (P == blockEnd_)
+    if (P == blockEnd_) {
+        // Kept at its line's end, the end may still move where it is drawn from.
+        if (!(asked == blockEndAsked_)) {
+            const TPoint shown = ShownSelectionPoint(blockEnd_, blockEndAsked_);
+            blockEndAsked_ = asked;
+            if (!(ShownSelectionPoint(blockEnd_, blockEndAsked_) == shown) && HasSelection())
+                InvalidateTextLines(P.Y, P.Y);
+        }
         return;
+    }
     const TPoint old = blockEnd_;
+    blockEndAsked_ = asked;
     if (selectionMode_ != smColumn || P.X == old.X) {
         blockEnd_ = P;
         if (selectionMode_ != smColumn || blockBegin_.X != blockEnd_.X)
@@ -690,6 +728,7 @@ void TybEditModel::SetSelStart(int Offset)
     // to that line's length.
     SetCaretPosition(OffsetToPosition(*lines_, Offset));
     blockBegin_ = ClampSelectionPoint(caret_);
+    blockBeginAsked_ = AskedSelectionPoint(caret_);
 }
 
 void TybEditModel::SetSelEnd(int Offset) { SetSelectionEnd(OffsetToPosition(*lines_, Offset)); }

@@ -119,6 +119,10 @@ public:
     TPoint BlockEnd() const noexcept { return blockEnd_; }
     TPoint GetSelectionBegin() const noexcept;
     TPoint GetSelectionEnd() const noexcept;
+    // The ends as the selection is drawn: in smNormal an end asked for past its line's end is kept at the
+    // line's end (what is selected and copied) and shown from the column asked for.
+    TPoint GetShownSelectionBegin() const;
+    TPoint GetShownSelectionEnd() const;
     // Collapses the selection at P.
     void SetSelectionBegin(TPoint P);
     // Moves the selection's moving end to P.
@@ -403,6 +407,10 @@ private:
     // Puts the bytes of Image back (Undoing) or in again; marks move with the lines.
     void ApplyImage(const TUndoImage& Image, bool Undoing);
     TPoint ClampSelectionPoint(TPoint P) const;
+    // P's line and column clamped as every selection end is, but not yet to its line's end.
+    TPoint AskedSelectionPoint(TPoint P) const;
+    // An end as drawn: Asked where Stored was kept at the end of Asked's line, else Stored.
+    TPoint ShownSelectionPoint(TPoint Stored, TPoint Asked) const;
     void DeleteSelection(TPoint B, TPoint E);
     void InsertNormal(const std::string& Text);
     void InsertColumn(const std::string& Text, int* Width);
@@ -454,6 +462,8 @@ private:
     TPoint caret_{1, 1};
     TPoint blockBegin_{1, 1};
     TPoint blockEnd_{1, 1};
+    TPoint blockBeginAsked_{1, 1}; // the ends as asked for, before smNormal kept them inside their lines
+    TPoint blockEndAsked_{1, 1};
     TSelectionMode selectionMode_ = smNormal;
     TybEditorOptions options_ = kDefaultEditorOptions;
     int tabWidth_ = 8;

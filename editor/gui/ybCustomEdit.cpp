@@ -709,8 +709,8 @@ void TybCustomEdit::PaintTextArea(TCanvas& Canvas, TRect Rect, int FirstLine, in
         // The selection, its ends ordered; nothing while it is hidden.
         TLineSelection selection;
         if (HasSelection() && !(hideSelection_ && !focused_)) {
-            selection.Begin = GetSelectionBegin();
-            selection.End = GetSelectionEnd();
+            selection.Begin = GetShownSelectionBegin();
+            selection.End = GetShownSelectionEnd();
             selection.Any = selection.End.Y >= FirstLine && selection.Begin.Y <= LastLine;
         }
         TheTextDrawer& drawer = *drawer_;

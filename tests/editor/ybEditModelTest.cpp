@@ -192,6 +192,36 @@ TEST(TybEditModelSelection, SelectAllCoversLinesLongerThanTheScrollWidth)
     EXPECT_EQ(e.GetSelectedText(), longLine);
 }
 
+TEST(TybEditModelSelection, EndsPastTheLineEndSelectTheTextAndShowTheCaretsColumn)
+{
+    Editor e("ab\r\nabcdef");
+    e.SetCaretPosition(P(8, 1)); // past the end of "ab"
+    e.StepCaretVertically(1, true);
+    EXPECT_EQ(e.GetSelectedText(), "\r\nabcdef");
+    EXPECT_EQ(e.GetSelectionBegin(), P(3, 1));
+    EXPECT_EQ(e.GetShownSelectionBegin(), P(8, 1));
+    EXPECT_EQ(e.GetShownSelectionEnd(), P(8, 2));
+    // Further right the shown end follows the caret while the selected text stays.
+    e.StepCaretHorizontally(1, true);
+    EXPECT_EQ(e.GetShownSelectionEnd(), P(9, 2));
+    EXPECT_EQ(e.GetSelectedText(), "\r\nabcdef");
+    // Backwards: the anchor past the end is the later end.
+    e.SetCaretPosition(P(9, 2));
+    e.StepCaretVertically(-1, false);
+    e.StepCaretHorizontally(-1, true);
+    EXPECT_FALSE(e.HasSelection()); // both ends at the end of "ab": nothing selected, nothing shown
+    e.SetSelectionBegin(P(6, 1));
+    e.SetSelectionEnd(P(2, 1));
+    EXPECT_EQ(e.GetSelectedText(), "b");
+    EXPECT_EQ(e.GetShownSelectionBegin(), P(2, 1));
+    EXPECT_EQ(e.GetShownSelectionEnd(), P(6, 1));
+    // A column block is shown where its ends are stored, as it is copied.
+    e.SetSelectionMode(smColumn);
+    e.SetSelectionEnd(P(4, 2));
+    EXPECT_EQ(e.GetShownSelectionBegin(), P(3, 1));
+    EXPECT_EQ(e.GetSelectedText(), " \r\nc");
+}
+
 TEST(TybEditModelStatus, CompoundOperationReportsOnceAndPendingChangesWait)
 {
     Editor e("ab\r\ncd");

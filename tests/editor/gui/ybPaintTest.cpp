@@ -200,6 +200,21 @@ TEST_F(PaintFixture, SelectionInEachMode)
     EXPECT_EQ(Pixel(w - 3, 2 * h + 1), blue);
 }
 
+TEST_F(PaintFixture, ShiftDownFromPastTheLineEndIsDrawnFromTheCaretsColumn)
+{
+    edit->SetAllText("ab\r\nabcdef");
+    edit->SetCaretPosition(TPoint{8, 1});
+    edit->ExecuteEditorCommand(ecSelDown, '\0', nullptr);
+    ASSERT_EQ(edit->GetSelectedText(), "\r\nabcdef");
+    PaintNow();
+    const QColor blue(0, 0, 255), white(255, 255, 255);
+    EXPECT_EQ(Cell(3, 0), white); // the line's end, left of the caret's column
+    EXPECT_EQ(Cell(7, 0), white);
+    EXPECT_EQ(Cell(8, 0), blue);
+    EXPECT_EQ(Cell(7, 1), blue); // up to the caret, past the end of "abcdef"
+    EXPECT_EQ(Cell(8, 1), white);
+}
+
 TEST_F(PaintFixture, HideSelectionFollowsTheFocus)
 {
     edit->SetAllText("abcdef");
