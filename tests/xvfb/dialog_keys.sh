@@ -38,11 +38,7 @@ ctrl focus=memo
 form closed
 edit focus=memo
 ctrl focus=memo"
-# Another display starting at the same moment can take the number xvfb-run picked: try again then.
-for attempt in 1 2 3; do
-    out=$(QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x768x24" bash "$inner" "$probe" 2>&1) || true
-    case "$out" in *"closed"*) break ;; esac
-    sleep 1
-done
+. "$(dirname "$0")/display.sh"
+out=$(in_display "-screen 0 1024x768x24" "closed" "$inner" "$probe") || true
 echo "$out"
 [ "$out" = "$expected" ]

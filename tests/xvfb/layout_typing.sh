@@ -35,12 +35,5 @@ if [ "$got" = "$expected" ]; then echo "every letter typed"; exit 0; fi
 echo "letters lost (expected:$expected)"
 exit 1
 EOS
-# Another display starting at the same moment can take the number xvfb-run picked: try again then.
-for attempt in 1 2 3; do
-    rc=0
-    out=$(QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x768x24 -noreset" bash "$inner" "$folder" 2>&1) || rc=$?
-    case "$out" in *"every letter typed"* | *"letters lost"*) echo "$out"; exit $rc ;; esac
-    sleep 1
-done
-echo "$out"
-exit 1
+. "$(dirname "$0")/display.sh"
+in_display "-screen 0 1024x768x24 -noreset" "every letter typed|letters lost" "$inner" "$folder"

@@ -18,12 +18,5 @@ again=$("$probe" 2>/dev/null)
 echo "before: $before"; echo "after:  $after"; echo "again:  $again"
 [ "$before" = "caps=0 num=0 scroll=0" ] && [ "$after" = "caps=1 num=1 scroll=0" ] && [ "$again" = "caps=0 num=0 scroll=0" ]
 EOS
-# Another display starting at the same moment can take the number xvfb-run picked: try again then.
-for attempt in 1 2 3; do
-    rc=0
-    out=$(QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 640x480x24 -noreset" bash "$inner" "$probe" 2>&1) || rc=$?
-    case "$out" in *"before:"*) echo "$out"; exit $rc ;; esac
-    sleep 1
-done
-echo "$out"
-exit 1
+. "$(dirname "$0")/display.sh"
+in_display "-screen 0 640x480x24 -noreset" "before:" "$inner" "$probe"

@@ -25,12 +25,5 @@ for key in Caps_Lock Num_Lock Caps_Lock Caps_Lock Num_Lock Num_Lock Caps_Lock Nu
 done
 echo "panels follow every press"
 EOS
-# Another display starting at the same moment can take the number xvfb-run picked: try again then.
-for attempt in 1 2 3; do
-    rc=0
-    out=$(QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 640x480x24 -noreset" bash "$inner" "$probe" 2>&1) || rc=$?
-    case "$out" in *"panels follow"* | *"panels lag"*) echo "$out"; exit $rc ;; esac
-    sleep 1
-done
-echo "$out"
-exit 1
+. "$(dirname "$0")/display.sh"
+in_display "-screen 0 640x480x24 -noreset" "panels follow|panels lag" "$inner" "$probe"

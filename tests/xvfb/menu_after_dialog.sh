@@ -38,12 +38,5 @@ done
 echo "Alt+F, X after the dialogs did not end the program"
 exit 1
 EOS
-# Another display starting at the same moment can take the number xvfb-run picked: try again then.
-for attempt in 1 2 3; do
-    rc=0
-    out=$(QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x768x24" bash "$inner" "$folder" 2>&1) || rc=$?
-    case "$out" in *"ended the program"* | *"not end the program"* | *"no Open dialog"*) echo "$out"; exit $rc ;; esac
-    sleep 1
-done
-echo "$out"
-exit 1
+. "$(dirname "$0")/display.sh"
+in_display "-screen 0 1024x768x24" "ended the program|not end the program|no Open dialog" "$inner" "$folder"

@@ -33,11 +33,5 @@ if [ "$(cat "$folder/a.txt")" = "$(printf '    xy  zone\r')" ]; then echo "typed
 echo "typed after Tab: lost"
 exit 1
 EOS
-for attempt in 1 2 3; do
-    rc=0
-    out=$(QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x768x24" bash "$inner" "$folder" 2>&1) || rc=$?
-    case "$out" in *"typed after Tab"*) echo "$out"; exit $rc ;; esac
-    sleep 1
-done
-echo "$out"
-exit 1
+. "$(dirname "$0")/display.sh"
+in_display "-screen 0 1024x768x24" "typed after Tab" "$inner" "$folder"
