@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TempFolder.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -360,17 +362,11 @@ class GeneralSynRegistry : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        file_ = (std::filesystem::temp_directory_path() /
-                 ("kovra_general_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".ini"))
-                    .string();
-        std::remove(file_.c_str());
+        file_ = folder_ / "registry.ini";
         SetRegistryFileName(file_);
     }
-    void TearDown() override
-    {
-        std::remove(file_.c_str());
-        SetRegistryFileName("");
-    }
+    void TearDown() override { SetRegistryFileName(""); }
+    kovra_test::TempFolder folder_;
     std::string file_;
 };
 

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TempFolder.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -270,18 +272,11 @@ class HighlighterRegistry : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        file_ = (std::filesystem::temp_directory_path() /
-                 ("kovra_reg_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".ini"))
-                    .string();
-        std::remove(file_.c_str());
+        file_ = folder_ / "registry.ini";
         SetRegistryFileName(file_);
     }
-    void TearDown() override
-    {
-        std::remove(file_.c_str());
-        SetRegistryFileName("");
-    }
+    void TearDown() override { SetRegistryFileName(""); }
+    kovra_test::TempFolder folder_;
     std::string file_;
 };
 

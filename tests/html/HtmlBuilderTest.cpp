@@ -3,6 +3,8 @@
 // on nesting.
 #include <gtest/gtest.h>
 
+#include "support/TempFolder.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -333,9 +335,8 @@ TEST(HtmlBuilder, LinkedSheetThroughTheViewer)
 // ever, and a huge file would be read whole. Either is left out as a missing sheet is.
 TEST(HtmlBuilder, LinkedSheetsThatArePipesOrTooLargeAreLeftOut)
 {
-    char folder[] = "/tmp/kovra-sheets-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
-    const std::string dir = folder;
+    const kovra_test::TempFolder folder;
+    const std::string dir = folder.path();
     ASSERT_EQ(::mkfifo((dir + "/pipe.css").c_str(), 0600), 0);
     {
         std::ofstream(dir + "/good.css") << "p { font-style: italic }";
@@ -347,7 +348,6 @@ TEST(HtmlBuilder, LinkedSheetsThatArePipesOrTooLargeAreLeftOut)
                         "/huge.css><link rel=stylesheet href=" + dir + "/good.css><p>x",
                     &p),
               "body[p[\"<i>x\"]]");
-    std::filesystem::remove_all(dir);
 }
 
 TEST(HtmlBuilder, FileEntryPoints)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TempFolder.h"
+
 #include <sys/stat.h>
 #include <utime.h>
 #include <algorithm>
@@ -13,20 +15,7 @@
 
 namespace {
 
-class TempDir {
-public:
-    TempDir()
-    {
-        char tmpl[] = "/tmp/kovra-fu-XXXXXX";
-        path_ = mkdtemp(tmpl);
-    }
-    ~TempDir() { std::filesystem::remove_all(path_); }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
+using kovra_test::TempFolder;
 
 // Restores the current folder after a test that changes it.
 class KeepCurrentDir {
@@ -86,7 +75,7 @@ TEST(FileUtils, NameParts)
 TEST(FileUtils, ExpandFileName)
 {
     KeepCurrentDir keep;
-    TempDir dir;
+    TempFolder dir;
     ASSERT_TRUE(SetCurrentDir(dir.path()));
     const std::string cwd = GetCurrentDir();
     struct Case {
@@ -102,7 +91,7 @@ TEST(FileUtils, ExpandFileName)
 TEST(FileUtils, FoldersAndFiles)
 {
     KeepCurrentDir keep;
-    TempDir dir;
+    TempFolder dir;
     EXPECT_TRUE(ForceDirectories(dir / "a/b/c"));
     EXPECT_TRUE(DirectoryExists(dir / "a/b/c"));
     EXPECT_FALSE(FileExists(dir / "a/b/c"));
@@ -167,7 +156,7 @@ TEST(FileUtils, WildcardsFollowTheEnumerationRules)
 
 TEST(FileUtils, FindFirstHonoursTheAttributeMask)
 {
-    TempDir dir;
+    TempFolder dir;
     std::ofstream(dir / "plain.txt") << "12345";
     std::ofstream(dir / ".hidden.txt") << "";
     std::ofstream(dir / "locked.txt") << "";

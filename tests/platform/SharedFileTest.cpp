@@ -8,12 +8,14 @@
 #include <filesystem>
 
 #include "platform/core/SharedFile.h"
+#include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
 TEST(SharedFile, ByteLocksBelongToTheOpenFile)
 {
-    const fs::path name = fs::temp_directory_path() / ("shared-" + std::to_string(::getpid()) + ".bin");
+    const kovra_test::TempFolder folder;
+    const fs::path name = folder / "shared.bin";
     const std::int64_t far = std::int64_t(1) << 40;
     {
         TSharedFile a, b;
@@ -43,7 +45,6 @@ TEST(SharedFile, ByteLocksBelongToTheOpenFile)
         EXPECT_EQ(b.Size(), 5);
     }
     TSharedFile missing;
-    EXPECT_FALSE(missing.Open((fs::temp_directory_path() / "no-such-folder-x" / "f").string(), true));
-    EXPECT_FALSE(missing.Open(fs::temp_directory_path().string(), false)); // a folder is no file
-    fs::remove(name);
+    EXPECT_FALSE(missing.Open(folder / "no-such-folder-x/f", true));
+    EXPECT_FALSE(missing.Open(folder.path(), false)); // a folder is no file
 }

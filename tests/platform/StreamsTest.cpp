@@ -3,6 +3,7 @@
 #include "platform/core/Streams.h"
 
 #include "support/Permissions.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -21,20 +22,7 @@
 
 namespace {
 
-class TempDir {
-public:
-    TempDir()
-    {
-        char tmpl[] = "/tmp/kovra-st-XXXXXX";
-        path_ = mkdtemp(tmpl);
-    }
-    ~TempDir() { std::filesystem::remove_all(path_); }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
+using kovra_test::TempFolder;
 
 std::string Contents(const std::string& name)
 {
@@ -93,7 +81,7 @@ TEST(Streams, MemoryStreamPositionsAndGrows)
 
 TEST(Streams, FileModes)
 {
-    TempDir dir;
+    TempFolder dir;
     const std::string name = dir / "data.bin";
     {
         TFileStream f(name, fmCreate);
@@ -137,7 +125,7 @@ TEST(Streams, FileModes)
 
 TEST(Streams, OpenErrorsCarryTheNameAndTheReason)
 {
-    TempDir dir;
+    TempFolder dir;
     // Pipes and devices are refused at once: nobody writes to the pipe, so waiting for a writer would never end.
     ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
     const std::string special = "\". It is not a regular file";
@@ -172,7 +160,7 @@ TEST(Streams, OpenErrorsCarryTheNameAndTheReason)
 // A whole file is read to its end whatever size it reports, and refused past a limit.
 TEST(Streams, WholeFilesAreReadToTheirEndWithinALimit)
 {
-    TempDir dir;
+    TempFolder dir;
     std::ofstream(dir / "ten") << "0123456789";
     EXPECT_EQ(core::ReadWholeFile(dir / "ten", 10), "0123456789");
     try {
@@ -194,7 +182,7 @@ TEST(Streams, WholeFilesAreReadToTheirEndWithinALimit)
 // a name, however long the file's own name is.
 TEST(Streams, FilesWithTheLongestNamesCanBeSaved)
 {
-    TempDir dir;
+    TempFolder dir;
     const long nameMax = ::pathconf(dir.path().c_str(), _PC_NAME_MAX);
     ASSERT_GT(nameMax, 20);
     for (long length : {nameMax - 10, nameMax - 9, nameMax - 1, nameMax}) {
@@ -223,7 +211,7 @@ TEST(Streams, ReadFailureRaisesTheReadErrorAndChangesNothing)
 
 TEST(Streams, ASafeWriteThatFailsKeepsTheOldFileAndLeavesNothing)
 {
-    TempDir dir;
+    TempFolder dir;
     const std::string name = dir / "kept.txt";
     std::ofstream(name) << "old";
     chmod(name.c_str(), 0640);
@@ -251,7 +239,7 @@ TEST(Streams, ASafeWriteThatFailsKeepsTheOldFileAndLeavesNothing)
 
 TEST(Streams, UnreadableFileRaisesTheOpenError)
 {
-    TempDir dir;
+    TempFolder dir;
     const std::string name = dir / "secret";
     std::ofstream(name) << "x";
     chmod(name.c_str(), 0);
@@ -269,7 +257,7 @@ TEST(Streams, UnreadableFileRaisesTheOpenError)
 TEST(Streams, ASafeSaveRefusesAFileTheUserMayNotWrite)
 {
     // The folder would let a new file take the old one's place; the file's own mode forbids writing.
-    TempDir dir;
+    TempFolder dir;
     const std::string name = dir / "locked.txt";
     std::ofstream(name) << "precious";
     chmod(name.c_str(), 0444);
@@ -296,7 +284,7 @@ TEST(Streams, WriteErrorsNameTheFileAndTheSystemsReason)
         EXPECT_EQ(e.Message(), "Cannot write file \"/dev/full\". No space left on device");
     }
     // A file size limit stops the temporary file part-way: the reason comes through, the old file stays.
-    TempDir dir;
+    TempFolder dir;
     const std::string name = dir / "big.txt";
     std::ofstream(name) << "old";
     rlimit saved{};
@@ -333,7 +321,7 @@ TEST(Streams, SavesKilledPartWayLeaveNoTemporaryFiles)
     // A child process saves two texts in turn until it is killed at a random moment. The target is always
     // one whole text, and no temporary file outlives the saves: the unnamed file dies with the process,
     // and what a kill between naming and renaming leaves is removed by the next save.
-    TempDir dir;
+    TempFolder dir;
     const std::string name = dir / "target.txt";
     const std::string texts[2] = {std::string(1 << 20, 'a'), std::string(1 << 20, 'b')};
     core::WriteFileSafely(name, texts[0]);
@@ -362,7 +350,7 @@ TEST(Streams, SavesKilledPartWayLeaveNoTemporaryFiles)
 
 TEST(Streams, ASaveRemovesOnlyTheStaleTemporariesOfItsOwnName)
 {
-    TempDir dir;
+    TempFolder dir;
     const std::string name = dir / "page.txt";
     std::ofstream(dir / ".~page.txt.Ab12Cd") << "left by a killed save";
     std::ofstream(dir / ".~page.txt.InUse1") << "a save still running";

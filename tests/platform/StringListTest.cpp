@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TempFolder.h"
+
 #include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
@@ -21,20 +23,7 @@ std::vector<std::string> Lines(const TStrings& l)
 
 using V = std::vector<std::string>;
 
-class TempDir {
-public:
-    TempDir()
-    {
-        char tmpl[] = "/tmp/kovra-sl-XXXXXX";
-        path_ = mkdtemp(tmpl);
-    }
-    ~TempDir() { std::filesystem::remove_all(path_); }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
+using kovra_test::TempFolder;
 
 std::string ReadAll(const std::string& name)
 {
@@ -270,7 +259,7 @@ TEST(StringList, CommaText)
 
 TEST(StringList, FilesRoundTripAndFailCleanly)
 {
-    TempDir dir;
+    TempFolder dir;
     const std::string name = dir / "list.txt";
     TStringList l;
     l.SetText(std::string("first\r\nsecond\0half\r\n\xE0\n", 21));

@@ -1,7 +1,9 @@
 // Paged record files: the file layout, chains of pages, users, selections, sorting and the "&" words.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
 #include <unistd.h>
+#include "support/TempFolder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -18,18 +20,11 @@ namespace {
 
 class PagedFileTest : public ::testing::Test {
 protected:
-    fs::path dir;
+    kovra_test::TempFolder folder;
+    fs::path dir = folder.path();
     std::string name;
 
-    void SetUp() override
-    {
-        dir = fs::temp_directory_path() / ("xpf-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        name = (dir / "data.xpf").string();
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    void SetUp() override { name = (dir / "data.xpf").string(); }
 
     std::string Bytes() const
     {

@@ -12,27 +12,14 @@
 #include "ScriptTestSupport.h"
 #include "script/ScriptServices.h"
 #include "script/tavScript.h"
+#include "support/TempFolder.h"
 
 namespace scripttest {
 
+// A temporary folder with its files read and written whole.
 class Folder {
 public:
-    Folder()
-    {
-        static int serial = 0;
-        path_ = std::filesystem::temp_directory_path() /
-                ("kovra-script-data-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
-        std::filesystem::create_directories(path_);
-    }
-    ~Folder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
-
-    std::string Path() const { return path_.string(); }
+    std::string Path() const { return folder_.path(); }
     std::string File(const std::string& name) const { return (path_ / name).string(); }
     void Write(const std::string& name, const std::string& content) const
     {
@@ -46,7 +33,8 @@ public:
     bool Exists(const std::string& name) const { return std::filesystem::exists(path_ / name); }
 
 private:
-    std::filesystem::path path_;
+    kovra_test::TempFolder folder_;
+    std::filesystem::path path_ = folder_.path();
 };
 
 // A script component whose "%" and record-list folder are the temporary folder.

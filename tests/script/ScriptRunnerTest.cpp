@@ -1,6 +1,8 @@
 // Running script files as tavrun does: results, includes beside the script and in the user folder, errors.
 #include <gtest/gtest.h>
 
+#include "support/TempFolder.h"
+
 #include <filesystem>
 #include <fstream>
 
@@ -15,13 +17,9 @@ class ScriptRunnerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        root_ =
-            fs::temp_directory_path() / ("tavrun-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                         "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(root_ / "scripts");
         fs::create_directories(root_ / "user");
     }
-    void TearDown() override { fs::remove_all(root_); }
 
     std::string Write(const std::string& relative, const std::string& text)
     {
@@ -31,7 +29,8 @@ protected:
     }
     std::string User() const { return (root_ / "user").string() + "/"; }
 
-    fs::path root_;
+    kovra_test::TempFolder folder_;
+    fs::path root_ = folder_.path();
 };
 
 TEST_F(ScriptRunnerTest, RunsAFileAndGivesItsResultText)

@@ -2,6 +2,8 @@
 // scripts run from inside another script all end once the limit passes, with the time-out message.
 #include <gtest/gtest.h>
 
+#include "support/TempFolder.h"
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -79,8 +81,8 @@ TEST(ScriptTimeOut, ARunStartedInsideAnotherStopsAtTheOuterLimit)
 
 TEST(ScriptTimeOut, TheRunnerTakesATimeOut)
 {
-    const auto file = std::filesystem::temp_directory_path() /
-                      ("tavrun-timeout-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".tav");
+    const kovra_test::TempFolder folder;
+    const std::filesystem::path file = folder / "timeout.tav";
     std::ofstream(file) << "repeat false until";
     const std::string result = scripttest::RunToDeadline(
         [&]() -> std::string {
@@ -93,7 +95,6 @@ TEST(ScriptTimeOut, TheRunnerTakesATimeOut)
         },
         1s);
     EXPECT_EQ(result, "Script timed out after 1 seconds");
-    std::filesystem::remove(file);
 }
 
 } // namespace
@@ -191,10 +192,8 @@ std::uint64_t ChecksOf(TtavScript& s, const std::string& text, std::string& erro
 TEST(ScriptTimeOut, LongWordsStopAtTheFirstCheckAfterTheDeadline)
 {
     const LongInputs& in = Inputs();
-    const fs::path dir = fs::temp_directory_path() /
-                         ("kovra-long-words-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const kovra_test::TempFolder folder;
+    const fs::path dir = folder.path();
     const std::string old = (dir / "old.txt").string();
     const std::string xml = (dir / "big.xml").string();
     const std::string xpf = (dir / "big.xpf").string();
@@ -278,7 +277,6 @@ TEST(ScriptTimeOut, LongWordsStopAtTheFirstCheckAfterTheDeadline)
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "old") << r.word;
         EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3) << r.word;
     }
-    fs::remove_all(dir);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // The core words by their results: value rules, maths, strings, dates, "in", files and dialogs.
 #include <gtest/gtest.h>
 
+#include "support/TempFolder.h"
+
 #include <filesystem>
 
 #include "ScriptTestSupport.h"
@@ -198,16 +200,10 @@ TEST(ScriptWords, Dates)
 
 class FileWords : public ::testing::Test {
 protected:
-    std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                ("kovra_script_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                 "_" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+    kovra_test::TempFolder folder;
+    std::filesystem::path dir = folder.path();
     TtavScript s;
-    void SetUp() override
-    {
-        std::filesystem::create_directories(dir);
-        s.SetProgramFolder(dir.string() + "/");
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    void SetUp() override { s.SetProgramFolder(dir.string() + "/"); }
     std::string R(const std::string& text) { return scripttest::Run(s, text); }
 };
 

@@ -6,6 +6,8 @@
 
 #include "support/Permissions.h"
 
+#include "support/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,16 +18,7 @@ namespace {
 
 class IniFile32Test : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        dir_ =
-            std::filesystem::temp_directory_path() / ("kovra_ini_" + std::to_string(::getpid()) + "_" +
-                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-        path_ = (dir_ / "k.ini").string();
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
+    void SetUp() override { path_ = dir_ / "k.ini"; }
 
     void Write(const std::string& bytes) { std::ofstream(path_, std::ios::binary) << bytes; }
     std::string Read() const
@@ -36,7 +29,7 @@ protected:
         return s.str();
     }
 
-    std::filesystem::path dir_;
+    kovra_test::TempFolder dir_;
     std::string path_;
 };
 
@@ -121,7 +114,7 @@ TEST_F(IniFile32Test, ReadSectionListsNamesInFileOrder)
 
 TEST_F(IniFile32Test, WriteIntoMissingFolderRaisesAndKeepsTheLines)
 {
-    TIniFile32 ini((dir_ / "missing" / "k.ini").string());
+    TIniFile32 ini(dir_ / "missing/k.ini");
     EXPECT_THROW(ini.WriteString("S", "a", "2"), Exception);
     EXPECT_EQ(ini.ReadString("S", "a", ""), "2");
     EXPECT_FALSE(std::filesystem::exists(dir_ / "missing"));
@@ -131,17 +124,17 @@ TEST_F(IniFile32Test, FailedWriteKeepsTheOldFileAndTheLines)
 {
     Write("[S]\r\na=1\r\n");
     TIniFile32 ini(path_);
-    std::filesystem::permissions(dir_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    std::filesystem::permissions(dir_.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     {
         // The file itself stays writable: only a write that goes in place would get through.
         kovra_test::WithoutPermissionOverride guard;
         if (!guard.Ok()) {
-            std::filesystem::permissions(dir_, std::filesystem::perms::owner_all);
+            std::filesystem::permissions(dir_.path(), std::filesystem::perms::owner_all);
             GTEST_SKIP() << "the permission override could not be dropped";
         }
         EXPECT_THROW(ini.WriteString("S", "a", "2"), Exception);
     }
-    std::filesystem::permissions(dir_, std::filesystem::perms::owner_all);
+    std::filesystem::permissions(dir_.path(), std::filesystem::perms::owner_all);
     EXPECT_EQ(Read(), "[S]\r\na=1\r\n");
     EXPECT_EQ(ini.ReadString("S", "a", ""), "2");
 }

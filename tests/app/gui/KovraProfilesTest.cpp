@@ -25,8 +25,9 @@ using kovra_test::WriteFile;
 
 std::string Scratch(const std::string& text)
 {
+    static const kovra_test::TempFolder folder;
     static int n = 0;
-    const std::string name = "/tmp/kovra-hl-" + std::to_string(::getpid()) + "-" + std::to_string(++n) + ".ini";
+    const std::string name = folder / ("hl-" + std::to_string(++n) + ".ini");
     WriteFile(name, text);
     return name;
 }

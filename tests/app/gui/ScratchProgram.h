@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TempFolder.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -58,8 +60,7 @@ class ScratchProgramTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char dir[] = "/tmp/kovra-prog-XXXXXX";
-        root = std::string(mkdtemp(dir)) + "/";
+        root = folder_.path() + "/";
         CreateDir(root + "user");
         TKovraF::ProgramRoot = root;
         TKovraF::FormsFolder = std::string(KOVRA_RESOURCES) + "/forms/";
@@ -87,7 +88,6 @@ protected:
         TqzFormIni::ProgramIni.clear();
         const char* none[] = {"kovra"};
         SetParams(1, none);
-        std::system(("chmod -R u+rwx " + root + " 2>/dev/null; rm -rf " + root).c_str());
     }
     // Answers a dialog or message box; each request is recorded before it is answered.
     virtual void Answer(TDialogRequest& request) = 0;
@@ -100,6 +100,7 @@ protected:
         return false;
     }
 
+    kovra_test::TempFolder folder_;
     std::string root; // the program folder, ending in '/'
     std::string ini;  // the program ini inside it
     TKovraF* form = nullptr;

@@ -3,6 +3,8 @@
 // registered once; controls hidden or parked after a scroll; the position look-up.
 #include <gtest/gtest.h>
 
+#include "support/TempFolder.h"
+
 #include <sys/stat.h>
 
 #include <QApplication>
@@ -98,14 +100,6 @@ struct Root {
     }
 };
 
-std::string TempDir()
-{
-    const std::string d =
-        (std::filesystem::temp_directory_path() / ("kovra-docroot-" + std::to_string(getpid()))).string();
-    std::filesystem::create_directories(d);
-    return d;
-}
-
 } // namespace
 
 TEST(DocRoot, OneFetchForNamesDifferingInCaseAndBlanks)
@@ -179,7 +173,8 @@ TEST(DocRoot, StreamsThatWaitOrAreEmpty)
 TEST(DocRoot, OnlyRegularFilesAreRead)
 {
     Root r;
-    const std::string dir = TempDir();
+    const kovra_test::TempFolder folder;
+    const std::string dir = folder.path();
     const std::string fifo = dir + "/pipe.gif", good = dir + "/good.gif";
     ::mkfifo(fifo.c_str(), 0600);
     {
@@ -207,13 +202,13 @@ TEST(DocRoot, OnlyRegularFilesAreRead)
                         if (auto* img = dynamic_cast<TImageObj*>(o.get()))
                             failed = img->LoadFailed;
     EXPECT_TRUE(failed);
-    std::filesystem::remove_all(dir);
 }
 
 TEST(DocRoot, OneTimerAcrossLayoutsAndClear)
 {
     Root r;
-    const std::string dir = TempDir();
+    const kovra_test::TempFolder folder;
+    const std::string dir = folder.path();
     const std::string name = dir + "/anim.gif";
     {
         const std::string gif = GifBytes(3);
@@ -241,7 +236,6 @@ TEST(DocRoot, OneTimerAcrossLayoutsAndClear)
     ASSERT_NE(r.Host->Animator, nullptr);
     EXPECT_TRUE(r.Host->Animator->Running());
     r.Paint();
-    std::filesystem::remove_all(dir);
 
     // Without animated pictures the timer does not run.
     Root still;

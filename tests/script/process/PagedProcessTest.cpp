@@ -3,10 +3,12 @@
 // round a fresh process must find exactly the records the writers reported, in whole chains.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "support/TempFolder.h"
 
 #include <algorithm>
 #include <chrono>
@@ -175,19 +177,15 @@ std::optional<Pending> Apply(const std::vector<std::string>& lines, std::map<std
 
 class PagedProcessTest : public ::testing::Test {
 protected:
-    fs::path dir;
+    kovra_test::TempFolder folder;
+    fs::path dir = folder.path();
     std::string name;
 
     void SetUp() override
     {
-        dir = fs::temp_directory_path() / ("xpfp-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
         name = (dir / "data.xpf").string();
         TtavPagedFile().New(name, 64, "alice", "secret1");
     }
-    void TearDown() override { fs::remove_all(dir); }
 
     bool Leftovers() const
     {
