@@ -2,9 +2,9 @@
 // the extension profiles that name them.
 #include "app/HighlighterFiles.h"
 
-#include "app/IniFiles32.h"
 #include "editor/SmallRegex.h"
 #include "platform/core/FileUtils.h"
+#include "platform/core/IniFiles32.h"
 #include "platform/core/PasString.h"
 
 const std::array<const char*, kHighlighterAttributeCount> kHighlighterSections = {

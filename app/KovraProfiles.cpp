@@ -1,7 +1,6 @@
 // The main window's extension profiles and highlighter files: the two general highlighters behind the multi
 // highlighter the editor shows, the files that configure them, and the profile applied per file kind.
 #include "app/HighlighterFiles.h"
-#include "app/IniFiles32.h"
 #include "app/KovraU.h"
 #include "app/TreeF.h"
 #include "app/tavAutoDialog.h"
@@ -10,6 +9,7 @@
 #include "editor/wmMultiSyn.h"
 #include "editor/ybGeneralSyn.h"
 #include "platform/core/FileUtils.h"
+#include "platform/core/IniFiles32.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/FormReader.h"

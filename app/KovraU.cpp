@@ -3,7 +3,6 @@
 
 #include "app/GoPageF.h"
 #include "app/HTMLTableF1.h"
-#include "app/IniFiles32.h"
 #include "app/PrnStatusF.h"
 #include "app/ScriptF.h"
 #include "app/TemplatesF.h"
@@ -20,6 +19,7 @@
 #include "editor/ybHtmlExport.h"
 #include "editor/ybRtfExport.h"
 #include "platform/core/FileUtils.h"
+#include "platform/core/IniFiles32.h"
 #include "platform/core/PasString.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/ColorDialog.h"

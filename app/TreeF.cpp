@@ -2,13 +2,13 @@
 // put names, paths and snippets into the main window's editor.
 #include "app/TreeF.h"
 
-#include "app/IniFiles32.h"
 #include "app/KovraU.h"
 #include "app/core/UserListFiles.h"
 #include "app/qzFormIni.h"
 #include "controls/obrSplitter.h"
 #include "editor/gui/ybCustomEdit.h"
 #include "platform/core/FileUtils.h"
+#include "platform/core/IniFiles32.h"
 
 #include <cstdint>
 

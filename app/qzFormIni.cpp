@@ -1,8 +1,8 @@
 // One-call access to the program ini, and the stored placement of tool windows.
 #include "app/qzFormIni.h"
 
-#include "app/IniFiles32.h"
 #include "platform/core/FileUtils.h"
+#include "platform/core/IniFiles32.h"
 #include "platform/gui/Forms.h"
 
 std::string TqzFormIni::IniFileName() { return ProgramIni.empty() ? ChangeFileExt(ExeName(), ".ini") : ProgramIni; }

@@ -1,6 +1,6 @@
 // Fuzz target: an ini file of arbitrary bytes is read by section and key, listed, and written to; a value
 // written reads back as itself (or the default when it is empty) and never adds a section.
-#include "app/IniFiles32.h"
+#include "platform/core/IniFiles32.h"
 
 #include "platform/core/Exceptions.h"
 

@@ -1,11 +1,11 @@
 // The main window's user lists driven as a user drives them: the editor's keys (Tab, Ctrl+Space, ".",
 // Shift+Space), user menus and their entries, snippets, the paste commands, the Options > Select and
 // Options > Edit commands with the list-file editor, the code box and the object tree.
-#include "app/IniFiles32.h"
 #include "app/KovraU.h"
 #include "app/TemplatesF.h"
 #include "app/TreeF.h"
 #include "app/tavAutoDialog.h"
+#include "platform/core/IniFiles32.h"
 
 #include "editor/gui/ybAutoComplete.h"
 #include "editor/gui/ybCustomEdit.h"

@@ -1,10 +1,10 @@
 // The main window in a scratch program folder: start-up defaults and loads, settings round trip, closing,
 // destruction write-back, status panels, help commands and the order of the program's windows.
-#include "app/IniFiles32.h"
 #include "app/KovraU.h"
 #include "app/TemplatesF.h"
 #include "app/TreeF.h"
 #include "app/qzFormIni.h"
+#include "platform/core/IniFiles32.h"
 
 #include "editor/gui/ybCustomEdit.h"
 #include "platform/core/FileUtils.h"

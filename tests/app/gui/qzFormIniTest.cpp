@@ -1,7 +1,7 @@
 // Window placement in the program ini, and the launcher's hand-over to the desktop.
-#include "app/IniFiles32.h"
 #include "app/qzFileLaunch.h"
 #include "app/qzFormIni.h"
+#include "platform/core/IniFiles32.h"
 
 #include "platform/core/FileUtils.h"
 #include "platform/gui/Forms.h"

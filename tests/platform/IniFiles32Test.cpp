@@ -1,5 +1,5 @@
 // The ini file class: section and key rules, integer forms, writes that rewrite the file.
-#include "app/IniFiles32.h"
+#include "platform/core/IniFiles32.h"
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/FileUtils.h"

@@ -1,5 +1,5 @@
 // Ini-form settings files held as a list of lines and rewritten after every change.
-#include "app/IniFiles32.h"
+#include "platform/core/IniFiles32.h"
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/FileUtils.h"
