@@ -435,6 +435,16 @@ private:
                 options_ &= static_cast<TybEditorOptions>(~OptionBit(ybeoScrollPastEol));
         });
     }
+    // Marks an Undo or Redo under way (its replacements record their counterparts) until the returned guard
+    // goes, which then puts back the selection mode the replayed records switched.
+    auto ReplayScope()
+    {
+        ++replaying_;
+        return OnScopeExit([this, saved = selectionMode_] {
+            --replaying_;
+            SetSelectionMode(saved);
+        });
+    }
     // One built-in command; false for a deletion of a selection, which reports nothing done.
     bool DoEditorCommand(TybEditorCommand Command, char AChar, void* Data);
     void TypeText(const std::string& S, bool Ime);

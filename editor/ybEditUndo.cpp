@@ -82,12 +82,7 @@ void TybEditModel::Undo()
 {
     if (!CanUndo())
         return;
-    const TSelectionMode saved = selectionMode_;
-    ++replaying_;
-    const auto restore = OnScopeExit([&] {
-        --replaying_;
-        SetSelectionMode(saved);
-    });
+    const auto replay = ReplayScope();
     TUndoRecord record = history_->UndoList().PopRecord();
     SetSelectionMode(record.SelMode);
     WithPaintLock(*this, [&] {
@@ -147,12 +142,7 @@ void TybEditModel::Redo()
 {
     if (!CanRedo())
         return;
-    const TSelectionMode saved = selectionMode_;
-    ++replaying_;
-    const auto restore = OnScopeExit([&] {
-        --replaying_;
-        SetSelectionMode(saved);
-    });
+    const auto replay = ReplayScope();
     const TybUndoReason reason = RedoStep();
     // The two halves of one replacement (or of one drag move) are redone together.
     if (reason == urReplaceDelete || (reason == urDropDelete && history_->RedoList().PeekReason() == urDropInsert))
