@@ -132,3 +132,20 @@ void TIniFile32::ReadSection(const std::string& Section, TStrings* Strings) cons
     }
     Strings->EndUpdate();
 }
+
+std::vector<TIniFile32::TSection> TIniFile32::ReadSections() const
+{
+    std::vector<TSection> sections;
+    for (int i = 0; i < lines_.Count(); ++i) {
+        if (IsHeader(i)) {
+            const std::string header = Trim(lines_[i]);
+            sections.push_back({header.substr(1, header.size() - 2), {}});
+            continue;
+        }
+        const std::string line = lines_[i];
+        std::string key = KeyOf(line);
+        if (!sections.empty() && !key.empty())
+            sections.back().entries.push_back({std::move(key), ValueOf(line)});
+    }
+    return sections;
+}

@@ -4,6 +4,7 @@
 #include "platform/core/StringList.h"
 
 #include <string>
+#include <vector>
 
 class TIniFile32 : public TObject {
 public:
@@ -28,6 +29,18 @@ public:
 
     // Fills Strings with the names of the section's lines, in file order, duplicates kept.
     void ReadSection(const std::string& Section, TStrings* Strings) const;
+
+    // The whole file as read: every section in file order, duplicates kept, with its "key=value" lines
+    // (key and value trimmed; lines without a key are left out). Lines before the first section are not
+    // in any.
+    struct TEntry {
+        std::string key, value;
+    };
+    struct TSection {
+        std::string name;
+        std::vector<TEntry> entries;
+    };
+    std::vector<TSection> ReadSections() const;
 
 private:
     // Index of the section's header line, or -1.

@@ -3,12 +3,12 @@
 
 #include "platform/core/Cp1251.h"
 #include "platform/core/FileUtils.h"
+#include "platform/core/IniFiles32.h"
 #include "platform/core/PasString.h"
 
 #include <cstdio>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <vector>
 
 namespace {
@@ -38,31 +38,30 @@ struct Store {
         values; // key → NAME → (name, text)
 };
 
-Store Load()
+std::string WriteFailure() { return "Failed to set data for registry file " + RegistryFileName(); }
+
+// The file as the ini reader reads it; sections and names are matched without regard to case. A file
+// that is there but cannot be read is found empty, and is never written over: ForWriting raises.
+Store Load(bool ForWriting = false)
 {
     Store store;
-    std::ifstream in(RegistryFileName(), std::ios::binary);
-    std::string line, current;
-    bool inSection = false;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-            const std::string shown = line.substr(1, line.size() - 2);
-            current = cp1251::ToUpper(shown);
-            inSection = true;
-            if (!store.shown.count(current)) {
-                store.names.push_back(current);
-                store.shown[current] = shown;
-                store.values[current];
-            }
-            continue;
+    std::vector<TIniFile32::TSection> sections;
+    try {
+        sections = TIniFile32(RegistryFileName()).ReadSections();
+    } catch (const Exception&) {
+        if (ForWriting)
+            throw ERegistryException(WriteFailure());
+        return store;
+    }
+    for (const TIniFile32::TSection& section : sections) {
+        const std::string current = cp1251::ToUpper(section.name);
+        if (!store.shown.count(current)) {
+            store.names.push_back(current);
+            store.shown[current] = section.name;
+            store.values[current];
         }
-        const std::size_t eq = line.find('=');
-        if (!inSection || eq == std::string::npos || eq == 0)
-            continue;
-        const std::string name = line.substr(0, eq);
-        store.values[current][cp1251::ToUpper(name)] = {name, line.substr(eq + 1)};
+        for (const TIniFile32::TEntry& entry : section.entries)
+            store.values[current][cp1251::ToUpper(entry.key)] = {entry.key, entry.value};
     }
     return store;
 }
@@ -82,11 +81,11 @@ void Save(const Store& store)
         std::ofstream f(temp, std::ios::binary | std::ios::trunc);
         f << out;
         if (!f.flush())
-            throw ERegistryException("Failed to set data for registry file " + name);
+            throw ERegistryException(WriteFailure());
     }
     if (std::rename(temp.c_str(), name.c_str()) != 0) {
         std::remove(temp.c_str());
-        throw ERegistryException("Failed to set data for registry file " + name);
+        throw ERegistryException(WriteFailure());
     }
 }
 
@@ -181,13 +180,13 @@ bool TRegistry::OpenKey(std::string_view Key, bool CanCreate)
     if (!KeyExists("\\" + path)) {
         if (!CanCreate)
             return false;
-        Store store = Load();
-        const std::string shown = RootName(rootKey_) + (path.empty() ? "" : "\\" + path);
-        const std::string upper = cp1251::ToUpper(shown);
-        store.names.push_back(upper);
-        store.shown[upper] = shown;
-        store.values[upper];
         try {
+            Store store = Load(true);
+            const std::string shown = RootName(rootKey_) + (path.empty() ? "" : "\\" + path);
+            const std::string upper = cp1251::ToUpper(shown);
+            store.names.push_back(upper);
+            store.shown[upper] = shown;
+            store.values[upper];
             Save(store);
         } catch (const ERegistryException&) {
             return false;
@@ -259,7 +258,7 @@ void TRegistry::Write(std::string_view Name, std::string Stored)
 {
     if (!open_ || readOnly_)
         throw ERegistryException("Failed to set data for '" + std::string(Name) + "'");
-    Store store = Load();
+    Store store = Load(true);
     const std::string shown = RootName(rootKey_) + (path_.empty() ? "" : "\\" + path_);
     const std::string upper = cp1251::ToUpper(shown);
     if (!store.shown.count(upper)) {

@@ -5,7 +5,6 @@
 #include "platform/core/FileUtils.h"
 
 #include "support/Permissions.h"
-
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +47,18 @@ TEST_F(IniFile32Test, NewKeyGoesDirectlyAboveTheNextHeader)
     EXPECT_EQ(Read(), "[A]\r\nx=1\r\n\r\nz=3\r\n[B]\r\ny=2\r\n");
     EXPECT_EQ(TIniFile32(path_).ReadString("A", "z", "-"), "3");
     EXPECT_EQ(TIniFile32(path_).ReadString("B", "z", "-"), "-");
+}
+
+TEST_F(IniFile32Test, ReadSectionsGivesTheFileAsRead)
+{
+    Write("x=before\r\n[A]\r\n  k  =  v  \r\n=no key\r\nplain\r\n\r\n [ B ] \r\n[a]\r\nk=again\nl=LF line\r\n");
+    std::string got;
+    for (const TIniFile32::TSection& section : TIniFile32(path_).ReadSections()) {
+        got += "[" + section.name + "]";
+        for (const TIniFile32::TEntry& e : section.entries)
+            got += " " + e.key + "=" + e.value + ";";
+    }
+    EXPECT_EQ(got, "[A] k=v;[ B ][a] k=again; l=LF line;");
 }
 
 TEST_F(IniFile32Test, SectionAndKeyRules)
