@@ -618,6 +618,35 @@ TSectionList::TSectionList(TFontMeasurer* Measurer) : TCell(this), FMeasurer(Mea
 
 TSectionList::~TSectionList() { Clear(); }
 
+std::unique_ptr<TSectionList> TSectionList::CreateClone(const TSectionList& Source)
+{
+    auto r = std::make_unique<TSectionList>(Source.FMeasurer);
+    r->IsCopy = true;
+    r->Styles.Context = Source.Styles.Context;
+    r->PrintTableBackground = Source.PrintTableBackground;
+    r->ShowImages = Source.ShowImages;
+    r->ShowDummyCaret = Source.ShowDummyCaret;
+    r->LinksActive = Source.LinksActive;
+    r->ScrollY = Source.ScrollY;
+    r->SelStart = Source.SelStart;
+    r->SelEnd = Source.SelEnd;
+    r->MarginWidth = Source.MarginWidth;
+    r->MarginHeight = Source.MarginHeight;
+    r->Background = Source.Background;
+    r->TheOwner = Source.TheOwner;
+    r->Host = Source.Host;
+    r->OnFormSubmit = Source.OnFormSubmit;
+    r->OnObjectClick = Source.OnObjectClick;
+    r->OnControlEnter = Source.OnControlEnter;
+    r->OnPanelCreate = Source.OnPanelCreate;
+    r->OnPanelDestroy = Source.OnPanelDestroy;
+    r->OnBitmapRequest = Source.OnBitmapRequest;
+    r->OnImageRequest = Source.OnImageRequest;
+    r->OnScript = Source.OnScript;
+    Source.CloneInto(*r);
+    return r;
+}
+
 void TSectionList::Clear()
 {
     // The link list first, so that freeing the items does not search it.
@@ -646,7 +675,7 @@ void TSectionList::Clear()
     HoverImage = nullptr;
     PositionList.clear();
     ScrollChanged = false;
-    if (Host)
+    if (Host && !IsCopy) // a print copy borrows the viewer's host: its timer and paint lists stay
         Host->DocumentCleared();
 }
 

@@ -430,6 +430,10 @@ class TSectionList : public TCell {
 public:
     explicit TSectionList(TFontMeasurer* Measurer = nullptr);
     ~TSectionList() override;
+    // A print copy of Source: every item cloned, the settings, callbacks, owner, host (and with it the
+    // picture cache), selection and scroll offset taken; no background picture, forms, maps, panels,
+    // anchors, links, styles or registered positions of its own. The printer sets Printing.
+    static std::unique_ptr<TSectionList> CreateClone(const TSectionList& Source);
 
     // Clears the content and the tables; the style list keeps its rules.
     void Clear();

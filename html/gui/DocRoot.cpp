@@ -14,7 +14,7 @@
 int LayoutDocument(TCanvas& Canvas, TSectionList& Document, int Y, int AWidth, int AHeight, int& MaxWidth, int& Curs)
 {
     THtmlDocumentHost* host = THtmlDocumentHost::Of(&Document);
-    if (host && host->Animator)
+    if (host && host->Animator && !Document.Printing)
         host->Animator->Clear(); // stopped while the pictures start again
     for (const auto& form : Document.FormList)
         form->SizeControls(Canvas);
@@ -45,17 +45,38 @@ int PaintDocument(TDocPainter& Painter, const TRect& Clip, int ClipWidth, int X,
     TSectionList& doc = Painter.Doc;
     doc.PageBottom = doc.ScrollY + Clip.Bottom;
     THtmlDocumentHost* host = THtmlDocumentHost::Of(&doc);
+    // A print copy borrows the viewer's host for its pictures: the screen's paint state is put back
+    // after the page and its animation is left alone.
+    struct TSavedHost {
+        THtmlDocumentHost* Host = nullptr;
+        int ScrollY = 0;
+        bool Printing = false;
+        ~TSavedHost()
+        {
+            if (Host) {
+                Host->ScrollY = ScrollY;
+                Host->Printing = Printing;
+            }
+        }
+    } saved;
+    if (host && doc.Printing) {
+        saved.ScrollY = host->ScrollY;
+        saved.Printing = host->Printing;
+        saved.Host = host;
+    }
     if (host) {
         host->ScrollY = doc.ScrollY;
         host->Printing = doc.Printing;
-        host->PaintedGifs.clear();
-        if (host->Animator)
-            host->Animator->BeginPaint();
+        if (!doc.Printing) {
+            host->PaintedGifs.clear();
+            if (host->Animator)
+                host->Animator->BeginPaint();
+        }
     }
     Painter.DrawList.Items.clear();
     const int r = Painter.PaintCell(doc, Clip, ClipWidth, X, Y, 0, 0);
     Painter.DrawImages();
-    if (host)
+    if (host && !doc.Printing)
         for (TGIFImage* gif : host->PaintedGifs)
             gif->DrawnOnScreen = true; // only these advance at the next ticks
     if (doc.ScrollChanged && !doc.Printing) {

@@ -1,6 +1,7 @@
 // The viewer's picture cache: pictures by upper-cased URL, with their masks, users and age.
 #include "html/gui/ImageCache.h"
 
+#include <algorithm>
 #include <cassert>
 
 TBitmapItem::TBitmapItem(std::unique_ptr<TBitmap> image, std::unique_ptr<TBitmap> mask, uint8_t transparency)
@@ -13,7 +14,11 @@ TBitmapItem::TBitmapItem(std::unique_ptr<TGIFImage> image, std::unique_ptr<TBitm
 
 TStringBitmapList::TStringBitmapList() { SetSorted(true); }
 
-TStringBitmapList::~TStringBitmapList() { Clear(); }
+TStringBitmapList::~TStringBitmapList()
+{
+    Clear();
+    FRetired.clear();
+}
 
 int TStringBitmapList::AddImage(const std::string& Key, std::unique_ptr<TBitmapItem>& Item)
 {
@@ -67,6 +72,32 @@ void TStringBitmapList::ReleaseUser(const std::string& Key)
     }
 }
 
+bool TStringBitmapList::AddItemUser(TBitmapItem* Item)
+{
+    if (!Item)
+        return false;
+    const bool held = IndexOfObject(Item) >= 0 ||
+                      std::any_of(FRetired.begin(), FRetired.end(), [Item](const auto& r) { return r.get() == Item; });
+    if (held)
+        ++Item->UsageCount;
+    return held;
+}
+
+void TStringBitmapList::ReleaseItem(const std::string& Key, TBitmapItem* Item)
+{
+    int index;
+    if (!Item || (Find(Key, index) && Objects(index) == Item)) {
+        ReleaseUser(Key);
+        return;
+    }
+    for (auto it = FRetired.begin(); it != FRetired.end(); ++it)
+        if (it->get() == Item) {
+            if (--Item->UsageCount <= 0)
+                FRetired.erase(it);
+            return;
+        }
+}
+
 void TStringBitmapList::SetCacheLimit(int32_t N)
 {
     for (int i = Count() - 1; i >= 0; --i) {
@@ -98,7 +129,13 @@ void TStringBitmapList::Delete(int Index)
 
 void TStringBitmapList::Clear()
 {
-    for (int i = 0; i < Count(); ++i)
-        delete Objects(i);
+    for (int i = 0; i < Count(); ++i) {
+        TObject* o = Objects(i);
+        auto* item = dynamic_cast<TBitmapItem*>(o);
+        if (item && item->UsageCount > 0)
+            FRetired.emplace_back(item);
+        else
+            delete o;
+    }
     TStringList::Clear();
 }

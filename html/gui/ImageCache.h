@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 // One cached picture: a bitmap or a GIF image (one of the two is set), and its mask.
 class TBitmapItem : public TObject {
@@ -46,11 +47,21 @@ public:
     TBitmapItem* Item(int Index) const;
     void AddUser(const std::string& Key);
     void ReleaseUser(const std::string& Key); // never removes, never counts below 0
+    // One more user of Item, listed or retired; false when the cache does not hold it.
+    bool AddItemUser(TBitmapItem* Item);
+    // Gives back a user of Item (taken under Key). A retired entry goes with its last user.
+    void ReleaseItem(const std::string& Key, TBitmapItem* Item);
+    int RetiredCount() const noexcept { return static_cast<int>(FRetired.size()); }
     // Removes every unused entry older than N purges, then keeps N as MaxCache.
     void SetCacheLimit(int32_t N);
     // Ages every entry by one purge and removes the unused ones older than MaxCache.
     void AgeAndPurge();
 
     void Delete(int Index) override;
+    // Empties the list. Entries still in use (a print copy paints them while the viewer clears) are
+    // retired: out of the list, alive until their last user lets go.
     void Clear() override;
+
+private:
+    std::vector<std::unique_ptr<TBitmapItem>> FRetired;
 };

@@ -32,7 +32,7 @@ public:
         if (OwnGif && FAnimatedIn)
             FAnimatedIn->RemoveAnimated(OwnGif.get());
         if (Cache)
-            Cache->ReleaseUser(Key);
+            Cache->ReleaseItem(Key, Item);
     }
 
     std::unique_ptr<TImagePictureState> CloneFor(TImageObj& Clone) const override
@@ -40,11 +40,15 @@ public:
         auto r = std::make_unique<TImagePicture>(Clone);
         THtmlDocumentHost* host = THtmlDocumentHost::Of(Clone.Document);
         if (Cache && host) {
-            host->Cache->AddUser(Key);
+            // The same picture entry, even one the viewer's cache has retired since.
+            TBitmapItem* item = Item;
             int index;
-            if (host->Cache->Find(Key, index)) {
+            if (host->Cache != Cache || !item)
+                item = host->Cache->Find(Key, index) ? host->Cache->Item(index) : nullptr;
+            if (host->Cache->AddItemUser(item)) {
                 r->Cache = host->Cache;
                 r->Key = Key;
+                r->Item = item;
             }
         }
         if (OwnGif) {
@@ -63,6 +67,7 @@ public:
 
     TStringBitmapList* Cache = nullptr; // the cache user taken (nil: none)
     std::string Key;
+    TBitmapItem* Item = nullptr; // the entry taken under Key
     std::unique_ptr<TGIFImage> OwnGif;
     std::unique_ptr<TBitmap> StaticBitmap;
 
@@ -129,6 +134,7 @@ void TImageObj::FetchAndSize(TCanvas& Canvas, int AWidth, TFontObj* FontRun)
         if (item) {
             state.Cache = host->Cache;
             state.Key = key;
+            state.Item = item;
             if (item->Gif) {
                 // Every image animates on its own, over the frames the cache decoded once.
                 state.OwnGif = TGIFImage::CreateCopy(*item->Gif);
