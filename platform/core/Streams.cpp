@@ -342,7 +342,9 @@ bool WriteAll(int fd, std::string_view Data)
 }
 
 // The temporary file of a safe save, as a write-only stream over its descriptor; its errors name the file
-// being saved.
+// being saved. What is written goes to the disk a few megabytes behind the writing, so that the sync
+// before the rename has little left to do: a save stopped by its caller between writes stops soon, and
+// a large save does not fill the memory with unwritten pages.
 class TempFileStream : public TStream {
 public:
     TempFileStream(int Fd, const std::string& FileName) : fd_(Fd), fileName_(FileName) {}
@@ -359,12 +361,17 @@ public:
             lastError_ = errno;
             return -1;
         }
+        position_ += Count;
+        WriteBehind();
         return Count;
     }
     int64_t Seek(int64_t Offset, int Origin) override
     {
         const int whence = Origin == soFromCurrent ? SEEK_CUR : Origin == soFromEnd ? SEEK_END : SEEK_SET;
-        return ::lseek(fd_, static_cast<off_t>(Offset), whence);
+        const int64_t at = ::lseek(fd_, static_cast<off_t>(Offset), whence);
+        if (at >= 0)
+            position_ = at;
+        return at;
     }
     void SetSize(int64_t NewSize) override
     {
@@ -375,9 +382,28 @@ public:
     [[noreturn]] void RaiseWriteError() const override { FileWriteError(fileName_, lastError_); }
 
 private:
+    static constexpr int64_t kWriteBehind = 4 << 20;
+
+    // Once a piece of kWriteBehind bytes is written, waits until the piece before it is on the disk and
+    // starts writing this one. Only a hint: errors show in the sync before the rename.
+    void WriteBehind()
+    {
+        if (position_ - started_ < kWriteBehind)
+            return;
+        if (started_ > waited_)
+            ::sync_file_range(fd_, waited_, started_ - waited_,
+                              SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+        waited_ = started_;
+        ::sync_file_range(fd_, started_, position_ - started_, SYNC_FILE_RANGE_WRITE);
+        started_ = position_;
+    }
+
     int fd_;
     const std::string& fileName_;
     int lastError_ = 0;
+    int64_t position_ = 0; // where the next write goes
+    int64_t started_ = 0;  // the bytes before this are on their way to the disk
+    int64_t waited_ = 0;   // and those before this are there
 };
 
 // Temporary names of a save of NAME: ".~NAME." and six letters or digits.

@@ -235,6 +235,20 @@ TEST(Streams, ASafeWriteThatFailsKeepsTheOldFileAndLeavesNothing)
     struct stat st {};
     stat(name.c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+    // Megabytes written in pieces, some of them again after a seek back, arrive as written.
+    std::string big(11 << 20, 'a');
+    for (std::size_t i = 0; i < big.size(); i += 4099)
+        big[i] = static_cast<char>('b' + i % 23);
+    core::WriteFileSafely(name, [&big](TStream& Out) {
+        for (std::size_t at = 0; at < big.size(); at += 1 << 20)
+            Out.WriteBuffer(big.data() + at, static_cast<int64_t>(std::min<std::size_t>(1 << 20, big.size() - at)));
+        Out.Seek(5 << 20, soFromBeginning);
+        Out.WriteBuffer("seek", 4);
+    });
+    big.replace(5 << 20, 4, "seek");
+    std::ifstream large(name, std::ios::binary);
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(large), {}) == big);
 }
 
 TEST(Streams, UnreadableFileRaisesTheOpenError)
