@@ -22,25 +22,69 @@ using Views = std::vector<std::string_view>;
 // matches the same way forwards and backwards.
 inline bool SameFolded(char a, char b) noexcept { return cp1251::Upper(a) == cp1251::Upper(b); }
 
-// True when Sub matches S at 0-based index i (the caller guarantees the fit).
-bool MatchesAt(std::string_view Sub, std::string_view S, std::size_t i) noexcept
+// How often the long routines make the interrupt check: every so many words, or bytes.
+constexpr std::size_t kCheckWords = 4096;
+constexpr std::size_t kCheckBytes = 256 * 1024;
+
+// True when Sub matches S at 0-based index i (the caller guarantees the fit); a long Sub is compared in
+// pieces with the interrupt check between them.
+bool MatchesAt(std::string_view Sub, std::string_view S, std::size_t i)
 {
-    for (std::size_t k = 0; k < Sub.size(); ++k)
+    for (std::size_t k = 0; k < Sub.size(); ++k) {
         if (!SameFolded(Sub[k], S[i + k]))
             return false;
+        if (k % kCheckBytes == kCheckBytes - 1)
+            core::CheckInterrupt();
+    }
     return true;
 }
 
-// The last start (1-based) <= Limit at which Sub matches S case-insensitively; 0 when none.
-int LastMatchAtOrBefore(std::string_view Sub, std::string_view S, std::size_t Limit) noexcept
+// The last start (1-based) <= Limit at which Sub matches S case-insensitively; 0 when none. The check
+// comes every so many starts, fewer the longer Sub is.
+int LastMatchAtOrBefore(std::string_view Sub, std::string_view S, std::size_t Limit)
 {
     if (Sub.empty() || S.empty() || Sub.size() > S.size())
         return 0;
     std::size_t i = std::min(Limit, S.size() - Sub.size() + 1); // 1-based
     const unsigned char first = cp1251::Upper(static_cast<unsigned char>(Sub[0]));
-    for (; i >= 1; --i) {
+    const std::size_t every = std::max<std::size_t>(1, kCheckBytes / Sub.size());
+    for (std::size_t budget = every; i >= 1; --i) {
+        if (--budget == 0) {
+            core::CheckInterrupt();
+            budget = every;
+        }
         if (cp1251::Upper(static_cast<unsigned char>(S[i - 1])) == first && MatchesAt(Sub, S, i - 1))
             return static_cast<int>(i);
+    }
+    return 0;
+}
+
+// PosText in windows of start positions with the interrupt check between them: a window costs about
+// kCheckBytes comparisons at worst, whatever Sub's length.
+int PosTextChecked(std::string_view Sub, std::string_view S, int Start)
+{
+    if (Sub.empty() || S.empty())
+        return 0;
+    const std::size_t first = Start < 1 ? 0 : static_cast<std::size_t>(Start) - 1;
+    if (first >= S.size() || Sub.size() > S.size() - first)
+        return 0;
+    const std::size_t last = S.size() - Sub.size(); // the last start position
+    if (Sub.size() > kCheckBytes) {
+        const unsigned char head = cp1251::Upper(static_cast<unsigned char>(Sub[0]));
+        for (std::size_t i = first; i <= last; ++i) {
+            core::CheckInterrupt();
+            if (cp1251::Upper(static_cast<unsigned char>(S[i])) == head && MatchesAt(Sub, S, i))
+                return static_cast<int>(i + 1);
+        }
+        return 0;
+    }
+    const std::size_t starts = kCheckBytes / Sub.size();
+    for (std::size_t from = first; from <= last; from += starts) {
+        core::CheckInterrupt();
+        const std::size_t count = std::min(starts, last - from + 1);
+        const int p = PosText(Sub, S.substr(from, count + Sub.size() - 1));
+        if (p > 0)
+            return static_cast<int>(from) + p;
     }
     return 0;
 }
@@ -56,10 +100,6 @@ std::string_view TrimView(std::string_view s) noexcept
         --e;
     return s.substr(b, e - b);
 }
-
-// How often the long routines make the interrupt check: every so many words, or bytes.
-constexpr std::size_t kCheckWords = 4096;
-constexpr std::size_t kCheckBytes = 256 * 1024;
 
 // Calls f(word) for every word of a word list: blanks separate words, a double-quoted run is one word
 // (quotes removed); a quote without a closing one is dropped and the rest read as ordinary words. The
@@ -274,13 +314,45 @@ inline std::uint32_t Sextet(char c) noexcept { return kDecodeMap[static_cast<uns
 std::string FileToString(const std::string& FileName)
 {
     TFileStream stream(FileName, fmOpenRead | fmShareDenyWrite);
-    std::string out(static_cast<std::size_t>(stream.Size()), '\0');
-    for (std::size_t done = 0; done < out.size(); done += kCheckBytes) {
+    const auto size = static_cast<std::size_t>(stream.Size());
+    // The room is taken at once but first touched piece by piece, between the checks: touching fresh
+    // memory is what costs.
+    std::string out;
+    out.reserve(size);
+    while (out.size() < size) {
         core::CheckInterrupt();
-        const std::size_t n = std::min(kCheckBytes, out.size() - done);
-        stream.ReadBuffer(out.data() + done, static_cast<std::int64_t>(n));
+        const std::size_t done = out.size();
+        out.resize(done + std::min(kCheckBytes, size - done));
+        stream.ReadBuffer(out.data() + done, static_cast<std::int64_t>(out.size() - done));
     }
     return out;
+}
+
+// Out += S in pieces with the interrupt check between them; when Out has no room, the room is made and
+// what Out holds moved into it piece by piece too (touching fresh memory is what costs). Stopped so, Out
+// may hold part of S.
+void AppendChecked(std::string& Out, std::string_view S)
+{
+    const std::size_t total = Out.size() + S.size();
+    if (S.size() <= kCheckBytes && Out.capacity() >= total) {
+        Out.append(S);
+        return;
+    }
+    const auto pieces = [](std::string& to, std::string_view from) {
+        for (std::size_t at = 0; at < from.size(); at += kCheckBytes) {
+            core::CheckInterrupt();
+            to.append(from.substr(at, kCheckBytes));
+        }
+    };
+    if (Out.capacity() < total) {
+        std::string grown;
+        grown.reserve(std::max(total, 2 * Out.size()));
+        pieces(grown, Out);
+        pieces(grown, S); // S may lie inside Out, which is still whole
+        Out.swap(grown);
+        return;
+    }
+    pieces(Out, S);
 }
 
 int PosStr(std::string_view Sub, std::string_view S, int Start) noexcept
@@ -301,14 +373,14 @@ int PosTextUnescaped(int Start, std::string_view S, std::string_view Sub, char E
 
 // The true last occurrence that begins before From, found by a backward scan (each start is tried
 // once, so a miss costs one pass over S).
-int BackPosText(int From, std::string_view Sub, std::string_view S) noexcept
+int BackPosText(int From, std::string_view Sub, std::string_view S)
 {
     if (Sub.empty() || S.empty() || From < 2 || static_cast<std::size_t>(From) > S.size() + 1)
         return 0;
     return LastMatchAtOrBefore(Sub, S, static_cast<std::size_t>(From - 1));
 }
 
-int LastPosText(std::string_view Sub, std::string_view S) noexcept { return LastMatchAtOrBefore(Sub, S, S.size()); }
+int LastPosText(std::string_view Sub, std::string_view S) { return LastMatchAtOrBefore(Sub, S, S.size()); }
 
 std::string StripChar(std::string_view S, char Ch)
 {
@@ -516,13 +588,17 @@ std::string DecryptFromBase64(std::string_view S, std::uint32_t Key, std::uint32
     return DecryptString(Base64Decode(S), Key, C1, C2);
 }
 
-std::uint32_t StringHash(std::string_view S) noexcept
+std::uint32_t StringHash(std::string_view S)
 {
     if (S.empty())
         return 0;
     std::uint32_t h = static_cast<unsigned char>(S[0]);
-    for (std::size_t i = 1; i < S.size(); ++i)
-        h ^= static_cast<std::uint32_t>(static_cast<unsigned char>(S[i])) * h;
+    for (std::size_t at = 1; at < S.size(); at += kCheckBytes) {
+        if (at > 1)
+            core::CheckInterrupt();
+        for (const char c : S.substr(at, kCheckBytes))
+            h ^= static_cast<std::uint32_t>(static_cast<unsigned char>(c)) * h;
+    }
     return h;
 }
 
@@ -701,31 +777,49 @@ std::string ListDifference(std::string_view A, std::string_view B)
 std::string ReplaceLastText(std::string_view S, std::string_view Old, std::string_view New)
 {
     const int p = LastPosText(Old, S);
-    std::string out(S);
-    if (p > 0)
-        out.replace(static_cast<std::size_t>(p) - 1, Old.size(), New);
+    std::string out;
+    if (p == 0) {
+        AppendChecked(out, S);
+        return out;
+    }
+    const auto at = static_cast<std::size_t>(p) - 1;
+    out.reserve(S.size() - Old.size() + New.size());
+    AppendChecked(out, S.substr(0, at));
+    AppendChecked(out, New);
+    AppendChecked(out, S.substr(at + Old.size()));
     return out;
 }
 
 bool ExpandBlock(std::string& S, std::string_view Name)
 {
-    const std::string k = "{block:" + std::string(Name) + "}";
-    const std::string b = "{begin:" + std::string(Name) + "}";
-    const std::string e = "{end:" + std::string(Name) + "}";
+    const auto marker = [Name](std::string_view kind) {
+        std::string m(kind);
+        AppendChecked(m, Name);
+        m += '}';
+        return m;
+    };
+    const std::string k = marker("{block:"), b = marker("{begin:"), e = marker("{end:");
     const int p = LastPosText(k, S);
     if (p == 0)
         return false;
-    const int q = PosText(b, S, 1);
+    const int q = PosTextChecked(b, S, 1);
     if (q == 0)
         return false;
-    const int r = PosText(e, S, q);
+    const int r = PosTextChecked(e, S, q);
     if (r == 0)
         return false;
     const int bodyStart = q + static_cast<int>(b.size());
-    const std::string body =
-        r > bodyStart ? S.substr(static_cast<std::size_t>(bodyStart) - 1, static_cast<std::size_t>(r - bodyStart))
-                      : std::string();
-    S.insert(static_cast<std::size_t>(p) - 1, body);
+    const std::string_view body = r > bodyStart ? std::string_view(S).substr(static_cast<std::size_t>(bodyStart) - 1,
+                                                                             static_cast<std::size_t>(r - bodyStart))
+                                                : std::string_view();
+    // Made beside S and swapped in when whole: stopped on the way, S stays as it was.
+    const auto at = static_cast<std::size_t>(p) - 1;
+    std::string out;
+    out.reserve(S.size() + body.size());
+    AppendChecked(out, std::string_view(S).substr(0, at));
+    AppendChecked(out, body);
+    AppendChecked(out, std::string_view(S).substr(at));
+    S.swap(out);
     return true;
 }
 
@@ -736,18 +830,18 @@ std::string RemoveBlocks(std::string_view S)
     out.reserve(S.size());
     int w = 1; // 1-based start of the unprocessed rest
     for (;;) {
-        const int q = PosText("{begin:", S, w);
+        const int q = PosTextChecked("{begin:", S, w);
         if (q == 0)
             break;
-        const int r = PosText("{end:", S, q);
+        const int r = PosTextChecked("{end:", S, q);
         const int c = r > 0 ? PosStr("}", S, r) : 0;
         if (c == 0)
             break; // unterminated block: no progress possible, the rest stays as it is
-        out.append(S.substr(static_cast<std::size_t>(w) - 1, static_cast<std::size_t>(q - w)));
+        AppendChecked(out, S.substr(static_cast<std::size_t>(w) - 1, static_cast<std::size_t>(q - w)));
         w = c + 1;
     }
     if (static_cast<std::size_t>(w) <= S.size())
-        out.append(S.substr(static_cast<std::size_t>(w) - 1));
+        AppendChecked(out, S.substr(static_cast<std::size_t>(w) - 1));
     return out;
 }
 
@@ -757,18 +851,20 @@ std::string StripBraces(std::string_view S)
     std::string out;
     out.reserve(S.size());
     std::size_t w = 0;
-    for (;;) {
+    for (std::size_t n = 1;; ++n) {
+        if (n % kCheckWords == 0)
+            core::CheckInterrupt();
         const std::size_t q = S.find('{', w);
         if (q == std::string_view::npos)
             break;
         const std::size_t c = S.find('}', q);
         if (c == std::string_view::npos)
             break;
-        out.append(S.substr(w, q - w));
+        AppendChecked(out, S.substr(w, q - w));
         w = c + 1;
     }
     if (w < S.size())
-        out.append(S.substr(w));
+        AppendChecked(out, S.substr(w));
     return out;
 }
 

@@ -22,14 +22,18 @@ class TStrings;
 // The whole file's bytes; raises the stream's open error when the file cannot be opened.
 std::string FileToString(const std::string& FileName);
 
+// Out += S in pieces with the interrupt check between them; where Out has no room, the room is made and
+// what Out holds moved into it piece by piece too. Stopped so, Out may hold part of S.
+void AppendChecked(std::string& Out, std::string_view S);
+
 // First exact occurrence of Sub in S beginning at or after Start.
 int PosStr(std::string_view Sub, std::string_view S, int Start = 1) noexcept;
 // First case-insensitive occurrence from Start that is not directly preceded by Esc.
 int PosTextUnescaped(int Start, std::string_view S, std::string_view Sub, char Esc) noexcept;
 // Last case-insensitive occurrence that begins before From (From at most Length(S)+1).
-int BackPosText(int From, std::string_view Sub, std::string_view S) noexcept;
+int BackPosText(int From, std::string_view Sub, std::string_view S);
 // Last case-insensitive occurrence of Sub in S.
-int LastPosText(std::string_view Sub, std::string_view S) noexcept;
+int LastPosText(std::string_view Sub, std::string_view S);
 
 // S without Ch; the character following a removed Ch is kept as it is, so a doubled Ch leaves one.
 std::string StripChar(std::string_view S, char Ch);
@@ -61,7 +65,7 @@ std::string EncryptToBase64(std::string_view S, std::uint32_t Key, std::uint32_t
 std::string DecryptFromBase64(std::string_view S, std::uint32_t Key, std::uint32_t C1, std::uint32_t C2);
 
 // H = S[1]; H = H xor (S[i] * H) for the rest; 0 for an empty S.
-std::uint32_t StringHash(std::string_view S) noexcept;
+std::uint32_t StringHash(std::string_view S);
 
 // Word lists: words separated by blanks, a word with blanks in double quotes.
 void ListSplit(std::string_view S, TStrings& List);

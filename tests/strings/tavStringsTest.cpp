@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <random>
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/Interrupt.h"
 #include "platform/core/StringList.h"
 
 namespace {
@@ -307,6 +309,100 @@ TEST(tavStrings, EasterDate)
     EXPECT_THROW(EasterDate(0), EConvertError);
     EXPECT_THROW(EasterDate(-2147483647 - 1), EConvertError);
     EXPECT_THROW(EasterDate(2147483647), EConvertError);
+}
+
+// The interrupt check of the long routines: a check installed on the thread that stops the routine at
+// its n-th call, as a script run's deadline would.
+struct Stopped {};
+int g_checks = 0;
+int g_stopAt = 0;
+void StopAtNthCheck()
+{
+    if (++g_checks == g_stopAt)
+        throw Stopped{};
+}
+
+TEST(tavStrings, LongRoutinesStopAtTheInterruptCheck)
+{
+    // Searches that would take hours: a long run of "a" sought with a "b" at the end.
+    const std::string as(4 << 20, 'a');
+    const std::string sub = std::string(1000, 'a') + "b";
+    std::string blocks = "{begin:x}B{end:x}{block:x}" + as + "{a}{b}";
+    const std::string before = blocks;
+    const struct {
+        const char* what;
+        std::function<void()> run;
+    } cases[] = {
+        {"LastPosText", [&] { (void)LastPosText(sub, as); }},
+        {"BackPosText", [&] { (void)BackPosText(static_cast<int>(as.size()), sub, as); }},
+        {"StringHash", [&] { (void)StringHash(as); }},
+        {"ReplaceLastText", [&] { (void)ReplaceLastText(as, "b", "c"); }},
+        {"ExpandBlock", [&] { (void)ExpandBlock(blocks, "x"); }},
+        {"RemoveBlocks", [&] { (void)RemoveBlocks(blocks); }},
+        {"StripBraces", [&] { (void)StripBraces(blocks); }},
+        {"AppendChecked",
+         [&] {
+             std::string out = "x";
+             AppendChecked(out, as);
+         }},
+    };
+    core::InterruptScope scope(&StopAtNthCheck);
+    for (const auto& c : cases) {
+        g_checks = 0;
+        g_stopAt = 3;
+        EXPECT_THROW(c.run(), Stopped) << c.what;
+        EXPECT_EQ(g_checks, 3) << c.what;
+    }
+    EXPECT_EQ(blocks, before); // a stopped expansion leaves the text as it was
+}
+
+// Texts longer than the routines' pieces give what the definitions give.
+TEST(tavStrings, LongTextsAcrossPieces)
+{
+    std::mt19937 rng(3);
+    std::string text(3 << 20, 'a');
+    for (char& c : text)
+        c = "ab{}"[rng() % 64 == 0 ? 2 + rng() % 2 : rng() % 2];
+    // Blocks and markers near the pieces' borders.
+    for (const std::size_t at : {std::size_t{256} * 1024 - 5, std::size_t{512} * 1024 - 3, text.size() - 40}) {
+        text.replace(at - 20, 9, "{begin:q}");
+        text.replace(at + 2, 7, "{end:q}");
+    }
+    text.replace(text.size() - 12, 9, "{block:q}");
+    // RemoveBlocks as one forward pass of plain searches.
+    std::string plain;
+    int w = 1;
+    for (;;) {
+        const int q = PosText("{begin:", text, w);
+        const int r = q > 0 ? PosText("{end:", text, q) : 0;
+        const int c = r > 0 ? PosStr("}", text, r) : 0;
+        if (c == 0)
+            break;
+        plain += text.substr(static_cast<std::size_t>(w) - 1, static_cast<std::size_t>(q - w));
+        w = c + 1;
+    }
+    plain += text.substr(static_cast<std::size_t>(w) - 1);
+    EXPECT_EQ(RemoveBlocks(text), plain);
+
+    std::string expanded = text;
+    ASSERT_TRUE(ExpandBlock(expanded, "Q"));
+    const std::size_t body = text.find("{begin:q}") + 9;
+    EXPECT_EQ(expanded, text.substr(0, text.size() - 12) + text.substr(body, text.find("{end:q}", body) - body) +
+                            text.substr(text.size() - 12));
+
+    const std::size_t last = text.rfind("{block:q}");
+    EXPECT_EQ(LastPosText("{BLOCK:Q}", text), static_cast<int>(last) + 1);
+    EXPECT_EQ(ReplaceLastText(text, "{block:q}", "<>"), text.substr(0, last) + "<>" + text.substr(last + 9));
+
+    std::uint32_t h = static_cast<unsigned char>(text[0]);
+    for (std::size_t i = 1; i < text.size(); ++i)
+        h ^= static_cast<std::uint32_t>(static_cast<unsigned char>(text[i])) * h;
+    EXPECT_EQ(StringHash(text), h);
+
+    std::string out = "start";
+    AppendChecked(out, text);
+    AppendChecked(out, std::string_view(out).substr(0, 10)); // from inside itself
+    EXPECT_EQ(out, "start" + text + ("start" + text).substr(0, 10));
 }
 
 TEST(tavStrings, FileToStringAndListFiles)
