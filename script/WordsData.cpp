@@ -15,6 +15,18 @@ void DataObjects::PurgeSelection(const TtavXMLNode* root)
 {
     if (selection.empty())
         return;
+    if (root->parent == nullptr) {
+        // A whole tree: the selection comes from one select on one tree, so its first node tells
+        // whether all of it goes.
+        const TtavXMLNode* top = selection.front();
+        while (top->parent != nullptr)
+            top = top->parent;
+        if (top == root) {
+            selection.clear();
+            selectionIndex = -1;
+        }
+        return;
+    }
     std::vector<const TtavXMLNode*> gone;
     CollectSubtree(root, gone);
     const std::unordered_set<const TtavXMLNode*> goneSet(gone.begin(), gone.end());
@@ -77,7 +89,7 @@ void RecordList(ScriptState& s, const TAtom& a)
         s.CheckLength(content.size());
         list.SetLines(content);
     } else if (m == "save") {
-        s.services->SaveFile(fileName(), list.Text());
+        s.services->SaveFile(fileName(), list.TextChecked());
     } else if (m == "clear") {
         list.Clear();
     } else if (m == "count") {

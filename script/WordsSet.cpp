@@ -111,7 +111,15 @@ void SetMethod(ScriptState& s, const std::string& m)
         PushText(s, m == "union" ? ListUnion(a, b) : m == "intersect" ? ListIntersect(a, b) : ListDifference(a, b));
     } else if (m == "pack") {
         std::string t = PopText(s);
-        t.erase(std::remove(t.begin(), t.end(), ' '), t.end());
+        std::size_t kept = 0;
+        for (std::size_t at = 0; at < t.size(); at += kTimedPiece) {
+            s.CheckTime();
+            const std::size_t end = std::min(t.size(), at + kTimedPiece);
+            for (std::size_t i = at; i < end; ++i)
+                if (t[i] != ' ')
+                    t[kept++] = t[i];
+        }
+        t.resize(kept);
         PushText(s, std::move(t));
     } else if (m == "split") {
         const std::string separator = PopText(s);
@@ -187,11 +195,15 @@ void SetMethod(ScriptState& s, const std::string& m)
         const std::string value = PopText(s);
         const std::string field = PopText(s);
         std::string text = PopText(s);
-        const int block = PosText("block:", field, 1);
-        if (block > 0)
+        const int block = PosTextTimed(s, "block:", field);
+        if (block > 0) {
             ExpandBlock(text, std::string_view(field).substr(static_cast<std::size_t>(block) - 1 + 6));
-        else
-            text = ReplaceLastText(text, "{" + field + "}", value);
+        } else {
+            std::string marker = "{";
+            AppendTimed(s, marker, field);
+            marker += '}';
+            text = ReplaceLastText(text, marker, value);
+        }
         PushText(s, std::move(text));
     } else if (m == "templateclean") {
         PushText(s, StripBraces(RemoveBlocks(PopText(s))));

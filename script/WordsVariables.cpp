@@ -174,7 +174,11 @@ void InternalVariable(ScriptState& s, const TAtom& a)
         TVariantObject& v = Existing(s, a);
         const std::string file = s.ExpandFolder(s.Pop().AsString());
         const Variant& value = v.Ref(0);
-        s.services->SaveFile(file, value.VarType() == varString ? value.StringRef() : value.AsString());
+        // A text is written where it lies: copying it first would take as long as the save, unchecked.
+        if (value.VarType() == varString)
+            s.services->SaveFile(file, value.StringRef());
+        else
+            s.services->SaveFile(file, value.AsString());
         break;
     }
     case VarMethod::SetSize: {

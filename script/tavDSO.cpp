@@ -1,8 +1,11 @@
 // Record lists and the field format they share with the "set.get" and "set.set" methods.
 #include "script/tavDSO.h"
 
+#include <algorithm>
+#include <climits>
 #include <vector>
 
+#include "platform/core/Interrupt.h"
 #include "platform/core/PasString.h"
 #include "script/ScriptError.h"
 #include "strings/tavStrings.h"
@@ -18,12 +21,18 @@ struct Field {
 
 bool Blank(char c) noexcept { return static_cast<unsigned char>(c) <= ' '; }
 
+// The interrupt checks of long records and lists: every so many fields or lines, or bytes.
+constexpr std::size_t kCheckItems = 4096;
+constexpr std::size_t kCheckBytes = 256 * 1024;
+
 // The first field named name, read field by field. A word that is no field is passed over.
 bool FindField(std::string_view r, std::string_view name, Field& found)
 {
     std::size_t i = 0;
     const std::size_t n = r.size();
-    while (i < n) {
+    for (std::size_t round = 1; i < n; ++round) {
+        if (round % kCheckItems == 0)
+            core::CheckInterrupt();
         while (i < n && Blank(r[i]))
             ++i;
         if (i >= n)
@@ -61,6 +70,8 @@ std::string OneLine(std::string_view value)
     std::string r;
     r.reserve(value.size());
     for (std::size_t i = 0; i < value.size(); ++i) {
+        if (i % kCheckBytes == kCheckBytes - 1)
+            core::CheckInterrupt();
         if (value[i] == '\r' || value[i] == '\n') {
             if (value[i] == '\r' && i + 1 < value.size() && value[i + 1] == '\n')
                 ++i;
@@ -90,19 +101,39 @@ std::string RecordGet(std::string_view record, std::string_view field)
     Field f;
     if (!FindField(record, field, f))
         return {};
-    return StringReplace(record.substr(f.valueStart, f.valueEnd - f.valueStart), "~~", "\r\n", rfReplaceAll);
+    // "~~" and CR LF are as long: the value is copied and its breaks put back in place.
+    std::string value;
+    AppendChecked(value, record.substr(f.valueStart, f.valueEnd - f.valueStart));
+    for (std::size_t p = value.find("~~"), n = 1; p != std::string::npos; p = value.find("~~", p + 2), ++n) {
+        if (n % kCheckItems == 0)
+            core::CheckInterrupt();
+        value[p] = '\r';
+        value[p + 1] = '\n';
+    }
+    return value;
 }
 
 void RecordSet(std::string& record, std::string_view field, std::string_view value)
 {
+    // Made beside the record and swapped in when whole: stopped on the way, the record stays as it was.
+    std::string out;
     Field f;
     if (FindField(record, field, f)) {
-        record.replace(f.valueStart, f.valueEnd - f.valueStart, value);
-        return;
+        out.reserve(record.size() - (f.valueEnd - f.valueStart) + value.size());
+        AppendChecked(out, std::string_view(record).substr(0, f.valueStart));
+        AppendChecked(out, value);
+        AppendChecked(out, std::string_view(record).substr(f.valueEnd));
+    } else {
+        out.reserve(record.size() + field.size() + value.size() + 4);
+        AppendChecked(out, record);
+        if (!record.empty())
+            out += ' ';
+        AppendChecked(out, field);
+        out += "=\"";
+        AppendChecked(out, value);
+        out += '"';
     }
-    if (!record.empty())
-        record += ' ';
-    record.append(field).append("=\"").append(value) += '"';
+    record.swap(out);
 }
 
 void CheckRecordValue(std::string_view value, const std::string& what)
@@ -130,9 +161,14 @@ void TtavDSO::Changed()
 void TtavDSO::Reindex()
 {
     index_.clear();
+    indexValid_ = false; // until the index is whole
     const int n = Count();
-    for (int i = 0; i < n; ++i)
+    index_.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        if (static_cast<std::size_t>(i) % kCheckItems == kCheckItems - 1)
+            core::CheckInterrupt();
         index_.emplace(AnsiUpperCase(NamePart(Strings(i))), i); // the first line with a key wins
+    }
     indexValid_ = true;
 }
 
@@ -148,9 +184,54 @@ void TtavDSO::SetLines(std::string_view content)
 {
     {
         OwnChange own(ownChange_);
-        SetText(content);
+        index_.clear();
+        indexValid_ = false;
+        BeginUpdate();
+        try {
+            Clear();
+            // Room for every line at once (at most one a line-end character, and one more).
+            std::size_t ends = 0;
+            for (std::size_t at = 0; at < content.size(); at += kCheckBytes) {
+                core::CheckInterrupt();
+                const std::string_view piece = content.substr(at, kCheckBytes);
+                ends += static_cast<std::size_t>(
+                    std::count_if(piece.begin(), piece.end(), [](char c) { return c == '\r' || c == '\n'; }));
+            }
+            SetCapacity(static_cast<int>(std::min<std::size_t>(ends + 1, INT_MAX)));
+            std::size_t start = 0;
+            const std::size_t n = content.size();
+            for (std::size_t lines = 1; start < n; ++lines) {
+                if (lines % kCheckItems == 0)
+                    core::CheckInterrupt();
+                std::size_t end = content.find_first_of("\r\n", start);
+                if (end == std::string_view::npos)
+                    end = n;
+                Add(std::string(content.substr(start, end - start)));
+                if (end < n && content[end] == '\r' && end + 1 < n && content[end + 1] == '\n')
+                    ++end;
+                start = end + 1;
+            }
+        } catch (...) {
+            Clear(); // stopped on the way: the list is left empty rather than half read
+            EndUpdate();
+            throw;
+        }
+        EndUpdate();
     }
-    Reindex();
+    Reindex(); // stopped on the way, the index is made again when next needed
+}
+
+std::string TtavDSO::TextChecked() const
+{
+    std::string text;
+    const int n = Count();
+    for (int i = 0; i < n; ++i) {
+        if (static_cast<std::size_t>(i) % kCheckItems == kCheckItems - 1)
+            core::CheckInterrupt();
+        AppendChecked(text, Strings(i));
+        AppendChecked(text, "\r\n");
+    }
+    return text;
 }
 
 int TtavDSO::Row(const std::string& row, bool create)

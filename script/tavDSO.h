@@ -12,6 +12,8 @@ namespace script {
 
 // Fields of a record ` name="value" name2="value2"`, read one after the other and matched by whole
 // name without regard to letter case, so that "name" never finds "firstname" nor text inside a value.
+// Long records and lists are read and made with the interrupt check (platform/core/Interrupt.h);
+// stopped so, a record is left as it was.
 // The value of field ("~~" read as CR LF), empty when the record has none.
 std::string RecordGet(std::string_view record, std::string_view field);
 // Replaces the value of field, or appends the field after one blank. The value is stored as given:
@@ -31,8 +33,11 @@ public:
     // Stores value in field of the record at row; an unknown key appends a line "key=" first. Line
     // breaks in the value are stored as "~~".
     void SetField(const std::string& value, const std::string& field, const std::string& row);
-    // The lines of a file's content; CR LF, CR and LF end lines.
+    // The lines of a file's content; CR LF, CR and LF end lines. Stopped by the interrupt check, the
+    // list is left empty.
     void SetLines(std::string_view content);
+    // The lines, each followed by CR LF, as Text gives them, made with the interrupt check.
+    std::string TextChecked() const;
     // Index of the first line with key, -1 when none.
     int IndexOfKey(std::string_view key);
 

@@ -7,6 +7,7 @@
 #include "platform/core/Interrupt.h"
 #include "platform/core/PasString.h"
 #include "script/ScriptError.h"
+#include "strings/tavStrings.h"
 
 namespace script {
 namespace {
@@ -20,10 +21,22 @@ bool IsEmptyValue(const Variant& v)
 
 std::string ValueString(const Variant& v) { return v.IsNull() || v.IsEmpty() ? std::string() : v.AsString(); }
 
+// The interrupt checks of reading, writing and selecting: every so many bytes, or nodes.
+constexpr std::size_t kCheckBytes = 256 * 1024;
+
+// Refuses to pass maxLength; room for a large text is made with the interrupt check (with a little to
+// spare for the short pieces written after it).
 void Grow(std::string& out, std::size_t more, std::size_t maxLength)
 {
     if (out.size() + more > maxLength)
         throw EtavScriptError("string too long (" + std::to_string(out.size() + more) + " characters)");
+    constexpr std::size_t kSpare = 16;
+    if (out.size() + more + kSpare > out.capacity() && out.size() + more > kCheckBytes) {
+        std::string grown;
+        grown.reserve(std::max(2 * out.capacity(), out.size() + more + kSpare));
+        AppendChecked(grown, out);
+        out.swap(grown);
+    }
 }
 
 // "&", "<", ">", double quotes and control characters as references; with edges, also a blank at
@@ -158,9 +171,6 @@ std::string UnescapeCData(std::string_view s)
 }
 
 // Line breaks of any kind as CR LF, as when the file's lines are joined.
-// The interrupt checks of reading, writing and selecting: every so many bytes, or nodes.
-constexpr std::size_t kCheckBytes = 256 * 1024;
-
 std::string JoinLines(std::string_view s)
 {
     std::string r;
@@ -461,7 +471,12 @@ std::vector<TaggedLine> CutTaggedLines(std::string_view text)
     std::vector<TaggedLine> lines;
     const std::size_t n = text.size();
     // At most a tag and a text per "<" (and each line takes at least two characters).
-    const auto tags = static_cast<std::size_t>(std::count(text.begin(), text.end(), '<'));
+    std::size_t tags = 0;
+    for (std::size_t at = 0; at < n; at += kCheckBytes) {
+        core::CheckInterrupt();
+        const std::string_view piece = text.substr(at, kCheckBytes);
+        tags += static_cast<std::size_t>(std::count(piece.begin(), piece.end(), '<'));
+    }
     lines.reserve(std::min(2 * tags + 1, n / 2 + 1));
     std::size_t pos = 0;
     bool closers = true; // false once no ">" is left
@@ -499,10 +514,38 @@ std::vector<TaggedLine> CutTaggedLines(std::string_view text)
     return lines;
 }
 
+void TtavXMLTree::FreeChecked(std::vector<std::unique_ptr<TtavXMLNode>> nodes)
+{
+    try {
+        for (std::size_t round = 1; !nodes.empty(); ++round) {
+            if (round % kCheckNodes == 0)
+                core::CheckInterrupt();
+            const std::unique_ptr<TtavXMLNode> node = std::move(nodes.back());
+            nodes.pop_back();
+            for (auto& child : node->children)
+                nodes.push_back(std::move(child));
+            node->children.clear();
+        }
+    } catch (...) {
+        // Stopped: the rest goes with the tree, so that stopping does not wait for the freeing.
+        try {
+            discarded_.push_back(std::move(nodes));
+        } catch (...) {}
+        throw;
+    }
+}
+
 void TtavXMLTree::LoadFromText(std::string_view text)
 {
-    ClearChildren();
+    // What the tree held, and what earlier stopped loads left, is freed first.
+    while (!discarded_.empty()) {
+        std::vector<std::unique_ptr<TtavXMLNode>> nodes = std::move(discarded_.back());
+        discarded_.pop_back();
+        FreeChecked(std::move(nodes));
+    }
     ClearAttributes();
+    FreeChecked(std::move(children));
+    children.clear();
     // Stopped on the way, the tree is left empty rather than half read.
     struct Emptied {
         TtavXMLTree& tree;
@@ -553,8 +596,11 @@ void TtavXMLTree::LoadFromText(std::string_view text)
 std::string TtavXMLTree::SaveText(std::size_t maxLength) const
 {
     std::string out;
-    for (const auto& c : children)
-        c->WriteXML(out, 0, maxLength);
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        if (i % kCheckNodes == kCheckNodes - 1)
+            core::CheckInterrupt();
+        children[i]->WriteXML(out, 0, maxLength);
+    }
     return out;
 }
 
@@ -566,8 +612,11 @@ std::string TtavXMLTree::AsText(std::size_t maxLength) const
     for (const auto& a : attributes)
         out.append(" ").append(a->name).append("=\"").append(Escape(ValueString(a->value), false)).append("\"");
     out.append(">\r\n");
-    for (const auto& c : children)
-        c->WriteXML(out, 1, maxLength);
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        if (i % kCheckNodes == kCheckNodes - 1)
+            core::CheckInterrupt();
+        children[i]->WriteXML(out, 1, maxLength);
+    }
     Grow(out, name.size() + 5, maxLength);
     out.append("</").append(name).append(">\r\n");
     return out;

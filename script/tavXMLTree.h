@@ -112,8 +112,11 @@ public:
     int openTags = 0; // start tags met by the last load
 
 private:
-    // What a load stopped on the way had read: out of the tree at once, freed with the tree (the run's
-    // data), so that stopping does not wait for the freeing.
+    // Frees nodes and their subtrees with the interrupt check; stopped, it leaves the rest in discarded_.
+    void FreeChecked(std::vector<std::unique_ptr<TtavXMLNode>> nodes);
+
+    // What a load stopped on the way had read or had still to free: out of the tree at once, freed by the
+    // next load or with the tree (the run's data), so that stopping does not wait for the freeing.
     std::vector<std::vector<std::unique_ptr<TtavXMLNode>>> discarded_;
 };
 

@@ -151,7 +151,7 @@ namespace fs = std::filesystem;
 
 // Large inputs for the long words, made once.
 struct LongInputs {
-    std::string words, otherWords, lines, base64, text, html;
+    std::string words, otherWords, lines, base64, text, html, record, braces, blocks;
     LongInputs()
     {
         std::mt19937 rng(11);
@@ -165,6 +165,8 @@ struct LongInputs {
             words += word() + " ";
             otherWords += word() + " ";
             lines += word() + ",x\r\n";
+            record += "f" + std::to_string(i) + "=\"v~~w\" ";
+            braces += "{begin:b}x{end:b} {a}{b} ";
         }
         text.assign(8 << 20, 'a');
         for (std::size_t i = 0; i < text.size(); i += 7)
@@ -172,6 +174,7 @@ struct LongInputs {
         base64 = Base64Encode(text);
         for (int i = 0; i < 300000; ++i)
             html += "<P CLASS=\"X\">Text " + std::to_string(i) + "</P>";
+        blocks = "{begin:b}x{end:b}{block:b}" + text;
     }
 };
 
@@ -197,6 +200,11 @@ TEST(ScriptTimeOut, LongWordsStopAtTheFirstCheckAfterTheDeadline)
     const std::string old = (dir / "old.txt").string();
     const std::string xml = (dir / "big.xml").string();
     const std::string xpf = (dir / "big.xpf").string();
+    const std::string records = (dir / "r.txt").string();
+    std::string recordLines;
+    for (int i = 0; i < 100000; ++i)
+        recordLines += "key" + std::to_string(i) + "=n=\"" + std::to_string(i % 977) + "\"\r\n";
+    std::ofstream(records, std::ios::binary) << recordLines;
     {
         std::string x = "<list>";
         for (int i = 0; i < 100000; ++i)
@@ -245,6 +253,17 @@ TEST(ScriptTimeOut, LongWordsStopAtTheFirstCheckAfterTheDeadline)
         {">text.get :v.set '" + old + "'", ":v.save"},
         {">text.get '" + old + "'", "set.save"},
         {"'x' :v.set >text.get", ":v.+"},
+        {"'x' :v.set '" + xml + "'", ":v.load"},
+        {"'" + xml + "'", "set.load"},
+        {"'" + dir.string() + "' dsobase", "_r.load"},
+        {"'" + dir.string() + "' dsobase _r.load", "_r.save"},
+        {">record.get 'none'", "set.get"},
+        {">record.get 'f199999'", "set.get"},
+        {">record.get 'none' 'x'", "set.set"},
+        {">text.get 'none' 'x'", "set.template"},
+        {">blocks.get 'block:b' ''", "set.template"},
+        {">braces.get", "set.templateclean"},
+        {">html.get", "set.pack"},
     };
     constexpr std::uint64_t kChecksIn = 8; // the flag goes up at the word's eighth check
     for (const Row& r : rows) {
@@ -255,6 +274,9 @@ TEST(ScriptTimeOut, LongWordsStopAtTheFirstCheckAfterTheDeadline)
                                    : name == "lines"  ? in.lines
                                    : name == "base64" ? in.base64
                                    : name == "html"   ? in.html
+                                   : name == "record" ? in.record
+                                   : name == "braces" ? in.braces
+                                   : name == "blocks" ? in.blocks
                                                       : in.text;
             value = Variant(v);
             handled = true;
@@ -273,9 +295,9 @@ TEST(ScriptTimeOut, LongWordsStopAtTheFirstCheckAfterTheDeadline)
             EXPECT_TRUE(v.StringRef() == "x" || v.StringRef() == in.text) << r.word;
         }
         scripttest::Run(s, "1"); // a new run closes the paged file
-        std::ifstream file(old, std::ios::binary);
-        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "old") << r.word;
-        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3) << r.word;
+        EXPECT_EQ(FileToString(old), "old") << r.word;
+        EXPECT_EQ(FileToString(records), recordLines) << r.word;
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 4) << r.word;
     }
 }
 
