@@ -1,8 +1,11 @@
 // How far past its deadline a script run goes when the deadline falls inside a long word: each word runs
-// on an input that takes it well over 300 ms, with the run's time limit set 300 ms past what the atoms
-// before it take (the slowest of three runs without the word), and the counter overrun_ms is the wall time
-// from the deadline to the end of the run (which ends with the time-out error). The manual time is the
-// whole run's.
+// once without a deadline (word_ms: its own time; setup_ms: the atoms before it, up to a mark the host
+// stamps), then three times with the run's time limit set a fifth, two fifths and three fifths of the
+// way into the word, so that the deadline falls in each of its phases (reading, building, writing). The
+// counter overrun_ms is the most wall time from a deadline to the end of its run (which ends with the
+// time-out error); a run whose deadline fell before the mark is run again with a later one
+// (tried_again), and ended_early counts runs whose word was quicker that time and ended before the
+// deadline. The manual time is the whole run's.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -22,12 +25,10 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::chrono::milliseconds kInWord(300);
-
 struct Inputs {
-    std::string words, otherWords, lines, text, base64, html;
+    std::string words, otherWords, lines, text, base64, html, record, braces;
     fs::path dir;
-    std::string xml, xpf, old;
+    std::string xml, xpf, old, records;
 
     Inputs()
     {
@@ -42,6 +43,8 @@ struct Inputs {
             words += word() + " ";
             otherWords += word() + " ";
             lines += word() + ",x\r\n";
+            record += "f" + std::to_string(i) + "=\"v\" ";
+            braces += "{begin:b}x{end:b} {a}{b} ";
         }
         text.assign(std::size_t{128} << 20, 'a');
         for (std::size_t i = 0; i < text.size(); i += 7)
@@ -55,6 +58,7 @@ struct Inputs {
         xml = (dir / "big.xml").string();
         xpf = (dir / "big.xpf").string();
         old = (dir / "old.txt").string();
+        records = (dir / "r.txt").string();
         std::ofstream(old) << "old";
         {
             std::ofstream out(xml, std::ios::binary);
@@ -62,6 +66,11 @@ struct Inputs {
             for (int i = 0; i < 1500000; ++i)
                 out << "<item n=\"" << i % 977 << "\">value " << i << "</item>\r\n";
             out << "</list>";
+        }
+        {
+            std::ofstream out(records, std::ios::binary);
+            for (int i = 0; i < 2000000; ++i)
+                out << "key" << i << "=n=\"" << i % 977 << "\" name=\"value " << i << "\"\r\n";
         }
         TtavPagedFile().New(xpf, 64, "alice", "secret1");
         const std::uint32_t key = StringHash("alice"), c1 = StringHash("secret1"), c2 = StringHash("quellmat");
@@ -94,6 +103,9 @@ const std::vector<Word>& Words()
     static const std::vector<Word> words = [] {
         const Inputs& in = TheInputs();
         const std::string open = "'" + in.xpf + "' 'alice' 'secret1' &f.open ";
+        const std::string xml = "'" + in.xml + "' ";
+        const std::string old = "'" + in.old + "' ";
+        const std::string records = "'" + in.dir.string() + "' dsobase ";
         return std::vector<Word>{
             {"set.sort", ">words.get", "set.sort"},
             {"set.union", ">words.get >other.get", "set.union"},
@@ -105,65 +117,123 @@ const std::vector<Word>& Words()
             {"encryptb64", ">text.get 1 2 3", "encryptb64"},
             {"html.lcase", ">html.get", "html.lcase"},
             {"regreplaceall", ">text.get 'A*B' 'x' false", "regreplaceall"},
-            {"XML load", "'" + in.xml + "'", "?x.load"},
+            {"XML load", xml, "?x.load"},
+            {"XML save", xml + "?x.load " + old, "?x.save"},
+            {"XML // select", xml + "?x.load '//item'", "?x.select"},
             {"paged select", open + "'' false", "&f.select"},
             {"paged orderby", open + "'' false &f.select '-#n'", "&f.orderby"},
-            {":v.save", ">text.get :v.set '" + in.old + "'", ":v.save"},
-            {"set.save", ">text.get '" + in.old + "'", "set.save"},
+            {":v.save", ">text.get :v.set " + old, ":v.save"},
+            {"set.save", ">text.get " + old, "set.save"},
+            {":v.load", "'' :v.set " + xml, ":v.load"},
+            {"set.load", xml, "set.load"},
+            {"record-list load", records, "_r.load"},
+            {"record-list save", records + "_r.load", "_r.save"},
+            {"set.get", ">record.get 'none'", "set.get"},
+            {"set.set", ">record.get 'none' 'x'", "set.set"},
+            {"set.template", ">text.get 'none' 'x'", "set.template"},
+            {"set.templateclean", ">braces.get", "set.templateclean"},
+            {"set.pack", ">html.get", "set.pack"},
+            {"hash", ">text.get", "hash"},
         };
     }();
     return words;
 }
 
-void BM_Overrun(benchmark::State& state)
+// The wall time of a run's atoms before its word: the host stamps the time it is asked for "mark".
+thread_local Clock::time_point t_mark;
+
+void Host(TtavScript& s)
 {
     const Inputs& in = TheInputs();
+    s.onGetVariable = [&in](TObject*, const std::string& name, Variant& value, bool& handled, std::string&) {
+        if (name == "mark") {
+            t_mark = Clock::now();
+            value = Variant(0);
+            handled = true;
+            return;
+        }
+        value = Variant(name == "words"    ? in.words
+                        : name == "other"  ? in.otherWords
+                        : name == "lines"  ? in.lines
+                        : name == "base64" ? in.base64
+                        : name == "html"   ? in.html
+                        : name == "record" ? in.record
+                        : name == "braces" ? in.braces
+                                           : in.text);
+        handled = true;
+    };
+}
+
+struct Run {
+    Clock::duration setup, word; // from the start to the mark, from the mark to the end
+    std::string error;
+};
+
+// One run of the word after its setup, with a time limit when limit is not zero.
+Run TimeRun(const Word& word, std::chrono::milliseconds limit)
+{
+    TtavScript s;
+    Host(s);
+    if (limit.count() > 0)
+        s.Limits().timeLimit = limit;
+    s.SetScript(word.setup + " >mark.get drop " + word.word);
+    Run run;
+    t_mark = {};
+    const auto start = Clock::now();
+    try {
+        s.Execute();
+    } catch (const Exception& e) {
+        run.error = e.Message();
+    }
+    const auto end = Clock::now();
+    const auto mark = t_mark == Clock::time_point{} ? end : t_mark;
+    run.setup = mark - start;
+    run.word = end - mark;
+    return run;
+}
+
+void BM_Overrun(benchmark::State& state)
+{
+    using ms = std::chrono::duration<double, std::milli>;
+    const auto whole = [](Clock::duration d) { return std::chrono::ceil<std::chrono::milliseconds>(d); };
     const Word& word = Words()[static_cast<std::size_t>(state.range(0))];
     state.SetLabel(word.name);
-    const auto host = [&in](TtavScript& s) {
-        s.onGetVariable = [&in](TObject*, const std::string& name, Variant& value, bool& handled, std::string&) {
-            value = Variant(name == "words"    ? in.words
-                            : name == "other"  ? in.otherWords
-                            : name == "lines"  ? in.lines
-                            : name == "base64" ? in.base64
-                            : name == "html"   ? in.html
-                                               : in.text);
-            handled = true;
-        };
-    };
-    Clock::duration setup{};
-    for (int i = 0; i < 3; ++i) {
-        TtavScript s;
-        host(s);
-        s.SetScript(word.setup);
-        const auto start = Clock::now();
-        s.Execute();
-        setup = std::max(setup, Clock::now() - start);
+    const Run first = TimeRun(word, {});
+    if (!first.error.empty()) {
+        state.SkipWithError(("failed: " + first.error).c_str());
+        return;
     }
-    const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(setup) + kInWord;
+    Clock::duration setup = first.setup;
     double overrun = 0;
+    int fifth = 0, early = 0, again = 0;
     for (auto _ : state) {
-        TtavScript s;
-        host(s);
-        s.Limits().timeLimit = limit;
-        s.SetScript(word.setup + " " + word.word);
-        const auto start = Clock::now();
-        std::string error;
-        try {
-            s.Execute();
-        } catch (const Exception& e) {
-            error = e.Message();
+        fifth = fifth % 3 + 1;
+        // A deadline that falls before the word (its setup took longer this time) is tried again later.
+        for (int tries = 0;; ++tries) {
+            const auto limit = whole(setup + first.word * fifth / 5);
+            const Run run = TimeRun(word, limit);
+            state.SetIterationTime(std::chrono::duration<double>(run.setup + run.word).count());
+            if (run.error.empty()) {
+                ++early; // the word was quicker this time and ended before the deadline
+                break;
+            }
+            if (run.error.rfind("Script timed out", 0) != 0) {
+                state.SkipWithError(("failed: " + run.error).c_str());
+                return;
+            }
+            if (run.setup < limit || tries == 4) {
+                overrun = std::max(overrun, ms(run.setup + run.word - limit).count());
+                break;
+            }
+            ++again;
+            setup = std::max(setup, run.setup) * 5 / 4;
         }
-        const auto end = Clock::now();
-        if (error.rfind("Script timed out", 0) != 0) {
-            state.SkipWithError(("no time-out: " + error).c_str());
-            break;
-        }
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-        overrun = std::max(overrun, std::chrono::duration<double, std::milli>(end - start - limit).count());
     }
     state.counters["overrun_ms"] = overrun;
-    state.counters["setup_ms"] = std::chrono::duration<double, std::milli>(setup).count();
+    state.counters["setup_ms"] = ms(first.setup).count();
+    state.counters["word_ms"] = ms(first.word).count();
+    state.counters["ended_early"] = early;
+    state.counters["tried_again"] = again;
 }
 
 } // namespace
