@@ -158,10 +158,10 @@ void TControl::ApplyBounds()
 {
     if (!widget_)
         return;
-    if (widget_->isWindow())
-        widget_->setGeometry(left_, top_, width_, height_);
-    else
-        widget_->setGeometry(left_, top_, width_, height_);
+    // A window the user cannot resize keeps its fixed size at the size the program gives it.
+    if (widget_->isWindow() && widget_->minimumSize() == widget_->maximumSize())
+        widget_->setFixedSize(width_, height_);
+    widget_->setGeometry(left_, top_, width_, height_);
 }
 
 // Qt changed the widget's size (a window resized by the user, a page sized by its page control).

@@ -69,3 +69,17 @@ TEST(ApplicationLoop, AFreedMainFormIsForgotten)
     main->Free();
     EXPECT_EQ(Application->MainForm(), nullptr);
 }
+
+// A dialog freed after its modal show leaves nothing behind: the next dialogs show and close as the first.
+TEST(ApplicationLoop, ADialogFreedAfterItsModalShowLeavesNothingBehind)
+{
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        auto* dialog = new TForm(nullptr);
+        dialog->SetBorderStyle(bsDialog);
+        dialog->SetBounds(10, 10, 200, 100);
+        QTimer::singleShot(20, [&] { dialog->SetModalResult(mrOk); });
+        EXPECT_EQ(dialog->ShowModal(), mrOk);
+        dialog->Free();
+    }
+}

@@ -8,6 +8,7 @@
 #include "platform/gui/StdCtrls.h"
 
 #include <gtest/gtest.h>
+#include <QWidget>
 
 #include <memory>
 
@@ -184,3 +185,22 @@ TEST_F(FormReaderTest, StringPropertiesByNameForTranslation)
 }
 
 } // namespace
+
+// A window of fixed size takes the size given after its border style, and stays fixed at it.
+TEST_F(FormReaderTest, FixedBordersTakeTheSizeGivenAfterThem)
+{
+    for (const char* style : {"bsDialog", "bsSingle", "bsToolWindow"}) {
+        SCOPED_TRACE(style);
+        form = std::make_unique<TTestForm>(nullptr);
+        Read(std::string("TestForm: TTestForm { BorderStyle = ") + style + "; Width = 231; Height = 116 }");
+        EXPECT_EQ(form->Width(), 231);
+        EXPECT_EQ(form->Height(), 116);
+        form->SetBounds(form->Left(), form->Top(), 300, 150);
+        EXPECT_EQ(form->Width(), 300);
+        EXPECT_EQ(form->Height(), 150);
+        form->Show();
+        EXPECT_EQ(form->Widget()->width(), 300);
+        EXPECT_EQ(form->Widget()->minimumSize(), form->Widget()->maximumSize());
+        form->Hide();
+    }
+}
