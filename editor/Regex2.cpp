@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/core/Cp1251.h"
+#include "platform/core/ScopeGuard.h"
 
 namespace regex2 {
 
@@ -959,12 +960,13 @@ private:
 // nor deep loops can exhaust the native stack.
 class Matcher {
 public:
-    Matcher(Program& prog, const std::string& input, const unsigned char* invert, int* startp, int* endp,
+    Matcher(Program& prog, std::string_view input, const unsigned char* invert, int* startp, int* endp,
             std::uint64_t stepLimit, std::uint64_t& steps, TRegex2& owner)
         : code_(prog.code.data()),
           noGiveBack_(owner.usePrefilters_ ? prog.noGiveBack.data() : nullptr),
           in_(reinterpret_cast<const unsigned char*>(input.data())),
-          end_(static_cast<int>(input.size())),
+          end_(owner.known_),
+          size_(static_cast<int>(input.size())),
           invert_(invert),
           startp_(startp),
           endp_(endp),
@@ -999,7 +1001,7 @@ public:
                 pc = NextOf(code_, pc);
                 break;
             case opEol:
-                ok = pos == end_;
+                ok = pos == end_ && !Have(pos + 1);
                 pc = NextOf(code_, pc);
                 break;
             case opAny:
@@ -1008,14 +1010,14 @@ public:
             case opAnyOfTiny:
             case opAnyButTiny:
             case opAnyOfFullSet:
-                ok = pos < end_ && MatchOne(pc, in_[pos]);
+                ok = Have(pos + 1) && MatchOne(pc, in_[pos]);
                 ++pos;
                 pc = NextOf(code_, pc);
                 break;
             case opExactly: {
                 const int len = ReadInt(code_ + pc + kHeader);
                 const std::uint8_t* text = code_ + pc + kHeader + 4;
-                ok = end_ - pos >= len && in_[pos] == text[0]; // most tries fail at the first character
+                ok = Have(pos + len) && in_[pos] == text[0]; // most tries fail at the first character
                 if (ok && len > 1)
                     ok = std::memcmp(in_ + pos + 1, text + 1, static_cast<std::size_t>(len - 1)) == 0;
                 pos += len;
@@ -1025,7 +1027,7 @@ public:
             case opExactlyCI: {
                 const int len = ReadInt(code_ + pc + kHeader);
                 const std::uint8_t* s = code_ + pc + kHeader + 4;
-                ok = end_ - pos >= len;
+                ok = Have(pos + len);
                 for (int i = 0; ok && i < len; ++i)
                     ok = in_[pos + i] == s[i] || in_[pos + i] == invert_[s[i]];
                 pos += len;
@@ -1124,12 +1126,18 @@ private:
         if (!IsSingleCharOp(op) ||
             (op == opExactly || op == opExactlyCI ? ReadInt(code_ + operand + kHeader) != 1 : false))
             owner_.Error(1000);
-        const int limit = std::min(max, end_ - pos);
-        if (op == opAny)
-            return limit;
+        if (op == opAny) {
+            Have(pos + std::min(max, size_ - pos));
+            return std::min(max, end_ - pos);
+        }
         int n = 0;
-        while (n < limit && MatchOne(operand, in_[pos + n]))
-            ++n;
+        for (;;) {
+            const int limit = std::min(max, end_ - pos);
+            while (n < limit && MatchOne(operand, in_[pos + n]))
+                ++n;
+            if (n < limit || n == max || !Have(pos + n + 1))
+                break;
+        }
         // Counting is work too: "[a-z]{100000}" tried at every letter of a long word would otherwise
         // run quadratic with no step taken.
         steps_ += static_cast<std::uint64_t>(n);
@@ -1144,7 +1152,7 @@ private:
             return from;
         const std::uint8_t want = code_[next + kHeader + 4];
         for (int c = from; c >= min; --c) {
-            if (pos + c < end_ && in_[pos + c] == want)
+            if (Have(pos + c + 1) && in_[pos + c] == want)
                 return c;
             if (++steps_ > stepLimit_)
                 StepBoundMet();
@@ -1161,6 +1169,17 @@ private:
             owner_.Error(1014);
         }
         stack_.push_back(Backtrack{kind, node, pos, extra});
+    }
+
+    // True when the subject holds position Target - 1: what the owner knows of the subject grows
+    // when the matching reads beyond it.
+    bool Have(int Target) noexcept
+    {
+        if (Target <= end_)
+            return true;
+        const bool has = Target <= size_ && owner_.Extend(Target);
+        end_ = owner_.known_;
+        return has;
     }
 
     void StepBoundMet()
@@ -1208,7 +1227,8 @@ private:
     const std::uint8_t* noGiveBack_;
     std::size_t stackLimit_ = kMinBacktrack;
     const unsigned char* in_;
-    int end_;
+    int end_;  // the subject holds no NUL before end_ (its end when the owner knows it)
+    int size_; // the length of the view
     const unsigned char* invert_;
     int* startp_;
     int* endp_;
@@ -1239,7 +1259,7 @@ int FindString(const char* Data, int From, int Length, const std::string& Needle
 
 // The first position at or after From that holds a character of the program's required set; -1 when
 // there is none. A few characters are searched one by one with memchr, a larger set through the table.
-int FindRequired(const std::string& text, int from, const Program& prog)
+int FindRequired(std::string_view text, int from, const Program& prog)
 {
     const char* data = text.data();
     const auto len = static_cast<std::size_t>(text.size());
@@ -1458,15 +1478,44 @@ void TRegex2::SetModifier(int Index, bool Value)
         Compile();
 }
 
+// Positions are int: a text beyond 2 GB is searched in its first 2 GB only.
+constexpr std::size_t kMaxSubject = static_cast<std::size_t>(std::numeric_limits<int>::max()) - 1;
+
 void TRegex2::SetInputString(std::string_view Text)
 {
+    input_.assign(Text.substr(0, std::min(Text.find('\0'), kMaxSubject)));
+    SetSubject(input_, true);
+}
+
+void TRegex2::SetSubject(std::string_view Text, bool EndKnown) noexcept
+{
     ClearMatches();
-    // Positions are int: a text beyond 2 GB is searched in its first 2 GB only.
-    const std::size_t cap = static_cast<std::size_t>(std::numeric_limits<int>::max()) - 1;
-    input_.assign(Text.substr(0, std::min(Text.find('\0'), cap)));
+    view_ = Text.substr(0, std::min(Text.size(), kMaxSubject));
     hasInput_ = true;
+    known_ = EndKnown ? static_cast<int>(view_.size()) : 0;
+    endKnown_ = EndKnown;
     mustFrom_ = -1;
     requiredFrom_ = -1;
+}
+
+bool TRegex2::Extend(int P) noexcept
+{
+    if (endKnown_)
+        return P <= known_;
+    // At least doubling what is known, so a search that reads on checks every character about twice
+    // at most; a search that reads only a little checks only a little.
+    const auto size = static_cast<std::int64_t>(view_.size());
+    const std::int64_t want =
+        std::min(size, std::max({std::int64_t{P}, std::int64_t{known_} * 2, std::int64_t{known_} + 256}));
+    const void* nul = std::memchr(view_.data() + known_, '\0', static_cast<std::size_t>(want - known_));
+    if (nul) {
+        known_ = static_cast<int>(static_cast<const char*>(nul) - view_.data());
+        endKnown_ = true;
+    } else {
+        known_ = static_cast<int>(want);
+        endKnown_ = want == size;
+    }
+    return P <= known_;
 }
 
 void TRegex2::ClearMatches() noexcept
@@ -1477,7 +1526,7 @@ void TRegex2::ClearMatches() noexcept
 
 bool TRegex2::Exec(std::string_view Text)
 {
-    SetInputString(Text);
+    SetSubject(Text, false);
     return ExecPos(1);
 }
 
@@ -1495,19 +1544,20 @@ bool TRegex2::ExecPos(int Offset)
         Error(1006);
     ClearMatches();
     steps_ = 0;
-    const int len = static_cast<int>(input_.size());
-    if (Offset > len + 1)
+    // The scans below run to the end of the view; a candidate counts only where the subject reaches it.
+    const int len = static_cast<int>(view_.size());
+    if (Offset > len + 1 || !Reaches(Offset - 1))
         return false;
     Program& prog = *program_;
     const int from = Offset - 1;
-    const char* data = input_.data();
+    const char* data = view_.data();
     if (usePrefilters_) {
         // An anchored program matches only at the start of the input; a plain string is found as it is.
         if (prog.anchored && from > 0)
             return false;
         if (prog.literalOnly) {
             const int at = FindString(data, from, len, prog.prefix);
-            if (at < 0)
+            if (at < 0 || !Reaches(at + static_cast<int>(prog.prefix.size())))
                 return false;
             startp_[0] = at;
             endp_[0] = at + static_cast<int>(prog.prefix.size());
@@ -1516,7 +1566,7 @@ bool TRegex2::ExecPos(int Offset)
     }
     const std::uint64_t limit =
         stepLimit_ != 0 ? stepLimit_ : kBaseSteps + kStepsPerChar * static_cast<std::uint64_t>(len - (Offset - 1) + 1);
-    Matcher matcher(prog, input_, invertTable_, startp_, endp_, limit, steps_, *this);
+    Matcher matcher(prog, view_, invertTable_, startp_, endp_, limit, steps_, *this);
     auto attempt = [&](int pos) {
         int end = 0;
         if (!matcher.Run(pos, end))
@@ -1530,7 +1580,7 @@ bool TRegex2::ExecPos(int Offset)
         return false;
     };
     if (!usePrefilters_) {
-        for (int p = from; p <= len; ++p)
+        for (int p = from; p <= len && Reaches(p); ++p)
             if (attempt(p))
                 return true;
         return fail();
@@ -1540,7 +1590,7 @@ bool TRegex2::ExecPos(int Offset)
         // past the occurrence it found (ExecNext moves forward through the same input).
         const bool known = mustFrom_ >= 0 && from >= mustFrom_ && (mustAt_ < 0 || from <= mustAt_);
         if (!known) {
-            const std::size_t at = input_.find(prog.mustContain, static_cast<std::size_t>(from));
+            const std::size_t at = view_.find(prog.mustContain, static_cast<std::size_t>(from));
             mustFrom_ = from;
             mustAt_ = at == std::string::npos ? -1 : static_cast<int>(at);
         }
@@ -1551,7 +1601,7 @@ bool TRegex2::ExecPos(int Offset)
         const bool known = requiredFrom_ >= 0 && from >= requiredFrom_ && (requiredAt_ < 0 || from <= requiredAt_);
         if (!known) {
             requiredFrom_ = from;
-            requiredAt_ = FindRequired(input_, from, prog);
+            requiredAt_ = FindRequired(view_, from, prog);
         }
         if (requiredAt_ < 0)
             return fail();
@@ -1563,7 +1613,9 @@ bool TRegex2::ExecPos(int Offset)
     const int start = prog.requiredIsFirst ? requiredAt_ : from;
     if (prog.prefix.size() > 1) {
         for (int p = start; (p = FindString(data, p, len, prog.prefix)) >= 0; ++p)
-            if (attempt(p))
+            if (!Reaches(p + static_cast<int>(prog.prefix.size())))
+                break;
+            else if (attempt(p))
                 return true;
         return fail();
     }
@@ -1573,6 +1625,8 @@ bool TRegex2::ExecPos(int Offset)
             if (!hit)
                 break;
             p = static_cast<int>(static_cast<const char*>(hit) - data);
+            if (!Reaches(p + 1))
+                break;
             if (attempt(p))
                 return true;
         }
@@ -1605,14 +1659,21 @@ bool TRegex2::ExecPos(int Offset)
                     break;
                 p = best;
             }
+            if (!Reaches(p + 1))
+                break;
             if (attempt(p))
                 return true;
         }
         return fail();
     }
-    for (int p = start; p < len; ++p)
-        if (first[static_cast<unsigned char>(data[p])] && attempt(p))
+    for (int p = start; p < len; ++p) {
+        if (!first[static_cast<unsigned char>(data[p])])
+            continue;
+        if (!Reaches(p + 1))
+            break;
+        if (attempt(p))
             return true;
+    }
     return fail();
 }
 
@@ -1642,17 +1703,17 @@ int TRegex2::MatchLen(int I) const noexcept
 
 std::string TRegex2::Replace(std::string_view Input, std::string_view ReplaceText)
 {
-    // Exec overwrites the input copy: a text that views it is copied first.
-    const auto overlaps = [this](std::string_view s) {
-        const std::less<const char*> before;
-        const char* b = input_.data();
-        return !s.empty() && before(s.data(), b + input_.size() + 1) && before(b, s.data() + s.size());
-    };
-    std::string ownInput, ownReplace;
-    if (overlaps(Input))
-        Input = ownInput.assign(Input);
-    if (overlaps(ReplaceText))
-        ReplaceText = ownReplace.assign(ReplaceText);
+    // Input is searched where it stands; afterwards the subject set before (if any) is the subject again,
+    // so nothing keeps a view of the caller's text.
+    const bool hadInput = hasInput_;
+    const std::string_view oldView = view_;
+    const int oldKnown = known_;
+    const bool oldEndKnown = endKnown_;
+    TScopeGuard restore([&]() noexcept {
+        SetSubject(oldView, oldEndKnown);
+        known_ = oldKnown;
+        hasInput_ = hadInput;
+    });
     std::string result;
     result.reserve(Input.size());
     std::size_t pos = 0;

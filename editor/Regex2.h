@@ -66,10 +66,13 @@ public:
     void SetInvertCase(TRegex2InvertCaseFunction Function);
     static char InvertCaseDefault(char C) noexcept;
 
-    // The subject, cut at its first NUL; setting it forgets the previous match.
-    const std::string& InputString() const noexcept { return input_; }
+    // The subject; setting it copies Text up to its first NUL and forgets the previous match.
+    std::string_view InputString() const noexcept { return view_; }
     void SetInputString(std::string_view Text);
 
+    // Searches Text where it stands, without copying it: Text must stay alive and unchanged while
+    // ExecPos, ExecNext and InputString use it. The search ends at its first NUL, read no further than
+    // the matching needs.
     bool Exec(std::string_view Text);
     // Searches from the 1-based Offset: error 1006 below 1, false past the end + 1.
     bool ExecPos(int Offset = 1);
@@ -112,6 +115,11 @@ protected:
 private:
     friend class regex2::Matcher;
     void ClearMatches() noexcept;
+    void SetSubject(std::string_view Text, bool EndKnown) noexcept;
+    // True when position P lies within the subject (at most its end): checks more of it for a NUL
+    // when P is beyond what is known.
+    bool Reaches(int P) noexcept { return P <= known_ || Extend(P); }
+    bool Extend(int P) noexcept;
 
     std::string expression_;
     int modifiers_ = DefaultModifiers;
@@ -124,8 +132,13 @@ private:
     std::unique_ptr<regex2::Program> program_;
     bool compiled_ = false;
 
-    std::string input_;
+    std::string input_;     // the copy SetInputString keeps
+    std::string_view view_; // the subject searched: input_ or the text given to Exec
     bool hasInput_ = false;
+    // The subject is known to hold no NUL before known_; endKnown_: known_ is its end (its length or
+    // its first NUL). Exec's text is checked only as far as the search reads it.
+    int known_ = 0;
+    bool endKnown_ = false;
     int startp_[SubExpressionCount];
     int endp_[SubExpressionCount];
     // Where the must-contain string was last searched from, and found (-1: not after that point).

@@ -57,6 +57,14 @@ const MatchCase kMatchCases[] = {
     {"x*", "abc", -1, -1},
     {"x*", "axb", 2, 1},
     {"b", std::string("a\0b", 3), -1, -1},
+    // The text ends at its first NUL, also where it lies beyond what a search reads at first.
+    {"b$", std::string("ab\0b", 4), 2, 1},
+    {"a.*", std::string("ab\0cd", 5), 1, 2},
+    {"[^x]+", std::string("ab\0cd", 5), 1, 2},
+    {"a+$", std::string(300, 'a') + '\0' + "a", 1, 300},
+    {"a{290,400}b?", std::string(300, 'a') + '\0' + "ab", 1, 300},
+    {"b", std::string(600, 'a') + '\0' + "b", -1, -1},
+    {"\\x00", std::string("a\0", 2), -1, -1},
     // Classes.
     {"[abc]+", "xxbcay", 3, 3},
     {"[^abc]+", "abxyc", 3, 2},
@@ -399,6 +407,29 @@ TEST(Regex2, ReplaceIsLiteral)
     EXPECT_EQ(re.Replace(re.InputString(), re.InputString()), "aabcc");
     re.SetInputString("xyz");
     EXPECT_EQ(re.Replace("abab", re.InputString()), "axyzaxyz");
+}
+
+TEST(Regex2, ExecSearchesTheTextWhereItStands)
+{
+    TRegex2 re;
+    re.SetExpression("a");
+    const std::string text = "xaya";
+    ASSERT_TRUE(re.Exec(text));
+    EXPECT_EQ(re.InputString().data(), text.data());
+    EXPECT_EQ(re.MatchPos(0), 2);
+    ASSERT_TRUE(re.ExecNext());
+    EXPECT_EQ(re.MatchPos(0), 4);
+    EXPECT_FALSE(re.ExecNext());
+    // Offsets beyond the first NUL find nothing, as beyond the end.
+    const std::string withNul("a\0a", 3);
+    ASSERT_TRUE(re.Exec(withNul));
+    EXPECT_FALSE(re.ExecPos(3));
+    // Replace searches its own input and leaves the subject set before in place.
+    re.SetInputString("bab");
+    EXPECT_EQ(re.Replace(std::string("aa"), "-"), "--");
+    EXPECT_EQ(re.InputString(), "bab");
+    ASSERT_TRUE(re.ExecPos(1));
+    EXPECT_EQ(re.MatchPos(0), 2);
 }
 
 TEST(Regex2, ProgramListing)
