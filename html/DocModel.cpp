@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "html/DocBlocks.h"
+#include "html/DocTables.h"
 #include "html/HtmlParse.h"
 #include "platform/core/PasString.h"
 
@@ -788,6 +789,10 @@ void Dump(const TCellBasic& Cell, int Depth, std::string& Out)
                 Out += "hr-block";
             else
                 Out += "block " + b->MyCell->OwnerTag;
+            if (auto* tb = dynamic_cast<const TTableBlock*>(b); tb && tb->Centered)
+                Out += " centered";
+            if (b->ListIndent)
+                Out += " markers";
             if (b->FloatKind)
                 Out += " float=" + IntToStr(b->FloatKind);
             if (b->ClearKind)
@@ -796,6 +801,26 @@ void Dump(const TCellBasic& Cell, int Depth, std::string& Out)
                 Out += " pos=" + IntToStr(b->Positioning);
             Out += "\n";
             Dump(*b->MyCell, Depth + 1, Out);
+        } else if (auto* t = dynamic_cast<const ThtmlTable*>(it)) {
+            Out += ind + "table rows=" + IntToStr(static_cast<int>(t->Rows.size())) + "\n";
+            auto cell = [&](const char* Kind, const TCellObj& C) {
+                Out += ind + "    " + Kind + " valign=" + IntToStr(C.VAlign);
+                if (C.SpecWd)
+                    Out += " width=" + IntToStr(C.SpecWd) + (C.SpecWdPercent ? "/1000" : "");
+                Out += "\n";
+                if (C.Cell)
+                    Dump(*C.Cell, Depth + 3, Out);
+            };
+            if (t->Caption && !t->Caption->Empty()) {
+                Out += ind + "  caption " + (t->TopCaption ? "top" : "bottom") + "\n";
+                Dump(*t->Caption->Cell, Depth + 2, Out);
+            }
+            for (const auto& row : t->Rows) {
+                Out += ind + "  row\n";
+                for (const auto& c : row->Cells)
+                    if (c)
+                        cell("cell", *c);
+            }
         } else {
             Out += ind + "item\n";
         }

@@ -232,6 +232,7 @@ void THtmlParser::ResetParserState(TSectionList& Document)
     BaseTarget.clear();
     MasterList->CurrentForm = nullptr;
     BlockDepth = 0;
+    FSkippedTables = 0;
     Section = std::make_unique<TSection>(MasterList, nullptr, Top(), nullptr, Cell);
     Attributes.Clear();
     SourcePos = -1;
@@ -242,9 +243,16 @@ void THtmlParser::ResetParserState(TSectionList& Document)
 
 void THtmlParser::Next()
 {
+    ++FSymbolsRead;
     FReadingSymbol = true;
     NextHtmlSymbol();
     FReadingSymbol = false;
+}
+
+void THtmlParser::RefuseNestedParse() const
+{
+    if (Parsing)
+        throw Exception("A page is already being read by this parser");
 }
 
 template <class F>
@@ -253,6 +261,7 @@ void THtmlParser::RunProtected(F&& Body)
     // The parse ends at an exception; the document keeps what was built, with the text read so far.
     Fault.clear();
     FaultInPage = false;
+    Parsing = true;
     try {
         Body();
     } catch (const EParseError& e) {
@@ -268,6 +277,7 @@ void THtmlParser::RunProtected(F&& Body)
     }
     FReadingSymbol = false;
     FinishParse();
+    Parsing = false;
 }
 
 void THtmlParser::KeepPendingText() noexcept
@@ -303,6 +313,7 @@ void THtmlParser::FinishParse()
 
 void THtmlParser::ParseHTMLText(TSectionList& Document, std::string Text)
 {
+    RefuseNestedParse();
     // Text is the code page everywhere: a page declared as UTF-8 is converted before it is read.
     if (IsDeclaredUtf8(Text)) {
         const std::size_t bom = Text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
@@ -324,6 +335,7 @@ void THtmlParser::ParseHTMLBuffer(TSectionList& Document, const char* Buffer, st
 
 void THtmlParser::ParseHTMLFile(TSectionList& Document, const std::string& FileName)
 {
+    RefuseNestedParse();
     LoadFile(FileName); // raises when unreadable, before anything is built
     std::string text = InputText();
     ParseHTMLText(Document, std::move(text));
@@ -331,6 +343,7 @@ void THtmlParser::ParseHTMLFile(TSectionList& Document, const std::string& FileN
 
 void THtmlParser::ParseHTMLStrings(TSectionList& Document, const TStrings& Strings)
 {
+    RefuseNestedParse();
     SetInputStrings(Strings);
     std::string text = InputText();
     ParseHTMLText(Document, std::move(text));
@@ -338,6 +351,7 @@ void THtmlParser::ParseHTMLStrings(TSectionList& Document, const TStrings& Strin
 
 void THtmlParser::ParseHTMLStream(TSectionList& Document, TStream& Stream)
 {
+    RefuseNestedParse();
     SetInputStream(Stream);
     std::string text = InputText();
     ParseHTMLText(Document, std::move(text));
@@ -345,6 +359,7 @@ void THtmlParser::ParseHTMLStream(TSectionList& Document, TStream& Stream)
 
 void THtmlParser::ParseTextFile(TSectionList& Document, const std::string& FileName)
 {
+    RefuseNestedParse();
     LoadFile(FileName);
     std::string text = InputText();
     ResetParserState(Document);
@@ -354,6 +369,7 @@ void THtmlParser::ParseTextFile(TSectionList& Document, const std::string& FileN
 
 void THtmlParser::ParseTextStrings(TSectionList& Document, const TStrings& Strings)
 {
+    RefuseNestedParse();
     SetInputStrings(Strings);
     std::string text = InputText();
     ResetParserState(Document);
@@ -534,14 +550,17 @@ void THtmlParser::ParseHtmlBody(const TSymbSet& TermSet)
         case Symb::UL:
         case Symb::Dir:
         case Symb::Menu:
-        case Symb::DL: ParseList(TermSet, Sy); break;
+        case Symb::DL: ParseHtmlList(Sy, TermSet); break;
         case Symb::LI:
         case Symb::DD:
-        case Symb::DT: ParseListItem(TermSet); break;
+        case Symb::DT:
+            // Outside any list: an LI is an item of no list, DD and DT are items of a definition list.
+            ParseHtmlListItem(Sy == Symb::LI ? Symb::None : Symb::DL, Sy, 1, TermSet, false, '1');
+            break;
         case Symb::Address:
         case Symb::BlockQuote:
             CloseSection();
-            ParseList(TermSet, Sy);
+            ParseHtmlList(Sy, TermSet);
             break;
         case Symb::Center: ParseCenter(TermSet); break;
         case Symb::Div: ParseDiv(TermSet); break;
@@ -682,7 +701,7 @@ void THtmlParser::ParseHtmlElement()
     case Symb::H: ParseHeading(); break;
     case Symb::HR: ParseHr(); break;
     case Symb::Pre: ParsePre(); break;
-    case Symb::Table: ParseTable(TSymbSet()); break;
+    case Symb::Table: ParseHtmlTable(); break;
     case Symb::Map: ParseMap(true); break;
     case Symb::Script:
         ParseScript();
@@ -732,40 +751,7 @@ void THtmlParser::InsertObject(Symb Which)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Hand-off points (lists, tables, form options)
-
-void THtmlParser::ParseList(const TSymbSet& TermSet, Symb ListSymbol)
-{
-    const Symb end = EndSymbolOf(ListSymbol);
-    if (BlockDepth >= MaxBlockDepth) {
-        Next();
-        return;
-    }
-    CloseSection();
-    const std::string tag(TagNameOfSymbol(ListSymbol));
-    PushProps(tag, Attributes.ClassValue(), Attributes.IDValue(), "", Attributes.StyleProperties());
-    TBlock* block = OpenBlock(tag);
-    block->ListIndent = ListSymbol != Symb::Address && ListSymbol != Symb::DL;
-    Next();
-    ++BlockDepth;
-    ParseHtmlBody(TermSet + TSymbSet{end});
-    --BlockDepth;
-    CloseBlock(block, tag);
-    if (Sy == end)
-        Next();
-}
-
-void THtmlParser::ParseListItem(const TSymbSet& /*TermSet*/)
-{
-    CloseSection();
-    Next();
-}
-
-void THtmlParser::ParseTable(const TSymbSet& /*TermSet*/)
-{
-    CloseSection();
-    Next();
-}
+// The content of form controls
 
 void THtmlParser::ReadSelectOptions(TFormControlObj* Control)
 {
@@ -929,7 +915,7 @@ void THtmlParser::ParseMeta()
             Top().Charset = static_cast<uint8_t>(cs);
     }
     if (OnMeta)
-        OnMeta(MasterList->TheOwner, httpEq, name, content);
+        OnMeta(MetaSender ? MetaSender : MasterList->TheOwner, httpEq, name, content);
     Next();
 }
 

@@ -15,6 +15,7 @@
 
 #include "html/DocBlocks.h"
 #include "html/DocModel.h"
+#include "html/DocTables.h"
 #include "html/HtmlParse.h"
 
 class TStream;
@@ -80,11 +81,16 @@ public:
     std::array<double, 8> FontSizes{}, PreFontSizes{}; // [1..7]
 
 protected:
-    // Hand-off points for the list and table readers. Until they are built, lists and block quotes are
-    // plain blocks, list items start a new line, tables keep their text in the current container.
-    virtual void ParseList(const TSymbSet& TermSet, Symb ListSymbol);
-    virtual void ParseListItem(const TSymbSet& TermSet);
-    virtual void ParseTable(const TSymbSet& TermSet);
+    // A table, with the TABLE tag current: rows (a cell before any TR opens one), cells, the caption;
+    // text outside the cells goes before the table. Returns with the symbol after the table current.
+    virtual void ParseHtmlTable();
+    // A list of kind ListSy (OL UL DIR MENU DL ADDRESS BLOCKQUOTE), with its start tag current. Returns
+    // after its own end tag, or with the symbol of TermSet that ended it (or the end of input) current.
+    virtual void ParseHtmlList(Symb ListSy, const TSymbSet& TermSet);
+    // One LI, DD or DT (ItemSy, current) of a list of kind ListSy (Symb::None: outside any list).
+    // Returns with the symbol that ended the item current.
+    virtual void ParseHtmlListItem(Symb ListSy, Symb ItemSy, int Index, const TSymbSet& TermSet, bool Plain,
+                                   char ListType);
     // A FORM element: its form becomes the document's current form.
     void OpenForm();
     // Option texts and values are cut to this many characters.
@@ -118,22 +124,32 @@ protected:
     int32_t BaseFontSize = 3;
     int BlockDepth = 0;
 
-private:
+    // One parse at a time per parser: an entry point called while a parse runs (from one of its
+    // handlers) raises instead of overwriting the running parse's state.
+    void RefuseNestedParse() const;
     void ResetParserState(TSectionList& Document);
-    template <class F>
-    void RunProtected(F&& Body);
     void FinishParse();
     // Reads the next symbol, noting that a symbol is being read (text read before a fault is kept).
     void Next();
+    // Head elements: each leaves the symbol after it current (a SCRIPT leaves the character after
+    // its end tag).
+    void ParseTitle();
+    void ParseBase();
+    void ParseMeta();
+    void ParseBgSound();
+    void ParseScript();
+    // The sender META handlers receive (nil: the document's owner).
+    TObject* MetaSender = nullptr;
+    bool Parsing = false;
+
+private:
+    template <class F>
+    void RunProtected(F&& Body);
     void KeepPendingText() noexcept;
     void SetNoBreak(bool On);
 
     bool HeadAllowed() const;
-    void ParseTitle();
-    void ParseBase();
     void ParseLinkedStyleSheet();
-    void ParseMeta();
-    void ParseBgSound();
     void ParseBody();
     void ParseStyleElement();
     void ParseParagraph(const TSymbSet& TermSet);
@@ -148,7 +164,6 @@ private:
     void ParseHr();
     void ParsePre();
     void ParseMap(bool AdvanceAfter);
-    void ParseScript();
     void ParseTextAsPre();
     // Element actions that leave the current character after the tag (shared with PRE).
     void InsertObject(Symb Which);
@@ -156,6 +171,13 @@ private:
     void FontStyleEnd(Symb Which);
     void NewPreSection();
     void AlignToProps();
+    // Tables: the cell being filled goes to the row; a VALIGN value (1 top, 2 middle, 4 bottom).
+    void CloseTableCell(TCellList* Row, std::unique_ptr<TCellObj>& CellObj);
+    int GetVAlignAttr(int Default) const;
+    // True when a CENTER element is open.
+    bool InCenter() const;
+    // Pops entries until Level is the top.
+    void PopPropsTo(int Level);
 
     // Fonts are asked about once per distinct font during a parse: every pushed entry measures its font.
     class TCachingResolver final : public TFontResolver {
@@ -183,6 +205,11 @@ private:
     };
     TCachingResolver FFontCache;
     bool FReadingSymbol = false;
+    // Symbols read in this parse: a loop whose action read none skips the symbol, so that every pass
+    // makes progress.
+    uint64_t FSymbolsRead = 0;
+    // Tables skipped for their depth whose end tags the innermost table has yet to see.
+    int FSkippedTables = 0;
     TokenObj FPreText; // PRE characters not yet in the line
     std::vector<std::unique_ptr<TProperties>> FStack;
     std::vector<std::unique_ptr<TProperties>> FSpare; // popped entries, reused by PushProps

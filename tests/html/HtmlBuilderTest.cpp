@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "html/DocTables.h"
 #include "html/HtmlBuilder.h"
 #include "html/LayoutCanvas.h"
 #include "platform/core/FileUtils.h"
@@ -74,8 +75,43 @@ void Compact(const TCellBasic& cell, std::string& out)
             out += "page";
         } else if (auto* h = dynamic_cast<const THorzLine*>(item.get())) {
             out += "rule" + std::to_string(h->RuleHeight);
+        } else if (auto* tb = dynamic_cast<const TTableBlock*>(item.get())) {
+            // table[cap^[..] tr[td[..] td/1[..]]]: a caption above (^) or below (_), cells with their
+            // VALIGN when it is not middle; ":c" for a centered table.
+            const ThtmlTable* t = TableOf(*tb);
+            out += std::string("table") + (tb->Centered ? ":c" : "") + "[";
+            if (t && !t->Caption->Empty()) {
+                out += t->TopCaption ? "cap^[" : "cap_[";
+                Compact(*t->Caption->Cell, out);
+                out += "] ";
+            }
+            for (std::size_t r = 0; t && r < t->Rows.size(); ++r) {
+                out += r ? " tr[" : "tr[";
+                bool firstCell = true;
+                for (const auto& c : t->Rows[r]->Cells) {
+                    out += firstCell ? "td" : " td";
+                    firstCell = false;
+                    if (c->VAlign != 2)
+                        out += "/" + std::to_string(c->VAlign);
+                    out += "[";
+                    Compact(*c->Cell, out);
+                    out += "]";
+                }
+                out += "]";
+            }
+            out += "]";
+        } else if (auto* li = dynamic_cast<const TBlockLI*>(item.get())) {
+            // li/kind.style/marker: kind 1 ordered, 2 unordered, 3 definition, 4 outside any list.
+            out += "li/" + std::to_string(li->ListType) + "." + std::to_string(li->ListStyle);
+            if (const std::string m = li->MarkerText(); !m.empty())
+                out += "/" + m;
+            out += "[";
+            Compact(*li->MyCell, out);
+            out += "]";
         } else if (auto* b = dynamic_cast<const TBlock*>(item.get())) {
-            out += (dynamic_cast<const TBodyBlock*>(b) ? std::string("body") : b->MyCell->OwnerTag) + "[";
+            // "+": room kept for list markers.
+            out += (dynamic_cast<const TBodyBlock*>(b) ? std::string("body") : b->MyCell->OwnerTag) +
+                   (b->ListIndent ? "+[" : "[");
             Compact(*b->MyCell, out);
             out += "]";
         }
@@ -120,7 +156,7 @@ TEST(HtmlBuilder, PagesToModel)
         {"<pre>a  b\nc<td>d</td>e</pre>", "body[pre[pre\"<10>a  b\" pre\"<10>cd\"] \"e\"]"},
         {"<pre>a<table><tr><td>b<!-- open", "body[pre[pre\"<10>ab\"]]"},
         {"<pre><b>x</b>y</pre>", "body[pre[pre\"<b10>x<10>y\"]]"},
-        {"<ul><li>a<li>b</ul>", "body[ul[\"a\" \"b\"]]"},
+        {"<ul><li>a<li>b</ul>", "body[ul+[li/2.3[\"a\"] li/2.3[\"b\"]]]"},
         {"a<script>document.write('<b>x</b>')</script>b", "body[\"ab\"]"},
         {"<p title=\"&amp;\">&lt;&#65;&gt;", "body[p[\"<A>\"]]"},
         {"a<!-- open comment", "body[\"a\"]"},
@@ -372,8 +408,13 @@ TEST(HtmlBuilder, DeepNestingIsBounded)
     struct Case {
         const char* tag;
         int count;
-    } cases[] = {{"div", 100000},  {"center", 100000}, {"ul", 100000},           {"table", 100000},
-                 {"form", 100000}, {"b", 100000},      {"font size=+1", 100000}, {"a href=x>y</a", 10000}};
+    } cases[] = {{"div", 100000},          {"center", 100000},
+                 {"ul", 100000},           {"table", 100000},
+                 {"form", 100000},         {"b", 100000},
+                 {"font size=+1", 100000}, {"a href=x>y</a", 10000},
+                 {"table><td", 100000},    {"table><caption", 100000},
+                 {"ul><li", 100000},       {"dl><dd", 100000},
+                 {"li", 100000},           {"blockquote", 100000}};
     for (const Case& c : cases) {
         std::string html;
         for (int i = 0; i < c.count; ++i)
@@ -425,34 +466,166 @@ public:
     std::string Log;
 };
 
-// A parser that checks that the content readers leave the property stack, the current cell and the
-// no-break state as they found them.
+// A parser that checks that the content readers, tables, lists and list items leave the property
+// stack, the current cell and the no-break state as they found them.
 class TStateCheckingParser : public THtmlParser {
 protected:
     template <class F>
-    void Checked(F&& Read)
+    void Checked(const char* What, F&& Read)
     {
         const int depth = PropStackIndex();
         TCellBasic* const cell = Cell;
         const bool noBreak = NoBreak;
         Read();
-        EXPECT_EQ(PropStackIndex(), depth);
-        EXPECT_EQ(Cell, cell);
-        EXPECT_EQ(NoBreak, noBreak);
-        ++Reads;
+        EXPECT_EQ(PropStackIndex(), depth) << What << " in " << Input;
+        EXPECT_EQ(Cell, cell) << What << " in " << Input;
+        EXPECT_EQ(NoBreak, noBreak) << What << " in " << Input;
     }
     void ReadSelectOptions(TFormControlObj* C) override
     {
-        Checked([&] { THtmlParser::ReadSelectOptions(C); });
+        Checked("options", [&] { THtmlParser::ReadSelectOptions(C); });
+        ++Reads;
     }
     void ReadTextAreaContent(TFormControlObj* C) override
     {
-        Checked([&] { THtmlParser::ReadTextAreaContent(C); });
+        Checked("text area", [&] { THtmlParser::ReadTextAreaContent(C); });
+        ++Reads;
+    }
+    void ParseHtmlTable() override
+    {
+        Checked("table", [&] { THtmlParser::ParseHtmlTable(); });
+    }
+    void ParseHtmlList(Symb ListSy, const TSymbSet& TermSet) override
+    {
+        Checked("list", [&] { THtmlParser::ParseHtmlList(ListSy, TermSet); });
+    }
+    void ParseHtmlListItem(Symb ListSy, Symb ItemSy, int Index, const TSymbSet& TermSet, bool Plain,
+                           char ListType) override
+    {
+        Checked("item", [&] { THtmlParser::ParseHtmlListItem(ListSy, ItemSy, Index, TermSet, Plain, ListType); });
     }
 
 public:
     int Reads = 0;
+    std::string Input;
 };
+
+std::string CheckedParse(const std::string& Html)
+{
+    TStateCheckingParser p;
+    p.Input = Html;
+    TSectionList doc;
+    p.ParseHTMLText(doc, Html);
+    EXPECT_TRUE(p.Fault.empty()) << Html << ": " << p.Fault;
+    std::string out;
+    Compact(doc, out);
+    return out;
+}
+
+TEST(HtmlBuilder, TablesToModel)
+{
+    struct Case {
+        const char* in;
+        const char* want;
+    } cases[] = {
+        {"<TABLE><TD>a<TD>b</TABLE>", "body[table[tr[td[\"a\"] td[\"b\"]]]]"},
+        {"<table>x<tr><td>y</table>z", "body[\"x\" table[tr[td[\"y\"]]] \"z\"]"},
+        {"<table><tr><th>h<td>d</table>", "body[table[tr[td[\"<b>h\":c] td[\"d\"]]]]"},
+        {"<table><tr><th align=right>h<td align=center>d</table>", "body[table[tr[td[\"<b>h\":r] td[\"d\":c]]]]"},
+        {"<style>th, td { text-align: right }</style><table><th>h<td>d</table>",
+         "body[table[tr[td[\"<b>h\":r] td[\"d\":r]]]]"},
+        {"<table><tr valign=bottom><td>a<td valign=TOP>b<td valign=baseline>c<td valign=middle>d<td valign=x>e"
+         "</table>",
+         "body[table[tr[td/4[\"a\"] td/1[\"b\"] td/1[\"c\"] td[\"d\"] td/4[\"e\"]]]]"},
+        {"<table><td valign=junk>a</table>", "body[table[tr[td[\"a\"]]]]"},
+        {"<table><td nowrap>a b<td nowrap width=50>c d<td>e f</table>",
+         "body[table[tr[td[\"a_b\"] td[\"c d\"] td[\"e f\"]]]]"},
+        {"<table><caption align=bottom>c</caption><td>x</table>", "body[table[cap_[\"c\":c] tr[td[\"x\"]]]]"},
+        {"<table><caption align=top>c<td>x</table>", "body[table[cap^[\"c\":c] tr[td[\"x\"]]]]"},
+        {"<table><caption align=junk>c</caption></table>", "body[table[cap^[\"c\":c] ]]"},
+        {"<center><table><td>x</table></center>", "body[table:c[tr[td[\"x\"]]]]"},
+        {"<div style=\"text-align: center\"><table><td>x</table></div>", "body[div[table:c[tr[td[\"x\"]]]]]"},
+        {"<center><table align=left><td>x</table></center>", "body[table[tr[td[\"x\"]]]]"},
+        {"<table style=\"float: right\"><td>x</table>", "body[table[tr[td[\"x\"]]]]"},
+        {"<table><td><table><td>in</table>out</table>", "body[table[tr[td[table[tr[td[\"in\"]]] \"out\"]]]]"},
+        {"<table><tr></tr><tr><td>a</table>", "body[table[tr[] tr[td[\"a\"]]]]"},
+        {"<table><tr><td>a</tr><td>b</table>", "body[table[tr[td[\"a\"]] tr[td[\"b\"]]]]"},
+        {"<table><td>a</td>b<b>c</b><td>d</table>", "body[\"b<b>c\" table[tr[td[\"a\"] td[\"d\"]]]]"},
+        {"<table><td><b>a<td>b</table>c", "body[table[tr[td[\"<b>a\"] td[\"b\"]]] \"c\"]"},
+        {"<table><td>a", "body[table[tr[td[\"a\"]]]]"},
+        {"<table>", "body[table[]]"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CheckedParse(c.in), c.want) << c.in;
+    // A table ends the link before it.
+    EXPECT_EQ(Parse("<a href=u>x<table><td>y</table>z"), "body[\"<u@u>x\" table[tr[td[\"y\"]]] \"z\"]");
+}
+
+TEST(HtmlBuilder, ListsToModel)
+{
+    struct Case {
+        const char* in;
+        const char* want;
+    } cases[] = {
+        {"<UL></UL>x", "body[ul+[] \"x\"]"},
+        {"<UL><LI>a<LI>b</UL>", "body[ul+[li/2.3[\"a\"] li/2.3[\"b\"]]]"},
+        {"<ul plain><li>a</ul>", "body[ul+[li/2.6[\"a\"]]]"},
+        {"<OL START=5 TYPE=a><li>x<li>y</ol>", "body[ol+[li/1.4/e.[\"x\"] li/1.4/f.[\"y\"]]]"},
+        {"<ol start=-1><li>x</ol>", "body[ol+[li/1.2/1.[\"x\"]]]"},
+        {"<ol start=99999999999><li>x</ol>", "body[ol+[li/1.2/1.[\"x\"]]]"},
+        {"<ol start=1e10><li>x</ol>", "body[ol+[li/1.2/1.[\"x\"]]]"},
+        {"<ol start=2147483647><li>x<li>y</ol>", "body[ol+[li/1.2/2147483647.[\"x\"] li/1.2/2147483647.[\"y\"]]]"},
+        {"<ul><li>a<ol><li>b</ol>c</ul>", "body[ul+[li/2.3[\"a\" ol+[li/1.2/1.[\"b\"]] \"c\"]]]"},
+        {"<dir><li>a</dir><menu><li>b</menu>", "body[dir+[li/2.3[\"a\"]] menu+[li/2.3[\"b\"]]]"},
+        {"<dl><dt>t<dd>d</dl>", "body[dl[li/3.6[\"t\"] li/3.6[\"d\"]]]"},
+        {"<blockquote>q<li>i</blockquote>", "body[blockquote[\"q\" li/2.1[\"i\"]]]"},
+        {"<address>a</address>", "body[address[\"<i>a\"]]"},
+        {"<li>a<p>b", "body[li/4.3[\"a\"] p[\"b\"]]"},
+        {"<dt>t<dd>d", "body[li/3.3[\"t\"] li/3.3[\"d\"]]"},
+        {"<ul><li>a<hr size=3><pre>p</pre></ul>", "body[ul+[li/2.3[\"a\"] hr[rule3] pre[pre\"<10>p\"]]]"},
+        {"<ul><li>a<p>b</ul>", "body[ul+[li/2.3[\"a\" p[\"b\"]]]]"},
+        {"<table><TD><UL><LI>x</TD><TD>y</table>", "body[table[tr[td[ul+[li/2.3[\"x\"]]] td[\"y\"]]]]"},
+        {"<table><td><ul><li>x<td>y</table>", "body[table[tr[td[ul+[li/2.3[\"x\"]]] td[\"y\"]]]]"},
+        {"<ul><li>a<table><td>b</table>c</ul>", "body[ul+[li/2.3[\"a\" table[tr[td[\"b\"]]] \"c\"]]]"},
+        {"<ul><li>a", "body[ul+[li/2.3[\"a\"]]]"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CheckedParse(c.in), c.want) << c.in;
+}
+
+// A handler that starts another parse on the same parser is refused; the running parse goes on.
+TEST(HtmlBuilder, AParseStartedFromAHandlerIsRefused)
+{
+    THtmlParser p;
+    TSectionList inner;
+    int refused = 0;
+    p.OnMeta = [&](TObject*, const std::string&, const std::string&, const std::string&) {
+        try {
+            p.ParseHTMLText(inner, "<p>inner");
+        } catch (const Exception&) {
+            ++refused;
+        }
+    };
+    EXPECT_EQ(Parse("<meta name=a><table><td>x</table>y", &p), "body[table[tr[td[\"x\"]]] \"y\"]");
+    EXPECT_EQ(refused, 1);
+    EXPECT_EQ(inner.Count(), 0);
+    EXPECT_EQ(Parse("z", &p), "body[\"z\"]"); // the parser is free again
+}
+
+// A fault inside a cell ends the parse; what was read stays in the table and the table in the page.
+TEST(HtmlBuilder, FaultInsideATableCellKeepsTheTable)
+{
+    THtmlParser p;
+    TSectionList doc;
+    doc.OnScript = [](TObject*, const std::string&, const std::string&, std::unique_ptr<char[]>) {
+        throw Exception("script fault");
+    };
+    p.ParseHTMLText(doc, "<table><tr><td>a<td><ul><li>b<script>x</script>c</ul></table>d");
+    EXPECT_EQ(p.Fault, "script fault");
+    std::string out;
+    Compact(doc, out);
+    EXPECT_EQ(out, "body[table[tr[td[\"a\"] td[ul+[li/2.3[\"b\"]]]]]]");
+}
 
 TEST(HtmlBuilder, SelectOptionsAndTextAreaContent)
 {
@@ -480,6 +653,7 @@ TEST(HtmlBuilder, SelectOptionsAndTextAreaContent)
     for (const Case& c : cases) {
         TLoggingHost host;
         TStateCheckingParser p;
+        p.Input = c.in;
         TSectionList doc;
         doc.Host = &host;
         p.ParseHTMLText(doc, c.in);

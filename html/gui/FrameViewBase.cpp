@@ -1,0 +1,13 @@
+// The frame viewer's base: the background counts as erased, nothing is painted for it.
+#include "html/gui/FrameViewBase.h"
+
+TFrameViewBase::TFrameViewBase(TComponent* AOwner) : TWinControl(AOwner) {}
+
+void TFrameViewBase::WndProc(TMessage& Message)
+{
+    if (Message.Msg == WM_ERASEBKGND) {
+        Message.Result = 1;
+        return;
+    }
+    TWinControl::WndProc(Message);
+}
