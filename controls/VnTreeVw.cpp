@@ -55,17 +55,14 @@ void TVnCustomTreeView::SetSelectionPen(const TPen& Value)
 void TVnCustomTreeView::PaintSelectionOutline(TCanvas& canvas)
 {
     TTreeNode* node = Selected();
-    if (HideSelection || Focused() || !node || !node->WidgetItem())
+    if (HideSelection || Focused() || !node)
         return;
-    const QRect r = Tree()->visualItemRect(node->WidgetItem());
-    if (r.isEmpty())
+    const TRect r = node->DisplayRect(true);
+    if (r.Right <= r.Left || r.Bottom <= r.Top)
         return;
-    const int textWidth = canvas.TextWidth(node->Text()) + 4;
-    const int iconWidth = node->WidgetItem()->icon(0).isNull() ? 0 : Tree()->iconSize().width() + 4;
     canvas.SetPen(selectionPen_);
     canvas.Brush()->SetStyle(bsClear);
-    canvas.Rectangle(r.left() + iconWidth, r.top(), std::min(r.right() + 1, r.left() + iconWidth + textWidth),
-                     r.bottom() + 1);
+    canvas.Rectangle(r.Left, r.Top, r.Right, r.Bottom);
 }
 
 void TVnCustomTreeView::WndProc(TMessage& message)

@@ -4,6 +4,8 @@
 #include "platform/gui/Application.h"
 
 #include <QHeaderView>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -407,6 +409,48 @@ void TTreeNode::SetText(std::string text)
         item_->setText(0, ToQString(text_));
 }
 
+namespace {
+
+// The tree widget, with the label rectangle its style draws an item's text in.
+class TreeWidget final : public QTreeWidget {
+public:
+    QRect LabelRect(QTreeWidgetItem* item) const
+    {
+        const QModelIndex index = indexFromItem(item, 0);
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        option.rect = visualRect(index);
+        if (option.rect.isEmpty())
+            return QRect();
+        option.index = index;
+        option.text = item->text(0);
+        option.features |= QStyleOptionViewItem::HasDisplay;
+        const QIcon icon = item->icon(0);
+        if (!icon.isNull()) {
+            option.features |= QStyleOptionViewItem::HasDecoration;
+            option.icon = icon;
+            option.decorationSize = icon.actualSize(option.decorationSize).boundedTo(option.decorationSize);
+        }
+        const QRect text = style()->subElementRect(QStyle::SE_ItemViewItemText, &option, this);
+        const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+        const int width = option.fontMetrics.horizontalAdvance(option.text) + 2 * margin;
+        return QRect(text.left(), text.top(), std::min(width, text.width()), text.height());
+    }
+};
+
+} // namespace
+
+TRect TTreeNode::DisplayRect(bool TextOnly) const
+{
+    if (!item_ || !tree_)
+        return TRect{};
+    const QRect r =
+        TextOnly ? static_cast<const TreeWidget*>(tree_->tree_)->LabelRect(item_) : tree_->tree_->visualItemRect(item_);
+    if (r.isEmpty())
+        return TRect{};
+    return Rect(r.left(), r.top(), r.right() + 1, r.bottom() + 1);
+}
+
 void TTreeNode::SetHasChildren(bool on)
 {
     hasChildren_ = on;
@@ -603,7 +647,7 @@ void TTreeNodes::BeginUpdate() { tree_->tree_->setUpdatesEnabled(false); }
 void TTreeNodes::EndUpdate() { tree_->tree_->setUpdatesEnabled(true); }
 
 TTreeView::TTreeView(TComponent* AOwner)
-    : TWinControl(AOwner), tree_(new QTreeWidget), nodes_(std::make_unique<TTreeNodes>(this))
+    : TWinControl(AOwner), tree_(new TreeWidget), nodes_(std::make_unique<TTreeNodes>(this))
 {
     tree_->setHeaderHidden(true);
     tree_->setColumnCount(1);

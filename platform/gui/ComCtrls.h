@@ -206,6 +206,9 @@ public:
     void Delete();
     void DeleteChildren();
     TTreeView* TreeView() const noexcept { return tree_; }
+    // The node's row in the tree's client pixels, or with TextOnly the part its label is drawn in (right
+    // of its icon, as wide as its text and the style's margins); empty while the node is not shown.
+    TRect DisplayRect(bool TextOnly) const;
     // The Qt item that shows the node (its icon, its editor).
     QTreeWidgetItem* WidgetItem() const noexcept { return item_; }
 

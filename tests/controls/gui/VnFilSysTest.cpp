@@ -713,12 +713,16 @@ TEST_F(FolderControlsTest, ControlsOfOneOwnerLinkAndForget)
     tree->SetDirectory(root + "/leaf"); // nothing left to move
 }
 
-// The selected node is outlined with the selection pen while the tree does not have the focus.
+// The selected node's text, not its icon, is outlined with the selection pen while the tree does not have
+// the focus.
 TEST_F(FolderControlsTest, SelectionOutlineWhileUnfocused)
 {
     TVnCustomTreeView tree(nullptr);
     tree.Items()->Add(nullptr, "first");
     TTreeNode* second = tree.Items()->Add(nullptr, "second");
+    QPixmap red(16, 16);
+    red.fill(Qt::red);
+    second->WidgetItem()->setIcon(0, QIcon(red));
     TPen pen;
     pen.SetColor(0x0000FF00); // green
     tree.SetSelectionPen(pen);
@@ -728,22 +732,40 @@ TEST_F(FolderControlsTest, SelectionOutlineWhileUnfocused)
     tree.SetSelected(second);
     tree.Widget()->clearFocus();
     ASSERT_FALSE(tree.Focused());
-    auto greenRows = [&tree] {
+    // The rows and columns of the pixels of one colour; dark ones for the text.
+    struct Pixels {
+        std::set<int> rows, columns;
+    };
+    auto find = [&tree](auto match) {
         const QImage image = tree.Tree()->viewport()->grab().toImage();
-        std::set<int> rows;
+        Pixels p;
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)
-                if (image.pixelColor(x, y) == QColor(0, 255, 0))
-                    rows.insert(y);
-        return rows;
+                if (match(image.pixelColor(x, y)))
+                    p.rows.insert(y), p.columns.insert(x);
+        return p;
     };
     const QRect r = tree.Tree()->visualItemRect(second->WidgetItem());
-    const std::set<int> rows = greenRows();
-    ASSERT_FALSE(rows.empty());
-    EXPECT_EQ(*rows.begin(), r.top());
-    EXPECT_EQ(*rows.rbegin(), r.bottom());
+    const Pixels green = find([](QColor c) { return c == QColor(0, 255, 0); });
+    // The icon of a selected node is tinted with the selection colour; it stays reddish.
+    const Pixels icon = find([](QColor c) { return c.red() > 150 && c.green() < 100; });
+    ASSERT_FALSE(green.rows.empty());
+    ASSERT_FALSE(icon.columns.empty());
+    EXPECT_EQ(*green.rows.begin(), r.top());
+    EXPECT_EQ(*green.rows.rbegin(), r.bottom());
+    EXPECT_GT(*green.columns.begin(), *icon.columns.rbegin()); // right of the icon
+    // Around the name: the light ink of the selected row right of the icon lies inside the outline.
+    const QImage image = tree.Tree()->viewport()->grab().toImage();
+    int inkLeft = INT_MAX, inkRight = -1;
+    for (int y = r.top() + 1; y < r.bottom(); ++y)
+        for (int x = *icon.columns.rbegin() + 1; x < image.width(); ++x)
+            if (image.pixelColor(x, y).lightness() > 200)
+                inkLeft = std::min(inkLeft, x), inkRight = std::max(inkRight, x);
+    ASSERT_LE(inkLeft, inkRight);
+    EXPECT_LT(*green.columns.begin(), inkLeft);
+    EXPECT_GT(*green.columns.rbegin(), inkRight);
     tree.HideSelection = true;
-    EXPECT_TRUE(greenRows().empty());
+    EXPECT_TRUE(find([](QColor c) { return c == QColor(0, 255, 0); }).rows.empty());
     tree.Widget()->hide();
 }
 
