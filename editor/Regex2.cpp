@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/core/Cp1251.h"
+#include "platform/core/PasString.h"
 #include "platform/core/ScopeGuard.h"
 
 namespace regex2 {
@@ -380,16 +381,6 @@ private:
 
     static bool IsMeta(char c) { return std::strchr("^$.[()|?+*\\{", c) != nullptr && c != '\0'; }
     static bool IsClassEscape(char c) { return c == 'd' || c == 'D' || c == 's' || c == 'S' || c == 'w' || c == 'W'; }
-    static int HexValue(char c)
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    }
     // The character of the escape e (p_ already past it); reads the digits of \x.
     unsigned char EscapeChar(char e)
     {
@@ -403,13 +394,13 @@ private:
         case 'x': {
             if (*p_ == '\0')
                 Fail(111);
-            const int hi = HexValue(*p_);
+            const int hi = HexDigitValue(*p_);
             if (hi < 0)
                 Fail(108);
             ++p_;
             if (*p_ == '\0')
                 Fail(112);
-            const int lo = HexValue(*p_);
+            const int lo = HexDigitValue(*p_);
             if (lo < 0)
                 Fail(108);
             ++p_;
@@ -1518,11 +1509,7 @@ bool TRegex2::Extend(int P) noexcept
     return P <= known_;
 }
 
-void TRegex2::ClearMatches() noexcept
-{
-    std::fill(std::begin(startp_), std::end(startp_), -1);
-    std::fill(std::begin(endp_), std::end(endp_), -1);
-}
+void TRegex2::ClearMatches() noexcept { match_.Clear(); }
 
 bool TRegex2::Exec(std::string_view Text)
 {
@@ -1559,20 +1546,20 @@ bool TRegex2::ExecPos(int Offset)
             const int at = FindString(data, from, len, prog.prefix);
             if (at < 0 || !Reaches(at + static_cast<int>(prog.prefix.size())))
                 return false;
-            startp_[0] = at;
-            endp_[0] = at + static_cast<int>(prog.prefix.size());
+            match_.start[0] = at;
+            match_.end[0] = at + static_cast<int>(prog.prefix.size());
             return true;
         }
     }
     const std::uint64_t limit =
         stepLimit_ != 0 ? stepLimit_ : kBaseSteps + kStepsPerChar * static_cast<std::uint64_t>(len - (Offset - 1) + 1);
-    Matcher matcher(prog, view_, invertTable_, startp_, endp_, limit, steps_, *this);
+    Matcher matcher(prog, view_, invertTable_, match_.start, match_.end, limit, steps_, *this);
     auto attempt = [&](int pos) {
         int end = 0;
         if (!matcher.Run(pos, end))
             return false;
-        startp_[0] = pos;
-        endp_[0] = end;
+        match_.start[0] = pos;
+        match_.end[0] = end;
         return true;
     };
     auto fail = [&] {
@@ -1679,27 +1666,17 @@ bool TRegex2::ExecPos(int Offset)
 
 bool TRegex2::ExecNext()
 {
-    if (startp_[0] < 0 || endp_[0] < 0)
+    if (!match_.Has(0))
         Error(1007);
-    int offset = endp_[0] + 1;
-    if (endp_[0] == startp_[0])
+    int offset = match_.end[0] + 1;
+    if (match_.end[0] == match_.start[0])
         ++offset;
     return ExecPos(offset);
 }
 
-int TRegex2::MatchPos(int I) const noexcept
-{
-    if (I < 0 || I >= SubExpressionCount || !hasInput_ || startp_[I] < 0 || endp_[I] < 0)
-        return -1;
-    return startp_[I] + 1;
-}
+int TRegex2::MatchPos(int I) const noexcept { return hasInput_ ? match_.Pos(I) : -1; }
 
-int TRegex2::MatchLen(int I) const noexcept
-{
-    if (I < 0 || I >= SubExpressionCount || !hasInput_ || startp_[I] < 0 || endp_[I] < 0)
-        return -1;
-    return endp_[I] - startp_[I];
-}
+int TRegex2::MatchLen(int I) const noexcept { return hasInput_ ? match_.Len(I) : -1; }
 
 std::string TRegex2::Replace(std::string_view Input, std::string_view ReplaceText)
 {
@@ -1719,10 +1696,10 @@ std::string TRegex2::Replace(std::string_view Input, std::string_view ReplaceTex
     std::size_t pos = 0;
     if (Exec(Input)) {
         do {
-            const auto start = static_cast<std::size_t>(startp_[0]);
+            const auto start = static_cast<std::size_t>(match_.start[0]);
             result.append(Input.substr(pos, start - pos));
             result.append(ReplaceText);
-            pos = static_cast<std::size_t>(endp_[0]);
+            pos = static_cast<std::size_t>(match_.end[0]);
         } while (ExecNext());
     }
     // Text after a NUL is not searched but kept.

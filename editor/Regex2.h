@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "editor/RegexMatch.h"
 #include "platform/core/Exceptions.h"
 
 // Raised by every TRegex2 failure. Compilation errors (codes below 1000) carry the offset in the
@@ -139,8 +140,7 @@ private:
     // its first NUL). Exec's text is checked only as far as the search reads it.
     int known_ = 0;
     bool endKnown_ = false;
-    int startp_[SubExpressionCount];
-    int endp_[SubExpressionCount];
+    TRegexMatch<SubExpressionCount> match_;
     // Where the must-contain string was last searched from, and found (-1: not after that point).
     int mustFrom_ = -1;
     int mustAt_ = -1;

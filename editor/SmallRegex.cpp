@@ -7,6 +7,7 @@
 #include "editor/SmallRegex.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/PasString.h"
 
 #include <algorithm>
 #include <cstring>
@@ -56,17 +57,6 @@ bool IsMeta(std::uint8_t c)
 bool IsRepeat(std::uint8_t c) { return c == '*' || c == '+' || c == '?'; }
 bool IsDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
 bool IsLetter(std::uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-
-int HexValue(std::uint8_t c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 std::uint8_t OpOf(const std::vector<std::uint8_t>& prog, std::size_t node) { return prog[node]; }
 std::size_t Operand(std::size_t node) { return node + NodeSize; }
@@ -325,7 +315,7 @@ private:
             if (pos_ >= text_.size())
                 Fail(owner_, "No hex code after \\x");
             std::uint8_t c = Peek();
-            int digit = HexValue(c);
+            int digit = HexDigitValue(static_cast<char>(c));
             if (digit < 0)
                 Fail(owner_, std::string("Bad hex digit \"") + static_cast<char>(c) + "\"");
             value = value * 16 + digit;
@@ -579,15 +569,14 @@ public:
     // One attempt at offset at.
     bool Try(std::size_t at)
     {
-        std::fill(std::begin(owner_.startp_), std::end(owner_.startp_), -1);
-        std::fill(std::begin(owner_.endp_), std::end(owner_.endp_), -1);
+        owner_.match_.Clear();
         cur_ = input_ + at;
         stack_.clear();
         if (!Run())
             return false;
         stack_.clear();
-        owner_.startp_[0] = static_cast<int>(at);
-        owner_.endp_[0] = static_cast<int>(cur_ - input_);
+        owner_.match_.start[0] = static_cast<int>(at);
+        owner_.match_.end[0] = static_cast<int>(cur_ - input_);
         return true;
     }
 
@@ -691,7 +680,7 @@ private:
             Frame& f = stack_.back();
             switch (f.kind) {
             case Kind::Capture:
-                ((f.group & 0x80) ? owner_.endp_ : owner_.startp_)[f.group & 0x7F] = f.oldValue;
+                ((f.group & 0x80) ? owner_.match_.end : owner_.match_.start)[f.group & 0x7F] = f.oldValue;
                 stack_.pop_back();
                 break;
             case Kind::Alternative: {
@@ -821,18 +810,18 @@ private:
             default:
                 if (op > OPEN && op < OPEN + SubExpressionCount) {
                     const int n = op - OPEN;
-                    if (!Push(
-                            Frame{Kind::Capture, 0, 0, static_cast<std::uint8_t>(n), owner_.startp_[n], 0, nullptr, 0}))
+                    if (!Push(Frame{Kind::Capture, 0, 0, static_cast<std::uint8_t>(n), owner_.match_.start[n], 0,
+                                    nullptr, 0}))
                         return false;
-                    owner_.startp_[n] = static_cast<int>(cur_ - input_);
+                    owner_.match_.start[n] = static_cast<int>(cur_ - input_);
                     break;
                 }
                 if (op > CLOSE && op < CLOSE + SubExpressionCount) {
                     const int n = op - CLOSE;
-                    if (!Push(Frame{Kind::Capture, 0, 0, static_cast<std::uint8_t>(n | 0x80), owner_.endp_[n], 0,
+                    if (!Push(Frame{Kind::Capture, 0, 0, static_cast<std::uint8_t>(n | 0x80), owner_.match_.end[n], 0,
                                     nullptr, 0}))
                         return false;
-                    owner_.endp_[n] = static_cast<int>(cur_ - input_);
+                    owner_.match_.end[n] = static_cast<int>(cur_ - input_);
                     break;
                 }
                 Fail(owner_, "MatchPrim: Memory corruption");
@@ -906,8 +895,7 @@ bool TSmallRegex::Search(const char* Input, std::size_t Length)
     hasInput_ = false;
     exhausted_ = false;
     steps_ = 0;
-    std::fill(std::begin(startp_), std::end(startp_), -1);
-    std::fill(std::begin(endp_), std::end(endp_), -1);
+    match_.Clear();
     if (program_.empty())
         Error("Not assigned expression property");
     if (program_[0] != Magic)
@@ -940,30 +928,13 @@ bool TSmallRegex::Search(const char* Input, std::size_t Length)
     exhausted_ = matcher.Exhausted();
     steps_ = matcher.Used();
     if (!found) {
-        std::fill(std::begin(startp_), std::end(startp_), -1);
-        std::fill(std::begin(endp_), std::end(endp_), -1);
+        match_.Clear();
     }
     return found;
 }
 
-int TSmallRegex::SubExprMatchCount() const noexcept
-{
-    int n = 0;
-    while (n < SubExpressionCount && startp_[n] >= 0 && endp_[n] >= 0)
-        ++n;
-    return n;
-}
+int TSmallRegex::SubExprMatchCount() const noexcept { return match_.LeadingCount(); }
 
-int TSmallRegex::MatchPos(int i) const noexcept
-{
-    if (i < 0 || i >= SubExpressionCount || !hasInput_ || startp_[i] < 0 || endp_[i] < 0)
-        return -1;
-    return startp_[i] + 1;
-}
+int TSmallRegex::MatchPos(int i) const noexcept { return hasInput_ ? match_.Pos(i) : -1; }
 
-int TSmallRegex::MatchLen(int i) const noexcept
-{
-    if (i < 0 || i >= SubExpressionCount || !hasInput_ || startp_[i] < 0 || endp_[i] < 0)
-        return -1;
-    return endp_[i] - startp_[i];
-}
+int TSmallRegex::MatchLen(int i) const noexcept { return hasInput_ ? match_.Len(i) : -1; }

@@ -3,6 +3,8 @@
 // messages are its own; it shares nothing with the extended engine of find and replace.
 #pragma once
 
+#include "editor/RegexMatch.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -80,7 +82,5 @@ private:
     bool hasInput_ = false;
     bool exhausted_ = false;
     long long steps_ = 0;
-    // Offsets into input_; -1 when not recorded.
-    int startp_[SubExpressionCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-    int endp_[SubExpressionCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    TRegexMatch<SubExpressionCount> match_; // offsets into the input searched
 };
