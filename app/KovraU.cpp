@@ -1,9 +1,7 @@
 // The main window: its shared state, start-up loads, settings, closing, status bar and small commands.
 #include "app/KovraU.h"
 
-#include "app/GoPageF.h"
 #include "app/HTMLTableF1.h"
-#include "app/PrnStatusF.h"
 #include "app/ScriptF.h"
 #include "app/TemplatesF.h"
 #include "app/TreeF.h"
@@ -18,6 +16,8 @@
 #include "editor/ybGeneralSyn.h"
 #include "editor/ybHtmlExport.h"
 #include "editor/ybRtfExport.h"
+#include "html/gui/Gopage.h"
+#include "html/gui/PrintStatusForm.h"
 #include "platform/core/FileUtils.h"
 #include "platform/core/IniFiles32.h"
 #include "platform/core/PasString.h"
@@ -650,6 +650,7 @@ void CreateAutoForms()
     Application->CreateForm(reReplaceF);
     Application->CreateForm(TemplatesF);
     Application->CreateForm(TreeF);
+    HtmlFormsFolder = TKovraF::FormsFolder; // the viewer's windows read theirs from the same folder
     Application->CreateForm(PrnStatusForm);
     Application->CreateForm(GoPageForm);
     Application->CreateForm(ScriptF);

@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QToolButton>
 
@@ -557,6 +558,22 @@ void TScrollBox::UpdatePage()
     page_->resize(w, h);
 }
 
+int TScrollBox::ViewWidth() const { return area_->viewport()->width(); }
+int TScrollBox::ViewHeight() const { return area_->viewport()->height(); }
+int TScrollBox::HorzPosition() const { return area_->horizontalScrollBar()->value(); }
+void TScrollBox::SetHorzPosition(int value) { area_->horizontalScrollBar()->setValue(value); }
+int TScrollBox::VertPosition() const { return area_->verticalScrollBar()->value(); }
+void TScrollBox::SetVertPosition(int value) { area_->verticalScrollBar()->setValue(value); }
+
+void TScrollBox::SetScrollBarsVisible(bool on)
+{
+    const Qt::ScrollBarPolicy policy = on ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+    area_->setHorizontalScrollBarPolicy(policy);
+    area_->setVerticalScrollBarPolicy(policy);
+}
+
+bool TScrollBox::ScrollBarsVisible() const { return area_->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn; }
+
 // ---------------------------------------------------------------- spin edit
 
 TSpinEdit::TSpinEdit(TComponent* AOwner) : TWinControl(AOwner), spin_(new QSpinBox)
@@ -572,6 +589,8 @@ TSpinEdit::TSpinEdit(TComponent* AOwner) : TWinControl(AOwner), spin_(new QSpinB
         });
     });
 }
+
+void TSpinEdit::SelectAll() { spin_->selectAll(); }
 
 int TSpinEdit::Value() const { return spin_->value(); }
 void TSpinEdit::SetValue(int value) { spin_->setValue(value); }

@@ -197,6 +197,17 @@ public:
     QWidget* ClientWidget() const override;
     // Makes the page as large as the children need.
     void UpdatePage();
+    // The visible part of the page.
+    int ViewWidth() const;
+    int ViewHeight() const;
+    // Scroll positions (kept within the bars' ranges).
+    int HorzPosition() const;
+    void SetHorzPosition(int value);
+    int VertPosition() const;
+    void SetVertPosition(int value);
+    // Both scroll bars shown, or both hidden.
+    void SetScrollBarsVisible(bool on);
+    bool ScrollBarsVisible() const;
 
 protected:
     void InsertControl(TControl* control) override;
@@ -217,6 +228,7 @@ public:
     void SetMaxValue(int value);
     int Increment() const;
     void SetIncrement(int value);
+    void SelectAll();
     TNotifyEvent OnChange;
 
 protected:
