@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <bitset>
 #include <cstring>
 #include <functional>
@@ -60,6 +61,11 @@ constexpr int kSpStart = 4;  // starts with an optional or repeated item
 
 inline std::int32_t ReadInt(const std::uint8_t* p) noexcept
 {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::int32_t v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
     return static_cast<std::int32_t>(std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
                                      std::uint32_t(p[3]) << 24);
 }
@@ -131,6 +137,16 @@ struct Program {
     // 1 at a repeat node whose item cannot match anything that may follow it: giving characters back
     // could never let the rest match, so it keeps what it counted.
     std::vector<std::uint8_t> noGiveBack;
+    // Strings one of which every match starts with, in the order the alternatives try them (empty:
+    // not known); each compared with or without case. A start where none of them stands is passed
+    // over without running the matcher. startsAreMatches: the program matches exactly one of them
+    // and records no group, so the first string found at a start is the match.
+    struct StartString {
+        std::string text;
+        bool anyCase = false;
+    };
+    std::vector<StartString> starts;
+    bool startsAreMatches = false;
 };
 
 using CharSet = std::array<bool, 256>;
@@ -167,6 +183,7 @@ public:
         FillRequiredSet(*prog);
         prog->requiredIsFirst = prog->hasRequiredSet && prog->requiredSet == prog->firstChars;
         FillNoGiveBack(*prog);
+        FillStarts(*prog);
         return prog;
     }
 
@@ -905,6 +922,76 @@ private:
                     prog.requiredChars += static_cast<char>(c);
     }
 
+    // The strings every match starts with (see Program::starts): a walk over the alternatives from
+    // the first node through zero-width nodes to the first string of each.
+    static constexpr std::size_t kMaxStarts = 8;
+
+    void FillStarts(Program& prog) const
+    {
+        bool whole = prog.groups == 1;
+        if (!StartsFrom(prog, 1, whole, 0))
+            prog.starts.clear();
+        prog.startsAreMatches = !prog.starts.empty() && whole;
+        // Single characters say no more than the first-character set.
+        const bool longer = std::any_of(prog.starts.begin(), prog.starts.end(),
+                                        [](const Program::StartString& s) { return s.text.size() > 1; });
+        if (!longer && !prog.startsAreMatches)
+            prog.starts.clear();
+    }
+
+    bool StartsFrom(Program& prog, int n, bool& whole, int depth) const
+    {
+        const std::uint8_t* code = prog.code.data();
+        if (depth > 16)
+            return false;
+        for (std::size_t guard = prog.code.size(); n >= 0 && guard-- > 0;) {
+            const std::uint8_t op = code[n];
+            switch (op) {
+            case opComment:
+            case opNothing: n = NextOf(code, n); continue;
+            case opExactly:
+            case opExactlyCI: {
+                const int len = ReadInt(code + n + kHeader);
+                if (len <= 0 || prog.starts.size() >= kMaxStarts)
+                    return false;
+                prog.starts.push_back(
+                    {std::string(reinterpret_cast<const char*>(code + n + kHeader + 4), static_cast<std::size_t>(len)),
+                     op == opExactlyCI});
+                int after = NextOf(code, n);
+                while (after >= 0 && (code[after] == opComment || code[after] == opNothing ||
+                                      (code[after] == opBranch && !IsChoice(code, after))))
+                    after = code[after] == opBranch ? after + kHeader : NextOf(code, after);
+                if (after < 0 || code[after] != opEnd)
+                    whole = false;
+                return true;
+            }
+            case opBranch:
+                if (!IsChoice(code, n)) {
+                    n += kHeader;
+                    continue;
+                }
+                for (int b = n; b >= 0 && code[b] == opBranch; b = NextOf(code, b))
+                    if (!StartsFrom(prog, b + kHeader, whole, depth + 1))
+                        return false;
+                return true;
+            default:
+                if (op > opOpen && op <= opLast) {
+                    n = NextOf(code, n);
+                    continue;
+                }
+                return false;
+            }
+        }
+        return false;
+    }
+
+    // A BRANCH with a sibling: a choice between alternatives (alone it only groups).
+    static bool IsChoice(const std::uint8_t* code, int n)
+    {
+        const int sibling = NextOf(code, n);
+        return sibling >= 0 && code[sibling] == opBranch;
+    }
+
     // Marks the repeats that never give characters back: those whose item shares no character with
     // what can be consumed first after them.
     void FillNoGiveBack(Program& prog) const
@@ -975,8 +1062,8 @@ public:
     bool Run(int pos, int& matchEnd)
     {
         stack_.clear();
-        std::fill(startp_, startp_ + groups_, -1);
-        std::fill(endp_, endp_ + groups_, -1);
+        for (int g = 0; g < groups_; ++g)
+            startp_[g] = endp_[g] = -1;
         int pc = 1;
         for (;;) {
             if (++steps_ > stepLimit_)
@@ -1124,8 +1211,7 @@ private:
         int n = 0;
         for (;;) {
             const int limit = std::min(max, end_ - pos);
-            while (n < limit && MatchOne(operand, in_[pos + n]))
-                ++n;
+            n = CountFrom(operand, pos, n, limit);
             if (n < limit || n == max || !Have(pos + n + 1))
                 break;
         }
@@ -1133,6 +1219,36 @@ private:
         // run quadratic with no step taken.
         steps_ += static_cast<std::uint64_t>(n);
         return n;
+    }
+
+    // How far from Pos + N the item at Operand keeps matching, up to Limit characters from Pos: one
+    // loop per kind of item.
+    int CountFrom(int Operand, int Pos, int N, int Limit) const noexcept
+    {
+        const unsigned char* in = in_ + Pos;
+        const std::uint8_t* operand = code_ + Operand + kHeader;
+        switch (code_[Operand]) {
+        case opAnyDigit:
+            while (N < Limit && in[N] >= '0' && in[N] <= '9')
+                ++N;
+            return N;
+        case opAnyOfTiny:
+            while (N < Limit && (in[N] == operand[0] || in[N] == operand[1] || in[N] == operand[2]))
+                ++N;
+            return N;
+        case opAnyButTiny:
+            while (N < Limit && in[N] != operand[0] && in[N] != operand[1] && in[N] != operand[2])
+                ++N;
+            return N;
+        case opAnyOfFullSet:
+            while (N < Limit && (operand[in[N] >> 3] & (1u << (in[N] & 7))) != 0)
+                ++N;
+            return N;
+        default:
+            while (N < Limit && MatchOne(Operand, in[N]))
+                ++N;
+            return N;
+        }
     }
 
     // The largest count in [min, from] after which the next node may match: when it is an EXACTLY, the
@@ -1153,13 +1269,17 @@ private:
 
     void Push(Backtrack::Kind kind, int node, int pos, int extra)
     {
-        if (stack_.size() >= stackLimit_) {
-            owner_.limitDetail_ = stackLimit_ * sizeof(Backtrack) >= std::size_t(TRegex2::kBacktrackMemoryMB) << 20
-                                      ? "backtrack memory over " + std::to_string(TRegex2::kBacktrackMemoryMB) + " MB"
-                                      : "backtrack stack over " + std::to_string(stackLimit_) + " entries";
-            owner_.Error(1014);
-        }
+        if (stack_.size() >= stackLimit_) [[unlikely]]
+            StackBoundMet();
         stack_.push_back(Backtrack{kind, node, pos, extra});
+    }
+
+    [[gnu::noinline]] void StackBoundMet()
+    {
+        owner_.limitDetail_ = stackLimit_ * sizeof(Backtrack) >= std::size_t(TRegex2::kBacktrackMemoryMB) << 20
+                                  ? "backtrack memory over " + std::to_string(TRegex2::kBacktrackMemoryMB) + " MB"
+                                  : "backtrack stack over " + std::to_string(stackLimit_) + " entries";
+        owner_.Error(1014);
     }
 
     // True when the subject holds position Target - 1: what the owner knows of the subject grows
@@ -1554,7 +1674,43 @@ bool TRegex2::ExecPos(int Offset)
     const std::uint64_t limit =
         stepLimit_ != 0 ? stepLimit_ : kBaseSteps + kStepsPerChar * static_cast<std::uint64_t>(len - (Offset - 1) + 1);
     Matcher matcher(prog, view_, invertTable_, match_.start, match_.end, limit, steps_, *this);
+    const bool useStarts = usePrefilters_ && !prog.starts.empty();
+    const auto* text = reinterpret_cast<const unsigned char*>(data);
+    auto startsHere = [&](const Program::StartString& s, int pos) {
+        const auto n = static_cast<int>(s.text.size());
+        if (n > len - pos)
+            return false;
+        const auto* want = reinterpret_cast<const unsigned char*>(s.text.data());
+        if (!s.anyCase) {
+            for (int i = 0; i < n; ++i)
+                if (text[pos + i] != want[i])
+                    return false;
+            return true;
+        }
+        for (int i = 0; i < n; ++i)
+            if (text[pos + i] != want[i] && text[pos + i] != invertTable_[want[i]])
+                return false;
+        return true;
+    };
     auto attempt = [&](int pos) {
+        if (useStarts) {
+            const Program::StartString* found = nullptr;
+            for (const auto& s : prog.starts)
+                if (startsHere(s, pos)) {
+                    found = &s;
+                    break;
+                }
+            if (!found)
+                return false;
+            if (prog.startsAreMatches) {
+                const int end = pos + static_cast<int>(found->text.size());
+                if (!Reaches(end))
+                    return false;
+                match_.start[0] = pos;
+                match_.end[0] = end;
+                return true;
+            }
+        }
         int end = 0;
         if (!matcher.Run(pos, end))
             return false;

@@ -640,8 +640,9 @@ TEST(Regex2, PrefiltersNeverChangeResults)
 // give the matches an attempt at every position gives.
 TEST(Regex2, PrefiltersNeverChangeLaterMatches)
 {
-    const char* patterns[] = {"a",  "ab", "abc",  "abab",  "ba+",   "ab(c|a)", "aab*",   "^ab",
-                              "^a", "b$", "ab|c", "(ab)+", "[ab]+", "b+",      "[bc]a+", "(a|b)c"};
+    const char* patterns[] = {"a",      "ab",     "abc",    "abab",     "ba+",      "ab(c|a)",       "aab*",
+                              "^ab",    "^a",     "b$",     "ab|c",     "(ab)+",    "[ab]+",         "b+",
+                              "[bc]a+", "(a|b)c", "(?i)AB", "ab|ba|ca", "(abc|ab)", "(?i)(ab|BC)a?", "bc|(?i)AB"};
     std::mt19937 rng(2024);
     for (const char* pattern : patterns) {
         TRegex2 fast;
