@@ -90,7 +90,7 @@ bool GradientOn(TGradEnabled Enabled, bool Active, int ColorBits)
 }
 
 TitleLayout LayOutTitle(const std::array<int, 3>& Widths, const std::array<bool, 3>& Visible, int TitleWidth,
-                        TJustification Justification)
+                        controls::TJustification Justification)
 {
     TitleLayout layout;
     auto width = [&](int i) { return Visible[static_cast<std::size_t>(i)] ? Widths[static_cast<std::size_t>(i)] : 0; };
@@ -104,9 +104,9 @@ TitleLayout LayOutTitle(const std::array<int, 3>& Widths, const std::array<bool,
         }
     }
     if (w < TitleWidth) {
-        if (Justification == jCenter)
+        if (Justification == controls::jCenter)
             layout.offset = (TitleWidth - w) / 2;
-        else if (Justification == jRight)
+        else if (Justification == controls::jRight)
             layout.offset = TitleWidth - w;
     }
     return layout;
@@ -722,8 +722,10 @@ void RegisterGradientCaption()
                   })
         .Property("Justification",
                   [](TGradientCaption& g, const TFormValue& v) {
-                      g.SetJustification(v.AsEnum<TJustification>(
-                          {{"jAuto", jAuto}, {"jLeft", jLeft}, {"jCenter", jCenter}, {"jRight", jRight}}));
+                      g.SetJustification(v.AsEnum<controls::TJustification>({{"jAuto", controls::jAuto},
+                                                                             {"jLeft", controls::jLeft},
+                                                                             {"jCenter", controls::jCenter},
+                                                                             {"jRight", controls::jRight}}));
                   })
         .Property("NumColors", [](TGradientCaption& g, const TFormValue& v) { g.SetNumColors(v.AsInteger()); });
 }

@@ -650,8 +650,10 @@ int TSection::LayoutText(TLayoutCanvas& Canvas, int X, int Y, IndentManager& Ind
         const int rightX = IndentMgr.RightFloatPlace(ly);
         l.Width = ClampY(int64_t(rightX) - leftX);
         switch (Justify) {
-        case jCenter: l.Indent = ClampY((int64_t(leftX) + rightX - TextWidth(Canvas, p, true, NN)) / 2 - X); break;
-        case jRight: l.Indent = ClampY(int64_t(rightX) - X - TextWidth(Canvas, p, true, NN)); break;
+        case html::jCenter:
+            l.Indent = ClampY((int64_t(leftX) + rightX - TextWidth(Canvas, p, true, NN)) / 2 - X);
+            break;
+        case html::jRight: l.Indent = ClampY(int64_t(rightX) - X - TextWidth(Canvas, p, true, NN)); break;
         default: l.Indent = ClampY(int64_t(leftX) - X); break;
         }
         l.SpaceBefore = before;

@@ -287,7 +287,7 @@ TSection::TSection(TSectionList* Document, TAttributeList* Attributes, const TPr
     if (Props.GetClear(clear))
         ClearKind = static_cast<uint8_t>(clear);
     const std::string& align = Props.Props[piTextAlign].AsText();
-    Justify = align == "right" ? jRight : align == "center" ? jCenter : jLeft;
+    Justify = align == "right" ? html::jRight : align == "center" ? html::jCenter : html::jLeft;
     if (Document)
         Document->SubSuper = 0;
 }
@@ -760,8 +760,8 @@ void Dump(const TCellBasic& Cell, int Depth, std::string& Out)
         const TSectionBase* it = item.get();
         if (auto* s = dynamic_cast<const TSection*>(it)) {
             Out += ind + (dynamic_cast<const TPreFormated*>(s) ? "pre " : "text ") + QuoteText(s->Chars);
-            if (s->Justify != jLeft)
-                Out += s->Justify == jCenter ? " center" : " right";
+            if (s->Justify != html::jLeft)
+                Out += s->Justify == html::jCenter ? " center" : " right";
             if (s->ClearKind)
                 Out += " clear=" + IntToStr(s->ClearKind);
             Out += "\n";

@@ -294,7 +294,10 @@ public:
 
 // ---------------------------------------------------------------------------------------------
 // Text sections.
+namespace html {
+// How a text section's lines sit between the floats.
 enum TJustification : uint8_t { jLeft, jCenter, jRight };
+} // namespace html
 
 // One laid-out line of a text section.
 struct LineRec {
@@ -367,7 +370,7 @@ public:
     TImageObjList Floats;
     TFormControlList Controls;
     TFontInfo BaseFont;
-    TJustification Justify = jLeft;
+    html::TJustification Justify = html::jLeft;
     uint8_t ClearKind = 0;
     int LineHeight = 0;
     int PaintX = 0; // the x of the last paint

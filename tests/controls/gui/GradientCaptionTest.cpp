@@ -1,6 +1,7 @@
 // The gradient caption bar: window text and its read-back, gradient bands, when the gradient shows, title
 // layout and justification, fonts, and the bar on a frameless window (pixels, border-style changes, sizing).
 #include "controls/GradientCaption.h"
+#include "html/DocModel.h" // its placements share names with the caption's, in a namespace of their own
 
 #include "platform/core/Exceptions.h"
 #include "platform/gui/Bitmap.h"
@@ -112,14 +113,16 @@ TEST(GradientCaptionLayout, DroppingAndJustification)
     const std::array<bool, 3> all{true, true, true};
     struct Row {
         int title;
-        TJustification j;
+        controls::TJustification j;
         bool company, app;
         int offset;
     };
     const Row rows[] = {
-        {300, jLeft, true, true, 0},   {300, jCenter, true, true, 50},  {300, jRight, true, true, 100},
-        {300, jAuto, true, true, 0},   {200, jLeft, false, true, 0},    {161, jCenter, false, true, 0},
-        {160, jLeft, false, false, 0}, {160, jRight, false, false, 60}, {50, jCenter, false, false, 0},
+        {300, controls::jLeft, true, true, 0},    {300, controls::jCenter, true, true, 50},
+        {300, controls::jRight, true, true, 100}, {300, controls::jAuto, true, true, 0},
+        {200, controls::jLeft, false, true, 0},   {161, controls::jCenter, false, true, 0},
+        {160, controls::jLeft, false, false, 0},  {160, controls::jRight, false, false, 60},
+        {50, controls::jCenter, false, false, 0},
     };
     for (const Row& r : rows) {
         const gcap::TitleLayout l = gcap::LayOutTitle(w, all, r.title, r.j);
@@ -128,7 +131,7 @@ TEST(GradientCaptionLayout, DroppingAndJustification)
         EXPECT_EQ(l.offset, r.offset) << r.title << " " << r.j;
     }
     // Invisible parts take no room.
-    EXPECT_TRUE(gcap::LayOutTitle(w, {false, true, true}, 161, jLeft).appName);
+    EXPECT_TRUE(gcap::LayOutTitle(w, {false, true, true}, 161, controls::jLeft).appName);
 
     const TRect bar = Rect(0, 0, 300, 18);
     const unsigned three = gcap::sbClose | gcap::sbMinimize | gcap::sbMaximize;
