@@ -17,6 +17,7 @@
 #include "editor/ybHtmlExport.h"
 #include "editor/ybRtfExport.h"
 #include "html/gui/Gopage.h"
+#include "html/gui/HtmlViewClass.h"
 #include "html/gui/PrintStatusForm.h"
 #include "platform/core/FileUtils.h"
 #include "platform/core/IniFiles32.h"
@@ -83,6 +84,7 @@ TKovraF::TKovraF(TComponent* AOwner) : TForm(AOwner)
     RegisterRoundedButton();
     RegisterColorPicker();
     RegisterybExportClasses();
+    RegisterHtmlView();
     RegisterSearchCommands();
     RegisterHtmlCommands();
     RegisterProfileCommands(); // before the stand-ins, whose names its classes take

@@ -680,7 +680,30 @@ void TSectionList::Clear()
         Host->DocumentCleared();
 }
 
-void TSectionList::SetBackgroundColor(TColor C) { Background = C; }
+void TSectionList::SetDefaults(std::string_view FontName, std::string_view APreFontName, int AMarginWidth,
+                               int AMarginHeight, uint8_t Charset, bool UnderlineLinks, bool HoverLinksActive,
+                               TColor ABackground, TColor AHoverColor, TColor AVisitedColor, TColor ALinkColor,
+                               TColor FontColor, double FontSize)
+{
+    MarginWidth = AMarginWidth;
+    MarginHeight = AMarginHeight;
+    PreFontName = std::string(APreFontName.substr(0, 32));
+    LinkColor = ALinkColor;
+    VisitedColor = AVisitedColor;
+    HoverColor = AHoverColor;
+    LinksActive = HoverLinksActive;
+    DefFontSize = FontSize;
+    Styles.Initialize(FontName, PreFontName, MarginWidth, MarginHeight, Charset, UnderlineLinks, HoverColor,
+                      VisitedColor, LinkColor, FontColor, FontSize);
+    SetBackgroundColor(ABackground);
+}
+
+void TSectionList::SetBackgroundColor(TColor C)
+{
+    Background = C;
+    if (OnBackgroundChange)
+        OnBackgroundChange(TheOwner);
+}
 void TSectionList::SetBackgroundImage(const std::string& Name) { BackgroundImage = Name; }
 
 TFontMetrics TSectionList::Measure(const TFontInfo& Font)

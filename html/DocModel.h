@@ -440,6 +440,13 @@ public:
 
     // Clears the content and the tables; the style list keeps its rules.
     void Clear();
+    // Starts a page with the viewer's settings: the default style sheet from the fonts, margins,
+    // character set, link colours and underlining; the preformatted font name (at most 32
+    // characters), the link colours, hover-link colouring and the page background colour.
+    void SetDefaults(std::string_view FontName, std::string_view PreFontName, int AMarginWidth, int AMarginHeight,
+                     uint8_t Charset, bool UnderlineLinks, bool HoverLinksActive, TColor ABackground,
+                     TColor AHoverColor, TColor AVisitedColor, TColor ALinkColor, TColor FontColor, double FontSize);
+    // Stores the page background colour and tells OnBackgroundChange.
     void SetBackgroundColor(TColor C);
     void SetBackgroundImage(const std::string& Name);
     TFontMetrics Measure(const TFontInfo& Font);
@@ -474,6 +481,12 @@ public:
     TObject* TheOwner = nullptr; // the viewer, the sender of the parse events
     TColor Background = NoColor;
     std::string BackgroundImage;
+    // The page background colour changed (Sender is TheOwner).
+    std::function<void(TObject* Sender)> OnBackgroundChange;
+    // The settings SetDefaults stored.
+    std::string PreFontName = "Courier New";
+    TColor LinkColor = 0xFF0000, VisitedColor = 0x800080, HoverColor = 0x0000FF;
+    double DefFontSize = 12;
     bool LinksActive = false; // hover-link colouring
     bool PrintTableBackground = false;
     // Building state shared with the parser.

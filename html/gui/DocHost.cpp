@@ -94,6 +94,61 @@ void THtmlDocumentHost::DocumentCleared()
 {
     Animator.reset();
     PaintedGifs.clear();
+    DropBackground();
+}
+
+void THtmlDocumentHost::DropBackground()
+{
+    BackgroundBitmap = nullptr;
+    BackgroundMask = nullptr;
+    FBackgroundFrame.reset();
+    FBackgroundFrameMask.reset();
+    if (!FBackgroundKey.empty() && Cache)
+        Cache->ReleaseUser(FBackgroundKey);
+    FBackgroundKey.clear();
+    BackgroundLoaded = false;
+    BackgroundPending = false;
+}
+
+TBitmap* THtmlDocumentHost::GetBackgroundBitmap()
+{
+    if (!Document.ShowImages || BackgroundLoaded || Document.BackgroundImage.empty() || BackgroundBitmap)
+        return BackgroundBitmap;
+    BackgroundLoaded = true;
+    std::string name = Document.BackgroundImage;
+    if (ExpandName)
+        name = ExpandName(name);
+    const std::string upper = UpperCase(Trim(name));
+    bool pending = false, fromCache = false;
+    std::string key;
+    TBitmapItem* item = PendingImages.IndexOf(upper) >= 0 ? nullptr : FetchImage(name, pending, fromCache, key);
+    if (!item) {
+        if (pending || PendingImages.IndexOf(upper) >= 0) {
+            BackgroundPending = true;
+            if (PendingImages.IndexOf(upper) < 0)
+                PendingImages.Add(upper);
+        }
+        return nullptr;
+    }
+    FBackgroundKey = key;
+    if (item->Gif) {
+        if (const TDibImage* frame = item->Gif->GetStaticBitmap()) {
+            FBackgroundFrame = DibToBitmap(*frame);
+            if (const TDibImage* m = item->Gif->GetMask())
+                FBackgroundFrameMask = DibToBitmap(*m);
+        }
+        BackgroundBitmap = FBackgroundFrame.get();
+        BackgroundMask = FBackgroundFrameMask.get();
+    } else {
+        BackgroundBitmap = item->Bitmap.get();
+        BackgroundMask = item->Mask.get();
+    }
+    // A picture without pixels counts as none.
+    if (BackgroundBitmap && (BackgroundBitmap->Width() <= 0 || BackgroundBitmap->Height() <= 0)) {
+        BackgroundBitmap = nullptr;
+        BackgroundMask = nullptr;
+    }
+    return BackgroundBitmap;
 }
 
 THtmlDocumentHost* THtmlDocumentHost::Of(const TSectionList* ADocument) noexcept

@@ -60,11 +60,23 @@ public:
     // The canvas option texts are measured on (a screen context; tests give it fixed metrics).
     TCanvas& TextCanvas();
 
+    // The page's background picture (the document's BackgroundImage, expanded by ExpandName), fetched
+    // once per page: a still picture, or an animated GIF's first frame, with its mask. Nil when there is
+    // none, when it has no pixels, or while it is still coming: then its name waits in PendingImages
+    // and BackgroundPending is set. The cache use it took is given back when the document is cleared.
+    TBitmap* GetBackgroundBitmap();
+    TBitmap* BackgroundBitmap = nullptr; // not owned (the cache's, or FBackgroundFrame)
+    TBitmap* BackgroundMask = nullptr;
+    bool BackgroundLoaded = false, BackgroundPending = false;
+
     void AddAnimated(TGIFImage* Gif);
     void RemoveAnimated(TGIFImage* Gif);
 
 private:
     std::unique_ptr<TStringBitmapList> FOwnCache;
     std::unique_ptr<TCanvas> FTextCanvas;
+    std::string FBackgroundKey;                                      // the cache entry the background took
+    std::unique_ptr<TBitmap> FBackgroundFrame, FBackgroundFrameMask; // an animated background's first frame
+    void DropBackground();
     std::unordered_set<std::string> FPanelNames; // upper-cased names the panel windows took
 };

@@ -35,6 +35,8 @@ std::unordered_set<const TWinControl*>& LiveControls()
 
 const char* const kControlProperty = "kovraControl";
 
+} // namespace
+
 TShiftState ShiftFromMouseKeys(WPARAM keys)
 {
     TShiftState shift;
@@ -52,8 +54,6 @@ TShiftState ShiftFromMouseKeys(WPARAM keys)
         shift |= ssAlt;
     return shift;
 }
-
-} // namespace
 
 // ---------------------------------------------------------------- TControl
 
@@ -1255,6 +1255,14 @@ TPoint GetCursorPos()
 {
     QPoint p = QCursor::pos();
     return {p.x(), p.y()};
+}
+
+HWND WindowFromPoint(TPoint point)
+{
+    for (QWidget* w = QApplication::widgetAt(QPoint(point.X, point.Y)); w; w = w->parentWidget())
+        if (auto* c = dynamic_cast<TWinControl*>(TControl::FromWidget(w)))
+            return c->Handle();
+    return nullptr;
 }
 
 namespace {

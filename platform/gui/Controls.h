@@ -413,3 +413,7 @@ int GetSystemMetrics(int index);
 // Lines per wheel notch (SPI_GETWHEELSCROLLLINES); -1 would mean a page.
 int WheelScrollLines();
 TPoint GetCursorPos();
+// The windowed control under a screen point (nullptr when none of the program's).
+HWND WindowFromPoint(TPoint point);
+// The shift state of a mouse message's key flags (MK_*).
+TShiftState ShiftFromMouseKeys(WPARAM keys);

@@ -1,0 +1,484 @@
+// The viewer control offscreen: setters and their limits, loads from files and memory, the META
+// refresh, scroll bars, scrolling and the logical position, painting of the background and the page.
+#include <gtest/gtest.h>
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QWidget>
+
+#include <filesystem>
+#include <fstream>
+
+#include "html/ViewerRules.h"
+#include "html/gui/DocHost.h"
+#include "html/gui/HtmlView.h"
+#include "platform/core/Streams.h"
+#include "platform/gui/Bitmap.h"
+#include "platform/gui/Cursors.h"
+#include "platform/gui/Forms.h"
+
+namespace {
+
+std::string TempDir()
+{
+    static const std::string d = [] {
+        const auto p = std::filesystem::temp_directory_path() / ("kovra-viewer-" + std::to_string(getpid()));
+        std::filesystem::create_directories(p);
+        return p.string();
+    }();
+    return d;
+}
+
+std::string WriteFile(const std::string& Name, const std::string& Text)
+{
+    const std::string path = TempDir() + "/" + Name;
+    std::ofstream(path, std::ios::binary) << Text;
+    return path;
+}
+
+// Paragraphs "p0".."pN-1", each 16 px high with the fixed metrics, with anchors a0..aN-1.
+std::string LongPage(int N, const std::string& Filler = "")
+{
+    std::string s = "<html><body>";
+    for (int i = 0; i < N; ++i)
+        s += "<p><a name=\"a" + std::to_string(i) + "\">p" + std::to_string(i) + "</a>" + Filler + "</p>";
+    return s + "</body></html>";
+}
+
+struct ViewerFixture : ::testing::Test {
+    TForm Form{nullptr};
+    THtmlView* V = nullptr;
+    TFixedTextMetrics Metrics{8, 16, 4};
+
+    void SetUp() override
+    {
+        Form.SetBounds(0, 0, 420, 320);
+        V = new THtmlView(&Form);
+        V->SetParent(&Form);
+        V->SetTextMetrics(&Metrics);
+        V->SetBounds(0, 0, 400, 300);
+        Form.Show();
+    }
+    void LoadHtml(const std::string& Html)
+    {
+        TStringList s;
+        s.SetText(Html);
+        V->LoadFromStrings(s);
+    }
+    QImage Grab() { return V->PaintPanel().Widget()->grab().toImage(); }
+};
+
+using Viewer = ViewerFixture;
+
+} // namespace
+
+TEST_F(Viewer, SettersKeepTheirLimits)
+{
+    EXPECT_EQ(V->ImageCacheCount(), 5);
+    V->SetImageCacheCount(25);
+    EXPECT_EQ(V->ImageCacheCount(), 20);
+    V->SetImageCacheCount(-3);
+    EXPECT_EQ(V->ImageCacheCount(), 0);
+    V->SetDefFontSize(4);
+    EXPECT_EQ(V->DefFontSize(), 6);
+    V->SetServerRoot("  /srv/www/ ");
+    EXPECT_EQ(V->ServerRoot(), "/srv/www");
+    V->SetDefPreFontName(std::string(40, 'F'));
+    EXPECT_EQ(V->SectionList().PreFontName.size(), 33u);
+    // The background colour is left alone while a load runs.
+    bool tried = false;
+    V->OnProcessing = [&](TObject*, bool On) {
+        if (On && !tried) {
+            tried = true;
+            V->SetDefBackground(clRed);
+        }
+    };
+    LoadHtml("<p>x</p>");
+    EXPECT_TRUE(tried);
+    EXPECT_EQ(V->DefBackground(), clBtnFace);
+}
+
+TEST_F(Viewer, DefaultsOfThePublishedProperties)
+{
+    EXPECT_TRUE(V->ViewImages());
+    EXPECT_EQ(V->BorderStyle(), htFocused);
+    EXPECT_EQ(V->HistoryMaxCount(), 0);
+    EXPECT_EQ(V->DefFontName(), "Times New Roman");
+    EXPECT_EQ(V->DefPreFontName(), "Courier New");
+    EXPECT_EQ(V->DefFontSize(), 12);
+    EXPECT_EQ(V->VisitedMaxCount(), 50);
+    EXPECT_EQ(V->ScrollBars(), ssBoth);
+    EXPECT_EQ(V->MarginHeight(), 5);
+    EXPECT_EQ(V->MarginWidth(), 10);
+    EXPECT_EQ(V->htOptions(), unsigned(htPrintTableBackground));
+    EXPECT_DOUBLE_EQ(V->PrintMarginLeft, 2.0);
+    EXPECT_EQ(V->VScrollBar().SmallChange, 16);
+    EXPECT_EQ(V->HScrollBar().SmallChange, 15);
+    EXPECT_FALSE(V->TabStop());
+}
+
+TEST_F(Viewer, MarginsTakeEffectAtTheNextLoad)
+{
+    LoadHtml("<p>x</p>");
+    const int h = V->DocHeight();
+    V->SetMarginHeight(50);
+    V->Relayout();
+    EXPECT_EQ(V->DocHeight(), h);
+    LoadHtml("<p>x</p>");
+    EXPECT_EQ(V->DocHeight(), h + 90);
+}
+
+TEST_F(Viewer, FileLoadsWithAnchorsAndReloads)
+{
+    const std::string page = WriteFile("page.htm", LongPage(100));
+    const std::string other = WriteFile("other.htm", LongPage(100));
+    V->LoadFromFile(page + "#a40");
+    EXPECT_EQ(V->CurrentFile(), page);
+    const int at40 = V->VScrollPos();
+    EXPECT_GT(at40, 0);
+    // Reloading the same file keeps the position; a new file with a missing anchor shows the top.
+    V->LoadFromFile(page);
+    EXPECT_EQ(V->VScrollPos(), at40);
+    V->LoadFromFile(other + "#nowhere");
+    EXPECT_EQ(V->VScrollPos(), 0);
+    EXPECT_EQ(V->CurrentFile(), other);
+}
+
+TEST_F(Viewer, MissingFileLeavesEverythingAsItWas)
+{
+    const std::string page = WriteFile("keep.htm", "<p>kept</p>");
+    V->LoadFromFile(page);
+    const int items = V->SectionList().Count();
+    Screen().SetCursor(crCross);
+    try {
+        V->LoadFromFile(TempDir() + "/missing.htm");
+        FAIL() << "no exception";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(e.Message(), "Can't locate file: " + TempDir() + "/missing.htm");
+    }
+    EXPECT_EQ(V->CurrentFile(), page);
+    EXPECT_EQ(V->SectionList().Count(), items);
+    EXPECT_EQ(Screen().Cursor(), crCross);
+    EXPECT_FALSE(V->Processing());
+    Screen().SetCursor(crDefault);
+    // A link that decoded to a NUL names no file, even when the part before it does.
+    EXPECT_THROW(V->LoadFromFile(page + std::string(1, '\0') + "x"), EInOutError);
+}
+
+TEST_F(Viewer, OneImageDocumentKeepsTheWholeName)
+{
+    // A name with a quote and a '>' never becomes markup, and a long path is not cut.
+    const std::string dir = TempDir() + "/" + std::string(200, 'd') + "/" + std::string(100, 'e');
+    std::filesystem::create_directories(dir);
+    TBitmap bmp(3, 3);
+    const std::string name = dir + "/a\"b>.bmp";
+    bmp.SaveToFile(name);
+    ASSERT_GT(name.size(), 255u);
+    V->LoadImageFromFile(name);
+    EXPECT_EQ(V->CurrentFile(), name);
+    int images = 0;
+    std::string source;
+    std::function<void(TCellBasic&)> walk = [&](TCellBasic& cell) {
+        for (const auto& item : cell) {
+            if (auto* s = dynamic_cast<TSection*>(item.get())) {
+                for (const auto& f : s->Floats)
+                    if (auto* img = dynamic_cast<TImageObj*>(f.get())) {
+                        ++images;
+                        source = img->Source;
+                        EXPECT_FALSE(img->LoadFailed);
+                    }
+                EXPECT_EQ(s->Chars.find('>'), std::string::npos) << "markup leaked into the text";
+            } else if (auto* b = dynamic_cast<TBlock*>(item.get()); b && b->MyCell) {
+                walk(*b->MyCell);
+            }
+        }
+    };
+    walk(V->SectionList());
+    EXPECT_EQ(images, 1);
+    EXPECT_EQ(source, name);
+}
+
+TEST_F(Viewer, TextFileShownPreformattedAndStringsHaveNoFileName)
+{
+    const std::string text = WriteFile("t.txt", "a <b> c\nline 2");
+    V->LoadTextFromFile(text);
+    EXPECT_EQ(V->CurrentFile(), text);
+    EXPECT_EQ(V->CurrentFileType(), 1);
+    EXPECT_NE(DumpDocument(V->SectionList()).find("a <b> c"), std::string::npos);
+    LoadHtml("<p>x</p>");
+    EXPECT_EQ(V->CurrentFile(), "");
+}
+
+TEST_F(Viewer, SoundStopsBeforeEveryHtmlLoadAndOnClear)
+{
+    int stops = 0;
+    V->OnSoundRequest = [&](TObject*, const std::string& Src, int Loop, bool Stop) {
+        if (Src.empty() && Loop == 0 && Stop)
+            ++stops;
+    };
+    LoadHtml("<p>x</p>");
+    V->LoadFromFile(WriteFile("s.htm", "<p>y</p>"));
+    V->Clear();
+    EXPECT_EQ(stops, 3);
+}
+
+TEST_F(Viewer, LoadStartedWhileProcessingIsIgnored)
+{
+    int loads = 0;
+    V->OnProcessing = [&](TObject*, bool On) {
+        if (On) {
+            ++loads;
+            LoadHtml("<p>inner</p>");
+        }
+    };
+    LoadHtml("<p>outer</p>");
+    EXPECT_EQ(loads, 1);
+    EXPECT_NE(DumpDocument(V->SectionList()).find("outer"), std::string::npos);
+}
+
+TEST(ViewerRules, MetaRefreshContent)
+{
+    struct Case {
+        const char* Content;
+        bool Refresh;
+        int Delay;
+        const char* Url;
+    } cases[] = {
+        {"0; url=Next.htm", true, 1, "Next.htm"}, {"5", true, 5, ""},
+        {"7;URL=a.htm", true, 7, "a.htm"},        {"abc", false, 0, ""},
+        {"99999999999; url=x", false, 0, ""},     {"-3", false, 0, ""},
+    };
+    for (const Case& c : cases) {
+        int delay = 0;
+        std::string url;
+        EXPECT_EQ(ParseMetaRefresh(c.Content, delay, url), c.Refresh) << c.Content;
+        if (c.Refresh) {
+            EXPECT_EQ(delay, c.Delay) << c.Content;
+            EXPECT_EQ(url, c.Url) << c.Content;
+        }
+    }
+}
+
+TEST_F(Viewer, MetaRefreshFiresAfterTheLoad)
+{
+    std::vector<std::pair<int, std::string>> got;
+    V->OnMetaRefresh = [&](TObject*, int Delay, const std::string& Url) { got.emplace_back(Delay, Url); };
+    LoadHtml("<html><head><meta http-equiv=\"Refresh\" content=\"0; url=Next.htm\"></head><body>x</body></html>");
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].first, 1);
+    EXPECT_EQ(got[0].second, "Next.htm");
+    LoadHtml("<html><head><meta http-equiv=\"refresh\" content=\"abc\"></head><body>x</body></html>");
+    EXPECT_EQ(got.size(), 1u);
+}
+
+TEST(ViewerRules, ScrollBarMatrix)
+{
+    // w, h, s, dw, dh, allowV, allowH, showV, noBorder -> V, H, VVisible, VEnabled, panel w x h
+    struct Case {
+        int W, H, S, DW, DH;
+        bool AllowV, AllowH, ShowV, NoBorder;
+        bool V, HBar, VVisible, VEnabled;
+        int PW, PH;
+    } cases[] = {
+        {400, 300, 16, 300, 298, true, true, false, false, true, false, true, true, 382, 298}, // dh = h - 2
+        {400, 300, 16, 300, 297, true, true, false, false, false, false, false, true, 398, 298},
+        {400, 300, 16, 300, 100, true, true, true, false, true, false, true, false, 382, 298},   // kept, disabled
+        {400, 300, 16, 7000, 100, true, true, false, false, false, true, false, true, 398, 282}, // H only
+        {400, 300, 16, 7000, 290, true, true, false, false, true, true, true, true, 382, 282},   // H, then V for it
+        {400, 300, 16, 390, 290, true, true, false, false, true, true, true, true, 382, 282},    // V takes the width
+        {400, 300, 16, 7000, 9000, false, false, false, false, false, false, false, true, 398, 298}, // ssNone
+        {400, 300, 16, 300, 9000, true, true, false, true, true, false, true, true, 384, 300},       // no border
+        {400, 300, 16, 500, 100, false, true, false, false, false, true, false, true, 398, 282},     // ssHorizontal
+    };
+    for (const Case& c : cases) {
+        const TViewerBars b = ComputeViewerBars(c.W, c.H, c.S, c.DW, c.DH, c.AllowV, c.AllowH, c.ShowV, c.NoBorder);
+        SCOPED_TRACE(::testing::Message() << c.W << "x" << c.H << " doc " << c.DW << "x" << c.DH);
+        EXPECT_EQ(b.V, c.V);
+        EXPECT_EQ(b.H, c.HBar);
+        EXPECT_EQ(b.VVisible, c.VVisible);
+        EXPECT_EQ(b.VEnabled, c.VEnabled);
+        EXPECT_EQ(b.Panel.Width(), c.PW);
+        EXPECT_EQ(b.Panel.Height(), c.PH);
+    }
+    // The horizontal range ends at 6000.
+    EXPECT_EQ(ComputeViewerBars(400, 300, 16, 7000, 100, true, true, false, false).HMax, 6000);
+    // A control narrower than its border and bar lays out at width 0.
+    EXPECT_EQ(ViewerLayoutWidth(1, 16, true, false), 0);
+    EXPECT_EQ(ViewerLayoutWidth(400, 16, true, false), 381);
+    EXPECT_EQ(ViewerLayoutWidth(400, 16, false, true), 399);
+}
+
+TEST_F(Viewer, ScrollingClampsToTheDocument)
+{
+    LoadHtml(LongPage(400));
+    const int range = V->DocHeight() - V->PaintPanel().Height();
+    ASSERT_GT(range, 0);
+    V->ScrollToY(-50);
+    EXPECT_EQ(V->VScrollPos(), 0);
+    V->ScrollToY(range + 1000);
+    EXPECT_EQ(V->VScrollPos(), range);
+    V->SetVScrollPos(123);
+    EXPECT_EQ(V->VScrollPos(), 123);
+    EXPECT_EQ(V->SectionList().ScrollY, 123);
+    LoadHtml("<p>short</p>");
+    V->ScrollToY(500);
+    EXPECT_EQ(V->VScrollPos(), 0);
+}
+
+TEST_F(Viewer, TallDocumentScrollsToItsEnd)
+{
+    LoadHtml(LongPage(8000)); // some 128,000 px
+    ASSERT_GT(V->DocHeight(), 100000);
+    V->VScrollBar().Scroll(SB_BOTTOM, 0);
+    EXPECT_EQ(V->VScrollPos(), V->DocHeight() - V->PaintPanel().Height());
+    EXPECT_EQ(V->VScrollBar().Position(), V->VScrollPos());
+    V->VScrollBar().Scroll(SB_LINEUP, 0);
+    EXPECT_EQ(V->VScrollPos(), V->DocHeight() - V->PaintPanel().Height() - 16);
+    V->VScrollBar().Scroll(SB_PAGEUP, 0);
+    EXPECT_EQ(V->VScrollPos(), V->DocHeight() - 2 * V->PaintPanel().Height());
+}
+
+TEST_F(Viewer, PositionSurvivesAWidthChange)
+{
+    LoadHtml(LongPage(300, " and a few more words to wrap"));
+    V->ScrollToY(16 * 120 + 7);
+    const int pos = V->Position();
+    ASSERT_NE(pos >> 16, 0);
+    int y = 0, index = -1;
+    TSectionBase* top = V->SectionList().SectionAtY(V->VScrollPos(), y, index);
+    ASSERT_NE(top, nullptr);
+    const int offset = V->VScrollPos() - y;
+    V->SetBounds(0, 0, 250, 300); // every paragraph wraps now
+    int y2 = 0, index2 = -1;
+    EXPECT_EQ(V->SectionList().SectionAtY(V->VScrollPos(), y2, index2), top);
+    EXPECT_NE(y2, y);
+    EXPECT_EQ(V->VScrollPos() - y2, offset);
+    // A high word beyond the registered items changes nothing; high word 0 is plain pixels.
+    const int before = V->VScrollPos();
+    V->SetPosition(0x7FFF0000);
+    EXPECT_EQ(V->VScrollPos(), before);
+    V->SetPosition(40);
+    EXPECT_EQ(V->VScrollPos(), 40);
+    V->SetPosition(pos);
+    EXPECT_EQ(V->Position(), pos);
+}
+
+TEST_F(Viewer, ResizeKeepsADeepOffsetInOneLongItem)
+{
+    // One preformatted block far taller than 65535 px: the view stays where it was.
+    std::string pre = "<pre>";
+    for (int i = 0; i < 9000; ++i)
+        pre += "line " + std::to_string(i) + "\n";
+    LoadHtml("<p>head</p>" + pre + "</pre>");
+    ASSERT_GT(V->DocHeight(), 90000);
+    V->ScrollToY(80000);
+    V->SetBounds(0, 0, 300, 300);
+    EXPECT_EQ(V->VScrollPos(), 80000);
+}
+
+TEST_F(Viewer, TinyControlsStayUsable)
+{
+    for (int size : {0, 1}) {
+        V->SetBounds(0, 0, size, size);
+        LoadHtml(LongPage(20));
+        V->ScrollToY(50);
+        V->Relayout();
+        (void)Grab();
+        EXPECT_GE(V->PaintPanel().Width(), 0);
+    }
+}
+
+TEST_F(Viewer, ParseFailureFromAStreamLeavesALaidOutDocument)
+{
+    class TFailingStream : public TMemoryStream {
+    public:
+        int64_t Read(void*, int64_t) override { throw EReadError("disk gone"); }
+    };
+    LoadHtml(LongPage(50));
+    TFailingStream s;
+    s.WriteBuffer("<p>x</p>", 8);
+    s.SetPosition(0);
+    EXPECT_THROW(V->LoadFromStream(s), EReadError);
+    EXPECT_FALSE(V->Processing());
+    EXPECT_FALSE(V->NoPaint());
+    EXPECT_LT(V->DocHeight(), 100); // the old page's height is gone with it
+    EXPECT_EQ(V->VScrollPos(), 0);
+    (void)Grab(); // a paint and a hit test on what is shown
+    int St = 0, En = 0;
+    std::string w;
+    V->GetWordAt(5, 5, St, En, w);
+}
+
+TEST_F(Viewer, BackgroundTilesFollowTheScrollOffset)
+{
+    // A 4 x 5 picture of distinct pixels, tiled: every pixel matches the reference tiling.
+    TBitmap tile(4, 5);
+    tile.SetPixelFormat(pf24bit);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 4; ++x)
+            tile.Canvas()->SetPixel(x, y, RGB(x * 60, y * 50, 200));
+    const std::string bg = TempDir() + "/tile.bmp";
+    tile.SaveToFile(bg);
+    LoadHtml("<body background=\"" + bg + "\">" + LongPage(80).substr(12));
+    ASSERT_NE(V->DocumentHost().BackgroundBitmap, nullptr);
+    for (int offset : {0, 37, 5 - 1}) {
+        V->ScrollToY(offset);
+        const QImage img = Grab();
+        int bad = 0;
+        for (int y = 0; y < img.height(); y += 3)
+            for (int x = img.width() - 30; x < img.width(); ++x) { // right of the text
+                const QRgb want = qRgb(((x % 4)) * 60, ((y + offset) % 5) * 50, 200);
+                if (img.pixel(x, y) != want)
+                    ++bad;
+            }
+        EXPECT_EQ(bad, 0) << "offset " << offset;
+    }
+}
+
+TEST_F(Viewer, ZeroSizeBackgroundCountsAsNone)
+{
+    LoadHtml("<p>x</p>");
+    TBitmap empty;
+    V->DocumentHost().BackgroundBitmap = &empty;
+    const QImage img = Grab(); // fills with the colour instead of looping
+    V->DocumentHost().BackgroundBitmap = nullptr;
+    EXPECT_FALSE(img.isNull());
+}
+
+TEST_F(Viewer, NothingIsPaintedWhileLayingOut)
+{
+    int paintsDuringLayout = 0;
+    V->OnProcessing = [&](TObject*, bool On) {
+        if (!On)
+            return;
+        const int64_t before = V->PaintCount;
+        V->PaintPanel().Repaint();
+        paintsDuringLayout += static_cast<int>(V->PaintCount - before);
+    };
+    LoadHtml("<p>x</p>");
+    EXPECT_EQ(paintsDuringLayout, 0);
+}
+
+TEST_F(Viewer, ControlEnterScrollsTheControlIntoView)
+{
+    LoadHtml(LongPage(200) + "<form><input name=q></form>" + LongPage(200));
+    ASSERT_FALSE(V->GetFormControlList().empty());
+    TFormControlObj* c = V->GetFormControlList().front();
+    V->ScrollToY(0);
+    V->ControlEnterEvent(V, c);
+    EXPECT_EQ(V->VScrollPos(), c->DrawY - V->ClientHeight() / 2);
+}
+
+TEST_F(Viewer, BorderShowsOnlyWithTheFocusWhenFocused)
+{
+    V->UpdateBorder();
+    EXPECT_EQ(V->BorderPanel().BorderStyle(), bsNone);
+    V->SetBorderStyle(htSingle);
+    EXPECT_EQ(V->BorderPanel().BorderStyle(), bsSingle);
+    V->SetBorderStyle(htNone);
+    EXPECT_EQ(V->BorderPanel().BorderStyle(), bsNone);
+    LoadHtml("<p>x</p>");
+    EXPECT_EQ(V->PaintPanel().Left(), 0);
+}
