@@ -10,6 +10,7 @@
 #include "app/reReplaceF.h"
 #include "editor/gui/ybCustomEdit.h"
 #include "platform/core/PasString.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/FormReader.h"
@@ -52,15 +53,10 @@ void TKovraF::ReplaceRange(TPoint From, TPoint To, const std::string& Text)
     // A column or line selection mode would take another part of the text.
     const TSelectionMode mode = Editor->SelectionMode();
     Editor->SetSelectionMode(smNormal);
-    try {
-        Editor->SetSelectionBegin(From);
-        Editor->SetSelectionEnd(To);
-        Editor->ReplaceSelection(Text);
-    } catch (...) {
-        Editor->SetSelectionMode(mode);
-        throw;
-    }
-    Editor->SetSelectionMode(mode);
+    const auto restore = OnScopeExit([&] { Editor->SetSelectionMode(mode); });
+    Editor->SetSelectionBegin(From);
+    Editor->SetSelectionEnd(To);
+    Editor->ReplaceSelection(Text);
 }
 
 void TKovraF::ReplaceWholeText(std::string Text)

@@ -9,6 +9,7 @@
 #include "editor/gui/ybCustomEdit.h"
 #include "platform/core/FileUtils.h"
 #include "platform/core/IniFiles32.h"
+#include "platform/core/ScopeGuard.h"
 
 #include <cstdint>
 
@@ -83,7 +84,8 @@ void TTreeF::LoadTree(const std::string& FileName)
     const TTreeFile file = ParseTreeLines(lines);
     TTreeNodes* nodes = tree->Items();
     nodes->BeginUpdate();
-    try {
+    {
+        const auto endUpdate = OnScopeExit([&] { nodes->EndUpdate(); });
         nodes->Clear();
         payloads_.clear();
         payloads_.reserve(file.Nodes.size());
@@ -98,11 +100,7 @@ void TTreeF::LoadTree(const std::string& FileName)
             last.resize(level + 1);
             last[level] = node;
         }
-    } catch (...) {
-        nodes->EndUpdate();
-        throw;
     }
-    nodes->EndUpdate();
     if (!file.Error.empty())
         throw Exception(file.Error + " in " + FileName);
 }

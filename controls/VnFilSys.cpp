@@ -6,6 +6,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/FileUtils.h"
 #include "platform/core/PasString.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Cursors.h"
 #include "platform/gui/Dialogs.h"
@@ -443,13 +444,8 @@ void TVnFileListBox::DblClick()
     const std::string path = IncludeTrailingPathDelimiter(Directory()) + info->Name;
     if (DirectoryExists(path)) {
         Items()->BeginUpdate();
-        try {
-            ApplyFilePath(IncludeTrailingPathDelimiter(path));
-        } catch (...) {
-            Items()->EndUpdate();
-            throw;
-        }
-        Items()->EndUpdate();
+        const auto endUpdate = OnScopeExit([this] { Items()->EndUpdate(); });
+        ApplyFilePath(IncludeTrailingPathDelimiter(path));
         return;
     }
     if (AllowOpen && ShellExecute(Handle(), "Open", path, "", "", SW_SHOWNORMAL) <= 32)

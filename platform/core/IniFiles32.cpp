@@ -4,6 +4,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/FileUtils.h"
 #include "platform/core/PasString.h"
+#include "platform/core/ScopeGuard.h"
 
 namespace {
 
@@ -115,22 +116,17 @@ void TIniFile32::ReadSection(const std::string& Section, TStrings* Strings) cons
     if (!Strings)
         throw Exception("Param Strings must be assigned");
     Strings->BeginUpdate();
-    try {
-        Strings->Clear();
-        int header = FindSection(Section);
-        if (header >= 0) {
-            for (int i = header + 1; i < lines_.Count() && !IsHeader(i); ++i) {
-                const std::string line = lines_[i];
-                std::string name = line.find('=') == std::string::npos ? Trim(line) : KeyOf(line);
-                if (!name.empty())
-                    Strings->Add(name);
-            }
+    const auto endUpdate = OnScopeExit([Strings] { Strings->EndUpdate(); });
+    Strings->Clear();
+    int header = FindSection(Section);
+    if (header >= 0) {
+        for (int i = header + 1; i < lines_.Count() && !IsHeader(i); ++i) {
+            const std::string line = lines_[i];
+            std::string name = line.find('=') == std::string::npos ? Trim(line) : KeyOf(line);
+            if (!name.empty())
+                Strings->Add(name);
         }
-    } catch (...) {
-        Strings->EndUpdate();
-        throw;
     }
-    Strings->EndUpdate();
 }
 
 std::vector<TIniFile32::TSection> TIniFile32::ReadSections() const
