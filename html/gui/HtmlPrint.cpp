@@ -368,10 +368,10 @@ int THtmlPrintable::RunPages(THtmlPageOutput& Out, int FromPage, int ToPage)
                     c->Pen()->Assign(savedPen);
                 c->SetWindowOrg(0, 0);
                 if (OnPrintHeader)
-                    OnPrintHeader(sender, *c, n, g.PW, g.T, done);
+                    OnPrintHeader(sender, c, n, g.PW, g.T, done);
                 c->SetWindowOrg(0, -(g.T + g.H)); // y 0 is the bottom of the body
                 if (OnPrintFooter)
-                    OnPrintFooter(sender, *c, n, g.PW, g.PH - (g.T + g.H), done);
+                    OnPrintFooter(sender, c, n, g.PW, g.PH - (g.T + g.H), done);
                 c->SetWindowOrg(0, 0);
                 c->Font()->Assign(savedFont);
                 c->Pen()->Assign(savedPen);

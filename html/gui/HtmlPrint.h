@@ -22,7 +22,7 @@ using TPageEvent = std::function<void(TObject* Sender, int NumPage, bool& StopPr
 // Header and footer: the canvas with y 0 at the top of the band, W its width and H its height (screen
 // pixels).
 using TPagePrinted =
-    std::function<void(TObject* Sender, TCanvas& Canvas, int NumPage, int W, int H, bool& StopPrinting)>;
+    std::function<void(TObject* Sender, TCanvas* Canvas, int NumPage, int W, int H, bool& StopPrinting)>;
 
 enum TvwPrinterState { psNoHandle, psHandleIC, psHandleDC };
 

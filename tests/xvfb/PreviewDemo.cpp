@@ -46,11 +46,13 @@ int main(int argc, char** argv)
     THtmlParser().ParseHTMLText(doc.Root, html);
     int mw = 0, curs = 0;
     LayoutDocument(*doc.Bmp.Canvas(), doc.Root, 0, 600, 400, mw, curs);
-    doc.OnPrintHeader = [](TObject*, TCanvas& C, int N, int W, int H, bool&) {
+    doc.OnPrintHeader = [](TObject*, TCanvas* Cp, int N, int W, int H, bool&) {
+        TCanvas& C = *Cp;
         C.Font()->SetSize(9);
         C.TextOut(W / 2 - 40, H / 2, "Page " + std::to_string(N));
     };
-    doc.OnPrintFooter = [](TObject*, TCanvas& C, int, int W, int, bool&) {
+    doc.OnPrintFooter = [](TObject*, TCanvas* Cp, int, int W, int, bool&) {
+        TCanvas& C = *Cp;
         C.Pen()->SetColor(clBlack);
         C.MoveTo(75, 10);
         C.LineTo(W - 75, 10);

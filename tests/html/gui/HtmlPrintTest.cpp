@@ -102,18 +102,18 @@ TEST(HtmlPrint, EventsInOrderWithTheFooterAtTheBodysBottom)
     std::vector<std::string> calls;
     int headerW = 0, headerH = 0, footerH = 0;
     d.OnPageEvent = [&](TObject*, int N, bool&) { calls.push_back("page " + std::to_string(N)); };
-    d.OnPrintHeader = [&](TObject*, TCanvas&, int N, int W, int H, bool& Stop) {
+    d.OnPrintHeader = [&](TObject*, TCanvas*, int N, int W, int H, bool& Stop) {
         calls.push_back("header " + std::to_string(N));
         headerW = W;
         headerH = H;
         Stop = N == 2;
     };
-    d.OnPrintFooter = [&](TObject*, TCanvas& C, int N, int W, int H, bool&) {
+    d.OnPrintFooter = [&](TObject*, TCanvas* Cp, int N, int W, int H, bool&) {
         calls.push_back("footer " + std::to_string(N));
         footerH = H;
-        C.Pen()->SetColor(clBlack);
-        C.MoveTo(0, 0);
-        C.LineTo(W, 0);
+        Cp->Pen()->SetColor(clBlack);
+        Cp->MoveTo(0, 0);
+        Cp->LineTo(W, 0);
     };
     d.Print(1, 9999);
     const std::vector<std::string> expected = {"page 0", "page 1",   "header 1", "footer 1",
@@ -266,4 +266,67 @@ TEST(HtmlPrint, PrivatePrinterMisuseMessages)
     EXPECT_NE(&vwPrinter(), before);
     vwSetPrinter(std::move(previous));
     EXPECT_EQ(&vwPrinter(), before);
+}
+
+TEST(HtmlPrint, TableBackgroundsPrintOnlyWhenAsked)
+{
+    SetUpPdfPrinter(TempDir() + "/backgrounds.pdf");
+    for (const bool backgrounds : {false, true}) {
+        Doc d;
+        d.Root->PrintTableBackground = backgrounds;
+        d.Load("<table bgcolor=black width=300 cellpadding=30><tr><td bgcolor=black>&nbsp;</td></tr></table>");
+        TMetaFilePrinter mf(nullptr);
+        ASSERT_EQ(d.PrintPreview(mf), 1);
+        // The page at a tenth of the printer's pixels; the table starts at the 2 cm margin (47 pixels).
+        const int w = mf.PaperWidth / 10, h = mf.PaperHeight / 10;
+        TBitmap b(w, h);
+        b.Canvas()->Brush()->SetColor(clWhite);
+        b.Canvas()->FillRect(TRect{0, 0, w, h});
+        b.Canvas()->StretchDraw(TRect{-mf.OffsetX / 10, -mf.OffsetY / 10, w, h}, mf.GetPage(0));
+        b.Canvas()->ReleasePainter();
+        EXPECT_EQ(qGray(b.Image().pixel(60, 60)) < 128, backgrounds) << backgrounds;
+    }
+}
+
+// Hostile documents end with a page count and no crash: tables wider and taller than the page,
+// pictures taller than a page, deep nesting, preformatted lines, huge sizes, empty bodies.
+TEST(HtmlPrint, PreviewOfHostileDocumentsEnds)
+{
+    SetUpPdfPrinter(TempDir() + "/hostile.pdf");
+    const char* pieces[] = {"<table border=1><tr><td>",
+                            "</td><td width=5000>",
+                            "</td></tr></table>",
+                            "<img width=30 height=30000>",
+                            "<pre>",
+                            "</pre>",
+                            "<ul><li>",
+                            "</ul>",
+                            "<br>",
+                            "word ",
+                            "<hr size=9000>",
+                            "<div style='height:20000px'>",
+                            "</div>",
+                            "<font size=7>",
+                            "</font>",
+                            "<table><tr><td rowspan=9999>",
+                            "<p>",
+                            "<h1>",
+                            "&nbsp;"};
+    uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7FFF;
+    };
+    for (int doc = 0; doc < 40; ++doc) {
+        std::string html;
+        const int n = static_cast<int>(next() % 60);
+        for (int i = 0; i < n; ++i)
+            html += pieces[next() % std::size(pieces)];
+        Doc d;
+        d.Load(html);
+        TMetaFilePrinter mf(nullptr);
+        const int pages = d.PrintPreview(mf);
+        EXPECT_GE(pages, 0) << html;
+        EXPECT_EQ(mf.PageCount(), pages) << html;
+    }
 }

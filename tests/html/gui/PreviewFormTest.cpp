@@ -52,7 +52,7 @@ TEST(PrintStatus, CaptionsAndTheViewersHandlerPutBack)
     int own = 0;
     d->OnPageEvent = [&](TObject*, int, bool&) { ++own; };
     std::vector<std::string> seen;
-    d->OnPrintHeader = [&](TObject*, TCanvas&, int, int, int, bool&) { seen.push_back(status.StatusLabel->Caption()); };
+    d->OnPrintHeader = [&](TObject*, TCanvas*, int, int, int, bool&) { seen.push_back(status.StatusLabel->Caption()); };
     TMetaFilePrinter mf(nullptr);
     bool abort = true;
     status.RunPreview(*d, mf, abort);
@@ -74,7 +74,7 @@ TEST(PrintStatus, CancelAndClosingDuringARunStopAfterThePage)
         TPrnStatusForm status(nullptr);
         auto d = DocOfPages(3);
         bool visibleAfterClose = false;
-        d->OnPrintHeader = [&](TObject*, TCanvas&, int N, int, int, bool&) {
+        d->OnPrintHeader = [&](TObject*, TCanvas*, int N, int, int, bool&) {
             if (N != 1)
                 return;
             if (byClose) {
