@@ -37,6 +37,32 @@ inline const std::string& PageOf(int64_t Megabytes)
     return page;
 }
 
+// A page of about the given size of tables nested three deep (captions, header cells, implicit rows),
+// numbered and bulleted lists nested in their items and in cells, and forms with select lists and text
+// areas.
+inline std::string StructuresPage(std::size_t Bytes)
+{
+    std::string page = "<html><head><title>Structures</title></head><body>\n";
+    page.reserve(Bytes + 4096);
+    for (int n = 0; page.size() < Bytes; ++n) {
+        const std::string k = std::to_string(n);
+        page += "<table border=1 cellpadding=2 width=\"90%\"><caption>Table " + k +
+                "</caption>\n<tr><th>Name</th><th align=left>Value</th><th>Notes</th></tr>\n";
+        for (int r = 0; r < 4; ++r)
+            page += "<tr valign=top><td nowrap>row " + std::to_string(r) + "</td><td><table><td>inner " + k +
+                    "<td><table cellspacing=0><tr><td>deep<td>cell</table></table></td><td><ul><li>one<li>two "
+                    "<ol start=3 type=a><li>three<li>four</ol></ul></td></tr>\n";
+        page +=
+            "</table>\n<ol><li>First step<li>Second step<ul><li>detail<li>more detail</ul><li>Third</ol>\n"
+            "<form action=x><select name=s" +
+            k +
+            "><option value=1>One<option value=2 selected>Two<option>Three &amp; four</select>\n"
+            "<textarea name=t rows=3 cols=40>Line one &lt;b&gt;\nline two</textarea></form>\n"
+            "<dl><dt>Term<dd>Definition of the term</dl>\n";
+    }
+    return page + "</body></html>\n";
+}
+
 // Pages generated to the shapes of real ones, in plain ASCII (characters beyond it as references), so
 // that every parser reads the same bytes in the same encoding without converting them.
 enum class TPageShape : int { Manual, ApiReference, SourceListing, NestedLists, InlineStyles, Count };

@@ -1,7 +1,8 @@
 // Scaling of the HTML parse: the whole parse into the document model of generated pages of 1, 2, 4, 8
 // and 32 MB (entities, attributes, comments, tables, lists, pictures), each size its own run, beside
 // libxml2 building its tree from the same pages; pages of 4 MB shaped as manuals, API references,
-// source listings, nested lists and pages of inline styles, each beside libxml2, with the memory each
+// source listings, nested lists and pages of inline styles, each beside libxml2, and a 5 MB page of nested
+// tables, lists, select lists and text areas beside libxml2, with the memory each
 // tree holds per byte of HTML ("bytes_per_byte") and the cost of a tiny page ("fixed_bytes"); then
 // parse and layout of a page whose table has 2,000 rows and of one 10 MB paragraph (layout on fixed
 // metrics). Doubling the page should double the time. Both parsers are handed the same ASCII bytes and
@@ -86,6 +87,26 @@ void BM_ParseScaling(benchmark::State& state)
 }
 BENCHMARK(BM_ParseScaling)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
 
+const std::string& Structures()
+{
+    static const std::string page = StructuresPage(std::size_t{5} << 20);
+    return page;
+}
+
+// 5 MB of nested tables, lists, select lists and text areas.
+void BM_ParseStructures(benchmark::State& state)
+{
+    const std::string& page = Structures();
+    THtmlParser parser;
+    for (auto _ : state) {
+        TSectionList doc;
+        parser.ParseHTMLBuffer(doc, page.data(), page.size());
+        benchmark::DoNotOptimize(doc.Count());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
+}
+BENCHMARK(BM_ParseStructures)->Unit(benchmark::kMillisecond);
+
 #ifdef KOVRA_BENCH_LIBXML2
 constexpr int kXmlOptions =
     HTML_PARSE_RECOVER | HTML_PARSE_NODEFDTD | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET;
@@ -119,6 +140,18 @@ void BM_LibXml2Shape(benchmark::State& state)
         return held;
     });
 }
+void BM_LibXml2Structures(benchmark::State& state)
+{
+    const std::string& page = Structures();
+    for (auto _ : state) {
+        htmlDocPtr doc = htmlReadMemory(page.data(), static_cast<int>(page.size()), "bench.html", "UTF-8", kXmlOptions);
+        benchmark::DoNotOptimize(doc);
+        xmlFreeDoc(doc);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
+}
+BENCHMARK(BM_LibXml2Structures)->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_LibXml2Shape)->DenseRange(0, static_cast<int>(TPageShape::Count) - 1)->Unit(benchmark::kMillisecond);
 #endif
 
