@@ -430,3 +430,25 @@ TEST(FormControls, FormThenBareInputAcrossPages)
     EXPECT_EQ(p.Doc.FormList[0]->Action, "");
     EXPECT_EQ(p.SubmitNow(), (Pairs{"b="}));
 }
+
+// Select lists and text areas filled by the parser, in table cells and list items, on the real widgets:
+// what a submission sends shows the options, the selection and the text.
+TEST(FormControls, ParsedContentInCellsAndItems)
+{
+    struct Case {
+        const char* html;
+        Pairs expected;
+    } cases[] = {
+        {"<table><tr><td><select name=s><option value=1>One<option selected value=2>Two</select>"
+         "<td><textarea name=t>a &lt;b&gt;\nc</textarea></table>",
+         {"s=2", "t=a <b> c"}},
+        {"<table><td><textarea name=t wrap=off>a\nb</textarea></table>", {"t=a\r\nb"}},
+        {"<ul><li><select name=m multiple><option selected>x<option>y<option selected>z</select></ul>", {"m=x", "m=z"}},
+        {"<ol><li><select name=c><option>first<option>second</select><li>text</ol>", {"c=first"}},
+    };
+    for (const Case& c : cases) {
+        Page p;
+        p.Load(std::string("<form>") + c.html + "</form>");
+        EXPECT_EQ(p.SubmitNow(), c.expected) << c.html;
+    }
+}
