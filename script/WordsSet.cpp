@@ -251,8 +251,8 @@ void SetFamily(ScriptState& s, const TAtom& a)
         const bool matchCase = s.Pop().AsBoolean();
         const std::string replacement = PopText(s);
         const std::string pattern = PopText(s);
-        const std::string text = PopText(s);
-        s.Push(Variant(PatternReplace(text, pattern, replacement, a.op == Op::RegReplaceAll, matchCase,
+        std::string text = PopText(s);
+        s.Push(Variant(PatternReplace(std::move(text), pattern, replacement, a.op == Op::RegReplaceAll, matchCase,
                                       s.limits.maxStringLength, [&s] { s.CheckTime(); })));
         break;
     }

@@ -4,6 +4,7 @@
 // later attempts only look further on, every answer is found once and the whole run stays linear.
 #include "script/tavPatternReplace.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <utility>
@@ -11,12 +12,35 @@
 
 #include "platform/core/PasString.h"
 #include "script/ScriptError.h"
+#include "strings/tavStrings.h"
 
 namespace script {
 namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
 constexpr int kSlots = 32;
+// Long searches and copies call the check between pieces of this size.
+constexpr std::size_t kPiece = 256 * 1024;
+
+// hay.find(sub, from) in windows of start positions, with check called before every window after the
+// first: a window costs about kPiece comparisons at worst.
+std::size_t FindChecked(std::string_view hay, std::string_view sub, std::size_t from,
+                        const std::function<void()>& check)
+{
+    if (sub.empty() || from > hay.size() || sub.size() > hay.size() - from)
+        return hay.find(sub, from);
+    const std::size_t starts = std::max<std::size_t>(1, kPiece / sub.size());
+    const std::size_t last = hay.size() - sub.size(); // the last start position
+    for (std::size_t at = from; at <= last; at += starts) {
+        if (at != from && check)
+            check();
+        const std::size_t count = std::min(starts, last - at + 1);
+        const std::size_t p = hay.substr(at, count + sub.size() - 1).find(sub);
+        if (p != npos)
+            return at + p;
+    }
+    return npos;
+}
 
 // The last answer of a forward search: the first hit at or after from. A later search that starts
 // between from and that hit has the same answer.
@@ -76,7 +100,6 @@ std::string UpperAscii(std::string_view s)
 // UpperAscii of a text of any size, in pieces with check called between them.
 std::string UpperAsciiChecked(std::string_view s, const std::function<void()>& check)
 {
-    constexpr std::size_t kPiece = 256 * 1024;
     std::string r;
     r.reserve(s.size());
     for (std::size_t done = 0; done < s.size(); done += kPiece) {
@@ -204,11 +227,11 @@ private:
 
     std::size_t FindLiteral(Element& e, std::size_t from)
     {
-        return e.literalCache.Find(from, [&](std::size_t s) { return hay_.find(e.literal, s); });
+        return e.literalCache.Find(from, [&](std::size_t s) { return FindChecked(hay_, e.literal, s, check_); });
     }
     std::size_t FindTerminator(Element& e, std::size_t from)
     {
-        return e.terminatorCache.Find(from, [&](std::size_t s) { return hay_.find(e.terminator, s); });
+        return e.terminatorCache.Find(from, [&](std::size_t s) { return FindChecked(hay_, e.terminator, s, check_); });
     }
     // The first character at or after from outside the element's class.
     std::size_t NextOutside(Element& e, std::size_t from)
@@ -216,9 +239,12 @@ private:
         if (e.cls == '*')
             return npos;
         return e.classCache.Find(from, [&](std::size_t s) {
-            for (std::size_t k = s; k < text_.size(); ++k)
+            for (std::size_t k = s; k < text_.size(); ++k) {
                 if (!InClass(e.cls, static_cast<unsigned char>(text_[k])))
                     return k;
+                if ((k - s) % kPiece == kPiece - 1 && check_)
+                    check_();
+            }
             return npos;
         });
     }
@@ -288,29 +314,31 @@ private:
     std::size_t attempts_ = 0;
 };
 
+// Large pieces, and the room for a large result, are copied with the interrupt check.
 void Append(std::string& out, std::string_view s, std::size_t maxLength)
 {
     if (out.size() + s.size() > maxLength)
         throw EtavScriptError("string too long (" + std::to_string(out.size() + s.size()) + " characters)");
-    out.append(s);
+    AppendChecked(out, s);
 }
 
 } // namespace
 
-std::string PatternReplace(std::string_view text, std::string pattern, std::string replacement, bool all,
-                           bool matchCase, std::size_t maxLength, const std::function<void()>& check)
+std::string PatternReplace(std::string given, std::string pattern, std::string replacement, bool all, bool matchCase,
+                           std::size_t maxLength, const std::function<void()>& check)
 {
+    const std::string_view text = given;
     pattern = StringReplace(pattern, "~~", "\r\n", rfReplaceAll);
     replacement = StringReplace(replacement, "~~", "\r\n", rfReplaceAll);
     if (pattern.empty())
-        return std::string(text);
+        return given;
     if (pattern.front() == '*' || pattern.back() == '*' ||
         (!replacement.empty() && (replacement.front() == '*' || replacement.back() == '*')))
         throw EtavScriptError("\"*\" not allowed at beginning or end of");
 
     std::optional<std::vector<Element>> elements = ParsePattern(pattern, matchCase);
     if (!elements || elements->empty())
-        return std::string(text);
+        return given;
     const std::optional<std::vector<Piece>> pieces = ParseReplacement(replacement);
     const std::string upper = matchCase ? std::string() : UpperAsciiChecked(text, check);
     Matcher matcher(text, matchCase ? text : std::string_view(upper), *elements, check);
@@ -356,7 +384,7 @@ std::string PatternReplace(std::string_view text, std::string pattern, std::stri
             break;
     }
     if (copied == 0 && out.empty())
-        return std::string(text);
+        return given;
     Append(out, text.substr(copied), maxLength);
     return out;
 }

@@ -18,9 +18,9 @@ namespace script {
 // result keeps the text's own letters). Raises EtavScriptError when the pattern, or a non-empty
 // replacement, begins or ends with "*", and when the result would exceed maxLength characters. Every
 // other malformed pattern finds nothing. Runs in time linear in the text for a given pattern; check,
-// when given, is called now and then on the way (it may raise to end the work).
-std::string PatternReplace(std::string_view text, std::string pattern, std::string replacement, bool all,
-                           bool matchCase, std::size_t maxLength = std::string::npos,
-                           const std::function<void()>& check = {});
+// when given, is called now and then on the way (it may raise to end the work), and a text without a
+// match comes back as it was given, without a copy.
+std::string PatternReplace(std::string text, std::string pattern, std::string replacement, bool all, bool matchCase,
+                           std::size_t maxLength = std::string::npos, const std::function<void()>& check = {});
 
 } // namespace script

@@ -245,6 +245,8 @@ TEST(ScriptTimeOut, LongWordsStopAtTheFirstCheckAfterTheDeadline)
         {">text.get", "hash"},
         {">html.get", "html.lcase"},
         {">text.get 'A*B' 'x' false", "regreplaceall"},
+        {">text.get 'A*B' 'x' true", "regreplaceall"},
+        {">text.get 'ab[A0:b]' '[0:]' true", "regreplaceall"},
         {"'" + xml + "'", "?x.load"},
         {"'" + xml + "' ?x.load '" + old + "'", "?x.save"},
         {"'" + xml + "' ?x.load '//item'", "?x.select"},
