@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -477,6 +478,18 @@ bool NameUnnamedFile(int fd, const std::string& Folder, const std::string& Prefi
     return false;
 }
 
+// Closes the temporary file of a save given up on the way. The file has no name any more, and closing it
+// waits for the pieces already on their way to the disk: a thread of its own does that, so that whoever
+// stopped the save does not wait.
+void CloseAbandoned(int fd) noexcept
+{
+    try {
+        std::thread([fd] { ::close(fd); }).detach();
+    } catch (...) {
+        ::close(fd);
+    }
+}
+
 } // namespace
 
 void core::WriteFileSafely(const std::string& FileName, std::string_view Data)
@@ -557,9 +570,9 @@ void core::WriteFileSafely(const std::string& FileName, const std::function<void
         TempFileStream out(fd, FileName);
         Write(out);
     } catch (...) {
-        ::close(fd);
         if (!temp.empty())
             ::unlink(temp.c_str());
+        CloseAbandoned(fd);
         throw;
     }
     if (::fsync(fd) != 0)
