@@ -9,14 +9,16 @@ namespace script {
 
 std::string DefaultUserFolder() { return ProgramFolder() + "user" + PathDelim; }
 
-Variant RunScriptFile(const std::string& FileName, const std::string& UserFolder, int TimeOutSeconds)
+std::unique_ptr<TtavScript> LoadScriptFile(const std::string& FileName, const std::string& UserFolder,
+                                           int TimeOutSeconds)
 {
     const std::string text = FileToString(FileName);
     const std::string scriptFolder = ExtractFilePath(ExpandFileName(FileName));
-    TtavScript engine;
+    auto engine = std::make_unique<TtavScript>();
     if (TimeOutSeconds > 0)
-        engine.SetScriptTimeOut(TimeOutSeconds);
-    engine.onInclude = [&](TObject*, const std::string& includeFile, std::string& value, bool& handled, std::string&) {
+        engine->SetScriptTimeOut(TimeOutSeconds);
+    engine->onInclude = [scriptFolder, UserFolder](TObject*, const std::string& includeFile, std::string& value,
+                                                   bool& handled, std::string&) {
         for (const std::string& folder : {scriptFolder, UserFolder}) {
             const std::string path = folder + includeFile;
             if (!folder.empty() && FileExists(path)) {
@@ -26,8 +28,13 @@ Variant RunScriptFile(const std::string& FileName, const std::string& UserFolder
             }
         }
     };
-    engine.SetScript(text);
-    return engine.Execute();
+    engine->SetScript(text);
+    return engine;
+}
+
+Variant RunScriptFile(const std::string& FileName, const std::string& UserFolder, int TimeOutSeconds)
+{
+    return LoadScriptFile(FileName, UserFolder, TimeOutSeconds)->Execute();
 }
 
 bool ResultText(const Variant& Value, std::string& Text)

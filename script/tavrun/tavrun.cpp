@@ -1,7 +1,9 @@
 // tavrun [--timeout SECONDS] FILE.tav: runs a script file and prints the value left on top of the stack.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <string>
 
 #include "platform/core/Exceptions.h"
@@ -34,19 +36,26 @@ int main(int argc, char** argv)
         return 2;
     }
     SetParams(argc, argv);
+    // The engine is not freed: the process ends with the run, and freeing what a large run holds (trees
+    // of millions of nodes) would only put off its end and its message past a time-out.
+    std::unique_ptr<TtavScript> engine;
+    int code = 0;
     try {
+        engine = script::LoadScriptFile(file, script::DefaultUserFolder(), timeOut);
         std::string text;
-        if (script::ResultText(script::RunScriptFile(file, script::DefaultUserFolder(), timeOut), text)) {
+        if (script::ResultText(engine->Execute(), text)) {
             text += '\n';
             std::fwrite(text.data(), 1, text.size(), stdout);
         }
     } catch (const Exception& e) {
         const std::string message = e.Message() + "\n";
         std::fwrite(message.data(), 1, message.size(), stderr);
-        return 1;
+        code = 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
-        return 1;
+        code = 1;
     }
-    return 0;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(code);
 }
