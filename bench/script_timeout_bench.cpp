@@ -1,9 +1,9 @@
 // How far past its deadline a script run goes when the deadline falls inside a long word: each word runs
-// once without a deadline (word_ms: its own time; setup_ms: the atoms before it, up to a mark the host
-// stamps), then three times with the run's time limit set a fifth, two fifths and three fifths of the
-// way into the word, so that the deadline falls in each of its phases (reading, building, writing). The
-// counter overrun_ms is the most wall time from a deadline to the end of its run (which ends with the
-// time-out error); a run whose deadline fell before the mark is run again with a later one
+// twice without a deadline (word_ms: its own time the second time; setup_ms: the atoms before it, up to
+// a mark the host stamps), then three times with the run's time limit set a fifth, two fifths and three
+// fifths of the way into the word, so that the deadline falls in each of its phases (reading, building,
+// writing). The counter overrun_ms is the most wall time from a deadline to the end of its run (which
+// ends with the time-out error); a run whose deadline fell before the mark is run again with a later one
 // (tried_again), and ended_early counts runs whose word was quicker that time and ended before the
 // deadline. The manual time is the whole run's.
 #include <benchmark/benchmark.h>
@@ -198,7 +198,10 @@ void BM_Overrun(benchmark::State& state)
     const auto whole = [](Clock::duration d) { return std::chrono::ceil<std::chrono::milliseconds>(d); };
     const Word& word = Words()[static_cast<std::size_t>(state.range(0))];
     state.SetLabel(word.name);
-    const Run first = TimeRun(word, {});
+    // The second run without a deadline gives the word's time: the first one pays for cold caches.
+    Run first = TimeRun(word, {});
+    if (first.error.empty())
+        first = TimeRun(word, {});
     if (!first.error.empty()) {
         state.SkipWithError(("failed: " + first.error).c_str());
         return;
