@@ -15,6 +15,7 @@
 #include "html/DocModel.h"
 #include "html/HtmlBuilder.h"
 #include "html/ViewerRules.h"
+#include "html/gui/HtmlPrint.h"
 #include "html/gui/HtmlViewClass.h"
 #include "platform/core/StringList.h"
 #include "platform/gui/Controls.h"
@@ -52,8 +53,6 @@ using TImageClickEvent =
 using TImageOverEvent = std::function<void(TObject* Sender, TObject* Obj, TShiftState Shift, int X, int Y)>;
 // A linked style sheet's text for SRC: Stream (the host's) or nil.
 using TGetStreamEvent = std::function<void(TObject* Sender, const std::string& SRC, TMemoryStream*& Stream)>;
-using TPagePrinted =
-    std::function<void(TObject* Sender, TCanvas* Canvas, int NumPage, int W, int H, bool& StopPrinting)>;
 
 // What OnRightClick receives about the point clicked.
 class TRightClickParameters : public TObject {
@@ -108,7 +107,7 @@ private:
     int FPosition = 0, FMin = 0, FMax = 0, FPage = 0;
 };
 
-class THtmlView : public TCustomControl {
+class THtmlView : public TCustomControl, public THtmlPrintable {
 public:
     explicit THtmlView(TComponent* AOwner);
     ~THtmlView() override;
@@ -256,7 +255,8 @@ public:
     void SetMarginWidth(int Value) { FMarginWidth = Value; }
     const std::string& ServerRoot() const noexcept { return FServerRoot; }
     void SetServerRoot(const std::string& Value) { FServerRoot = TrimServerRoot(Value); }
-    double PrintMarginLeft = 2.0, PrintMarginRight = 2.0, PrintMarginTop = 2.0, PrintMarginBottom = 2.0;
+    // Printing: Print (FromPage, ToPage), PrintPreview (MFPrinter), the print margins, OnPrintHeader,
+    // OnPrintFooter and OnPageEvent come from THtmlPrintable.
     THtmlViewerOptions htOptions() const noexcept { return FOptions; }
     void SethtOptions(THtmlViewerOptions Value);
 
@@ -265,7 +265,6 @@ public:
     THotSpotClickEvent OnHotSpotClick;
     TNotifyEvent OnHistoryChange;
     TProcessingEvent OnProcessing;
-    TPagePrinted OnPrintHeader, OnPrintFooter;
     TIncludeType OnInclude;
     TSoundType OnSoundRequest;
     TMetaType OnMeta;
@@ -312,6 +311,10 @@ public:
     int64_t PaintCount = 0;
 
 protected:
+    TSectionList* PrintDocument() override { return FSectionList.get(); }
+    bool PrintBusy() override { return FProcessing; }
+    std::string PrintTitle() override { return FTitle; }
+    TObject* PrintSender() override { return this; }
     void WndProc(TMessage& Message) override;
     void Resize() override;
     void KeyDown(WORD& Key, TShiftState Shift) override;

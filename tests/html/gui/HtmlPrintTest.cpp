@@ -4,8 +4,10 @@
 // pictures that outlive a cleared cache, the private printer's misuse messages.
 #include <gtest/gtest.h>
 
+#include "html/gui/HtmlView.h"
 #include "html/gui/MetaFilePrinter.h"
 #include "platform/core/Exceptions.h"
+#include "platform/gui/Forms.h"
 #include "platform/gui/Metafile.h"
 #include "tests/html/gui/PrintTestDoc.h"
 
@@ -329,4 +331,37 @@ TEST(HtmlPrint, PreviewOfHostileDocumentsEnds)
         EXPECT_GE(pages, 0) << html;
         EXPECT_EQ(mf.PageCount(), pages) << html;
     }
+}
+
+TEST(HtmlPrint, TheViewerPrintsAndPreviewsItsDocument)
+{
+    if (!HavePoppler())
+        GTEST_SKIP() << "poppler-utils missing";
+    const std::string file = TempDir() + "/viewer.pdf";
+    SetUpPdfPrinter(file);
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 420, 320);
+    auto* v = new THtmlView(&form);
+    v->SetParent(&form);
+    v->SetBounds(0, 0, 400, 300);
+    form.Show();
+    TStringList s;
+    s.SetText("<title>Viewer page</title>" + NumberedLines(150));
+    v->LoadFromStrings(s);
+    v->SetVScrollPos(200);
+    const int position = v->VScrollPos();
+    std::vector<TObject*> senders;
+    v->OnPageEvent = [&](TObject* Sender, int, bool&) { senders.push_back(Sender); };
+    TMetaFilePrinter mf(nullptr);
+    const int pages = v->PrintPreview(mf);
+    EXPECT_GE(pages, 3);
+    EXPECT_EQ(mf.PageCount(), pages);
+    EXPECT_EQ(v->VScrollPos(), position); // the screen's document is left as it was
+    ASSERT_FALSE(senders.empty());
+    EXPECT_EQ(senders.front(), v);
+    v->Print(2, 2);
+    EXPECT_EQ(PdfPages(file), 1);
+    const std::vector<int> lines = LineNumbers(PdfText(file));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_GT(lines.front(), 40); // the second page's first line
 }
