@@ -423,6 +423,91 @@ int TybEditList::RewriteLines(int From, int To, const TybLineRewrite& Rewrite)
     return static_cast<int>(rewritten.size());
 }
 
+int TybEditList::EditLines(int From, int To, const TybLineMeasure& Measure, const TybLineWrite& Write)
+{
+    CheckIndex(From);
+    CheckIndex(To);
+    if (To < From)
+        return 0;
+    // The first pass only measures: the changed lines with their new sizes, the bytes that need new room.
+    struct Edit {
+        int Index;
+        std::uint32_t Size;
+    };
+    std::vector<Edit> edits;
+    std::size_t moved = 0, total = 0, longest = 0;
+    const auto fits = [](const TybLineRec& Line, std::size_t Size) {
+        return Size <= Line.Room && (Line.Room <= 256 || Size >= Line.Room / 4); // as Put keeps a room
+    };
+    for (int i = From; i <= To; ++i) {
+        const TybLineRec& line = lines_[i];
+        const std::size_t size = Measure(i, std::string_view(line.Data, line.Size));
+        if (size == kybLineKept) {
+            total += line.Size;
+            continue;
+        }
+        if (size > kybMaxLineSize)
+            LineTooLong();
+        edits.push_back(Edit{i, static_cast<std::uint32_t>(size)});
+        total += size;
+        if (fits(line, size))
+            longest = std::max<std::size_t>(longest, line.Size);
+        else
+            moved += size;
+    }
+    if (edits.empty())
+        return 0;
+    const bool whole = From == 0 && To == GetCount() - 1 && moved > total / 2;
+    core::TPageBlock block;
+    if (whole || moved > 0)
+        block = core::TPageBlock(whole ? total : moved);
+    std::vector<char> scratch(whole ? 0 : longest); // a line's old text while its room is rewritten
+    bytes_.ReserveBlock();
+    Update update(*this);
+    // Nothing can fail from here on.
+    const auto write = [&](int Index, std::string_view Text, char* Out) noexcept { Write(Index, Text, Out); };
+    std::size_t used = 0;
+    if (whole) {
+        std::size_t next = 0;
+        for (int i = 0; i <= To; ++i) {
+            TybLineRec& line = lines_[i];
+            std::size_t size = line.Size;
+            if (next < edits.size() && edits[next].Index == i) {
+                size = edits[next++].Size;
+                write(i, std::string_view(line.Data, line.Size), block.Data() + used);
+            } else if (size != 0) {
+                std::memcpy(block.Data() + used, line.Data, size);
+            }
+            line = TybLineRec{size == 0 ? gNoBytes : block.Data() + used, static_cast<std::uint32_t>(size),
+                              static_cast<std::uint32_t>(size), line.Object};
+            used += size;
+        }
+        bytes_.Restart(std::move(block));
+    } else {
+        for (const Edit& e : edits) {
+            TybLineRec& line = lines_[e.Index];
+            if (fits(line, e.Size)) {
+                if (line.Size != 0)
+                    std::memcpy(scratch.data(), line.Data, line.Size);
+                write(e.Index, std::string_view(scratch.data(), line.Size), line.Data);
+                line.Size = e.Size;
+            } else {
+                char* const at = e.Size == 0 ? gNoBytes : block.Data() + used;
+                write(e.Index, std::string_view(line.Data, line.Size), at);
+                FreeLine(line);
+                line = TybLineRec{at, e.Size, e.Size, line.Object};
+                used += e.Size;
+            }
+        }
+        if (moved > 0)
+            bytes_.Adopt(std::move(block));
+    }
+    if (OnPut)
+        for (const Edit& e : edits)
+            OnPut(e.Index);
+    return static_cast<int>(edits.size());
+}
+
 std::string TybEditList::GetTextStr() const
 {
     const int n = GetCount();

@@ -17,6 +17,13 @@ using TybIndexEvent = std::function<void(int Index)>;
 // Asked for each line of a rewrite with its index and text: a line it rewrites gets the text it appended
 // to Out (empty when asked) and true; false leaves the line as it is.
 using TybLineRewrite = std::function<bool(int Index, std::string_view Text, std::string& Out)>;
+// Asked for each line of an edit with its index and text: the line's new size, or kybLineKept when it stays
+// as it is.
+using TybLineMeasure = std::function<std::size_t(int Index, std::string_view Text)>;
+// Writes the new text of line Index, exactly the size measured, made from its old text Text, to Out (the two
+// never overlap). It must not fail.
+using TybLineWrite = std::function<void(int Index, std::string_view Text, char* Out)>;
+inline constexpr std::size_t kybLineKept = static_cast<std::size_t>(-1);
 
 // Lines without their line breaks, each with an object slot (unsorted, duplicates allowed). Every changing
 // operation runs inside a BeginUpdate/EndUpdate pair, so OnChanging fires before the first change of an
@@ -71,6 +78,13 @@ public:
     // again. Nothing changes when Rewrite throws. Then OnPut for each rewritten line, in order; returns how
     // many there were.
     int RewriteLines(int From, int To, const TybLineRewrite& Rewrite);
+    // Rewrites lines From..To in two passes. Measure is asked for each line in order; only when every new
+    // text has its room (EListError for a line too long, std::bad_alloc when memory runs out: nothing has
+    // changed then) is Write asked for each line measured as changed, in order, and from there nothing can
+    // fail. A new text that fits its line's room is written there; the others go into one new block. When
+    // the lines are the whole text and most of it would go into the new block, every line goes there and
+    // every old block goes. Then OnPut for each rewritten line, in order; returns how many there were.
+    int EditLines(int From, int To, const TybLineMeasure& Measure, const TybLineWrite& Write);
     // The highlighter range stored in the object slot of line Index (0 for nil).
     TybRange LineRange(int Index) const;
     void SetLineRange(int Index, TybRange Value);

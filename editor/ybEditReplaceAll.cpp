@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -56,6 +57,9 @@ public:
         next_ = at_ < image_.Places.size() ? next_ + static_cast<int>(GetNumber(image_.Places, at_)) : INT_MAX;
         return offsets_;
     }
+
+    // Room for Count replacements on a line, so that taking a line needs no more memory.
+    void Reserve(std::size_t Count) { offsets_.reserve(Count); }
 
     // The text replacement K (of the line just taken) had before.
     std::string_view OldText(std::size_t K) const
@@ -120,8 +124,10 @@ int TybEditModel::ReplaceAllInOnePass(const std::string& Search, const std::stri
     int count = 0, previous = from;
     TPoint firstStart{0, 0}, firstEnd{0, 0}, lastEnd{0, 0};
     std::vector<std::size_t> at;
-    const TybLineRewrite rewrite = [&](int Index, std::string_view Text, std::string& Out) {
-        const int y = Index + 1;
+    // The matches of each line go into the image; the lines change only once all are found.
+    for (int index = from; index <= to; ++index) {
+        const std::string_view text = lines_->LineText(index);
+        const int y = index + 1;
         at.clear();
         const auto take = [&](std::size_t Offset) {
             const int c = static_cast<int>(Offset) + 1;
@@ -131,31 +137,28 @@ int TybEditModel::ReplaceAllInOnePass(const std::string& Search, const std::stri
         };
         if (exact) {
             // The bytes themselves: the same matches as the engine finds, left to right without overlaps.
-            for (std::size_t a = Text.find(Search); a != std::string_view::npos; a = Text.find(Search, a + length))
+            for (std::size_t a = text.find(Search); a != std::string_view::npos; a = text.find(Search, a + length))
                 take(a);
         } else {
-            const int n = searchEngine_->FindAll(Text);
+            const int n = searchEngine_->FindAll(text);
             for (int k = 0; k < n; ++k)
                 take(static_cast<std::size_t>(searchEngine_->GetResult(k) - 1));
         }
         if (at.empty())
-            return false;
-        PutNumber(replaced->Places, static_cast<std::size_t>(Index - previous));
-        previous = Index;
+            continue;
+        PutNumber(replaced->Places, static_cast<std::size_t>(index - previous));
+        previous = index;
         PutNumber(replaced->Places, at.size());
         std::size_t end = 0;
         for (const std::size_t a : at) {
             PutNumber(replaced->Places, a - end);
-            Out.append(Text.substr(end, a - end));
-            Out += Replace;
             if (!sensitive) {
-                const std::string_view old = Text.substr(a, length);
+                const std::string_view old = text.substr(a, length);
                 alike = alike && (olds.empty() || old == std::string_view(olds).substr(0, length));
                 olds.append(old);
             }
             end = a + length;
         }
-        Out.append(Text.substr(end));
         // The end of replacement K in the new line, as a caret position.
         const auto endOf = [&](std::size_t K) {
             const std::ptrdiff_t x = static_cast<std::ptrdiff_t>(at[K]) + static_cast<std::ptrdiff_t>(K) * delta +
@@ -168,28 +171,35 @@ int TybEditModel::ReplaceAllInOnePass(const std::string& Search, const std::stri
         }
         lastEnd = endOf(at.size() - 1);
         count += static_cast<int>(at.size());
-        return true;
-    };
+    }
+    if (count == 0)
+        return 0;
+    replaced->OldAlike = sensitive || alike;
+    if (sensitive)
+        replaced->Old = Search;
+    else if (alike)
+        replaced->Old = olds.substr(0, length);
+    else
+        replaced->Old = std::move(olds);
+    auto image = std::make_shared<TUndoImage>();
+    image->CaretAfter = Backwards ? firstEnd : lastEnd;
+    const TReplaceAllImage& places = *replaced;
+    image->Replaced = std::move(replaced);
     WithLockAndUpdate(*this, [&] {
         history_->Touch(from, to + 1);
-        lines_->RewriteLines(from, to, rewrite);
-        if (count == 0)
-            return;
-        replaced->OldAlike = sensitive || alike;
-        if (sensitive)
-            replaced->Old = Search;
-        else if (alike)
-            replaced->Old = olds.substr(0, length);
-        else
-            replaced->Old = std::move(olds);
-        auto image = std::make_shared<TUndoImage>();
-        image->Replaced = std::move(replaced);
-        image->CaretAfter = Backwards ? firstEnd : lastEnd;
+        // Either every line takes its replacements or none does (the store finds all rooms first).
+        TybEditHistory::ApplyReplaceAll(*lines_, places, false);
         SetCaretPosition(image->CaretAfter);
         SetSelectionBegin(caret_);
-        // Undo puts the caret at the first replacement, redo where the replace-all left it.
+        // Undo puts the caret at the first replacement, redo where the replace-all left it. Without its
+        // record the steps before could not be undone exactly over the changed text: the history ends.
         const TPoint after = image->CaretAfter;
-        AddUndoRecord(urLineBreak, firstStart, after, std::string(), smNormal, std::move(image));
+        try {
+            AddUndoRecord(urLineBreak, firstStart, after, std::string(), smNormal, std::move(image));
+        } catch (...) {
+            ClearUndoHistory();
+            throw;
+        }
     });
     return count;
 }
@@ -210,22 +220,37 @@ bool TybEditHistory::ReplaceAllApplies(const TybEditList& Lines, const TReplaceA
 
 void TybEditHistory::ApplyReplaceAll(TybEditList& Lines, const TReplaceAllImage& Image, bool Undoing)
 {
-    ReplaceAllWalk walk(Image);
-    const TybLineRewrite rewrite = [&](int Index, std::string_view Text, std::string& Out) {
-        if (Index != walk.NextLine())
-            return false;
-        const std::size_t n = walk.Take().size();
-        if (!LineHolds(walk, n, Text, Undoing))
-            return false;
-        std::size_t from = 0;
-        for (std::size_t k = 0; k < n; ++k) {
-            const std::size_t pos = walk.Position(k, Undoing);
-            Out.append(Text.substr(from, pos - from));
-            Out.append(Undoing ? walk.OldText(k) : std::string_view(Image.New));
-            from = pos + walk.Now(k, Undoing).size();
-        }
-        Out.append(Text.substr(from));
-        return true;
+    // One walk measures the lines, another writes them; a line whose replacements do not stand where the
+    // image says is left as it is by both.
+    ReplaceAllWalk measuring(Image), writing(Image);
+    const TybLineMeasure measure = [&](int Index, std::string_view Text) {
+        if (Index != measuring.NextLine())
+            return kybLineKept;
+        const std::size_t n = measuring.Take().size();
+        writing.Reserve(n);
+        if (!LineHolds(measuring, n, Text, Undoing))
+            return kybLineKept;
+        const std::size_t was = Undoing ? Image.New.size() : Image.OldLength;
+        const std::size_t now = Undoing ? Image.OldLength : Image.New.size();
+        return Text.size() - n * was + n * now;
     };
-    Lines.RewriteLines(Image.From, Image.To, rewrite);
+    const TybLineWrite write = [&](int Index, std::string_view Text, char* Out) {
+        while (writing.NextLine() < Index)
+            writing.Take();
+        const std::size_t n = writing.Take().size();
+        std::size_t from = 0;
+        const auto put = [&](std::string_view S) {
+            if (!S.empty())
+                std::memcpy(Out, S.data(), S.size());
+            Out += S.size();
+        };
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::size_t pos = writing.Position(k, Undoing);
+            put(Text.substr(from, pos - from));
+            put(Undoing ? writing.OldText(k) : std::string_view(Image.New));
+            from = pos + writing.Now(k, Undoing).size();
+        }
+        put(Text.substr(from));
+    };
+    Lines.EditLines(Image.From, Image.To, measure, write);
 }

@@ -424,6 +424,61 @@ TEST(TybEditList, RewriteLinesTakesTheNewTextsOrNothing)
     }
 }
 
+// An edit in two passes: nothing changes until every line is measured; new texts that fit their rooms are
+// written there, the others move; most of the whole text moving packs every line into one block.
+TEST(TybEditList, EditLinesRewritesInPlaceWhatFitsAndNothingWhenMeasuringFails)
+{
+    TybEditList list;
+    TStringStream stream("zero\r\none\r\ntwo\r\nthree\r\n");
+    list.LoadFromStream(stream);
+    list.SetLineRange(1, 7);
+    std::vector<int> puts, written;
+    list.OnPut = [&](int i) { puts.push_back(i); };
+    const auto upper = [&](int i, std::string_view text, char* out) {
+        written.push_back(i);
+        for (const char c : text)
+            *out++ = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (i == 2)
+            std::memset(out, '!', 300);
+    };
+    const auto failing = [](int i, std::string_view text) -> std::size_t {
+        if (i == 3)
+            throw EListError("no room");
+        return text.size();
+    };
+    EXPECT_THROW(list.EditLines(0, 3, failing, upper), EListError);
+    EXPECT_EQ(LinesOf(list), (Lines{"zero", "one", "two", "three"}));
+    EXPECT_TRUE(puts.empty());
+    EXPECT_TRUE(written.empty());
+
+    // Some lines: "one" keeps its bytes' place; "two" grows past its room.
+    const char* const one = list.LineText(1).data();
+    const auto measure = [](int i, std::string_view text) {
+        return i == 1 ? text.size() : i == 2 ? text.size() + 300 : kybLineKept;
+    };
+    EXPECT_EQ(list.EditLines(1, 3, measure, upper), 2);
+    EXPECT_EQ(LinesOf(list), (Lines{"zero", "ONE", "TWO" + std::string(300, '!'), "three"}));
+    EXPECT_EQ(list.LineText(1).data(), one);
+    EXPECT_EQ(list.LineRange(1), 7);
+    EXPECT_EQ(written, (std::vector<int>{1, 2}));
+    EXPECT_EQ(puts, (std::vector<int>{1, 2}));
+
+    // Most of the text grows: every line, changed or not, goes into one new block and the old ones go.
+    const auto grow = [](int i, std::string_view text) { return i == 3 ? kybLineKept : text.size() + 300; };
+    const auto bang = [](int, std::string_view text, char* out) {
+        std::memcpy(out, text.data(), text.size());
+        std::memset(out + text.size(), '!', 300);
+    };
+    EXPECT_EQ(list.EditLines(0, 3, grow, bang), 3);
+    const std::string b(300, '!');
+    EXPECT_EQ(LinesOf(list), (Lines{"zero" + b, "ONE" + b, "TWO" + b + b, "three"}));
+    EXPECT_EQ(list.LineRange(1), 7);
+    list.Insert(4, "typed after");
+    list.Splice(3, 5, 0, "!");
+    EXPECT_EQ(list.LineText(3), "three!");
+    EXPECT_EQ(list.LineText(4), "typed after");
+}
+
 // Lines that grow past their room, shrink, move between rooms of every size class (up to rooms whose
 // pages go back to the system), are inserted and deleted in runs and replaced as a whole, checked after
 // every step against a plain vector of strings: no line may ever see another line's bytes.
