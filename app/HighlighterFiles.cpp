@@ -2,7 +2,7 @@
 // the extension profiles that name them.
 #include "app/HighlighterFiles.h"
 
-#include "editor/SmallRegex.h"
+#include "editor/regex/SmallRegex.h"
 #include "platform/core/FileUtils.h"
 #include "platform/core/IniFiles32.h"
 #include "platform/core/PasString.h"

@@ -2,7 +2,7 @@
 // general highlighter, and the extension profiles that name them with the other user files of a file kind.
 #pragma once
 
-#include "editor/ybGeneralSyn.h"
+#include "editor/highlight/ybGeneralSyn.h"
 #include "platform/core/Colors.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/FontStyle.h"

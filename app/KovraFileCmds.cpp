@@ -6,10 +6,10 @@
 // a later Save cannot write the old text over the file that failed to open.
 #include "app/KovraU.h"
 
+#include "editor/export/ybHtmlExport.h"
+#include "editor/export/ybRtfExport.h"
 #include "editor/gui/ybCustomEdit.h"
-#include "editor/ybGeneralSyn.h"
-#include "editor/ybHtmlExport.h"
-#include "editor/ybRtfExport.h"
+#include "editor/highlight/ybGeneralSyn.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/FileUtils.h"
 #include "platform/core/PasString.h"

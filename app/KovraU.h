@@ -10,7 +10,7 @@
 #include "controls/obrSplitter.h"
 #include "controls/tavDirectories.h"
 #include "controls/tavRoundedButton.h"
-#include "editor/Regex2.h"
+#include "editor/regex/Regex2.h"
 #include "platform/core/StringList.h"
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/ExtCtrls.h"

@@ -3,7 +3,7 @@
 // Beside it, the same finished text put in by one replacement of the selection: the least the editor can
 // spend on these bytes. Each expansion should stay well under 50 ms.
 #include "editor/gui/ybAutoComplete.h"
-#include "editor/ybGeneralSyn.h"
+#include "editor/highlight/ybGeneralSyn.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // A one-character edit at the top of a text whose highlighter states do not change after line 2: the
 // rescan stops where the stored states agree again, so the edit costs the same in 1,000 and 1,000,000
 // lines. The counter gives the lines the highlighter scanned per edit.
-#include "editor/ybEditModel.h"
+#include "editor/model/ybEditModel.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 // to the same file, in alternated pairs, each on a fresh copy. Also the memory a replace-all that makes
 // every line longer leaves, at 60 MB and 1 GB. Targets: open, replace-all and save within sed's time; the
 // resident memory after the replace-all within 1.5 times the new text.
-#include "editor/ybEditModel.h"
+#include "editor/model/ybEditModel.h"
 
 #include "bench/BenchFiles.h"
 #include "bench/BenchProcess.h"

@@ -2,7 +2,7 @@
 // through a temporary file renamed over the old one), beside "cp" of the same file in the same run. Opening
 // and the copy each run as a fresh process, in alternated pairs, warm and cold (after the machine stood
 // idle). Targets: open within 1.5 times the copy, cold; save within three times.
-#include "editor/ybEditModel.h"
+#include "editor/model/ybEditModel.h"
 
 #include "bench/BenchFiles.h"
 #include "bench/BenchProcess.h"

@@ -13,7 +13,7 @@
 
 #include "BenchProcess.h"
 #include "bench/BenchFiles.h"
-#include "editor/ybGeneralSyn.h"
+#include "editor/highlight/ybGeneralSyn.h"
 
 #ifndef KOVRA_KEXPORT
 #define KOVRA_KEXPORT "kexport"

@@ -4,8 +4,8 @@
 // insertion and deletion and one-character edits in the middle of a small and a large text (the cost of an
 // edit must not grow with the text). Targets: loading within half the getline read warm and within it
 // cold; after the first edit at most 1.5 times the file resident, the edit within 50 ms.
-#include "editor/ybEditModel.h"
-#include "editor/ybHighlighter.h"
+#include "editor/highlight/ybHighlighter.h"
+#include "editor/model/ybEditModel.h"
 
 #include "bench/BenchFiles.h"
 #include "bench/BenchProcess.h"

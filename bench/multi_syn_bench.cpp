@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/wmMultiSyn.h"
-#include "editor/ybGeneralSyn.h"
+#include "editor/highlight/wmMultiSyn.h"
+#include "editor/highlight/ybGeneralSyn.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // that opens no comment, and after typing "/*" at the top of a million lines (the whole text changes
 // colour) and "*/" back.
 #include "editor/gui/ybCustomEdit.h"
-#include "editor/ybGeneralSyn.h"
+#include "editor/highlight/ybGeneralSyn.h"
 #include "platform/gui/Forms.h"
 
 #include <benchmark/benchmark.h>

@@ -2,7 +2,7 @@
 // compiled by its JIT) and std::regex (ECMAScript): typical find patterns, each search run to the last match, and a
 // replace of about a million matches; and searches over 100 MB that find nothing, with the ratio to
 // PCRE2.
-#include "editor/Regex2.h"
+#include "editor/regex/Regex2.h"
 
 #include <benchmark/benchmark.h>
 

@@ -9,8 +9,8 @@
 
 #include "app/core/HtmlTools.h"
 #include "app/core/tavReplace.h"
-#include "editor/Regex2.h"
-#include "editor/ybEditModel.h"
+#include "editor/model/ybEditModel.h"
+#include "editor/regex/Regex2.h"
 
 #include <benchmark/benchmark.h>
 

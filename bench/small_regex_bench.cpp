@@ -1,7 +1,7 @@
 // The small regular-expression engine finding every match of typical highlighter expressions line by line
 // in a 10 MB HTML file, beside "grep -o -E" (byte locale) on the same file and expressions in the same run.
 // Both read the file; grep runs as a process of its own, ours in this one.
-#include "editor/SmallRegex.h"
+#include "editor/regex/SmallRegex.h"
 
 #include "bench/BenchFiles.h"
 

@@ -1,7 +1,7 @@
 // Fuzz target: a private clipboard block from another program is read and pasted into an editing
 // model in the mode it names; the store keeps its invariants and one undo takes the paste out again.
-#include "editor/ybClipboardBlock.h"
-#include "editor/ybEditModel.h"
+#include "editor/model/ybClipboardBlock.h"
+#include "editor/model/ybEditModel.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "editor/ybEditModel.h"
-#include "editor/ybGeneralSyn.h"
-#include "editor/ybHtmlExport.h"
-#include "editor/ybRtfExport.h"
+#include "editor/export/ybHtmlExport.h"
+#include "editor/export/ybRtfExport.h"
+#include "editor/highlight/ybGeneralSyn.h"
+#include "editor/model/ybEditModel.h"
 #include "platform/core/Exceptions.h"
 #include "tests/editor/ExportDecode.h"
 

@@ -1,6 +1,6 @@
 // Fuzz target: whole-text assignment and read-back of the editor's line store, with a highlighter
 // attached, must keep the store's invariants and round-trip the text.
-#include "editor/ybEditModel.h"
+#include "editor/model/ybEditModel.h"
 #include "platform/core/Streams.h"
 
 #include <cstdint>

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "editor/wmMultiSyn.h"
-#include "editor/ybGeneralSyn.h"
+#include "editor/highlight/wmMultiSyn.h"
+#include "editor/highlight/ybGeneralSyn.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "editor/Regex2.h"
+#include "editor/regex/Regex2.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

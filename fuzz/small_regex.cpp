@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "editor/SmallRegex.h"
+#include "editor/regex/SmallRegex.h"
 #include "platform/core/Exceptions.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -10,7 +10,7 @@
 //                                        replace-all's time, the number of matches, the resident memory
 //                                        after it and the save's time
 // The benchmark that starts it measures its time and its peak resident memory.
-#include "editor/ybEditModel.h"
+#include "editor/model/ybEditModel.h"
 
 #include <chrono>
 #include <cstdio>

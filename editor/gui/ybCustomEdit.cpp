@@ -4,9 +4,9 @@
 
 #include "editor/gui/ybExportHost.h"
 #include "editor/gui/ybInternalImage.h"
-#include "editor/ybClipboardBlock.h"
-#include "editor/ybLocalStr.h"
-#include "editor/ybSupportProcs.h"
+#include "editor/model/ybClipboardBlock.h"
+#include "editor/store/ybLocalStr.h"
+#include "editor/store/ybSupportProcs.h"
 #include "platform/core/Cp1251.h"
 #include "platform/core/PasString.h"
 #include "platform/core/ShortCut.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "editor/gui/ybTextDrawer.h"
-#include "editor/ybEditModel.h"
+#include "editor/model/ybEditModel.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/Timer.h"
 

@@ -1,7 +1,7 @@
 #include "editor/gui/ybExportHost.h"
 
+#include "editor/export/ybExport.h"
 #include "editor/gui/ybCustomEdit.h"
-#include "editor/ybExport.h"
 #include "platform/gui/Clipboard.h"
 #include "platform/gui/Graphics.h"
 

@@ -1,9 +1,9 @@
 // The exporters and the general highlighter as classes form descriptions can name.
 #include "editor/gui/ybExportHost.h"
 
-#include "editor/ybGeneralSyn.h"
-#include "editor/ybHtmlExport.h"
-#include "editor/ybRtfExport.h"
+#include "editor/export/ybHtmlExport.h"
+#include "editor/export/ybRtfExport.h"
+#include "editor/highlight/ybGeneralSyn.h"
 #include "platform/gui/FormReader.h"
 
 void RegisterybExportClasses()

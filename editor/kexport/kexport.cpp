@@ -1,9 +1,9 @@
 // kexport [--rtf] [--background] [--title TEXT] [--font NAME] [--size POINTS] INPUT OUTPUT: exports a text
 // file as HTML (or RTF), coloured by a general highlighter set up for C (with entities such as "&copy;").
-#include "editor/ybEditModel.h"
-#include "editor/ybGeneralSyn.h"
-#include "editor/ybHtmlExport.h"
-#include "editor/ybRtfExport.h"
+#include "editor/export/ybHtmlExport.h"
+#include "editor/export/ybRtfExport.h"
+#include "editor/highlight/ybGeneralSyn.h"
+#include "editor/model/ybEditModel.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/PasString.h"
 #include "platform/core/Streams.h"

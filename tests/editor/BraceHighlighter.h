@@ -3,7 +3,7 @@
 // Every SetLine is counted.
 #pragma once
 
-#include "editor/ybHighlighter.h"
+#include "editor/highlight/ybHighlighter.h"
 
 #include <string>
 

@@ -2,9 +2,9 @@
 // for the exporter tests.
 #pragma once
 
-#include "editor/ybEditModel.h"
-#include "editor/ybExport.h"
-#include "editor/ybGeneralSyn.h"
+#include "editor/export/ybExport.h"
+#include "editor/highlight/ybGeneralSyn.h"
+#include "editor/model/ybEditModel.h"
 
 #include <map>
 #include <memory>

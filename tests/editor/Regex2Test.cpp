@@ -1,5 +1,5 @@
 // Tests of the extended regular-expression engine: syntax, modifiers, hints, search, replace, errors.
-#include "editor/Regex2.h"
+#include "editor/regex/Regex2.h"
 
 #include <gtest/gtest.h>
 

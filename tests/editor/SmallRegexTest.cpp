@@ -1,4 +1,4 @@
-#include "editor/SmallRegex.h"
+#include "editor/regex/SmallRegex.h"
 
 #include "platform/core/Exceptions.h"
 

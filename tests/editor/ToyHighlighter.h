@@ -2,7 +2,7 @@
 // SetLine is counted and the scanned line indexes are recorded.
 #pragma once
 
-#include "editor/ybHighlighter.h"
+#include "editor/highlight/ybHighlighter.h"
 
 #include <string>
 #include <vector>

@@ -2,9 +2,9 @@
 // kind, and the range after each line), with a small test highlighter and with general highlighters; the
 // scheme checks; a seeded property test that tokens tile every line, scanning ends and a line scans the
 // same from its stored range as in one pass.
-#include "editor/wmMultiSyn.h"
-#include "editor/ybEditModel.h"
-#include "editor/ybGeneralSyn.h"
+#include "editor/highlight/wmMultiSyn.h"
+#include "editor/highlight/ybGeneralSyn.h"
+#include "editor/model/ybEditModel.h"
 #include "platform/core/Exceptions.h"
 
 #include <gtest/gtest.h>

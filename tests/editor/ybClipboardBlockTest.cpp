@@ -1,5 +1,5 @@
 // Tests of the private clipboard block: its byte layout, and reading blocks that other programs wrote.
-#include "editor/ybClipboardBlock.h"
+#include "editor/model/ybClipboardBlock.h"
 
 #include <gtest/gtest.h>
 

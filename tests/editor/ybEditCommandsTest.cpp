@@ -1,7 +1,7 @@
 // The editor commands from the default key bindings: text, caret, selection and undo records per command
 // and selection mode, then undo back to the original text.
-#include "editor/ybEditModel.h"
-#include "editor/ybKeyCmds.h"
+#include "editor/model/ybEditModel.h"
+#include "editor/model/ybKeyCmds.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Tests of the line store: hooks, the empty-document invariant, bulk updates and whole-text assignment.
-#include "editor/ybEditList.h"
+#include "editor/store/ybEditList.h"
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
@@ -577,7 +577,7 @@ TEST(TybEditList, RandomEditsKeepEveryLinesBytes)
 // ---- The editor's answers to the hooks: line-start states, repaint requests, whole-text operations ----
 
 #include "ToyHighlighter.h"
-#include "editor/ybEditModel.h"
+#include "editor/model/ybEditModel.h"
 
 namespace {
 

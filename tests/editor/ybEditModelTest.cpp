@@ -1,6 +1,6 @@
 // Tests of the editing model: caret and selection modes, offsets, the replacement routine, undo and
 // redo, bookmarks and marks.
-#include "editor/ybEditModel.h"
+#include "editor/model/ybEditModel.h"
 
 #include "platform/core/Exceptions.h"
 

@@ -1,6 +1,6 @@
 // The plain search engine against a plain scan, and FindAndReplace over scopes, directions and prompts.
-#include "editor/ybEditModel.h"
-#include "editor/ybEditSearch.h"
+#include "editor/model/ybEditModel.h"
+#include "editor/model/ybEditSearch.h"
 #include "platform/core/Cp1251.h"
 #include "platform/core/Streams.h"
 

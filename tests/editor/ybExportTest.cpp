@@ -3,9 +3,9 @@
 #include "ExportDecode.h"
 #include "ExportFixture.h"
 
-#include "editor/wmMultiSyn.h"
-#include "editor/ybHtmlExport.h"
-#include "editor/ybRtfExport.h"
+#include "editor/export/ybHtmlExport.h"
+#include "editor/export/ybRtfExport.h"
+#include "editor/highlight/wmMultiSyn.h"
 #include "platform/core/Cp1251.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"

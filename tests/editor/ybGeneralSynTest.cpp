@@ -1,7 +1,7 @@
 // The general highlighter: token tables (settings + line + range in -> tokens + range out), keyword
 // lookup, settings and their notifications, export flags and registry storage of the keyword list.
-#include "editor/ybEditModel.h"
-#include "editor/ybGeneralSyn.h"
+#include "editor/highlight/ybGeneralSyn.h"
+#include "editor/model/ybEditModel.h"
 #include "platform/core/Registry.h"
 
 #include <gtest/gtest.h>

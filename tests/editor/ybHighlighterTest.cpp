@@ -1,9 +1,9 @@
 // The highlighter contract: attributes, the sorted attribute list, the change chain, registry storage,
 // colour import, and the scanning contract every highlighter keeps.
 #include "BraceHighlighter.h"
-#include "editor/ybEditModel.h"
-#include "editor/ybGeneralSyn.h"
-#include "editor/ybHighlighter.h"
+#include "editor/highlight/ybGeneralSyn.h"
+#include "editor/highlight/ybHighlighter.h"
+#include "editor/model/ybEditModel.h"
 #include "platform/core/Registry.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Command names, the default bindings, duplicate checks and two-key sequences.
-#include "editor/ybEditModel.h"
-#include "editor/ybKeyCmds.h"
+#include "editor/model/ybEditModel.h"
+#include "editor/model/ybKeyCmds.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Tests of the editor component's string table.
-#include "editor/ybLocalStr.h"
+#include "editor/store/ybLocalStr.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Marks repaint the gutter lines they leave and reach.
-#include "editor/ybEditModel.h"
+#include "editor/model/ybEditModel.h"
 
 #include <gtest/gtest.h>
 

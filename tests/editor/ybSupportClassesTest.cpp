@@ -1,5 +1,5 @@
 // Tests of the gutter, the selection colours and the method chain.
-#include "editor/ybSupportClasses.h"
+#include "editor/model/ybSupportClasses.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Tests of the editor's shared routines: tab expansion, character-set scans, line breaks, integers.
-#include "editor/ybSupportProcs.h"
+#include "editor/store/ybSupportProcs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Display columns of tab lines: a position maps to the column it shows at and back, in short lines and in
 // long ones, where the model remembers the columns of block starts.
-#include "editor/ybEditModel.h"
+#include "editor/model/ybEditModel.h"
 
 #include <gtest/gtest.h>
 

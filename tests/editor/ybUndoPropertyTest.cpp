@@ -1,6 +1,6 @@
 // Seeded random editing sessions: whatever the keys, the clipboard and the replacement routine did, undoing
 // everything gives back the original text byte for byte, and redoing everything the final text.
-#include "editor/ybEditModel.h"
+#include "editor/model/ybEditModel.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 // list; the command prompt; and saves and loads that fail.
 #include "app/KovraU.h"
 
+#include "editor/export/ybHtmlExport.h"
+#include "editor/export/ybRtfExport.h"
 #include "editor/gui/ybCustomEdit.h"
-#include "editor/wmMultiSyn.h"
-#include "editor/ybGeneralSyn.h"
-#include "editor/ybHtmlExport.h"
-#include "editor/ybRtfExport.h"
+#include "editor/highlight/wmMultiSyn.h"
+#include "editor/highlight/ybGeneralSyn.h"
 #include "platform/core/FileUtils.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Dialogs.h"

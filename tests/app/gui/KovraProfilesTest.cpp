@@ -5,8 +5,8 @@
 #include "platform/core/IniFiles32.h"
 
 #include "editor/gui/ybCustomEdit.h"
-#include "editor/wmMultiSyn.h"
-#include "editor/ybGeneralSyn.h"
+#include "editor/highlight/wmMultiSyn.h"
+#include "editor/highlight/ybGeneralSyn.h"
 #include "platform/core/FileUtils.h"
 #include "platform/gui/Dialogs.h"
 

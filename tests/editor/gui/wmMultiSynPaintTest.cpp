@@ -3,8 +3,8 @@
 // on one line and closed three lines later. The picture is kept in the build folder
 // (tests/artefacts/multi-highlighter.png).
 #include "editor/gui/ybCustomEdit.h"
-#include "editor/wmMultiSyn.h"
-#include "editor/ybGeneralSyn.h"
+#include "editor/highlight/wmMultiSyn.h"
+#include "editor/highlight/ybGeneralSyn.h"
 
 #include "EditOnForm.h"
 

@@ -2,7 +2,7 @@
 // selection mode, the undo records of cut and paste, and clipboards that fail.
 #include "editor/gui/ybCustomEdit.h"
 
-#include "editor/ybClipboardBlock.h"
+#include "editor/model/ybClipboardBlock.h"
 #include "platform/gui/Clipboard.h"
 #include "platform/gui/Forms.h"
 

@@ -2,9 +2,9 @@
 // desktop clipboard receives them (text/html from StartHTML to EndHTML, text/rtf), without a closing NUL.
 #include "EditOnForm.h"
 
-#include "editor/ybGeneralSyn.h"
-#include "editor/ybHtmlExport.h"
-#include "editor/ybRtfExport.h"
+#include "editor/export/ybHtmlExport.h"
+#include "editor/export/ybRtfExport.h"
+#include "editor/highlight/ybGeneralSyn.h"
 #include "platform/gui/Clipboard.h"
 #include "platform/gui/Graphics.h"
 

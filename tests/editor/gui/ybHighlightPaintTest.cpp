@@ -1,6 +1,6 @@
 // The editing control paints a highlighter's tokens in their attributes' colours at their display columns.
 #include "editor/gui/ybCustomEdit.h"
-#include "editor/ybGeneralSyn.h"
+#include "editor/highlight/ybGeneralSyn.h"
 
 #include "EditOnForm.h"
 

@@ -1,7 +1,7 @@
 // Painting of the editing control: runs of equal look, the selection in each mode, special line colours,
 // the right edge, the gutter's edge and tab lines whose caret, selection and clicks match what is shown.
 #include "editor/gui/ybCustomEdit.h"
-#include "editor/ybGeneralSyn.h"
+#include "editor/highlight/ybGeneralSyn.h"
 
 #include "EditOnForm.h"
 

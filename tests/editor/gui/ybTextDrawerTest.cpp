@@ -1,7 +1,7 @@
 // The text drawer: one fixed cell per byte in any font and style, and font records shared between editors.
 #include "editor/gui/ybCustomEdit.h"
 #include "editor/gui/ybTextDrawer.h"
-#include "editor/ybGeneralSyn.h"
+#include "editor/highlight/ybGeneralSyn.h"
 #include "platform/gui/Forms.h"
 
 #include <gtest/gtest.h>

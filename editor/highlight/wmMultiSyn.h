@@ -1,0 +1,177 @@
+// The multi highlighter: a default highlighter for ordinary text and, per scheme, a highlighter for the
+// regions that open at a match of the scheme's start expression and close at a match of its end expression.
+// The matches are tokens of their own in the "Marker" attribute; the open scheme travels in the range value.
+#pragma once
+
+#include "editor/highlight/ybHighlighter.h"
+#include "editor/regex/SmallRegex.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TgmSchemes;
+class TwmMultiSyn;
+
+// One region kind: its start and end expressions and the highlighter of its text (not owned).
+class TgmScheme : public TPersistent {
+public:
+    explicit TgmScheme(TgmSchemes* Collection = nullptr) : collection_(Collection) {}
+
+    const std::string& StartExpr() const noexcept { return startExpr_; }
+    void SetStartExpr(const std::string& Value) { startExpr_ = Value; }
+    const std::string& EndExpr() const noexcept { return endExpr_; }
+    void SetEndExpr(const std::string& Value) { endExpr_ = Value; }
+    TybCustomHighLighter* Highlighter() const noexcept { return highlighter_; }
+    void SetHighlighter(TybCustomHighLighter* Value);
+    // The scheme's number: its place in its collection (-1 outside one).
+    int Index() const noexcept;
+
+    // Copies another scheme's expressions and highlighter.
+    void Assign(const TPersistent& Source) override;
+
+private:
+    friend class TgmSchemes;
+    friend class TwmMultiSyn;
+    TgmSchemes* collection_;
+    std::string startExpr_;
+    std::string endExpr_;
+    TybCustomHighLighter* highlighter_ = nullptr;
+};
+
+// The schemes of one multi highlighter; a scheme's index is its number.
+class TgmSchemes : public TPersistent {
+public:
+    explicit TgmSchemes(TwmMultiSyn* Owner = nullptr) : owner_(Owner) {}
+    TgmSchemes(const TgmSchemes&) = delete;
+    TgmSchemes& operator=(const TgmSchemes&) = delete;
+
+    TwmMultiSyn* Owner() const noexcept { return owner_; }
+    int Count() const noexcept { return static_cast<int>(items_.size()); }
+    // Raises EListError for an index outside the collection.
+    TgmScheme* Items(int Index) const;
+    TgmScheme* operator[](int Index) const { return Items(Index); }
+    // Without the index check.
+    TgmScheme* At(int Index) const noexcept { return items_[static_cast<std::size_t>(Index)].get(); }
+    TgmScheme* Add();
+    void Delete(int Index);
+    void Clear() noexcept { items_.clear(); }
+    int IndexOf(const TgmScheme* Scheme) const noexcept;
+
+    // From another collection: as many schemes, each a copy of the one at its place.
+    void Assign(const TPersistent& Source) override;
+
+private:
+    TwmMultiSyn* owner_;
+    std::vector<std::unique_ptr<TgmScheme>> items_;
+};
+
+// One match of a start or end expression in the current line.
+struct TgmMarker {
+    int Scheme = 0;   // the scheme whose expression matched
+    int Target = -1;  // the scheme a start marker opens; -1 for an end marker
+    int Position = 1; // 1-based place of the match in the line
+    int Length = 0;   // may be 0
+    std::string Text; // the matched characters
+};
+
+class TwmMultiSyn : public TybCustomHighLighter {
+public:
+    // The matcher steps all searches of one expression in one line may take, besides 32 per character.
+    static constexpr long long kLineSteps = 1'000'000;
+
+    explicit TwmMultiSyn(TComponent* AOwner = nullptr);
+    ~TwmMultiSyn() override;
+
+    TgmSchemes& Schemes() noexcept { return schemes_; }
+    const TgmSchemes& Schemes() const noexcept { return schemes_; }
+    void SetSchemes(const TgmSchemes& Value) { schemes_.Assign(Value); }
+    TybCustomHighLighter* DefaultHighlighter() const noexcept { return default_; }
+    void SetDefaultHighlighter(TybCustomHighLighter* Value);
+    // The scheme whose region is open (-1: the default highlighter's text).
+    int CurrentScheme() const noexcept { return scheme_; }
+    // The "Marker" attribute of the start and end matches.
+    TybHighLightAttributes* MarkerAttri;
+
+    // Compiles every non-empty start and end expression and raises the first error as Exception, naming
+    // the scheme's number and which expression failed, for the loader of highlighter files to report. While
+    // scanning, an expression that does not compile finds nothing and raises nothing.
+    void CheckSchemes() const;
+
+    // The markers of the current line, sorted by position.
+    const std::vector<TgmMarker>& Markers() const noexcept { return markers_; }
+    // The marker that is the current token, or nullptr.
+    const TgmMarker* CurrentMarker() const noexcept
+    {
+        return current_ >= 0 ? &markers_[static_cast<std::size_t>(current_)] : nullptr;
+    }
+
+    // --- The highlighter contract (the export operations are not implemented) ---
+    TybHighLightAttributes* GetDefaultAttribute(int Index) override;
+    std::string GetLanguageName() override;
+    bool GetEol() override;
+    TybRange GetRange() override;
+    std::string GetToken() override;
+    int GetTokenLen() override;
+    TybHighLightAttributes* GetTokenAttribute() override;
+    int GetTokenKind() override;
+    int GetTokenPos() override;
+    void Next() override;
+    void SetLine(const std::string& Text, int LineIndex) override;
+    void SetRange(TybRange Value) override;
+    void ResetRange() override;
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+    friend class TgmScheme;
+
+    // A compiled expression, compiled again only when its text changes.
+    struct Program {
+        std::string source;
+        bool compiled = false; // source compiled to a program (false: empty or broken)
+        TSmallRegex engine;
+    };
+
+    void Watch(TybCustomHighLighter* Highlighter);
+    // The scheme's highlighter when Scheme names a scheme that has one; otherwise nullptr.
+    TybCustomHighLighter* SchemeHighlighter(int Scheme) const noexcept;
+    TybCustomHighLighter* Active() const noexcept { return active_; }
+    // Finds the active highlighter again after the scheme or a highlighter changed.
+    void Refresh() noexcept;
+    // Whether Marker changes the open scheme.
+    bool Switches(const TgmMarker& Marker) const noexcept;
+    // The engine of Expr, compiled when its text changed; nullptr when it finds nothing.
+    TSmallRegex* ProgramFor(std::vector<std::unique_ptr<Program>>& Cache, std::size_t Index, const std::string& Expr);
+    void FindMarkers(TSmallRegex& Engine, int Scheme, int Target);
+    // The index of the first marker from nextMarker_ on that switches (the count when none).
+    std::size_t FirstSwitching();
+    // Switches to the scheme a marker names.
+    void Enter(int Scheme);
+
+    TgmSchemes schemes_;
+    TybCustomHighLighter* default_ = nullptr;
+    int scheme_ = -1;
+    TybCustomHighLighter* active_ = nullptr; // the scheme's highlighter, or the default one
+
+    std::string line_;
+    int lineIndex_ = 0;
+    std::size_t offset_ = 0;                     // characters of the line already consumed
+    std::size_t pieceStart_ = 0;                 // where the current piece token's scan started
+    std::size_t pieceEnd_ = 0;                   // where the current piece ends
+    TybCustomHighLighter* pieceOwner_ = nullptr; // the highlighter that scans the current piece
+    std::vector<TgmMarker> markers_;
+    std::size_t nextMarker_ = 0; // markers before it are behind the scan
+    static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
+    std::size_t switchAt_ = kUnknown; // FirstSwitching for the open scheme, once found
+    int current_ = -1;                // index of the marker that is the current token
+    // The highlighters whose state this line's scan has decided: the one active at the line start and
+    // those entered since. Any other one entered at a marker starts neutral, so a line scans the same
+    // whatever was scanned before it.
+    std::vector<TybCustomHighLighter*> known_;
+
+    std::vector<std::unique_ptr<Program>> startPrograms_;
+    std::vector<std::unique_ptr<Program>> endPrograms_;
+};

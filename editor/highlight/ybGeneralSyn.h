@@ -1,0 +1,190 @@
+// The general highlighter: one configurable scanner (keyword and constant lists, comment styles, a string
+// delimiter and a few switches) that cuts any line into tokens by a fixed dispatch on the first character.
+#pragma once
+
+#include "editor/highlight/ybHighlighter.h"
+#include "platform/core/StringList.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+// Token kinds, as GetTokenKind returns them.
+enum TtkTokenKind : std::uint8_t {
+    tkComment = 0,
+    tkConstant = 1,
+    tkEntity = 2,
+    tkIdentifier = 3,
+    tkKey = 4,
+    tkNull = 5,
+    tkNumber = 6,
+    tkSpace = 7,
+    tkString = 8,
+    tkSymbol = 9,
+    tkUnknown = 10,
+    tkVariable = 11,
+    tkDot = 12,
+    tkSet = 13,
+};
+
+// Comment states in the low bits of the range; any other value means no open comment.
+enum TGeneralRangeState : std::uint8_t { rsAnsi = 1, rsPas = 2, rsC = 3, rsUnknown = 4 };
+
+// Comment styles; CommentStyles holds bit 2^style of each.
+enum TCommentStyle : std::uint8_t {
+    csAnsiStyle = 0,
+    csPasStyle = 1,
+    csCStyle = 2,
+    csAsmStyle = 3,
+    csBasStyle = 4,
+    csEntityStyle = 5,
+    csVB = 6,
+};
+using TCommentStyles = std::uint8_t;
+constexpr TCommentStyles CommentBit(TCommentStyle Style) noexcept { return static_cast<TCommentStyles>(1u << Style); }
+
+enum TStringDelim : std::uint8_t { sdSingleQuote = 0, sdDoubleQuote = 1 };
+
+// How an exporter writes a token of each kind.
+struct TGeneralExportFlags {
+    bool whitespace;
+    bool escape;
+};
+
+class TtavGeneralSyn : public TybCustomHighLighter {
+public:
+    // The range bit that says the scanner stands between "<" and ">" under TagSwitch. It travels with the
+    // range so that a line's tokens depend only on the state stored for it; the neutral range stays 4.
+    static constexpr TybRange kInTagBit = 0x10;
+
+    explicit TtavGeneralSyn(TComponent* AOwner = nullptr);
+    ~TtavGeneralSyn() override;
+
+    // --- The highlighter contract ---
+    TybIdentChars GetIdentChars() override { return identChars_; }
+    // 0 space, 1 comment, 2 keyword.
+    TybHighLightAttributes* GetDefaultAttribute(int Index) override;
+    std::uint8_t GetCapabilities() override { return 6; }
+    std::string GetLanguageName() override;
+    void ExportNext() override;
+    bool GetEol() override { return kind_ == tkNull; }
+    TybRange GetRange() override { return range_; }
+    std::string GetToken() override { return std::string(line_.substr(tokenPos_, run_ - tokenPos_)); }
+    int GetTokenLen() override { return static_cast<int>(run_ - tokenPos_); }
+    TybHighLightAttributes* GetTokenAttribute() override;
+    int GetTokenKind() override { return kind_; }
+    int GetTokenPos() override { return static_cast<int>(tokenPos_); }
+    void Next() override;
+    void SetLine(const std::string& Text, int LineIndex) override;
+    // Scans Text in place. The rest of the text scanned before keeps what the entity and set searches
+    // found there, so scanning a line piece by piece stays linear.
+    void SetLineView(std::string_view Text, int LineIndex, bool Rest) override;
+    void ExportLine(const std::string& Text) override;
+    // Keeps the low byte of Value.
+    void SetRange(TybRange Value) override { range_ = Value & 0xFF; }
+    void ResetRange() override { range_ = rsUnknown; }
+    // The keyword list (the string value "KeyWords") besides the attributes.
+    bool LoadFromRegistry(HKEY RootKey, const std::string& Key) override;
+    bool SaveToRegistry(HKEY RootKey, const std::string& Key) override;
+
+    // Whitespace and escape flags of a token kind for the exporters.
+    static TGeneralExportFlags ExportFlags(int Kind) noexcept;
+    // The line index given to the last SetLine.
+    int LineIndex() const noexcept { return lineIndex_; }
+
+    // --- Settings (those that change how lines scan notify the change chain; the others only store) ---
+    TCommentStyles Comments() const noexcept { return comments_; }
+    void SetComments(TCommentStyles Value);
+    TStringDelim StringDelim() const noexcept { return stringDelim_ == '\'' ? sdSingleQuote : sdDoubleQuote; }
+    void SetStringDelim(TStringDelim Value) noexcept { stringDelim_ = Value == sdDoubleQuote ? '"' : '\''; }
+    // Sorted, duplicates ignored; the setters copy the list.
+    const TStringList& KeyWords() const noexcept { return keyWords_; }
+    void SetKeyWords(const TStrings& Value);
+    const TStringList& Constants() const noexcept { return constants_; }
+    void SetConstants(const TStrings& Value);
+    bool KeyCase() const noexcept { return keyCase_; }
+    void SetKeyCase(bool Value) noexcept { keyCase_ = Value; }
+    bool ConstCase() const noexcept { return constCase_; }
+    void SetConstCase(bool Value) noexcept { constCase_ = Value; }
+    // Keywords and constants only between "<" and ">".
+    bool TagSwitch() const noexcept { return tagSwitch_; }
+    void SetTagSwitch(bool Value);
+    bool DollarVariables() const noexcept { return dollarVariables_; }
+    void SetDollarVariables(bool Value);
+    bool ActiveDot() const noexcept { return activeDot_; }
+    void SetActiveDot(bool Value) noexcept { activeDot_ = Value; }
+    bool ActiveSet() const noexcept { return activeSet_; }
+    void SetActiveSet(bool Value) noexcept { activeSet_ = Value; }
+    // The editor's word characters as a string in ascending order; the scanner does not use them.
+    std::string IdentifierChars() const;
+    void SetIdentifierChars(std::string_view Value);
+
+    // The kind a word scans as where keywords are looked up: tkKey, tkConstant or tkIdentifier.
+    TtkTokenKind WordKind(std::string_view Word) const;
+
+    TybHighLightAttributes* CommentAttri;
+    TybHighLightAttributes* ConstantAttri;
+    TybHighLightAttributes* EntityAttri;
+    TybHighLightAttributes* IdentifierAttri;
+    TybHighLightAttributes* KeyAttri;
+    TybHighLightAttributes* NumberAttri;
+    TybHighLightAttributes* SpaceAttri;
+    TybHighLightAttributes* StringAttri;
+    TybHighLightAttributes* SymbolAttri;
+    TybHighLightAttributes* VariableAttri;
+    TybHighLightAttributes* DotAttri;
+    TybHighLightAttributes* SetAttri;
+
+private:
+    // A word list with its lookup: the words as they are, and folded to upper case (Windows-1251).
+    struct WordSet {
+        std::unordered_set<std::string> exact;
+        std::unordered_set<std::string> folded;
+        bool Contains(std::string_view Word, bool WithCase, std::string& Scratch) const;
+        void Fill(const TStrings& List);
+    };
+
+    bool Has(TCommentStyle Style) const noexcept { return (comments_ & CommentBit(Style)) != 0; }
+    int CommentState() const noexcept { return range_ & ~kInTagBit; }
+    void SetCommentState(int State) noexcept { range_ = (range_ & kInTagBit) | State; }
+    bool KeywordDetection() const noexcept { return !tagSwitch_ || (range_ & kInTagBit) != 0; }
+    char At(std::size_t Pos) const noexcept { return Pos < line_.size() ? line_[Pos] : '\0'; }
+
+    void Symbol()
+    {
+        kind_ = tkSymbol;
+        ++run_;
+    }
+    void ToLineEnd(TtkTokenKind Kind);
+    // Advances to the end of the comment of the current range state (past its closing mark, which resets
+    // the state), or to the line end, leaving the comment open.
+    void CloseComment();
+    void ScanString();
+    void ScanIdentifier();
+
+    std::string text_;      // the line being scanned
+    std::string_view line_; // text_
+    std::size_t run_ = 0;
+    std::size_t tokenPos_ = 0;
+    std::size_t entityStop_ = 0; // where the last entity search stopped (npos: none further on)
+    std::size_t setClose_ = 0;   // the "]" the last set search found (npos: none further on)
+    int lineIndex_ = 0;
+    TtkTokenKind kind_ = tkNull;
+    TybRange range_ = rsUnknown;
+
+    TCommentStyles comments_ = 0;
+    char stringDelim_ = '\'';
+    TStringList keyWords_;
+    TStringList constants_;
+    WordSet keySet_;
+    WordSet constSet_;
+    std::string scratch_;
+    bool keyCase_ = false;
+    bool constCase_ = false;
+    bool tagSwitch_ = false;
+    bool dollarVariables_ = false;
+    bool activeDot_ = false;
+    bool activeSet_ = false;
+    TybIdentChars identChars_;
+};

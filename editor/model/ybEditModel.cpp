@@ -1,0 +1,982 @@
+// The window-free half of the editing control: line hooks and rescans, caret, selection, offsets,
+// the replacement routine, undo and redo, marks and bookmarks.
+#include "editor/model/ybEditModel.h"
+
+#include "editor/store/ybSupportProcs.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace {
+
+TPoint MinPoint(TPoint a, TPoint b) noexcept { return (a.Y < b.Y || (a.Y == b.Y && a.X <= b.X)) ? a : b; }
+
+TPoint MaxPoint(TPoint a, TPoint b) noexcept { return (a.Y > b.Y || (a.Y == b.Y && a.X >= b.X)) ? a : b; }
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// Construction
+
+TybEditModel::TybEditModel()
+    : lines_(std::make_unique<TybEditList>()),
+      history_(std::make_unique<TybEditHistory>(*lines_, [this](bool ToUndoList) { UndoRecordAdded(ToUndoList); })),
+      marks_(std::make_unique<TMarkList>(this)),
+      bookMarkOptions_(std::make_unique<TybBookMarkOpt>()),
+      gutter_(std::make_unique<TybGutter>()),
+      selectedColor_(std::make_unique<TybSelectedColor>()),
+      keystrokes_(std::make_unique<TybKeyStrokes>()),
+      searchEngine_(std::make_unique<TybEditSearch>())
+{
+    keystrokes_->ResetDefaults();
+    lines_->Add(std::string());
+    // The display columns kept for a long line survive a change made by splices, or by lines going in or
+    // out around it (they follow its number).
+    lines_->OnAdded = [this](TObject*) {
+        linesReplaced_ = true;
+        LinesAdded();
+    };
+    lines_->OnCleared = [this](TObject*) {
+        linesReplaced_ = true;
+        LinesCleared();
+    };
+    lines_->OnDeleted = [this](int i) {
+        TTabBlocks& b = tabBlocks_;
+        if (deleting_ <= 0)
+            linesReplaced_ = true;
+        else if (b.Line - 1 >= i + deleting_)
+            b.Line -= deleting_;
+        else if (b.Line - 1 >= i)
+            b = TTabBlocks{};
+        LinesDeleted(i);
+    };
+    lines_->OnInserted = [this](int i) {
+        if (tabBlocks_.Line - 1 >= i)
+            ++tabBlocks_.Line;
+        LinesInserted(i);
+    };
+    lines_->OnTextSet = [this](TObject*) {
+        linesReplaced_ = true;
+        LinesTextSet();
+    };
+    lines_->OnPut = [this](int i) {
+        if (splice_.At == std::string::npos)
+            linesReplaced_ = true;
+        else
+            SpliceTabBlocks(i + 1);
+        LinePut(i);
+    };
+    lines_->OnRescanAll = [this](TObject*) {
+        linesReplaced_ = true;
+        RescanAllRanges();
+    };
+    lines_->OnChanging = [this](TObject*) { OnLinesChanging(); };
+    lines_->OnChange = [this](TObject*) { OnLinesChanged(); };
+    selectedColor_->OnChange = [this](TObject*) { InvalidateAll(); };
+    bookMarkOptions_->OnChange = [this](TObject*) { InvalidateGutter(); };
+    marks_->OnChange = [this](TObject*) { InvalidateGutter(); };
+    gutter_->OnChange = [this](TObject*) { GutterChanged(); };
+    gutterWidth_ = gutter_->Width();
+}
+
+TybEditModel::~TybEditModel()
+{
+    // The hooks point back at this object; nothing may call them while the members go.
+    lines_->OnAdded = nullptr;
+    lines_->OnCleared = nullptr;
+    lines_->OnDeleted = nullptr;
+    lines_->OnInserted = nullptr;
+    lines_->OnTextSet = nullptr;
+    lines_->OnPut = nullptr;
+    lines_->OnRescanAll = nullptr;
+    lines_->OnChanging = nullptr;
+    lines_->OnChange = nullptr;
+    marks_->OnChange = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Whole text
+
+std::string TybEditModel::GetAllText() const { return lines_->Text(); }
+
+void TybEditModel::SetAllText(std::string_view Text)
+{
+    lines_->BeginBulkUpdate();
+    try {
+        lines_->SetText(Text);
+    } catch (...) {
+        lines_->EndBulkUpdate();
+        throw;
+    }
+    lines_->EndBulkUpdate();
+    // A content change like any other: the save question must not be skipped.
+    SetModified(true);
+}
+
+std::string TybEditModel::GetCurrentLine() const
+{
+    if (caret_.Y >= 1 && caret_.Y <= LineCount())
+        return std::string(LineAt(caret_.Y));
+    return std::string();
+}
+
+void TybEditModel::SetCurrentLine(const std::string& Text)
+{
+    if (caret_.Y >= 1 && caret_.Y <= LineCount()) {
+        PutLine(caret_.Y, Text);
+        ClearUndoHistory();
+        SetModified(true);
+    }
+}
+
+int TybEditModel::LineLength(int Line) const
+{
+    if (Line < 1 || Line > LineCount())
+        return 0;
+    return static_cast<int>(LineAt(Line).size());
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Highlighter states
+
+void TybEditModel::SetHighLighter(TybCustomHighLighter* Value)
+{
+    if (Value == highLighter_)
+        return;
+    highLighter_ = Value;
+    lines_->BeginUpdate();
+    try {
+        RescanAllRanges();
+    } catch (...) {
+        lines_->EndUpdate();
+        throw;
+    }
+    lines_->EndUpdate();
+    InvalidateAll();
+}
+
+void TybEditModel::HighLighterDestroyed(TybCustomHighLighter* Value)
+{
+    if (Value != nullptr && Value == highLighter_) {
+        highLighter_ = nullptr;
+        InvalidateTextLines(-1, -1);
+    }
+}
+
+void TybEditModel::ScanLine(TybCustomHighLighter* Hl, int Index)
+{
+    // The line stays as it is until the scan is over: the highlighter may read it in place.
+    Hl->SetLineView(lines_->LineText(Index), Index, false);
+}
+
+void TybEditModel::RescanAllRanges()
+{
+    TybCustomHighLighter* hl = highLighter_;
+    const int count = LineCount();
+    if (hl == nullptr || count < 1)
+        return;
+    hl->ResetRange();
+    lines_->SetLineRange(0, hl->GetRange());
+    for (int i = 1; i < count; ++i) {
+        hl->SetRange(lines_->LineRange(i - 1));
+        ScanLine(hl, i - 1);
+        hl->NextToEol();
+        lines_->SetLineRange(i, hl->GetRange());
+    }
+}
+
+int TybEditModel::RescanRangesFrom(int Index)
+{
+    TybCustomHighLighter* hl = highLighter_;
+    const int count = LineCount();
+    if (hl == nullptr || Index >= count - 1)
+        return Index;
+    ScanLine(hl, Index);
+    hl->NextToEol();
+    int i = Index + 1;
+    for (; i < count; ++i) {
+        const TybRange range = hl->GetRange();
+        if (lines_->LineRange(i) == range)
+            break;
+        lines_->SetLineRange(i, range);
+        ScanLine(hl, i);
+        hl->NextToEol();
+    }
+    return i - 1;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Line hooks
+
+void TybEditModel::LinesAdded()
+{
+    if (TybCustomHighLighter* hl = highLighter_) {
+        const int count = LineCount();
+        if (count < 2) {
+            hl->ResetRange();
+            lines_->SetLineRange(0, hl->GetRange());
+        } else {
+            const int n = count - 1;
+            hl->SetRange(lines_->LineRange(n - 1));
+            ScanLine(hl, n - 1);
+            hl->NextToEol();
+            lines_->SetLineRange(n, hl->GetRange());
+        }
+    }
+    InvalidateTextLine(LineCount());
+}
+
+void TybEditModel::LinesCleared()
+{
+    DiscardPendingInvalid();
+    InvalidateAll();
+    SetSelectionBegin(TPoint{1, 1});
+    SetCaretPosition(TPoint{1, 1});
+    SetTopLine(1);
+    SetLeftColumn(1);
+}
+
+void TybEditModel::LinesDeleted(int Index)
+{
+    TybCustomHighLighter* hl = highLighter_;
+    const int count = LineCount();
+    if (hl != nullptr && count >= 1) {
+        if (Index < 1) {
+            hl->ResetRange();
+            lines_->SetLineRange(0, hl->GetRange());
+            if (count > 1)
+                RescanRangesFrom(0);
+        } else {
+            hl->SetRange(lines_->LineRange(Index - 1));
+            RescanRangesFrom(Index - 1);
+        }
+    }
+    InvalidateTextLines(Index + 1, INT_MAX);
+    InvalidateGutterLines(Index + 1, INT_MAX);
+}
+
+void TybEditModel::LinesInserted(int Index)
+{
+    TybCustomHighLighter* hl = highLighter_;
+    const int count = LineCount();
+    if (hl != nullptr && count >= 1) {
+        // The inserted line's own start state is computed and stored whatever the slot held, and the scan
+        // goes on through the inserted line into the next: a nil slot that happens to equal the computed
+        // state must not stop the rescan before the following line is brought up to date.
+        if (Index < 1) {
+            hl->ResetRange();
+        } else {
+            hl->SetRange(lines_->LineRange(Index - 1));
+            ScanLine(hl, Index - 1);
+            hl->NextToEol();
+        }
+        lines_->SetLineRange(Index, hl->GetRange());
+        RescanRangesFrom(Index);
+    }
+    InvalidateTextLines(Index + 1, topLine_ + linesInWindow_);
+    InvalidateGutterLines(Index + 1, topLine_ + linesInWindow_);
+}
+
+void TybEditModel::LinesTextSet()
+{
+    if (LineCount() == 0)
+        lines_->Add(std::string());
+    ClearUndoHistory();
+}
+
+void TybEditModel::LinePut(int Index)
+{
+    if (TybCustomHighLighter* hl = highLighter_) {
+        hl->SetRange(lines_->LineRange(Index));
+        const int r = RescanRangesFrom(Index);
+        InvalidateTextLines(Index + 1, r + 1);
+    } else {
+        InvalidateTextLines(Index + 1, Index + 1);
+    }
+}
+
+void TybEditModel::OnLinesChanging()
+{
+    linesChanging_ = true;
+    linesReplaced_ = false;
+    LinesChangingView();
+}
+
+void TybEditModel::OnLinesChanged()
+{
+    linesChanging_ = false;
+    if (linesReplaced_)
+        tabBlocks_ = TTabBlocks{};
+    UpdateScrollRanges();
+    SetSelectionBegin(caret_);
+    LinesChangedView();
+    if (gutter_->ShowLineNumbers() && gutter_->AutoSize())
+        gutter_->FitDigitsToLineCount(LineCount());
+}
+
+void TybEditModel::InvalidateTextLines(int, int) {}
+void TybEditModel::InvalidateGutterLines(int, int) {}
+void TybEditModel::InvalidateTextLine(int) {}
+
+// ---------------------------------------------------------------------------------------------------------
+// Paint lock and status
+
+void TybEditModel::UnlockPainting()
+{
+    if (paintLock_ > 0)
+        --paintLock_;
+    if (paintLock_ != 0)
+        return;
+    if (scrollPending_) {
+        scrollPending_ = false;
+        UpdateScrollRanges();
+    }
+    if (caretPending_)
+        PlaceCaret();
+    if (statusChanges_ != 0)
+        AddStatusChange(0);
+}
+
+void TybEditModel::AddStatusChange(TybStatusChanges Changes)
+{
+    statusChanges_ = static_cast<TybStatusChanges>(statusChanges_ | Changes);
+    if (paintLock_ == 0 && OnStatusChange && statusChanges_ != 0) {
+        const TybStatusChanges report = statusChanges_;
+        statusChanges_ = 0;
+        OnStatusChange(sender_, report);
+    }
+}
+
+void TybEditModel::NotifySelectionChange()
+{
+    if (OnSelectionChange)
+        OnSelectionChange(sender_);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Caret
+
+void TybEditModel::SetCaretPosition(TPoint P)
+{
+    int line = std::min(P.Y, LineCount());
+    int largest;
+    if (line >= 1) {
+        // Virtual space reaches column MaxScrollWidth + 1, but a longer line stays reachable to its end.
+        const int len = LineLength(line);
+        largest = HasOption(ybeoScrollPastEol) ? std::max(len + 1, MaxScrollWidth + 1) : len + 1;
+    } else {
+        line = 1;
+        largest = HasOption(ybeoScrollPastEol) ? MaxScrollWidth + 1 : 1;
+    }
+    const int column = std::max(std::min(P.X, largest), 1);
+    if (caret_.X == column && caret_.Y == line)
+        return;
+    WithPaintLock(*this, [&] {
+        if (caret_.X != column) {
+            caret_.X = column;
+            AddStatusChange(ybscCaretX);
+        }
+        if (caret_.Y != line) {
+            caret_.Y = line;
+            AddStatusChange(ybscCaretY);
+        }
+        ScrollCaretIntoView();
+        caretPending_ = true;
+        scrollPending_ = true;
+    });
+    NotifySelectionChange();
+}
+
+void TybEditModel::ScrollCaretIntoView()
+{
+    WithPaintLock(*this, [&] {
+        const int x = LogicalToDisplayColumn(caret_.Y, caret_.X) - 1;
+        if (charsInWindow_ > 0) {
+            if (x < leftColumn_ - 1)
+                SetLeftColumn(x + 1);
+            else if (x >= leftColumn_ + charsInWindow_)
+                SetLeftColumn(x - charsInWindow_ + 2);
+        }
+        const int y = caret_.Y;
+        if (linesInWindow_ > 0) {
+            if (y < topLine_)
+                SetTopLine(y);
+            else if (y > topLine_ + linesInWindow_ - 1)
+                SetTopLine(y - linesInWindow_ + 1);
+        }
+    });
+}
+
+void TybEditModel::SetTopLine(int Value)
+{
+    Value = std::max(Value, 1);
+    if (Value != topLine_) {
+        topLine_ = Value;
+        scrollPending_ = true;
+        AddStatusChange(ybscTopLine);
+    }
+}
+
+void TybEditModel::SetLeftColumn(int Value)
+{
+    Value = std::max(Value, 1);
+    if (Value != leftColumn_) {
+        leftColumn_ = Value;
+        scrollPending_ = true;
+        AddStatusChange(ybscLeftChar);
+    }
+}
+
+void TybEditModel::SetViewMetrics(int CharWidth, int LineHeight, int LinesInWindow, int CharsInWindow)
+{
+    charWidth_ = std::max(CharWidth, 1);
+    lineHeight_ = std::max(LineHeight, 1);
+    linesInWindow_ = std::max(LinesInWindow, 0);
+    charsInWindow_ = std::max(CharsInWindow, 0);
+}
+
+void TybEditModel::SetGutterWidth(int Value)
+{
+    gutterWidth_ = std::max(Value, 0);
+    InvalidateAll();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Selection
+
+TPoint TybEditModel::GetSelectionBegin() const noexcept { return MinPoint(blockBegin_, blockEnd_); }
+
+TPoint TybEditModel::GetSelectionEnd() const noexcept { return MaxPoint(blockBegin_, blockEnd_); }
+
+bool TybEditModel::HasSelection() const noexcept
+{
+    if (blockBegin_ == blockEnd_)
+        return false;
+    return !(selectionMode_ == smColumn && blockBegin_.X == blockEnd_.X);
+}
+
+TPoint TybEditModel::AskedSelectionPoint(TPoint P) const
+{
+    const int line = ClampInt(P.Y, 1, std::max(LineCount(), 1));
+    // Selections reach the end of any line, however long; virtual space ends at MaxScrollWidth + 1.
+    return TPoint{ClampInt(P.X, 1, std::max(LineLength(line) + 1, MaxScrollWidth + 1)), line};
+}
+
+TPoint TybEditModel::ClampSelectionPoint(TPoint P) const
+{
+    P = AskedSelectionPoint(P);
+    if (selectionMode_ == smNormal)
+        P.X = std::min(P.X, LineLength(P.Y) + 1);
+    return P;
+}
+
+TPoint TybEditModel::ShownSelectionPoint(TPoint Stored, TPoint Asked) const
+{
+    // Only while the stored end still stands at the end of the asked end's line: an edit or a change of
+    // mode since leaves the stored end as it is.
+    if (selectionMode_ == smNormal && Asked.Y == Stored.Y && Asked.X > Stored.X && Stored.X == LineLength(Stored.Y) + 1)
+        return Asked;
+    return Stored;
+}
+
+TPoint TybEditModel::GetShownSelectionBegin() const
+{
+    return MinPoint(blockBegin_, blockEnd_) == blockBegin_ ? ShownSelectionPoint(blockBegin_, blockBeginAsked_)
+                                                           : ShownSelectionPoint(blockEnd_, blockEndAsked_);
+}
+
+TPoint TybEditModel::GetShownSelectionEnd() const
+{
+    return MinPoint(blockBegin_, blockEnd_) == blockBegin_ ? ShownSelectionPoint(blockEnd_, blockEndAsked_)
+                                                           : ShownSelectionPoint(blockBegin_, blockBeginAsked_);
+}
+
+void TybEditModel::SetSelectionBegin(TPoint P)
+{
+    const TPoint asked = AskedSelectionPoint(P);
+    P = ClampSelectionPoint(P);
+    if (HasSelection()) {
+        const int first = std::min(P.Y, GetSelectionBegin().Y);
+        const int last = std::max(P.Y, GetSelectionEnd().Y);
+        blockBegin_ = blockEnd_ = P;
+        blockBeginAsked_ = blockEndAsked_ = asked;
+        InvalidateTextLines(first, last);
+        AddStatusChange(ybscSelection);
+    } else {
+        const bool moved = !(blockBegin_ == P) || !(blockEnd_ == P);
+        blockBegin_ = blockEnd_ = P;
+        blockBeginAsked_ = blockEndAsked_ = asked;
+        if (moved)
+            AddStatusChange(ybscSelection);
+    }
+}
+
+void TybEditModel::SetSelectionEnd(TPoint P)
+{
+    if (HasOption(ybeoNoSelection))
+        return;
+    const TPoint asked = AskedSelectionPoint(P);
+    P = ClampSelectionPoint(P);
+    if (P == blockEnd_) {
+        // Kept at its line's end, the end may still move where it is drawn from.
+        if (!(asked == blockEndAsked_)) {
+            const TPoint shown = ShownSelectionPoint(blockEnd_, blockEndAsked_);
+            blockEndAsked_ = asked;
+            if (!(ShownSelectionPoint(blockEnd_, blockEndAsked_) == shown) && HasSelection())
+                InvalidateTextLines(P.Y, P.Y);
+        }
+        return;
+    }
+    const TPoint old = blockEnd_;
+    blockEndAsked_ = asked;
+    if (selectionMode_ != smColumn || P.X == old.X) {
+        blockEnd_ = P;
+        if (selectionMode_ != smColumn || blockBegin_.X != blockEnd_.X)
+            InvalidateTextLines(std::min(old.Y, P.Y), std::max(old.Y, P.Y));
+    } else {
+        InvalidateTextLines(std::min({blockBegin_.Y, old.Y, P.Y}), std::max({blockBegin_.Y, old.Y, P.Y}));
+        blockEnd_ = P;
+    }
+    AddStatusChange(ybscSelection);
+}
+
+bool TybEditModel::IsInSelection(TPoint P) const noexcept
+{
+    const TPoint b = GetSelectionBegin(), e = GetSelectionEnd();
+    if (P.Y < b.Y || P.Y > e.Y || b == e)
+        return false;
+    switch (selectionMode_) {
+    case smLine: return true;
+    case smColumn: {
+        const int a = std::min(b.X, e.X), z = std::max(b.X, e.X);
+        return a != z && P.X >= a && P.X < z;
+    }
+    case smNormal:
+    default:
+        if (P.Y == b.Y && P.X < b.X)
+            return false;
+        if (P.Y < e.Y)
+            return true;
+        return P.X < e.X;
+    }
+}
+
+std::string TybEditModel::GetSelectedText() const { return SelectedText(true); }
+
+std::string TybEditModel::GetSelectedTextForUndo() const { return SelectedText(selectionMode_ != smColumn); }
+
+std::string TybEditModel::SelectedText(bool PadColumns) const
+{
+    if (!HasSelection())
+        return std::string();
+    const TPoint b = GetSelectionBegin(), e = GetSelectionEnd();
+    const int count = LineCount();
+    const int lastLine = std::min(e.Y, count);
+    std::string out;
+    if (selectionMode_ != smColumn && e.Y > b.Y) {
+        std::size_t size = 0;
+        for (int i = b.Y; i <= lastLine; ++i)
+            size += LineAt(i).size() + 2;
+        out.reserve(size);
+    }
+    const auto piece = [&](int line, int from, int to) { // columns from..to-1, cut to the line
+        const std::string_view s = LineAt(line);
+        const std::size_t a = static_cast<std::size_t>(std::max(from, 1) - 1);
+        if (a >= s.size())
+            return;
+        const std::size_t z = std::min(s.size(), static_cast<std::size_t>(std::max(to, 1) - 1));
+        if (z > a)
+            out.append(s, a, z - a);
+    };
+    switch (selectionMode_) {
+    case smNormal:
+        if (b.Y == e.Y) {
+            piece(b.Y, b.X, e.X);
+        } else {
+            piece(b.Y, b.X, INT_MAX);
+            out += "\r\n";
+            for (int i = b.Y + 1; i < lastLine; ++i) {
+                out += LineAt(i);
+                out += "\r\n";
+            }
+            if (e.Y <= count)
+                piece(e.Y, 1, e.X);
+        }
+        break;
+    case smColumn: {
+        const int a = std::min(b.X, e.X), z = std::max(b.X, e.X);
+        for (int i = b.Y; i <= lastLine; ++i) {
+            const std::size_t start = out.size();
+            piece(i, a, z);
+            if (PadColumns)
+                out.append(static_cast<std::size_t>(z - a) - (out.size() - start), ' ');
+            if (i < lastLine)
+                out += "\r\n";
+        }
+        break;
+    }
+    case smLine:
+        for (int i = b.Y; i <= lastLine; ++i) {
+            out += LineAt(i);
+            if (i < count)
+                out += "\r\n";
+        }
+        break;
+    }
+    return out;
+}
+
+void TybEditModel::SelectAll()
+{
+    const int last = LineCount();
+    SetSelectionBegin(TPoint{1, 1});
+    const TPoint end{LineLength(last) + 1, last};
+    SetSelectionEnd(end);
+    SetCaretPosition(end);
+    AddStatusChange(ybscSelection);
+}
+
+void TybEditModel::SetSelectionMode(TSelectionMode Value)
+{
+    if (Value == selectionMode_)
+        return;
+    selectionMode_ = Value;
+    if (HasSelection())
+        InvalidateAll();
+    AddStatusChange(ybscSelection);
+}
+
+void TybEditModel::MoveCaretSelecting(TPoint Old, TPoint New, bool Select)
+{
+    if (Select) {
+        if (!HasSelection())
+            SetSelectionBegin(Old);
+        SetSelectionEnd(New);
+    } else {
+        SetSelectionBegin(New);
+    }
+    SetCaretPosition(New);
+}
+
+void TybEditModel::StepCaretHorizontally(int Delta, bool Select)
+{
+    TPoint p = caret_;
+    const int len = LineLength(p.Y);
+    const bool pastEol = HasOption(ybeoScrollPastEol);
+    if (!pastEol && Delta == -1 && p.X == 1 && p.Y > 1) {
+        p = TPoint{LineLength(p.Y - 1) + 1, p.Y - 1};
+    } else if (!pastEol && Delta == 1 && p.X > len && p.Y < LineCount()) {
+        p = TPoint{1, p.Y + 1};
+    } else {
+        p.X = std::max(1, p.X + Delta);
+        if (Delta >= 1 && !pastEol)
+            p.X = std::min(p.X, len + 1);
+    }
+    MoveCaretSelecting(caret_, p, Select);
+}
+
+void TybEditModel::StepCaretVertically(int Delta, bool Select)
+{
+    const int line = ClampInt(caret_.Y + Delta, 1, std::max(LineCount(), 1));
+    MoveCaretSelecting(caret_, CaretShownOn(line), Select);
+}
+
+TPoint TybEditModel::CaretShownOn(int Line) const noexcept
+{
+    Line = ClampInt(Line, 1, std::max(LineCount(), 1));
+    if (Line == caret_.Y)
+        return caret_;
+    return TPoint{DisplayToLogicalColumn(Line, LogicalToDisplayColumn(caret_.Y, caret_.X)), Line};
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Offsets and pixels
+
+int TybEditModel::GetSelStart() const
+{
+    const TPoint b = GetSelectionBegin();
+    int offset = 0;
+    for (int i = 1; i < b.Y && i <= LineCount(); ++i)
+        offset += LineLength(i) + 2;
+    return offset + std::min(b.X, LineLength(b.Y) + 2);
+}
+
+namespace {
+
+// Walks the lines of List until the running sum plus the next line's length + 2 reaches Offset; an offset
+// beyond the text reaches past the last line and raises the store's index error.
+TPoint OffsetToPosition(const TybEditList& List, int Offset)
+{
+    long long sum = 0;
+    int i = 0;
+    while (sum + static_cast<long long>(List.LineText(i).size()) + 2 < Offset) {
+        sum += static_cast<long long>(List.LineText(i).size()) + 2;
+        ++i;
+    }
+    return TPoint{static_cast<int>(Offset - sum), i + 1};
+}
+
+} // namespace
+
+void TybEditModel::SetSelStart(int Offset)
+{
+    // Column and line are set together: setting the column first on the old caret line would clamp it
+    // to that line's length.
+    SetCaretPosition(OffsetToPosition(*lines_, Offset));
+    blockBegin_ = ClampSelectionPoint(caret_);
+    blockBeginAsked_ = AskedSelectionPoint(caret_);
+}
+
+void TybEditModel::SetSelEnd(int Offset) { SetSelectionEnd(OffsetToPosition(*lines_, Offset)); }
+
+namespace {
+
+// The display width of a tab that starts at 0-based display column Column.
+long long TabAdvance(long long Column, int TabWidth) noexcept
+{
+    return TabWidth < 2 ? 1 : TabWidth - Column % TabWidth;
+}
+
+} // namespace
+
+namespace {
+
+// The 0-based display column reached after Text[From, To), starting at display column Display.
+long long AdvanceDisplay(std::string_view Text, std::size_t From, std::size_t To, long long Display,
+                         int TabWidth) noexcept
+{
+    while (From < To) {
+        const void* tab = std::memchr(Text.data() + From, '\t', To - From);
+        const std::size_t next =
+            tab == nullptr ? To : static_cast<std::size_t>(static_cast<const char*>(tab) - Text.data());
+        Display += static_cast<long long>(next - From);
+        if (next < To)
+            Display += TabAdvance(Display, TabWidth);
+        From = next + 1;
+    }
+    return Display;
+}
+
+} // namespace
+
+// Long lines keep the display column of every block start, so that a column costs one block's scan.
+bool TybEditModel::TabBlocks(int Line, std::string_view Text, std::size_t UpTo) const noexcept
+{
+    if (linesChanging_ || Text.size() < kTabBlock)
+        return false;
+    try {
+        TTabBlocks& blocks = tabBlocks_;
+        if (blocks.Line != Line || blocks.TabWidth != tabWidth_ || blocks.Offsets.empty() ||
+            blocks.Offsets.back() > Text.size()) {
+            blocks = TTabBlocks{};
+            blocks.Line = Line;
+            blocks.TabWidth = tabWidth_;
+            blocks.Offsets.assign(1, 0);
+            blocks.Starts.assign(1, 0);
+        }
+        const std::size_t upTo = std::min(UpTo, Text.size());
+        while (blocks.Offsets.back() <= upTo && blocks.Offsets.back() < Text.size()) {
+            const std::size_t from = blocks.Offsets.back(), to = std::min(from + kTabBlock, Text.size());
+            blocks.Starts.push_back(AdvanceDisplay(Text, from, to, blocks.Starts.back(), tabWidth_));
+            blocks.Tabs.push_back(std::memchr(Text.data() + from, '\t', to - from) != nullptr);
+            blocks.Offsets.push_back(to);
+        }
+        return true;
+    } catch (...) {
+        tabBlocks_ = TTabBlocks{};
+        return false;
+    }
+}
+
+std::size_t TybEditModel::TabBlockAt(std::size_t At) const noexcept
+{
+    const std::vector<std::size_t>& offsets = tabBlocks_.Offsets;
+    return static_cast<std::size_t>(std::upper_bound(offsets.begin(), offsets.end(), At) - offsets.begin()) - 1;
+}
+
+void TybEditModel::SpliceTabBlocks(int Line) noexcept
+{
+    TTabBlocks& b = tabBlocks_;
+    if (b.Line != Line || b.Offsets.empty())
+        return;
+    const std::size_t pos = splice_.At, erase = splice_.Erase, inserted = splice_.Inserted;
+    const std::size_t known = b.Offsets.back();
+    const auto keepUpTo = [&](std::size_t Block) {
+        b.Offsets.resize(Block + 1);
+        b.Starts.resize(Block + 1);
+        b.Tabs.resize(Block);
+    };
+    if (pos > known || erase >= known - pos) {
+        // The change reaches the end of the known part: what lies before it stays.
+        keepUpTo(TabBlockAt(std::min(pos, known)));
+        return;
+    }
+    // The blocks the change touches become one, ending where the last of them ended.
+    const std::size_t first = TabBlockAt(pos), last = TabBlockAt(pos + erase);
+    const std::size_t end = b.Offsets[last + 1] - erase + inserted;
+    if (end - b.Offsets[first] > 4 * kTabBlock) {
+        keepUpTo(first); // a large insertion: its blocks are counted again when asked for
+        return;
+    }
+    const std::string_view text = lines_->LineText(Line - 1);
+    const long long oldEnd = b.Starts[last + 1];
+    const long long newEnd = AdvanceDisplay(text, b.Offsets[first], end, b.Starts[first], tabWidth_);
+    b.Tabs[first] = std::memchr(text.data() + b.Offsets[first], '\t', end - b.Offsets[first]) != nullptr;
+    b.Offsets.erase(b.Offsets.begin() + static_cast<std::ptrdiff_t>(first + 1),
+                    b.Offsets.begin() + static_cast<std::ptrdiff_t>(last + 1));
+    b.Starts.erase(b.Starts.begin() + static_cast<std::ptrdiff_t>(first + 1),
+                   b.Starts.begin() + static_cast<std::ptrdiff_t>(last + 1));
+    b.Tabs.erase(b.Tabs.begin() + static_cast<std::ptrdiff_t>(first + 1),
+                 b.Tabs.begin() + static_cast<std::ptrdiff_t>(last + 1));
+    // Every later byte moves by the same number of columns up to the next tab, which takes up the part of
+    // the shift below a tab stop; after it the shift is whole tab stops and no tab changes width.
+    long long shift = newEnd - oldEnd;
+    const bool aligned = tabWidth_ < 2;
+    for (std::size_t j = first + 1; j < b.Offsets.size(); ++j) {
+        b.Offsets[j] = b.Offsets[j] - erase + inserted;
+        b.Starts[j] += shift;
+        if (shift % std::max(tabWidth_, 1) == 0 || aligned || j >= b.Tabs.size() || !b.Tabs[j])
+            continue;
+        const std::size_t to = b.Offsets[j + 1] - erase + inserted;
+        const auto* tab = static_cast<const char*>(std::memchr(text.data() + b.Offsets[j], '\t', to - b.Offsets[j]));
+        if (tab == nullptr)
+            continue;
+        const long long before = b.Starts[j] - shift + (tab - (text.data() + b.Offsets[j]));
+        const long long after = before + shift;
+        shift = after + TabAdvance(after, tabWidth_) - (before + TabAdvance(before, tabWidth_));
+    }
+}
+
+int TybEditModel::LogicalToDisplayColumn(int Line, int Column) const noexcept
+{
+    if (Line < 1 || Line > lines_->Count() || Column <= 1)
+        return Column;
+    const std::string_view text = lines_->LineText(Line - 1);
+    const std::size_t before = std::min(text.size(), static_cast<std::size_t>(Column - 1));
+    long long display = 0; // 0-based display column of the character at index i
+    std::size_t from = 0;
+    if (TabBlocks(Line, text, before)) {
+        const std::size_t block = TabBlockAt(before);
+        from = tabBlocks_.Offsets[block];
+        display = tabBlocks_.Starts[block];
+    } else if (std::memchr(text.data(), '\t', before) == nullptr) {
+        return Column;
+    }
+    display = AdvanceDisplay(text, from, before, display, tabWidth_);
+    display += Column - 1 - static_cast<long long>(before) + 1;
+    return static_cast<int>(std::min<long long>(display, INT_MAX));
+}
+
+int TybEditModel::DisplayToLogicalColumn(int Line, int Display) const noexcept
+{
+    if (Line < 1 || Line > lines_->Count() || Display <= 1)
+        return Display;
+    const std::string_view text = lines_->LineText(Line - 1);
+    long long display = 1; // display column of the left edge of the character at index i
+    std::size_t i = 0;
+    // A character's display column is at least its index: blocks past Display are not needed.
+    if (TabBlocks(Line, text, std::min(text.size(), static_cast<std::size_t>(Display)))) {
+        // The last block that starts at or before Display.
+        const std::vector<long long>& starts = tabBlocks_.Starts;
+        const auto after = std::upper_bound(starts.begin(), starts.end(), static_cast<long long>(Display) - 1);
+        const std::size_t block = static_cast<std::size_t>(std::max<std::ptrdiff_t>(after - starts.begin() - 1, 0));
+        i = tabBlocks_.Offsets[block];
+        display = starts[block] + 1;
+    }
+    for (; i < text.size() && display < Display; ++i) {
+        const long long width = text[i] == '\t' ? TabAdvance(display - 1, tabWidth_) : 1;
+        if (display + width > Display) // Display lies inside this character's cells
+            return static_cast<int>(i) + (Display - display <= display + width - Display ? 1 : 2);
+        display += width;
+    }
+    return static_cast<int>(std::min<long long>(static_cast<long long>(i) + 1 + (Display - display), INT_MAX));
+}
+
+TPoint TybEditModel::TextPosToClient(TPoint P) const noexcept
+{
+    const long long x = static_cast<long long>(LogicalToDisplayColumn(P.Y, P.X) - 1) * charWidth_ + TextOffset();
+    return TPoint{static_cast<int>(std::clamp<long long>(x, INT_MIN / 2, INT_MAX / 2)),
+                  (P.Y - topLine_) * lineHeight_ + 1};
+}
+
+TPoint TybEditModel::ClientToTextPos(int X, int Y) const noexcept
+{
+    const double f = static_cast<double>(leftColumn_ * charWidth_ + X - gutterWidth_ - 2) / charWidth_;
+    const int line = topLine_ + Y / lineHeight_;
+    return TPoint{DisplayToLogicalColumn(line, static_cast<int>(std::lround(f))), line};
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Options
+
+void TybEditModel::SetOptions(TybEditorOptions Value)
+{
+    if (Value == options_)
+        return;
+    options_ = Value;
+    if (!HasOption(ybeoScrollPastEol))
+        SetCaretX(caret_.X);
+}
+
+void TybEditModel::SetTabWidth(int Value)
+{
+    Value = ClampInt(Value, 0, 256);
+    if (Value != tabWidth_) {
+        tabWidth_ = Value;
+        InvalidateAll();
+    }
+}
+
+void TybEditModel::SetInsertMode(bool Value)
+{
+    if (Value != insertMode_) {
+        insertMode_ = Value;
+        RecreateCaret();
+        AddStatusChange(ybscInsertMode);
+    }
+}
+
+void TybEditModel::SetInsertCaret(TCaretType Value)
+{
+    if (Value != insertCaret_) {
+        insertCaret_ = Value;
+        RecreateCaret();
+    }
+}
+
+void TybEditModel::SetOverwriteCaret(TCaretType Value)
+{
+    if (Value != overwriteCaret_) {
+        overwriteCaret_ = Value;
+        RecreateCaret();
+    }
+}
+
+TRect TybEditModel::CaretShape() const noexcept
+{
+    const int h = lineHeight_ - 2;
+    switch (insertMode_ ? insertCaret_ : overwriteCaret_) {
+    case ctVerticalLine: return TRect{-1, 0, 1, h};
+    case ctHorizontalLine: return TRect{0, lineHeight_ - 2, charWidth_, lineHeight_};
+    case ctHalfBlock: return TRect{0, h / 2, charWidth_, h / 2 + h / 2};
+    case ctBlock:
+    default: return TRect{0, 0, charWidth_, h};
+    }
+}
+
+void TybEditModel::GutterChanged()
+{
+    if (Loading())
+        return;
+    if (gutter_->ShowLineNumbers() && gutter_->AutoSize())
+        gutter_->FitDigitsToLineCount(LineCount());
+    const int w = gutter_->EffectiveWidth(charWidth_);
+    if (w != gutterWidth_)
+        SetGutterWidth(w);
+    else
+        InvalidateGutter();
+}

@@ -1,0 +1,940 @@
+// The small regular-expression engine: compiler and matcher.
+//
+// A program is the magic byte followed by nodes: an opcode byte, a 2-byte next offset (high byte first; 0 =
+// none; BACK counts backwards) and the operand. EXACTLY, ANYOF and ANYBUT carry a NUL-terminated string;
+// BRANCH, STAR and PLUS carry the node program that follows them. The compiler parses the expression twice:
+// the first pass only measures the program, the second emits it into a buffer of exactly that size.
+#include "editor/regex/SmallRegex.h"
+
+#include "platform/core/Exceptions.h"
+#include "platform/core/PasString.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+enum Op : std::uint8_t {
+    END = 0,
+    BOL = 1,
+    EOL = 2,
+    ANY = 3,
+    ANYOF = 4,
+    ANYBUT = 5,
+    BRANCH = 6,
+    BACK = 7,
+    EXACTLY = 8,
+    NOTHING = 9,
+    STAR = 10,
+    PLUS = 11,
+    ANYDIGIT = 12,
+    NOTDIGIT = 13,
+    ANYLETTER = 14,
+    NOTLETTER = 15,
+    OPEN = 20,  // OPEN + n, n = 1..9
+    CLOSE = 30, // CLOSE + n
+};
+
+// Flags of a parsed item.
+constexpr int WORST = 0;
+constexpr int HASWIDTH = 1; // never matches the empty string
+constexpr int SIMPLE = 2;   // matches exactly one character
+constexpr int SPSTART = 4;  // starts with a repeated item
+
+constexpr std::size_t NodeSize = 3;
+constexpr std::size_t None = static_cast<std::size_t>(-1);
+
+constexpr std::uint8_t CyrSmallFirst = 0xE0, CyrSmallLast = 0xFF, CyrSmallYo = 0xB8;
+constexpr std::uint8_t CyrCapFirst = 0xC0, CyrCapLast = 0xDF, CyrCapYo = 0xA8;
+// Outside brackets these bytes stand for \d and \D.
+constexpr std::uint8_t DigitByte = 0xF6, NotDigitByte = 0xD6;
+
+bool IsMeta(std::uint8_t c)
+{
+    return c == '^' || c == '$' || c == '.' || c == '[' || c == '(' || c == ')' || c == '|' || c == '?' || c == '+' ||
+           c == '*' || c == '\\' || c == DigitByte || c == NotDigitByte;
+}
+bool IsRepeat(std::uint8_t c) { return c == '*' || c == '+' || c == '?'; }
+bool IsDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
+bool IsLetter(std::uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+
+std::uint8_t OpOf(const std::vector<std::uint8_t>& prog, std::size_t node) { return prog[node]; }
+std::size_t Operand(std::size_t node) { return node + NodeSize; }
+
+// The node that follows node in sequence, or None.
+std::size_t NextNode(const std::vector<std::uint8_t>& prog, std::size_t node)
+{
+    std::size_t offset = (std::size_t{prog[node + 1]} << 8) | prog[node + 2];
+    if (offset == 0)
+        return None;
+    if (prog[node] == BACK)
+        return offset <= node ? node - offset : None;
+    return node + offset < prog.size() ? node + offset : None;
+}
+
+} // namespace
+
+// Raises through the engine's Error; an override that returns still ends the operation.
+[[noreturn]] static void Fail(TSmallRegex& engine, const std::string& message)
+{
+    engine.Error(message);
+    throw Exception(message);
+}
+
+// ---------------------------------------------------------------- compiler
+
+class TSmallRegex::Compiler {
+public:
+    Compiler(TSmallRegex& owner, const std::string& text) : owner_(owner), text_(text) {}
+
+    // Pass 1 measures the program, pass 2 emits it; then the hints are taken from it.
+    void Run()
+    {
+        Parse();
+        if (size_ >= MaxProgramSize)
+            Fail(owner_, "regexp too big");
+        prog_.assign(size_, 0);
+        prog_[0] = Magic;
+        emitting_ = true;
+        Parse();
+        owner_.program_ = std::move(prog_);
+        FindHints();
+    }
+
+private:
+    void Parse()
+    {
+        pos_ = 0;
+        nextGroup_ = 1;
+        code_ = 1;
+        size_ = 1;
+        Reg(false, topFlags_);
+    }
+
+    std::uint8_t Peek(std::size_t ahead = 0) const
+    {
+        return pos_ + ahead < text_.size() ? static_cast<std::uint8_t>(text_[pos_ + ahead]) : 0;
+    }
+
+    // ---- emitting
+
+    std::size_t EmitNode(std::uint8_t op)
+    {
+        if (!emitting_) {
+            size_ += NodeSize;
+            return 0;
+        }
+        std::size_t at = code_;
+        prog_[code_++] = op;
+        prog_[code_++] = 0;
+        prog_[code_++] = 0;
+        return at;
+    }
+
+    void EmitByte(std::uint8_t b)
+    {
+        if (!emitting_) {
+            ++size_;
+            return;
+        }
+        prog_[code_++] = b;
+    }
+
+    // Puts a node with opcode op in front of the operand that starts at opnd.
+    void InsertNode(std::uint8_t op, std::size_t opnd)
+    {
+        if (!emitting_) {
+            size_ += NodeSize;
+            return;
+        }
+        std::memmove(&prog_[opnd + NodeSize], &prog_[opnd], code_ - opnd);
+        code_ += NodeSize;
+        prog_[opnd] = op;
+        prog_[opnd + 1] = 0;
+        prog_[opnd + 2] = 0;
+    }
+
+    // Sets the next offset of the last node of the chain that starts at p to val.
+    void Tail(std::size_t p, std::size_t val)
+    {
+        if (!emitting_)
+            return;
+        std::size_t scan = p;
+        for (;;) {
+            std::size_t next = NextNode(prog_, scan);
+            if (next == None)
+                break;
+            scan = next;
+        }
+        std::size_t offset = prog_[scan] == BACK ? scan - val : val - scan;
+        prog_[scan + 1] = static_cast<std::uint8_t>(offset >> 8);
+        prog_[scan + 2] = static_cast<std::uint8_t>(offset & 0xFF);
+    }
+
+    // Tail on the operand of p, when p is a BRANCH.
+    void OperandTail(std::size_t p, std::size_t val)
+    {
+        if (!emitting_ || p == None || prog_[p] != BRANCH)
+            return;
+        Tail(Operand(p), val);
+    }
+
+    // ---- grammar
+
+    // expression: branch ('|' branch)*; a parenthesised one is wrapped in OPEN n ... CLOSE n.
+    std::size_t Reg(bool paren, int& flags)
+    {
+        flags = HASWIDTH;
+        std::size_t ret = None;
+        int group = 0;
+        if (paren) {
+            if (nextGroup_ >= SubExpressionCount)
+                Fail(owner_, "too many ()");
+            group = nextGroup_++;
+            ret = EmitNode(static_cast<std::uint8_t>(OPEN + group));
+        }
+
+        int branchFlags = 0;
+        std::size_t br = Branch(branchFlags);
+        if (ret != None)
+            Tail(ret, br);
+        else
+            ret = br;
+        if (!(branchFlags & HASWIDTH))
+            flags &= ~HASWIDTH;
+        flags |= branchFlags & SPSTART;
+        while (Peek() == '|') {
+            ++pos_;
+            br = Branch(branchFlags);
+            Tail(ret, br);
+            if (!(branchFlags & HASWIDTH))
+                flags &= ~HASWIDTH;
+            flags |= branchFlags & SPSTART;
+        }
+
+        std::size_t ender = EmitNode(static_cast<std::uint8_t>(paren ? CLOSE + group : END));
+        Tail(ret, ender);
+        if (emitting_)
+            for (std::size_t b = ret; b != None; b = NextNode(prog_, b))
+                OperandTail(b, ender);
+
+        if (paren) {
+            if (Peek() != ')')
+                Fail(owner_, "unmatched ()");
+            ++pos_;
+        } else if (pos_ < text_.size()) {
+            if (Peek() == ')')
+                Fail(owner_, "unmatched ()");
+            Fail(owner_, "junk on end");
+        }
+        return ret;
+    }
+
+    // branch: piece*; an empty branch is a NOTHING node.
+    std::size_t Branch(int& flags)
+    {
+        flags = WORST;
+        std::size_t ret = EmitNode(BRANCH);
+        std::size_t chain = None;
+        while (pos_ < text_.size() && Peek() != '|' && Peek() != ')') {
+            int pieceFlags = 0;
+            std::size_t latest = Piece(pieceFlags);
+            flags |= pieceFlags & HASWIDTH;
+            if (chain == None)
+                flags |= pieceFlags & SPSTART;
+            else
+                Tail(chain, latest);
+            chain = latest;
+        }
+        if (chain == None)
+            EmitNode(NOTHING);
+        return ret;
+    }
+
+    // piece: atom with at most one of '*', '+', '?'.
+    std::size_t Piece(int& flags)
+    {
+        int atomFlags = 0;
+        std::size_t ret = Atom(atomFlags);
+        std::uint8_t op = Peek();
+        if (!IsRepeat(op)) {
+            flags = atomFlags;
+            return ret;
+        }
+        if (!(atomFlags & HASWIDTH) && op != '?')
+            Fail(owner_, "*+ operand could be empty");
+        flags = op != '+' ? (WORST | SPSTART) : (WORST | HASWIDTH);
+
+        if (op == '*' && (atomFlags & SIMPLE)) {
+            InsertNode(STAR, ret);
+        } else if (op == '*') {
+            // x* becomes (x&|), where & loops back to the branch.
+            InsertNode(BRANCH, ret);
+            OperandTail(ret, EmitNode(BACK));
+            OperandTail(ret, ret);
+            Tail(ret, EmitNode(BRANCH));
+            Tail(ret, EmitNode(NOTHING));
+        } else if (op == '+' && (atomFlags & SIMPLE)) {
+            InsertNode(PLUS, ret);
+        } else if (op == '+') {
+            // x+ becomes x(&|), where & loops back to x.
+            std::size_t next = EmitNode(BRANCH);
+            Tail(ret, next);
+            Tail(EmitNode(BACK), ret);
+            Tail(next, EmitNode(BRANCH));
+            Tail(ret, EmitNode(NOTHING));
+        } else {
+            // x? becomes (x|).
+            InsertNode(BRANCH, ret);
+            Tail(ret, EmitNode(BRANCH));
+            std::size_t next = EmitNode(NOTHING);
+            Tail(ret, next);
+            OperandTail(ret, next);
+        }
+        ++pos_;
+        if (IsRepeat(Peek()))
+            Fail(owner_, "nested *?+");
+        return ret;
+    }
+
+    // A single character as its own node: EXACTLY, or a set that never matches for NUL (the input ends there).
+    std::size_t CharNode(std::uint8_t c)
+    {
+        std::size_t ret = EmitNode(c != 0 ? EXACTLY : ANYOF);
+        if (c != 0)
+            EmitByte(c);
+        EmitByte(0);
+        return ret;
+    }
+
+    // The two hexadecimal digits after "\x".
+    std::uint8_t HexEscape()
+    {
+        int value = 0;
+        for (int i = 0; i < 2; ++i) {
+            if (pos_ >= text_.size())
+                Fail(owner_, "No hex code after \\x");
+            std::uint8_t c = Peek();
+            int digit = HexDigitValue(static_cast<char>(c));
+            if (digit < 0)
+                Fail(owner_, std::string("Bad hex digit \"") + static_cast<char>(c) + "\"");
+            value = value * 16 + digit;
+            ++pos_;
+        }
+        return static_cast<std::uint8_t>(value);
+    }
+
+    // The character a one-character escape stands for (pos_ is after the backslash and at the letter).
+    std::uint8_t CharEscape()
+    {
+        if (pos_ >= text_.size())
+            Fail(owner_, "Trailing \\");
+        std::uint8_t c = Peek();
+        ++pos_;
+        switch (c) {
+        case 'n': return 10;
+        case 'r': return 13;
+        case 't': return 9;
+        case 'e': return 27;
+        case 'x': return HexEscape();
+        default: return c;
+        }
+    }
+
+    std::size_t Atom(int& flags)
+    {
+        flags = WORST;
+        std::uint8_t c = Peek();
+        ++pos_;
+        switch (c) {
+        case '^': return EmitNode(BOL);
+        case '$': return EmitNode(EOL);
+        case '.': flags |= HASWIDTH | SIMPLE; return EmitNode(ANY);
+        case '[': flags |= HASWIDTH | SIMPLE; return Brackets();
+        case '(': {
+            int groupFlags = 0;
+            std::size_t ret = Reg(true, groupFlags);
+            flags |= groupFlags & (HASWIDTH | SPSTART);
+            return ret;
+        }
+        case '|':
+        case ')':
+        case 0: Fail(owner_, "Internal urp");
+        case '?':
+        case '+':
+        case '*': Fail(owner_, "?+* follows nothing");
+        case DigitByte: flags |= HASWIDTH | SIMPLE; return EmitNode(ANYDIGIT);
+        case NotDigitByte: flags |= HASWIDTH | SIMPLE; return EmitNode(NOTDIGIT);
+        case '\\': {
+            flags |= HASWIDTH | SIMPLE;
+            switch (Peek()) {
+            case 'd': ++pos_; return EmitNode(ANYDIGIT);
+            case 'D': ++pos_; return EmitNode(NOTDIGIT);
+            case 'w': ++pos_; return EmitNode(ANYLETTER);
+            case 'W': ++pos_; return EmitNode(NOTLETTER);
+            default: return CharNode(CharEscape());
+            }
+        }
+        default: {
+            // A run of ordinary characters; before a repeat operator its last character stands alone.
+            --pos_;
+            std::size_t len = 0;
+            while (pos_ + len < text_.size() && !IsMeta(static_cast<std::uint8_t>(text_[pos_ + len])))
+                ++len;
+            if (len == 0)
+                Fail(owner_, "Internal disaster");
+            if (len > 1 && IsRepeat(Peek(len)))
+                --len;
+            flags |= HASWIDTH;
+            if (len == 1)
+                flags |= SIMPLE;
+            std::size_t ret = EmitNode(EXACTLY);
+            for (std::size_t i = 0; i < len; ++i)
+                EmitByte(static_cast<std::uint8_t>(text_[pos_ + i]));
+            EmitByte(0);
+            pos_ += len;
+            return ret;
+        }
+        }
+    }
+
+    // "[" has been read: a set of characters up to "]".
+    std::size_t Brackets()
+    {
+        std::string members;
+        auto add = [&members](std::uint8_t c) {
+            if (c != 0 && members.find(static_cast<char>(c)) == std::string::npos)
+                members += static_cast<char>(c);
+        };
+        auto addRange = [&add](int from, int to) {
+            for (int c = from; c <= to; ++c)
+                add(static_cast<std::uint8_t>(c));
+        };
+        auto addDigits = [&addRange] { addRange('0', '9'); };
+
+        std::uint8_t op = ANYOF;
+        if (Peek() == '^') {
+            op = ANYBUT;
+            ++pos_;
+        }
+        int prev = -1; // the last single character added, for a range
+        if (Peek() == ']' || Peek() == '-') {
+            prev = Peek();
+            add(Peek());
+            ++pos_;
+        }
+        while (pos_ < text_.size() && Peek() != ']') {
+            std::uint8_t c = Peek();
+            if (c == '-') {
+                ++pos_;
+                if (pos_ >= text_.size() || Peek() == ']' || prev < 0) {
+                    add('-');
+                    prev = '-';
+                    continue;
+                }
+                std::uint8_t last = Peek();
+                ++pos_;
+                if (last == '\\')
+                    last = CharEscape();
+                const auto from = static_cast<std::uint8_t>(prev);
+                if (from == CyrSmallFirst && last == CyrSmallLast) {
+                    addRange(CyrSmallFirst, CyrSmallLast);
+                    add(CyrSmallYo);
+                } else if (from == CyrCapFirst && last == CyrCapLast) {
+                    addRange(CyrCapFirst, CyrCapLast);
+                    add(CyrCapYo);
+                } else if (from == CyrSmallFirst && last == CyrCapLast) {
+                    addRange(CyrSmallFirst, CyrSmallLast);
+                    add(CyrSmallYo);
+                    addRange(CyrCapFirst, CyrCapLast);
+                    add(CyrCapYo);
+                } else if (from > last) {
+                    Fail(owner_, "Invalid [] range");
+                } else {
+                    addRange(from, last);
+                }
+                prev = -1;
+            } else if (c == '\\') {
+                ++pos_;
+                if (pos_ >= text_.size())
+                    Fail(owner_, "Trailing \\");
+                std::uint8_t e = Peek();
+                if (e == 'd') {
+                    ++pos_;
+                    addDigits();
+                    prev = -1;
+                } else if (e == 'w') {
+                    ++pos_;
+                    addRange('a', 'z');
+                    addRange('A', 'Z');
+                    add('_');
+                    prev = -1;
+                } else {
+                    std::uint8_t ch = CharEscape();
+                    add(ch);
+                    prev = ch;
+                }
+            } else if (c == DigitByte) {
+                ++pos_;
+                addDigits();
+                prev = -1;
+            } else {
+                ++pos_;
+                add(c);
+                prev = c;
+            }
+        }
+        if (Peek() != ']' || pos_ >= text_.size())
+            Fail(owner_, "Unmatched []");
+        ++pos_;
+
+        std::size_t ret = EmitNode(op);
+        for (char m : members)
+            EmitByte(static_cast<std::uint8_t>(m));
+        EmitByte(0);
+        return ret;
+    }
+
+    // The hints: with one top-level alternative, its first node gives the required first character or the
+    // anchored flag; when it starts with a repeated item, its longest EXACTLY becomes the string every match
+    // contains (only nodes on the alternative's own chain count: those inside an optional or alternative part
+    // are operands of a BRANCH and are not on it).
+    void FindHints()
+    {
+        auto& prog = owner_.program_;
+        owner_.regStart_ = 0;
+        owner_.anchored_ = false;
+        owner_.mustOffset_ = 0;
+        owner_.mustLength_ = 0;
+        std::size_t scan = 1;
+        std::size_t next = NextNode(prog, scan);
+        if (next == None || OpOf(prog, next) != END)
+            return;
+        scan = Operand(scan);
+        if (OpOf(prog, scan) == EXACTLY)
+            owner_.regStart_ = prog[Operand(scan)];
+        else if (OpOf(prog, scan) == BOL)
+            owner_.anchored_ = true;
+        if (!(topFlags_ & SPSTART))
+            return;
+        std::size_t best = 0, bestLen = 0;
+        for (std::size_t s = scan; s != None; s = NextNode(prog, s)) {
+            if (OpOf(prog, s) != EXACTLY)
+                continue;
+            std::size_t len = std::strlen(reinterpret_cast<const char*>(&prog[Operand(s)]));
+            if (len >= bestLen) {
+                best = Operand(s);
+                bestLen = len;
+            }
+        }
+        owner_.mustOffset_ = best;
+        owner_.mustLength_ = bestLen;
+    }
+
+private:
+    TSmallRegex& owner_;
+    const std::string& text_;
+    std::vector<std::uint8_t> prog_;
+    bool emitting_ = false;
+    std::size_t pos_ = 0;
+    int nextGroup_ = 1;
+    std::size_t code_ = 1;
+    std::size_t size_ = 1;
+    int topFlags_ = 0; // flags of the whole expression
+};
+
+// ---------------------------------------------------------------- matcher
+
+class TSmallRegex::Matcher {
+public:
+    // Backtracking is bounded: a budget of steps that grows with the program and the input, with a ceiling,
+    // and the memory of the backtrack stack, which lives on the heap (the machine stack never grows with
+    // the input). Past either the search answers no match.
+    static constexpr long long MinSteps = 100000;
+    static constexpr long long MaxSteps = 20000000;
+    static constexpr std::size_t MaxStackBytes = std::size_t{32} << 20;
+
+    // Input[Length] is the NUL that ends the input.
+    Matcher(TSmallRegex& owner, const char* Input, std::size_t Length)
+        : owner_(owner),
+          prog_(owner.program_),
+          input_(Input),
+          budget_(std::clamp(static_cast<long long>(owner.program_.size()) * static_cast<long long>(Length + 1) * 16,
+                             MinSteps, MaxSteps))
+    {}
+
+    bool Exhausted() const noexcept { return exhausted_; }
+    long long Used() const noexcept { return used_; }
+
+    // One attempt at offset at.
+    bool Try(std::size_t at)
+    {
+        owner_.match_.Clear();
+        cur_ = input_ + at;
+        stack_.clear();
+        if (!Run())
+            return false;
+        stack_.clear();
+        owner_.match_.start[0] = static_cast<int>(at);
+        owner_.match_.end[0] = static_cast<int>(cur_ - input_);
+        return true;
+    }
+
+private:
+    // A backtrack entry: the next alternative of a BRANCH chain, the next shorter count of a STAR or
+    // PLUS, or a group bound to put back when the path that set it fails.
+    enum class Kind : std::uint8_t { Alternative, Repeat, Capture };
+    struct Frame {
+        Kind kind;
+        std::uint8_t nextChar; // Repeat: the character the rest must start with (0 = any)
+        std::uint8_t min;      // Repeat: 0 or 1
+        std::uint8_t group;    // Capture: group number, CLOSE's with 0x80 set
+        int oldValue;          // Capture: the bound before
+        std::size_t node;      // Alternative: the BRANCH to try; Repeat: the node after the loop
+        const char* pos;       // Alternative: where it starts; Repeat: where the repeat started
+        std::size_t count;     // Repeat: the count being tried
+    };
+
+    bool Spend(long long steps)
+    {
+        used_ += steps;
+        if (used_ > budget_)
+            exhausted_ = true;
+        return !exhausted_;
+    }
+
+    bool Push(const Frame& f)
+    {
+        if (stack_.size() >= MaxStackBytes / sizeof(Frame)) {
+            exhausted_ = true;
+            return false;
+        }
+        stack_.push_back(f);
+        return true;
+    }
+
+    std::size_t Repeat(std::size_t node)
+    {
+        const char* scan = cur_;
+        const char* opnd = reinterpret_cast<const char*>(&prog_[Operand(node)]);
+        switch (prog_[node]) {
+        case ANY: scan += std::strlen(scan); break;
+        case EXACTLY:
+            while (*scan != 0 && *scan == *opnd)
+                ++scan;
+            break;
+        case ANYOF:
+            while (*scan != 0 && std::strchr(opnd, *scan) != nullptr)
+                ++scan;
+            break;
+        case ANYBUT:
+            while (*scan != 0 && std::strchr(opnd, *scan) == nullptr)
+                ++scan;
+            break;
+        case ANYDIGIT:
+            while (*scan != 0 && IsDigit(static_cast<std::uint8_t>(*scan)))
+                ++scan;
+            break;
+        case NOTDIGIT:
+            while (*scan != 0 && !IsDigit(static_cast<std::uint8_t>(*scan)))
+                ++scan;
+            break;
+        case ANYLETTER:
+            while (*scan != 0 && IsLetter(static_cast<std::uint8_t>(*scan)))
+                ++scan;
+            break;
+        case NOTLETTER:
+            while (*scan != 0 && !IsLetter(static_cast<std::uint8_t>(*scan)))
+                ++scan;
+            break;
+        default: Fail(owner_, "Internal foulup");
+        }
+        std::size_t count = static_cast<std::size_t>(scan - cur_);
+        Spend(static_cast<long long>(count / 8));
+        cur_ = scan;
+        return count;
+    }
+
+    // From f.count down, the first count the rest may follow (at least f.min, and followed by f.nextChar
+    // when that is set); false when none is left. Each count given back costs a step.
+    bool RepeatCandidate(Frame& f)
+    {
+        for (;;) {
+            if (f.count < f.min)
+                return false;
+            if (f.nextChar == 0 || static_cast<std::uint8_t>(f.pos[f.count]) == f.nextChar)
+                return true;
+            if (f.count == 0)
+                return false;
+            --f.count;
+            if (!Spend(1))
+                return false;
+        }
+    }
+
+    // Takes the newest backtrack entry that offers another way on: sets scan and cur_ to it. Group
+    // bounds set on the abandoned path are put back on the way. False when none is left.
+    bool Backtrack(std::size_t& scan)
+    {
+        while (!stack_.empty() && !exhausted_) {
+            Frame& f = stack_.back();
+            switch (f.kind) {
+            case Kind::Capture:
+                ((f.group & 0x80) ? owner_.match_.end : owner_.match_.start)[f.group & 0x7F] = f.oldValue;
+                stack_.pop_back();
+                break;
+            case Kind::Alternative: {
+                const std::size_t branch = f.node;
+                cur_ = f.pos;
+                const std::size_t after = NextNode(prog_, branch);
+                if (after != None && prog_[after] == BRANCH)
+                    f.node = after; // the entry stays for the alternative after this one
+                else
+                    stack_.pop_back();
+                scan = Operand(branch);
+                return true;
+            }
+            case Kind::Repeat: {
+                if (f.count == 0 || !Spend(1)) {
+                    stack_.pop_back();
+                    break;
+                }
+                --f.count;
+                if (!RepeatCandidate(f)) {
+                    stack_.pop_back();
+                    break;
+                }
+                cur_ = f.pos + f.count;
+                scan = f.node;
+                return true;
+            }
+            }
+        }
+        return false;
+    }
+
+    // Whether the program matches at cur_; on success cur_ is where the match ends.
+    bool Run()
+    {
+        std::size_t scan = 1;
+        for (;;) {
+            if (!MatchStep(scan) && !Backtrack(scan))
+                return false;
+            if (scan == None)
+                return true; // END reached
+        }
+    }
+
+    // Follows the program from scan until it fails (false) or reaches END (true, scan None).
+    bool MatchStep(std::size_t& scan)
+    {
+        while (scan != None) {
+            if (!Spend(1))
+                return false;
+            std::size_t next = NextNode(prog_, scan);
+            const std::uint8_t op = prog_[scan];
+            const auto c = static_cast<std::uint8_t>(*cur_);
+            switch (op) {
+            case BOL:
+                if (cur_ != input_)
+                    return false;
+                break;
+            case EOL:
+                if (c != 0)
+                    return false;
+                break;
+            case ANY:
+                if (c == 0)
+                    return false;
+                ++cur_;
+                break;
+            case EXACTLY: {
+                const char* opnd = reinterpret_cast<const char*>(&prog_[Operand(scan)]);
+                if (*opnd != *cur_)
+                    return false;
+                std::size_t len = std::strlen(opnd);
+                if (len > 1 && std::strncmp(opnd, cur_, len) != 0)
+                    return false;
+                cur_ += len;
+                break;
+            }
+            case ANYOF:
+                if (c == 0 || std::strchr(reinterpret_cast<const char*>(&prog_[Operand(scan)]), c) == nullptr)
+                    return false;
+                ++cur_;
+                break;
+            case ANYBUT:
+                if (c == 0 || std::strchr(reinterpret_cast<const char*>(&prog_[Operand(scan)]), c) != nullptr)
+                    return false;
+                ++cur_;
+                break;
+            case ANYDIGIT:
+                if (!IsDigit(c))
+                    return false;
+                ++cur_;
+                break;
+            case NOTDIGIT:
+                if (c == 0 || IsDigit(c))
+                    return false;
+                ++cur_;
+                break;
+            case ANYLETTER:
+                if (!IsLetter(c))
+                    return false;
+                ++cur_;
+                break;
+            case NOTLETTER:
+                if (c == 0 || IsLetter(c))
+                    return false;
+                ++cur_;
+                break;
+            case NOTHING:
+            case BACK: break;
+            case BRANCH:
+                if (next != None && prog_[next] == BRANCH && !Push(Frame{Kind::Alternative, 0, 0, 0, 0, next, cur_, 0}))
+                    return false;
+                next = Operand(scan);
+                break;
+            case STAR:
+            case PLUS: {
+                Frame f{Kind::Repeat, 0, 0, 0, 0, next, cur_, 0};
+                f.nextChar = next != None && prog_[next] == EXACTLY ? prog_[Operand(next)] : std::uint8_t{0};
+                f.min = op == STAR ? 0 : 1;
+                f.count = Repeat(Operand(scan));
+                if (exhausted_ || !RepeatCandidate(f) || !Push(f))
+                    return false;
+                cur_ = f.pos + f.count;
+                break;
+            }
+            case END: scan = None; return true;
+            default:
+                if (op > OPEN && op < OPEN + SubExpressionCount) {
+                    const int n = op - OPEN;
+                    if (!Push(Frame{Kind::Capture, 0, 0, static_cast<std::uint8_t>(n), owner_.match_.start[n], 0,
+                                    nullptr, 0}))
+                        return false;
+                    owner_.match_.start[n] = static_cast<int>(cur_ - input_);
+                    break;
+                }
+                if (op > CLOSE && op < CLOSE + SubExpressionCount) {
+                    const int n = op - CLOSE;
+                    if (!Push(Frame{Kind::Capture, 0, 0, static_cast<std::uint8_t>(n | 0x80), owner_.match_.end[n], 0,
+                                    nullptr, 0}))
+                        return false;
+                    owner_.match_.end[n] = static_cast<int>(cur_ - input_);
+                    break;
+                }
+                Fail(owner_, "MatchPrim: Memory corruption");
+            }
+            scan = next;
+        }
+        Fail(owner_, "MatchPrim: Corrupted pointers");
+    }
+
+    TSmallRegex& owner_;
+    const std::vector<std::uint8_t>& prog_;
+    const char* input_;
+    const char* cur_ = nullptr;
+    long long budget_;
+    long long used_ = 0;
+    bool exhausted_ = false;
+    std::vector<Frame> stack_;
+};
+
+// ---------------------------------------------------------------- the engine
+
+void TSmallRegex::Error(const std::string& Message) { throw Exception(Message); }
+
+void TSmallRegex::SetExpression(std::string_view Text)
+{
+    Text = Text.substr(0, std::min(Text.size(), Text.find('\0')));
+    if (hasExpression_ && Text == expression_)
+        return;
+    expression_.clear();
+    hasExpression_ = false;
+    if (Text.empty())
+        return;
+    expression_ = Text;
+    hasExpression_ = true;
+    Compile();
+}
+
+void TSmallRegex::Compile()
+{
+    if (!hasExpression_)
+        Error("NULL argument");
+    // A failed compilation leaves no program: a later Exec must not match an older expression.
+    program_.clear();
+    regStart_ = 0;
+    anchored_ = false;
+    mustOffset_ = mustLength_ = 0;
+    Compiler(*this, expression_).Run();
+}
+
+std::string_view TSmallRegex::MustContain() const noexcept
+{
+    if (mustLength_ == 0)
+        return {};
+    return {reinterpret_cast<const char*>(program_.data() + mustOffset_), mustLength_};
+}
+
+bool TSmallRegex::Exec(std::string_view Input)
+{
+    input_.assign(Input.substr(0, std::min(Input.size(), Input.find('\0'))));
+    return Search(input_.c_str(), input_.size());
+}
+
+bool TSmallRegex::ExecInPlace(std::string_view Input)
+{
+    input_.clear();
+    return Search(Input.data(), Input.size());
+}
+
+bool TSmallRegex::Search(const char* Input, std::size_t Length)
+{
+    hasInput_ = false;
+    exhausted_ = false;
+    steps_ = 0;
+    match_.Clear();
+    if (program_.empty())
+        Error("Not assigned expression property");
+    if (program_[0] != Magic)
+        Error("Exec: Corrupted program");
+
+    const std::string_view input(Input, Length);
+    hasInput_ = true;
+    if (mustLength_ > 0 && input.find(MustContain()) == std::string_view::npos)
+        return false;
+
+    Matcher matcher(*this, Input, Length);
+    bool found = false;
+    if (anchored_) {
+        found = matcher.Try(0);
+    } else if (regStart_ != 0) {
+        for (std::size_t at = input.find(static_cast<char>(regStart_)); at != std::string_view::npos && !found;
+             at = input.find(static_cast<char>(regStart_), at + 1)) {
+            found = matcher.Try(at);
+            if (matcher.Exhausted())
+                break;
+        }
+    } else {
+        const std::size_t last = input.empty() ? 0 : input.size() - 1;
+        for (std::size_t at = 0; at <= last && !found; ++at) {
+            found = matcher.Try(at);
+            if (matcher.Exhausted())
+                break;
+        }
+    }
+    exhausted_ = matcher.Exhausted();
+    steps_ = matcher.Used();
+    if (!found) {
+        match_.Clear();
+    }
+    return found;
+}
+
+int TSmallRegex::SubExprMatchCount() const noexcept { return match_.LeadingCount(); }
+
+int TSmallRegex::MatchPos(int i) const noexcept { return hasInput_ ? match_.Pos(i) : -1; }
+
+int TSmallRegex::MatchLen(int i) const noexcept { return hasInput_ ? match_.Len(i) : -1; }

@@ -1,0 +1,86 @@
+// The small regular-expression engine of the multi highlighter: a two-pass compiler to a compact byte
+// program of nodes, and a backtracking matcher over a private copy of the input. Syntax, program and
+// messages are its own; it shares nothing with the extended engine of find and replace.
+#pragma once
+
+#include "editor/regex/RegexMatch.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TSmallRegex {
+public:
+    // Subexpression 0 is the whole match, 1..9 the parenthesised groups.
+    static constexpr int SubExpressionCount = 10;
+    // The first byte of every program.
+    static constexpr std::uint8_t Magic = 156;
+    // A program of this many bytes or more is refused ("regexp too big").
+    static constexpr std::size_t MaxProgramSize = 65536;
+
+    TSmallRegex() = default;
+    virtual ~TSmallRegex() = default;
+    TSmallRegex(const TSmallRegex&) = delete;
+    TSmallRegex& operator=(const TSmallRegex&) = delete;
+
+    // The expression as given (cut at its first NUL); empty when none.
+    const std::string& Expression() const noexcept { return expression_; }
+    bool HasExpression() const noexcept { return hasExpression_; }
+    // A text that differs from the stored one replaces it; a non-empty text is compiled at once and its
+    // errors are raised from here (the engine is then left without a program). An empty text keeps the
+    // program compiled last.
+    void SetExpression(std::string_view Text);
+    // Compiles the stored expression; "NULL argument" when there is none.
+    void Compile();
+    bool HasProgram() const noexcept { return !program_.empty(); }
+
+    // Searches Input (up to its first NUL) for the leftmost match.
+    bool Exec(std::string_view Input);
+    // Searches Input as Exec does, in place instead of in a private copy: Input.data()[Input.size()] must
+    // be a NUL, and Input must hold none before it (a rest of a std::string cut at its next NUL qualifies).
+    // Input must stay unchanged until the next search.
+    bool ExecInPlace(std::string_view Input);
+
+    // The number of leading subexpressions, from 0 up, that have both a start and an end.
+    int SubExprMatchCount() const noexcept;
+    // 1-based position of subexpression i in the last input, or -1 (i outside 0..9, no input, no match).
+    int MatchPos(int i) const noexcept;
+    // Its length, or -1 in the same cases.
+    int MatchLen(int i) const noexcept;
+
+    // Raises Exception with Message; every error of the engine goes through here.
+    [[noreturn]] virtual void Error(const std::string& Message);
+
+    // The compiled program, for tests and diagnostics.
+    const std::vector<std::uint8_t>& Program() const noexcept { return program_; }
+    // Hints the compiler found: the required first character (0 = none), the anchored flag and the
+    // string every match contains (empty = none).
+    std::uint8_t RequiredFirst() const noexcept { return regStart_; }
+    bool Anchored() const noexcept { return anchored_; }
+    std::string_view MustContain() const noexcept;
+    // Whether the last Exec gave up because it ran out of steps or depth (it then answered no match).
+    bool BudgetExhausted() const noexcept { return exhausted_; }
+    // The matcher steps the last search took.
+    long long StepsUsed() const noexcept { return steps_; }
+
+private:
+    class Compiler;
+    class Matcher;
+
+    bool Search(const char* Input, std::size_t Length);
+
+    std::string expression_;
+    bool hasExpression_ = false;
+    std::vector<std::uint8_t> program_;
+    std::uint8_t regStart_ = 0;
+    bool anchored_ = false;
+    std::size_t mustOffset_ = 0; // into program_, 0 = none
+    std::size_t mustLength_ = 0;
+
+    std::string input_;
+    bool hasInput_ = false;
+    bool exhausted_ = false;
+    long long steps_ = 0;
+    TRegexMatch<SubExpressionCount> match_; // offsets into the input searched
+};

@@ -1,0 +1,675 @@
+// The editor's line store: a string list that reports every change through hooks.
+#include "editor/store/ybEditList.h"
+
+#include "platform/core/Exceptions.h"
+#include "platform/core/Streams.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+constexpr const char* kIndexError = "List index out of bounds (%d)";
+
+[[noreturn]] void LineTooLong() { throw EListError("Line too long"); }
+
+// Where empty lines without a room of their own point, so that their bytes are never a null pointer.
+char gNoBytes[1];
+
+// The first CR or LF in [p, end), or end. Looks through windows of limited width, so that a text with
+// lone CRs and no LF is not searched to its end for each line; memchr keeps the common case fast.
+const char* FindLineBreak(const char* p, const char* end)
+{
+    constexpr std::ptrdiff_t kWindow = 512;
+    while (p < end) {
+        const char* stop = end - p > kWindow ? p + kWindow : end;
+        const auto* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(stop - p)));
+        if (lf != nullptr)
+            stop = lf;
+        if (const auto* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(stop - p))))
+            return cr;
+        if (lf != nullptr)
+            return lf;
+        p = stop;
+    }
+    return end;
+}
+
+// Cuts a text in one block into line records that point into it (CR LF, lone CR and lone LF end lines;
+// NUL bytes are kept; a final line break adds no empty line). The text may arrive piece by piece: Feed
+// is told how far the block is filled, and a CR at that end waits to see whether an LF follows.
+class LineCutter {
+public:
+    LineCutter(char* block, TybLineRecords& out) : block_(block), out_(out) {}
+
+    void Feed(std::size_t filled, bool final)
+    {
+        char* const end = block_ + filled;
+        char* p = block_ + scan_;
+        while (p < end) {
+            char* q = const_cast<char*>(FindLineBreak(p, end));
+            if (q == end) {
+                p = end;
+                break;
+            }
+            char* next = q + 1;
+            if (*q == '\r') {
+                if (next == end && !final)
+                    break; // the LF that may follow is not read yet
+                if (next < end && *next == '\n')
+                    ++next;
+            }
+            Cut(q, next);
+            p = next;
+        }
+        scan_ = static_cast<std::size_t>(p - block_);
+        if (final && start_ < filled)
+            Cut(end, end);
+    }
+
+private:
+    void Cut(char* lineEnd, char* next)
+    {
+        char* const start = block_ + start_;
+        if (static_cast<std::size_t>(lineEnd - start) > kybMaxLineSize)
+            LineTooLong();
+        // The line break's bytes are part of the line's room: typing at the end of the line fills them.
+        *out_.Open(out_.Count(), 1) = TybLineRec{start, static_cast<std::uint32_t>(lineEnd - start),
+                                                 static_cast<std::uint32_t>(next - start), nullptr};
+        start_ = static_cast<std::size_t>(next - block_);
+    }
+
+    char* const block_;
+    TybLineRecords& out_;
+    std::size_t start_ = 0; // where the line being read starts
+    std::size_t scan_ = 0;  // where the search for its end goes on
+};
+
+} // namespace
+
+void TybEditList::CheckIndex(int Index) const
+{
+    if (Index < 0 || Index >= GetCount())
+        Error(kIndexError, Index);
+}
+
+std::string_view TybEditList::LineText(int Index) const
+{
+    CheckIndex(Index);
+    const TybLineRec& line = lines_[Index];
+    return std::string_view(line.Data, line.Size);
+}
+
+TybRange TybEditList::LineRange(int Index) const
+{
+    return static_cast<TybRange>(reinterpret_cast<std::intptr_t>(GetObject(Index)));
+}
+
+void TybEditList::SetLineRange(int Index, TybRange Value)
+{
+    PutObject(Index, reinterpret_cast<TObject*>(static_cast<std::intptr_t>(Value)));
+}
+
+TObject* TybEditList::GetObject(int Index) const
+{
+    CheckIndex(Index);
+    return lines_[Index].Object;
+}
+
+void TybEditList::PutObject(int Index, TObject* AObject)
+{
+    CheckIndex(Index);
+    lines_[Index].Object = AObject;
+}
+
+TybLineRec TybEditList::NewLine(std::string_view S)
+{
+    if (S.size() > kybMaxLineSize)
+        LineTooLong();
+    TybLineRec line{gNoBytes, static_cast<std::uint32_t>(S.size()), 0, nullptr};
+    if (!S.empty()) {
+        line.Data = bytes_.Allocate(S.size(), line.Room);
+        std::memcpy(line.Data, S.data(), S.size());
+    }
+    return line;
+}
+
+int TybEditList::Add(const std::string& S) { return AddObject(S, nullptr); }
+
+int TybEditList::AddObject(const std::string& S, TObject* AObject)
+{
+    Update update(*this);
+    TybLineRec line = NewLine(S);
+    line.Object = AObject;
+    try {
+        AppendLine(line);
+    } catch (...) {
+        FreeLine(line);
+        throw;
+    }
+    if (OnAdded)
+        OnAdded(this);
+    return GetCount() - 1;
+}
+
+void TybEditList::AddStrings(const TStrings& Source)
+{
+    Update update(*this);
+    const int n = Source.Count();
+    if (n > 0) {
+        // The new lines are packed in one piece, like a text read from a file.
+        auto* list = dynamic_cast<const TybEditList*>(&Source);
+        std::vector<std::string> copies;
+        std::size_t total = 0;
+        if (list != nullptr) {
+            for (int i = 0; i < n; ++i)
+                total += list->lines_[i].Size;
+        } else {
+            copies.reserve(static_cast<std::size_t>(n));
+            for (int i = 0; i < n; ++i) {
+                copies.push_back(Source.Strings(i));
+                if (copies.back().size() > kybMaxLineSize)
+                    LineTooLong();
+                total += copies.back().size();
+            }
+        }
+        char* p = total > 0 ? bytes_.AllocatePacked(total) : gNoBytes;
+        lines_.Reserve(static_cast<std::size_t>(GetCount()) + static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            const std::string_view s =
+                list != nullptr ? list->LineText(i) : std::string_view(copies[static_cast<std::size_t>(i)]);
+            if (!s.empty())
+                std::memcpy(p, s.data(), s.size());
+            AppendLine(
+                TybLineRec{p, static_cast<std::uint32_t>(s.size()), static_cast<std::uint32_t>(s.size()), nullptr});
+            p += s.size();
+        }
+    }
+    if (OnRescanAll)
+        OnRescanAll(this);
+}
+
+void TybEditList::Assign(const TStrings& Source)
+{
+    if (&Source == this)
+        return;
+    BeginBulkUpdate();
+    try {
+        Update update(*this);
+        Clear();
+        AddStrings(Source);
+    } catch (...) {
+        EndBulkUpdate();
+        throw;
+    }
+    EndBulkUpdate();
+}
+
+void TybEditList::Clear()
+{
+    Update update(*this);
+    if (OnCleared)
+        OnCleared(this);
+    lines_.Clear();
+    bytes_.Clear();
+    if (bulkUpdateCount_ == 0)
+        Add(std::string());
+}
+
+void TybEditList::Delete(int Index)
+{
+    CheckIndex(Index);
+    Update update(*this);
+    if (Index == 0 && GetCount() == 1) {
+        lines_[0].Size = 0;
+    } else {
+        FreeLine(lines_[Index]);
+        lines_.Erase(Index, 1);
+    }
+    if (OnDeleted)
+        OnDeleted(Index);
+}
+
+void TybEditList::Insert(int Index, const std::string& S)
+{
+    if (Index < 0 || Index > GetCount())
+        Error(kIndexError, Index);
+    Update update(*this);
+    const TybLineRec line = NewLine(S);
+    try {
+        *lines_.Open(Index, 1) = line;
+    } catch (...) {
+        FreeLine(line);
+        throw;
+    }
+    if (OnInserted)
+        OnInserted(Index);
+}
+
+void TybEditList::InsertLines(int Index, std::vector<std::string>&& NewLines)
+{
+    if (Index < 0 || Index > GetCount())
+        Error(kIndexError, Index);
+    if (NewLines.empty())
+        return;
+    Update update(*this);
+    // Packed in one piece, like a text read from a file.
+    std::size_t total = 0;
+    for (const auto& s : NewLines) {
+        if (s.size() > kybMaxLineSize)
+            LineTooLong();
+        total += s.size();
+    }
+    const int n = static_cast<int>(NewLines.size());
+    char* p = total > 0 ? bytes_.AllocatePacked(total) : gNoBytes;
+    TybLineRec* line = lines_.Open(Index, n);
+    for (const auto& s : NewLines) {
+        if (!s.empty())
+            std::memcpy(p, s.data(), s.size());
+        *line++ = TybLineRec{p, static_cast<std::uint32_t>(s.size()), static_cast<std::uint32_t>(s.size()), nullptr};
+        p += s.size();
+    }
+    if (OnInserted)
+        for (int i = 0; i < n; ++i)
+            OnInserted(Index + i);
+}
+
+void TybEditList::DeleteLines(int Index, int Count)
+{
+    if (Count <= 0)
+        return;
+    CheckIndex(Index);
+    CheckIndex(Index + Count - 1);
+    Update update(*this);
+    if (Count == GetCount()) {
+        for (int i = 1; i < Count; ++i)
+            FreeLine(lines_[i]);
+        lines_.Erase(1, Count - 1);
+        lines_[0].Size = 0;
+    } else {
+        for (int i = Index; i < Index + Count; ++i)
+            FreeLine(lines_[i]);
+        lines_.Erase(Index, Count);
+    }
+    if (OnDeleted)
+        OnDeleted(Index);
+}
+
+void TybEditList::Put(int Index, const std::string& S)
+{
+    CheckIndex(Index);
+    Update update(*this);
+    TybLineRec& line = lines_[Index];
+    // A line keeps its room while the text fits; a room far larger than the text is given back.
+    if (S.size() <= line.Room && (line.Room <= 256 || S.size() >= line.Room / 4)) {
+        if (!S.empty())
+            std::memcpy(line.Data, S.data(), S.size());
+        line.Size = static_cast<std::uint32_t>(S.size());
+    } else {
+        TybLineRec fresh = NewLine(S);
+        FreeLine(line);
+        fresh.Object = line.Object;
+        line = fresh;
+    }
+    if (OnPut)
+        OnPut(Index);
+}
+
+void TybEditList::Splice(int Index, std::size_t Pos, std::size_t Erase, std::string_view Insert)
+{
+    CheckIndex(Index);
+    TybLineRec& line = lines_[Index];
+    if (Pos > line.Size || Erase > line.Size - Pos)
+        throw EListError("Splice range out of bounds");
+    const std::size_t tail = line.Size - Pos - Erase;
+    const std::size_t size = Pos + Insert.size() + tail;
+    if (size > kybMaxLineSize)
+        LineTooLong();
+    // The inserted bytes may come from this very line: they are kept aside before anything moves.
+    std::string own;
+    if (!Insert.empty() && Insert.data() + Insert.size() > line.Data && Insert.data() < line.Data + line.Size) {
+        own.assign(Insert);
+        Insert = own;
+    }
+    Update update(*this);
+    if (size <= line.Room && (line.Room <= 256 || size >= line.Room / 4)) {
+        if (tail != 0 && Insert.size() != Erase)
+            std::memmove(line.Data + Pos + Insert.size(), line.Data + Pos + Erase, tail);
+        if (!Insert.empty())
+            std::memcpy(line.Data + Pos, Insert.data(), Insert.size());
+        line.Size = static_cast<std::uint32_t>(size);
+    } else {
+        TybLineRec fresh{gNoBytes, static_cast<std::uint32_t>(size), 0, line.Object};
+        if (size != 0) {
+            fresh.Data = bytes_.Allocate(size, fresh.Room);
+            if (Pos != 0)
+                std::memcpy(fresh.Data, line.Data, Pos);
+            if (!Insert.empty())
+                std::memcpy(fresh.Data + Pos, Insert.data(), Insert.size());
+            if (tail != 0)
+                std::memcpy(fresh.Data + Pos + Insert.size(), line.Data + Pos + Erase, tail);
+        }
+        FreeLine(line);
+        line = fresh;
+    }
+    if (OnPut)
+        OnPut(Index);
+}
+
+int TybEditList::RewriteLines(int From, int To, const TybLineRewrite& Rewrite)
+{
+    CheckIndex(From);
+    CheckIndex(To);
+    if (To < From)
+        return 0;
+    Update update(*this);
+    const bool whole = From == 0 && To == GetCount() - 1;
+    // The new texts go into one block, at offsets: the block may move while it grows. A rewrite of the
+    // whole text takes the lines it leaves as they were along, so that the old blocks can all go.
+    std::size_t estimate = 0;
+    for (int i = From; i <= To; ++i)
+        estimate += lines_[i].Size;
+    core::TPageBlock block(estimate + estimate / 8 + 4096);
+    std::size_t used = 0;
+    std::vector<std::size_t> offsets; // where each line placed in the block starts, in order
+    std::vector<int> rewritten;
+    if (whole)
+        offsets.reserve(static_cast<std::size_t>(To - From) + 2);
+    std::string text;
+    const auto place = [&](std::string_view S) {
+        if (S.size() > kybMaxLineSize)
+            LineTooLong();
+        if (block.Size() - used < S.size())
+            block.Grow(std::max(used + S.size(), block.Size() + block.Size() / 2));
+        offsets.push_back(used);
+        if (!S.empty())
+            std::memcpy(block.Data() + used, S.data(), S.size());
+        used += S.size();
+    };
+    for (int i = From; i <= To; ++i) {
+        const TybLineRec& line = lines_[i];
+        const std::string_view old(line.Data, line.Size);
+        text.clear();
+        if (Rewrite(i, old, text)) {
+            rewritten.push_back(i);
+            place(text);
+        } else if (whole) {
+            place(old);
+        }
+    }
+    if (rewritten.empty())
+        return 0;
+    offsets.push_back(used);
+    block.Shrink(used);
+    bytes_.ReserveBlock();
+    // Nothing can fail from here on: the records take the new bytes (line k placed spans offsets k to k+1).
+    const std::size_t placed = offsets.size() - 1;
+    for (std::size_t k = 0; k < placed; ++k) {
+        TybLineRec& line = lines_[whole ? From + static_cast<int>(k) : rewritten[k]];
+        const std::size_t size = offsets[k + 1] - offsets[k];
+        if (!whole)
+            FreeLine(line);
+        line = TybLineRec{size == 0 ? gNoBytes : block.Data() + offsets[k], static_cast<std::uint32_t>(size),
+                          static_cast<std::uint32_t>(size), line.Object};
+    }
+    if (whole)
+        bytes_.Restart(std::move(block));
+    else
+        bytes_.Adopt(std::move(block));
+    if (OnPut)
+        for (const int i : rewritten)
+            OnPut(i);
+    return static_cast<int>(rewritten.size());
+}
+
+int TybEditList::EditLines(int From, int To, const TybLineMeasure& Measure, const TybLineWrite& Write)
+{
+    CheckIndex(From);
+    CheckIndex(To);
+    if (To < From)
+        return 0;
+    // The first pass only measures: the changed lines with their new sizes, the bytes that need new room.
+    struct Edit {
+        int Index;
+        std::uint32_t Size;
+    };
+    std::vector<Edit> edits;
+    std::size_t moved = 0, total = 0, longest = 0;
+    const auto fits = [](const TybLineRec& Line, std::size_t Size) {
+        return Size <= Line.Room && (Line.Room <= 256 || Size >= Line.Room / 4); // as Put keeps a room
+    };
+    for (int i = From; i <= To; ++i) {
+        const TybLineRec& line = lines_[i];
+        const std::size_t size = Measure(i, std::string_view(line.Data, line.Size));
+        if (size == kybLineKept) {
+            total += line.Size;
+            continue;
+        }
+        if (size > kybMaxLineSize)
+            LineTooLong();
+        edits.push_back(Edit{i, static_cast<std::uint32_t>(size)});
+        total += size;
+        if (fits(line, size))
+            longest = std::max<std::size_t>(longest, line.Size);
+        else
+            moved += size;
+    }
+    if (edits.empty())
+        return 0;
+    const bool whole = From == 0 && To == GetCount() - 1 && moved > total / 2;
+    core::TPageBlock block;
+    if (whole || moved > 0)
+        block = core::TPageBlock(whole ? total : moved);
+    std::vector<char> scratch(whole ? 0 : longest); // a line's old text while its room is rewritten
+    bytes_.ReserveBlock();
+    Update update(*this);
+    // Nothing can fail from here on.
+    const auto write = [&](int Index, std::string_view Text, char* Out) noexcept { Write(Index, Text, Out); };
+    std::size_t used = 0;
+    if (whole) {
+        std::size_t next = 0;
+        for (int i = 0; i <= To; ++i) {
+            TybLineRec& line = lines_[i];
+            std::size_t size = line.Size;
+            if (next < edits.size() && edits[next].Index == i) {
+                size = edits[next++].Size;
+                write(i, std::string_view(line.Data, line.Size), block.Data() + used);
+            } else if (size != 0) {
+                std::memcpy(block.Data() + used, line.Data, size);
+            }
+            line = TybLineRec{size == 0 ? gNoBytes : block.Data() + used, static_cast<std::uint32_t>(size),
+                              static_cast<std::uint32_t>(size), line.Object};
+            used += size;
+        }
+        bytes_.Restart(std::move(block));
+    } else {
+        for (const Edit& e : edits) {
+            TybLineRec& line = lines_[e.Index];
+            if (fits(line, e.Size)) {
+                if (line.Size != 0)
+                    std::memcpy(scratch.data(), line.Data, line.Size);
+                write(e.Index, std::string_view(scratch.data(), line.Size), line.Data);
+                line.Size = e.Size;
+            } else {
+                char* const at = e.Size == 0 ? gNoBytes : block.Data() + used;
+                write(e.Index, std::string_view(line.Data, line.Size), at);
+                FreeLine(line);
+                line = TybLineRec{at, e.Size, e.Size, line.Object};
+                used += e.Size;
+            }
+        }
+        if (moved > 0)
+            bytes_.Adopt(std::move(block));
+    }
+    if (OnPut)
+        for (const Edit& e : edits)
+            OnPut(e.Index);
+    return static_cast<int>(edits.size());
+}
+
+std::string TybEditList::GetTextStr() const
+{
+    const int n = GetCount();
+    std::size_t size = 0;
+    for (int i = 0; i < n; ++i)
+        size += lines_[i].Size + 2;
+    std::string text;
+    text.reserve(size);
+    for (int i = 0; i < n; ++i) {
+        const TybLineRec& line = lines_[i];
+        text.append(line.Data, line.Size);
+        text += "\r\n";
+    }
+    return text;
+}
+
+void TybEditList::SaveToStream(TStream& Stream) const
+{
+    constexpr std::size_t kBlock = 1 << 20;
+    std::string block;
+    block.reserve(kBlock + 4096);
+    const int n = GetCount();
+    for (int i = 0; i < n; ++i) {
+        const TybLineRec& line = lines_[i];
+        block.append(line.Data, line.Size);
+        block += "\r\n";
+        if (block.size() >= kBlock) {
+            Stream.WriteBuffer(block.data(), static_cast<int64_t>(block.size()));
+            block.clear();
+        }
+    }
+    Stream.WriteBuffer(block.data(), static_cast<int64_t>(block.size()));
+}
+
+void TybEditList::SetTextStr(std::string_view Value)
+{
+    // The assignment is one bulk update of its own: otherwise Clear would put back an empty line that
+    // the new text's lines would then follow.
+    BeginBulkUpdate();
+    try {
+        Update update(*this);
+        // The text is copied before the old lines go: Value may be one of them.
+        core::TPageBlock block;
+        TybLineRecords fresh;
+        if (!Value.empty()) {
+            block = core::TPageBlock(Value.size());
+            std::memcpy(block.Data(), Value.data(), Value.size());
+            LineCutter cutter(block.Data(), fresh);
+            cutter.Feed(Value.size(), true);
+        }
+        TakeText(std::move(block), fresh);
+    } catch (...) {
+        EndBulkUpdate();
+        throw;
+    }
+    EndBulkUpdate();
+}
+
+void TybEditList::TakeText(core::TPageBlock&& Block, TybLineRecords& Fresh)
+{
+    Update update(*this);
+    Clear();
+    bytes_.Adopt(std::move(Block));
+    if (!OnAdded && GetCount() == 0) {
+        lines_.Swap(Fresh);
+        lines_.Trim();
+    } else {
+        const int n = Fresh.Count();
+        lines_.Reserve(static_cast<std::size_t>(GetCount()) + static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            AppendLine(Fresh[i]);
+            if (OnAdded)
+                OnAdded(this);
+        }
+    }
+    if (OnTextSet)
+        OnTextSet(this);
+}
+
+void TybEditList::LoadFromStream(TStream& Stream)
+{
+    BeginBulkUpdate();
+    BeginUpdate();
+    TNotifyEvent added;
+    const bool rescan = static_cast<bool>(OnRescanAll);
+    if (rescan) {
+        added = std::move(OnAdded);
+        OnAdded = nullptr;
+    }
+    try {
+        // Read everything first: a failing stream leaves the old text in place. The bytes go straight
+        // into the block the lines will live in, and are cut into lines as they arrive.
+        const int64_t size = std::max<int64_t>(Stream.Size() - Stream.Position(), 0);
+        core::TPageBlock block;
+        TybLineRecords fresh;
+        if (size > 0) {
+            block = core::TPageBlock(static_cast<std::size_t>(size));
+            fresh.Reserve(static_cast<std::size_t>(size / 32 + 16));
+            LineCutter cutter(block.Data(), fresh);
+            constexpr int64_t kChunk = 1 << 20;
+            for (int64_t done = 0; done < size;) {
+                const int64_t n = std::min(size - done, kChunk);
+                Stream.ReadBuffer(block.Data() + done, n);
+                done += n;
+                cutter.Feed(static_cast<std::size_t>(done), done == size);
+            }
+        }
+        // A file may hold more than its size said (/proc files say 0): the rest is read to the end and
+        // the lines cut again from the whole.
+        std::string more(1, '\0');
+        if (Stream.Read(more.data(), 1) == 1) {
+            for (std::size_t used = 1;;) {
+                more.resize(std::max<std::size_t>(used * 2, 4096));
+                const int64_t n = Stream.Read(more.data() + used, static_cast<int64_t>(more.size() - used));
+                if (n < 0)
+                    Stream.RaiseReadError();
+                if (n == 0) {
+                    more.resize(used);
+                    break;
+                }
+                used += static_cast<std::size_t>(n);
+            }
+            core::TPageBlock whole(static_cast<std::size_t>(size) + more.size());
+            if (size > 0)
+                std::memcpy(whole.Data(), block.Data(), static_cast<std::size_t>(size));
+            std::memcpy(whole.Data() + size, more.data(), more.size());
+            block = std::move(whole);
+            fresh.Clear();
+            LineCutter cutter(block.Data(), fresh);
+            cutter.Feed(static_cast<std::size_t>(size) + more.size(), true);
+        }
+        // The text assignment: Clear, then each line as by Add, then the text-set hook.
+        TakeText(std::move(block), fresh);
+        if (rescan)
+            OnRescanAll(this);
+    } catch (...) {
+        if (rescan)
+            OnAdded = std::move(added);
+        EndBulkUpdate();
+        EndUpdate();
+        throw;
+    }
+    if (rescan)
+        OnAdded = std::move(added);
+    EndBulkUpdate();
+    EndUpdate();
+}
+
+void TybEditList::EndBulkUpdate()
+{
+    if (bulkUpdateCount_ < 1)
+        return;
+    if (--bulkUpdateCount_ == 0 && GetCount() == 0)
+        Add(std::string());
+}
+
+void TybEditList::SetUpdateState(bool Updating)
+{
+    if (Updating) {
+        if (OnChanging)
+            OnChanging(this);
+    } else if (OnChange) {
+        OnChange(this);
+    }
+}

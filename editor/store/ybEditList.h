@@ -1,0 +1,143 @@
+// The editor's line store: a string list that reports every change through hooks and keeps, in each
+// line's object slot, the highlighter range in force at that line's start.
+#pragma once
+
+#include "editor/highlight/ybHighlighter.h"
+#include "editor/store/ybLineStorage.h"
+#include "platform/core/StringList.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Hook for changes of one line (0-based index).
+using TybIndexEvent = std::function<void(int Index)>;
+
+// Asked for each line of a rewrite with its index and text: a line it rewrites gets the text it appended
+// to Out (empty when asked) and true; false leaves the line as it is.
+using TybLineRewrite = std::function<bool(int Index, std::string_view Text, std::string& Out)>;
+// Asked for each line of an edit with its index and text: the line's new size, or kybLineKept when it stays
+// as it is.
+using TybLineMeasure = std::function<std::size_t(int Index, std::string_view Text)>;
+// Writes the new text of line Index, exactly the size measured, made from its old text Text, to Out (the two
+// never overlap). It must not fail.
+using TybLineWrite = std::function<void(int Index, std::string_view Text, char* Out)>;
+inline constexpr std::size_t kybLineKept = static_cast<std::size_t>(-1);
+
+// Lines without their line breaks, each with an object slot (unsorted, duplicates allowed). Every changing
+// operation runs inside a BeginUpdate/EndUpdate pair, so OnChanging fires before the first change of an
+// outermost update and OnChange after its last. Outside a bulk update the store never holds fewer than
+// one line. The bytes of the lines live in large blocks the store allocates itself and the line records in
+// a gap buffer (editor/store/ybLineStorage.h); lines longer than 2 GB are refused with EListError.
+class TybEditList : public TStrings {
+public:
+    TybEditList() = default;
+    ~TybEditList() override = default;
+    TybEditList(const TybEditList&) = delete;
+    TybEditList& operator=(const TybEditList&) = delete;
+
+    // Appends S, then OnAdded.
+    int Add(const std::string& S) override;
+    int AddObject(const std::string& S, TObject* AObject) override;
+    // Appends Source's strings (object slots not copied, no OnAdded), then OnRescanAll.
+    void AddStrings(const TStrings& Source);
+    // Clear, then AddStrings of Source, inside one bulk update.
+    void Assign(const TStrings& Source) override;
+    // OnCleared first, then empties the store; outside a bulk update one empty line is added back.
+    void Clear() override;
+    // Deleting the only line empties it instead; OnDeleted fires in both cases.
+    void Delete(int Index) override;
+    // Inserts S with a nil slot at Index (0..Count), then OnInserted.
+    void Insert(int Index, const std::string& S) override;
+    // Inserts NewLines (nil slots) before Index in one step, then OnInserted for each of them in order.
+    void InsertLines(int Index, std::vector<std::string>&& NewLines);
+    // Removes Count lines from Index in one step with Delete's rules (the last line left is emptied
+    // instead), then one OnDeleted (Index).
+    void DeleteLines(int Index, int Count);
+    // Bytes after the current position become the text, inside a bulk update; the per-line OnAdded is
+    // replaced by one OnRescanAll when that hook is assigned.
+    void LoadFromStream(TStream& Stream) override;
+    // The lines with CR LF, written in blocks of about a megabyte (no copy of the whole text).
+    void SaveToStream(TStream& Stream) const override;
+
+    void BeginBulkUpdate() noexcept { ++bulkUpdateCount_; }
+    // Ignored without a matching begin; when the last one ends with an empty store, one empty line is added.
+    void EndBulkUpdate();
+    int BulkUpdateCount() const noexcept { return bulkUpdateCount_; }
+
+    // Read access to a line without copying it (EListError for a bad index). The view stays valid until
+    // that line is changed or removed, or the whole text is replaced.
+    std::string_view LineText(int Index) const;
+    // Replaces Erase bytes of line Index at Pos (Pos + Erase at most the line's length) with Insert, in
+    // the line's own room when it fits (only the bytes after the change move), then OnPut.
+    void Splice(int Index, std::size_t Pos, std::size_t Erase, std::string_view Insert);
+    // Passes lines From..To in order to Rewrite once each; the lines it rewrites take their new texts
+    // (object slots kept), packed into one new block. When the lines are the whole text, the lines left as
+    // they were are packed with them and every old block goes, so that the text takes only its own size
+    // again. Nothing changes when Rewrite throws. Then OnPut for each rewritten line, in order; returns how
+    // many there were.
+    int RewriteLines(int From, int To, const TybLineRewrite& Rewrite);
+    // Rewrites lines From..To in two passes. Measure is asked for each line in order; only when every new
+    // text has its room (EListError for a line too long, std::bad_alloc when memory runs out: nothing has
+    // changed then) is Write asked for each line measured as changed, in order, and from there nothing can
+    // fail. A new text that fits its line's room is written there; the others go into one new block. When
+    // the lines are the whole text and most of it would go into the new block, every line goes there and
+    // every old block goes. Then OnPut for each rewritten line, in order; returns how many there were.
+    int EditLines(int From, int To, const TybLineMeasure& Measure, const TybLineWrite& Write);
+    // The highlighter range stored in the object slot of line Index (0 for nil).
+    TybRange LineRange(int Index) const;
+    void SetLineRange(int Index, TybRange Value);
+    // The memory the store's blocks hold now (line records and line bytes), in bytes.
+    std::size_t ResidentBytes() const noexcept { return lines_.ResidentBytes() + bytes_.ResidentBytes(); }
+    // Reserves room for Lines lines.
+    void SetCapacity(int Lines) { lines_.Reserve(static_cast<std::size_t>(Lines < 0 ? 0 : Lines)); }
+
+    TNotifyEvent OnAdded;
+    TNotifyEvent OnCleared;
+    TybIndexEvent OnDeleted;
+    TybIndexEvent OnInserted;
+    TNotifyEvent OnTextSet;
+    TybIndexEvent OnPut;
+    TNotifyEvent OnRescanAll;
+    // The string list's change bracket around an outermost update.
+    TNotifyEvent OnChanging;
+    TNotifyEvent OnChange;
+
+protected:
+    std::string Get(int Index) const override { return std::string(LineText(Index)); }
+    int GetCount() const override { return lines_.Count(); }
+    // Replaces line Index (keeping its slot), then OnPut.
+    void Put(int Index, const std::string& S) override;
+    TObject* GetObject(int Index) const override;
+    void PutObject(int Index, TObject* AObject) override;
+    std::string GetTextStr() const override;
+    // Clear, then one Add per line (CR LF, lone CR and lone LF end lines; NUL bytes are kept), then
+    // OnTextSet.
+    void SetTextStr(std::string_view Value) override;
+    void SetUpdateState(bool Updating) override;
+
+private:
+    // Holds a nested update for the lifetime of one operation, also when it fails.
+    class Update {
+    public:
+        explicit Update(TybEditList& list) : list_(list) { list_.BeginUpdate(); }
+        ~Update() { list_.EndUpdate(); }
+        Update(const Update&) = delete;
+        Update& operator=(const Update&) = delete;
+
+    private:
+        TybEditList& list_;
+    };
+    void CheckIndex(int Index) const;
+    // A record for S, its bytes in a room of their own (nil slot).
+    TybLineRec NewLine(std::string_view S);
+    void FreeLine(const TybLineRec& Line) noexcept { bytes_.Free(Line.Data, Line.Room); }
+    void AppendLine(const TybLineRec& Line) { *lines_.Open(lines_.Count(), 1) = Line; }
+    // The text assignment of a text already split: Clear, the lines one by one as by Add, OnTextSet.
+    void TakeText(core::TPageBlock&& Block, TybLineRecords& Fresh);
+
+    TybLineRecords lines_;
+    TybLineBytes bytes_;
+    int bulkUpdateCount_ = 0;
+};

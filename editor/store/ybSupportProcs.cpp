@@ -1,0 +1,144 @@
+// Small routines the editor's units share: integer helpers, tab expansion, character-set scans, line breaks.
+#include "editor/store/ybSupportProcs.h"
+
+#include <algorithm>
+#include <cstring>
+
+bool HasTab(std::string_view Text, int& Before) noexcept
+{
+    const auto p = Text.find('\t');
+    Before = static_cast<int>(p == std::string_view::npos ? Text.size() : p);
+    return p != std::string_view::npos;
+}
+
+std::string TabsToSingleSpaces(std::string Text, int /*TabWidth*/)
+{
+    for (char& c : Text)
+        if (c == '\t')
+            c = ' ';
+    return Text;
+}
+
+namespace {
+
+// Expands with a column advance rule: Next(col) is the column after a tab standing at col.
+template <class NextStop>
+std::string ExpandWith(std::string Text, NextStop next)
+{
+    bool tab = false;
+    std::size_t length = 0;
+    for (char c : Text) {
+        if (c == '\t') {
+            tab = true;
+            length = next(length);
+        } else {
+            ++length;
+        }
+    }
+    if (!tab)
+        return Text;
+    std::string out(length, ' ');
+    std::size_t col = 0;
+    for (char c : Text) {
+        if (c == '\t') {
+            col = next(col); // the blanks are already there
+        } else {
+            out[col++] = c;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::string ExpandTabsPow2(std::string Text, int TabWidth)
+{
+    const std::size_t mask = static_cast<std::size_t>(TabWidth) - 1;
+    return ExpandWith(std::move(Text), [mask](std::size_t col) { return (col | mask) + 1; });
+}
+
+std::string ExpandTabs(std::string Text, int TabWidth)
+{
+    if (TabWidth < 1)
+        return TabsToSingleSpaces(std::move(Text), TabWidth);
+    const std::size_t w = static_cast<std::size_t>(TabWidth);
+    return ExpandWith(std::move(Text), [w](std::size_t col) { return (col / w + 1) * w; });
+}
+
+bool IsPowerOfTwo(int n) noexcept
+{
+    for (int p = 2; p <= 65536; p <<= 1)
+        if (n == p)
+            return true;
+    return false;
+}
+
+TybTabExpander PickTabExpander(int TabWidth) noexcept
+{
+    if (TabWidth < 2)
+        return &TabsToSingleSpaces;
+    if (IsPowerOfTwo(TabWidth))
+        return &ExpandTabsPow2;
+    return &ExpandTabs;
+}
+
+int ScanForCharSet(std::string_view Line, int Start, const TybCharSet& Set) noexcept
+{
+    if (Start < 1 || Start > static_cast<int>(Line.size()))
+        return 0;
+    for (int i = Start; i <= static_cast<int>(Line.size()); ++i)
+        if (Set[static_cast<unsigned char>(Line[i - 1])])
+            return i;
+    return 0;
+}
+
+int ScanBackForCharSet(std::string_view Line, int Start, const TybCharSet& Set) noexcept
+{
+    if (Start < 1 || Start > static_cast<int>(Line.size()))
+        return 0;
+    for (int i = Start; i >= 1; --i)
+        if (Set[static_cast<unsigned char>(Line[i - 1])])
+            return i;
+    return 0;
+}
+
+std::size_t FindLineBreak(std::string_view Text, std::size_t From) noexcept
+{
+    for (std::size_t i = From; i < Text.size(); ++i)
+        if (Text[i] == '\r' || Text[i] == '\n')
+            return i;
+    return Text.size();
+}
+
+std::string ExpandTabsSlice(std::string_view Text, int TabWidth, std::size_t First, std::size_t Count)
+{
+    std::string out;
+    const std::size_t width = TabWidth < 2 ? 1 : static_cast<std::size_t>(TabWidth);
+    const std::size_t end = First + Count;
+    const std::size_t bytes = std::min(Text.size(), end);
+    std::size_t column = 0; // output column of Text[i]
+    std::size_t i = 0;
+    while (i < bytes && column < end) {
+        const void* tab = std::memchr(Text.data() + i, '\t', bytes - i);
+        const std::size_t runEnd =
+            tab != nullptr ? static_cast<std::size_t>(static_cast<const char*>(tab) - Text.data()) : bytes;
+        const std::size_t run = runEnd - i;
+        if (column + run > First) {
+            const std::size_t from = First > column ? First - column : 0;
+            const std::size_t to = std::min(run, end - column);
+            if (to > from)
+                out.append(Text.substr(i + from, to - from));
+        }
+        column += run;
+        i = runEnd;
+        if (i < bytes && column < end) { // a tab
+            const std::size_t next = (column / width + 1) * width;
+            const std::size_t a = std::max(column, First), b = std::min(next, end);
+            if (b > a)
+                out.append(b - a, ' ');
+            column = next;
+            ++i;
+        }
+    }
+    return out;
+}
