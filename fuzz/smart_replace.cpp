@@ -5,19 +5,18 @@
 #include <cstdint>
 #include <string>
 
+#include "FlagsAndThreeTexts.h"
 #include "app/core/tavReplace.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size == 0)
+    FlagsAndThreeTexts in;
+    if (!SplitFuzzInput(data, size, in))
         return 0;
-    const std::uint8_t flags = data[0];
-    const std::string input(reinterpret_cast<const char*>(data + 1), size - 1);
-    const std::size_t a = input.find('\0');
-    const std::size_t b = a == std::string::npos ? std::string::npos : input.find('\0', a + 1);
-    const std::string text = input.substr(0, a);
-    const std::string pattern = a == std::string::npos ? std::string() : input.substr(a + 1, b - a - 1);
-    const std::string replacement = b == std::string::npos ? std::string() : input.substr(b + 1);
+    const std::uint8_t flags = in.flags;
+    const std::string& text = in.text;
+    const std::string& pattern = in.pattern;
+    const std::string& replacement = in.replacement;
     // A long text makes the restarts' worst cases show.
     std::string big = text;
     if (flags & 8)
