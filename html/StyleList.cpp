@@ -70,6 +70,10 @@ TStyleList::TStyleList() = default;
 void TStyleList::Clear()
 {
     FRules.clear();
+    FTags.clear();
+    FClasses.clear();
+    FIDs.clear();
+    FPseudos.clear();
     DefaultProp = nullptr;
     Seq = 10;
     LinkSet = VisitedSet = HoverSet = false;
@@ -80,6 +84,13 @@ TProperties* TStyleList::AddObject(std::string_view Key, std::unique_ptr<TProper
     Props->PropTag = Key;
     Props->Context = &Context;
     TRule rule{std::move(Props), SplitSelector(Key)};
+    if (!rule.Parts.empty()) {
+        const TSelectorPart& first = rule.Parts[0];
+        FTags.insert(first.Tag);
+        FClasses.insert(first.Class);
+        FIDs.insert(first.ID);
+        FPseudos.insert(first.Pseudo);
+    }
     auto it = FRules.emplace(std::string(Key), std::move(rule));
     return it->second.Props.get();
 }
@@ -299,35 +310,45 @@ void TProperties::ApplyStyleRules(TStyleList& Styles, std::string_view Tag, std:
             MergeRuleProperties(*it->second.Props, Pseudo);
     };
     const std::string tag(Tag), cls(Clss), id(ID), pseudo(Pseudo);
-    const bool hasC = !cls.empty(), hasP = !pseudo.empty();
+    // What no key names is left out of the keys looked up: a key "tag.class" is looked up only when
+    // some key names the tag and some key names the class.
+    const bool hasT = Styles.KeysNameTag(tag);
+    const bool hasC = !cls.empty() && Styles.KeysNameClass(cls);
+    const bool hasP = !pseudo.empty() && Styles.KeysNamePseudo(pseudo);
+    const bool hasI = !id.empty() && Styles.KeysNameID(id);
     // ORDER: simple keys from the least to the most specific; later merges win.
-    applyKey(tag);
+    if (hasT)
+        applyKey(tag);
     if (hasC)
         applyKey("." + cls);
     if (hasP)
         applyKey(":" + pseudo);
-    if (hasC)
+    if (hasT && hasC)
         applyKey(tag + "." + cls);
-    if (hasP)
+    if (hasT && hasP)
         applyKey(tag + ":" + pseudo);
     if (hasC && hasP) {
         applyKey("." + cls + ":" + pseudo);
-        applyKey(tag + "." + cls + ":" + pseudo);
+        if (hasT)
+            applyKey(tag + "." + cls + ":" + pseudo);
     }
-    if (!id.empty()) {
+    if (hasI) {
         applyKey("#" + id);
-        applyKey(tag + "#" + id);
+        if (hasT)
+            applyKey(tag + "#" + id);
         if (hasC)
             applyKey("." + cls + "#" + id);
         if (hasP) {
             applyKey("#" + id + ":" + pseudo);
-            applyKey(tag + "#" + id + ":" + pseudo);
+            if (hasT)
+                applyKey(tag + "#" + id + ":" + pseudo);
         }
-        if (hasC)
+        if (hasT && hasC)
             applyKey(tag + "." + cls + "#" + id);
         if (hasC && hasP) {
             applyKey("." + cls + "#" + id + ":" + pseudo);
-            applyKey(tag + "." + cls + "#" + id + ":" + pseudo);
+            if (hasT)
+                applyKey(tag + "." + cls + "#" + id + ":" + pseudo);
         }
     }
 
@@ -357,7 +378,7 @@ void TProperties::ApplyStyleRules(TStyleList& Styles, std::string_view Tag, std:
                 MergeRuleProperties(*it->second.Props, Pseudo);
         }
     };
-    if (!tag.empty())
+    if (!tag.empty() && hasT)
         scan(tag);
     if (hasC)
         scan("." + cls);

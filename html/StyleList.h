@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,13 @@ public:
                     uint8_t Charset, bool UnderlineLinks, TColor OverColor, TColor VisitedColor, TColor LinkColor,
                     TColor FontColor, double FontSize);
 
+    // Whether the element part of some key names this tag, class, ID or pseudo class: an element that
+    // names none of a kind is matched by no key that names one, and its cascade skips those keys.
+    bool KeysNameTag(std::string_view Tag) const { return FTags.contains(Tag); }
+    bool KeysNameClass(std::string_view Class) const { return FClasses.contains(Class); }
+    bool KeysNameID(std::string_view ID) const { return FIDs.contains(ID); }
+    bool KeysNamePseudo(std::string_view Pseudo) const { return FPseudos.contains(Pseudo); }
+
     // The first rule stored under exactly Key, or nullptr.
     TProperties* Find(std::string_view Key) const;
     int Count() const noexcept { return static_cast<int>(FRules.size()); }
@@ -64,4 +72,5 @@ public:
 
 private:
     TRules FRules;
+    std::set<std::string, std::less<>> FTags, FClasses, FIDs, FPseudos;
 };

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <unordered_map>
+#include <vector>
 
 #include "html/HtmlSupport.h"
 #include "platform/core/PasString.h"
@@ -773,6 +775,50 @@ void TProperties::GetBoxVariants(TBoxVariants& V) const
 // ---------------------------------------------------------------------------------------------
 // Fonts
 
+namespace {
+
+// The names a font-family list tries in turn: each item trimmed, its quotes taken off, the generic
+// families named. Read once per distinct list (a page has few, and every run asks).
+const std::vector<std::string>& FamilyNames(const std::string& Family)
+{
+    thread_local std::unordered_map<std::string, std::vector<std::string>> lists;
+    thread_local std::string lastFamily;
+    thread_local const std::vector<std::string>* last = nullptr;
+    if (last && Family == lastFamily)
+        return *last;
+    auto it = lists.find(Family);
+    if (it == lists.end()) {
+        if (lists.size() >= 256) {
+            last = nullptr;
+            lists.clear();
+        }
+        std::vector<std::string> names;
+        std::string_view rest = Family;
+        while (!rest.empty()) {
+            const std::size_t comma = rest.find(',');
+            std::string item = Trim(rest.substr(0, comma));
+            rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+            if (item.size() >= 2 && (item.front() == '"' || item.front() == '\'') && item.back() == item.front())
+                item = Trim(std::string_view(item).substr(1, item.size() - 2));
+            if (SameText(item, "serif"))
+                item = "Times New Roman";
+            else if (SameText(item, "monospace"))
+                item = "Courier New";
+            else if (SameText(item, "sans-serif"))
+                item = "Arial";
+            else if (SameText(item, "cursive"))
+                item = "Lucida Handwriting";
+            names.push_back(std::move(item));
+        }
+        it = lists.emplace(Family, std::move(names)).first;
+    }
+    lastFamily = Family;
+    last = &it->second;
+    return it->second;
+}
+
+} // namespace
+
 TFontInfo TProperties::GetFont() const
 {
     TFontInfo f;
@@ -799,27 +845,12 @@ TFontInfo TProperties::GetFont() const
     f.Size = std::clamp(RoundToInt(points), 1, MaxFontPoints);
     f.Charset = Charset;
 
-    const std::string& family = Props[piFontFamily].AsText();
-    std::string_view rest = family;
-    while (!rest.empty()) {
-        const std::size_t comma = rest.find(',');
-        std::string item = Trim(rest.substr(0, comma));
-        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
-        if (item.size() >= 2 && (item.front() == '"' || item.front() == '\'') && item.back() == item.front())
-            item = Trim(std::string_view(item).substr(1, item.size() - 2));
-        if (SameText(item, "serif"))
-            item = "Times New Roman";
-        else if (SameText(item, "monospace"))
-            item = "Courier New";
-        else if (SameText(item, "sans-serif"))
-            item = "Arial";
-        else if (SameText(item, "cursive"))
-            item = "Lucida Handwriting";
+    for (const std::string& item : FamilyNames(Props[piFontFamily].AsText())) {
         f.Name = item;
         std::string face = Context->Resolver().SelectedFace(f);
         if (face.size() > 32)
             face.resize(32);
-        if (SameText(face, item))
+        if (face == item || SameText(face, item))
             break;
     }
     return f;
