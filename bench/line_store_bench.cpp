@@ -1,9 +1,9 @@
 // Line store speed and size: loading a 60 MB and a 1 GB file in a fresh process beside a plain getline read
 // (time and peak resident memory; warm, and cold after the machine stood idle), the first edit after
-// opening a 1 GB file at its start, middle and end (its time and the resident memory it leaves), line
-// insertion and deletion and one-character edits in the middle of a small and a large text (the cost of an
-// edit must not grow with the text). Targets: loading within half the getline read warm and within it
-// cold; after the first edit at most 1.5 times the file resident, the edit within 50 ms.
+// opening a 1 GB file at its start, middle and end (its time and the resident memory it leaves; warm and
+// cold), line insertion and deletion and one-character edits in the middle of a small and a large text
+// (the cost of an edit must not grow with the text). Targets: loading within half the getline read warm
+// and within it cold; after the first edit at most 1.5 times the file resident, the edit within 50 ms.
 #include "editor/highlight/ybHighlighter.h"
 #include "editor/model/ybEditModel.h"
 
@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -86,14 +87,16 @@ BENCHMARK(BM_LoadBesideGetlineCold)
 
 // Opens the 1 GB file in a fresh process and types Enter at the start of its first (0), middle (1) or last
 // (2) line: the iteration's time is the edit's; the counters give the resident memory after it, also as a
-// multiple of the file's size, and what the edit added.
-void BM_FirstEditAfterOpening1GB(benchmark::State& state)
+// multiple of the file's size, and what the edit added. Cold: each run after the machine stood idle.
+void FirstEditAfterOpening1GB(benchmark::State& state, bool Cold)
 {
     static const char* const where[] = {"first", "middle", "last"};
     const std::string& file = LargeBenchFile();
     const double size = FileSize(file);
     double after = 0, added = 0;
     for (auto _ : state) {
+        if (Cold)
+            std::this_thread::sleep_for(kovra_bench::kIdleBeforeColdRun);
         const kovra_bench::ProcessRun run =
             kovra_bench::RunProcess({KOVRA_OPEN_PROBE, "enter", file, where[state.range(0)]});
         if (!run.ok) {
@@ -108,10 +111,20 @@ void BM_FirstEditAfterOpening1GB(benchmark::State& state)
     state.counters["resident_after_x_file"] = after / size;
     state.counters["added_MB"] = added / 1e6;
 }
+
+void BM_FirstEditAfterOpening1GB(benchmark::State& state) { FirstEditAfterOpening1GB(state, false); }
 BENCHMARK(BM_FirstEditAfterOpening1GB)
     ->ArgName("line")
     ->DenseRange(0, 2)
     ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+
+void BM_FirstEditAfterOpening1GBCold(benchmark::State& state) { FirstEditAfterOpening1GB(state, true); }
+BENCHMARK(BM_FirstEditAfterOpening1GBCold)
+    ->ArgName("line")
+    ->DenseRange(0, 2)
+    ->Iterations(2)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 
