@@ -1,0 +1,153 @@
+// The viewer control offscreen beside the GUI toolkit's rich-text browser on the same pages: loading
+// and laying out a 2 MB page (20,000 paragraphs and a 2,000-row table), laying it out again at another
+// width, and scrolling it line by line with the repaint of every step, at the top of a short page and
+// of the long one (a long page scrolls at the cost of a short one).
+#include "html/gui/HtmlView.h"
+#include "platform/core/StringList.h"
+#include "platform/gui/Forms.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QScrollBar>
+#include <QTextBrowser>
+
+#include <string>
+
+namespace {
+
+QApplication& App()
+{
+    static int argc = 1;
+    static char name[] = "viewer_bench";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QApplication(argc, argv);
+    }();
+    return *app;
+}
+
+std::string Page(int Paragraphs, int Rows)
+{
+    std::string s = "<html><body>";
+    for (int i = 0; i < Paragraphs; ++i)
+        s += "<p>Paragraph " + std::to_string(i) +
+             " holds a sentence of ordinary words, <b>some bold</b> and <a href=\"#x\">a link</a>.</p>\n";
+    s += "<table border=1>";
+    for (int r = 0; r < Rows; ++r)
+        s += "<tr><td>row " + std::to_string(r) + "</td><td>second cell</td><td>third</td></tr>\n";
+    return s + "</table></body></html>";
+}
+
+const std::string& LongPage()
+{
+    static const std::string p = Page(20000, 2000);
+    return p;
+}
+
+struct Ours {
+    QApplication& Qt = App(); // before the first window
+    TForm Form{nullptr};
+    THtmlView* V;
+    Ours()
+    {
+        Form.SetBounds(0, 0, 820, 620);
+        V = new THtmlView(&Form);
+        V->SetParent(&Form);
+        V->SetBounds(0, 0, 800, 600);
+        Form.Show();
+    }
+    void Load(const std::string& Html)
+    {
+        TStringList s;
+        s.SetText(Html);
+        V->LoadFromStrings(s);
+    }
+};
+
+void BM_Ours_LoadLayout2MB(benchmark::State& state)
+{
+    Ours o;
+    for (auto _ : state)
+        o.Load(LongPage());
+    state.counters["bytes"] = static_cast<double>(LongPage().size());
+}
+BENCHMARK(BM_Ours_LoadLayout2MB)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_Peer_LoadLayout2MB(benchmark::State& state)
+{
+    App();
+    QTextBrowser b;
+    b.resize(800, 600);
+    b.show();
+    const QString html = QString::fromLatin1(LongPage().c_str());
+    for (auto _ : state) {
+        b.setHtml(html);
+        benchmark::DoNotOptimize(b.document()->size().height()); // forces the layout
+    }
+}
+BENCHMARK(BM_Peer_LoadLayout2MB)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_Ours_RelayoutWidth(benchmark::State& state)
+{
+    Ours o;
+    o.Load(LongPage());
+    int w = 800;
+    for (auto _ : state) {
+        w = w == 800 ? 640 : 800;
+        o.V->SetBounds(0, 0, w, 600);
+    }
+}
+BENCHMARK(BM_Ours_RelayoutWidth)->Unit(benchmark::kMillisecond)->Iterations(4);
+
+void BM_Peer_RelayoutWidth(benchmark::State& state)
+{
+    App();
+    QTextBrowser b;
+    b.resize(800, 600);
+    b.show();
+    b.setHtml(QString::fromLatin1(LongPage().c_str()));
+    int w = 800;
+    for (auto _ : state) {
+        w = w == 800 ? 640 : 800;
+        b.resize(w, 600);
+        benchmark::DoNotOptimize(b.document()->size().height());
+    }
+}
+BENCHMARK(BM_Peer_RelayoutWidth)->Unit(benchmark::kMillisecond)->Iterations(4);
+
+// One line down and its repaint; Arg 0 a page of 40 paragraphs, 1 the 2 MB page.
+void BM_Ours_ScrollLine(benchmark::State& state)
+{
+    Ours o;
+    o.Load(state.range(0) ? LongPage() : Page(40, 0));
+    const int range = o.V->DocHeight() - o.V->PaintPanel().Height();
+    for (auto _ : state) {
+        if (o.V->VScrollPos() >= range)
+            o.V->ScrollToY(0);
+        o.V->VScrollBar().Scroll(SB_LINEDOWN, 0);
+        o.V->PaintPanel().Repaint();
+    }
+}
+BENCHMARK(BM_Ours_ScrollLine)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_Peer_ScrollLine(benchmark::State& state)
+{
+    App();
+    QTextBrowser b;
+    b.resize(800, 600);
+    b.show();
+    b.setHtml(QString::fromLatin1((state.range(0) ? LongPage() : Page(40, 0)).c_str()));
+    QScrollBar* bar = b.verticalScrollBar();
+    bar->setSingleStep(16);
+    for (auto _ : state) {
+        if (bar->value() >= bar->maximum())
+            bar->setValue(0);
+        bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        b.viewport()->repaint();
+    }
+}
+BENCHMARK(BM_Peer_ScrollLine)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+} // namespace
