@@ -9,6 +9,7 @@
 #include "editor/store/ybSupportProcs.h"
 #include "platform/core/Cp1251.h"
 #include "platform/core/PasString.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/ShortCut.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Clipboard.h"
@@ -199,13 +200,8 @@ void TybCustomEdit::FontChanged()
         font.SetName(fixedFace_);
         font.SetPitch(fpFixed);
         keepingFixedPitch_ = true;
-        try {
-            Font()->Assign(font);
-        } catch (...) {
-            keepingFixedPitch_ = false;
-            throw;
-        }
-        keepingFixedPitch_ = false;
+        const auto done = OnScopeExit([this] { keepingFixedPitch_ = false; });
+        Font()->Assign(font);
         return; // the assignment changed the font again and came through here
     }
     fixedFace_ = Font()->Name();
@@ -716,14 +712,11 @@ void TybCustomEdit::PaintTextArea(TCanvas& Canvas, TRect Rect, int FirstLine, in
         TheTextDrawer& drawer = *drawer_;
         drawer.SetStyle(Font()->Style());
         drawer.BeginDrawing(&Canvas);
-        try {
+        {
+            const auto endDrawing = OnScopeExit([&drawer] { drawer.EndDrawing(); });
             for (int line = FirstLine; line <= LastLine; ++line)
                 PaintTextLine(Canvas, line, Rect, FirstCol, LastCol, selection, background);
-        } catch (...) {
-            drawer.EndDrawing();
-            throw;
         }
-        drawer.EndDrawing();
         below = (LastLine - TopLine() + 1) * LineHeight();
     }
     if (below < Rect.Bottom && Rect.Left < Rect.Right) {
@@ -1374,13 +1367,8 @@ void TybCustomEdit::PasteFromClipboard()
         else
             block.Text.assign(*data, 0, data->find('\0')); // plain text always goes in as a stream
         LockPainting();
-        try {
-            PasteBlock(block.Mode, block.Text);
-        } catch (...) {
-            UnlockPainting();
-            throw;
-        }
-        UnlockPainting();
+        const auto unlock = OnScopeExit([this] { UnlockPainting(); });
+        PasteBlock(block.Mode, block.Text);
     }
     AddStatusChange(ybscSelection);
 }
@@ -1526,15 +1514,10 @@ void RegisterybCustomEdit()
                       // The stored lines arrive in one bulk update: no per-line work, and never an empty store.
                       TybEditList& lines = e.Lines();
                       lines.BeginBulkUpdate();
-                      try {
-                          lines.Clear();
-                          for (const std::string& s : v.AsStrings())
-                              lines.Add(s);
-                      } catch (...) {
-                          lines.EndBulkUpdate();
-                          throw;
-                      }
-                      lines.EndBulkUpdate();
+                      const auto endUpdate = OnScopeExit([&lines] { lines.EndBulkUpdate(); });
+                      lines.Clear();
+                      for (const std::string& s : v.AsStrings())
+                          lines.Add(s);
                   })
         .Property("MaxUndo", [](E& e, const TFormValue& v) { e.SetMaxUndo(v.AsInteger()); })
         .Property("Options",
