@@ -284,14 +284,19 @@ void TDocPainter::PaintRuns(TSection& S, LineRec& Line, IndentManager& IndentMgr
         const int overhang = run ? run->Overhang : 0;
         fonts.Select(font);
         TColor text = font.Color;
+        // The brush goes with the background mode: a brush changed since the last text (a cell's
+        // colour put back after a frame was drawn) would otherwise fill behind this piece.
         if (selected) {
+            Canvas.Brush()->SetColor(ColorToRGB(font.Color));
             Canvas.SetBkMode(OPAQUE);
             Canvas.SetBkColor(ColorToRGB(font.Color));
             text = SelectedTextColor(font);
         } else if (font.BGColor != NoColor && font.BGColor != clNone) {
+            Canvas.Brush()->SetColor(font.BGColor);
             Canvas.SetBkMode(OPAQUE);
             Canvas.SetBkColor(font.BGColor);
         } else {
+            Canvas.Brush()->SetStyle(bsClear);
             Canvas.SetBkMode(TRANSPARENT);
         }
         if (Doc.Printing)

@@ -268,3 +268,23 @@ TEST(DocPaint, TablesFillTheSpacingWithTheBorderColourAndFindNothingThere)
     ASSERT_TRUE(pg.doc->CharAtCaret(i, c, item));
     EXPECT_EQ(c, 'a');
 }
+
+// A coloured cell of a bordered table leaves no colour behind the text painted after it, in the next
+// cell or below the table.
+TEST(DocPaint, ACellsColourStaysInTheCell)
+{
+    Page p(400, 200);
+    p.Load("<table border=1><tr><td bgcolor=#ffff00>a</td><td>bbbb</td></tr></table>cccc");
+    p.Layout();
+    p.Paint();
+    int yellow = 0, yellowOutside = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 400; ++x)
+            if (p.Pixel(x, y) == 0xFFFF00) {
+                ++yellow;
+                if (x > 40)
+                    ++yellowOutside;
+            }
+    EXPECT_GT(yellow, 0);
+    EXPECT_EQ(yellowOutside, 0);
+}
