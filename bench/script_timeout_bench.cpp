@@ -3,9 +3,9 @@
 // a mark the host stamps), then three times with the run's time limit set a fifth, two fifths and three
 // fifths of the way into the word, so that the deadline falls in each of its phases (reading, building,
 // writing). The counter overrun_ms is the most wall time from a deadline to the end of its run (which
-// ends with the time-out error); a run whose deadline fell before the mark is run again with a later one
-// (tried_again), and ended_early counts runs whose word was quicker that time and ended before the
-// deadline. The manual time is the whole run's.
+// ends with the time-out error, or without one when the word never looks at the deadline); a run whose
+// deadline fell before the mark is run again with a later one (tried_again), and ended_early counts runs
+// whose word was quicker that time and ended before the deadline. The manual time is the whole run's.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -217,7 +217,10 @@ void BM_Overrun(benchmark::State& state)
             const Run run = TimeRun(word, limit);
             state.SetIterationTime(std::chrono::duration<double>(run.setup + run.word).count());
             if (run.error.empty()) {
-                ++early; // the word was quicker this time and ended before the deadline
+                if (run.setup + run.word > limit) // went past the deadline without stopping
+                    overrun = std::max(overrun, ms(run.setup + run.word - limit).count());
+                else
+                    ++early; // the word was quicker this time and ended before the deadline
                 break;
             }
             if (run.error.rfind("Script timed out", 0) != 0) {
