@@ -2,6 +2,7 @@
 #include "editor/store/ybEditList.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/Streams.h"
 
 #include <algorithm>
@@ -195,15 +196,10 @@ void TybEditList::Assign(const TStrings& Source)
     if (&Source == this)
         return;
     BeginBulkUpdate();
-    try {
-        Update update(*this);
-        Clear();
-        AddStrings(Source);
-    } catch (...) {
-        EndBulkUpdate();
-        throw;
-    }
-    EndBulkUpdate();
+    const auto endBulk = OnScopeExit([this] { EndBulkUpdate(); });
+    Update update(*this);
+    Clear();
+    AddStrings(Source);
 }
 
 void TybEditList::Clear()
@@ -547,23 +543,18 @@ void TybEditList::SetTextStr(std::string_view Value)
     // The assignment is one bulk update of its own: otherwise Clear would put back an empty line that
     // the new text's lines would then follow.
     BeginBulkUpdate();
-    try {
-        Update update(*this);
-        // The text is copied before the old lines go: Value may be one of them.
-        core::TPageBlock block;
-        TybLineRecords fresh;
-        if (!Value.empty()) {
-            block = core::TPageBlock(Value.size());
-            std::memcpy(block.Data(), Value.data(), Value.size());
-            LineCutter cutter(block.Data(), fresh);
-            cutter.Feed(Value.size(), true);
-        }
-        TakeText(std::move(block), fresh);
-    } catch (...) {
-        EndBulkUpdate();
-        throw;
+    const auto endBulk = OnScopeExit([this] { EndBulkUpdate(); });
+    Update update(*this);
+    // The text is copied before the old lines go: Value may be one of them.
+    core::TPageBlock block;
+    TybLineRecords fresh;
+    if (!Value.empty()) {
+        block = core::TPageBlock(Value.size());
+        std::memcpy(block.Data(), Value.data(), Value.size());
+        LineCutter cutter(block.Data(), fresh);
+        cutter.Feed(Value.size(), true);
     }
-    EndBulkUpdate();
+    TakeText(std::move(block), fresh);
 }
 
 void TybEditList::TakeText(core::TPageBlock&& Block, TybLineRecords& Fresh)
