@@ -9,6 +9,7 @@
 #include "app/qzFormIni.h"
 #include "app/reReplaceF.h"
 #include "app/tavAutoDialog.h"
+#include "app/tavLanguage.h"
 #include "editor/export/ybHtmlExport.h"
 #include "editor/export/ybRtfExport.h"
 #include "editor/gui/ybAutoComplete.h"
@@ -27,6 +28,7 @@
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/FormReader.h"
 #include "platform/gui/Keyboard.h"
+#include "script/tavScript.h"
 #include "strings/tavStrings.h"
 
 #include <algorithm>
@@ -88,6 +90,8 @@ TKovraF::TKovraF(TComponent* AOwner) : TForm(AOwner)
     RegisterSearchCommands();
     RegisterHtmlCommands();
     RegisterProfileCommands(); // before the stand-ins, whose names its classes take
+    RegisterScriptCommands();
+    RegistertavLanguage();
     standin::RegisterClasses();
     RegisterHandler("FormCreate", &TKovraF::FormCreate);
     RegisterHandler("FormShow", &TKovraF::FormShow);
@@ -121,11 +125,10 @@ TKovraF::TKovraF(TComponent* AOwner) : TForm(AOwner)
     RegisterHandler("About1Click", &TKovraF::About1Click);
     RegisterHandler("myHelp1Click", &TKovraF::myHelp1Click);
     RegisterHandler("Website1Click", &TKovraF::Website1Click);
+    RegisterHandler("Language1Click", &TKovraF::Language1Click);
     // Commands of the file, editing-tool, preview, script and list parts, bound by name until they are built.
-    for (const char* name :
-         {"New1Click", "RunScript1Click", "Open1Click", "ro1Click", "Close1Click", "PrintPreview1Click",
-          "HTMLpreviewint1Click", "HTMLSelection1Click", "HTMLPreviewext1Click", "RefreshFiles1Click",
-          "MSDOSprompt1Click", "RunTextScript1Click", "RunSelectionScript1Click", "Language1Click"})
+    for (const char* name : {"Open1Click", "ro1Click", "Close1Click", "PrintPreviewWrap1Click", "HTMLpreview1Click",
+                             "HTMLSelection1Click", "Preview1Click", "RefreshFiles1Click", "MSDOSprompt1Click"})
         RegisterHandler(name, &TKovraF::PendingCommand);
     RegisterFileCommands();
 
@@ -183,6 +186,8 @@ TKovraF::TKovraF(TComponent* AOwner) : TForm(AOwner)
     BindField(exporter, "exporter");
     BindField(ybRtfExport1, "ybRtfExport1");
     BindField(ColorDialog1, "ColorDialog1");
+    BindField(tavScript1, "tavScript1");
+    BindField(tavLanguage1, "tavLanguage1");
     ReadForm(FormFile("KovraF.form"));
     Editor->SetAcceptFiles(true);
 }
@@ -210,13 +215,18 @@ void TKovraF::FormCreate(TObject*)
         return ReadableIni()->ReadString("Settings", key, def);
     };
     WireEditorComponents();
-    Step([this] { WriteLanguageTemplate(); });
+    WireScriptHost();
     // The program folder (the executable's, or the one a test chose) and the user folder beside it.
     AppDir = ProgramRoot.empty() ? ProgramFolder() : IncludeTrailingPathDelimiter(ProgramRoot);
     UserDir = AppDir + "user/";
     // The ini is named here already because the reads of the next steps need it.
     IniName = ProgramRoot.empty() ? ChangeFileExt(ExeName(), ".ini")
                                   : AppDir + ExtractFileName(ChangeFileExt(ExeName(), ".ini"));
+    // The translation first, while every text is still the description's.
+    tavLanguage1->AppDir = AppDir;
+    tavLanguage1->IniFile = IniName;
+    tavLanguage1->StartWrite = [](const std::function<void()>& Work) { SaveAtExit(Work); };
+    Step([this] { tavLanguage1->InitLanguage(*this); });
     toolbook->SetActivePage(filetab);
     book->SetActivePage(etab);
     loaded_.history = Step([this] {
@@ -640,6 +650,15 @@ void TKovraF::myHelp1Click(TObject*)
 }
 
 void TKovraF::Website1Click(TObject*) { launcher->Launch(kWebsite); }
+
+void TKovraF::Language1Click(TObject*)
+{
+    try {
+        tavLanguage1->ChooseLanguage(*this);
+    } catch (...) {
+        Application->HandleException(this);
+    }
+}
 
 void TKovraF::PendingCommand(TObject*) {}
 

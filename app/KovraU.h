@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/StandIns.h"
+#include "app/core/ScriptHost.h"
 #include "controls/ColorPicker.h"
 #include "controls/FileBoxes.h"
 #include "controls/GradientCaption.h"
@@ -42,6 +43,8 @@ class TtavGeneralSyn;
 class TwmMultiSyn;
 class TybAutoComplete;
 class TtavAutoDialog;
+class TtavScript;
+class TtavLanguage;
 
 class TKovraF : public TForm {
 public:
@@ -125,6 +128,8 @@ public:
     TybHtmlExport* exporter = nullptr;
     TybRtfExport* ybRtfExport1 = nullptr;
     TColorDialog* ColorDialog1 = nullptr;
+    TtavScript* tavScript1 = nullptr;
+    TtavLanguage* tavLanguage1 = nullptr;
 
     // ---- operations other commands use
     void LoadSettings();
@@ -197,7 +202,7 @@ public:
     void InsertSnippet(const std::string& Text);
     void RunToolOnFile(const std::string& Program);
     void RunScriptFile(const std::string& FileName);
-    // Runs a script's text (the script host takes this over; until then nothing runs).
+    // Runs a script's text on the Editor tab, its result discarded; errors are shown.
     void RunScriptText(const std::string& Text);
     void PasteCompact1Click(TObject* Sender);
     void PasteExpand1Click(TObject* Sender);
@@ -211,6 +216,13 @@ public:
     void EdTree1Click(TObject* Sender);
     void EdUserMenu1Click(TObject* Sender);
     void EdFileFilter1Click(TObject* Sender);
+    // ---- scripts (app/KovraScriptCmds.cpp)
+    void New1Click(TObject* Sender);
+    void RunScript1Click(TObject* Sender);
+    void RunScript2Click(TObject* Sender);
+    void RunSelectionScript1Click(TObject* Sender);
+    // Compiles and runs Text in the window's interpreter; refused while a run is going on.
+    Variant RunScript(const std::string& Text);
     // ---- the code box (app/KovraCodeBox.cpp)
     void liscodeDblClick(TObject* Sender);
     void liscodeKeyUp(TObject* Sender, WORD& Key, TShiftState Shift);
@@ -267,6 +279,7 @@ public:
     void About1Click(TObject* Sender);
     void myHelp1Click(TObject* Sender);
     void Website1Click(TObject* Sender);
+    void Language1Click(TObject* Sender);
     // Commands whose work is not built yet.
     void PendingCommand(TObject* Sender);
 
@@ -343,7 +356,6 @@ private:
     void ShowHelp(const std::string& FileName);
     void SetLockPanel(int Index, bool On, const char* OnText, const char* OffText);
     // Hooks for the parts of start-up whose components are not built yet.
-    void WriteLanguageTemplate() {}
     void LoadHelpPage(const std::string& /*FileName*/) {}
     void LoadCompletionList(const std::string& FileName);
     void LoadSelectList(const std::string& FileName);
@@ -369,6 +381,12 @@ private:
     void RegisterProfileCommands();
     // Wires the highlighters and the completion components to the editor, first thing at creation.
     void WireEditorComponents();
+    void RegisterScriptCommands();
+    void WireScriptHost();
+    // Asks for a script file in Folder; false when the dialog was cancelled.
+    bool ChooseScript(const std::string& Title, const std::string& Folder, std::string& FileName);
+    std::unique_ptr<TScriptDocument> scriptDocument_;
+    std::unique_ptr<TScriptHost> scriptHost_;
     // Helpers of the file commands (app/KovraFileCmds.cpp).
     void RegisterFileCommands();
     void LoadEditorFile(const std::string& FileName);

@@ -132,8 +132,6 @@ void TKovraF::RunScriptFile(const std::string& FileName)
     RunScriptText(FileExists(file) ? FileToString(file) : std::string());
 }
 
-void TKovraF::RunScriptText(const std::string&) {}
-
 void TKovraF::InsertSnippet(const std::string& Text)
 {
     const int start = Editor->GetSelStart();

@@ -1,24 +1,35 @@
-// The script output window; keeps its placement in the program ini.
+// The script output window: shows the result of a script run; keeps its placement in the program ini.
 #include "app/ScriptF.h"
 
 #include "app/KovraU.h"
+#include "app/StandIns.h"
 #include "app/qzFormIni.h"
+#include "editor/gui/ybCustomEdit.h"
 
 TScriptF* ScriptF = nullptr;
 
 TScriptF::TScriptF(TComponent* AOwner) : TForm(AOwner)
 {
+    standin::RegisterClasses(); // the placement component's class
     RegisterHandler("FormCreate", &TScriptF::FormCreate);
     RegisterHandler("FormDestroy", &TScriptF::FormDestroy);
+    BindField(ybOutput, "ybOutput");
+    BindField(ini, "ini");
     ReadForm(TKovraF::FormFile("ScriptF.form"));
     ScriptF = this;
 }
 
-void TScriptF::FormCreate(TObject*) { TqzFormIni(nullptr).LoadPlacement(*this); }
+void TScriptF::FormCreate(TObject*) { ini->LoadPlacement(*this); }
 
 void TScriptF::FormDestroy(TObject*)
 {
-    TKovraF::SaveAtExit([this] { TqzFormIni(nullptr).SavePlacement(*this); });
+    TKovraF::SaveAtExit([this] { ini->SavePlacement(*this); });
     if (ScriptF == this)
         ScriptF = nullptr;
+}
+
+void TScriptF::ShowResult(const std::string& Text)
+{
+    ybOutput->SetAllText(Text);
+    Show();
 }

@@ -27,8 +27,8 @@ void RegisterClasses()
 {
     Ensure<TPanel>("THtmlView", "TPanel");
     Ensure<TPanel>("TFrameView", "TPanel");
-    for (const char* name : {"TtavLanguage", "TtavGeneralSyn", "TwmMultiSyn", "TybAutoComplete", "TtavAutoDialog",
-                             "TtavReplace", "TtavWebSafe", "TtavScript", "TybHtmlExport", "TybRtfExport"})
+    for (const char* name : {"TtavGeneralSyn", "TwmMultiSyn", "TybAutoComplete", "TtavAutoDialog", "TtavReplace",
+                             "TtavWebSafe", "TybHtmlExport", "TybRtfExport"})
         Ensure<TService>(name, "TComponent");
     Ensure<TColorDialog>("TColorDialog", "TCommonDialog");
     Ensure<TqzFormIni>("TqzFormIni", "TComponent");

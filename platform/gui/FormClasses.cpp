@@ -221,6 +221,10 @@ void RegisterControls(TClassRegistry& r)
                                                                {"bsToolWindow", bsToolWindow},
                                                                {"bsSizeToolWin", bsSizeToolWin}}));
                   })
+        .Property("FormStyle",
+                  [](TForm& f, const TFormValue& v) {
+                      f.SetFormStyle(v.AsEnum<TFormStyle>({{"fsNormal", fsNormal}, {"fsStayOnTop", fsStayOnTop}}));
+                  })
         .Property("BorderIcons",
                   [](TForm& f, const TFormValue& v) {
                       f.SetBorderIcons(v.AsSet({{"biSystemMenu", biSystemMenu},

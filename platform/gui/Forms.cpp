@@ -269,6 +269,12 @@ void TForm::SetBorderStyle(TBorderStyle style)
     static_cast<gui::FormWidget*>(Widget())->LayoutParts();
 }
 
+void TForm::SetFormStyle(TFormStyle style)
+{
+    formStyle_ = style;
+    ApplyWindowFlags();
+}
+
 void TForm::ApplyWindowFlags()
 {
     Qt::WindowFlags flags = Qt::Window;
@@ -281,6 +287,8 @@ void TForm::ApplyWindowFlags()
     }
     if (titleBar_)
         flags |= Qt::FramelessWindowHint;
+    if (formStyle_ == fsStayOnTop)
+        flags |= Qt::WindowStaysOnTopHint;
     if (Widget()->windowFlags() == flags)
         return;
     const bool shown = Widget()->isVisible();

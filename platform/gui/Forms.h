@@ -23,6 +23,7 @@ enum TPosition {
     poOwnerFormCenter
 };
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
+enum TFormStyle { fsNormal, fsStayOnTop };
 enum TBorderIcon : unsigned { biSystemMenu = 1, biMinimize = 2, biMaximize = 4, biHelp = 8 };
 using TBorderIcons = unsigned;
 
@@ -63,6 +64,9 @@ public:
     void SetPosition(TPosition position) { position_ = position; }
     TBorderStyle BorderStyle() const noexcept { return borderStyle_; }
     void SetBorderStyle(TBorderStyle style);
+    // fsStayOnTop keeps the window above the others.
+    TFormStyle FormStyle() const noexcept { return formStyle_; }
+    void SetFormStyle(TFormStyle style);
     TBorderIcons BorderIcons() const noexcept { return borderIcons_; }
     void SetBorderIcons(TBorderIcons icons);
     TMainMenu* Menu() const noexcept { return menu_; }
@@ -171,6 +175,7 @@ private:
     TWindowState windowState_ = wsNormal;
     TPosition position_ = poDesigned;
     TBorderStyle borderStyle_ = bsSizeable;
+    TFormStyle formStyle_ = fsNormal;
     TBorderIcons borderIcons_ = biSystemMenu | biMinimize | biMaximize;
     TMainMenu* menu_ = nullptr;
     bool keyPreview_ = false;

@@ -525,8 +525,8 @@ TEST_F(KovraFTest, TheMainMenuHoldsEveryItem)
     std::vector<std::string> lines;
     ListMenu(*form->MainMenu1->Items(), "", lines);
     const std::vector<std::string> expected = {
-        "&File > &New... [Ctrl+N] (off)",
-        "&File > &Run Script... [F9] (off)",
+        "&File > &New... [Ctrl+N]",
+        "&File > &Run Script... [F9]",
         "&File > &Open... [Ctrl+O]",
         "&File > Reopen > ",
         "&File > Reopen > ",
@@ -631,13 +631,13 @@ TEST_F(KovraFTest, TheMainMenuHoldsEveryItem)
         "Options > Auto Dot (checked)",
         "Options > WrapText Columns...",
         "Options > -",
-        "Programming > tav&Script > &Run Text Script [Ctrl+F9] (off)",
-        "Programming > tav&Script > Run Selection Script [Ctrl+Shift+F9] (off)",
+        "Programming > tav&Script > &Run Text Script [Ctrl+F9]",
+        "Programming > tav&Script > Run Selection Script [Ctrl+Shift+F9]",
         "Help > &Contents [F1]",
         "Help > &HTML [Ctrl+F1]",
         "Help > &tavScript [Shift+F1]",
         "Help > &About",
-        "Help > Language... (off)",
+        "Help > Language...",
         "Help > &myHelp...",
         "Help > -",
         "Help > Website",
@@ -765,7 +765,8 @@ TEST_F(KovraFTest, AReadOnlyProgramFolderKeepsItsFilesAndIsToldOnce)
     EXPECT_TRUE(requests[0].flags & MB_ICONERROR);
     EXPECT_NE(requests[0].text.find("could not store"), std::string::npos);
     EXPECT_NE(requests[0].text.find(ini), std::string::npos);
-    EXPECT_EQ(ReadFile(ini), "[Editor]\r\nFontSize=10\r\n");
+    // As it was after the start, which stored the language for the window.
+    EXPECT_EQ(ReadFile(ini), "[Editor]\r\nFontSize=10\r\n[Language]\r\nKovraF=" + root + "user/Language.lng\r\n");
     std::vector<std::string> left;
     for (const auto& entry : std::filesystem::directory_iterator(root))
         left.push_back(entry.path().filename().string());
@@ -792,7 +793,7 @@ TEST_F(KovraFTest, APreparedFolderIsAppliedAndWrittenBackUnchanged)
         "\r\n[Form]\r\nState=no\r\nLeft=10\r\nTop=20\r\nWidth=700\r\nHeight=500\r\n"
         "\r\n[Files]\r\nro1=" +
         last + "\r\nro2=/a/b.txt\r\nro3=\r\nro4=\r\n";
-    WriteFile(ini, prepared);
+    WriteFile(ini, prepared + "[Language]\r\nKovraF=" + root + "user/Language.lng\r\n");
     Start();
     EXPECT_EQ(form->CurrentFile, last);
     EXPECT_EQ(form->codetab->Caption(), "my");
@@ -810,7 +811,7 @@ TEST_F(KovraFTest, APreparedFolderIsAppliedAndWrittenBackUnchanged)
     Free();
     // Every value keeps its place; the keys that were missing go above the next header in the order they are
     // written (Tree and showTree are the tree window's); lastFilter is -1 as no filter is chosen.
-    std::string expected = prepared;
+    std::string expected = prepared + "[Language]\r\nKovraF=" + root + "user/Language.lng\r\n";
     expected.replace(expected.find("lastFilter=0"), 12, "lastFilter=-1");
     expected.insert(expected.find("[Editor]"),
                     "lastContextMenu=\r\nlastSelect=\r\nlastDot=\r\nlastHelp=\r\nlastComplete=\r\n");
