@@ -18,6 +18,7 @@
 #include "editor/highlight/wmMultiSyn.h"
 #include "editor/highlight/ybGeneralSyn.h"
 #include "html/gui/Gopage.h"
+#include "html/gui/HtmlView.h"
 #include "html/gui/HtmlViewClass.h"
 #include "html/gui/PrintStatusForm.h"
 #include "platform/core/FileUtils.h"
@@ -91,6 +92,7 @@ TKovraF::TKovraF(TComponent* AOwner) : TForm(AOwner)
     RegisterHtmlCommands();
     RegisterProfileCommands(); // before the stand-ins, whose names its classes take
     RegisterScriptCommands();
+    RegisterPreviewCommands();
     RegistertavLanguage();
     standin::RegisterClasses();
     RegisterHandler("FormCreate", &TKovraF::FormCreate);
@@ -127,8 +129,7 @@ TKovraF::TKovraF(TComponent* AOwner) : TForm(AOwner)
     RegisterHandler("Website1Click", &TKovraF::Website1Click);
     RegisterHandler("Language1Click", &TKovraF::Language1Click);
     // Commands of the file, editing-tool, preview, script and list parts, bound by name until they are built.
-    for (const char* name : {"Open1Click", "ro1Click", "Close1Click", "PrintPreviewWrap1Click", "HTMLpreview1Click",
-                             "HTMLSelection1Click", "Preview1Click", "RefreshFiles1Click", "MSDOSprompt1Click"})
+    for (const char* name : {"Open1Click", "ro1Click", "Close1Click", "RefreshFiles1Click", "MSDOSprompt1Click"})
         RegisterHandler(name, &TKovraF::PendingCommand);
     RegisterFileCommands();
 
@@ -160,6 +161,8 @@ TKovraF::TKovraF(TComponent* AOwner) : TForm(AOwner)
     BindField(codetab, "codetab");
     BindField(book, "book");
     BindField(etab, "etab");
+    BindField(vtab, "vtab");
+    BindField(viewer, "viewer");
     BindField(helptab, "helptab");
     BindField(liscode, "liscode");
     BindField(Editor, "Editor");

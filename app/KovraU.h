@@ -45,6 +45,7 @@ class TybAutoComplete;
 class TtavAutoDialog;
 class TtavScript;
 class TtavLanguage;
+class THtmlView;
 
 class TKovraF : public TForm {
 public:
@@ -102,6 +103,8 @@ public:
     TTabSheet* codetab = nullptr;
     TPageControl* book = nullptr;
     TTabSheet* etab = nullptr;
+    TTabSheet* vtab = nullptr;
+    THtmlView* viewer = nullptr;
     TTabSheet* helptab = nullptr;
     TListBox* liscode = nullptr;
     TybCustomEdit* Editor = nullptr;
@@ -223,6 +226,11 @@ public:
     void RunSelectionScript1Click(TObject* Sender);
     // Compiles and runs Text in the window's interpreter; refused while a run is going on.
     Variant RunScript(const std::string& Text);
+    // ---- previews (app/KovraPreviewCmds.cpp)
+    void HTMLpreview1Click(TObject* Sender);
+    void HTMLSelection1Click(TObject* Sender);
+    void Preview1Click(TObject* Sender);
+    void PrintPreviewWrap1Click(TObject* Sender);
     // ---- the code box (app/KovraCodeBox.cpp)
     void liscodeDblClick(TObject* Sender);
     void liscodeKeyUp(TObject* Sender, WORD& Key, TShiftState Shift);
@@ -382,6 +390,7 @@ private:
     // Wires the highlighters and the completion components to the editor, first thing at creation.
     void WireEditorComponents();
     void RegisterScriptCommands();
+    void RegisterPreviewCommands();
     void WireScriptHost();
     // Asks for a script file in Folder; false when the dialog was cancelled.
     bool ChooseScript(const std::string& Title, const std::string& Folder, std::string& FileName);

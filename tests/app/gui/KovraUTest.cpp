@@ -538,7 +538,7 @@ TEST_F(KovraFTest, TheMainMenuHoldsEveryItem)
         "&File > Export as HTML...",
         "&File > Export as RTF...",
         "&File > -",
-        "&File > &Print Preview [Ctrl+P] (off)",
+        "&File > &Print Preview [Ctrl+P]",
         "&File > -",
         "&File > E&xit",
         "&Edit > &Undo",
@@ -586,9 +586,9 @@ TEST_F(KovraFTest, TheMainMenuHoldsEveryItem)
         "HTML > &Tags > to &Uppercase",
         "HTML > &Tags > <pre> Selection",
         "HTML > &Make from Lines",
-        "View > &HTML preview int. [F2] (off)",
-        "View > HTML &Selection [Shift+F2] (off)",
-        "View > HTML &Preview ext. [Ctrl+F2] (off)",
+        "View > &HTML preview int. [F2]",
+        "View > HTML &Selection [Shift+F2]",
+        "View > HTML &Preview ext. [Ctrl+F2]",
         "View > &Tree [F3]",
         "View > &Code Box [F4]",
         "View > Toggle &Full View [F11]",
@@ -651,8 +651,8 @@ TEST_F(KovraFTest, TheMainMenuHoldsEveryItem)
     std::vector<std::string> buttons;
     for (int i = 0; i < bar->ControlCount(); ++i)
         buttons.push_back(bar->Controls(i)->Hint() + (bar->Controls(i)->Enabled() ? "" : " (off)"));
-    EXPECT_EQ(buttons, (std::vector<std::string>{"File Open", "File Save", "File Close", "Show Tree",
-                                                 "Preview HTML (off)", "WebSafe Color", "File History"}));
+    EXPECT_EQ(buttons, (std::vector<std::string>{"File Open", "File Save", "File Close", "Show Tree", "Preview HTML",
+                                                 "WebSafe Color", "File History"}));
     EXPECT_EQ(bar->Controls(6), form->hislist);
 }
 
