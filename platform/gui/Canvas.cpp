@@ -681,14 +681,15 @@ bool TCanvas::ExtTextOut(int x, int y, unsigned options, const TRect* rect, std:
             QList<QPointF> positions;
             positions.reserve(static_cast<qsizetype>(n));
             for (size_t i = 0; i < n; ++i)
-                positions.append(QPointF(x0 + xs[i], baseline));
+                positions.append(QPointF(xs[i], 0));
             QGlyphRun run;
             run.setRawFont(fi.raw);
             run.setGlyphIndexes(glyphs);
             run.setPositions(positions);
             run.setUnderline(fi.font.underline());
             run.setStrikeOut(fi.font.strikeOut());
-            p->drawGlyphRun(QPointF(0, 0), run);
+            // Positions relative to the run's origin: the underline and strike-out start there.
+            p->drawGlyphRun(QPointF(x0, baseline), run);
         } else {
             p->setFont(fi.font);
             for (size_t i = 0; i < n; ++i)

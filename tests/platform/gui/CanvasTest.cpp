@@ -90,6 +90,26 @@ TEST(Canvas, TextOutUsesFontColourAndBrushUntilChangedAgain)
     EXPECT_TRUE(blue);
 }
 
+// An underline or a strike-out lies under the text it belongs to, wherever the text stands.
+TEST(Canvas, DecorationsStayUnderTheirText)
+{
+    for (TFontStyle style : {fsUnderline, fsStrikeOut}) {
+        SCOPED_TRACE(style == fsUnderline ? "underline" : "strike-out");
+        auto bmp = White(200, 30);
+        TCanvas& c = *bmp->Canvas();
+        c.Font()->SetName("Arial");
+        c.Font()->SetHeight(-14);
+        c.Font()->SetColor(clBlack);
+        c.Font()->SetStyle(style);
+        c.Brush()->SetStyle(bsClear);
+        c.TextOut(120, 4, "a   a");
+        const int w = c.TextWidth("a   a");
+        EXPECT_FALSE(AnyDark(c, 0, 0, 118, 30)) << "a decoration drawn away from its text";
+        // Over the blanks the decoration is the only ink.
+        EXPECT_TRUE(AnyDark(c, 120 + w / 2 - 1, 4, 120 + w / 2 + 1, 26));
+    }
+}
+
 TEST(Canvas, TextRectFillsWithBrushAndClips)
 {
     auto bmp = White(100, 30);
