@@ -14,9 +14,6 @@
 // Hook for changes of one line (0-based index).
 using TybIndexEvent = std::function<void(int Index)>;
 
-// Asked for each line of a rewrite with its index and text: a line it rewrites gets the text it appended
-// to Out (empty when asked) and true; false leaves the line as it is.
-using TybLineRewrite = std::function<bool(int Index, std::string_view Text, std::string& Out)>;
 // Asked for each line of an edit with its index and text: the line's new size, or kybLineKept when it stays
 // as it is.
 using TybLineMeasure = std::function<std::size_t(int Index, std::string_view Text)>;
@@ -72,12 +69,6 @@ public:
     // Replaces Erase bytes of line Index at Pos (Pos + Erase at most the line's length) with Insert, in
     // the line's own room when it fits (only the bytes after the change move), then OnPut.
     void Splice(int Index, std::size_t Pos, std::size_t Erase, std::string_view Insert);
-    // Passes lines From..To in order to Rewrite once each; the lines it rewrites take their new texts
-    // (object slots kept), packed into one new block. When the lines are the whole text, the lines left as
-    // they were are packed with them and every old block goes, so that the text takes only its own size
-    // again. Nothing changes when Rewrite throws. Then OnPut for each rewritten line, in order; returns how
-    // many there were.
-    int RewriteLines(int From, int To, const TybLineRewrite& Rewrite);
     // Rewrites lines From..To in two passes. Measure is asked for each line in order; only when every new
     // text has its room (EListError for a line too long, std::bad_alloc when memory runs out: nothing has
     // changed then) is Write asked for each line measured as changed, in order, and from there nothing can

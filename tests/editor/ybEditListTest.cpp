@@ -381,49 +381,6 @@ TEST(TybEditList, EditsAfterReadingAddNoMoreMemoryThanTheirLines)
     }
 }
 
-// A rewrite of some lines or of the whole text: the rewritten lines take their texts and keep their slots,
-// the others keep their bytes, each line is asked once in order, and a rewrite that fails changes nothing.
-TEST(TybEditList, RewriteLinesTakesTheNewTextsOrNothing)
-{
-    for (const bool whole : {false, true}) {
-        SCOPED_TRACE(whole ? "whole text" : "some lines");
-        TybEditList list;
-        TStringStream stream("zero\r\none\r\ntwo\r\nthree\r\n");
-        list.LoadFromStream(stream);
-        list.SetLineRange(2, 7);
-        std::vector<int> puts;
-        list.OnPut = [&](int i) { puts.push_back(i); };
-        const int from = whole ? 0 : 1, to = whole ? 3 : 2;
-        std::vector<int> asked;
-        const auto failing = [&](int i, std::string_view, std::string& out) {
-            out = "x";
-            if (i == 2)
-                throw EListError("no room");
-            return true;
-        };
-        EXPECT_THROW(list.RewriteLines(from, to, failing), EListError);
-        EXPECT_EQ(LinesOf(list), (Lines{"zero", "one", "two", "three"}));
-        EXPECT_TRUE(puts.empty());
-        const auto rewrite = [&](int i, std::string_view text, std::string& out) {
-            asked.push_back(i);
-            if (text.find('o') == std::string_view::npos)
-                return false;
-            out.append(text).append(std::string(300, 'o')); // past every room the lines had
-            return true;
-        };
-        EXPECT_EQ(list.RewriteLines(from, to, rewrite), whole ? 3 : 2);
-        const std::string o(300, 'o');
-        EXPECT_EQ(LinesOf(list), (Lines{whole ? "zero" + o : "zero", "one" + o, "two" + o, "three"}));
-        EXPECT_EQ(list.LineRange(2), 7);
-        EXPECT_EQ(asked, whole ? (std::vector<int>{0, 1, 2, 3}) : (std::vector<int>{1, 2}));
-        EXPECT_EQ(puts, whole ? (std::vector<int>{0, 1, 2}) : (std::vector<int>{1, 2}));
-        list.Insert(4, "typed after");
-        list.Splice(3, 5, 0, "!");
-        EXPECT_EQ(list.LineText(3), "three!");
-        EXPECT_EQ(list.LineText(4), "typed after");
-    }
-}
-
 // An edit in two passes: nothing changes until every line is measured; new texts that fit their rooms are
 // written there, the others move; most of the whole text moving packs every line into one block.
 TEST(TybEditList, EditLinesRewritesInPlaceWhatFitsAndNothingWhenMeasuringFails)
