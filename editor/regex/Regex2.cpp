@@ -231,17 +231,21 @@ private:
         int minDigits = 0, maxDigits = 0;
         const char* after = nullptr;
     };
+    // The decimal digits at q added to Value (only the first 18 count, so it cannot overflow) and counted in
+    // Digits; returns the first character after them.
+    static const char* ScanDigits(const char* q, long long& Value, int& Digits)
+    {
+        for (; *q >= '0' && *q <= '9'; ++q, ++Digits)
+            if (Digits < 18)
+                Value = Value * 10 + (*q - '0');
+        return q;
+    }
     static bool ScanCounter(const char* q, Counter& c)
     {
         if (*q != '{')
             return false;
         ++q;
-        while (*q >= '0' && *q <= '9') {
-            if (c.minDigits < 18)
-                c.min = c.min * 10 + (*q - '0');
-            ++c.minDigits;
-            ++q;
-        }
+        q = ScanDigits(q, c.min, c.minDigits);
         if (c.minDigits == 0 || (*q != '}' && *q != ','))
             return false;
         if (*q == '}') {
@@ -251,12 +255,7 @@ private:
             return true;
         }
         ++q;
-        while (*q >= '0' && *q <= '9') {
-            if (c.maxDigits < 18)
-                c.max = c.max * 10 + (*q - '0');
-            ++c.maxDigits;
-            ++q;
-        }
+        q = ScanDigits(q, c.max, c.maxDigits);
         if (*q != '}')
             return false;
         if (c.maxDigits == 0)
