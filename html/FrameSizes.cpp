@@ -2,8 +2,10 @@
 #include "html/FrameSizes.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <numeric>
 
+#include "html/HtmlParse.h"
 #include "platform/core/Geometry.h"
 
 namespace {
@@ -95,10 +97,105 @@ std::vector<int> SizesFromBorders(const std::vector<int>& Borders, const std::ve
     if (count == 0 || Borders.size() < count + 1 || Borders[count] <= 0)
         return Sizes;
     const long long total = std::accumulate(Sizes.begin(), Sizes.end(), 0LL);
-    if (total > 2147483647LL)
+    if (total < 0 || total > 2147483647LL)
         return Sizes;
+    // Scaling the running positions, not each part, so the rounding never changes the total.
+    const long long last = Borders[count];
+    auto scaled = [&](std::size_t k) {
+        const long long b = std::clamp<long long>(Borders[k], 0, last);
+        return (b * total + last / 2) / last;
+    };
     std::vector<int> sizes(count, 0);
     for (std::size_t k = 1; k <= count; ++k)
-        sizes[k - 1] = std::max(0, MulDiv(Borders[k] - Borders[k - 1], static_cast<int>(total), Borders[count]));
+        sizes[k - 1] = static_cast<int>(std::max(0LL, scaled(k) - scaled(k - 1)));
     return sizes;
+}
+
+void FrameBorderFromValue(int Value, int& BorderSize, int& OuterBorder) noexcept
+{
+    const int v = std::clamp(Value, 0, MaxFrameBorder);
+    BorderSize = v;
+    OuterBorder = std::max(DefFrameBorder - v, 0);
+}
+
+void ReadFrameSetAttributes(const TAttributeList& Attributes, bool BorderAttributes, TFrameSetGeometry& Geometry)
+{
+    if (const TAttribute* rows = Attributes.Find(Symb::RowsAttr)) {
+        Geometry.Rows = true;
+        Geometry.Entries = ParseDimensionList(rows->Text);
+    }
+    if (const TAttribute* cols = Attributes.Find(Symb::ColsAttr); cols && Geometry.Entries.size() <= 1) {
+        Geometry.Rows = false;
+        Geometry.Entries = ParseDimensionList(cols->Text);
+    }
+    if (!BorderAttributes)
+        return;
+    for (int k = 0; k < Attributes.Count(); ++k) {
+        const TAttribute& a = *Attributes[k];
+        if (a.Which == Symb::BorderAttr || a.Which == Symb::FrameBorderAttr) {
+            FrameBorderFromValue(a.Value, Geometry.BorderSize, Geometry.OuterBorder);
+            return;
+        }
+    }
+    Geometry.BorderSize = DefFrameBorder;
+}
+
+int NearestFrameBorder(const std::vector<int>& Borders, int Pos)
+{
+    int best = -1;
+    long long bestDistance = 0;
+    for (std::size_t k = 0; k < Borders.size(); ++k) {
+        const long long d = std::llabs(static_cast<long long>(Pos) - Borders[k]);
+        if (best < 0 || d < bestDistance || (d == bestDistance && Pos >= Borders[k])) {
+            best = static_cast<int>(k);
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+int DraggableFrameBorder(const std::vector<int>& Borders, const std::vector<bool>& Locked, int Pos)
+{
+    const int k = NearestFrameBorder(Borders, Pos);
+    if (k <= 0 || k >= static_cast<int>(Borders.size()) - 1)
+        return -1;
+    if (std::llabs(static_cast<long long>(Pos) - Borders[k]) >= FrameBorderReach)
+        return -1;
+    if (static_cast<std::size_t>(k) < Locked.size() && Locked[k])
+        return -1;
+    return k;
+}
+
+int ClampFrameDrag(const std::vector<int>& Borders, int K, int Pos)
+{
+    if (K <= 0 || K >= static_cast<int>(Borders.size()) - 1)
+        return Pos;
+    const int low = Borders[K - 1] + 1, high = Borders[K + 1] - 1;
+    if (low > high)
+        return Borders[K];
+    return std::clamp(Pos, low, high);
+}
+
+bool NearFrameSetEdge(int X, int Y, int Width, int Height) noexcept
+{
+    return X < FrameEdgeReach || Y < FrameEdgeReach || X >= Width - FrameEdgeReach || Y >= Height - FrameEdgeReach;
+}
+
+TNoResize CombineNoResize(const std::vector<TNoResize>& Children, std::vector<bool>& Locked)
+{
+    const std::size_t count = Children.size();
+    Locked.assign(count + 1, false);
+    TNoResize r;
+    for (std::size_t k = 0; k < count; ++k) {
+        const TNoResize& c = Children[k];
+        if (!c.Any)
+            continue;
+        r.Any = true;
+        Locked[k] = Locked[k + 1] = true; // the borders on both sides of child k + 1
+        if (k == 0 && c.Lower)
+            r.Lower = true;
+        if (k + 1 == count && c.Upper)
+            r.Upper = true;
+    }
+    return r;
 }

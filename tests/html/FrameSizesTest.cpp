@@ -4,6 +4,11 @@
 
 #include "html/FrameSizes.h"
 
+#include <memory>
+#include <tuple>
+
+#include "html/HtmlParse.h"
+
 TEST(FrameSizes, ParseDimensionList)
 {
     using V = std::vector<int16_t>;
@@ -70,4 +75,144 @@ TEST(FrameSizes, SharesAndDraggedBorders)
     EXPECT_EQ(FitFrameShares({150, 50, 200}, 800), (std::vector<int>{300, 100, 400}));
     // Every child dragged to 0: the old sizes stay.
     EXPECT_EQ(SizesFromBorders({0, 0, 0}, {100, 300}), (std::vector<int>{100, 300}));
+}
+
+TEST(FrameSizes, DraggedSizesKeepTheirTotal)
+{
+    // Sizes that do not fill the set ("*,*,*" on 100 leaves a pixel): the parts of a 100-pixel set are
+    // scaled to 99 without the rounding of each part adding up to more or less.
+    const std::vector<int> sizes = SizesFromBorders({0, 50, 75, 100}, {33, 33, 33});
+    EXPECT_EQ(sizes[0] + sizes[1] + sizes[2], 99);
+    const std::vector<int> thirds = SizesFromBorders({0, 33, 67, 100}, {1, 1, 1});
+    EXPECT_EQ(thirds[0] + thirds[1] + thirds[2], 3);
+    // A child dragged to nothing keeps 0 and the others share the total.
+    EXPECT_EQ(SizesFromBorders({0, 0, 300}, {100, 200}), (std::vector<int>{0, 300}));
+}
+
+namespace {
+using TAttrs = std::vector<std::tuple<Symb, int, const char*>>;
+void Fill(TAttributeList& List, const TAttrs& Items)
+{
+    for (const auto& [which, value, text] : Items)
+        List.Add(std::make_unique<TAttribute>(which, value, text));
+}
+} // namespace
+
+TEST(FrameSizes, FrameSetAttributes)
+{
+    struct Case {
+        const char* Name;
+        TAttrs List;
+        bool BorderAttributes;
+        bool Rows;
+        std::vector<int16_t> Entries;
+        int BorderSize, OuterBorder;
+    };
+    const Case cases[] = {
+        {"rows", TAttrs({{Symb::RowsAttr, 0, "100,*"}}), true, true, {100, -1}, 2, 0},
+        {"cols", TAttrs({{Symb::ColsAttr, 0, "25%,75%"}}), true, false, {-125, -175}, 2, 0},
+        {"one row gives way to cols",
+         TAttrs({{Symb::RowsAttr, 0, "*"}, {Symb::ColsAttr, 0, "1,2"}}),
+         true,
+         false,
+         {1, 2},
+         2,
+         0},
+        {"two rows keep", TAttrs({{Symb::RowsAttr, 0, "1,2"}, {Symb::ColsAttr, 0, "3,4,5"}}), true, true, {1, 2}, 2, 0},
+        {"border 0", TAttrs({{Symb::BorderAttr, 0, "0"}}), true, false, {}, 0, 2},
+        {"border 1", TAttrs({{Symb::BorderAttr, 1, "1"}}), true, false, {}, 1, 1},
+        {"border 5", TAttrs({{Symb::FrameBorderAttr, 5, "5"}}), true, false, {}, 5, 0},
+        {"first found", TAttrs({{Symb::FrameBorderAttr, 1, "1"}, {Symb::BorderAttr, 0, "0"}}), true, false, {}, 1, 1},
+        {"negative", TAttrs({{Symb::BorderAttr, -7, "-7"}}), true, false, {}, 0, 2},
+        {"huge", TAttrs({{Symb::BorderAttr, 2000000000, "2000000000"}}), true, false, {}, MaxFrameBorder, 0},
+        {"not the top set", TAttrs({{Symb::BorderAttr, 0, "0"}}), false, false, {}, 7, 0},
+    };
+    for (const Case& c : cases) {
+        TFrameSetGeometry g;
+        g.BorderSize = 7; // what the set had
+        g.OuterBorder = 0;
+        TAttributeList list;
+        Fill(list, c.List);
+        ReadFrameSetAttributes(list, c.BorderAttributes, g);
+        EXPECT_EQ(g.Rows, c.Rows) << c.Name;
+        EXPECT_EQ(g.Entries, c.Entries) << c.Name;
+        EXPECT_EQ(g.BorderSize, c.BorderSize) << c.Name;
+        EXPECT_EQ(g.OuterBorder, c.OuterBorder) << c.Name;
+    }
+}
+
+TEST(FrameSizes, BorderUnderThePointer)
+{
+    const std::vector<int> borders{0, 100, 200, 400};
+    const std::vector<bool> none;
+    struct Case {
+        int Pos, Nearest, Draggable;
+    };
+    const Case cases[] = {
+        {100, 1, 1},  {96, 1, 1}, {104, 1, 1},  {95, 1, -1},  {105, 1, -1}, {150, 1, -1},
+        {149, 1, -1}, {2, 0, -1}, {398, 3, -1}, {-10, 0, -1}, {500, 3, -1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(NearestFrameBorder(borders, c.Pos), c.Nearest) << c.Pos;
+        EXPECT_EQ(DraggableFrameBorder(borders, none, c.Pos), c.Draggable) << c.Pos;
+    }
+    // A child dragged to nothing: past the shared position the later border is taken, so the child
+    // can be pulled open again; before it the earlier one.
+    const std::vector<int> closed{0, 100, 100, 400};
+    EXPECT_EQ(DraggableFrameBorder(closed, none, 102), 2);
+    EXPECT_EQ(DraggableFrameBorder(closed, none, 98), 1);
+    // A locked border shows no split and cannot be taken.
+    EXPECT_EQ(DraggableFrameBorder(borders, {false, true, false, false}, 100), -1);
+    EXPECT_EQ(DraggableFrameBorder(borders, {false, true, false, false}, 200), 2);
+    EXPECT_EQ(NearestFrameBorder({}, 5), -1);
+    EXPECT_EQ(DraggableFrameBorder({0}, none, 0), -1);
+}
+
+TEST(FrameSizes, DragStaysInItsBand)
+{
+    const std::vector<int> borders{0, 100, 200, 400};
+    struct Case {
+        int K, Pos, Expected;
+    };
+    const Case cases[] = {
+        {1, 150, 150}, {1, -50, 1},   {1, 0, 1},     {1, 199, 199},  {1, 250, 199},
+        {2, 150, 150}, {2, 100, 101}, {2, 399, 399}, {2, 1000, 399},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ClampFrameDrag(borders, c.K, c.Pos), c.Expected) << c.K << " to " << c.Pos;
+    // Neighbours with no room between them: the border stays.
+    EXPECT_EQ(ClampFrameDrag({0, 100, 100, 101}, 2, 50), 100);
+}
+
+TEST(FrameSizes, NearTheEdgesOfANestedSet)
+{
+    EXPECT_TRUE(NearFrameSetEdge(3, 50, 200, 100));
+    EXPECT_TRUE(NearFrameSetEdge(196, 50, 200, 100));
+    EXPECT_TRUE(NearFrameSetEdge(50, 0, 200, 100));
+    EXPECT_TRUE(NearFrameSetEdge(50, 96, 200, 100));
+    EXPECT_FALSE(NearFrameSetEdge(4, 4, 200, 100));
+    EXPECT_FALSE(NearFrameSetEdge(195, 95, 200, 100));
+}
+
+TEST(FrameSizes, NoResizeLocksBothSides)
+{
+    const TNoResize yes{true, true, true}, no;
+    std::vector<bool> locked;
+    TNoResize r = CombineNoResize({no, yes, no}, locked);
+    EXPECT_EQ(locked, (std::vector<bool>{false, true, true, false}));
+    EXPECT_TRUE(r.Any);
+    EXPECT_FALSE(r.Lower);
+    EXPECT_FALSE(r.Upper);
+    // Lower and Upper only from the first and the last child.
+    r = CombineNoResize({yes, no, yes}, locked);
+    EXPECT_EQ(locked, (std::vector<bool>{true, true, true, true}));
+    EXPECT_TRUE(r.Lower);
+    EXPECT_TRUE(r.Upper);
+    // A nested set that answers without its edges: its borders still lock, the edges do not pass on.
+    r = CombineNoResize({TNoResize{true, false, false}, no}, locked);
+    EXPECT_EQ(locked, (std::vector<bool>{true, true, false}));
+    EXPECT_FALSE(r.Lower);
+    r = CombineNoResize({no, no}, locked);
+    EXPECT_FALSE(r.Any);
+    EXPECT_EQ(locked, (std::vector<bool>(3, false)));
 }
