@@ -1,7 +1,7 @@
 // The frame viewer's base: the background counts as erased, nothing is painted for it.
 #include "html/gui/FrameViewBase.h"
 
-TFrameViewBase::TFrameViewBase(TComponent* AOwner) : TWinControl(AOwner) {}
+TFrameViewBase::TFrameViewBase(TComponent* AOwner) : TCustomControl(AOwner) {}
 
 void TFrameViewBase::WndProc(TMessage& Message)
 {
@@ -9,5 +9,5 @@ void TFrameViewBase::WndProc(TMessage& Message)
         Message.Result = 1;
         return;
     }
-    TWinControl::WndProc(Message);
+    TCustomControl::WndProc(Message);
 }
