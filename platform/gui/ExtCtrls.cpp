@@ -1,4 +1,5 @@
-// Extra controls: panels and bevels drawn with 3D edges, the splitter's drag, radio groups, speed buttons.
+// Extra controls: panels and bevels drawn with 3D edges, the splitter's drag, the drag line, radio groups,
+// speed buttons.
 #include "platform/gui/ExtCtrls.h"
 
 #include "platform/gui/Application.h"
@@ -373,6 +374,79 @@ void TSplitter::HideLine()
 {
     delete line_;
     line_ = nullptr;
+}
+
+// Ends a drag whose release is lost: a focus change anywhere in the program, or the program no longer
+// active. (A capture taken by another control reaches the dragging control as WM_CAPTURECHANGED.)
+class TDragLine::Watch : public QObject {
+public:
+    explicit Watch(TDragLine* line) : QObject(qApp), line_(line)
+    {
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget*) { Lost(); });
+        connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state != Qt::ApplicationActive)
+                Lost();
+        });
+    }
+    ~Watch() override { Detach(); }
+    // Stops watching; the object may then be deleted later, even from inside its own handler.
+    void Detach()
+    {
+        if (!line_)
+            return;
+        line_ = nullptr;
+        disconnect(qApp, nullptr, this, nullptr);
+    }
+
+private:
+    void Lost()
+    {
+        TDragLine* line = line_;
+        if (!line || !line->Visible())
+            return;
+        Detach(); // once
+        if (line->OnLost)
+            Application->Guard(line, [&]() { line->OnLost(line); });
+    }
+    TDragLine* line_;
+};
+
+TDragLine::TDragLine(TComponent* AOwner) : TGraphicControl(AOwner)
+{
+    QWidget* w = Widget();
+    w->setAttribute(Qt::WA_TransparentForMouseEvents);
+    w->setAutoFillBackground(true);
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, QColor(64, 64, 64));
+    w->setPalette(pal);
+    SetVisible(false);
+}
+
+TDragLine::~TDragLine() { StopWatch(); }
+
+void TDragLine::ShowAt(const TRect& R)
+{
+    SetBounds(R.Left, R.Top, std::max(R.Width(), 0), std::max(R.Height(), 0));
+    if (!Visible()) {
+        TGraphicControl::SetVisible(true);
+        watch_ = std::make_unique<Watch>(this);
+    }
+    BringToFront();
+}
+
+void TDragLine::SetVisible(bool visible)
+{
+    if (!visible)
+        StopWatch();
+    TGraphicControl::SetVisible(visible);
+}
+
+void TDragLine::StopWatch()
+{
+    if (!watch_)
+        return;
+    watch_->Detach();
+    watch_.release()->deleteLater();
 }
 
 void TSplitter::Paint()

@@ -142,6 +142,26 @@ private:
     std::unique_ptr<KeyWatch> keyWatch_;
 };
 
+// The line shown where a dragged border will go: a dark band drawn over its parent's children, that
+// mouse events pass through. While it is shown it watches for the end of a drag that never sees its button
+// release: the keyboard focus moving (another window, a dialog) or the program losing the active state
+// fires OnLost once.
+class TDragLine : public TGraphicControl {
+public:
+    explicit TDragLine(TComponent* AOwner);
+    ~TDragLine() override;
+    // Shows the line at R in the parent's client coordinates, above the parent's other children.
+    void ShowAt(const TRect& R);
+    // Hiding the line ends the watch.
+    void SetVisible(bool visible) override;
+    TNotifyEvent OnLost;
+
+private:
+    class Watch;
+    void StopWatch();
+    std::unique_ptr<Watch> watch_;
+};
+
 class TRadioGroup : public TWinControl {
 public:
     explicit TRadioGroup(TComponent* AOwner);
