@@ -225,6 +225,8 @@ TSubFrameSet::TSubFrameSet(TComponent* AOwner, TFrameSet* Master) : TFrameBase(A
 
 TSubFrameSet::~TSubFrameSet()
 {
+    if (MasterSet && MasterSet != this && MasterSet->DraggedSet == this)
+        MasterSet->DraggedSet = nullptr;
     if (FRefreshTimer)
         FRefreshTimer->Stop();
     while (!FChildren.empty()) {
@@ -300,6 +302,7 @@ void TSubFrameSet::ClearFrameSet()
     Rows = false;
     NoResize.fill(false);
     BorderPos.assign(1, 0);
+    SizesFromDrag = false;
     FBase.clear();
     FBaseTarget.clear();
 }

@@ -212,9 +212,13 @@ public:
     int DragBorder = 0;                               // the border being dragged
     TRect DragLine{};                                 // where the drag line is shown
     TControl* DragLineControl = nullptr;              // the overlay that shows the drag line while a drag runs
+    bool SizesFromDrag = false;                       // Sizes were left by a drag: resizing keeps their proportions
 
     void SetAttributes(TAttributeList& Attributes);
     void FitFrames();
+    // The drag line at Pos along the dividing axis (border coordinates); hidden after the drag.
+    void ShowDragLine(int Pos);
+    void HideDragLine();
     void UpdateFrameList() override;
     void BorderMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void BorderMouseMove(TObject* Sender, TShiftState Shift, int X, int Y) override;
