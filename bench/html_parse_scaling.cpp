@@ -9,16 +9,13 @@
 // told the encoding that needs no conversion (libxml2 UTF-8, ours the code page).
 #include <benchmark/benchmark.h>
 
-#ifdef KOVRA_BENCH_LIBXML2
-#include <libxml/HTMLparser.h>
-#endif
-
 #include <malloc.h>
 
 #include <map>
 #include <string>
 
 #include "bench/HtmlPages.h"
+#include "bench/ParseToModel.h"
 #include "html/HtmlBuilder.h"
 #include "html/LayoutCanvas.h"
 
@@ -57,13 +54,7 @@ void CountModelBytes(benchmark::State& state, const std::string& Page, ParseFn&&
 void BM_ParseShape(benchmark::State& state)
 {
     const std::string& page = ShapeOf(state.range(0));
-    THtmlParser parser;
-    for (auto _ : state) {
-        TSectionList doc;
-        parser.ParseHTMLBuffer(doc, page.data(), page.size());
-        benchmark::DoNotOptimize(doc.Count());
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
+    ParseToModel(state, page);
     state.SetLabel(ShapeName(static_cast<TPageShape>(state.range(0))));
     CountModelBytes(state, page, [](const std::string& Page) {
         THtmlParser p;
@@ -77,13 +68,7 @@ BENCHMARK(BM_ParseShape)->DenseRange(0, static_cast<int>(TPageShape::Count) - 1)
 void BM_ParseScaling(benchmark::State& state)
 {
     const std::string& page = PageOf(state.range(0));
-    THtmlParser parser;
-    for (auto _ : state) {
-        TSectionList doc;
-        parser.ParseHTMLBuffer(doc, page.data(), page.size());
-        benchmark::DoNotOptimize(doc.Count());
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
+    ParseToModel(state, page);
 }
 BENCHMARK(BM_ParseScaling)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
 
@@ -97,62 +82,30 @@ const std::string& Structures()
 void BM_ParseStructures(benchmark::State& state)
 {
     const std::string& page = Structures();
-    THtmlParser parser;
-    for (auto _ : state) {
-        TSectionList doc;
-        parser.ParseHTMLBuffer(doc, page.data(), page.size());
-        benchmark::DoNotOptimize(doc.Count());
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
+    ParseToModel(state, page);
 }
 BENCHMARK(BM_ParseStructures)->Unit(benchmark::kMillisecond);
 
 #ifdef KOVRA_BENCH_LIBXML2
-constexpr int kXmlOptions =
-    HTML_PARSE_RECOVER | HTML_PARSE_NODEFDTD | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET;
-
-void BM_LibXml2Scaling(benchmark::State& state)
-{
-    const std::string& page = PageOf(state.range(0));
-    for (auto _ : state) {
-        htmlDocPtr doc = htmlReadMemory(page.data(), static_cast<int>(page.size()), "bench.html", "UTF-8", kXmlOptions);
-        benchmark::DoNotOptimize(doc);
-        xmlFreeDoc(doc);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
-}
+void BM_LibXml2Scaling(benchmark::State& state) { LibXml2ParseToTree(state, PageOf(state.range(0))); }
 BENCHMARK(BM_LibXml2Scaling)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
 
 void BM_LibXml2Shape(benchmark::State& state)
 {
     const std::string& page = ShapeOf(state.range(0));
-    for (auto _ : state) {
-        htmlDocPtr doc = htmlReadMemory(page.data(), static_cast<int>(page.size()), "bench.html", "UTF-8", kXmlOptions);
-        benchmark::DoNotOptimize(doc);
-        xmlFreeDoc(doc);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
+    LibXml2ParseToTree(state, page);
     state.SetLabel(ShapeName(static_cast<TPageShape>(state.range(0))));
     CountModelBytes(state, page, [](const std::string& Page) {
-        htmlDocPtr doc = htmlReadMemory(Page.data(), static_cast<int>(Page.size()), "bench.html", "UTF-8", kXmlOptions);
+        htmlDocPtr doc = LibXml2Read(Page);
         const std::size_t held = HeapInUse();
         xmlFreeDoc(doc);
         return held;
     });
 }
-void BM_LibXml2Structures(benchmark::State& state)
-{
-    const std::string& page = Structures();
-    for (auto _ : state) {
-        htmlDocPtr doc = htmlReadMemory(page.data(), static_cast<int>(page.size()), "bench.html", "UTF-8", kXmlOptions);
-        benchmark::DoNotOptimize(doc);
-        xmlFreeDoc(doc);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
-}
-BENCHMARK(BM_LibXml2Structures)->Unit(benchmark::kMillisecond);
-
 BENCHMARK(BM_LibXml2Shape)->DenseRange(0, static_cast<int>(TPageShape::Count) - 1)->Unit(benchmark::kMillisecond);
+
+void BM_LibXml2Structures(benchmark::State& state) { LibXml2ParseToTree(state, Structures()); }
+BENCHMARK(BM_LibXml2Structures)->Unit(benchmark::kMillisecond);
 #endif
 
 void ParseAndLayout(benchmark::State& state, const std::string& Page)

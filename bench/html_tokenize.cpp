@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ParseToModel.h"
 #include "html/CssParse.h"
 #include "html/HtmlBuilder.h"
 #include "html/HtmlParse.h"
@@ -89,8 +90,7 @@ void LibXml2Tokenize(const std::string& page)
     sax.characters = NoText;
     sax.ignorableWhitespace = NoText;
     sax.comment = [](void*, const xmlChar*) {};
-    htmlParserCtxtPtr ctxt =
-        htmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, "bench.html", XML_CHAR_ENCODING_8859_1);
+    htmlParserCtxtPtr ctxt = htmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, "bench.html", XML_CHAR_ENCODING_UTF8);
     htmlCtxtUseOptions(
         ctxt, HTML_PARSE_RECOVER | HTML_PARSE_NODEFDTD | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
     htmlParseChunk(ctxt, page.data(), static_cast<int>(page.size()), 1);
@@ -142,35 +142,13 @@ void BM_TokenizeRatio(benchmark::State& state)
 BENCHMARK(BM_TokenizeRatio)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // libxml2's HTML parser building its document tree, the peer of the parse into the document model.
-void BM_LibXml2HtmlParse(benchmark::State& state)
-{
-    const std::string& page = Page();
-    const int options =
-        HTML_PARSE_RECOVER | HTML_PARSE_NODEFDTD | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET;
-    for (auto _ : state) {
-        htmlDocPtr doc =
-            htmlReadMemory(page.data(), static_cast<int>(page.size()), "bench.html", "windows-1251", options);
-        benchmark::DoNotOptimize(doc);
-        xmlFreeDoc(doc);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
-}
+void BM_LibXml2HtmlParse(benchmark::State& state) { bench_pages::LibXml2ParseToTree(state, Page()); }
 BENCHMARK(BM_LibXml2HtmlParse)->Unit(benchmark::kMillisecond);
 #endif
 
 // The whole parse of the same page into the document model (property stack, cascade, sections, runs),
 // beside libxml2 building its tree above.
-void BM_ParseToModel(benchmark::State& state)
-{
-    const std::string& page = Page();
-    THtmlParser parser;
-    for (auto _ : state) {
-        TSectionList doc;
-        parser.ParseHTMLBuffer(doc, page.data(), page.size());
-        benchmark::DoNotOptimize(doc.Count());
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
-}
+void BM_ParseToModel(benchmark::State& state) { bench_pages::ParseToModel(state, Page()); }
 BENCHMARK(BM_ParseToModel)->Unit(benchmark::kMillisecond);
 
 void BM_ReadStyleSheet(benchmark::State& state)
