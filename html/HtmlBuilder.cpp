@@ -211,9 +211,11 @@ void THtmlParser::ResetParserState(TSectionList& Document)
                                    true, 0x0000FF, 0x800080, 0xFF0000, 0, 12);
     FStack.clear();
     FAncestors.clear();
+    FSpare.clear(); // their kept fonts came from another parse's resolver
     auto d = std::make_unique<TProperties>();
     d->CopyDefaults(*Document.Styles.DefaultProp);
     d->Context = &Document.Styles.Context;
+    d->KeepFont = true;
     d->EmSize = std::max(1, d->Context->Resolver().EmHeight(d->GetFont()));
     d->ExSize = d->EmSize / 2;
     FAncestors.push_back(d.get());
@@ -423,9 +425,8 @@ bool THtmlParser::PushProps(std::string_view Tag, std::string_view Clss, std::st
     else {
         p = std::move(FSpare.back());
         FSpare.pop_back();
-        std::destroy_at(p.get());
-        std::construct_at(p.get());
     }
+    p->KeepFont = true;
     p->InheritFrom(Top());
     p->ApplyStyleRules(MasterList->Styles, Tag, Clss, ID, Pseudo, Style, FAncestors);
     p->PropTag = Tag;

@@ -485,16 +485,33 @@ TProperties::TProperties()
 
 void TProperties::InheritFrom(const TProperties& Parent)
 {
+    // Slots that already hold their value are left alone: a reused entry mostly held a sibling, with
+    // the same inherited texts and unset boxes.
     static constexpr int inherited[] = {0, 1, 2, 3, 4, 5, 7, 30, 31, 37, 38, 39, 42, 43, 44, 45, 46, 47, 48, 49, 50};
+    static constexpr int others[] = {piBorderStyle, piBackgroundColor, piBorderColor, 32, 33, 34, 35, 36, piFloat,
+                                     piClear};
+    static_assert(std::size(inherited) + std::size(others) + (piLeft - piMarginTop + 1) == PropCount);
     for (int i : inherited)
-        Props[i] = Parent.Props[i];
+        if (!Props[i].IsSameAs(Parent.Props[i]))
+            Props[i] = Parent.Props[i];
+    static const TPropValue unset(IntNull);
     for (int i = piMarginTop; i <= piLeft; ++i)
-        Props[i] = IntNull;
+        if (!Props[i].IsSameAs(unset))
+            Props[i] = unset;
+    for (int i : others)
+        if (!Props[i].IsUnassigned())
+            Props[i].Clear();
+    PropSet.fill(false);
+    PropTag.clear();
+    PropClass.clear();
+    PropID.clear();
+    PropPseudo.clear();
     RunBackground = Parent.RunBackground;
     Charset = Parent.Charset;
     Context = Parent.Context;
-    // A zero height would make later divisions by the em size fail: at least one pixel.
-    EmSize = std::max(1, Context->Resolver().EmHeight(GetFont()));
+    // A zero height would make later divisions by the em size fail: at least one pixel. The font is the
+    // parent's: every value it is built from was just copied.
+    EmSize = std::max(1, Context->Resolver().EmHeight(Parent.KeepFont ? Parent.KeptFont() : BuildFont()));
     ExSize = EmSize / 2;
 }
 
@@ -819,7 +836,29 @@ const std::vector<std::string>& FamilyNames(const std::string& Family)
 
 } // namespace
 
-TFontInfo TProperties::GetFont() const
+const TFontInfo& TProperties::KeptFont() const
+{
+    static constexpr int from[6] = {piFontFamily, piFontSize, piFontStyle, piFontWeight, piTextDecoration, piColor};
+    TFontMemo& m = FFontMemo;
+    bool same = m.Valid && m.RunBackground == RunBackground && m.Charset == Charset && m.Context == Context &&
+                m.Fonts == Context->Fonts && m.DefSize == Context->DefSize;
+    for (int k = 0; k < 6 && same; ++k)
+        same = m.From[static_cast<std::size_t>(k)].IsSameAs(Props[from[k]]);
+    if (!same) {
+        m.Font = BuildFont();
+        for (int k = 0; k < 6; ++k)
+            m.From[static_cast<std::size_t>(k)] = Props[from[k]];
+        m.RunBackground = RunBackground;
+        m.Charset = Charset;
+        m.Context = Context;
+        m.Fonts = Context->Fonts;
+        m.DefSize = Context->DefSize;
+        m.Valid = true;
+    }
+    return m.Font;
+}
+
+TFontInfo TProperties::BuildFont() const
 {
     TFontInfo f;
     f.BGColor = RunBackground;

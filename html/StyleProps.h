@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -137,6 +138,19 @@ public:
     }
 
     friend bool operator==(const TPropValue& A, const TPropValue& B) noexcept;
+    // The same value in the same storage: equal numbers, or one shared text (a cheap test of "not
+    // changed since copied").
+    bool IsSameAs(const TPropValue& Other) const noexcept
+    {
+        if (FKind != Other.FKind)
+            return false;
+        switch (FKind) {
+        case KInt: return FData.Int == Other.FData.Int;
+        case KReal: return std::bit_cast<uint64_t>(FData.Real) == std::bit_cast<uint64_t>(Other.FData.Real);
+        case KText: return FData.Text == Other.FData.Text;
+        default: return true;
+        }
+    }
 
 private:
     struct TText {
@@ -242,7 +256,9 @@ class TProperties : public TObject {
 public:
     TProperties();
 
-    // Copies the inherited properties of Parent, clears the box properties, then measures EmSize.
+    // Makes the entry a new child of Parent, whatever it held before (the parser reuses popped
+    // entries): the inherited slots copied from Parent, the box slots unset (IntNull), every other slot
+    // unassigned, nothing marked set, no tag, class, id or pseudo class; then measures EmSize.
     void InheritFrom(const TProperties& Parent);
     void Reinherit(const TProperties& Other);
     void CopyProperties(const TProperties& Other);
@@ -272,8 +288,9 @@ public:
     void TakeRunBackground();
     void GetBoxVariants(TBoxVariants& V) const;
 
-    // Fonts.
-    TFontInfo GetFont() const;
+    // Fonts. GetFont of an entry that keeps its font builds it once while the values it is built from
+    // stay the same (the sections, runs and child elements of one element all ask for it).
+    TFontInfo GetFont() const { return KeepFont ? KeptFont() : BuildFont(); }
     TFontInfo GetLinkFont() const;
     TFontInfo GetVisitedFont(const TFontInfo& Base) const;
     TFontInfo GetHoverFont(const TFontInfo& Base) const;
@@ -295,9 +312,27 @@ public:
     int EmSize = 0, ExSize = 0;
     std::array<TPropValue, PropCount> Props;
     std::array<bool, PropCount> PropSet{};
+    // Set on the parser's property stack, whose entries live for one parse (the answers of the
+    // document's font resolver do not change within it).
+    bool KeepFont = false;
+    // The font of the entry, kept as GetFont describes (only when KeepFont).
+    const TFontInfo& KeptFont() const;
 
 private:
+    TFontInfo BuildFont() const;
     TFontInfo ApplyLinkEntries(TFontInfo Font, int ColorIndex) const;
+    // The font last built and what it was built from.
+    struct TFontMemo {
+        std::array<TPropValue, 6> From; // family, size, style, weight, decoration, colour
+        TColor RunBackground = 0;
+        uint8_t Charset = 0;
+        const TStyleContext* Context = nullptr;
+        const TFontResolver* Fonts = nullptr;
+        double DefSize = 0;
+        bool Valid = false;
+        TFontInfo Font;
+    };
+    mutable TFontMemo FFontMemo;
 };
 
 // Box conversions (arrays indexed by property index 8-29).

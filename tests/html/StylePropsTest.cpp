@@ -4,7 +4,9 @@
 #include <cmath>
 #include <set>
 
+#include "html/CssParse.h"
 #include "html/HtmlSupport.h"
+#include "html/StyleList.h"
 #include "html/StyleProps.h"
 
 namespace {
@@ -260,6 +262,44 @@ TEST_F(StyleProps, InheritFromCopiesExactlyTheInheritedSlots)
     EXPECT_EQ(child.Context, &context);
     EXPECT_EQ(child.EmSize, 16); // through the fake resolver of the parent's document
     EXPECT_EQ(child.ExSize, 8);
+}
+
+// The parser reuses popped entries: an entry that held another element becomes the same child as a
+// new one.
+TEST_F(StyleProps, InheritFromGivesAReusedEntryTheStateOfANewOne)
+{
+    TProperties parent;
+    parent.Context = &context;
+    parent.Props[piFontFamily] = "Arial";
+    parent.Props[piColor] = int32_t(0x112233);
+    parent.Props[piFontSize] = 14.0;
+    TStyleList styles;
+    ParseStyleSheetText(styles, "p.note { color: red; margin: 3px; font-weight: bold }", "");
+    TProperties used;
+    used.KeepFont = true;
+    used.InheritFrom(parent);
+    used.ApplyStyleRules(styles, "p", "note", "x", "", nullptr);
+    EXPECT_EQ(used.PropClass, "note");
+    for (int i = 0; i < PropCount; ++i)
+        used.AssignIfUnset(i, int32_t(7));
+    const TFontInfo before = used.GetFont();
+    parent.Props[piColor] = int32_t(0x445566); // the next element's parent differs
+    TProperties fresh;
+    fresh.InheritFrom(parent);
+    used.InheritFrom(parent);
+    for (int i = 0; i < PropCount; ++i) {
+        EXPECT_EQ(used.Props[i], fresh.Props[i]) << i;
+        EXPECT_EQ(used.PropSet[i], fresh.PropSet[i]) << i;
+    }
+    EXPECT_EQ(used.PropTag, "");
+    EXPECT_EQ(used.PropClass, "");
+    EXPECT_EQ(used.PropID, "");
+    EXPECT_EQ(used.EmSize, fresh.EmSize);
+    // The kept font follows the values it is built from.
+    EXPECT_NE(used.GetFont(), before);
+    EXPECT_EQ(used.GetFont(), fresh.GetFont());
+    used.Props[piFontWeight] = "bold";
+    EXPECT_TRUE(used.GetFont().Bold);
 }
 
 TEST_F(StyleProps, ReinheritHonoursPropSet)
