@@ -2,6 +2,8 @@
 // and must-contain hints, the backtracking matcher (explicit stack), search, replace, errors and a listing.
 #include "editor/regex/Regex2.h"
 
+#include "editor/regex/ByteFinder.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -103,6 +105,20 @@ inline bool IsSingleCharOp(std::uint8_t op) noexcept
     }
 }
 
+// The bytes node n takes: its header and operand.
+inline int NodeLength(const std::uint8_t* code, int n) noexcept
+{
+    switch (code[n]) {
+    case opExactly:
+    case opExactlyCI: return kHeader + 4 + ReadInt(code + n + kHeader);
+    case opAnyOfTiny:
+    case opAnyButTiny: return kHeader + 3;
+    case opAnyOfFullSet: return kHeader + 32;
+    case opBraces: return kHeader + 8;
+    default: return kHeader;
+    }
+}
+
 // One entry of the backtrack stack: a choice still to try, or a capture to restore.
 struct Backtrack {
     enum Kind : std::int32_t { Alternative, Repeat, RestoreStart, RestoreEnd };
@@ -124,19 +140,21 @@ struct Program {
     // the search fails at once on a text without any of them.
     std::array<bool, 256> requiredSet{};
     bool hasRequiredSet = false;
-    // The required set's characters when it has at most four (searched one by one), else empty.
-    std::string requiredChars;
+    TByteFinder requiredFinder;
     // The text of a case-sensitive string the single alternative starts with (candidates are found
     // with memmem), and whether that string is the whole program (a hit is then the match).
     std::string prefix;
     bool literalOnly = false;
-    // The first characters when there are at most four (found one by one with memchr), else empty.
-    std::string firstList;
+    TByteFinder firstFinder;
     // The required set is the set of first characters: no match starts before the first of them.
     bool requiredIsFirst = false;
     // 1 at a repeat node whose item cannot match anything that may follow it: giving characters back
     // could never let the rest match, so it keeps what it counted.
     std::vector<std::uint8_t> noGiveBack;
+    // Where the run of a repeat's item ends: runEnds[runEndOf[node]] finds the first character the
+    // item at that repeat node does not match.
+    std::vector<TByteFinder> runEnds;
+    std::vector<std::int32_t> runEndOf;
     // Strings one of which every match starts with, in the order the alternatives try them (empty:
     // not known); each compared with or without case. A start where none of them stands is passed
     // over without running the matcher. startsAreMatches: the program matches exactly one of them
@@ -147,6 +165,25 @@ struct Program {
     };
     std::vector<StartString> starts;
     bool startsAreMatches = false;
+    // A program that never backtracks (one alternative, no loop of groups, every repeat keeping what it
+    // counted) as the steps it takes, run without the backtrack stack; empty for any other program.
+    struct Step {
+        enum Kind : std::uint8_t { Literal, LiteralCI, Single, Repeat, Bol, Eol, Open, Close, End };
+        Kind kind;
+        std::uint8_t group = 0;
+        std::int32_t nodes = 0; // the program nodes it stands for, counted as steps
+        std::int32_t node = 0;  // the literal, single-character or repeat node
+    };
+    std::vector<Step> straight;
+    // At a choice whose alternatives all consume a character first: for each character, the first
+    // alternative that may start with it (-1: none) and whether a later one may too. Alternatives
+    // that cannot start with the character at hand are passed over without being tried.
+    struct Choice {
+        std::array<std::int32_t, 256> first;
+        std::array<bool, 256> shared;
+    };
+    std::vector<Choice> choices;
+    std::vector<std::int32_t> choiceOf; // per node: its index in choices, or -1
 };
 
 using CharSet = std::array<bool, 256>;
@@ -183,6 +220,8 @@ public:
         FillRequiredSet(*prog);
         prog->requiredIsFirst = prog->hasRequiredSet && prog->requiredSet == prog->firstChars;
         FillNoGiveBack(*prog);
+        FillStraight(*prog);
+        FillChoices(*prog);
         FillStarts(*prog);
         return prog;
     }
@@ -702,17 +741,14 @@ private:
     void FillFirstChars(Program& prog) const
     {
         FirstCharsFrom(prog, 1, prog.firstChars);
-        std::string chars;
-        for (int c = 0; c < 256 && chars.size() <= 4; ++c)
-            if (prog.firstChars[static_cast<std::size_t>(c)])
-                chars += static_cast<char>(c);
-        if (chars.size() <= 4)
-            prog.firstList = chars;
+        prog.firstFinder = TByteFinder(prog.firstChars);
     }
 
     // The characters the program can consume first when it goes on at node Start (zero-width nodes
     // passed through; END and EOL add nothing, BOL or "." add every character).
-    void FirstCharsFrom(const Program& prog, int start, CharSet& set) const
+    // Open, when given, is set when a path from Start may end the match or meet an anchor before it
+    // consumes a character.
+    void FirstCharsFrom(const Program& prog, int start, CharSet& set, bool* open = nullptr) const
     {
         const std::uint8_t* code = prog.code.data();
         std::vector<bool> seen(prog.code.size(), false);
@@ -727,7 +763,11 @@ private:
                 const std::uint8_t* operand = code + n + kHeader;
                 int next = -1;
                 switch (op) {
-                case opBol: addAll(); break;
+                case opBol:
+                    addAll();
+                    if (open)
+                        *open = true;
+                    break;
                 case opExactly:
                     if (ReadInt(operand) > 0)
                         set[operand[4]] = true;
@@ -788,6 +828,8 @@ private:
                 default:
                     if (op > opOpen && op <= opLast)
                         next = NextOf(code, n);
+                    else if (open)
+                        *open = true;
                     break; // END and EOL add nothing
                 }
                 n = next;
@@ -915,10 +957,8 @@ private:
             }
         }
         prog.hasRequiredSet = best < 256;
-        if (best <= 4)
-            for (int c = 0; c < 256; ++c)
-                if (prog.requiredSet[static_cast<std::size_t>(c)])
-                    prog.requiredChars += static_cast<char>(c);
+        if (prog.hasRequiredSet)
+            prog.requiredFinder = TByteFinder(prog.requiredSet);
     }
 
     // The strings every match starts with (see Program::starts): a walk over the alternatives from
@@ -997,6 +1037,7 @@ private:
     {
         const std::uint8_t* code = prog.code.data();
         prog.noGiveBack.assign(prog.code.size(), 0);
+        prog.runEndOf.assign(prog.code.size(), -1);
         std::vector<bool> seen(prog.code.size(), false);
         std::vector<int> work{1};
         while (!work.empty()) {
@@ -1017,9 +1058,106 @@ private:
                     for (int c = 0; c < 256 && !shared; ++c)
                         shared = item[static_cast<std::size_t>(c)] && after[static_cast<std::size_t>(c)];
                     prog.noGiveBack[static_cast<std::size_t>(n)] = shared ? 0 : 1;
+                    CharSet outside;
+                    for (int c = 0; c < 256; ++c)
+                        outside[static_cast<std::size_t>(c)] = !item[static_cast<std::size_t>(c)];
+                    prog.runEndOf[static_cast<std::size_t>(n)] = static_cast<std::int32_t>(prog.runEnds.size());
+                    prog.runEnds.emplace_back(outside);
                 }
                 n = NextOf(code, n);
             }
+        }
+    }
+
+    // The choices whose alternatives can be picked by the character at hand (see Program::choices).
+    void FillChoices(Program& prog) const
+    {
+        const std::uint8_t* code = prog.code.data();
+        for (int n = 1; n + kHeader <= static_cast<int>(prog.code.size()); n += NodeLength(code, n)) {
+            if (code[n] != opBranch || !IsChoice(code, n))
+                continue;
+            Program::Choice choice;
+            choice.first.fill(-1);
+            choice.shared.fill(false);
+            bool usable = true;
+            for (int b = n; usable && b >= 0 && code[b] == opBranch; b = NextOf(code, b)) {
+                CharSet set{};
+                bool open = false;
+                FirstCharsFrom(prog, b + kHeader, set, &open);
+                usable = !open;
+                for (int c = 0; c < 256; ++c) {
+                    if (!set[static_cast<std::size_t>(c)])
+                        continue;
+                    if (choice.first[static_cast<std::size_t>(c)] < 0)
+                        choice.first[static_cast<std::size_t>(c)] = b;
+                    else
+                        choice.shared[static_cast<std::size_t>(c)] = true;
+                }
+            }
+            if (!usable)
+                continue;
+            if (prog.choiceOf.empty())
+                prog.choiceOf.assign(prog.code.size(), -1);
+            prog.choiceOf[static_cast<std::size_t>(n)] = static_cast<std::int32_t>(prog.choices.size());
+            prog.choices.push_back(choice);
+        }
+    }
+
+    // The straight form of a program that never backtracks (see Program::straight): its chain from
+    // the first node, followed as the matcher follows it, zero-width nodes counted with the next step.
+    static void FillStraight(Program& prog)
+    {
+        const std::uint8_t* code = prog.code.data();
+        std::vector<Program::Step> steps;
+        int pending = 0;
+        auto add = [&](Program::Step::Kind kind, int node, int group = 0) {
+            steps.push_back(Program::Step{kind, static_cast<std::uint8_t>(group), pending + 1, node});
+            pending = 0;
+        };
+        int pc = 1;
+        for (std::size_t guard = prog.code.size(); guard-- > 0;) {
+            if (pc < 0)
+                return;
+            const std::uint8_t op = code[pc];
+            switch (op) {
+            case opEnd:
+                add(Program::Step::End, pc);
+                prog.straight = std::move(steps);
+                return;
+            case opBranch:
+                if (IsChoice(code, pc))
+                    return;
+                ++pending;
+                pc += kHeader;
+                continue;
+            case opNothing:
+            case opComment:
+                ++pending;
+                pc = NextOf(code, pc);
+                continue;
+            case opBol: add(Program::Step::Bol, pc); break;
+            case opEol: add(Program::Step::Eol, pc); break;
+            case opExactly: add(Program::Step::Literal, pc); break;
+            case opExactlyCI: add(Program::Step::LiteralCI, pc); break;
+            case opStar:
+            case opPlus:
+            case opBraces:
+                if (!prog.noGiveBack[static_cast<std::size_t>(pc)] || prog.runEndOf[static_cast<std::size_t>(pc)] < 0)
+                    return;
+                add(Program::Step::Repeat, pc);
+                break;
+            default:
+                if (IsSingleCharOp(op))
+                    add(Program::Step::Single, pc);
+                else if (op > opOpen && op < opClose)
+                    add(Program::Step::Open, pc, op - opOpen);
+                else if (op > opClose && op <= opLast)
+                    add(Program::Step::Close, pc, op - opClose);
+                else
+                    return; // BACK: a loop of a group
+                break;
+            }
+            pc = NextOf(code, pc);
         }
     }
 
@@ -1041,6 +1179,10 @@ public:
             std::uint64_t stepLimit, std::uint64_t& steps, TRegex2& owner)
         : code_(prog.code.data()),
           noGiveBack_(owner.usePrefilters_ ? prog.noGiveBack.data() : nullptr),
+          runEndOf_(prog.runEndOf.empty() ? nullptr : prog.runEndOf.data()),
+          runEnds_(prog.runEnds.data()),
+          choiceOf_(owner.usePrefilters_ && !prog.choiceOf.empty() ? prog.choiceOf.data() : nullptr),
+          choices_(prog.choices.data()),
           in_(reinterpret_cast<const unsigned char*>(input.data())),
           end_(owner.known_),
           size_(static_cast<int>(input.size())),
@@ -1055,6 +1197,67 @@ public:
     {
         const std::size_t memoryBound = std::size_t(TRegex2::kBacktrackMemoryMB) * 1024 * 1024 / sizeof(Backtrack);
         stackLimit_ = std::min(memoryBound, std::max(kMinBacktrack, kBacktrackPerChar * (input.size() + 1)));
+    }
+
+    // As Run, for a program with a straight form: its steps one after another, no stack.
+    bool RunStraight(const std::vector<Program::Step>& Steps, int pos, int& matchEnd)
+    {
+        for (int g = 0; g < groups_; ++g)
+            startp_[g] = endp_[g] = -1;
+        for (const Program::Step& step : Steps) {
+            steps_ += static_cast<std::uint64_t>(step.nodes);
+            if (steps_ > stepLimit_)
+                StepBoundMet();
+            const int node = step.node;
+            switch (step.kind) {
+            case Program::Step::Literal: {
+                const int len = ReadInt(code_ + node + kHeader);
+                const std::uint8_t* text = code_ + node + kHeader + 4;
+                if (!Have(pos + len) || in_[pos] != text[0] ||
+                    (len > 1 && std::memcmp(in_ + pos + 1, text + 1, static_cast<std::size_t>(len - 1)) != 0))
+                    return false;
+                pos += len;
+                break;
+            }
+            case Program::Step::LiteralCI: {
+                const int len = ReadInt(code_ + node + kHeader);
+                const std::uint8_t* text = code_ + node + kHeader + 4;
+                if (!Have(pos + len))
+                    return false;
+                for (int i = 0; i < len; ++i)
+                    if (in_[pos + i] != text[i] && in_[pos + i] != invert_[text[i]])
+                        return false;
+                pos += len;
+                break;
+            }
+            case Program::Step::Single:
+                if (!Have(pos + 1) || !MatchOne(node, in_[pos]))
+                    return false;
+                ++pos;
+                break;
+            case Program::Step::Repeat: {
+                int min, max, operand;
+                Limits(node, min, max, operand);
+                const int count = CountRepeat(node, operand, pos, max);
+                if (count < min)
+                    return false;
+                pos += count;
+                break;
+            }
+            case Program::Step::Bol:
+                if (pos != 0)
+                    return false;
+                break;
+            case Program::Step::Eol:
+                if (pos != end_ || Have(pos + 1))
+                    return false;
+                break;
+            case Program::Step::Open: startp_[step.group] = pos; break;
+            case Program::Step::Close: endp_[step.group] = pos; break;
+            case Program::Step::End: matchEnd = pos; return true;
+            }
+        }
+        return false;
     }
 
     // True with matchEnd set when the program matches at pos.
@@ -1113,8 +1316,24 @@ public:
             }
             case opBranch: {
                 const int sibling = NextOf(code_, pc);
-                if (sibling >= 0 && code_[sibling] == opBranch)
+                if (sibling >= 0 && code_[sibling] == opBranch) {
+                    const std::int32_t choice = choiceOf_ ? choiceOf_[pc] : -1;
+                    if (choice >= 0) {
+                        // Only the alternatives that may start with the character here can match.
+                        ok = Have(pos + 1);
+                        const int alternative = ok ? choices_[choice].first[in_[pos]] : -1;
+                        if (alternative < 0) {
+                            ok = false;
+                            break;
+                        }
+                        const int next = NextOf(code_, alternative);
+                        if (choices_[choice].shared[in_[pos]] && next >= 0 && code_[next] == opBranch)
+                            Push(Backtrack::Alternative, next, pos, 0);
+                        pc = alternative + kHeader;
+                        break;
+                    }
                     Push(Backtrack::Alternative, sibling, pos, 0);
+                }
                 pc += kHeader;
                 break;
             }
@@ -1126,7 +1345,7 @@ public:
             case opBraces: {
                 int min, max, operand;
                 Limits(pc, min, max, operand);
-                const int count = CountRepeat(operand, pos, max);
+                const int count = CountRepeat(pc, operand, pos, max);
                 const int next = NextOf(code_, pc);
                 const bool keeps = noGiveBack_ && noGiveBack_[pc] != 0;
                 const int c = count < min ? -1 : keeps ? count : PickCount(next, pos, count, min);
@@ -1141,12 +1360,15 @@ public:
                 break;
             }
             default:
+                // A capture is undone only on the way back to an open choice: with none, none is kept.
                 if (op > opOpen && op < opClose) {
-                    Push(Backtrack::RestoreStart, op - opOpen, 0, startp_[op - opOpen]);
+                    if (!stack_.empty())
+                        Push(Backtrack::RestoreStart, op - opOpen, 0, startp_[op - opOpen]);
                     startp_[op - opOpen] = pos;
                     pc = NextOf(code_, pc);
                 } else if (op > opClose && op <= opLast) {
-                    Push(Backtrack::RestoreEnd, op - opClose, 0, endp_[op - opClose]);
+                    if (!stack_.empty())
+                        Push(Backtrack::RestoreEnd, op - opClose, 0, endp_[op - opClose]);
                     endp_[op - opClose] = pos;
                     pc = NextOf(code_, pc);
                 } else {
@@ -1197,7 +1419,7 @@ private:
         }
     }
 
-    int CountRepeat(int operand, int pos, int max)
+    int CountRepeat(int node, int operand, int pos, int max)
     {
         const std::uint8_t op = code_[operand];
         if (!IsSingleCharOp(op) ||
@@ -1210,7 +1432,7 @@ private:
         int n = 0;
         for (;;) {
             const int limit = std::min(max, end_ - pos);
-            n = CountFrom(operand, pos, n, limit);
+            n = CountFrom(node, operand, pos, n, limit);
             if (n < limit || n == max || !Have(pos + n + 1))
                 break;
         }
@@ -1220,34 +1442,18 @@ private:
         return n;
     }
 
-    // How far from Pos + N the item at Operand keeps matching, up to Limit characters from Pos: one
-    // loop per kind of item.
-    int CountFrom(int Operand, int Pos, int N, int Limit) const noexcept
+    // How far from Pos + N the item at Operand of the repeat Node keeps matching, up to Limit
+    // characters from Pos.
+    int CountFrom(int Node, int Operand, int Pos, int N, int Limit) const noexcept
     {
-        const unsigned char* in = in_ + Pos;
-        const std::uint8_t* operand = code_ + Operand + kHeader;
-        switch (code_[Operand]) {
-        case opAnyDigit:
-            while (N < Limit && in[N] >= '0' && in[N] <= '9')
-                ++N;
+        if (N >= Limit)
             return N;
-        case opAnyOfTiny:
-            while (N < Limit && (in[N] == operand[0] || in[N] == operand[1] || in[N] == operand[2]))
-                ++N;
-            return N;
-        case opAnyButTiny:
-            while (N < Limit && in[N] != operand[0] && in[N] != operand[1] && in[N] != operand[2])
-                ++N;
-            return N;
-        case opAnyOfFullSet:
-            while (N < Limit && (operand[in[N] >> 3] & (1u << (in[N] & 7))) != 0)
-                ++N;
-            return N;
-        default:
-            while (N < Limit && MatchOne(Operand, in[N]))
-                ++N;
-            return N;
-        }
+        const std::int32_t runEnd = runEndOf_ ? runEndOf_[Node] : -1;
+        if (runEnd >= 0)
+            return runEnds_[runEnd].Find(in_, Pos + N, Pos + Limit, size_) - Pos;
+        while (N < Limit && MatchOne(Operand, in_[Pos + N]))
+            ++N;
+        return N;
     }
 
     // The largest count in [min, from] after which the next node may match: when it is an EXACTLY, the
@@ -1266,7 +1472,7 @@ private:
         return -1;
     }
 
-    void Push(Backtrack::Kind kind, int node, int pos, int extra)
+    [[gnu::always_inline]] void Push(Backtrack::Kind kind, int node, int pos, int extra)
     {
         if (stack_.size() >= stackLimit_) [[unlikely]]
             StackBoundMet();
@@ -1335,6 +1541,10 @@ private:
 
     const std::uint8_t* code_;
     const std::uint8_t* noGiveBack_;
+    const std::int32_t* runEndOf_;
+    const TByteFinder* runEnds_;
+    const std::int32_t* choiceOf_;
+    const Program::Choice* choices_;
     std::size_t stackLimit_ = kMinBacktrack;
     const unsigned char* in_;
     int end_;  // the subject holds no NUL before end_ (its end when the owner knows it)
@@ -1368,28 +1578,14 @@ int FindString(const char* Data, int From, int Length, const std::string& Needle
 }
 
 // The first position at or after From that holds a character of the program's required set; -1 when
-// there is none. A few characters are searched one by one with memchr, a larger set through the table.
+// there is none.
 int FindRequired(std::string_view text, int from, const Program& prog)
 {
-    const char* data = text.data();
-    const auto len = static_cast<std::size_t>(text.size());
-    const auto start = static_cast<std::size_t>(from);
-    if (start >= len)
+    const int len = static_cast<int>(text.size());
+    if (from >= len)
         return -1;
-    if (!prog.requiredChars.empty()) {
-        std::size_t best = len;
-        for (const char c : prog.requiredChars) {
-            const void* hit = std::memchr(data + start, c, best - start);
-            if (hit)
-                best = static_cast<std::size_t>(static_cast<const char*>(hit) - data);
-        }
-        return best < len ? static_cast<int>(best) : -1;
-    }
-    const CharSet& set = prog.requiredSet;
-    for (std::size_t p = start; p < len; ++p)
-        if (set[static_cast<unsigned char>(data[p])])
-            return static_cast<int>(p);
-    return -1;
+    const int at = prog.requiredFinder.Find(reinterpret_cast<const unsigned char*>(text.data()), from, len);
+    return at < len ? at : -1;
 }
 
 // Listing of one program: a node per line with its offset, name, operand and next node.
@@ -1674,6 +1870,7 @@ bool TRegex2::ExecPos(int Offset)
         stepLimit_ != 0 ? stepLimit_ : kBaseSteps + kStepsPerChar * static_cast<std::uint64_t>(len - (Offset - 1) + 1);
     Matcher matcher(prog, view_, invertTable_, match_.start, match_.end, limit, steps_, *this);
     const bool useStarts = usePrefilters_ && !prog.starts.empty();
+    const bool straight = usePrefilters_ && !prog.straight.empty();
     const auto* text = reinterpret_cast<const unsigned char*>(data);
     auto startsHere = [&](const Program::StartString& s, int pos) {
         const auto n = static_cast<int>(s.text.size());
@@ -1711,7 +1908,7 @@ bool TRegex2::ExecPos(int Offset)
             }
         }
         int end = 0;
-        if (!matcher.Run(pos, end))
+        if (!(straight ? matcher.RunStraight(prog.straight, pos, end) : matcher.Run(pos, end)))
             return false;
         match_.start[0] = pos;
         match_.end[0] = end;
@@ -1727,6 +1924,9 @@ bool TRegex2::ExecPos(int Offset)
                 return true;
         return fail();
     }
+    // An anchored program is tried once, where the scans below would only add work.
+    if (prog.anchored)
+        return attempt(from) || fail();
     if (!prog.mustContain.empty()) {
         // The last search for it stays valid while later searches start at or after its start and not
         // past the occurrence it found (ExecNext moves forward through the same input).
@@ -1748,8 +1948,6 @@ bool TRegex2::ExecPos(int Offset)
         if (requiredAt_ < 0)
             return fail();
     }
-    if (prog.anchored)
-        return attempt(from) || fail();
     // Where the scans for a start begin: the required character found above when it is also the only
     // kind of character a match starts with (so the text is not read twice).
     const int start = prog.requiredIsFirst ? requiredAt_ : from;
@@ -1774,44 +1972,9 @@ bool TRegex2::ExecPos(int Offset)
         }
         return fail();
     }
-    const auto& first = prog.firstChars;
-    if (!prog.firstList.empty()) {
-        // A few first characters: the next 16 bytes through the table (dense characters are met there
-        // sooner than memchr starts), then the next place of each character by memchr, each found
-        // again only once passed.
-        constexpr int kNear = 16;
-        const auto count = prog.firstList.size();
-        int next[4] = {-1, -1, -1, -1};
-        for (int p = start; p < len; ++p) {
-            const int near = std::min(len, p + kNear);
-            while (p < near && !first[static_cast<unsigned char>(data[p])])
-                ++p;
-            if (p == near) {
-                if (p == len)
-                    break;
-                int best = len;
-                for (std::size_t i = 0; i < count; ++i) {
-                    if (next[i] < p) {
-                        const void* hit = std::memchr(data + p, prog.firstList[i], static_cast<std::size_t>(len - p));
-                        next[i] = hit ? static_cast<int>(static_cast<const char*>(hit) - data) : len;
-                    }
-                    best = std::min(best, next[i]);
-                }
-                if (best >= len)
-                    break;
-                p = best;
-            }
-            if (!Reaches(p + 1))
-                break;
-            if (attempt(p))
-                return true;
-        }
-        return fail();
-    }
     for (int p = start; p < len; ++p) {
-        if (!first[static_cast<unsigned char>(data[p])])
-            continue;
-        if (!Reaches(p + 1))
+        p = prog.firstFinder.Find(text, p, len);
+        if (p >= len || !Reaches(p + 1))
             break;
         if (attempt(p))
             return true;

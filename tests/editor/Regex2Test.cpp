@@ -139,6 +139,33 @@ const MatchCase kMatchCases[] = {
     {"a{2,3}", "a", -1, -1},
     {"a{2}", "aaa", 1, 2},
     {"a{2,}", "aaaa", 1, 4},
+    // Runs of a class longer than a block, and ending in one, at a NUL or at the end.
+    {"[a-z]+", "ABCdefghijklmnopqrstuvwxyzabcdefgh1", 4, 31},
+    {"[^>]+>", std::string("<abcdefghijklmnopqrstuvwxyz\0>", 29), -1, -1},
+    {"x[a-z]*", std::string("xabcdefghijklmnopqrstu\0vw", 25), 1, 22},
+    {"\\d+", std::string(40, '7'), 1, 40},
+    {"[^\n]+\n", "abcdefghijklmnopqrstuvwxyz\n", 1, 27},
+    {"(?i)[\xE0-\xE5]+", "\xC0\xE1\xC2\xE3\xC4\xE5\xC0\xE1\xC2\xE3\xC4\xE5\xC0\xE1\xC2\xE3\xC4x", 1, 17},
+    {"(?i)\xE0+", "\xB8\xC0\xE0", 2, 2},
+    {"<([a-z]+)>", "x<ab>", 2, 4, {{3, 2}}},
+    {"^[a-z]+$", "abc", 1, 3},
+    {"^[a-z]+$", "abc1", -1, -1},
+    {"[a-z]+$", "ab1cd", 4, 2},
+    // Alternatives picked by their first characters, overlapping ones and ones that may match empty.
+    {"(cat|dog)s?", "a dogs", 3, 4, {{3, 3}}},
+    {"(ab|a)c", "ac", 1, 2, {{1, 1}}},
+    {"(a|b|ab)c", "abc", 1, 3, {{1, 2}}},
+    {"(a|)b", "b", 1, 1, {{1, 0}}},
+    {"a(b|$)", "a", 1, 1, {{2, 0}}},
+    {"(^a|b)c", "bc", 1, 2, {{1, 1}}},
+    {"(?i)(\xE0|b)c",
+     "\xC0"
+     "C",
+     1,
+     2,
+     {{1, 1}}},
+    {"x(a|b)*y", "xababy", 1, 6, {{5, 1}}},
+    {"(a|b)", std::string("\0a", 2), -1, -1},
     {"xa{0,2}y", "xy", 1, 2},
     {"[ab]{2}c", "abbc", 2, 3},
     {"a{,3}", "a{,3}", 1, 5},
@@ -640,9 +667,10 @@ TEST(Regex2, PrefiltersNeverChangeResults)
 // give the matches an attempt at every position gives.
 TEST(Regex2, PrefiltersNeverChangeLaterMatches)
 {
-    const char* patterns[] = {"a",      "ab",     "abc",    "abab",     "ba+",      "ab(c|a)",       "aab*",
-                              "^ab",    "^a",     "b$",     "ab|c",     "(ab)+",    "[ab]+",         "b+",
-                              "[bc]a+", "(a|b)c", "(?i)AB", "ab|ba|ca", "(abc|ab)", "(?i)(ab|BC)a?", "bc|(?i)AB"};
+    const char* patterns[] = {"a",         "ab",      "abc",    "abab",     "ba+",        "ab(c|a)",       "aab*",
+                              "^ab",       "^a",      "b$",     "ab|c",     "(ab)+",      "[ab]+",         "b+",
+                              "[bc]a+",    "(a|b)c",  "(?i)AB", "ab|ba|ca", "(abc|ab)",   "(?i)(ab|BC)a?", "bc|(?i)AB",
+                              "(ab|ca)b?", "(a|ab)c", "[ab]+c", "a[^c]+",   "(?i)[AB]+c", "(b|c)(a|b)*"};
     std::mt19937 rng(2024);
     for (const char* pattern : patterns) {
         TRegex2 fast;

@@ -1,0 +1,175 @@
+// Finds the next byte of a set in a text, the regular-expression engines' start and repeat scans: one
+// byte by memchr; up to four bytes or three ranges (or the complement of such a set) sixteen bytes at a
+// time; any other set through a table.
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+class TByteFinder {
+public:
+    using Set = std::array<bool, 256>;
+
+    TByteFinder() { table_.fill(false); }
+    explicit TByteFinder(const Set& set);
+
+    // The first position in [From, To) holding a byte of the set, or To (From <= To). Bytes up to Readable (at least
+    // To) may be read: a longer readable text lets a short span be scanned as one block.
+    int Find(const unsigned char* Data, int From, int To, int Readable) const noexcept
+    {
+        // The next few bytes one by one: a dense set is met there sooner than a block scan starts.
+        const int near = From + kNear < To ? From + kNear : To;
+        int p = From;
+        for (; p < near; ++p)
+            if (table_[Data[p]])
+                return p;
+        if (p >= To)
+            return To;
+        switch (kind_) {
+        case Kind::Nothing: return To;
+        case Kind::One: {
+            const void* hit = std::memchr(Data + p, bytes_[0], static_cast<std::size_t>(To - p));
+            return hit ? static_cast<int>(static_cast<const unsigned char*>(hit) - Data) : To;
+        }
+        case Kind::Table: return FindByTable(Data, p, To);
+        default: return FindByBlocks(Data, p, To, Readable);
+        }
+    }
+    int Find(const unsigned char* Data, int From, int To) const noexcept { return Find(Data, From, To, To); }
+    bool Has(unsigned char C) const noexcept { return table_[C]; }
+
+private:
+    enum class Kind : std::uint8_t { Nothing, One, Bytes, Ranges, Table };
+    static constexpr int kNear = 8;
+
+    int FindByTable(const unsigned char* Data, int From, int To) const noexcept
+    {
+        int p = From;
+        for (; p + 4 <= To; p += 4) {
+            if (table_[Data[p]])
+                return p;
+            if (table_[Data[p + 1]])
+                return p + 1;
+            if (table_[Data[p + 2]])
+                return p + 2;
+            if (table_[Data[p + 3]])
+                return p + 3;
+        }
+        while (p < To && !table_[Data[p]])
+            ++p;
+        return p;
+    }
+
+#if defined(__SSE2__)
+    // A bit per byte of the block that lies in the set.
+    int BlockMask(const unsigned char* At) const noexcept
+    {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(At));
+        __m128i hits = _mm_setzero_si128();
+        if (kind_ == Kind::Bytes) {
+            for (int i = 0; i < count_; ++i)
+                hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(bytes_[i]))));
+        } else {
+            for (int i = 0; i < count_; ++i) {
+                // In the range when (byte - low), unsigned, is at most the span.
+                const __m128i shifted = _mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(low_[i])));
+                const __m128i over = _mm_subs_epu8(shifted, _mm_set1_epi8(static_cast<char>(span_[i])));
+                hits = _mm_or_si128(hits, _mm_cmpeq_epi8(over, _mm_setzero_si128()));
+            }
+        }
+        const int mask = _mm_movemask_epi8(hits);
+        return negated_ ? mask ^ 0xFFFF : mask;
+    }
+#endif
+
+    int FindByBlocks(const unsigned char* Data, int From, int To, int Readable) const noexcept
+    {
+        int p = From;
+#if defined(__SSE2__)
+        for (; p < To && p + 16 <= Readable; p += 16) {
+            const int mask = BlockMask(Data + p);
+            if (mask != 0) {
+                const int at = p + std::countr_zero(static_cast<unsigned>(mask));
+                return at < To ? at : To;
+            }
+        }
+        if (p >= To)
+            return To;
+#endif
+        return FindByTable(Data, p, To);
+    }
+
+    Kind kind_ = Kind::Nothing;
+    bool negated_ = false; // the bytes or ranges are those outside the set
+    int count_ = 0;
+    unsigned char bytes_[4] = {};
+    unsigned char low_[3] = {};
+    unsigned char span_[3] = {};
+    Set table_;
+};
+
+inline TByteFinder::TByteFinder(const Set& set) : table_(set)
+{
+    int members = 0;
+    for (bool b : set)
+        members += b ? 1 : 0;
+    if (members == 0)
+        return;
+    if (members == 1) {
+        kind_ = Kind::One;
+        for (int c = 0; c < 256; ++c)
+            if (set[static_cast<std::size_t>(c)])
+                bytes_[0] = static_cast<unsigned char>(c);
+        return;
+    }
+    // The set or its complement as a few bytes (a compare each) or a few ranges (three operations each),
+    // whichever costs least.
+    int bestCost = 1000;
+    for (const bool negate : {false, true}) {
+        int bytes = 0, ranges = 0;
+        unsigned char byteList[4] = {};
+        unsigned char lows[3] = {}, spans[3] = {};
+        for (int c = 0; c < 256;) {
+            if (set[static_cast<std::size_t>(c)] == negate) {
+                ++c;
+                continue;
+            }
+            int e = c;
+            while (e + 1 < 256 && set[static_cast<std::size_t>(e) + 1] != negate)
+                ++e;
+            for (int b = c; b <= e; ++b, ++bytes)
+                if (bytes < 4)
+                    byteList[bytes] = static_cast<unsigned char>(b);
+            if (ranges < 3) {
+                lows[ranges] = static_cast<unsigned char>(c);
+                spans[ranges] = static_cast<unsigned char>(e - c);
+            }
+            ++ranges;
+            c = e + 1;
+        }
+        if (bytes <= 4 && bytes < bestCost) {
+            bestCost = bytes;
+            kind_ = Kind::Bytes;
+            count_ = bytes;
+            negated_ = negate;
+            std::memcpy(bytes_, byteList, sizeof bytes_);
+        }
+        if (ranges <= 3 && 3 * ranges < bestCost) {
+            bestCost = 3 * ranges;
+            kind_ = Kind::Ranges;
+            count_ = ranges;
+            negated_ = negate;
+            std::memcpy(low_, lows, sizeof low_);
+            std::memcpy(span_, spans, sizeof span_);
+        }
+    }
+    if (bestCost < 1000)
+        return;
+    kind_ = Kind::Table;
+}
