@@ -67,12 +67,16 @@ sanitize)
 fuzz)
     install_missing
     secs=${2:-20}
-    CC=clang CXX=clang++ configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVRA_GUI=OFF \
+    # The GUI is on for the window targets (fuzz/gui/, on Qt's offscreen platform); only the targets and the
+    # libraries they link are built, not the program.
+    CC=clang CXX=clang++ configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVRA_GUI=ON \
         -DKOVRA_TESTS=OFF -DKOVRA_BENCH=OFF -DKOVRA_FUZZ=ON
-    cmake --build build-fuzz -j "$(ncpu)"
+    cmake --build build-fuzz --target fuzz_targets -j "$(ncpu)"
     # One fuzzer per core at a time; each writes its log, and a failure shows the end of it.
+    # fuzz_one TARGET [FLAGS...]
     fuzz_one() {
         local f=$1 name t corpus seeds=()
+        shift
         name=$(basename "$f")
         corpus=fuzz/corpus/$name
         rm -rf build-fuzz/corpus/$name && mkdir -p build-fuzz/corpus/$name
@@ -91,14 +95,20 @@ fuzz)
         echo "fuzzing $name for ${t}s"
         [ -d "$corpus" ] && seeds=("$corpus")
         # A fixed seed makes a run repeatable: a shorter run explores a prefix of a longer one.
-        "$f" -seed=1 -max_total_time="$t" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
+        LSAN_OPTIONS=suppressions="$PWD/tests/support/lsan-system.supp":print_suppressions=0 \
+        "$f" -seed=1 -max_total_time="$t" -max_len=65536 -timeout=10 -rss_limit_mb=2048 "$@" \
             -print_final_stats=0 build-fuzz/corpus/$name "${seeds[@]}" 2>build-fuzz/$name.log \
             || { echo "fuzz target $name failed:"; tail -50 build-fuzz/$name.log; touch build-fuzz/$name.failed; }
     }
     rm -f build-fuzz/*.failed
-    for f in build-fuzz/fuzz/*; do
+    for f in build-fuzz/fuzz/* build-fuzz/fuzz/gui/*; do
         [ -f "$f" ] && [ -x "$f" ] || continue
-        fuzz_one "$f" &
+        # A window target covers so much code that the entropic schedule's bookkeeping would take most of
+        # its time: the plain schedule runs it four times as often.
+        case "$f" in
+        */gui/*) fuzz_one "$f" -entropic=0 & ;;
+        *) fuzz_one "$f" & ;;
+        esac
         while [ "$(jobs -rp | wc -l)" -ge "$(ncpu)" ]; do wait -n || true; done
     done
     wait
