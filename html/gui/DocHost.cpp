@@ -103,6 +103,8 @@ void THtmlDocumentHost::DropBackground()
     BackgroundMask = nullptr;
     FBackgroundFrame.reset();
     FBackgroundFrameMask.reset();
+    FPattern.reset();
+    FPatternMask.reset();
     if (!FBackgroundKey.empty() && Cache)
         Cache->ReleaseUser(FBackgroundKey);
     FBackgroundKey.clear();
@@ -149,6 +151,48 @@ TBitmap* THtmlDocumentHost::GetBackgroundBitmap()
         BackgroundMask = nullptr;
     }
     return BackgroundBitmap;
+}
+
+void THtmlDocumentHost::ReloadBackground()
+{
+    DropBackground();
+    GetBackgroundBitmap();
+}
+
+TBitmap* THtmlDocumentHost::BackgroundPattern(TBitmap*& Mask)
+{
+    Mask = nullptr;
+    TBitmap* bmp = BackgroundBitmap;
+    if (!bmp || bmp->Width() <= 0 || bmp->Height() <= 0)
+        return nullptr;
+    TBitmap* mask = BackgroundMask;
+    if (mask && (mask->Width() < bmp->Width() || mask->Height() < bmp->Height()))
+        mask = nullptr;
+    const int bw = bmp->Width(), bh = bmp->Height();
+    const int nx = (BackgroundPatternSide + bw - 1) / bw, ny = (BackgroundPatternSide + bh - 1) / bh;
+    if (nx == 1 && ny == 1) {
+        Mask = mask;
+        return bmp;
+    }
+    if (!FPattern || FPatternOf != bmp || FPatternMaskOf != mask) {
+        FPatternOf = bmp;
+        FPatternMaskOf = mask;
+        FPatternMask.reset();
+        auto repeat = [&](TBitmap& From) {
+            auto b = std::make_unique<TBitmap>();
+            b->SetPixelFormat(pf24bit);
+            b->SetSize(nx * bw, ny * bh);
+            for (int y = 0; y < ny; ++y)
+                for (int x = 0; x < nx; ++x)
+                    b->Canvas()->Draw(x * bw, y * bh, &From);
+            return b;
+        };
+        FPattern = repeat(*bmp);
+        if (mask)
+            FPatternMask = repeat(*mask);
+    }
+    Mask = FPatternMask.get();
+    return FPattern.get();
 }
 
 THtmlDocumentHost* THtmlDocumentHost::Of(const TSectionList* ADocument) noexcept

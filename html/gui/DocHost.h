@@ -68,6 +68,13 @@ public:
     TBitmap* BackgroundBitmap = nullptr; // not owned (the cache's, or FBackgroundFrame)
     TBitmap* BackgroundMask = nullptr;
     bool BackgroundLoaded = false, BackgroundPending = false;
+    // Fetches the background picture again (after the images were switched on or off).
+    void ReloadBackground();
+    // The background picture repeated into a tile at least BackgroundPatternSide pixels each way, with its
+    // mask (nil without one): a small picture is then drawn a few dozen times per paint, not thousands. Made
+    // once per background picture; nil when there is none.
+    TBitmap* BackgroundPattern(TBitmap*& Mask);
+    static constexpr int BackgroundPatternSide = 64;
 
     void AddAnimated(TGIFImage* Gif);
     void RemoveAnimated(TGIFImage* Gif);
@@ -77,6 +84,8 @@ private:
     std::unique_ptr<TCanvas> FTextCanvas;
     std::string FBackgroundKey;                                      // the cache entry the background took
     std::unique_ptr<TBitmap> FBackgroundFrame, FBackgroundFrameMask; // an animated background's first frame
+    std::unique_ptr<TBitmap> FPattern, FPatternMask;                 // BackgroundPattern's tile
+    const TBitmap *FPatternOf = nullptr, *FPatternMaskOf = nullptr;  // what it was made from
     void DropBackground();
     std::unordered_set<std::string> FPanelNames; // upper-cased names the panel windows took
 };

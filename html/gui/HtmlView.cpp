@@ -82,14 +82,15 @@ void TPaintPanel::DrawBackground(TCanvas& Canvas)
     Canvas.Brush()->SetStyle(bsSolid);
     THtmlDocumentHost& host = *FViewer->FHost;
     TSectionList& doc = *FViewer->FSectionList;
-    TBitmap* bmp = doc.ShowImages && !doc.Printing ? host.BackgroundBitmap : nullptr;
+    TBitmap* mask = nullptr;
+    TBitmap* bmp = doc.ShowImages && !doc.Printing ? host.BackgroundPattern(mask) : nullptr;
     const int bw = bmp ? bmp->Width() : 0, bh = bmp ? bmp->Height() : 0;
     if (bw <= 0 || bh <= 0) { // no picture, or one without pixels
         Canvas.FillRect(r);
         return;
     }
     try {
-        TBitmap* mask = host.BackgroundMask;
+        // The pattern is a whole number of pictures each way, so its tiles fall where the picture's do.
         if (mask)
             Canvas.FillRect(r);
         // Tiles are aligned to the document: the first one starts at a multiple of the tile size.
@@ -290,10 +291,7 @@ void THtmlView::SetViewImages(bool Value)
     });
     FSectionList->ShowImages = Value;
     if (FSectionList->Count() > 0) {
-        FHost->BackgroundLoaded = false;
-        FHost->BackgroundBitmap = nullptr;
-        FHost->BackgroundMask = nullptr;
-        FHost->GetBackgroundBitmap();
+        FHost->ReloadBackground();
         int idx = -1, off = 0;
         GetPositionInternal(idx, off);
         LayoutDocument();

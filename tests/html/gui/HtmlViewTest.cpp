@@ -437,6 +437,34 @@ TEST_F(Viewer, BackgroundTilesFollowTheScrollOffset)
     }
 }
 
+TEST_F(Viewer, MaskedBackgroundShowsTheBackgroundColourThroughIt)
+{
+    // A 3 x 2 picture whose red pixels are transparent (the host names red as its transparent colour).
+    TBitmap tile(3, 2);
+    tile.SetPixelFormat(pf24bit);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            tile.Canvas()->SetPixel(x, y, (x + y) % 2 ? clRed : RGB(0, 0, 160));
+    V->SetOnBitmapRequest([&](TObject*, const std::string&, TBitmap*& Bitmap, TColor& Color) {
+        Bitmap = &tile;
+        Color = clRed;
+    });
+    V->SetDefBackground(RGB(0, 200, 0));
+    for (int offset : {0, 37, 1}) {
+        LoadHtml("<body background=\"t.bmp\">" + LongPage(80).substr(12));
+        ASSERT_NE(V->DocumentHost().BackgroundMask, nullptr);
+        V->ScrollToY(offset);
+        const QImage img = Grab();
+        int bad = 0;
+        for (int y = 0; y < img.height(); y += 3)
+            for (int x = img.width() - 30; x < img.width(); ++x) {
+                const QRgb want = (x % 3 + (y + offset) % 2) % 2 ? qRgb(0, 200, 0) : qRgb(0, 0, 160);
+                bad += (img.pixel(x, y) & 0xFFFFFF) != (want & 0xFFFFFF);
+            }
+        EXPECT_EQ(bad, 0) << "offset " << offset;
+    }
+}
+
 TEST_F(Viewer, ZeroSizeBackgroundCountsAsNone)
 {
     LoadHtml("<p>x</p>");
