@@ -301,6 +301,8 @@ void TDocPainter::PaintRuns(TSection& S, LineRec& Line, IndentManager& IndentMgr
         }
         if (Doc.Printing)
             text = PrintedTextColor(text, colors, Doc.PrintTableBackground);
+        // The font carries the colour too: a font selected for this piece would put its own back.
+        Canvas.Font()->SetColor(text);
         Canvas.SetTextColor(text);
         piece.assign(S.Chars, static_cast<std::size_t>(p), static_cast<std::size_t>(stop - p));
         std::replace(piece.begin(), piece.end(), DocChar::NoBreakSpace, ' ');

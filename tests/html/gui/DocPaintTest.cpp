@@ -98,6 +98,27 @@ TEST(DocPaint, ASelectionIsDrawnInverted)
     EXPECT_EQ(SelectedTextColor(withBack), clYellow);
 }
 
+TEST(DocPaint, SelectedTextShowsInTheInvertedColourAfterAFontChange)
+{
+    // Each piece starts with a new font: the inverted text colour must survive the font being selected.
+    Page pg;
+    pg.Load("<p>ab<i>cdefgh</i><b>ijklmn</b></p>");
+    pg.Layout();
+    TSection* s = pg.FirstSection();
+    ASSERT_NE(s, nullptr);
+    pg.doc->SelStart = s->FirstChar;
+    pg.doc->SelEnd = s->FirstChar + 14;
+    pg.Paint();
+    const LineRec& l = s->Lines[0];
+    for (const int first : {2, 8}) {
+        int light = 0;
+        for (int x = l.PaintX + 8 * first; x < l.PaintX + 8 * (first + 6); ++x)
+            for (int y = l.PaintY; y < l.PaintY + 16; ++y)
+                light += qGray(pg.Pixel(x, y)) > 128;
+        EXPECT_GT(light, 20) << "the piece at " << first << " is drawn black on black";
+    }
+}
+
 TEST(DocPaint, DummyCaretMarksAnEmptySelection)
 {
     for (bool dummy : {true, false}) {
