@@ -84,8 +84,9 @@ bool IsFontStyleEnd(Symb S) noexcept
     return !name.empty() && IsFontStyle(TagSymbolOf(UpperCase(name)));
 }
 
-// The charset a META content type names, or -1.
-int CharsetOfContent(const std::string& Content)
+} // namespace
+
+int CharsetFromContentType(const std::string& Content)
 {
     const std::string c = LowerCase(Content);
     struct Entry {
@@ -109,8 +110,6 @@ int CharsetOfContent(const std::string& Content)
     }
     return charset;
 }
-
-} // namespace
 
 bool IsDeclaredUtf8(std::string_view Text)
 {
@@ -911,7 +910,7 @@ void THtmlParser::ParseMeta()
     const std::string name = AttrText(Attributes, Symb::NameAttr);
     const std::string content = AttrText(Attributes, Symb::ContentAttr);
     if (SenderIsViewer && LowerCase(httpEq) == "content-type") {
-        const int cs = CharsetOfContent(content);
+        const int cs = CharsetFromContentType(content);
         if (cs >= 0)
             Top().Charset = static_cast<uint8_t>(cs);
     }

@@ -29,6 +29,9 @@ using TMetaType = std::function<void(TObject* Sender, const std::string& HttpEq,
 // A linked sheet from the viewer: true with the sheet's text when the viewer supplies it.
 using TStreamRequest = std::function<bool(const std::string& Url, std::string& Text)>;
 
+// The character set a META content type names ("text/html; charset=windows-1251"), or -1.
+int CharsetFromContentType(const std::string& Content);
+
 // True for a page declared as UTF-8: a byte-order mark, or a META tag near the start naming the charset.
 bool IsDeclaredUtf8(std::string_view Text);
 

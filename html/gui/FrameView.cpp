@@ -2,9 +2,13 @@
 #include "html/gui/FrameView.h"
 
 #include <algorithm>
+#include <unordered_set>
 
+#include "html/HtmlSupport.h"
 #include "html/gui/ImageCache.h"
+#include "platform/core/FileUtils.h"
 #include "platform/core/PasString.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/Streams.h"
 
 THtmlViewerOptions HtOptionsFromFvOptions(TFrameViewerOptions Options) noexcept
@@ -238,26 +242,155 @@ TFrameView::TFrameView(TComponent* AOwner) : TFVBase(AOwner), FImageCache(std::m
 
 TFrameView::~TFrameView()
 {
+    // The sets go before the picture cache their viewers use; none may be freed by the window.
     FHistory.clear();
-    if (FCurFrameSet)
+    if (FCurFrameSet) {
+        FCurFrameSet->Detach();
         FCurFrameSet->SetParent(nullptr);
+    }
     FCurFrameSet.reset();
     FlushReleasedControls();
 }
 
 std::shared_ptr<TFrameSet> TFrameView::NewTopSet()
 {
-    auto set = std::make_shared<TFrameSet>(this);
+    auto set = ShareFrameSet(new TFrameSet(this));
     set->OuterBorder = (FOptions & fvNoBorder) ? 0 : 2;
     set->SetLoweredBevel(set->OuterBorder);
+    set->SetVisible(false);
     set->SetParent(this);
     set->SetAlign(alClient);
+    set->SendToBack();
+    set->SetVisible(true);
+    if (FOnDragOver)
+        set->OnDragOver = [this](TObject*, TObject* Src, int X, int Y, TDragState St, bool& Accept) {
+            if (FOnDragOver)
+                FOnDragOver(this, Src, X, Y, St, Accept);
+        };
+    if (FOnDragDrop)
+        set->OnDragDrop = [this](TObject*, TObject* Src, int X, int Y) {
+            if (FOnDragDrop)
+                FOnDragDrop(this, Src, X, Y);
+        };
     return set;
 }
 
-void TFrameView::LoadFromFile(const std::string&) {}
-void TFrameView::LoadFile(const std::string&) {}
-void TFrameView::Reload() {}
+namespace {
+
+// Name cut at its first "#": the file part and the destination with its "#".
+void SplitURLDest(const std::string& Name, std::string& File, std::string& Dest)
+{
+    const std::size_t h = Name.find('#');
+    File = Name.substr(0, h);
+    Dest = h == std::string::npos ? std::string() : Name.substr(h);
+}
+
+} // namespace
+
+// ---- busy state ----
+
+void TFrameView::SetProcessingState(bool On)
+{
+    FProcessing = On;
+    FReportedBusy = ProcessingOrBusy();
+    if (OnProcessing)
+        OnProcessing(this, On);
+}
+
+void TFrameView::CheckProcessing()
+{
+    const bool now = ProcessingOrBusy();
+    if (now == FReportedBusy)
+        return;
+    FReportedBusy = now;
+    if (OnProcessing)
+        OnProcessing(this, now);
+}
+
+void TFrameView::ViewerProcessing(TObject* Sender, bool ProcessingOn)
+{
+    auto* v = dynamic_cast<THtmlView*>(Sender);
+    if (!v)
+        return;
+    const auto it = std::find(FBusyViewers.begin(), FBusyViewers.end(), v);
+    if (ProcessingOn && it == FBusyViewers.end())
+        FBusyViewers.push_back(v);
+    else if (!ProcessingOn && it != FBusyViewers.end())
+        FBusyViewers.erase(it);
+    CheckProcessing();
+}
+
+void TFrameView::ViewerGone(THtmlView* Viewer)
+{
+    std::erase(FBusyViewers, Viewer);
+    CheckProcessing();
+}
+
+// ---- loading ----
+
+void TFrameView::LoadFromFile(const std::string& Name)
+{
+    if (ProcessingOrBusy())
+        return;
+    std::string file, dest;
+    SplitURLDest(Name, file, dest);
+    if (!FileExists(file))
+        throw EfvLoadError("Can't locate file: " + file);
+    LoadFile(Name);
+}
+
+void TFrameView::LoadFile(const std::string& Name)
+{
+    SetProcessingState(true);
+    auto done = OnScopeExit([this] { SetProcessingState(false); });
+    std::string file, dest;
+    SplitURLDest(Name, file, dest);
+    FBusyViewers.clear();
+    if (OnSoundRequest)
+        OnSoundRequest(this, "", 0, true);
+    auto positionOf = [](TFrameSet& Set) { return Set.Viewers().size() == 1 ? Set.Viewers().front()->Position() : 0; };
+    if (!SameText(file, FCurFrameSet->CurrentFile())) {
+        std::shared_ptr<TFrameSet> old = FCurFrameSet;
+        std::shared_ptr<TFrameSet> set = NewTopSet();
+        set->LoadFromFile(file, dest);
+        const int oldPos = positionOf(*old);
+        old->UnloadContent();
+        FCurFrameSet = set;
+        if (Visible()) {
+            Perform(WM_SETREDRAW, 0);
+            set->BringToFront();
+            Perform(WM_SETREDRAW, 1);
+            TControl::Repaint();
+            set->Repaint();
+        } else {
+            set->BringToFront();
+        }
+        old->Hide();
+        old->SetParent(nullptr);
+        HistoryPushFrameSet(std::move(old), oldPos);
+    } else {
+        const int oldPos = positionOf(*FCurFrameSet);
+        Perform(WM_SETREDRAW, 0);
+        {
+            auto redraw = OnScopeExit([this] { Perform(WM_SETREDRAW, 1); });
+            FCurFrameSet->LoadFromFile(file, dest);
+        }
+        FCurFrameSet->Repaint();
+        HistoryPushSame(oldPos);
+    }
+    AddVisited(file + dest);
+    CheckVisitedLinks();
+}
+
+void TFrameView::Reload()
+{
+    SetProcessingState(true);
+    auto done = OnScopeExit([this] { SetProcessingState(false); });
+    FBusyViewers.clear();
+    FCurFrameSet->UnloadContent();
+    FCurFrameSet->ReloadContent(-1);
+    CheckVisitedLinks();
+}
 
 int TFrameView::ViewerCount() const { return static_cast<int>(FCurFrameSet->Viewers().size()); }
 
@@ -268,31 +401,35 @@ THtmlView* TFrameView::GetViewer(int Index) const
 
 THtmlView* TFrameView::ActiveViewer() const { return FCurFrameSet->GetActive(); }
 
-void TFrameView::ClearHistory() {}
-void TFrameView::SetVisitedMaxCount(int Value) { FVisitedMaxCount = std::max(Value, 0); }
-void TFrameView::SetHistoryMaxCount(int Value)
+void TFrameView::SetFocus()
 {
-    if (Value < 0 || Value == FHistoryMaxCount)
-        return;
-    FHistoryMaxCount = Value;
+    THtmlView* v = ActiveViewer();
+    if (v && v->CanFocus()) {
+        try {
+            v->SetFocus();
+            return;
+        } catch (...) {
+            // The frame viewer takes it instead.
+        }
+    }
+    TWinControl::SetFocus();
 }
-
-void TFrameView::ExpandFileName(const std::string& Name, std::string& Result) { Result = Name; }
-
-void TFrameView::SetFocus() { TWinControl::SetFocus(); }
 
 void TFrameView::Repaint() { FCurFrameSet->Repaint(); }
 
+// ---- the frame-set reader's operations ----
+
 void TFrameView::ParserAddFrame(TObject* FrameSet, TAttributeList& Attributes, const std::string& FileName)
 {
-    if (auto* set = dynamic_cast<TSubFrameSet*>(FrameSet))
+    auto* set = dynamic_cast<TSubFrameSet*>(FrameSet);
+    if (set && set->MasterSet && !set->MasterSet->TreeFull())
         set->AppendFrame(&Attributes, FileName);
 }
 
 TObject* TFrameView::ParserNewFrameSet(TObject* FrameSet)
 {
     auto* parent = dynamic_cast<TSubFrameSet*>(FrameSet);
-    if (!parent)
+    if (!parent || !parent->MasterSet)
         return nullptr;
     auto* set = new TSubFrameSet(nullptr, parent->MasterSet);
     parent->AddChild(set);
@@ -311,17 +448,356 @@ void TFrameView::ParserEndFrameSet(TObject* FrameSet)
         set->EndFrameSet(nullptr);
 }
 
-void TFrameView::FrameLinkClick(TObject*, const std::string&, bool& Handled) { Handled = true; }
-void TFrameView::FrameHotSpotCovered(TObject*, const std::string&) {}
-void TFrameView::ViewerProcessing(TObject*, bool) {}
-void TFrameView::HtStreamRequest(TObject*, const std::string&, TMemoryStream*& Stream) { Stream = nullptr; }
-void TFrameView::AddVisited(const std::string&) {}
-void TFrameView::CheckVisitedLinks() {}
-void TFrameView::HistoryPushFrameSet(std::shared_ptr<TFrameSet>, int) {}
-void TFrameView::HistoryPushSame(int) {}
-void TFrameView::HistoryPushFile(const std::string&, const std::string&, int) {}
-bool TFrameView::BackButtonEnabled() const { return false; }
-bool TFrameView::FwdButtonEnabled() const { return false; }
+// ---- links ----
+
+std::string TFrameView::ActiveTarget(THtmlView* Viewer) const
+{
+    if (Viewer) {
+        if (!Viewer->Target().empty())
+            return Viewer->Target();
+        if (!Viewer->BaseTarget().empty())
+            return Viewer->BaseTarget();
+    }
+    TSubFrameSet* set = nullptr;
+    if (Viewer)
+        if (auto* f = dynamic_cast<TfvFrame*>(Viewer->FrameOwner))
+            set = f->LocalParent;
+    for (; set; set = set->LocalParent)
+        if (!set->FrameBaseTarget().empty())
+            return set->FrameBaseTarget();
+    return FCurFrameSet->FrameBaseTarget();
+}
+
+std::string TFrameView::ActiveBase() const
+{
+    THtmlView* v = ActiveViewer();
+    if (v && !v->Base().empty())
+        return v->Base();
+    TSubFrameSet* set = nullptr;
+    if (v)
+        if (auto* f = dynamic_cast<TfvFrame*>(v->FrameOwner))
+            set = f->LocalParent;
+    for (; set; set = set->LocalParent)
+        if (!set->FrameBase().empty())
+            return set->FrameBase();
+    return FCurFrameSet->FrameBase();
+}
+
+void TFrameView::FrameLinkClick(TObject* Sender, const std::string& URL, bool& Handled)
+{
+    if (ProcessingOrBusy()) {
+        Handled = true;
+        return;
+    }
+    auto* viewer = dynamic_cast<THtmlView*>(Sender);
+    FLinkURL = URL;
+    FLinkTarget = ActiveTarget(viewer);
+    Handled = false;
+    if (OnHotSpotTargetClick) {
+        OnHotSpotTargetClick(this, FLinkTarget, URL, Handled);
+        if (Handled)
+            return;
+    }
+    Handled = true;
+    std::string s = URL, dest, query;
+    if (const std::size_t h = s.find('#'); h != std::string::npos) {
+        dest = s.substr(h);
+        s.resize(h);
+    }
+    if (const std::size_t q = s.find('?'); q != std::string::npos) {
+        query = s.substr(q);
+        s.resize(q);
+    }
+    const bool request = FCurFrameSet->RequestEvent();
+    if (!s.empty() && !request && viewer)
+        s = viewer->ExpandFileName(s);
+
+    auto* clickedFrame = viewer ? dynamic_cast<TfvFrame*>(viewer->FrameOwner) : nullptr;
+    TfvFrame* frame = nullptr;
+    TSubFrameSet* set = nullptr;
+    const std::string& target = FLinkTarget;
+    if (target.empty() || SameText(target, "_self")) {
+        frame = clickedFrame;
+        if (!frame)
+            return;
+    } else if (TfvFrame* named = FCurFrameSet->FindFrame(target)) {
+        frame = named;
+    } else if (SameText(target, "_top")) {
+        set = FCurFrameSet.get();
+    } else if (SameText(target, "_parent")) {
+        set = FCurFrameSet.get();
+        for (TWinControl* p = clickedFrame ? clickedFrame->Parent() : nullptr; p; p = p->Parent()) {
+            if (auto* f = dynamic_cast<TfvFrame*>(p)) {
+                frame = f;
+                set = nullptr;
+                break;
+            }
+            if (dynamic_cast<TFrameSet*>(p))
+                break;
+        }
+    } else {
+        if (!OnBlankWindowRequest) {
+            Handled = !target.empty();
+            return;
+        }
+        AddVisited(s + query + dest);
+        CheckVisitedLinks();
+        OnBlankWindowRequest(this, target, URL);
+        Handled = true;
+        return;
+    }
+
+    SetProcessingState(true);
+    auto done = OnScopeExit([this] { SetProcessingState(false); });
+    // A single-frame document navigates as a whole; a link with no file part stays in its frame.
+    if (frame && FCurFrameSet->Viewers().size() == 1 && !s.empty() && !SameText(s, FCurFrameSet->CurrentFile())) {
+        frame = nullptr;
+        set = FCurFrameSet.get();
+    }
+    // "#name" sent to a whole set means the clicked document.
+    if (!frame && s.empty() && viewer)
+        s = request && clickedFrame ? clickedFrame->Source() : viewer->CurrentFile();
+    if (frame)
+        frame->LoadSource(s, dest, true, false);
+    else if (set == FCurFrameSet.get())
+        LoadFile(s + dest);
+    else if (set)
+        set->LoadSingleFrame(s, dest);
+    if (!query.empty())
+        AddVisited(s + query + dest);
+    CheckVisitedLinks();
+}
+
+void TFrameView::FrameHotSpotCovered(TObject* Sender, const std::string& SRC)
+{
+    if (!OnHotSpotTargetCovered)
+        return;
+    auto* v = dynamic_cast<THtmlView*>(Sender);
+    OnHotSpotTargetCovered(Sender, v ? v->Target() : std::string(), SRC);
+}
+
+void TFrameView::ExpandFileName(const std::string& Name, std::string& Result)
+{
+    Result = HTMLPathToLocalWithRoot(Trim(Name), FServerRoot);
+    if (IsCompleteLocalPath(Result) || (Result.size() > 1 && Result[1] == ':') || Result.rfind("\\\\", 0) == 0)
+        return;
+    const std::string base = ActiveBase();
+    if (SameText(base, "DosPath"))
+        return;
+    if (!base.empty()) {
+        Result = ::ExpandFileName(IncludeTrailingPathDelimiter(ExtractFilePath(HTMLPathToLocal(base))) + Result);
+    } else if (THtmlView* v = ActiveViewer()) {
+        Result = v->ExpandFileName(Result);
+    } else {
+        const std::string folder = ExtractFilePath(FCurFrameSet->CurrentFile());
+        Result = folder.empty() ? Result : ::ExpandFileName(IncludeTrailingPathDelimiter(folder) + Result);
+    }
+}
+
+// ---- visited links ----
+
+void TFrameView::AddVisited(const std::string& URL)
+{
+    if (FVisitedMaxCount == 0)
+        return;
+    const int i = FVisited.IndexOf(URL);
+    if (i == 0)
+        return;
+    if (i > 0)
+        FVisited.Delete(i);
+    FVisited.Insert(0, URL);
+    for (int j = FVisited.Count() - 1; j >= FVisitedMaxCount; --j)
+        FVisited.Delete(j);
+}
+
+void TFrameView::CheckVisitedLinks()
+{
+    if (FVisitedMaxCount == 0)
+        return;
+    std::unordered_set<std::string> visited;
+    for (int i = 0; i < FVisited.Count(); ++i)
+        visited.insert(UpperCase(FVisited.Strings(i)));
+    const bool request = FCurFrameSet->RequestEvent();
+    for (THtmlView* v : FCurFrameSet->Viewers()) {
+        auto* frame = dynamic_cast<TfvFrame*>(v->FrameOwner);
+        if (!visited.empty())
+            for (TFontObj* run : v->GetLinkList()) {
+                const std::string& link = run->LinkUrl();
+                std::string full;
+                if (request)
+                    full = !link.empty() && link[0] == '#' && frame ? frame->Source() + link : link;
+                else
+                    full = !link.empty() && link[0] == '#' ? v->CurrentFile() + link : v->ExpandFileName(link);
+                if (visited.count(UpperCase(full)))
+                    run->MarkVisited(true);
+            }
+        v->PaintPanel().Invalidate();
+    }
+}
+
+void TFrameView::SetVisitedMaxCount(int Value)
+{
+    Value = std::max(Value, 0);
+    if (Value == FVisitedMaxCount)
+        return;
+    FVisitedMaxCount = Value;
+    if (Value > 0) {
+        for (int j = FVisited.Count() - 1; j >= Value; --j)
+            FVisited.Delete(j);
+        return;
+    }
+    FVisited.Clear();
+    for (THtmlView* v : FCurFrameSet->Viewers()) {
+        for (TFontObj* run : v->GetLinkList())
+            run->MarkVisited(false);
+        v->PaintPanel().Invalidate();
+    }
+}
+
+// ---- document history ----
+
+bool TFrameView::BackButtonEnabled() const
+{
+    if (static_cast<int>(FHistory.size()) - 2 >= FHistoryIndex)
+        return true;
+    for (TfvFrame* f : FCurFrameSet->Frames())
+        if (static_cast<int>(f->History().size()) - 2 >= f->HistoryIndex)
+            return true;
+    return false;
+}
+
+bool TFrameView::FwdButtonEnabled() const
+{
+    if (FHistoryIndex >= 1)
+        return true;
+    for (TfvFrame* f : FCurFrameSet->Frames())
+        if (f->HistoryIndex >= 1)
+            return true;
+    return false;
+}
+
+// A set goes with the last entry that holds it (shared ownership), never while it is the current one.
+void TFrameView::DeleteHistoryEntry(std::size_t Index)
+{
+    FHistory.erase(FHistory.begin() + static_cast<std::ptrdiff_t>(Index));
+}
+
+void TFrameView::HistoryPushFrameSet(std::shared_ptr<TFrameSet> OldSet, int OldPos)
+{
+    if (FHistoryMaxCount < 1 || FCurFrameSet->CurrentFile().empty())
+        return; // OldSet goes with its last holder
+    if (FHistory.empty())
+        OldSet.reset();
+    else {
+        TDocHistoryEntry& e = FHistory[static_cast<std::size_t>(FHistoryIndex)];
+        e.FileName = OldSet->CurrentFile();
+        e.Set = OldSet;
+        e.Title = OldSet->Title();
+        e.Pos = OldPos;
+        OldSet->ClearForwards();
+    }
+    PushCurrentEntry();
+}
+
+void TFrameView::HistoryPushSame(int OldPos)
+{
+    if (FHistoryMaxCount < 1)
+        return;
+    if (!FHistory.empty()) {
+        TDocHistoryEntry& e = FHistory[static_cast<std::size_t>(FHistoryIndex)];
+        e.FileName = FCurFrameSet->CurrentFile();
+        e.Set = FCurFrameSet;
+        e.Title = FCurFrameSet->Title();
+        e.Pos = OldPos;
+    }
+    PushCurrentEntry();
+}
+
+void TFrameView::HistoryPushFile(const std::string& OldName, const std::string& OldTitle, int OldPos)
+{
+    if (FHistoryMaxCount < 1 || FCurFrameSet->CurrentFile().empty())
+        return;
+    if (!FHistory.empty()) {
+        TDocHistoryEntry& e = FHistory[static_cast<std::size_t>(FHistoryIndex)];
+        e.FileName = OldName;
+        e.Set = FCurFrameSet;
+        e.Title = OldTitle;
+        e.Pos = OldPos;
+    }
+    PushCurrentEntry();
+}
+
+void TFrameView::PushCurrentEntry()
+{
+    // The forward entries go; a set they alone held goes with them.
+    const std::size_t forward = std::min(static_cast<std::size_t>(FHistoryIndex), FHistory.size());
+    for (std::size_t i = 0; i < forward; ++i)
+        DeleteHistoryEntry(0);
+    FHistoryIndex = 0;
+    FHistory.insert(FHistory.begin(),
+                    TDocHistoryEntry{FCurFrameSet->CurrentFile(), FCurFrameSet, FCurFrameSet->Title(), 0});
+    if (FHistory.size() > static_cast<std::size_t>(FHistoryMaxCount))
+        DeleteHistoryEntry(static_cast<std::size_t>(FHistoryMaxCount));
+    if (OnHistoryChange)
+        OnHistoryChange(this);
+}
+
+void TFrameView::ClearHistory()
+{
+    bool any = !FHistory.empty();
+    for (TfvFrame* f : FCurFrameSet->Frames())
+        any = any || !f->History().empty();
+    while (!FHistory.empty())
+        DeleteHistoryEntry(FHistory.size() - 1);
+    for (TfvFrame* f : FCurFrameSet->Frames())
+        f->ClearFrameHistory();
+    FHistoryIndex = 0;
+    if (any && OnHistoryChange)
+        OnHistoryChange(this);
+}
+
+void TFrameView::SetHistoryMaxCount(int Value)
+{
+    if (Value < 0 || Value == FHistoryMaxCount)
+        return;
+    ClearHistory();
+    ForEachViewer([&](THtmlView& V) {
+        V.ClearHistory();
+        V.SetHistoryMaxCount(Value);
+    });
+    FHistoryMaxCount = Value;
+}
+
+// ---- requests ----
+
+void TFrameView::HtStreamRequest(TObject*, const std::string& SRC, TMemoryStream*& Stream)
+{
+    Stream = nullptr;
+    EventRec rec;
+    if (!FCurFrameSet->TriggerEvent(SRC, rec))
+        return;
+    if (!FRequestStream)
+        FRequestStream = std::make_unique<TMemoryStream>();
+    TMemoryStream& m = *FRequestStream;
+    m.Clear();
+    switch (rec.Kind) {
+    case 0: m.LoadFromFile(rec.NewName); break;
+    case 1: m.WriteBuffer(rec.Buffer, static_cast<std::size_t>(rec.BuffSize)); break;
+    case 2: {
+        const std::string text = rec.Strings->Text();
+        m.WriteBuffer(text.data(), text.size());
+        break;
+    }
+    default:
+        rec.Stream->SetPosition(0);
+        m.LoadFromStream(*rec.Stream);
+        break;
+    }
+    m.SetPosition(0);
+    Stream = &m;
+}
+
+// ---- settings ----
 
 void TFrameView::SetServerRoot(const std::string& Value) { FServerRoot = TrimServerRoot(Value); }
 
@@ -342,19 +818,123 @@ void TFrameView::SetfvOptions(TFrameViewerOptions Value)
 const std::string& TFrameView::DocumentTitle() const { return FCurFrameSet->Title(); }
 const std::string& TFrameView::CurrentFile() const { return FCurFrameSet->CurrentFile(); }
 
-void TFrameView::SetOnImageRequest(TGetImageEvent E) { OnImageRequest = E; }
-void TFrameView::SetOnFormSubmit(TFormSubmitEvent E) { OnFormSubmit = E; }
-void TFrameView::SetOnBitmapRequest(TGetBitmapEvent E) { OnBitmapRequest = E; }
-void TFrameView::SetOnDragOver(TDragOverEvent E) { FOnDragOver = E; }
-void TFrameView::SetOnDragDrop(TDragDropEvent E) { FOnDragDrop = E; }
+void TFrameView::SetOnImageRequest(TGetImageEvent E)
+{
+    OnImageRequest = E;
+    ForEachViewer([&](THtmlView& V) { V.SetOnImageRequest(E); });
+}
 
-std::unique_ptr<TFrameTimer> TFrameView::MakeTimer() { return NewTimer ? NewTimer() : nullptr; }
-void TFrameView::SetTextMetrics(TTextMetricsSource* Source) { FMetrics = Source; }
+void TFrameView::SetOnFormSubmit(TFormSubmitEvent E)
+{
+    OnFormSubmit = E;
+    ForEachViewer([&](THtmlView& V) { V.SetOnFormSubmit(E); });
+}
 
-void TFrameView::CopySettings(THtmlView&) {}
+void TFrameView::SetOnBitmapRequest(TGetBitmapEvent E)
+{
+    OnBitmapRequest = E;
+    ForEachViewer([&](THtmlView& V) { V.SetOnBitmapRequest(E); });
+}
+
+void TFrameView::SetOnDragOver(TDragOverEvent E)
+{
+    FOnDragOver = std::move(E);
+    TDragOverEvent proxy;
+    if (FOnDragOver)
+        proxy = [this](TObject*, TObject* Src, int X, int Y, TDragState St, bool& Accept) {
+            if (FOnDragOver)
+                FOnDragOver(this, Src, X, Y, St, Accept);
+        };
+    FCurFrameSet->OnDragOver = proxy;
+    ForEachViewer([&](THtmlView& V) { V.SetOnDragOver(proxy); });
+}
+
+void TFrameView::SetOnDragDrop(TDragDropEvent E)
+{
+    FOnDragDrop = std::move(E);
+    TDragDropEvent proxy;
+    if (FOnDragDrop)
+        proxy = [this](TObject*, TObject* Src, int X, int Y) {
+            if (FOnDragDrop)
+                FOnDragDrop(this, Src, X, Y);
+        };
+    FCurFrameSet->OnDragDrop = proxy;
+    ForEachViewer([&](THtmlView& V) { V.SetOnDragDrop(proxy); });
+}
+
+std::unique_ptr<TFrameTimer> TFrameView::MakeTimer()
+{
+    if (NewTimer)
+        if (std::unique_ptr<TFrameTimer> t = NewTimer())
+            return t;
+    return MakeEventLoopTimer();
+}
+
+void TFrameView::SetTextMetrics(TTextMetricsSource* Source)
+{
+    FMetrics = Source;
+    ForEachViewer([&](THtmlView& V) { V.SetTextMetrics(Source); });
+}
+
+void TFrameView::CopySettings(THtmlView& V)
+{
+    V.SetViewImages(FViewImages);
+    V.SetImageCache(FImageCache.get());
+    V.SetImageCacheCount(FImageCacheCount);
+    V.SetNoSelect(FNoSelect);
+    V.SetDefFontColor(FFontColor);
+    V.SetDefHotSpotColor(FHotSpotColor);
+    V.SetDefVisitedLinkColor(FVisitedColor);
+    V.SetDefOverLinkColor(FOverColor);
+    V.SetDefFontSize(FFontSize);
+    V.SetDefFontName(FFontName);
+    V.SetDefPreFontName(FPreFontName);
+    V.SetOnBitmapRequest(OnBitmapRequest);
+    V.SethtOptions((V.htOptions() & htShowDummyCaret) | HtOptionsFromFvOptions(FOptions));
+    V.SetOnImageRequest(OnImageRequest);
+    V.SetOnFormSubmit(OnFormSubmit);
+    V.OnMeta = FOnMeta;
+    V.OnRightClick = FOnRightClick;
+    V.OnMouseDown = OnMouseDown;
+    V.OnMouseMove = OnMouseMove;
+    V.OnMouseUp = OnMouseUp;
+    V.OnKeyDown = OnKeyDown;
+    V.OnKeyPress = OnKeyPress;
+    V.OnKeyUp = OnKeyUp;
+    V.SetCursor(FCursor);
+    V.SetHistoryMaxCount(FHistoryMaxCount);
+    V.SetOnScript(FOnScript);
+    V.PrintMarginLeft = FPrintMargins[0];
+    V.PrintMarginRight = FPrintMargins[1];
+    V.PrintMarginTop = FPrintMargins[2];
+    V.PrintMarginBottom = FPrintMargins[3];
+    V.OnPrintHeader = FOnPrintHeader;
+    V.OnPrintFooter = FOnPrintFooter;
+    V.OnInclude = OnInclude;
+    V.OnSoundRequest = OnSoundRequest;
+    V.OnImageOver = FOnImageOver;
+    V.OnImageClick = FOnImageClick;
+    V.SetOnObjectClick(FOnObjectClick);
+    V.SetServerRoot(FServerRoot);
+    V.OnMouseDouble = FOnMouseDouble;
+    V.SetOnPanelCreate(FOnPanelCreate);
+    V.SetOnPanelDestroy(FOnPanelDestroy);
+    if (FOnDragOver)
+        V.SetOnDragOver([this](TObject*, TObject* Src, int X, int Y, TDragState St, bool& Accept) {
+            if (FOnDragOver)
+                FOnDragOver(this, Src, X, Y, St, Accept);
+        });
+    if (FOnDragDrop)
+        V.SetOnDragDrop([this](TObject*, TObject* Src, int X, int Y) {
+            if (FOnDragDrop)
+                FOnDragDrop(this, Src, X, Y);
+        });
+    if (FMetrics)
+        V.SetTextMetrics(FMetrics);
+}
 
 void TFrameView::ForEachViewer(const std::function<void(THtmlView&)>& F)
 {
-    for (THtmlView* v : FCurFrameSet->Viewers())
+    for (THtmlView* v : std::vector<THtmlView*>(FCurFrameSet->Viewers()))
         F(*v);
 }

@@ -203,6 +203,8 @@ public:
     void FrameHotSpotCovered(TObject* Sender, const std::string& SRC);
     void ViewerProcessing(TObject* Sender, bool ProcessingOn);
     void HtStreamRequest(TObject* Sender, const std::string& SRC, TMemoryStream*& Stream);
+    // A frame's viewer is going: it leaves the busy list.
+    void ViewerGone(THtmlView* Viewer);
 
     // ---- visited links ----
     void AddVisited(const std::string& URL);
@@ -270,7 +272,8 @@ private:
     std::string ActiveTarget(THtmlView* Viewer) const;
     std::string ActiveBase() const;
     void DeleteHistoryEntry(std::size_t Index);
-    void FreeFrameSetIfUnused(const std::shared_ptr<TFrameSet>& Set);
+    // Drops the forward entries, puts the current document in front and trims to HistoryMaxCount.
+    void PushCurrentEntry();
     std::shared_ptr<TFrameSet> NewTopSet();
 
     std::shared_ptr<TFrameSet> FCurFrameSet;

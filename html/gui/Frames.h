@@ -59,10 +59,30 @@ public:
     virtual bool Running() const = 0;
     std::function<void()> OnTimer;
 };
+// A timer on the event loop.
+std::unique_ptr<TFrameTimer> MakeEventLoopTimer();
 // The milliseconds of a refresh delay in seconds: computed in 64 bits, never below 1 ms and never past
 // the longest a timer can wait.
 uint32_t RefreshDelayMs(int64_t Seconds) noexcept;
 constexpr uint32_t MaxTimerMs = 0x7FFFFFFF;
+
+// The page a frame shows when its content cannot be loaded: "Can't load " and Name, escaped, the whole
+// page at most 255 characters and never cut inside an escape.
+std::string FrameErrorPage(const std::string& Name);
+constexpr std::size_t MaxFrameErrorPage = 255;
+
+// Frees a set that no one holds any more: it is detached at once and freed once the handler running
+// now has returned (a link click in it may be what let it go).
+void ReleaseFrameSet(TSubFrameSet* Set);
+template <class T>
+std::shared_ptr<T> ShareFrameSet(T* Set)
+{
+    return std::shared_ptr<T>(Set, [](T* S) { ReleaseFrameSet(S); });
+}
+
+// Whether a name is a picture or a text file by its extension.
+bool IsImageFile(const std::string& Name);
+bool IsTextFile(const std::string& Name);
 
 // The common part of frames and frame sets: a panel whose mouse events go to the border operations.
 class TFrameBase : public TCustomPanel {
@@ -93,6 +113,9 @@ public:
 
     // The frame viewer all of this belongs to.
     TFrameView& FrameViewer() const;
+    // Takes this part and everything in it (viewers, nested sets, the sets its histories hold) out of
+    // the master's lists and stops its timers; it then no longer refers to the master.
+    virtual void Detach();
 
     // A lowered bevel of Width (0: none), the children placed inside it.
     void SetLoweredBevel(int Width);
@@ -135,6 +158,7 @@ public:
     void ReloadContent(int APosition) override;
     void UnloadContent() override;
     void CalcSizes(int ALeft, int ATop, int AWidth, int AHeight) override;
+    void Detach() override;
 
     // Loads a new source (a link click, a refresh): Bump records history, Reload loads the same
     // source again.
@@ -163,9 +187,13 @@ public:
     const std::string& RefreshURL() const noexcept { return FRefreshURL; }
     // Frames past the tree's cap or the nesting limit stay empty.
     bool Empty() const noexcept { return !FViewer && !FFrameSet; }
+    // The number of frames the tree had when this one was made, itself included.
+    int Ordinal = 0;
 
     // Set by the frame set that made it.
     void SetSourceAndDest(const std::string& Source, const std::string& Dest);
+    // Makes the source a local file name against the document's Base or folder (no request events).
+    void ResolveSource(const std::string& Base);
 
 protected:
     bool PassesMouseToHost() const override { return Empty(); }
@@ -174,8 +202,8 @@ private:
     friend class TSubFrameSet;
     friend class TFrameSet;
     void MakeViewer();
-    // Frees the viewer after taking it out of the master's lists.
-    void DropViewer();
+    // Frees a viewer of this frame after taking it out of the master's lists.
+    void DropViewer(THtmlView* Viewer);
     // Takes the nested set out of the frame (it stays alive while the history holds it).
     void DropFrameSet();
     // Loads the error page for Name into the viewer (made when missing).
@@ -183,9 +211,15 @@ private:
     // Builds, parses and loads a nested set from the request (or the file Name).
     void BuildNestedSet(const std::string& Name, EventRec* Rec);
     void LoadIntoViewer(const std::string& Name, EventRec* Rec, bool Image, bool Text, const std::string& Dest);
-    int64_t NextSequence();
+    void TrimHistory();
+    static int64_t NextSequence();
+    // Loads a nested set for a new source; the old viewer's position goes into the history.
+    void LoadNewFrameSet(const std::string& Name, EventRec* Rec, int OldPos);
+    // The viewer's own handlers that point here and at the frame viewer are cut before it goes.
+    static void DisconnectViewer(THtmlView* Viewer);
 
     THtmlView* FViewer = nullptr;
+    std::string FBaseFolder;
     std::shared_ptr<TSubFrameSet> FFrameSet;
     std::string FSource, FOrigSource, FDestination, FWinName, FRefreshURL;
     bool FNoScroll = false, FNoReSize = false;
@@ -229,6 +263,7 @@ public:
     void LoadContent(EventRec* Req) override;
     void ReloadContent(int APosition) override;
     void UnloadContent() override;
+    void Detach() override;
     void Repaint();
 
     virtual void RefreshTimerTick();
@@ -264,6 +299,12 @@ protected:
     void ApplyHead(const TFrameSetHead& Head);
     // Parses a frame-set document into this set; the head items go to its sets.
     TFrameSetHead ParseInto(const TFrameSetSource& Source);
+    // Loads every child, locks the borders beside no-resize frames and starts the refresh timer.
+    void LoadChildren();
+    // Takes the children out and frees them once the handler running now has returned.
+    void ReleaseChildren();
+    // The folder of this set's document (relative refresh names are taken from it).
+    std::string DocumentFolder() const;
 
     std::vector<TFrameBase*> FChildren;
     std::string FBase, FBaseTarget;
@@ -325,8 +366,8 @@ public:
     void RemoveName(const std::string& Name, TfvFrame* Frame);
     // The frame registered under Name (any case), or nil.
     TfvFrame* FindFrame(const std::string& Name) const;
-    // Frames made in this tree so far (the cap counts them).
-    int FramesMade = 0;
+    // The tree holds MaxFramesPerTree frames: frames past that are not made, and no more sets nest.
+    bool TreeFull() const;
 
 private:
     TFrameView* FFrameView;

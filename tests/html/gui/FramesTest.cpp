@@ -4,7 +4,9 @@
 #include <string>
 
 #include "html/gui/FrameView.h"
+#include "platform/core/FileUtils.h"
 #include "platform/gui/Forms.h"
+#include "tests/html/gui/FrameFixture.h"
 
 namespace {
 
@@ -39,4 +41,157 @@ TEST(Frames, ReadsRowsIntoFramesSizedFromTheirEntries)
     EXPECT_EQ(set.Child(2)->Height(), 200);
     EXPECT_EQ(set.Child(2)->Top(), 200);
     EXPECT_EQ(set.FindFrame("B"), set.Child(1));
+}
+
+namespace {
+
+using FrameFiles = FrameFixture;
+
+} // namespace
+
+TEST_F(FrameFiles, FrameAttributesReachTheFramesAndTheirViewers)
+{
+    Write("a.htm", "<p>page a</p>");
+    Write("sub/b.htm", "<p>page b</p>");
+    Write("main.htm",
+          "<frameset cols=\"*,*,*,*\">"
+          "<frame name=Left src=\" a.htm#x \" marginwidth=30 marginheight=7 scrolling=NO noresize>"
+          "<frame name=mid src=\"sub/b.htm\"><frame name=gone src=\"missing.htm\"><frame name=none>"
+          "</frameset>");
+    Load("main.htm");
+    TfvFrame* left = Frame("LEFT");
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(left->Source(), Dir / "a.htm");
+    EXPECT_EQ(left->Destination(), "#x");
+    EXPECT_TRUE(left->NoReSize());
+    ASSERT_NE(left->Viewer(), nullptr);
+    EXPECT_EQ(left->Viewer()->MarginWidth(), 30);
+    EXPECT_EQ(left->Viewer()->MarginHeight(), 7);
+    EXPECT_EQ(left->Viewer()->ScrollBars(), ssNone);
+    EXPECT_NE(TextOf("left").find("page a"), std::string::npos);
+    EXPECT_EQ(Frame("Mid")->Source(), Dir / "sub/b.htm");
+    EXPECT_NE(TextOf("mid").find("page b"), std::string::npos);
+    EXPECT_EQ(Frame("mid")->Viewer()->ScrollBars(), ssBoth);
+    // A frame that cannot load shows the error page; the others load.
+    EXPECT_NE(TextOf("gone").find("Can't load " + Dir / "missing.htm"), std::string::npos);
+    EXPECT_TRUE(Frame("none")->Empty());
+    EXPECT_EQ(V->ViewerCount(), 3);
+}
+
+TEST_F(FrameFiles, SourcesResolveAgainstTheBaseOrTheWorkingFolder)
+{
+    Write("other/a.htm", "<p>based</p>");
+    Write("main.htm", "<base href=\"file://" + Dir / "other/index.htm" +
+                          "\"><frameset cols=\"*\"><frame name=f src=a.htm></frameset>");
+    Load("main.htm");
+    EXPECT_EQ(Frame("f")->Source(), Dir / "other/a.htm");
+    EXPECT_NE(TextOf("f").find("based"), std::string::npos);
+
+    Write("dos.htm", "<base href=\"DosPath\"><frameset cols=\"*\"><frame name=f src=a.htm></frameset>");
+    Load("dos.htm");
+    EXPECT_EQ(Frame("f")->Source(), ExpandFileName("a.htm"));
+}
+
+TEST_F(FrameFiles, ExtraFramesGetStarEntriesAndMissingOnesAreEmpty)
+{
+    Write("p.htm", "<p>p</p>");
+    Write("more.htm", "<frameset rows=\"100,*\"><frame src=p.htm><frame src=p.htm><frame src=p.htm></frameset>");
+    Load("more.htm");
+    TFrameSet& set = V->CurFrameSet();
+    ASSERT_EQ(set.ChildCount(), 3);
+    EXPECT_EQ(set.Dim, (std::vector<int16_t>{100, -1, -1}));
+    EXPECT_EQ(V->ViewerCount(), 3);
+
+    Write("fewer.htm", "<frameset rows=\"*,*,*\"><frame src=p.htm></frameset>");
+    Load("fewer.htm");
+    ASSERT_EQ(V->CurFrameSet().ChildCount(), 3);
+    EXPECT_EQ(V->ViewerCount(), 1);
+    EXPECT_TRUE(static_cast<TfvFrame*>(V->CurFrameSet().Child(2))->Empty());
+}
+
+TEST(FrameErrorPage, EscapesTheNameAndNeverCutsInsideAnEscape)
+{
+    EXPECT_EQ(FrameErrorPage("a<b>&\"c"), "<p><img src=\"qw%&.bmp\" alt=\"Error\"> Can't load a&lt;b&gt;&amp;&quot;c");
+    const std::string page = FrameErrorPage(std::string(300, '&'));
+    EXPECT_LE(page.size(), MaxFrameErrorPage);
+    EXPECT_GT(page.size(), MaxFrameErrorPage - 5);
+    EXPECT_EQ(page.substr(page.size() - 5), "&amp;");
+    EXPECT_EQ(FrameErrorPage(std::string(300, 'x')).size(), MaxFrameErrorPage);
+}
+
+TEST_F(FrameFiles, MarkupInASourceShowsAsTextOnTheErrorPage)
+{
+    Write("main.htm", "<frameset cols=\"*\"><frame name=f src='x<b>y&amp;.htm'></frameset>");
+    Load("main.htm");
+    const std::string text = TextOf("f");
+    EXPECT_NE(text.find("Can't load " + Dir / "x<b>y&.htm"), std::string::npos) << text;
+}
+
+TEST_F(FrameFiles, SelfIncludingSetStopsAfterFourLevels)
+{
+    Write("leaf.htm", "<p>leaf</p>");
+    Write("self.htm", "<frameset cols=\"*,*\"><frame name=deep src=self.htm><frame src=leaf.htm></frameset>");
+    int hostDowns = 0;
+    V->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) { ++hostDowns; };
+    Load("self.htm");
+    int depth = 0;
+    TSubFrameSet* set = &V->CurFrameSet();
+    TfvFrame* innermost = nullptr;
+    while (set) {
+        innermost = static_cast<TfvFrame*>(set->Child(0));
+        set = innermost->FrameSet();
+        depth += set ? 1 : 0;
+    }
+    EXPECT_EQ(depth, MaxFrameNesting); // four nested sets below the top one
+    ASSERT_NE(innermost, nullptr);
+    EXPECT_TRUE(innermost->Empty());
+    // An empty frame hands its mouse events to the host.
+    innermost->OnMouseDown(innermost, mbLeft, TShiftState(ssLeft), 3, 3);
+    EXPECT_EQ(hostDowns, 1);
+}
+
+TEST_F(FrameFiles, WideFanOutStopsAtTheFrameCap)
+{
+    std::string fan = "<frameset cols=\"";
+    for (int i = 0; i < 20; ++i)
+        fan += i ? ",*" : "*";
+    fan += "\">";
+    for (int i = 0; i < 20; ++i)
+        fan += "<frame src=fan.htm>";
+    fan += "</frameset>";
+    Write("fan.htm", fan);
+    Load("fan.htm");
+    const std::size_t frames = V->CurFrameSet().Frames().size();
+    EXPECT_GE(frames, static_cast<std::size_t>(MaxFramesPerTree));
+    EXPECT_LE(frames, static_cast<std::size_t>(MaxFramesPerTree + 2 * MaxFrameEntries));
+}
+
+TEST_F(FrameFiles, TextAndPictureFramesWithoutRequestEvents)
+{
+    Write("t.txt", "a <b> c");
+    // A 1 x 1 picture.
+    const unsigned char gif[] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 1, 0, 1, 0, 0x80, 0, 0, 0,    0, 0, 0xFF, 0xFF,
+                                 0xFF, 0x2C, 0,    0,    0,    0,    1, 0, 1, 0, 0,    2, 2, 0x44, 1, 0, 0x3B};
+    Write("p.gif", std::string(reinterpret_cast<const char*>(gif), sizeof gif));
+    Write("main.htm", "<frameset cols=\"*,*\"><frame name=t src=t.txt><frame name=p src=p.gif></frameset>");
+    Load("main.htm");
+    EXPECT_EQ(Frame("t")->Viewer()->CurrentFileType(), 1);
+    EXPECT_NE(TextOf("t").find("a <b> c"), std::string::npos);
+    EXPECT_EQ(Frame("p")->Viewer()->CurrentFileType(), 2);
+}
+
+TEST(RefreshDelay, ComputedIn64BitsAndClamped)
+{
+    const struct {
+        int64_t Seconds;
+        uint32_t Ms;
+    } table[] = {{-5, 1000},
+                 {0, 1000},
+                 {1, 1000},
+                 {7, 7000},
+                 {2147483, 2147483000u},
+                 {2147484, MaxTimerMs},
+                 {int64_t(1) << 40, MaxTimerMs}};
+    for (const auto& row : table)
+        EXPECT_EQ(RefreshDelayMs(row.Seconds), row.Ms) << row.Seconds;
 }
