@@ -1,7 +1,9 @@
 // The viewer control offscreen beside the GUI toolkit's rich-text browser on the same pages: loading
 // and laying out a 2 MB page (20,000 paragraphs and a 2,000-row table), laying it out again at another
 // width, and scrolling it line by line with the repaint of every step, at the top of a short page and
-// of the long one (a long page scrolls at the cost of a short one).
+// of the long one (a long page scrolls at the cost of a short one). The load and the layouts are also
+// measured beside litehtml on the same page (it measures text with fixed metrics and draws nothing, so
+// its figures hold no font work and no paint).
 #include "html/gui/HtmlView.h"
 #include "platform/core/StringList.h"
 #include "platform/gui/Forms.h"
@@ -13,6 +15,10 @@
 #include <QTextBrowser>
 
 #include <string>
+
+#ifdef KOVRA_BENCH_LITEHTML
+#include "bench/LitehtmlPeer.h"
+#endif
 
 namespace {
 
@@ -88,6 +94,29 @@ void BM_Peer_LoadLayout2MB(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Peer_LoadLayout2MB)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+#ifdef KOVRA_BENCH_LITEHTML
+void BM_Litehtml_LoadLayout2MB(benchmark::State& state)
+{
+    for (auto _ : state) {
+        TLitehtmlPeer peer(LongPage());
+        benchmark::DoNotOptimize(peer.Render(800));
+    }
+}
+BENCHMARK(BM_Litehtml_LoadLayout2MB)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_Litehtml_RelayoutWidth(benchmark::State& state)
+{
+    TLitehtmlPeer peer(LongPage());
+    peer.Render(800);
+    int w = 800;
+    for (auto _ : state) {
+        w = w == 800 ? 640 : 800;
+        benchmark::DoNotOptimize(peer.Render(w));
+    }
+}
+BENCHMARK(BM_Litehtml_RelayoutWidth)->Unit(benchmark::kMillisecond)->Iterations(4);
+#endif
 
 void BM_Ours_RelayoutWidth(benchmark::State& state)
 {
