@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Look check of the HTML viewer beside a browser: real pages from /usr/share/doc (those of the list that
+# are installed) shown by the viewer in a virtual display at the top, the middle and the end of the page
+# (viewer_demo --shots), and by headless Chromium at the top. The PNGs are for looking at; the script
+# checks by itself that every picture was made, that none is one flat colour and that the end of a page
+# longer than the window shows something else than its top.
+#   bash tools/look/viewer.sh [BUILD_DIR]   (default build; outputs in BUILD_DIR/look/viewer)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build=${1:-build}
+out=$build/look/viewer
+
+PACKAGES=(chromium xvfb xauth imagemagick)
+missing=()
+for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    sudo=""
+    [ "$(id -u)" = 0 ] || sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+if [ ! -x "$build/tests/viewer_demo" ]; then
+    [ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build "$build" --target viewer_demo
+fi
+rm -rf "$out" && mkdir -p "$out"
+abs=$(cd "$out" && pwd)
+
+pages=()
+for page in /usr/share/doc/base-passwd/users-and-groups.html /usr/share/doc/libffi8/html/Introduction.html \
+    /usr/share/doc/source-highlight/source-highlight.html /usr/share/doc/source-highlight/test.java.html; do
+    [ -f "$page" ] && pages+=("$page")
+done
+[ ${#pages[@]} -gt 0 ] || { echo "viewer look: none of the pages is installed"; exit 0; }
+
+# The browser's pictures are made meanwhile, each in its own profile.
+for page in "${pages[@]}"; do
+    name=$(basename "$page" .html)
+    chromium --headless --no-sandbox --disable-gpu --hide-scrollbars --user-data-dir="$abs/profile-$name" \
+        --window-size=760,560 --screenshot="$abs/$name-browser.png" "file://$page" >"$out/$name-browser.log" 2>&1 &
+done
+# The viewer's, all in one virtual display.
+inner=$(mktemp)
+trap 'rm -f "$inner"' EXIT
+cat >"$inner" <<'EOS'
+demo=$1 out=$2
+shift 2
+for page in "$@"; do
+    echo "$(basename "$page" .html): $("$demo" --shots "$out/$(basename "$page" .html)" "$page" 2>/dev/null)"
+done
+EOS
+. tests/xvfb/display.sh
+in_display "-screen 0 800x600x24" "shots saved" "$inner" "$build/tests/viewer_demo" "$abs" "${pages[@]}" \
+    >"$out/viewer.log" || true
+wait
+rm -rf "$abs"/profile-*
+
+for page in "${pages[@]}"; do
+    name=$(basename "$page" .html)
+    for at in top middle end browser; do
+        f=$abs/$name-$at.png
+        [ -s "$f" ] || { echo "no picture $f"; cat "$out/viewer.log"; exit 1; }
+        [ "$(convert "$f" -format %k info:)" -gt 1 ] || { echo "$f is one flat colour"; exit 1; }
+    done
+    read -r page_h panel_h < <(sed -n "s/^$name: shots saved: page \([0-9]*\) px, panel \([0-9]*\) px.*/\1 \2/p" \
+        "$out/viewer.log")
+    if [ "${page_h:-0}" -gt "${panel_h:-0}" ] &&
+        [ "$(compare -metric AE "$abs/$name-top.png" "$abs/$name-end.png" null: 2>&1 || true)" = 0 ]; then
+        echo "$name: the end of the page shows its top"
+        exit 1
+    fi
+done
+echo "viewer look: ${#pages[@]} pages in $out"
