@@ -195,3 +195,155 @@ TEST(RefreshDelay, ComputedIn64BitsAndClamped)
     for (const auto& row : table)
         EXPECT_EQ(RefreshDelayMs(row.Seconds), row.Ms) << row.Seconds;
 }
+
+namespace {
+
+std::string TallPage(const std::string& Word)
+{
+    std::string s;
+    for (int i = 0; i < 150; ++i)
+        s += "<p>" + Word + " " + std::to_string(i) + "</p>";
+    return s;
+}
+
+} // namespace
+
+TEST_F(FrameFiles, ReloadAfterAnUnloadRestoresEveryPosition)
+{
+    Write("a.htm", TallPage("a"));
+    Write("b.htm", TallPage("b"));
+    Write("inner.htm", "<frameset rows=\"*,*\"><frame name=ib src=b.htm><frame src=a.htm></frameset>");
+    Write("main.htm", "<frameset cols=\"*,*\"><frame name=a src=a.htm><frame name=in src=inner.htm></frameset>");
+    Load("main.htm");
+    Frame("a")->Viewer()->ScrollToY(600);
+    Frame("ib")->Viewer()->ScrollToY(300);
+    const int pa = Frame("a")->Viewer()->Position(), pb = Frame("ib")->Viewer()->Position();
+    ASSERT_NE(pa, pb);
+    V->Reload();
+    EXPECT_EQ(Frame("a")->Viewer()->Position(), pa);
+    EXPECT_EQ(Frame("ib")->Viewer()->Position(), pb);
+    EXPECT_NE(TextOf("ib").find("b 149"), std::string::npos);
+}
+
+TEST_F(FrameFiles, NavigationReplacesAViewerInPlaceOrBuildsANestedSet)
+{
+    Write("a.htm", TallPage("a"));
+    Write("b.htm", "<p>page b</p>");
+    Write("inner.htm", "<frameset rows=\"*,*\"><frame name=x src=b.htm><frame src=b.htm></frameset>");
+    Write("main.htm", "<frameset cols=\"*,*\"><frame name=l src=a.htm><frame name=r src=b.htm></frameset>");
+    V->SetHistoryMaxCount(10);
+    Load("main.htm");
+    TfvFrame* l = Frame("l");
+    THtmlView* v = l->Viewer();
+    v->ScrollToY(500);
+    const int oldPos = v->Position();
+    l->LoadSource(Dir / "b.htm", "", true, false);
+    EXPECT_EQ(l->Viewer(), v); // in place
+    EXPECT_NE(TextOf(v).find("page b"), std::string::npos);
+    ASSERT_EQ(l->History().size(), 2u);
+    EXPECT_EQ(l->History()[1].Pos, oldPos);
+    EXPECT_GT(l->History()[0].Seq, l->History()[1].Seq);
+    EXPECT_TRUE(V->BackButtonEnabled());
+
+    l->LoadSource(Dir / "inner.htm", "", true, false);
+    FlushReleasedControls();
+    EXPECT_EQ(l->Viewer(), nullptr);
+    ASSERT_NE(l->FrameSet(), nullptr);
+    EXPECT_EQ(l->FrameSet()->ChildCount(), 2);
+    EXPECT_EQ(V->ViewerCount(), 3);
+    ASSERT_EQ(l->History().size(), 3u);
+    EXPECT_EQ(l->History()[0].Set.get(), l->FrameSet());
+    EXPECT_GT(l->History()[0].Seq, l->History()[1].Seq);
+    EXPECT_NE(Frame("x"), nullptr);
+    // The nested set's frames are laid out in the frame.
+    EXPECT_GT(l->FrameSet()->Child(0)->Height(), 0);
+
+    // Back to a page: the nested set leaves the tree but the history keeps it.
+    l->LoadSource(Dir / "b.htm", "", true, false);
+    ASSERT_NE(l->Viewer(), nullptr);
+    EXPECT_EQ(Frame("x"), nullptr);
+    EXPECT_EQ(V->ViewerCount(), 2);
+    EXPECT_NE(l->History()[1].Set, nullptr);
+}
+
+TEST_F(FrameFiles, FrameHistoriesAreBoundedAndFreeTheSetsTheyDrop)
+{
+    Write("b.htm", "<p>b</p>");
+    Write("s1.htm", "<frameset rows=\"*,*\"><frame src=b.htm><frame src=b.htm></frameset>");
+    Write("s2.htm", "<frameset cols=\"*,*\"><frame src=b.htm><frame src=b.htm></frameset>");
+    Write("main.htm", "<frameset cols=\"*,*\"><frame name=l src=b.htm><frame src=b.htm></frameset>");
+    for (int max : {0, 2}) {
+        SCOPED_TRACE(max);
+        V->SetHistoryMaxCount(max);
+        Load("main.htm");
+        FlushReleasedControls();
+        const int before = TSubFrameSet::InstanceCount();
+        for (int i = 0; i < 12; ++i)
+            Frame("l")->LoadSource(Dir / (i % 2 ? "s2.htm" : "s1.htm"), "", true, false);
+        FlushReleasedControls();
+        EXPECT_LE(Frame("l")->History().size(), static_cast<std::size_t>(max));
+        // The nested set shown and at most one more that the kept entry holds.
+        EXPECT_LE(TSubFrameSet::InstanceCount(), before + 1 + (max > 0 ? 1 : 0));
+    }
+}
+
+TEST_F(FrameFiles, RefreshLoadsIntoTheFrameOnlyWithTheOption)
+{
+    Write("next.htm", "<p>next page</p>");
+    Write("r.htm", "<meta http-equiv=refresh content=\"3; url=next.htm\"><p>first</p>");
+    Write("main.htm", "<frameset cols=\"*,*\"><frame name=f src=r.htm><frame src=next.htm></frameset>");
+    Load("main.htm");
+    EXPECT_TRUE(Timers.empty());
+    V->SetfvOptions(V->fvOptions() | fvMetaRefresh);
+    Write("main2.htm", "<frameset cols=\"*,*\"><frame name=f src=r.htm><frame src=next.htm></frameset>");
+    Load("main2.htm");
+    ASSERT_EQ(Timers.size(), 1u);
+    EXPECT_EQ(Timers[0]->Interval, 3000u);
+    EXPECT_NE(TextOf("f").find("first"), std::string::npos);
+    Timers[0]->Fire();
+    EXPECT_NE(TextOf("f").find("next page"), std::string::npos);
+    EXPECT_EQ(V->CurrentFile(), Dir / "main2.htm");
+}
+
+TEST_F(FrameFiles, RefreshOfANestedSetReloadsItsFrame)
+{
+    V->SetfvOptions(V->fvOptions() | fvMetaRefresh);
+    Write("p.htm", "<p>p</p>");
+    Write("q.htm", "<p>q</p>");
+    Write("inner.htm",
+          "<meta http-equiv=refresh content=\"2147483647; url=q.htm\">"
+          "<frameset rows=\"*\"><frame src=p.htm></frameset>");
+    Write("main.htm", "<frameset cols=\"*,*\"><frame name=holder src=inner.htm><frame src=p.htm></frameset>");
+    Load("main.htm");
+    ASSERT_EQ(Timers.size(), 1u);
+    EXPECT_EQ(Timers[0]->Interval, MaxTimerMs); // a huge delay waits the longest a timer can
+    Timers[0]->Fire();
+    TfvFrame* holder = Frame("holder");
+    ASSERT_NE(holder->Viewer(), nullptr);
+    EXPECT_NE(TextOf(holder->Viewer()).find("q"), std::string::npos);
+}
+
+TEST_F(FrameFiles, TwoFramesOfOneNameKeepTheFirstEntry)
+{
+    Write("p.htm", "<p>p</p>");
+    Write("inner.htm", "<frameset rows=\"*\"><frame name=twin src=p.htm></frameset>");
+    Write("main.htm", "<frameset cols=\"*,*\"><frame name=twin src=p.htm><frame name=holder src=inner.htm></frameset>");
+    Load("main.htm");
+    TfvFrame* first = static_cast<TfvFrame*>(V->CurFrameSet().Child(0));
+    EXPECT_EQ(V->CurFrameSet().FrameNames().count("TWIN"), 2u);
+    Frame("holder")->LoadSource(Dir / "p.htm", "", true, false);
+    FlushReleasedControls();
+    EXPECT_EQ(Frame("twin"), first);
+}
+
+TEST_F(FrameFiles, ContentTypeMetaSetsTheCharacterSet)
+{
+    V->SetfvOptions(V->fvOptions() | fvMetaRefresh);
+    Write("p.htm", "<p>p</p>");
+    Write("main.htm",
+          "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\">"
+          "<frameset cols=\"*\"><frame name=f src=p.htm></frameset>");
+    Load("main.htm");
+    EXPECT_EQ(V->CurFrameSet().CharSet, 204);
+    EXPECT_EQ(Frame("f")->Viewer()->CharSet(), 204);
+}
