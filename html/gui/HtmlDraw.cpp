@@ -59,8 +59,14 @@ void WrapTextInRect(TCanvas& Canvas, int X, int Y, int Right, int Bottom, std::s
 
 void Draw3DRect(const T3DRectStyle& Document, TCanvas& Canvas, int X1, int Y1, int X2, int Y2, bool Raised)
 {
-    Y1 = std::max(Y1, -200);
-    Y2 = std::min(Y2, 3000);
+    // Edges far outside the drawable area are cut to a margin round it (where nothing shows), so that
+    // huge frames cost nothing and tall printed pages keep their lower edges.
+    constexpr int Margin = 200;
+    const TRect area = Canvas.ClipRect();
+    Y1 = std::max(Y1, area.Top - Margin);
+    Y2 = std::min(Y2, area.Bottom + Margin);
+    if (Y2 < Y1)
+        return;
     TColor topLeft, bottomRight;
     if (Document.Printing && Canvas.Monochrome()) {
         topLeft = bottomRight = clBlack;

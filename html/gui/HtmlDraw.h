@@ -19,8 +19,8 @@ struct T3DRectStyle {
     TColor Background = clWindow; // the document background (a system colour is resolved)
 };
 
-// A one-pixel 3-D edge (table and cell borders); Y1 is raised to at least -200 and Y2 lowered to at
-// most 3000.
+// A one-pixel 3-D edge (table and cell borders); Y1 and Y2 are cut to the canvas's drawable area with a
+// margin of 200 pixels, so a page of any height keeps its edges.
 void Draw3DRect(const T3DRectStyle& Document, TCanvas& Canvas, int X1, int Y1, int X2, int Y2, bool Raised);
 
 // The frame of a form control drawn when printing: white inside, a black one-pixel frame on a

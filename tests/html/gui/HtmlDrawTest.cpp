@@ -62,7 +62,8 @@ TEST(HtmlDraw, ThreeDEdgesAndFormFrames)
     EXPECT_EQ(ColorToRGB(c.Pixel(10, 15)), clSilver); // light edge on a white page
     EXPECT_EQ(ColorToRGB(c.Pixel(29, 15)), ColorToRGB(clBtnShadow));
     EXPECT_EQ(ColorToRGB(c.Pixel(20, 20)), clWhite);
-    Draw3DRect(doc, c, 0, -100000, 5, 100000, false); // clamped vertically, no failure
+    Draw3DRect(doc, c, 0, -100000, 5, 100000, false);               // clamped vertically, no failure
+    EXPECT_EQ(ColorToRGB(c.Pixel(0, 49)), ColorToRGB(clBtnShadow)); // the left edge runs on past the area
     // A white page from a document colour (bgcolor=#ffffff carries the palette flag) is white too.
     for (TColor white : {TColor(0x2FFFFFF), TColor(0x0FFFFFF)}) {
         doc.Background = white;
@@ -78,6 +79,19 @@ TEST(HtmlDraw, ThreeDEdgesAndFormFrames)
     EXPECT_EQ(ColorToRGB(c.Pixel(10, 10)), clWhite);
     EXPECT_EQ(TextExtentX(c, "abcdef", 3), c.TextWidth("abc"));
     EXPECT_EQ(TextExtentX(c, "abc", 99), c.TextWidth("abc"));
+}
+
+TEST(HtmlDraw, ThreeDEdgesOfATallPageKeepTheirLowerPart)
+{
+    // A printed page at a high resolution is far taller than a screen.
+    auto b = WhiteBitmap(40, 7000);
+    TCanvas& c = *b->Canvas();
+    T3DRectStyle doc;
+    doc.Background = clWhite;
+    Draw3DRect(doc, c, 10, 100, 30, 6500, false);
+    EXPECT_EQ(ColorToRGB(c.Pixel(10, 5000)), ColorToRGB(clBtnShadow)); // left edge
+    EXPECT_EQ(ColorToRGB(c.Pixel(20, 6499)), clSilver);                // bottom edge
+    EXPECT_EQ(ColorToRGB(c.Pixel(20, 6000)), clWhite);
 }
 
 TEST(HtmlDraw, ModuleStartAndPlatformFonts)
