@@ -132,7 +132,13 @@ void TDocPainter::ApplyPlacements()
             continue;
         if (p.Show) {
             p.Window->SetBounds(p.Left, p.Top, p.Window->Width(), p.Window->Height());
+            if (p.Color != NoColor)
+                p.Window->SetColor(p.Color);
             p.Window->Show();
+            if (p.Inner) {
+                p.Inner->Show();
+                p.Inner->Invalidate();
+            }
         } else {
             p.Window->Hide();
         }
@@ -204,6 +210,7 @@ void TDocPainter::PaintRuns(TSection& S, LineRec& Line, IndentManager& IndentMgr
     const int end = Line.Start + Line.Count;
     TFontSelector fonts(Canvas);
     const int colors = Doc.Printing ? Canvas.GetDeviceCaps(NUMCOLORS) : -1;
+    THtmlDocumentHost* host = THtmlDocumentHost::Of(&Doc);
     std::string piece;
     for (int p = Line.Start; p < end;) {
         if (TFloatingObj* obj = ObjectAt(S, p)) {
@@ -256,6 +263,14 @@ void TDocPainter::PaintRuns(TSection& S, LineRec& Line, IndentManager& IndentMgr
             const int cx = ClampY(xx + ctl->HSpaceL);
             if (Doc.Printing) {
                 ctl->PaintForPrint(Canvas, cx, cy);
+            } else if (auto* radio = dynamic_cast<TRadioButtonFormControlObj*>(ctl)) {
+                // The panel round the button takes the colour of the cell it stands in, else the page's.
+                TColor back = Doc.Background;
+                if (radio->OwnerCell && radio->OwnerCell->BkGnd)
+                    back = radio->OwnerCell->BkColor;
+                else if (back == NoColor)
+                    back = host ? host->Background : clWindow;
+                Placements.push_back({radio->HostControl(), cx, cy, true, back, radio->RadioButton});
             } else if (auto* w = dynamic_cast<TWindowedFormControlObj*>(ctl)) {
                 Placements.push_back({w->HostControl(), cx, cy, true});
             }

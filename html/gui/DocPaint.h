@@ -13,6 +13,7 @@
 
 class TCanvas;
 class TWinControl;
+class TControl;
 class TBlock;
 class ThtmlTable;
 class THorzLine;
@@ -62,6 +63,8 @@ public:
         TWinControl* Window;
         int Left, Top;
         bool Show;
+        TColor Color = NoColor;    // the window's new colour (a radio button's panel), NoColor: unchanged
+        TControl* Inner = nullptr; // drawn again once placed (the radio button inside its panel)
     };
     std::vector<TPlacement> Placements;
 

@@ -279,6 +279,34 @@ TEST(DocRoot, ControlsAfterAScroll)
     }
 }
 
+// A radio button's panel takes the colour of the cell it stands in (a row's or table's colour reaches
+// the cell), else the page's.
+TEST(DocRoot, RadioPanelsTakeTheirCellsColour)
+{
+    struct Case {
+        const char* name;
+        const char* html;
+        TColor want;
+    } cases[] = {
+        {"coloured cell", "<table><tr><td bgcolor=#00ff00><input type=radio></td></tr></table>", 0x00FF00},
+        {"coloured row", "<table><tr bgcolor=#0000ff><td><input type=radio></td></tr></table>", 0xFF0000},
+        {"plain cell on a coloured page", "<body bgcolor=#ff0000><table><tr><td><input type=radio></table>", 0x0000FF},
+        {"outside any table", "<body bgcolor=#ffff00><input type=radio>", 0x00FFFF},
+    };
+    for (const Case& c : cases) {
+        Root r;
+        r.Panel.Show();
+        r.Load(c.html);
+        r.Layout();
+        r.Paint();
+        ASSERT_EQ(r.Doc->FormControls.size(), 1u) << c.name;
+        auto* radio = dynamic_cast<TRadioButtonFormControlObj*>(r.Doc->FormControls[0]);
+        ASSERT_NE(radio, nullptr) << c.name;
+        EXPECT_EQ(ColorToRGB(radio->TheControl->Color()) & 0xFFFFFF, c.want) << c.name;
+        EXPECT_TRUE(radio->RadioButton->Visible()) << c.name;
+    }
+}
+
 TEST(DocRoot, SectionAtYFindsTheLastItemAbove)
 {
     Root r;
