@@ -290,6 +290,62 @@ TEST(DocPaint, TablesFillTheSpacingWithTheBorderColourAndFindNothingThere)
     EXPECT_EQ(c, 'a');
 }
 
+// A caption below the rows: points above the rows' bottom go to the cells, lower ones to the caption,
+// and a caret in the caption stands on its line below the rows.
+TEST(DocHit, ABottomCaptionSitsBelowTheRows)
+{
+    Page pg;
+    pg.Load("<table><caption align=bottom>cap</caption><tr><td>abcdef</td></tr></table>");
+    pg.Layout();
+    pg.Paint();
+    ThtmlTable* t = nullptr;
+    std::function<void(TCellBasic&)> find = [&](TCellBasic& cell) {
+        for (const auto& item : cell) {
+            if (auto* b = dynamic_cast<TBlock*>(item.get()))
+                find(*b->MyCell);
+            if (auto* tb = dynamic_cast<ThtmlTable*>(item.get()))
+                t = tb;
+        }
+    };
+    find(*pg.doc);
+    ASSERT_NE(t, nullptr);
+    ASSERT_FALSE(t->TopCaption);
+    ASSERT_EQ(t->CaptionHeight, 16);
+    ASSERT_EQ(t->RowsHeight, 22); // spacing 2, padding 1 + 16 + 1, spacing 2
+    const int rowsBottom = t->TopY + t->RowsHeight;
+    int cx = 0, cy = 0, ch = 0;
+    bool inText = false;
+    TSectionBase* item = nullptr;
+    char c = 0;
+    struct Probe {
+        int dy;            // below the table top
+        std::string chars; // what the character found may be
+        int caretY;
+    } probes[] = {
+        {17, "d", 3},         // in the cell, lower than the caption is high
+        {22 + 4, "cap", 22},  // in the caption (wherever its text is aligned)
+        {22 + 15, "cap", 22}, // the caption's last pixel row
+    };
+    for (const Probe& p : probes) {
+        const int i = pg.doc->CaretAtPoint(*pg.measure, t->PaintedX + 27, t->TopY + p.dy, cx, cy, ch, inText);
+        ASSERT_GE(i, 0) << p.dy;
+        ASSERT_TRUE(pg.doc->CharAtCaret(i, c, item)) << p.dy;
+        EXPECT_NE(p.chars.find(c), std::string::npos) << p.dy << " " << c;
+        EXPECT_EQ(cy, t->TopY + p.caretY) << p.dy;
+    }
+    EXPECT_EQ(pg.doc->CaretAtPoint(*pg.measure, t->PaintedX + 27, rowsBottom + 16, cx, cy, ch, inText), -1);
+    // From the caption's characters back to their place.
+    const int first = t->Caption->Cell->FirstChar;
+    int x = 0, y = 0, x2 = 0, y2 = 0;
+    ASSERT_TRUE(pg.doc->CaretToPoint(pg.measure.get(), first, x, y));
+    EXPECT_EQ(y, rowsBottom);
+    ASSERT_TRUE(pg.doc->CaretToPoint(pg.measure.get(), first + 2, x2, y2));
+    EXPECT_EQ(y2, rowsBottom);
+    EXPECT_EQ(x2, x + 16);
+    ASSERT_TRUE(pg.doc->CaretToPoint(pg.measure.get(), t->FirstChar, x, y)); // the cell's first character
+    EXPECT_EQ(y, t->TopY + 3);
+}
+
 // A coloured cell of a bordered table leaves no colour behind the text painted after it, in the next
 // cell or below the table.
 TEST(DocPaint, ACellsColourStaysInTheCell)
