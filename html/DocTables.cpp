@@ -46,6 +46,20 @@ private:
     int* FSaved;
 };
 
+// Orders cells by a span (stable): cells of span 1, the usual case, keep their order without a sort;
+// only the others are sorted, and they are few in real tables.
+template <class SpanOf>
+void OrderBySpan(std::vector<TPlaced>& Cells, SpanOf&& Span)
+{
+    if (std::all_of(Cells.begin(), Cells.end(), [&](const TPlaced& p) { return Span(*p.Cell) <= 1; }))
+        return;
+    const auto longer =
+        std::stable_partition(Cells.begin(), Cells.end(), [&](const TPlaced& p) { return Span(*p.Cell) <= 1; });
+    if (longer != Cells.end())
+        std::stable_sort(longer, Cells.end(),
+                         [&](const TPlaced& a, const TPlaced& b) { return Span(*a.Cell) < Span(*b.Cell); });
+}
+
 int Sum(const std::vector<int>& V, int From, int N)
 {
     int64_t s = 0;
@@ -426,8 +440,7 @@ ThtmlTable::TColumnRanges ThtmlTable::ColumnRanges(TLayoutCanvas& Canvas, bool A
             if (TCellObj* c = row.Cells[static_cast<std::size_t>(ci)].get(); c && c->ColSpan >= 1)
                 cells.push_back({c, ri, ci});
     }
-    std::stable_sort(cells.begin(), cells.end(),
-                     [](const TPlaced& a, const TPlaced& b) { return a.Cell->ColSpan < b.Cell->ColSpan; });
+    OrderBySpan(cells, [](const TCellObj& c) { return c.ColSpan; });
     std::vector<char> zero;
     for (const TPlaced& p : cells) {
         TCellObj& cell = *p.Cell;
@@ -784,8 +797,7 @@ int ThtmlTable::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, in
             }
         }
     }
-    std::stable_sort(cells.begin(), cells.end(),
-                     [](const TPlaced& a, const TPlaced& b) { return a.Cell->RowSpan < b.Cell->RowSpan; });
+    OrderBySpan(cells, [](const TCellObj& c) { return std::max(1, c.RowSpan); });
     for (std::size_t i = 0; i < cells.size();) {
         const int span = std::max(1, cells[i].Cell->RowSpan);
         std::size_t j = i;

@@ -21,9 +21,21 @@ int SatAdd(int A, int B) noexcept
 
 void IndentManagerBasic::Clear()
 {
-    FLeft = Side{};
-    FRight = Side{};
-    FByID.clear();
+    // A cell is laid out again at every layout of its table: the records keep their room, so a layout
+    // after the first allocates nothing here. Only a manager that served many blocks lets its entries go.
+    for (Side* s : {&FLeft, &FRight}) {
+        s->Owned.clear();
+        s->Floats.clear();
+        s->MaxFloatEnd = -1;
+    }
+    if (FByID.size() > KeptEntries) {
+        FByID.clear();
+    } else {
+        for (auto& [id, e] : FByID) {
+            e.first.clear();
+            e.second.clear();
+        }
+    }
     FNoOwner = nullptr;
     FLastEntry = nullptr;
     FLastValid = false;
@@ -58,7 +70,9 @@ const std::vector<int>& IndentManagerBasic::OwnedOf(bool Left, const void* ID)
 
 IndentManagerBasic::Owned& IndentManagerBasic::OwnedEntry(const void* ID)
 {
+    const std::size_t had = FByID.size();
     Owned& e = FByID[ID];
+    EntriesMade += FByID.size() - had;
     if (!ID) {
         FNoOwner = &e;
     } else {

@@ -55,6 +55,9 @@ public:
     int LeftBase = 0, RightBase = 0;
     // Work counter: records looked at by the queries since the last reset.
     mutable int64_t Visits = 0;
+    // Work counter: per-block entries made (each takes memory; a layout again of the same content
+    // makes none).
+    int64_t EntriesMade = 0;
 
 private:
     struct Side {
@@ -71,8 +74,10 @@ private:
     Side FLeft, FRight;
     using Owned = std::pair<std::vector<int>, std::vector<int>>; // left, right
     Owned& OwnedEntry(const void* ID);
-    // Per block: the indexes of its own records on each side.
+    // Per block: the indexes of its own records on each side. Clear empties up to KeptEntries entries in
+    // place (their blocks are usually laid out again) and drops them when there are more.
     std::unordered_map<const void*, Owned> FByID;
+    static constexpr std::size_t KeptEntries = 16;
     // The entries last asked for (a block's look-ups come in runs): the owner-less records, and one
     // block's. Entries of the map keep their place, so the pointers stay good until Clear.
     const Owned* FNoOwner = nullptr;

@@ -462,3 +462,32 @@ TEST(TableWork, RowsAndARowSpanOverEveryRowGrowLinearly)
         for (int rows = 1000; rows <= 4000; rows *= 2)
             EXPECT_LE(work(2 * rows, spanning), 2 * work(rows, spanning) + 4) << rows << " " << spanning;
 }
+
+// Laying a table out again re-uses the room its cells' indent records took: the second layout of a
+// long table makes no new per-block entries, so its cost stays that of the work counted above.
+TEST(TableWork, ALayoutAgainMakesNoNewIndentEntries)
+{
+    Doc d;
+    TTableBuilder b(d.doc, &d.canvas, "BORDER=1");
+    for (int r = 0; r < 300; ++r) {
+        b.Tr();
+        b.Td("one two");
+        b.Td("<p>three</p><div>four</div>");
+    }
+    ThtmlTable* t = b.Table;
+    d.doc.AddItem(b.Take());
+    auto entries = [&] {
+        int64_t n = 0;
+        t->ForEachCell([&](const TCellObj& c) { n += c.Cell->OwnIndentMgr->EntriesMade; });
+        return n;
+    };
+    int mw = 0, curs = 0;
+    d.doc.Layout(d.canvas, 0, 800, 800, mw, curs);
+    const int64_t first = entries();
+    EXPECT_GE(first, 600); // every cell made its own
+    for (int width : {400, 800}) {
+        curs = 0;
+        d.doc.Layout(d.canvas, 0, width, 800, mw, curs);
+        EXPECT_EQ(entries(), first) << width;
+    }
+}
