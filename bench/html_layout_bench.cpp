@@ -1,9 +1,10 @@
 // Layout benchmarks on fixed text metrics (each byte 8 pixels, text height 16 at 12 points): a single
 // paragraph of 1, 2, 4 and 8 MB, 1k to 16k paragraphs with a floating picture every tenth, and a page
-// of 2,000 form controls, and blocks nested 64 to 255 deep, laid out at 600 pixels. Each size is its own run, so doubling shows in the
-// times. Tables of 1k to 16k rows of 5 cells and tables nested 1 to 8 deep (built through the table
-// constructors until tables are parsed; the peer reads the same tables as HTML). The peer, when built
-// with it, lays the same pages out with the same fixed metrics.
+// of 2,000 form controls, and blocks nested 64 to 255 deep, laid out at 600 pixels. Each size is its own
+// run, so doubling shows in the times. Tables in four shapes: 1k to 16k rows of 5 cells (laid out again,
+// and laid out for the first time after a parse), 25 to 200 columns, nesting 1 to 10 deep, and a cell
+// spanning every row with column spans between. The peer, when built with it, lays the same pages out
+// with the same fixed metrics.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -11,7 +12,6 @@
 
 #include "bench/HtmlPages.h"
 #include "html/HtmlBuilder.h"
-#include "tests/html/TableBuilder.h"
 
 #ifdef KOVRA_BENCH_LITEHTML
 #include "bench/LitehtmlPeer.h"
@@ -64,55 +64,98 @@ BENCHMARK(BM_LayoutControls)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond
 void BM_LayoutNested(benchmark::State& state) { LayoutPage(state, Nested(static_cast<int>(state.range(0)))); }
 BENCHMARK(BM_LayoutNested)->Arg(64)->Arg(128)->Arg(255)->Unit(benchmark::kMicrosecond);
 
-// The same tables for both: Rows rows of 5 cells of two words; or one cell holding the next table,
-// Depth deep, beside a cell of text.
-std::string TableHtml(int Rows, int Depth)
+// Table shapes, the same HTML for both: Rows rows of 5 cells of two words; 100 rows of Cols cells; one
+// cell nesting the next table Depth deep beside a cell of text; Rows rows whose first cell spans every
+// row, with a cell spanning three columns in every fourth row.
+std::string TableRowsHtml(int Rows)
 {
-    if (Depth > 0) {
-        std::string inner = Depth > 1 ? TableHtml(0, Depth - 1) : "x y";
-        return "<table border=1><tr><td>" + inner + "</td><td>cell text</td></tr></table>";
-    }
     std::string r = "<table>";
     for (int i = 0; i < Rows; ++i)
         r += "<tr><td>cell one</td><td>cell two</td><td>cell three</td><td>cell four</td><td>cell five</td></tr>";
     return r + "</table>";
 }
-
-std::unique_ptr<TTableBlock> BuildTable(TSectionList& Doc, TLayoutCanvas& Canvas, int Rows, int Depth)
+std::string TableColumnsHtml(int Cols)
 {
-    tabletest::TTableBuilder b(Doc, &Canvas, Depth > 0 ? "BORDER=1" : "");
-    if (Depth > 0) {
-        b.Tr();
-        TCellObj& c = b.Td(Depth > 1 ? "" : "x y");
-        if (Depth > 1)
-            c.Cell->AddItem(BuildTable(Doc, Canvas, 0, Depth - 1));
-        b.Td("cell text");
-        return b.Take();
+    std::string r = "<table border=1>";
+    for (int i = 0; i < 100; ++i) {
+        r += "<tr>";
+        for (int c = 0; c < Cols; ++c)
+            r += "<td>c" + std::to_string(c) + "</td>";
+        r += "</tr>";
     }
+    return r + "</table>";
+}
+std::string NestedTablesHtml(int Depth)
+{
+    const std::string inner = Depth > 1 ? NestedTablesHtml(Depth - 1) : "x y";
+    return "<table border=1><tr><td>" + inner + "</td><td>cell text</td></tr></table>";
+}
+std::string SpannedTableHtml(int Rows)
+{
+    std::string r = "<table border=1><tr><td rowspan=" + std::to_string(Rows) + ">all rows</td>";
     for (int i = 0; i < Rows; ++i) {
-        b.Tr();
-        for (const char* text : {"cell one", "cell two", "cell three", "cell four", "cell five"})
-            b.Td(text);
+        if (i > 0)
+            r += "<tr>";
+        if (i % 4 == 0)
+            r += "<td colspan=3>three columns</td><td>one</td></tr>";
+        else
+            r += "<td>a</td><td>b</td><td>c</td><td>d</td></tr>";
     }
-    return b.Take();
+    return r + "</table>";
 }
-
-void LayoutTable(benchmark::State& state, int Rows, int Depth)
+enum TTableShape { tsRows, tsColumns, tsNested, tsSpans };
+std::string TableHtml(TTableShape Shape, int N)
 {
-    TBenchCanvas canvas;
-    TSectionList doc(&canvas);
-    doc.AddItem(BuildTable(doc, canvas, Rows, Depth));
-    for (auto _ : state) {
-        int maxWidth = 0, curs = 0;
-        benchmark::DoNotOptimize(doc.Layout(canvas, 0, 600, 800, maxWidth, curs));
+    switch (Shape) {
+    case tsRows: return TableRowsHtml(N);
+    case tsColumns: return TableColumnsHtml(N);
+    case tsNested: return NestedTablesHtml(N);
+    default: return SpannedTableHtml(N);
     }
-    state.counters["cell layouts"] = double(doc.CellLayoutWork) / double(std::max<int64_t>(1, state.iterations()));
 }
 
-void BM_LayoutTableRows(benchmark::State& state) { LayoutTable(state, static_cast<int>(state.range(0)), 0); }
+// A parsed table page laid out again and again (Fresh: every run lays out a newly parsed page, the
+// parse untimed), with the cell layouts and width ranges of one run.
+void LayoutTable(benchmark::State& state, TTableShape Shape, bool Fresh = false)
+{
+    const std::string page = TableHtml(Shape, static_cast<int>(state.range(0)));
+    TBenchCanvas canvas;
+    auto doc = std::make_unique<TSectionList>(&canvas);
+    THtmlParser parser;
+    parser.ParseHTMLText(*doc, page);
+    uint64_t cells = 0, ranges = 0;
+    for (auto _ : state) {
+        if (Fresh) {
+            state.PauseTiming();
+            doc = std::make_unique<TSectionList>(&canvas);
+            parser.ParseHTMLText(*doc, page);
+            state.ResumeTiming();
+        }
+        const uint64_t c0 = doc->CellLayoutWork, r0 = doc->WidthRangeWork;
+        int maxWidth = 0, curs = 0;
+        benchmark::DoNotOptimize(doc->Layout(canvas, 0, 600, 800, maxWidth, curs));
+        cells = doc->CellLayoutWork - c0;
+        ranges = doc->WidthRangeWork - r0;
+        if (Fresh) {
+            state.PauseTiming();
+            doc.reset();
+            state.ResumeTiming();
+        }
+    }
+    state.counters["cell layouts"] = double(cells);
+    state.counters["width ranges"] = double(ranges);
+}
+
+void BM_LayoutTableRows(benchmark::State& state) { LayoutTable(state, tsRows); }
 BENCHMARK(BM_LayoutTableRows)->RangeMultiplier(2)->Range(1000, 16000)->Unit(benchmark::kMillisecond);
-void BM_LayoutNestedTables(benchmark::State& state) { LayoutTable(state, 0, static_cast<int>(state.range(0))); }
-BENCHMARK(BM_LayoutNestedTables)->RangeMultiplier(2)->Range(1, 8)->Unit(benchmark::kMicrosecond);
+void BM_FirstLayoutTableRows(benchmark::State& state) { LayoutTable(state, tsRows, true); }
+BENCHMARK(BM_FirstLayoutTableRows)->RangeMultiplier(2)->Range(1000, 16000)->Unit(benchmark::kMillisecond);
+void BM_LayoutTableColumns(benchmark::State& state) { LayoutTable(state, tsColumns); }
+BENCHMARK(BM_LayoutTableColumns)->RangeMultiplier(2)->Range(25, 200)->Unit(benchmark::kMillisecond);
+void BM_LayoutNestedTables(benchmark::State& state) { LayoutTable(state, tsNested); }
+BENCHMARK(BM_LayoutNestedTables)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(10)->Unit(benchmark::kMicrosecond);
+void BM_LayoutSpannedTable(benchmark::State& state) { LayoutTable(state, tsSpans); }
+BENCHMARK(BM_LayoutSpannedTable)->RangeMultiplier(2)->Range(1000, 16000)->Unit(benchmark::kMillisecond);
 
 #ifdef KOVRA_BENCH_LITEHTML
 void PeerPage(benchmark::State& state, const std::string& Page)
@@ -138,10 +181,18 @@ BENCHMARK(BM_PeerFloatingPictures)
 void BM_PeerControls(benchmark::State& state) { PeerPage(state, Controls(static_cast<int>(state.range(0)))); }
 BENCHMARK(BM_PeerControls)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 void BM_PeerNested(benchmark::State& state) { PeerPage(state, Nested(static_cast<int>(state.range(0)))); }
-void BM_PeerTableRows(benchmark::State& state) { PeerPage(state, TableHtml(static_cast<int>(state.range(0)), 0)); }
+void PeerTable(benchmark::State& state, TTableShape Shape)
+{
+    PeerPage(state, TableHtml(Shape, static_cast<int>(state.range(0))));
+}
+void BM_PeerTableRows(benchmark::State& state) { PeerTable(state, tsRows); }
 BENCHMARK(BM_PeerTableRows)->RangeMultiplier(2)->Range(1000, 16000)->Unit(benchmark::kMillisecond);
-void BM_PeerNestedTables(benchmark::State& state) { PeerPage(state, TableHtml(0, static_cast<int>(state.range(0)))); }
-BENCHMARK(BM_PeerNestedTables)->RangeMultiplier(2)->Range(1, 8)->Unit(benchmark::kMicrosecond);
+void BM_PeerTableColumns(benchmark::State& state) { PeerTable(state, tsColumns); }
+BENCHMARK(BM_PeerTableColumns)->RangeMultiplier(2)->Range(25, 200)->Unit(benchmark::kMillisecond);
+void BM_PeerNestedTables(benchmark::State& state) { PeerTable(state, tsNested); }
+BENCHMARK(BM_PeerNestedTables)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(10)->Unit(benchmark::kMicrosecond);
+void BM_PeerSpannedTable(benchmark::State& state) { PeerTable(state, tsSpans); }
+BENCHMARK(BM_PeerSpannedTable)->RangeMultiplier(2)->Range(1000, 16000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeerNested)->Arg(64)->Arg(128)->Arg(255)->Unit(benchmark::kMicrosecond);
 #endif
 
