@@ -239,4 +239,54 @@ inline std::string Nested(int Depth)
     return page + "</body></html>";
 }
 
+// Table shapes (the benchmarks give the peer the same HTML): Rows rows of 5 cells of two words; 100 rows (or Rows) of Cols cells; one
+// cell nesting the next table Depth deep beside a cell of text; Rows rows whose first cell spans every
+// row, with a cell spanning three columns in every fourth row.
+inline std::string TableRowsHtml(int Rows)
+{
+    std::string r = "<table>";
+    for (int i = 0; i < Rows; ++i)
+        r += "<tr><td>cell one</td><td>cell two</td><td>cell three</td><td>cell four</td><td>cell five</td></tr>";
+    return r + "</table>";
+}
+inline std::string TableColumnsHtml(int Cols, int Rows = 100)
+{
+    std::string r = "<table border=1>";
+    for (int i = 0; i < Rows; ++i) {
+        r += "<tr>";
+        for (int c = 0; c < Cols; ++c)
+            r += "<td>c" + std::to_string(c) + "</td>";
+        r += "</tr>";
+    }
+    return r + "</table>";
+}
+inline std::string NestedTablesHtml(int Depth)
+{
+    const std::string inner = Depth > 1 ? NestedTablesHtml(Depth - 1) : "x y";
+    return "<table border=1><tr><td>" + inner + "</td><td>cell text</td></tr></table>";
+}
+inline std::string SpannedTableHtml(int Rows)
+{
+    std::string r = "<table border=1><tr><td rowspan=" + std::to_string(Rows) + ">all rows</td>";
+    for (int i = 0; i < Rows; ++i) {
+        if (i > 0)
+            r += "<tr>";
+        if (i % 4 == 0)
+            r += "<td colspan=3>three columns</td><td>one</td></tr>";
+        else
+            r += "<td>a</td><td>b</td><td>c</td><td>d</td></tr>";
+    }
+    return r + "</table>";
+}
+enum TTableShape { tsRows, tsColumns, tsNested, tsSpans };
+inline std::string TableHtml(TTableShape Shape, int N)
+{
+    switch (Shape) {
+    case tsRows: return TableRowsHtml(N);
+    case tsColumns: return TableColumnsHtml(N);
+    case tsNested: return NestedTablesHtml(N);
+    default: return SpannedTableHtml(N);
+    }
+}
+
 } // namespace bench_pages

@@ -48,6 +48,10 @@ const Case kCases[] = {
     {"html_layout_floats", [] { return Layout(Paragraphs(1000)); }},
     {"html_layout_controls", [] { return Layout(Controls(1000)); }},
     {"html_layout_nested", [] { return Layout(Nested(128)); }},
+    {"html_layout_table_rows", [] { return Layout(TableRowsHtml(1000)); }},
+    {"html_layout_table_columns", [] { return Layout(TableColumnsHtml(200, 25)); }},
+    {"html_layout_tables_nested", [] { return Layout(NestedTablesHtml(10)); }},
+    {"html_layout_table_spans", [] { return Layout(SpannedTableHtml(1000)); }},
 };
 
 } // namespace
