@@ -878,7 +878,12 @@ void TSubFrameSet::ClearFrameSet()
     FBaseTarget.clear();
 }
 
-void TSubFrameSet::LoadContent(EventRec*) {}
+// A set nested in the same document loads the frames it holds.
+void TSubFrameSet::LoadContent(EventRec*)
+{
+    for (std::size_t i = 0; i < FChildren.size(); ++i)
+        FChildren[i]->LoadContent(nullptr);
+}
 
 void TSubFrameSet::ReloadContent(int APosition)
 {

@@ -413,12 +413,9 @@ private:
 
 TDragLine::TDragLine(TComponent* AOwner) : TGraphicControl(AOwner)
 {
-    QWidget* w = Widget();
-    w->setAttribute(Qt::WA_TransparentForMouseEvents);
-    w->setAutoFillBackground(true);
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, QColor(64, 64, 64));
-    w->setPalette(pal);
+    Widget()->setAttribute(Qt::WA_TransparentForMouseEvents);
+    Widget()->setAutoFillBackground(true);
+    SetColor(0x404040); // dark grey: seen on light pages and on dark ones
     SetVisible(false);
 }
 

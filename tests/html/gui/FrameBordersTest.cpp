@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMouseEvent>
+#include <QWidget>
 
 #include <memory>
 #include <string>
@@ -274,4 +276,42 @@ TEST_F(FrameBorders, ASetLaidOutWithoutRoomIsSizedWhenItGetsSome)
     Pump();
     EXPECT_EQ(Widths(set), (std::vector<int>{200, 200}));
     EXPECT_EQ(Widths(*nested), (std::vector<int>{200, 200}));
+}
+
+namespace {
+void SendMouse(QWidget* W, QEvent::Type Type, QPoint P, Qt::MouseButtons Buttons)
+{
+    QMouseEvent e(Type, QPointF(P), W->mapToGlobal(QPointF(P)),
+                  Type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, Buttons, Qt::NoModifier);
+    QApplication::sendEvent(W, &e);
+}
+} // namespace
+
+TEST_F(FrameBorders, HelpPageDraggedWithTheMouse)
+{
+    std::string index = KOVRA_TEST_DATA;
+    index += "/framehelp/index.htm";
+    view->LoadFromFile(index);
+    Pump();
+    TFrameSet& set = view->CurFrameSet();
+    // The frames of the set nested in the document have their pages too.
+    for (const char* name : {"contents", "banner", "main"})
+        ASSERT_NE(Frame(name).Viewer(), nullptr) << name;
+    EXPECT_EQ(Widths(set), (std::vector<int>{180, 220}));
+    // On the bevel of the contents frame, beside its viewer: the panel's own mouse events.
+    QWidget* frame = Frame("contents").Widget();
+    const QPoint at(178, 100);
+    QWidget* contents = frame->childAt(at) ? frame->childAt(at) : frame;
+    QWidget* viewer = Frame("contents").Viewer()->Widget();
+    ASSERT_TRUE(contents != viewer && !viewer->isAncestorOf(contents));
+    SendMouse(contents, QEvent::MouseMove, at, Qt::NoButton);
+    EXPECT_EQ(Frame("contents").Cursor(), crHSplit);
+    SendMouse(contents, QEvent::MouseButtonPress, at, Qt::LeftButton);
+    SendMouse(contents, QEvent::MouseMove, QPoint(250, 120), Qt::LeftButton);
+    EXPECT_TRUE(set.DragLineControl->Visible());
+    SendMouse(contents, QEvent::MouseButtonRelease, QPoint(250, 120), Qt::NoButton);
+    Pump();
+    EXPECT_EQ(Widths(set), (std::vector<int>{250, 150}));
+    EXPECT_FALSE(set.DragLineControl->Visible());
+    EXPECT_EQ(Frame("main").Viewer()->Width() + 2 * set.BorderSize, 150);
 }
