@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Look check of the HTML viewer beside a browser: real pages from /usr/share/doc (those of the list that
-# are installed) shown by the viewer in a virtual display at the top, the middle and the end of the page
+# are installed) and a page of tables of our own (spans, borders, border colour, captions, cell colours,
+# alignment, a radio button in a coloured cell) shown by the viewer in a virtual display at the top, the middle and the end of the page
 # (viewer_demo --shots), and by headless Chromium at the top. The PNGs are for looking at; the script
 # checks by itself that every picture was made, that none is one flat colour and that the end of a page
 # longer than the window shows something else than its top.
@@ -30,7 +31,8 @@ abs=$(cd "$out" && pwd)
 
 pages=()
 for page in /usr/share/doc/base-passwd/users-and-groups.html /usr/share/doc/libffi8/html/Introduction.html \
-    /usr/share/doc/source-highlight/source-highlight.html /usr/share/doc/source-highlight/test.java.html; do
+    /usr/share/doc/source-highlight/source-highlight.html /usr/share/doc/source-highlight/test.java.html \
+    /usr/share/doc/libxslt1-dev/html/html/libxslt-security.html "$PWD/tests/data/look/tables.html"; do
     [ -f "$page" ] && pages+=("$page")
 done
 [ ${#pages[@]} -gt 0 ] || { echo "viewer look: none of the pages is installed"; exit 0; }
