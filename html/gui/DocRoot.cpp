@@ -73,6 +73,8 @@ int PaintDocument(TDocPainter& Painter, const TRect& Clip, int ClipWidth, int X,
                 host->Animator->BeginPaint();
         }
     }
+    // No palette is selected: the platform draws in true colour, and on a display of 8 bits or fewer the
+    // pictures were reduced to the shared palette when they were loaded (the module's ColorBits).
     Painter.DrawList.Items.clear();
     const int r = Painter.PaintCell(doc, Clip, ClipWidth, X, Y, 0, 0);
     Painter.DrawImages();
