@@ -290,6 +290,36 @@ TEST(DocPaint, TablesFillTheSpacingWithTheBorderColourAndFindNothingThere)
     EXPECT_EQ(c, 'a');
 }
 
+// Hover tracking reports a change only when the link or picture under the point changes: the runs of one
+// link hover together, and moving within them or over plain text twice asks for no repaint.
+TEST(DocHit, HoverChangesOnlyWhenTheLinkChanges)
+{
+    Page pg;
+    pg.Load("<p><a href=a>one <b>two</b></a> plain <a href=b>other</a></p>");
+    pg.doc->LinksActive = true;
+    pg.Layout();
+    pg.Paint();
+    const LineRec& line = pg.FirstSection()->Lines[0];
+    struct Step {
+        int ch;          // the character under the point
+        bool changed;    // a repaint is asked for
+        const char* url; // the link found ("" none)
+    } steps[] = {
+        {1, true, "a"}, {2, false, "a"}, {5, false, "a"}, // "two" is another run of the same link
+        {10, true, ""}, {11, false, ""}, {16, true, "b"}, {1, true, "a"},
+    };
+    for (const Step& st : steps) {
+        std::unique_ptr<TUrlTarget> link;
+        TFormControlObj* control = nullptr;
+        bool changed = false;
+        pg.doc->HoverLinkAtPoint(*pg.measure, line.PaintX + st.ch * 8 + 4, line.PaintY + 8, link, control, changed);
+        EXPECT_EQ(changed, st.changed) << st.ch;
+        EXPECT_EQ(link ? link->Url : std::string(), st.url) << st.ch;
+    }
+    EXPECT_TRUE(pg.doc->ClearHover());
+    EXPECT_FALSE(pg.doc->ClearHover()); // nothing hovered any more
+}
+
 // A caption below the rows: points above the rows' bottom go to the cells, lower ones to the caption,
 // and a caret in the caption stands on its line below the rows.
 TEST(DocHit, ABottomCaptionSitsBelowTheRows)

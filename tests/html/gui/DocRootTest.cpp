@@ -279,6 +279,46 @@ TEST(DocRoot, ControlsAfterAScroll)
     }
 }
 
+// A print copy shares the viewer's host and picture cache but none of the document's lists: clearing and
+// freeing it leaves the document on show with its anchors, style sheet, positions and running timer.
+TEST(DocRoot, ClearingAPrintCopyLeavesTheDocumentOnShow)
+{
+    Root r;
+    const kovra_test::TempFolder folder;
+    const std::string name = folder.path() + "/anim.gif";
+    {
+        const std::string gif = GifBytes(3);
+        std::FILE* f = std::fopen(name.c_str(), "wb");
+        std::fwrite(gif.data(), 1, gif.size(), f);
+        std::fclose(f);
+    }
+    r.Load("<style>p.x { color: red }</style><a name=here>anchor</a><p class=x>text <img src=\"" + name +
+           "\"></p><table><tr><td>cell</td></tr></table>");
+    r.Layout();
+    r.Paint();
+    ASSERT_NE(r.Host->Animator, nullptr);
+    TGifAnimator* timer = r.Host->Animator.get();
+    const int rules = r.Doc->Styles.Count();
+    const std::size_t positions = r.Doc->PositionList.size();
+    ASSERT_NE(r.Doc->IDNameList.Find("here"), nullptr);
+    {
+        auto copy = TSectionList::CreateClone(*r.Doc);
+        copy->Printing = true;
+        int mw = 0, curs = 0;
+        LayoutDocument(*r.Bmp.Canvas(), *copy, 0, 300, 300, mw, curs);
+        TDocPainter painter(*r.Bmp.Canvas(), *copy);
+        PaintDocument(painter, TRect{0, 0, 300, 300}, 300, 0, 0);
+        copy->Clear();
+        EXPECT_EQ(copy->Count(), 0);
+    }
+    EXPECT_NE(r.Doc->IDNameList.Find("here"), nullptr);
+    EXPECT_EQ(r.Doc->Styles.Count(), rules);
+    EXPECT_EQ(r.Doc->PositionList.size(), positions);
+    EXPECT_EQ(r.Host->Animator.get(), timer);
+    EXPECT_TRUE(timer->Running());
+    r.Paint(); // the document on show still paints (run under the sanitizers)
+}
+
 // A radio button's panel takes the colour of the cell it stands in (a row's or table's colour reaches
 // the cell), else the page's.
 TEST(DocRoot, RadioPanelsTakeTheirCellsColour)
