@@ -24,7 +24,7 @@ public:
     int Find(const unsigned char* Data, int From, int To, int Readable) const noexcept
     {
         // The next few bytes one by one: a dense set is met there sooner than a block scan starts.
-        const int near = From + kNear < To ? From + kNear : To;
+        const int near = From + near_ < To ? From + near_ : To;
         int p = From;
         for (; p < near; ++p)
             if (table_[Data[p]])
@@ -46,7 +46,6 @@ public:
 
 private:
     enum class Kind : std::uint8_t { Nothing, One, Bytes, Ranges, Table };
-    static constexpr int kNear = 8;
 
     int FindByTable(const unsigned char* Data, int From, int To) const noexcept
     {
@@ -71,17 +70,18 @@ private:
     int BlockMask(const unsigned char* At) const noexcept
     {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(At));
-        __m128i hits = _mm_setzero_si128();
+        __m128i hits;
         if (kind_ == Kind::Bytes) {
-            for (int i = 0; i < count_; ++i)
-                hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(bytes_[i]))));
+            // Unused slots repeat the first byte.
+            hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, first_[0]), _mm_cmpeq_epi8(v, first_[1])),
+                                _mm_or_si128(_mm_cmpeq_epi8(v, first_[2]), _mm_cmpeq_epi8(v, first_[3])));
         } else {
-            for (int i = 0; i < count_; ++i) {
-                // In the range when (byte - low), unsigned, is at most the span.
-                const __m128i shifted = _mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(low_[i])));
-                const __m128i over = _mm_subs_epu8(shifted, _mm_set1_epi8(static_cast<char>(span_[i])));
-                hits = _mm_or_si128(hits, _mm_cmpeq_epi8(over, _mm_setzero_si128()));
-            }
+            // In a range when (byte - low), unsigned, is at most its span; unused slots repeat the first range.
+            const __m128i zero = _mm_setzero_si128();
+            auto in = [&](int i) {
+                return _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(v, first_[i]), span_v_[i]), zero);
+            };
+            hits = _mm_or_si128(_mm_or_si128(in(0), in(1)), in(2));
         }
         const int mask = _mm_movemask_epi8(hits);
         return negated_ ? mask ^ 0xFFFF : mask;
@@ -108,9 +108,14 @@ private:
     Kind kind_ = Kind::Nothing;
     bool negated_ = false; // the bytes or ranges are those outside the set
     int count_ = 0;
+    int near_ = 2; // bytes looked at one by one first: more for a set most text is made of
     unsigned char bytes_[4] = {};
     unsigned char low_[3] = {};
     unsigned char span_[3] = {};
+#if defined(__SSE2__)
+    __m128i first_[4] = {}; // the bytes, or the ranges' lows, in every lane
+    __m128i span_v_[3] = {};
+#endif
     Set table_;
 };
 
@@ -121,6 +126,11 @@ inline TByteFinder::TByteFinder(const Set& set) : table_(set)
         members += b ? 1 : 0;
     if (members == 0)
         return;
+    near_ = members >= 40 ? 8 : 2;
+    if (members == 256) {
+        kind_ = Kind::Table; // every byte is a hit: the first one is found at once
+        return;
+    }
     if (members == 1) {
         kind_ = Kind::One;
         for (int c = 0; c < 256; ++c)
@@ -169,7 +179,19 @@ inline TByteFinder::TByteFinder(const Set& set) : table_(set)
             std::memcpy(span_, spans, sizeof span_);
         }
     }
-    if (bestCost < 1000)
+    if (bestCost >= 1000) {
+        kind_ = Kind::Table;
         return;
-    kind_ = Kind::Table;
+    }
+#if defined(__SSE2__)
+    for (int i = 0; i < 4; ++i) {
+        const int slot = i < count_ ? i : 0;
+        if (kind_ == Kind::Bytes) {
+            first_[i] = _mm_set1_epi8(static_cast<char>(bytes_[slot]));
+        } else if (i < 3) {
+            first_[i] = _mm_set1_epi8(static_cast<char>(low_[slot]));
+            span_v_[i] = _mm_set1_epi8(static_cast<char>(span_[slot]));
+        }
+    }
+#endif
 }

@@ -168,11 +168,17 @@ struct Program {
     // A program that never backtracks (one alternative, no loop of groups, every repeat keeping what it
     // counted) as the steps it takes, run without the backtrack stack; empty for any other program.
     struct Step {
-        enum Kind : std::uint8_t { Literal, LiteralCI, Single, Repeat, Bol, Eol, Open, Close, End };
+        enum Kind : std::uint8_t { Literal, LiteralCI, Single, Repeat, Pick, Bol, Eol, Open, Close, End };
         Kind kind;
         std::uint8_t group = 0;
-        std::int32_t nodes = 0; // the program nodes it stands for, counted as steps
-        std::int32_t node = 0;  // the literal, single-character or repeat node
+        bool anyItem = false;                       // a repeat of "." that matches every character
+        bool optional = false;                      // "x?" taken as a repeat of at most one, its count not a step
+        std::int32_t nodes = 0;                     // the program nodes it stands for, counted as steps
+        std::int32_t node = 0;                      // the literal, single-character or repeat node
+        std::int32_t length = 0;                    // a literal's length
+        std::int32_t min = 0, max = 0, runEnd = -1; // a repeat's counts and runEnds index
+        std::int32_t choice = -1;                   // Pick: the choice whose alternatives are strings none of which
+            // starts as another does, so the character at hand picks the one to try
     };
     std::vector<Step> straight;
     // At a choice whose alternatives all consume a character first: for each character, the first
@@ -220,8 +226,8 @@ public:
         FillRequiredSet(*prog);
         prog->requiredIsFirst = prog->hasRequiredSet && prog->requiredSet == prog->firstChars;
         FillNoGiveBack(*prog);
-        FillStraight(*prog);
         FillChoices(*prog);
+        FillStraight(*prog);
         FillStarts(*prog);
         return prog;
     }
@@ -1103,15 +1109,81 @@ private:
         }
     }
 
+    // A choice the straight form can take as one step: "x?" of one character that what follows cannot
+    // start with, or strings picked by their first characters (see Program::Step::choice). Returns
+    // the node after the choice, or -1.
+    int StraightChoice(Program& prog, int n, std::vector<Program::Step>& steps, int pending) const
+    {
+        const std::uint8_t* code = prog.code.data();
+        auto single = [&](int node) {
+            return IsSingleCharOp(code[node]) &&
+                   !((code[node] == opExactly || code[node] == opExactlyCI) && ReadInt(code + node + kHeader) != 1);
+        };
+        const int second = NextOf(code, n);
+        const int item = n + kHeader;
+        const int nothing = second + kHeader;
+        if (code[nothing] == opNothing && NextOf(code, second) == nothing && NextOf(code, item) == nothing &&
+            single(item)) {
+            const int after = NextOf(code, nothing);
+            if (after < 0)
+                return -1;
+            const CharSet set = ItemSet(prog, item);
+            CharSet next{};
+            FirstCharsFrom(prog, after, next);
+            CharSet outside{};
+            for (int c = 0; c < 256; ++c) {
+                if (set[static_cast<std::size_t>(c)] && next[static_cast<std::size_t>(c)])
+                    return -1;
+                outside[static_cast<std::size_t>(c)] = !set[static_cast<std::size_t>(c)];
+            }
+            Program::Step step{Program::Step::Repeat};
+            step.nodes = pending + 3; // the choice, the item and the empty alternative
+            step.node = n;
+            step.optional = true;
+            step.min = 0;
+            step.max = 1;
+            step.runEnd = static_cast<std::int32_t>(prog.runEnds.size());
+            prog.runEnds.emplace_back(outside);
+            steps.push_back(step);
+            return after;
+        }
+        const std::int32_t choice = prog.choiceOf.empty() ? -1 : prog.choiceOf[static_cast<std::size_t>(n)];
+        if (choice < 0)
+            return -1;
+        const Program::Choice& picks = prog.choices[static_cast<std::size_t>(choice)];
+        if (std::any_of(picks.shared.begin(), picks.shared.end(), [](bool b) { return b; }))
+            return -1;
+        int join = -1;
+        for (int b = n; b >= 0 && code[b] == opBranch; b = NextOf(code, b)) {
+            const int literal = b + kHeader;
+            if ((code[literal] != opExactly && code[literal] != opExactlyCI) || ReadInt(code + literal + kHeader) < 1)
+                return -1;
+            const int next = NextOf(code, literal);
+            if (next < 0 || (join >= 0 && next != join))
+                return -1;
+            join = next;
+        }
+        Program::Step step{Program::Step::Pick};
+        step.nodes = pending + 2; // the choice and the string
+        step.node = n;
+        step.choice = choice;
+        steps.push_back(step);
+        return join;
+    }
+
     // The straight form of a program that never backtracks (see Program::straight): its chain from
     // the first node, followed as the matcher follows it, zero-width nodes counted with the next step.
-    static void FillStraight(Program& prog)
+    void FillStraight(Program& prog) const
     {
         const std::uint8_t* code = prog.code.data();
         std::vector<Program::Step> steps;
         int pending = 0;
         auto add = [&](Program::Step::Kind kind, int node, int group = 0) {
-            steps.push_back(Program::Step{kind, static_cast<std::uint8_t>(group), pending + 1, node});
+            Program::Step step{kind};
+            step.group = static_cast<std::uint8_t>(group);
+            step.nodes = pending + 1;
+            step.node = node;
+            steps.push_back(step);
             pending = 0;
         };
         int pc = 1;
@@ -1124,12 +1196,19 @@ private:
                 add(Program::Step::End, pc);
                 prog.straight = std::move(steps);
                 return;
-            case opBranch:
-                if (IsChoice(code, pc))
+            case opBranch: {
+                if (!IsChoice(code, pc)) {
+                    ++pending;
+                    pc += kHeader;
+                    continue;
+                }
+                const int after = StraightChoice(prog, pc, steps, pending);
+                if (after < 0)
                     return;
-                ++pending;
-                pc += kHeader;
+                pending = 0;
+                pc = after;
                 continue;
+            }
             case opNothing:
             case opComment:
                 ++pending;
@@ -1137,15 +1216,27 @@ private:
                 continue;
             case opBol: add(Program::Step::Bol, pc); break;
             case opEol: add(Program::Step::Eol, pc); break;
-            case opExactly: add(Program::Step::Literal, pc); break;
-            case opExactlyCI: add(Program::Step::LiteralCI, pc); break;
+            case opExactly:
+            case opExactlyCI:
+                add(op == opExactly ? Program::Step::Literal : Program::Step::LiteralCI, pc);
+                steps.back().length = ReadInt(code + pc + kHeader);
+                break;
             case opStar:
             case opPlus:
-            case opBraces:
-                if (!prog.noGiveBack[static_cast<std::size_t>(pc)] || prog.runEndOf[static_cast<std::size_t>(pc)] < 0)
+            case opBraces: {
+                const int item = op == opBraces ? pc + kHeader + 8 : pc + kHeader;
+                if (!prog.noGiveBack[static_cast<std::size_t>(pc)] || prog.runEndOf[static_cast<std::size_t>(pc)] < 0 ||
+                    !IsSingleCharOp(code[item]) ||
+                    ((code[item] == opExactly || code[item] == opExactlyCI) && ReadInt(code + item + kHeader) != 1))
                     return;
                 add(Program::Step::Repeat, pc);
+                Program::Step& step = steps.back();
+                step.anyItem = code[item] == opAny;
+                step.min = op == opBraces ? ReadInt(code + pc + kHeader) : op == opPlus ? 1 : 0;
+                step.max = op == opBraces ? ReadInt(code + pc + kHeader + 4) : kUnlimited;
+                step.runEnd = prog.runEndOf[static_cast<std::size_t>(pc)];
                 break;
+            }
             default:
                 if (IsSingleCharOp(op))
                     add(Program::Step::Single, pc);
@@ -1211,7 +1302,7 @@ public:
             const int node = step.node;
             switch (step.kind) {
             case Program::Step::Literal: {
-                const int len = ReadInt(code_ + node + kHeader);
+                const int len = step.length;
                 const std::uint8_t* text = code_ + node + kHeader + 4;
                 if (!Have(pos + len) || in_[pos] != text[0] ||
                     (len > 1 && std::memcmp(in_ + pos + 1, text + 1, static_cast<std::size_t>(len - 1)) != 0))
@@ -1220,7 +1311,7 @@ public:
                 break;
             }
             case Program::Step::LiteralCI: {
-                const int len = ReadInt(code_ + node + kHeader);
+                const int len = step.length;
                 const std::uint8_t* text = code_ + node + kHeader + 4;
                 if (!Have(pos + len))
                     return false;
@@ -1235,13 +1326,49 @@ public:
                     return false;
                 ++pos;
                 break;
-            case Program::Step::Repeat: {
-                int min, max, operand;
-                Limits(node, min, max, operand);
-                const int count = CountRepeat(node, operand, pos, max);
-                if (count < min)
+            case Program::Step::Pick: {
+                if (!Have(pos + 1))
                     return false;
-                pos += count;
+                const int alternative = choices_[step.choice].first[in_[pos]];
+                if (alternative < 0)
+                    return false;
+                const int literal = alternative + kHeader;
+                const int len = ReadInt(code_ + literal + kHeader);
+                const std::uint8_t* text = code_ + literal + kHeader + 4;
+                if (!Have(pos + len))
+                    return false;
+                if (code_[literal] == opExactly) {
+                    if (std::memcmp(in_ + pos, text, static_cast<std::size_t>(len)) != 0)
+                        return false;
+                } else {
+                    for (int i = 0; i < len; ++i)
+                        if (in_[pos + i] != text[i] && in_[pos + i] != invert_[text[i]])
+                            return false;
+                }
+                pos += len;
+                break;
+            }
+            case Program::Step::Repeat: {
+                // As CountRepeat, with what it looks up taken from the step.
+                int n = 0;
+                if (step.anyItem) {
+                    Have(pos + std::min(step.max, size_ - pos));
+                    n = std::min(step.max, end_ - pos);
+                } else {
+                    const TByteFinder& runEnd = runEnds_[step.runEnd];
+                    for (;;) {
+                        const int limit = std::min(step.max, end_ - pos);
+                        if (n < limit)
+                            n = runEnd.Find(in_, pos + n, pos + limit, size_) - pos;
+                        if (n < limit || n == step.max || !Have(pos + n + 1))
+                            break;
+                    }
+                    if (!step.optional)
+                        steps_ += static_cast<std::uint64_t>(n);
+                }
+                if (n < step.min)
+                    return false;
+                pos += n;
                 break;
             }
             case Program::Step::Bol:
@@ -1888,6 +2015,8 @@ bool TRegex2::ExecPos(int Offset)
                 return false;
         return true;
     };
+    bool checkMust = usePrefilters_ && !prog.anchored && !prog.mustContain.empty();
+    bool hopeless = false;
     auto attempt = [&](int pos) {
         if (useStarts) {
             const Program::StartString* found = nullptr;
@@ -1908,8 +2037,15 @@ bool TRegex2::ExecPos(int Offset)
             }
         }
         int end = 0;
-        if (!(straight ? matcher.RunStraight(prog.straight, pos, end) : matcher.Run(pos, end)))
+        if (!(straight ? matcher.RunStraight(prog.straight, pos, end) : matcher.Run(pos, end))) {
+            // A search whose attempts succeed needs no must-contain check: it is made at the first
+            // failure, and ends the search when the rest of the text cannot hold a match.
+            if (checkMust) {
+                checkMust = false;
+                hopeless = !MustContainFrom(from);
+            }
             return false;
+        }
         match_.start[0] = pos;
         match_.end[0] = end;
         return true;
@@ -1927,18 +2063,6 @@ bool TRegex2::ExecPos(int Offset)
     // An anchored program is tried once, where the scans below would only add work.
     if (prog.anchored)
         return attempt(from) || fail();
-    if (!prog.mustContain.empty()) {
-        // The last search for it stays valid while later searches start at or after its start and not
-        // past the occurrence it found (ExecNext moves forward through the same input).
-        const bool known = mustFrom_ >= 0 && from >= mustFrom_ && (mustAt_ < 0 || from <= mustAt_);
-        if (!known) {
-            const std::size_t at = view_.find(prog.mustContain, static_cast<std::size_t>(from));
-            mustFrom_ = from;
-            mustAt_ = at == std::string::npos ? -1 : static_cast<int>(at);
-        }
-        if (mustAt_ < 0)
-            return fail();
-    }
     if (prog.hasRequiredSet) {
         const bool known = requiredFrom_ >= 0 && from >= requiredFrom_ && (requiredAt_ < 0 || from <= requiredAt_);
         if (!known) {
@@ -1957,18 +2081,24 @@ bool TRegex2::ExecPos(int Offset)
                 break;
             else if (attempt(p))
                 return true;
+            else if (hopeless)
+                break;
         return fail();
     }
     if (prog.regStart >= 0) {
         for (int p = start; p < len; ++p) {
-            const void* hit = std::memchr(data + p, prog.regStart, static_cast<std::size_t>(len - p));
-            if (!hit)
-                break;
-            p = static_cast<int>(static_cast<const char*>(hit) - data);
+            if (text[p] != prog.regStart) {
+                const void* hit = std::memchr(data + p, prog.regStart, static_cast<std::size_t>(len - p));
+                if (!hit)
+                    break;
+                p = static_cast<int>(static_cast<const char*>(hit) - data);
+            }
             if (!Reaches(p + 1))
                 break;
             if (attempt(p))
                 return true;
+            if (hopeless)
+                break;
         }
         return fail();
     }
@@ -1978,8 +2108,23 @@ bool TRegex2::ExecPos(int Offset)
             break;
         if (attempt(p))
             return true;
+        if (hopeless)
+            break;
     }
     return fail();
+}
+
+bool TRegex2::MustContainFrom(int From)
+{
+    // The last search for it stays valid while later searches start at or after its start and not past
+    // the occurrence it found (ExecNext moves forward through the same input).
+    const bool known = mustFrom_ >= 0 && From >= mustFrom_ && (mustAt_ < 0 || From <= mustAt_);
+    if (!known) {
+        const std::size_t at = view_.find(program_->mustContain, static_cast<std::size_t>(From));
+        mustFrom_ = From;
+        mustAt_ = at == std::string::npos ? -1 : static_cast<int>(at);
+    }
+    return mustAt_ >= 0;
 }
 
 bool TRegex2::ExecNext()

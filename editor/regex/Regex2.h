@@ -121,6 +121,8 @@ private:
     // when P is beyond what is known.
     bool Reaches(int P) noexcept { return P <= known_ || Extend(P); }
     bool Extend(int P) noexcept;
+    // False when the program's must-contain string does not occur at or after From.
+    bool MustContainFrom(int From);
 
     std::string expression_;
     int modifiers_ = DefaultModifiers;
