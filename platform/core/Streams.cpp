@@ -3,6 +3,7 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/FileUtils.h"
+#include "platform/core/Interrupt.h"
 #include "platform/core/PasString.h"
 
 #include <dirent.h>
@@ -12,12 +13,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -490,7 +495,75 @@ void CloseAbandoned(int fd) noexcept
     }
 }
 
+std::atomic<core::SaveSyncHook> g_saveSync{nullptr};
+
+// 0 or the errno of the sync that puts a save's new file on the disk before it is renamed.
+int SyncFile(int fd) noexcept
+{
+    if (const core::SaveSyncHook sync = g_saveSync.load(std::memory_order_acquire))
+        return sync(fd);
+    return ::fsync(fd) == 0 ? 0 : errno;
+}
+
+// The sync before the rename, which may take long while other programs keep the disk busy. Without an
+// interrupt check on this thread (the editor's saves) it runs here. With one (a script's run), it runs on a
+// thread of its own while this one makes the check every few milliseconds: when the check raises first,
+// the save is given up before the rename (the old file stays as it was, the temporary file loses its name
+// at once and is closed by that thread once its sync returns) and the error goes on. 0 or the sync's errno.
+int SyncBeforeRename(int fd, const std::string& temp)
+{
+    if (core::t_interruptCheck == nullptr)
+        return SyncFile(fd);
+    struct Pending {
+        std::mutex mutex;
+        std::condition_variable finished;
+        bool done = false;
+        bool abandoned = false;
+        int error = 0;
+    };
+    const auto pending = std::make_shared<Pending>();
+    try {
+        std::thread([pending, fd] {
+            const int error = SyncFile(fd);
+            const std::lock_guard lock(pending->mutex);
+            if (pending->abandoned) {
+                ::close(fd);
+                return;
+            }
+            pending->error = error;
+            pending->done = true;
+            pending->finished.notify_one();
+        }).detach();
+    } catch (const std::system_error&) {
+        return SyncFile(fd); // no thread to be had: the save waits as the editor's do
+    }
+    constexpr auto kPoll = std::chrono::milliseconds(2);
+    std::unique_lock lock(pending->mutex);
+    while (!pending->finished.wait_for(lock, kPoll, [&] { return pending->done; })) {
+        lock.unlock();
+        try {
+            core::CheckInterrupt();
+        } catch (...) {
+            if (!temp.empty())
+                ::unlink(temp.c_str());
+            lock.lock();
+            if (pending->done)
+                CloseAbandoned(fd); // the sync came back meanwhile: the descriptor is still ours
+            else
+                pending->abandoned = true;
+            throw;
+        }
+        lock.lock();
+    }
+    return pending->error;
+}
+
 } // namespace
+
+core::SaveSyncHook core::SetSaveSyncForTests(SaveSyncHook Sync) noexcept
+{
+    return g_saveSync.exchange(Sync, std::memory_order_acq_rel);
+}
 
 void core::WriteFileSafely(const std::string& FileName, std::string_view Data)
 {
@@ -575,8 +648,8 @@ void core::WriteFileSafely(const std::string& FileName, const std::function<void
         CloseAbandoned(fd);
         throw;
     }
-    if (::fsync(fd) != 0)
-        fail(errno, false);
+    if (const int error = SyncBeforeRename(fd, temp); error != 0)
+        fail(error, false);
     if (unnamed && !NameUnnamedFile(fd, folder, prefix, temp)) {
         temp.clear();
         fail(errno, true);

@@ -119,11 +119,19 @@ namespace core {
 // is kept), EWriteError when writing fails; both name the file and give the system's reason. No partial file
 // remains, not even when the process is killed while it writes: the new text goes into an unnamed file of
 // the target's folder that gets a name only when it is complete, and the next save of the same name removes
-// what a killed save may have left between naming and renaming.
+// what a killed save may have left between naming and renaming. With an interrupt check installed on the
+// thread (CheckInterrupt), the save makes the check while it writes and while it waits for the new file to
+// reach the disk; when the check raises, the save is given up before the rename and the old file stays.
 void WriteFileSafely(const std::string& FileName, std::string_view Data);
 // The same with the content written by Write into the stream it is given (the temporary file, unbuffered:
 // write large blocks), so a large text need not be held in memory as one piece first.
 void WriteFileSafely(const std::string& FileName, const std::function<void(TStream& Out)>& Write);
+// For tests: the sync that puts a safe save's new file on the disk before the rename (fsync while none is
+// set), returning 0 or the system's error number; gives back the one set before. A save made while an
+// interrupt check is installed on its thread (CheckInterrupt) waits for the sync with that check, so a
+// test can hold the sync back and stop the save meanwhile.
+using SaveSyncHook = int (*)(int Fd);
+SaveSyncHook SetSaveSyncForTests(SaveSyncHook Sync) noexcept;
 // The whole of a file, read to its end whatever size it reports (EFOpenError when it cannot be opened,
 // EReadError when reading fails or the file holds more than Limit bytes).
 std::string ReadWholeFile(const std::string& FileName, int64_t Limit = INT64_MAX);

@@ -1,7 +1,9 @@
 // Streams: positions and sizes, open modes, and the errors of missing or unreadable files.
 #include "platform/core/Exceptions.h"
+#include "platform/core/Interrupt.h"
 #include "platform/core/Streams.h"
 
+#include "support/HeldSync.h"
 #include "support/Permissions.h"
 #include "support/TempFolder.h"
 
@@ -14,9 +16,11 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -249,6 +253,85 @@ TEST(Streams, ASafeWriteThatFailsKeepsTheOldFileAndLeavesNothing)
     big.replace(5 << 20, 4, "seek");
     std::ifstream large(name, std::ios::binary);
     EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(large), {}) == big);
+}
+
+std::atomic<bool> g_stopSave{false};
+
+void StopSaveWhenAsked()
+{
+    if (g_stopSave.load())
+        throw Exception("stopped");
+}
+
+TEST(Streams, ASaveStoppedWhileItsSyncIsHeldKeepsTheOldFileAndLeavesNothing)
+{
+    TempFolder dir;
+    const std::string name = dir / "kept.txt";
+    std::ofstream(name) << "old";
+    const kovra_test::HeldSync sync;
+    g_stopSave = false;
+    std::string outcome;
+    std::thread saver([&] {
+        const core::InterruptScope scope(&StopSaveWhenAsked);
+        try {
+            core::WriteFileSafely(name, std::string_view("new"));
+            outcome = "saved";
+        } catch (const Exception& e) {
+            outcome = e.Message();
+        }
+    });
+    kovra_test::HeldSync::WaitForASync();
+    g_stopSave = true;
+    saver.join(); // ends while the sync is still held
+    EXPECT_EQ(outcome, "stopped");
+    EXPECT_FALSE(kovra_test::HeldSync::Released());
+    EXPECT_EQ(Contents(name), "old");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+    // Once the sync comes back, the temporary file is closed behind the save's back, and never renamed.
+    kovra_test::HeldSync::ReleaseAndWaitForTheClose();
+    EXPECT_EQ(Contents(name), "old");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST(Streams, ASaveWaitsForItsSyncAndFailsWithItsError)
+{
+    TempFolder dir;
+    const std::string name = dir / "kept.txt";
+    std::ofstream(name) << "old";
+    // With a check that does not raise (a script's save in time) and without any (the editor's), the save
+    // waits for the sync and then replaces the file; a failing sync fails the save and keeps the old file.
+    for (const bool checked : {true, false}) {
+        for (const int error : {0, EIO}) {
+            const kovra_test::HeldSync sync(error);
+            g_stopSave = false;
+            std::string outcome;
+            std::thread saver([&] {
+                std::optional<core::InterruptScope> scope;
+                if (checked)
+                    scope.emplace(&StopSaveWhenAsked);
+                try {
+                    core::WriteFileSafely(name, std::string_view("new"));
+                    outcome = "saved";
+                } catch (const EWriteError& e) {
+                    outcome = e.Message();
+                }
+            });
+            kovra_test::HeldSync::WaitForASync();
+            EXPECT_EQ(Contents(name), "old") << checked; // nothing is renamed before the sync comes back
+            kovra_test::HeldSync::Release();
+            saver.join();
+            EXPECT_EQ(kovra_test::HeldSync::Calls(), 1);
+            if (error == 0) {
+                EXPECT_EQ(outcome, "saved") << checked;
+                EXPECT_EQ(Contents(name), "new") << checked;
+                std::ofstream(name) << "old";
+            } else {
+                EXPECT_EQ(outcome.rfind("Cannot write file \"" + name + "\". ", 0), 0u) << outcome;
+                EXPECT_EQ(Contents(name), "old") << checked;
+            }
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << checked;
+        }
+    }
 }
 
 TEST(Streams, UnreadableFileRaisesTheOpenError)
