@@ -2,6 +2,7 @@
 #include <unordered_set>
 
 #include "platform/core/FileUtils.h"
+#include "platform/core/Interrupt.h"
 #include "script/ScriptData.h"
 #include "script/ScriptRuntime.h"
 #include "script/ScriptServices.h"
@@ -27,22 +28,34 @@ void DataObjects::PurgeSelection(const TtavXMLNode* root)
         }
         return;
     }
+    // Made beside the selection with the interrupt check and put in place when whole: stopped on the way,
+    // the selection and the tree stay as they were.
     std::vector<const TtavXMLNode*> gone;
     CollectSubtree(root, gone);
-    const std::unordered_set<const TtavXMLNode*> goneSet(gone.begin(), gone.end());
+    std::unordered_set<const TtavXMLNode*> goneSet;
+    goneSet.reserve(gone.size());
+    for (std::size_t i = 0; i < gone.size(); ++i) {
+        if (i % kCheckNodes == kCheckNodes - 1)
+            core::CheckInterrupt();
+        goneSet.insert(gone[i]);
+    }
     const TtavXMLNode* current = selectionIndex >= 0 && selectionIndex < static_cast<int>(selection.size())
                                      ? selection[selectionIndex]
                                      : nullptr;
     std::vector<TtavXMLNode*> kept;
-    selectionIndex = -1;
-    for (TtavXMLNode* n : selection) {
+    int keptIndex = -1;
+    for (std::size_t i = 0; i < selection.size(); ++i) {
+        if (i % kCheckNodes == kCheckNodes - 1)
+            core::CheckInterrupt();
+        TtavXMLNode* n = selection[i];
         if (goneSet.count(n))
             continue;
         if (n == current)
-            selectionIndex = static_cast<int>(kept.size());
+            keptIndex = static_cast<int>(kept.size());
         kept.push_back(n);
     }
     selection = std::move(kept);
+    selectionIndex = keptIndex;
 }
 
 void ClearRunData(ScriptState& s) noexcept { s.data.reset(); }
@@ -148,7 +161,7 @@ void XmlTree(ScriptState& s, const TAtom& a)
             if (n->parent == nullptr)
                 throw EtavScriptError("the root of XML tree " + a.name + " can not be deleted");
             data.PurgeSelection(n);
-            TtavXMLNode::DeleteNode(n);
+            tree.DeleteSubtree(n);
         }
     } else if (m == "@delete") {
         const std::string path = s.Pop().AsString();

@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <vector>
 
 #include "platform/core/Interrupt.h"
 #include "platform/core/PasString.h"
+#include "platform/core/ScopeGuard.h"
 #include "script/ScriptError.h"
 #include "strings/tavStrings.h"
 
@@ -81,6 +83,46 @@ std::string OneLine(std::string_view value)
         }
     }
     return r;
+}
+
+// Where the line from start ends (at a CR or LF, or the end of content): a long line is searched piece by
+// piece with the interrupt check between the pieces.
+std::size_t LineEnd(std::string_view content, std::size_t start)
+{
+    for (std::size_t at = start;; at += kCheckBytes) {
+        const std::size_t p = content.substr(at, kCheckBytes).find_first_of("\r\n");
+        if (p != std::string_view::npos)
+            return at + p;
+        if (content.size() - at <= kCheckBytes)
+            return content.size();
+        core::CheckInterrupt();
+    }
+}
+
+// The key of a line (the text before its first "="), upper-cased, a long one piece by piece with the
+// interrupt check between the pieces.
+std::string UpperKey(std::string_view line)
+{
+    std::size_t end = 0;
+    while (end < line.size()) {
+        const std::size_t p = line.substr(end, kCheckBytes).find('=');
+        if (p != std::string_view::npos) {
+            end += p;
+            break;
+        }
+        end = std::min(line.size(), end + kCheckBytes);
+        if (end < line.size())
+            core::CheckInterrupt();
+    }
+    if (end <= kCheckBytes)
+        return AnsiUpperCase(line.substr(0, end));
+    std::string key;
+    key.reserve(end);
+    for (std::size_t at = 0; at < end; at += kCheckBytes) {
+        core::CheckInterrupt();
+        key += AnsiUpperCase(line.substr(at, std::min(kCheckBytes, end - at)));
+    }
+    return key;
 }
 
 class OwnChange {
@@ -158,6 +200,16 @@ void TtavDSO::Changed()
     TStringList::Changed();
 }
 
+std::size_t TtavDSO::KeyHash::operator()(const std::string& key) const noexcept
+{
+    constexpr std::size_t kEnds = 1024;
+    const std::hash<std::string_view> hash;
+    if (key.size() <= 2 * kEnds)
+        return hash(key);
+    const std::string_view k(key);
+    return hash(k.substr(0, kEnds)) ^ (hash(k.substr(k.size() - kEnds)) * 31) ^ (key.size() * 0x9E3779B97F4A7C15u);
+}
+
 void TtavDSO::Reindex()
 {
     index_.clear();
@@ -167,7 +219,7 @@ void TtavDSO::Reindex()
     for (int i = 0; i < n; ++i) {
         if (static_cast<std::size_t>(i) % kCheckItems == kCheckItems - 1)
             core::CheckInterrupt();
-        index_.emplace(AnsiUpperCase(NamePart(Strings(i))), i); // the first line with a key wins
+        index_.emplace(UpperKey(StringRef(i)), i); // the first line with a key wins
     }
     indexValid_ = true;
 }
@@ -182,12 +234,13 @@ int TtavDSO::IndexOfKey(std::string_view key)
 
 void TtavDSO::SetLines(std::string_view content)
 {
-    {
-        OwnChange own(ownChange_);
-        index_.clear();
-        indexValid_ = false;
-        BeginUpdate();
-        try {
+    try {
+        {
+            OwnChange own(ownChange_);
+            index_.clear();
+            indexValid_ = false;
+            BeginUpdate();
+            const auto update = OnScopeExit([this] { EndUpdate(); });
             Clear();
             // Room for every line at once (at most one a line-end character, and one more).
             std::size_t ends = 0;
@@ -203,22 +256,31 @@ void TtavDSO::SetLines(std::string_view content)
             for (std::size_t lines = 1; start < n; ++lines) {
                 if (lines % kCheckItems == 0)
                     core::CheckInterrupt();
-                std::size_t end = content.find_first_of("\r\n", start);
-                if (end == std::string_view::npos)
-                    end = n;
-                Add(std::string(content.substr(start, end - start)));
+                std::size_t end = LineEnd(content, start);
+                const std::string_view text = content.substr(start, end - start);
+                if (text.size() <= kCheckBytes) {
+                    Add(std::string(text));
+                } else {
+                    std::string line;
+                    AppendChecked(line, text); // a long line is copied piece by piece
+                    Add(std::move(line));
+                }
                 if (end < n && content[end] == '\r' && end + 1 < n && content[end + 1] == '\n')
                     ++end;
                 start = end + 1;
             }
-        } catch (...) {
-            Clear(); // stopped on the way: the list is left empty rather than half read
-            EndUpdate();
-            throw;
         }
+        Reindex();
+    } catch (...) {
+        // Stopped on the way: the list is left empty rather than half read.
+        OwnChange own(ownChange_);
+        BeginUpdate();
+        Clear();
         EndUpdate();
+        index_.clear();
+        indexValid_ = false;
+        throw;
     }
-    Reindex(); // stopped on the way, the index is made again when next needed
 }
 
 std::string TtavDSO::TextChecked() const
@@ -259,9 +321,9 @@ int TtavDSO::Row(const std::string& row, bool create)
 
 std::string TtavDSO::GetField(const std::string& field, const std::string& row)
 {
-    const std::string line = Strings(Row(row, false));
+    const std::string_view line = StringRef(Row(row, false));
     const std::size_t eq = line.find('=');
-    return RecordGet(eq == std::string::npos ? std::string_view(line) : std::string_view(line).substr(eq + 1), field);
+    return RecordGet(eq == std::string_view::npos ? line : line.substr(eq + 1), field);
 }
 
 void TtavDSO::SetField(const std::string& value, const std::string& field, const std::string& row)

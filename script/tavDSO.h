@@ -48,7 +48,12 @@ private:
     int Row(const std::string& row, bool create);
     void Reindex();
 
-    std::unordered_map<std::string, int> index_; // upper-cased key -> first line
+    // Hashes a key's length and at most its first and last kilobyte, so that a huge key costs no long
+    // untimed pass; equal keys still hash alike.
+    struct KeyHash {
+        std::size_t operator()(const std::string& key) const noexcept;
+    };
+    std::unordered_map<std::string, int, KeyHash> index_; // upper-cased key -> first line
     bool indexValid_ = false;
     bool ownChange_ = false; // our own changes keep the index up to date themselves
 };

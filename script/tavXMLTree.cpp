@@ -535,6 +535,23 @@ void TtavXMLTree::FreeChecked(std::vector<std::unique_ptr<TtavXMLNode>> nodes)
     }
 }
 
+void TtavXMLTree::DeleteSubtree(TtavXMLNode* node)
+{
+    TtavXMLNode* parent = node->parent;
+    if (parent == nullptr)
+        throw EtavScriptError("the root of XML tree " + node->name + " can not be deleted");
+    auto& siblings = parent->children;
+    for (auto it = siblings.begin(); it != siblings.end(); ++it)
+        if (it->get() == node) {
+            std::vector<std::unique_ptr<TtavXMLNode>> gone;
+            gone.push_back(std::move(*it));
+            siblings.erase(it);
+            node->parent = nullptr;
+            FreeChecked(std::move(gone));
+            return;
+        }
+}
+
 void TtavXMLTree::LoadFromText(std::string_view text)
 {
     // What the tree held, and what earlier stopped loads left, is freed first.
@@ -635,7 +652,9 @@ TtavXMLTree& TtavXMLList::Tree(const std::string& treeName)
 void CollectSubtree(const TtavXMLNode* root, std::vector<const TtavXMLNode*>& nodes)
 {
     std::vector<const TtavXMLNode*> stack{root};
-    while (!stack.empty()) {
+    for (std::size_t round = 1; !stack.empty(); ++round) {
+        if (round % kCheckNodes == 0)
+            core::CheckInterrupt();
         const TtavXMLNode* n = stack.back();
         stack.pop_back();
         nodes.push_back(n);

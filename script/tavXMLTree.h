@@ -110,6 +110,9 @@ public:
     // The whole tree inside the root element; empty for an empty tree.
     std::string AsText(std::size_t maxLength = std::string::npos) const;
     int openTags = 0; // start tags met by the last load
+    // Takes node (not the root) with its subtree out of the tree at once, then frees them with the
+    // interrupt check; stopped, the rest is freed later, as a stopped load's nodes are.
+    void DeleteSubtree(TtavXMLNode* node);
 
 private:
     // Frees nodes and their subtrees with the interrupt check; stopped, it leaves the rest in discarded_.
@@ -138,7 +141,7 @@ private:
     std::unordered_map<std::string, std::unique_ptr<TtavXMLTree>> trees_;
 };
 
-// Nodes of a subtree (root included), for purging a selection.
+// Nodes of a subtree (root included), for purging a selection; collected with the interrupt check.
 void CollectSubtree(const TtavXMLNode* root, std::vector<const TtavXMLNode*>& nodes);
 
 } // namespace script

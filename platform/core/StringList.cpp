@@ -383,6 +383,15 @@ TObject* TStringList::GetObject(int Index) const
 
 int TStringList::Add(const std::string& S) { return AddObject(S, nullptr); }
 
+int TStringList::Add(std::string&& S)
+{
+    if (sorted_)
+        return AddObject(S, nullptr);
+    const int index = GetCount();
+    InsertItem(index, std::move(S), nullptr);
+    return index;
+}
+
 int TStringList::AddObject(const std::string& S, TObject* AObject)
 {
     int index = GetCount();
@@ -396,6 +405,12 @@ int TStringList::AddObject(const std::string& S, TObject* AObject)
     return index;
 }
 
+const std::string& TStringList::StringRef(int Index) const
+{
+    CheckIndex(Index);
+    return items_[static_cast<size_t>(Index)].S;
+}
+
 void TStringList::Insert(int Index, const std::string& S) { InsertObject(Index, S, nullptr); }
 
 void TStringList::InsertObject(int Index, const std::string& S, TObject* AObject)
@@ -407,10 +422,10 @@ void TStringList::InsertObject(int Index, const std::string& S, TObject* AObject
     InsertItem(Index, S, AObject);
 }
 
-void TStringList::InsertItem(int Index, const std::string& S, TObject* AObject)
+void TStringList::InsertItem(int Index, std::string S, TObject* AObject)
 {
     Changing();
-    items_.insert(items_.begin() + Index, Item{S, AObject});
+    items_.insert(items_.begin() + Index, Item{std::move(S), AObject});
     Changed();
 }
 

@@ -103,7 +103,11 @@ public:
     ~TStringList() override = default;
 
     int Add(const std::string& S) override;
+    // As Add, with S moved into the list rather than copied (a long line is not copied again).
+    int Add(std::string&& S);
     int AddObject(const std::string& S, TObject* AObject) override;
+    // The text of an item without a copy; valid until the list changes.
+    const std::string& StringRef(int Index) const;
     // Raises EListError "Operation not allowed on sorted list" when Sorted.
     void Insert(int Index, const std::string& S) override;
     void InsertObject(int Index, const std::string& S, TObject* AObject) override;
@@ -143,7 +147,7 @@ protected:
     virtual void Changed();
     virtual void Changing();
     // Inserts without the sorted check; the one place items enter the list.
-    virtual void InsertItem(int Index, const std::string& S, TObject* AObject);
+    virtual void InsertItem(int Index, std::string S, TObject* AObject);
 
 private:
     struct Item {

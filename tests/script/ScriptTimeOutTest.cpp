@@ -2,16 +2,21 @@
 // scripts run from inside another script all end once the limit passes, with the time-out message.
 #include <gtest/gtest.h>
 
+#include "support/HeldSync.h"
 #include "support/TempFolder.h"
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <thread>
+#include <unordered_set>
+#include <vector>
 
 #include "ScriptTestSupport.h"
 #include "platform/core/CaseSearch.h"
 #include "platform/core/PasString.h"
+#include "script/ScriptData.h"
 #include "script/ScriptDeadline.h"
 #include "script/ScriptRunner.h"
 #include "script/ScriptRuntime.h"
@@ -21,6 +26,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+namespace fs = std::filesystem;
 
 // Sixty-four atoms a round: "repeat", 61 atoms of work, "false", "until".
 std::string SixtyFourAtomRounds()
@@ -97,6 +103,60 @@ TEST(ScriptTimeOut, TheRunnerTakesATimeOut)
     EXPECT_EQ(result, "Script timed out after 1 seconds");
 }
 
+// Saves wait for their new file to reach the disk with the deadline checked: a disk kept busy by others
+// holds the sync back, the deadline passes, and the word ends with the time-out before the rename.
+TEST(ScriptTimeOut, ASaveWaitingForTheDiskStopsAtTheDeadlineAndKeepsTheOldFile)
+{
+    const kovra_test::TempFolder folder;
+    const std::string old = folder / "old.txt";
+    const std::string name = "'" + old + "' ";
+    const std::string saves[] = {
+        "'new' :v.set " + name + ":v.save",
+        "'new' " + name + "set.save",
+        "'new' 'a' ?x.set " + name + "?x.save",
+        "'" + folder.path() + "' dsobase 'new' 'f' 'k' _old.set _old.save",
+    };
+    const auto count = [&folder] {
+        return std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator());
+    };
+    for (const std::string& text : saves) {
+        std::ofstream(old) << "old";
+        {
+            const kovra_test::HeldSync sync;
+            script::TestClock clock;
+            TtavScript s;
+            s.SetScriptTimeOut(1);
+            std::string result;
+            std::thread run([&] { result = scripttest::Run(s, text); });
+            kovra_test::HeldSync::WaitForASync();
+            clock.Advance(1s);
+            run.join(); // ends while the sync is still held
+            EXPECT_EQ(result, "error: Script timed out after 1 seconds") << text;
+            EXPECT_FALSE(kovra_test::HeldSync::Released());
+            EXPECT_EQ(FileToString(old), "old") << text;
+            EXPECT_EQ(count(), 1) << text;
+            kovra_test::HeldSync::ReleaseAndWaitForTheClose();
+            EXPECT_EQ(FileToString(old), "old") << text;
+            EXPECT_EQ(count(), 1) << text;
+        }
+        {
+            // In time, the word waits for the sync and the new file takes the old one's place.
+            const kovra_test::HeldSync sync;
+            TtavScript s;
+            std::string result;
+            std::thread run([&] { result = scripttest::Run(s, text); });
+            kovra_test::HeldSync::WaitForASync();
+            EXPECT_EQ(FileToString(old), "old") << text;
+            kovra_test::HeldSync::Release();
+            run.join();
+            EXPECT_EQ(result.rfind("error", 0), std::string::npos) << text << ": " << result;
+            EXPECT_NE(FileToString(old), "old") << text;
+            EXPECT_NE(FileToString(old).find("new"), std::string::npos) << text;
+            EXPECT_EQ(count(), 1) << text;
+        }
+    }
+}
+
 } // namespace
 
 namespace {
@@ -146,8 +206,6 @@ TEST(ScriptTimeOut, WindowedSearchesFindWhatPlainSearchesFind)
 } // namespace
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // Large inputs for the long words, made once.
 struct LongInputs {
@@ -205,6 +263,7 @@ TEST(ScriptTimeOut, LongWordsStopAtTheFirstCheckAfterTheDeadline)
     for (int i = 0; i < 100000; ++i)
         recordLines += "key" + std::to_string(i) + "=n=\"" + std::to_string(i % 977) + "\"\r\n";
     std::ofstream(records, std::ios::binary) << recordLines;
+    std::ofstream(dir / "line.txt", std::ios::binary) << in.text; // one long line
     {
         std::string x = "<list>";
         for (int i = 0; i < 100000; ++i)
@@ -259,6 +318,8 @@ TEST(ScriptTimeOut, LongWordsStopAtTheFirstCheckAfterTheDeadline)
         {"'" + xml + "'", "set.load"},
         {"'" + dir.string() + "' dsobase", "_r.load"},
         {"'" + dir.string() + "' dsobase _r.load", "_r.save"},
+        {"'" + dir.string() + "' dsobase", "_line.load"},
+        {"'" + xml + "' ?x.load '//item' ?x.select drop 'list'", "?x.delete"},
         {">record.get 'none'", "set.get"},
         {">record.get 'f199999'", "set.get"},
         {">record.get 'none' 'x'", "set.set"},
@@ -299,7 +360,84 @@ TEST(ScriptTimeOut, LongWordsStopAtTheFirstCheckAfterTheDeadline)
         scripttest::Run(s, "1"); // a new run closes the paged file
         EXPECT_EQ(FileToString(old), "old") << r.word;
         EXPECT_EQ(FileToString(records), recordLines) << r.word;
-        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 4) << r.word;
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 5) << r.word;
+    }
+}
+
+// The nodes of a tree, each child checked to name its parent; how many nodes of selection lie outside it.
+std::size_t WalkTree(const script::TtavXMLNode& root, const std::vector<script::TtavXMLNode*>& selection,
+                     std::size_t& strays)
+{
+    std::unordered_set<const script::TtavXMLNode*> seen{&root};
+    std::vector<const script::TtavXMLNode*> stack{&root};
+    while (!stack.empty()) {
+        const script::TtavXMLNode* n = stack.back();
+        stack.pop_back();
+        for (const auto& c : n->children) {
+            EXPECT_EQ(c->parent, n);
+            seen.insert(c.get());
+            stack.push_back(c.get());
+        }
+    }
+    strays = 0;
+    for (const script::TtavXMLNode* n : selection)
+        strays += seen.count(n) == 0 ? 1 : 0;
+    return seen.size();
+}
+
+// Stopped at any of its checks, a load of one long line leaves the list as it was or empty, and a delete of a large
+// subtree leaves the tree whole or without the subtree, with no node of the selection outside the tree.
+TEST(ScriptTimeOut, ALoadOrDeleteStoppedAtAnyCheckLeavesItsValueWhole)
+{
+    const kovra_test::TempFolder folder;
+    const std::string key(std::size_t{3} << 20, 'k'); // one line without "=": all key
+    std::ofstream(folder / "line.txt", std::ios::binary) << key << "\r\nsecond=x\r\n";
+    {
+        std::string x = "<doc><list>";
+        for (int i = 0; i < 20000; ++i)
+            x += "<item n=\"" + std::to_string(i) + "\"><v>" + std::to_string(i) + "</v></item>";
+        std::ofstream(folder / "t.xml", std::ios::binary) << x << "</list><keep><v>k</v></keep></doc>";
+    }
+    const std::string load = "'" + folder.path() + "' dsobase 'v' 'f' 'k' _line.set";
+    const std::string select = "'" + (folder / "t.xml") + "' ?x.load '//v' ?x.select drop ?x.selectfirst drop";
+    constexpr std::size_t kWhole = 1 + 1 + 1 + 20000 * 2 + 2; // root, doc, list, items and values, keep
+    for (const bool deleting : {false, true}) {
+        const std::string setup = deleting ? select : load;
+        const std::string word = deleting ? "'doc/list' ?x.delete" : "_line.load";
+        TtavScript s;
+        std::string error;
+        const std::uint64_t before = ChecksOf(s, setup, error);
+        ASSERT_EQ(error.rfind("error", 0), std::string::npos) << setup << ": " << error;
+        const std::uint64_t checks = ChecksOf(s, setup + " " + word, error) - before;
+        ASSERT_EQ(error.rfind("error", 0), std::string::npos) << word << ": " << error;
+        // A check at least every quarter megabyte of the line as it is read, split and indexed, and every
+        // few thousand of the 40,001 nodes as they are collected, dropped from the selection and freed.
+        ASSERT_GE(checks, deleting ? 20u : 36u) << word;
+        // Not stopped, the word does all its work: the selection keeps the one value outside the list.
+        EXPECT_EQ(
+            scripttest::Run(s, setup + " " + word +
+                                   (deleting ? " 'list' 'doc' ?x.count ?x.selectfirst drop ?x.selectget swap cstr +"
+                                             : " _line.count")),
+            deleting ? "'k0'" : "int 2");
+        std::size_t strays = 0;
+        for (std::uint64_t at = 1; at <= checks; at += checks / 13 + 1) {
+            script::RaiseFlagAtCheck(before + at);
+            ChecksOf(s, setup + " " + word, error);
+            script::RaiseFlagAtCheck(0);
+            EXPECT_EQ(error, "error: Script timed out after 30 seconds") << word << " " << at;
+            script::DataObjects& stopped = *s.State().data;
+            if (deleting) {
+                const std::size_t nodes = WalkTree(stopped.xmlTrees.Tree("x"), stopped.selection, strays);
+                EXPECT_TRUE(nodes == kWhole || nodes == kWhole - 40001) << at << ": " << nodes;
+                EXPECT_EQ(strays, 0u) << at;
+                EXPECT_EQ(stopped.selection.size(), nodes == kWhole ? 20001u : 1u) << at;
+                EXPECT_LT(stopped.selectionIndex, static_cast<int>(stopped.selection.size())) << at;
+            } else {
+                // Stopped while reading the file, the list is as it was; later, it is left empty.
+                const script::TtavDSO& list = stopped.dsoLists.List("line");
+                EXPECT_TRUE(list.Count() == 0 || (list.Count() == 1 && list[0] == "k=f=\"v\"")) << at;
+            }
+        }
     }
 }
 
