@@ -1,0 +1,278 @@
+// The extended regular-expression engine's search: the subject (a copy, or a text searched where it
+// stands up to its first NUL, checked only as far as the search reads it), and Exec, ExecPos and
+// ExecNext, which pass over every place no match can start (an anchored program, a plain string, the
+// must-contain string, the required set, a string prefix, the first characters and the strings every
+// match starts with) and run the matcher at the rest.
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "editor/regex/Regex2.h"
+#include "editor/regex/Regex2Matcher.h"
+#include "editor/regex/Regex2Program.h"
+
+namespace regex2 {
+
+// The first occurrence of Needle (not empty) in Data[From, Length), or -1: its first character by
+// memchr, the rest compared where it stands (faster than a general substring search on the short
+// strings of find patterns).
+int FindString(const char* Data, int From, int Length, const std::string& Needle)
+{
+    const auto n = static_cast<int>(Needle.size());
+    const char first = Needle[0];
+    for (int p = From; p + n <= Length; ++p) {
+        const void* hit = std::memchr(Data + p, first, static_cast<std::size_t>(Length - n + 1 - p));
+        if (!hit)
+            return -1;
+        p = static_cast<int>(static_cast<const char*>(hit) - Data);
+        if (std::memcmp(Data + p + 1, Needle.data() + 1, static_cast<std::size_t>(n - 1)) == 0)
+            return p;
+    }
+    return -1;
+}
+
+// The first position at or after From that holds a character of the program's required set; -1 when
+// there is none.
+int FindRequired(std::string_view text, int from, const Program& prog)
+{
+    const int len = static_cast<int>(text.size());
+    if (from >= len)
+        return -1;
+    const int at = prog.requiredFinder.Find(reinterpret_cast<const unsigned char*>(text.data()), from, len);
+    return at < len ? at : -1;
+}
+
+} // namespace regex2
+
+using namespace regex2;
+
+// Positions are int: a text beyond 2 GB is searched in its first 2 GB only.
+constexpr std::size_t kMaxSubject = static_cast<std::size_t>(std::numeric_limits<int>::max()) - 1;
+
+void TRegex2::SetInputString(std::string_view Text)
+{
+    input_.assign(Text.substr(0, std::min(Text.find('\0'), kMaxSubject)));
+    SetSubject(input_, true);
+}
+
+void TRegex2::SetSubject(std::string_view Text, bool EndKnown) noexcept
+{
+    ClearMatches();
+    view_ = Text.substr(0, std::min(Text.size(), kMaxSubject));
+    hasInput_ = true;
+    known_ = EndKnown ? static_cast<int>(view_.size()) : 0;
+    endKnown_ = EndKnown;
+    mustFrom_ = -1;
+    requiredFrom_ = -1;
+}
+
+bool TRegex2::Extend(int P) noexcept
+{
+    if (endKnown_)
+        return P <= known_;
+    // At least doubling what is known, so a search that reads on checks every character about twice
+    // at most; a search that reads only a little checks only a little.
+    const auto size = static_cast<std::int64_t>(view_.size());
+    const std::int64_t want =
+        std::min(size, std::max({std::int64_t{P}, std::int64_t{known_} * 2, std::int64_t{known_} + 256}));
+    const void* nul = std::memchr(view_.data() + known_, '\0', static_cast<std::size_t>(want - known_));
+    if (nul) {
+        known_ = static_cast<int>(static_cast<const char*>(nul) - view_.data());
+        endKnown_ = true;
+    } else {
+        known_ = static_cast<int>(want);
+        endKnown_ = want == size;
+    }
+    return P <= known_;
+}
+
+void TRegex2::ClearMatches() noexcept { match_.Clear(); }
+
+bool TRegex2::Exec(std::string_view Text)
+{
+    SetSubject(Text, false);
+    return ExecPos(1);
+}
+
+bool TRegex2::ExecPos(int Offset)
+{
+    if (!program_)
+        Error(1003);
+    if (program_->code.empty() || program_->code[0] != kMagic)
+        Error(1004);
+    if (!compiled_)
+        Error(1012);
+    if (!hasInput_)
+        Error(1005);
+    if (Offset < 1)
+        Error(1006);
+    ClearMatches();
+    steps_ = 0;
+    // The scans below run to the end of the view; a candidate counts only where the subject reaches it.
+    const int len = static_cast<int>(view_.size());
+    if (Offset > len + 1 || !Reaches(Offset - 1))
+        return false;
+    Program& prog = *program_;
+    const int from = Offset - 1;
+    const char* data = view_.data();
+    if (usePrefilters_) {
+        // An anchored program matches only at the start of the input; a plain string is found as it is.
+        if (prog.anchored && from > 0)
+            return false;
+        if (prog.literalOnly) {
+            const int at = FindString(data, from, len, prog.prefix);
+            if (at < 0 || !Reaches(at + static_cast<int>(prog.prefix.size())))
+                return false;
+            match_.start[0] = at;
+            match_.end[0] = at + static_cast<int>(prog.prefix.size());
+            return true;
+        }
+    }
+    const std::uint64_t limit =
+        stepLimit_ != 0 ? stepLimit_ : kBaseSteps + kStepsPerChar * static_cast<std::uint64_t>(len - (Offset - 1) + 1);
+    Matcher matcher(prog, view_, invertTable_, match_.start, match_.end, limit, steps_, *this);
+    const bool useStarts = usePrefilters_ && !prog.starts.empty();
+    const bool straight = usePrefilters_ && !prog.straight.empty();
+    const auto* text = reinterpret_cast<const unsigned char*>(data);
+    auto startsHere = [&](const Program::StartString& s, int pos) {
+        const auto n = static_cast<int>(s.text.size());
+        if (n > len - pos)
+            return false;
+        const auto* want = reinterpret_cast<const unsigned char*>(s.text.data());
+        if (!s.anyCase) {
+            for (int i = 0; i < n; ++i)
+                if (text[pos + i] != want[i])
+                    return false;
+            return true;
+        }
+        for (int i = 0; i < n; ++i)
+            if (text[pos + i] != want[i] && text[pos + i] != invertTable_[want[i]])
+                return false;
+        return true;
+    };
+    bool checkMust = usePrefilters_ && !prog.anchored && !prog.mustContain.empty();
+    bool hopeless = false;
+    auto attempt = [&](int pos) {
+        if (useStarts) {
+            const Program::StartString* found = nullptr;
+            for (const auto& s : prog.starts)
+                if (startsHere(s, pos)) {
+                    found = &s;
+                    break;
+                }
+            if (!found)
+                return false;
+            if (prog.startsAreMatches) {
+                const int end = pos + static_cast<int>(found->text.size());
+                if (!Reaches(end))
+                    return false;
+                match_.start[0] = pos;
+                match_.end[0] = end;
+                return true;
+            }
+        }
+        int end = 0;
+        if (!(straight ? matcher.RunStraight(prog.straight, pos, end) : matcher.Run(pos, end))) {
+            // A search whose attempts succeed needs no must-contain check: it is made at the first
+            // failure, and ends the search when the rest of the text cannot hold a match.
+            if (checkMust) {
+                checkMust = false;
+                hopeless = !MustContainFrom(from);
+            }
+            return false;
+        }
+        match_.start[0] = pos;
+        match_.end[0] = end;
+        return true;
+    };
+    auto fail = [&] {
+        ClearMatches();
+        return false;
+    };
+    if (!usePrefilters_) {
+        for (int p = from; p <= len && Reaches(p); ++p)
+            if (attempt(p))
+                return true;
+        return fail();
+    }
+    // An anchored program is tried once, where the scans below would only add work.
+    if (prog.anchored)
+        return attempt(from) || fail();
+    if (prog.hasRequiredSet) {
+        const bool known = requiredFrom_ >= 0 && from >= requiredFrom_ && (requiredAt_ < 0 || from <= requiredAt_);
+        if (!known) {
+            requiredFrom_ = from;
+            requiredAt_ = FindRequired(view_, from, prog);
+        }
+        if (requiredAt_ < 0)
+            return fail();
+    }
+    // Where the scans for a start begin: the required character found above when it is also the only
+    // kind of character a match starts with (so the text is not read twice).
+    const int start = prog.requiredIsFirst ? requiredAt_ : from;
+    if (prog.prefix.size() > 1) {
+        for (int p = start; (p = FindString(data, p, len, prog.prefix)) >= 0; ++p)
+            if (!Reaches(p + static_cast<int>(prog.prefix.size())))
+                break;
+            else if (attempt(p))
+                return true;
+            else if (hopeless)
+                break;
+        return fail();
+    }
+    if (prog.regStart >= 0) {
+        for (int p = start; p < len; ++p) {
+            if (text[p] != prog.regStart) {
+                const void* hit = std::memchr(data + p, prog.regStart, static_cast<std::size_t>(len - p));
+                if (!hit)
+                    break;
+                p = static_cast<int>(static_cast<const char*>(hit) - data);
+            }
+            if (!Reaches(p + 1))
+                break;
+            if (attempt(p))
+                return true;
+            if (hopeless)
+                break;
+        }
+        return fail();
+    }
+    for (int p = start; p < len; ++p) {
+        p = prog.firstFinder.Find(text, p, len);
+        if (p >= len || !Reaches(p + 1))
+            break;
+        if (attempt(p))
+            return true;
+        if (hopeless)
+            break;
+    }
+    return fail();
+}
+
+bool TRegex2::MustContainFrom(int From)
+{
+    // The last search for it stays valid while later searches start at or after its start and not past
+    // the occurrence it found (ExecNext moves forward through the same input).
+    const bool known = mustFrom_ >= 0 && From >= mustFrom_ && (mustAt_ < 0 || From <= mustAt_);
+    if (!known) {
+        const std::size_t at = view_.find(program_->mustContain, static_cast<std::size_t>(From));
+        mustFrom_ = From;
+        mustAt_ = at == std::string::npos ? -1 : static_cast<int>(at);
+    }
+    return mustAt_ >= 0;
+}
+
+bool TRegex2::ExecNext()
+{
+    if (!match_.Has(0))
+        Error(1007);
+    int offset = match_.end[0] + 1;
+    if (match_.end[0] == match_.start[0])
+        ++offset;
+    return ExecPos(offset);
+}
+
+int TRegex2::MatchPos(int I) const noexcept { return hasInput_ ? match_.Pos(I) : -1; }
+
+int TRegex2::MatchLen(int I) const noexcept { return hasInput_ ? match_.Len(I) : -1; }
