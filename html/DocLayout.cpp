@@ -206,6 +206,31 @@ int THorzLine::Layout(TLayoutCanvas& /*Canvas*/, int X, int Y, int /*RefX*/, int
 // ---------------------------------------------------------------------------------------------
 // Item lists
 
+namespace {
+
+// Runs Step on item I of a list. An item that raises EProcessError (a table with too many columns)
+// leaves the list when the list drops failing items: its message is recorded for the viewer to show
+// once layout has returned, and false tells the caller that the item is gone. Otherwise the error
+// goes on to the caller.
+template <class Fn>
+bool RunOrDrop(std::vector<std::unique_ptr<TSectionBase>>& Items, std::size_t I, bool Drop, TSectionList* Doc,
+               Fn&& Step)
+{
+    try {
+        Step(*Items[I]);
+        return true;
+    } catch (const EProcessError& e) {
+        if (!Drop)
+            throw;
+        if (Doc)
+            Doc->RecordLayoutMessage(e.Message());
+        Items.erase(Items.begin() + static_cast<std::ptrdiff_t>(I));
+        return false;
+    }
+}
+
+} // namespace
+
 void TCellBasic::WidthRange(TLayoutCanvas& Canvas, int& MinWidth, int& MaxWidth)
 {
     // Each block asks for its content's range while it lays out, so without keeping the answer the
@@ -222,16 +247,9 @@ void TCellBasic::WidthRange(TLayoutCanvas& Canvas, int& MinWidth, int& MaxWidth)
         int mn = 0, mx = 0;
         if (OwnerList)
             ++OwnerList->WidthRangeWork;
-        try {
-            FItems[static_cast<std::size_t>(i)]->WidthRange(Canvas, mn, mx);
-        } catch (const EProcessError& e) {
-            if (!DropFailingItems)
-                throw;
-            if (OwnerList)
-                OwnerList->RecordLayoutMessage(e.Message());
-            FItems.erase(FItems.begin() + i);
+        if (!RunOrDrop(FItems, static_cast<std::size_t>(i), DropFailingItems, OwnerList,
+                       [&](TSectionBase& item) { item.WidthRange(Canvas, mn, mx); }))
             continue;
-        }
         MinWidth = std::max(MinWidth, mn);
         MaxWidth = std::max(MaxWidth, mx);
         ++i;
@@ -252,16 +270,10 @@ int TCellBasic::Layout(TLayoutCanvas& Canvas, int Y, int AWidth, int AHeight, in
         int w = 0;
         const int curs = Curs;
         int ih = 0;
-        try {
-            ih = FItems[static_cast<std::size_t>(i)]->Layout(Canvas, 0, ClampY(Y + h), 1000, 1000, AWidth, AHeight, mgr,
-                                                             w, Curs);
-        } catch (const EProcessError& e) {
-            if (!DropFailingItems)
-                throw;
+        if (!RunOrDrop(FItems, static_cast<std::size_t>(i), DropFailingItems, OwnerList, [&](TSectionBase& item) {
+                ih = item.Layout(Canvas, 0, ClampY(Y + h), 1000, 1000, AWidth, AHeight, mgr, w, Curs);
+            })) {
             Curs = curs;
-            if (OwnerList)
-                OwnerList->RecordLayoutMessage(e.Message());
-            FItems.erase(FItems.begin() + i);
             ForgetWidthRange();
             continue;
         }
@@ -325,15 +337,10 @@ void TBlockCell::LayoutContent(TLayoutCanvas& Canvas, int X, int Y, int RefX, in
         int w = 0;
         const int curs = Curs;
         int ih = 0;
-        try {
-            ih = item->Layout(Canvas, X, ClampY(Y + h), RefX, RefY, AWidth, AHeight, mgr, w, Curs);
-        } catch (const EProcessError& e) {
-            if (!DropFailingItems)
-                throw;
+        if (!RunOrDrop(FItems, static_cast<std::size_t>(i), DropFailingItems, OwnerList, [&](TSectionBase& it) {
+                ih = it.Layout(Canvas, X, ClampY(Y + h), RefX, RefY, AWidth, AHeight, mgr, w, Curs);
+            })) {
             Curs = curs;
-            if (OwnerList)
-                OwnerList->RecordLayoutMessage(e.Message());
-            FItems.erase(FItems.begin() + i);
             ForgetWidthRange();
             continue;
         }
