@@ -210,6 +210,7 @@ TEST(tavStrings, LargeTextsCodeAsAWhole)
     }
     EXPECT_EQ(EncryptString(plain, 0x1234, c1, c2), cipher);
     EXPECT_EQ(DecryptString(cipher, 0x1234, c1, c2), plain);
+    EXPECT_EQ(EncryptToBase64(plain, 0x1234, c1, c2), Base64Encode(cipher));
 }
 
 TEST(tavStrings, StringHash)
