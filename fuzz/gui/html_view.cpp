@@ -2,7 +2,8 @@
 // at a width the bytes choose (0 x 0 and 1 x 1 included), painted into a picture, the logical position
 // read and written back, then a sweep of clicks, drags, double and right clicks, middle-button panning
 // with auto-scroll rounds, the wheel and the keys at points the bytes give, and a resize. Pictures come
-// from memory (none, one still coming, a small bitmap, one without pixels); links other than anchors
+// from memory (none, one still coming, a small bitmap, one without pixels), and those still coming then
+// arrive made of the input's bytes; links other than anchors
 // are handled by the host, so no file is read. Checks that the scroll position stays in its range,
 // that the selection's start never passes its end and that a position round trip keeps the view.
 #include <QWidget>
@@ -12,12 +13,14 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "fuzz/gui/OffscreenApp.h"
 #include "html/gui/DocHost.h"
 #include "html/gui/HtmlView.h"
 #include "html/gui/ImageCache.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/Streams.h"
 #include "platform/core/StringList.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/Forms.h"
@@ -112,6 +115,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
         }
         CheckState(*v);
         (void)v->PaintPanel().Widget()->grab();
+
+        // The pictures still coming arrive, made of the input's own bytes.
+        std::vector<std::string> waiting;
+        for (int i = 0; i < v->DocumentHost().PendingImages.Count(); ++i)
+            waiting.push_back(v->DocumentHost().PendingImages.Strings(i));
+        TMemoryStream bytes;
+        bytes.Write(Data, static_cast<int64_t>(Size));
+        for (const std::string& name : waiting)
+            v->InsertImage(name, bytes);
+        CheckState(*v);
 
         // A position written back keeps the view (offsets beyond 16 bits are outside the encoding).
         v->SetVScrollPos(b.Next() * b.Next());

@@ -9,6 +9,7 @@
 #include "html/gui/DocRoot.h"
 #include "html/gui/FormControls.h"
 #include "html/gui/GifAnimator.h"
+#include "html/gui/HtmlModule.h"
 #include "html/gui/ImageLoad.h"
 #include "platform/core/FileUtils.h"
 #include "platform/core/PasString.h"
@@ -157,6 +158,55 @@ void THtmlDocumentHost::ReloadBackground()
 {
     DropBackground();
     GetBackgroundBitmap();
+}
+
+bool THtmlDocumentHost::DeliverImage(const std::string& Src, const std::string& Bytes)
+{
+    const std::string key = UpperCase(Trim(Src));
+    std::vector<TImageObj*> waiting;
+    bool background = false;
+    for (int i = PendingImages.Count() - 1; i >= 0; --i) {
+        if (PendingImages.Strings(i) != key)
+            continue;
+        if (auto* img = dynamic_cast<TImageObj*>(PendingImages.Objects(i)))
+            waiting.push_back(img);
+        else
+            background = true; // the background waits without an object
+        PendingImages.Delete(i);
+    }
+    if (waiting.empty() && !background)
+        return false;
+    std::unique_ptr<TBitmapItem> item = PictureFromBytes(Bytes);
+    if (item && (item->Gif ? item->Gif->Width <= 0 || item->Gif->Height <= 0
+                           : !item->Bitmap || item->Bitmap->Width() <= 0 || item->Bitmap->Height() <= 0))
+        item.reset();
+    const bool arrived = item != nullptr;
+    if (arrived) {
+        // Cached without a user of its own: each waiting image takes one when it fetches. A picture
+        // already cached under the name stays (its users hold it).
+        Cache->AddImage(key, item);
+        if (!item)
+            Cache->ReleaseUser(key);
+    }
+    for (TImageObj* img : waiting) {
+        // Without its stand-in the image fetches again at the next layout and finds the picture cached.
+        img->State.reset();
+        img->Image = nullptr;
+        img->Mask = nullptr;
+        if (!arrived) {
+            img->Image = StockBitmap(1001);
+            img->Mask = StockBitmap(1005);
+            img->Transparent = 1;
+            img->LoadFailed = true;
+        }
+    }
+    if (background) {
+        BackgroundPending = false;
+        BackgroundLoaded = !arrived;
+        if (arrived)
+            GetBackgroundBitmap();
+    }
+    return true;
 }
 
 TBitmap* THtmlDocumentHost::BackgroundPattern(TBitmap*& Mask)

@@ -70,6 +70,10 @@ public:
     bool BackgroundLoaded = false, BackgroundPending = false;
     // Fetches the background picture again (after the images were switched on or off).
     void ReloadBackground();
+    // The data of a picture that was still coming has arrived: every image and the background waiting for
+    // Src (as the page names it) take the picture made from Bytes, or the error picture when Bytes make
+    // none; the next layout sizes them. False when nothing waited for Src.
+    bool DeliverImage(const std::string& Src, const std::string& Bytes);
     // The background picture repeated into a tile at least BackgroundPatternSide pixels each way, with its
     // mask (nil without one): a small picture is then drawn a few dozen times per paint, not thousands. Made
     // once per background picture; nil when there is none.

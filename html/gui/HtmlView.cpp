@@ -224,6 +224,7 @@ THtmlView::THtmlView(TComponent* AOwner)
     FSectionList->ShowImages = true;
     FSectionList->OnControlEnter = [this](TObject* S, TObject* O) { ControlEnterEvent(S, O); };
     FSectionList->OnBackgroundChange = [this](TObject* S) { BackgroundChange(S); };
+    FSectionList->WaitStream = &FWaitStream;
     FHost = std::make_unique<THtmlDocumentHost>(*FSectionList, FPaintPanel);
     UpdateExpandName();
 
@@ -714,6 +715,28 @@ void THtmlView::Clear()
         OnSoundRequest(this, "", 0, true);
     Invalidate();
     FPaintPanel->Invalidate();
+}
+
+bool THtmlView::InsertImage(const std::string& SRC, TStream& Stream)
+{
+    if (FProcessing)
+        return false;
+    std::string bytes;
+    Stream.SetPosition(0);
+    const int64_t size = std::max<int64_t>(Stream.Size(), 0);
+    bytes.resize(static_cast<std::size_t>(std::min<int64_t>(size, int64_t(1) << 30)));
+    bytes.resize(
+        static_cast<std::size_t>(std::max<int64_t>(Stream.Read(bytes.data(), static_cast<int64_t>(bytes.size())), 0)));
+    if (!FHost->DeliverImage(SRC, bytes))
+        return false;
+    SetProcessing(true);
+    auto off = OnScopeExit([this] { SetProcessing(false); });
+    int index = -1, offset = 0;
+    GetPositionInternal(index, offset);
+    LayoutDocument();
+    SetPositionKeeping(index, offset);
+    FPaintPanel->Invalidate();
+    return true;
 }
 
 void THtmlView::FinishLoad()

@@ -17,6 +17,7 @@
 #include "html/ViewerRules.h"
 #include "html/gui/HtmlPrint.h"
 #include "html/gui/HtmlViewClass.h"
+#include "platform/core/Streams.h"
 #include "platform/core/StringList.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/ExtCtrls.h"
@@ -125,6 +126,12 @@ public:
     // FileType 0 HTML, 1 text.
     void LoadStringsOfType(const TStrings& Strings, int FileType);
     virtual void Clear();
+    // Pictures that come later: a host whose OnImageRequest answers with WaitStream() leaves the image (or
+    // the page's background) waiting; InsertImage hands over its data once it has arrived (SRC as the
+    // page names it). The page is laid out again with the picture, keeping the view. False when nothing
+    // waited for SRC or a load is running.
+    TMemoryStream& WaitStream() noexcept { return FWaitStream; }
+    bool InsertImage(const std::string& SRC, TStream& Stream);
 
     // ---- position and scrolling ----
     int Position();
@@ -353,6 +360,7 @@ private:
     TScrollBar* FHScrollBar;
     std::unique_ptr<TTimer> FHoverTimer, FAutoScrollTimer;
     TStringList FHistory, FTitleHistory, FVisited;
+    TMemoryStream FWaitStream;
     std::vector<PositionObj> FPositionHistory;
 
     std::string FTitle, FBase, FBaseEx, FBaseTarget, FCurrentFile, FURL, FTarget, FRefreshURL;

@@ -200,6 +200,60 @@ TEST_F(Viewer, OneImageDocumentKeepsTheWholeName)
     EXPECT_EQ(source, name);
 }
 
+TEST_F(Viewer, PicturesThatComeLaterAreDelivered)
+{
+    // Every picture waits at first; the background, an image and a broken image then arrive in turn.
+    V->SetOnImageRequest([&](TObject*, const std::string&, TMemoryStream*& S) { S = &V->WaitStream(); });
+    LoadHtml("<body background=\"bg.bmp\"><p><img src=\"a.bmp\"> <img src=\"bad.bmp\"></p>" + LongPage(80).substr(12));
+    std::vector<TImageObj*> images;
+    std::function<void(TCellBasic&)> walk = [&](TCellBasic& cell) {
+        for (const auto& item : cell)
+            if (auto* sec = dynamic_cast<TSection*>(item.get())) {
+                for (const auto& f : sec->Floats)
+                    if (auto* img = dynamic_cast<TImageObj*>(f.get()))
+                        images.push_back(img);
+            } else if (auto* b = dynamic_cast<TBlock*>(item.get()); b && b->MyCell) {
+                walk(*b->MyCell);
+            }
+    };
+    walk(V->SectionList());
+    ASSERT_EQ(images.size(), 2u);
+    THtmlDocumentHost& host = V->DocumentHost();
+    EXPECT_TRUE(host.BackgroundPending);
+    EXPECT_EQ(host.BackgroundBitmap, nullptr);
+    EXPECT_EQ(host.PendingImages.Count(), 3);
+    ASSERT_TRUE(V->ScrollToAnchor("a40"));
+    const int position = V->Position();
+
+    auto bytesOf = [](int W, int H, TColor C) {
+        TBitmap b(W, H);
+        b.SetPixelFormat(pf24bit);
+        b.Canvas()->Brush()->SetColor(C);
+        b.Canvas()->FillRect(Rect(0, 0, W, H));
+        auto m = std::make_unique<TMemoryStream>();
+        b.SaveToStream(*m);
+        return m;
+    };
+    EXPECT_TRUE(V->InsertImage("bg.bmp", *bytesOf(3, 5, RGB(10, 20, 30))));
+    ASSERT_NE(host.BackgroundBitmap, nullptr);
+    const QImage shown = Grab();
+    EXPECT_EQ(shown.pixel(shown.width() - 5, 7) & 0xFFFFFF, qRgb(10, 20, 30) & 0xFFFFFF);
+
+    EXPECT_TRUE(V->InsertImage("a.bmp", *bytesOf(60, 90, clRed)));
+    EXPECT_EQ(images[0]->ObjWidth, 60);
+    EXPECT_EQ(images[0]->ObjHeight, 90);
+    EXPECT_FALSE(images[0]->LoadFailed);
+    EXPECT_EQ(V->Position(), position); // laid out again, the same paragraph at the top
+
+    TMemoryStream garbage;
+    garbage.Write("not a picture", 13);
+    EXPECT_TRUE(V->InsertImage("BAD.bmp", garbage)); // names compare as the cache does
+    EXPECT_TRUE(images[1]->LoadFailed);
+    EXPECT_EQ(host.PendingImages.Count(), 0);
+    EXPECT_FALSE(V->InsertImage("a.bmp", *bytesOf(2, 2, clRed))); // nothing waits any more
+    (void)Grab();
+}
+
 TEST_F(Viewer, TextFileShownPreformattedAndStringsHaveNoFileName)
 {
     const std::string text = WriteFile("t.txt", "a <b> c\nline 2");
