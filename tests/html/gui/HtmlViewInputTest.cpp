@@ -493,3 +493,31 @@ TEST_F(ViewerInput, FormSubmissionArrivesAfterTheClickReturned)
     EXPECT_EQ(submits, 1);
     EXPECT_EQ(action, "go.cgi post");
 }
+
+TEST_F(ViewerInput, ImageEventsGetThePointWithinTheImage)
+{
+    LoadHtml("<p>text</p><p><img src=\"none.gif\" width=80 height=60></p>");
+    TImageObj* img = nullptr;
+    TFloatingObj* obj = nullptr;
+    int ox = 0, oy = 0;
+    for (int y = 0; y < 200 && !img; y += 4)
+        if (V->SectionList().ObjectAtPoint(30, y, obj, ox, oy))
+            img = dynamic_cast<TImageObj*>(obj);
+    ASSERT_NE(img, nullptr);
+    std::vector<std::string> seen;
+    V->OnImageOver = [&](TObject* S, TObject* Obj, TShiftState, int X, int Y) {
+        EXPECT_EQ(S, V);
+        EXPECT_EQ(Obj, img);
+        seen.push_back("over " + std::to_string(X) + "," + std::to_string(Y));
+    };
+    V->OnImageClick = [&](TObject*, TObject* Obj, TMouseButton B, TShiftState, int X, int Y) {
+        EXPECT_EQ(Obj, img);
+        seen.push_back("click " + std::to_string(B) + " " + std::to_string(X) + "," + std::to_string(Y));
+    };
+    const int x = img->DrawX + 7, y = img->DrawY - V->VScrollPos() + 9;
+    V->PanelMouseMove(V, TShiftState(), x, y);
+    V->PanelMouseDown(V, mbLeft, ssLeft, x, y);
+    V->PanelMouseUp(V, mbLeft, TShiftState(), x, y);
+    V->PanelMouseMove(V, TShiftState(), 300, 2); // away from the image: no event
+    EXPECT_EQ(seen, (std::vector<std::string>{"over 7,9", "click 0 7,9"}));
+}

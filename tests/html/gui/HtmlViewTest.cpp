@@ -17,6 +17,7 @@
 #include "platform/core/Streams.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/Cursors.h"
+#include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 
 namespace {
@@ -563,4 +564,57 @@ TEST_F(Viewer, BorderShowsOnlyWithTheFocusWhenFocused)
     EXPECT_EQ(V->BorderPanel().BorderStyle(), bsNone);
     LoadHtml("<p>x</p>");
     EXPECT_EQ(V->PaintPanel().Left(), 0);
+}
+
+TEST_F(Viewer, DragEventsReachTheHostThroughTheViewer)
+{
+    std::vector<TObject*> senders;
+    V->SetOnDragOver([&](TObject* S, TObject*, int, int, TDragState, bool& Accept) {
+        senders.push_back(S);
+        Accept = false;
+    });
+    V->SetOnDragDrop([&](TObject* S, TObject*, int, int) { senders.push_back(S); });
+    ASSERT_TRUE(V->PaintPanel().OnDragOver && V->PaintPanel().OnDragDrop);
+    bool accept = true;
+    V->PaintPanel().OnDragOver(&V->PaintPanel(), nullptr, 3, 4, dsDragMove, accept);
+    V->PaintPanel().OnDragDrop(&V->PaintPanel(), nullptr, 3, 4);
+    EXPECT_FALSE(accept);
+    EXPECT_EQ(senders, (std::vector<TObject*>{V, V}));
+    V->SetOnDragOver(nullptr);
+    V->SetOnDragDrop(nullptr);
+    EXPECT_FALSE(V->PaintPanel().OnDragOver || V->PaintPanel().OnDragDrop);
+}
+
+TEST_F(Viewer, FocusedBorderFollowsTheFocus)
+{
+    LoadHtml("<p>x</p>");
+    auto* other = new TPanel(&Form);
+    other->SetParent(&Form);
+    other->SetTabStop(true);
+    V->SetTabStop(true);
+    V->SetFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(V->Focused());
+    EXPECT_EQ(V->BorderPanel().BorderStyle(), bsSingle);
+    other->SetFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(V->BorderPanel().BorderStyle(), bsNone);
+}
+
+TEST_F(Viewer, ImageAndBarSettersLayOutAgainKeepingTheView)
+{
+    LoadHtml("<p><img src=\"none.gif\" width=300 height=200></p>" + LongPage(200));
+    ASSERT_TRUE(V->ScrollToAnchor("a120"));
+    const int position = V->Position();
+    V->SetViewImages(false);
+    EXPECT_FALSE(V->SectionList().ShowImages);
+    EXPECT_EQ(V->Position(), position);
+    V->SetViewImages(true);
+    EXPECT_EQ(V->Position(), position);
+    V->SetScrollBars(ssNone);
+    EXPECT_FALSE(V->VScrollBar().Visible());
+    EXPECT_EQ(V->PaintPanel().Width(), V->Width() - 2); // the bar's room goes to the page
+    V->SetScrollBars(ssBoth);
+    EXPECT_TRUE(V->VScrollBar().Visible());
+    EXPECT_EQ(V->PaintPanel().Width(), V->Width() - 2 - V->ScrollWidth());
 }
