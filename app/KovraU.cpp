@@ -17,6 +17,7 @@
 #include "editor/gui/ybExportHost.h"
 #include "editor/highlight/wmMultiSyn.h"
 #include "editor/highlight/ybGeneralSyn.h"
+#include "html/gui/FrameView.h"
 #include "html/gui/Gopage.h"
 #include "html/gui/HtmlView.h"
 #include "html/gui/HtmlViewClass.h"
@@ -88,6 +89,7 @@ TKovraF::TKovraF(TComponent* AOwner) : TForm(AOwner)
     RegisterColorPicker();
     RegisterybExportClasses();
     RegisterHtmlView();
+    RegisterFrameView();
     RegisterSearchCommands();
     RegisterHtmlCommands();
     RegisterProfileCommands(); // before the stand-ins, whose names its classes take
@@ -164,6 +166,7 @@ TKovraF::TKovraF(TComponent* AOwner) : TForm(AOwner)
     BindField(vtab, "vtab");
     BindField(viewer, "viewer");
     BindField(helptab, "helptab");
+    BindField(helpviewer, "helpviewer");
     BindField(liscode, "liscode");
     BindField(Editor, "Editor");
     BindField(FilterComboBox1, "FilterComboBox1");
@@ -639,6 +642,12 @@ void TKovraF::About1Click(TObject*)
 {
     MessageBox("Kovra 16\r\n\r\nA text editor for programmers and web authors.\r\n" + std::string(kWebsite),
                Application->Title(), MB_OK);
+}
+
+void TKovraF::LoadHelpPage(const std::string& FileName)
+{
+    if (helpviewer)
+        helpviewer->LoadFromFile(FileName);
 }
 
 void TKovraF::myHelp1Click(TObject*)

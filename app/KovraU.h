@@ -46,6 +46,7 @@ class TtavAutoDialog;
 class TtavScript;
 class TtavLanguage;
 class THtmlView;
+class TFrameView;
 
 class TKovraF : public TForm {
 public:
@@ -106,6 +107,7 @@ public:
     TTabSheet* vtab = nullptr;
     THtmlView* viewer = nullptr;
     TTabSheet* helptab = nullptr;
+    TFrameView* helpviewer = nullptr;
     TListBox* liscode = nullptr;
     TybCustomEdit* Editor = nullptr;
     TFilterComboBox* FilterComboBox1 = nullptr;
@@ -364,7 +366,8 @@ private:
     void ShowHelp(const std::string& FileName);
     void SetLockPanel(int Index, bool On, const char* OnText, const char* OffText);
     // Hooks for the parts of start-up whose components are not built yet.
-    void LoadHelpPage(const std::string& /*FileName*/) {}
+    // Shows a help page (which may be a frame set) on the Help tab.
+    void LoadHelpPage(const std::string& FileName);
     void LoadCompletionList(const std::string& FileName);
     void LoadSelectList(const std::string& FileName);
     void LoadDotList(const std::string& FileName);

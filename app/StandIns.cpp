@@ -26,7 +26,6 @@ namespace standin {
 void RegisterClasses()
 {
     Ensure<TPanel>("THtmlView", "TPanel");
-    Ensure<TPanel>("TFrameView", "TPanel");
     for (const char* name : {"TtavGeneralSyn", "TwmMultiSyn", "TybAutoComplete", "TtavAutoDialog", "TtavReplace",
                              "TtavWebSafe", "TybHtmlExport", "TybRtfExport"})
         Ensure<TService>(name, "TComponent");

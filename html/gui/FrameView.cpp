@@ -5,11 +5,13 @@
 #include <unordered_set>
 
 #include "html/HtmlSupport.h"
+#include "html/gui/HtmlViewClass.h"
 #include "html/gui/ImageCache.h"
 #include "platform/core/FileUtils.h"
 #include "platform/core/PasString.h"
 #include "platform/core/ScopeGuard.h"
 #include "platform/core/Streams.h"
+#include "platform/gui/FormReader.h"
 
 THtmlViewerOptions HtOptionsFromFvOptions(TFrameViewerOptions Options) noexcept
 {
@@ -937,4 +939,43 @@ void TFrameView::ForEachViewer(const std::function<void(THtmlView&)>& F)
 {
     for (THtmlView* v : std::vector<THtmlView*>(FCurFrameSet->Viewers()))
         F(*v);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Window descriptions
+
+void RegisterFrameView()
+{
+    TClassRegistry& registry = TClassRegistry::Instance();
+    if (registry.Find("TFrameView") != nullptr)
+        return;
+    RegisterHtmlView();
+    using V = TFrameView;
+    registry.Register<V>("TFrameView", "TCustomControl")
+        .Property("ViewImages", [](V& v, const TFormValue& x) { v.SetViewImages(x.AsBoolean()); })
+        .Property("DefBackground", [](V& v, const TFormValue& x) { v.SetDefBackground(x.AsColor()); })
+        .Property("DefFontName", [](V& v, const TFormValue& x) { v.SetDefFontName(x.AsString()); })
+        .Property("DefPreFontName", [](V& v, const TFormValue& x) { v.SetDefPreFontName(x.AsString()); })
+        .Property("DefFontSize", [](V& v, const TFormValue& x) { v.SetDefFontSize(x.AsInteger()); })
+        .Property("DefFontColor", [](V& v, const TFormValue& x) { v.SetDefFontColor(x.AsColor()); })
+        .Property("DefHotSpotColor", [](V& v, const TFormValue& x) { v.SetDefHotSpotColor(x.AsColor()); })
+        .Property("HistoryMaxCount", [](V& v, const TFormValue& x) { v.SetHistoryMaxCount(x.AsInteger()); })
+        .Property("VisitedMaxCount", [](V& v, const TFormValue& x) { v.SetVisitedMaxCount(x.AsInteger()); })
+        .Property("MarginHeight", [](V& v, const TFormValue& x) { v.SetMarginHeight(x.AsInteger()); })
+        .Property("MarginWidth", [](V& v, const TFormValue& x) { v.SetMarginWidth(x.AsInteger()); })
+        .Property("ServerRoot", [](V& v, const TFormValue& x) { v.SetServerRoot(x.AsString()); })
+        .Property("fvOptions",
+                  [](V& v, const TFormValue& x) {
+                      v.SetfvOptions(x.AsSet({{"fvMetaRefresh", fvMetaRefresh},
+                                              {"fvNoBorder", fvNoBorder},
+                                              {"fvOverLinksActive", fvOverLinksActive},
+                                              {"fvNoLinkUnderline", fvNoLinkUnderline},
+                                              {"fvPrintTableBackground", fvPrintTableBackground},
+                                              {"fvShowVScroll", fvShowVScroll}}));
+                  })
+        .Event("OnHotSpotTargetClick", static_cast<THotSpotTargetClickEvent V::*>(&V::OnHotSpotTargetClick))
+        .Event("OnHotSpotTargetCovered", static_cast<THotSpotTargetEvent V::*>(&V::OnHotSpotTargetCovered))
+        .Event("OnHistoryChange", static_cast<TNotifyEvent V::*>(&V::OnHistoryChange))
+        .Event("OnBlankWindowRequest", static_cast<TWindowRequestEvent V::*>(&V::OnBlankWindowRequest))
+        .Event("OnProcessing", static_cast<TProcessingEvent V::*>(&V::OnProcessing));
 }

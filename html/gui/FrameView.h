@@ -40,6 +40,9 @@ enum : unsigned {
 };
 using TFrameViewerOptions = unsigned;
 
+// Registers TFrameView for window descriptions (once).
+void RegisterFrameView();
+
 // The viewer options that frame viewer options give.
 THtmlViewerOptions HtOptionsFromFvOptions(TFrameViewerOptions Options) noexcept;
 

@@ -7,6 +7,7 @@
 #include "platform/core/IniFiles32.h"
 
 #include "editor/gui/ybCustomEdit.h"
+#include "html/gui/FrameView.h"
 #include "platform/core/FileUtils.h"
 #include "platform/core/StringList.h"
 #include "platform/gui/Application.h"
@@ -420,12 +421,17 @@ TEST_F(KovraFTest, HelpCommands)
     form->HelpHTML1Click(form);
     EXPECT_EQ(form->book->ActivePage(), form->etab);
 
-    openName = "/x/page.HTML";
+    const std::string page = root + "user/page.HTML";
+    WriteFile(page, "<frameset cols=\"*,*\"><frame src=a.htm><frame src=a.htm></frameset>");
+    WriteFile(root + "user/a.htm", "<p>help text</p>");
+    openName = page;
     form->myHelp1Click(form);
-    EXPECT_EQ(form->HelpFile, "/x/page.HTML");
+    EXPECT_EQ(form->HelpFile, page);
+    EXPECT_EQ(form->helpviewer->CurrentFile(), page);
+    EXPECT_EQ(form->helpviewer->ViewerCount(), 2);
     openName = "/x/notes.txt";
     form->myHelp1Click(form);
-    EXPECT_EQ(form->HelpFile, "/x/page.HTML");
+    EXPECT_EQ(form->HelpFile, page);
 }
 
 TEST_F(KovraFTest, FullViewCollapsesAndRestoresTheLeftPanel)

@@ -78,6 +78,21 @@ TEST_F(FrameFiles, FrameAttributesReachTheFramesAndTheirViewers)
     EXPECT_EQ(V->ViewerCount(), 3);
 }
 
+TEST_F(FrameFiles, FramesOfANestedFrameSetOfOneDocumentLoad)
+{
+    Write("p.htm", "<p>page p</p>");
+    Write("main.htm",
+          "<frameset cols=\"200,*\"><frame name=toc src=p.htm>"
+          "<frameset rows=\"70,*\"><frame name=banner src=p.htm><frame name=main src=p.htm></frameset>"
+          "</frameset>");
+    Load("main.htm");
+    EXPECT_EQ(V->ViewerCount(), 3);
+    EXPECT_NE(TextOf("banner").find("page p"), std::string::npos);
+    EXPECT_NE(TextOf("main").find("page p"), std::string::npos);
+    EXPECT_EQ(Frame("banner")->Height(), 70);
+    EXPECT_EQ(Frame("toc")->Width(), 200);
+}
+
 TEST_F(FrameFiles, SourcesResolveAgainstTheBaseOrTheWorkingFolder)
 {
     Write("other/a.htm", "<p>based</p>");
