@@ -59,6 +59,8 @@ TEST(FrameSizes, CalcFrameSizes)
         {"100,*", 0, {0, 0}},
         {"*,2*", 0, {0, 0}},
         {"50%,50%", -5, {0, 0}},
+        {"100,90%", 400, {100, 300}}, // percentages get at most what the pixels leave
+        {"100,60%,40%", 400, {100, 180, 120}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CalcFrameSizes(ParseDimensionList(c.Text), c.Total), c.Expected) << c.Text << " on " << c.Total;
