@@ -16,11 +16,27 @@ int AutoZero(int V) noexcept { return V == AutoMarker ? 0 : V; }
 
 } // namespace
 
+void TBlockBox::Assign(TBoxVariants&& Values, TSectionList* Document)
+{
+    FValues =
+        Document ? Document->ShareBox(std::move(Values)) : std::make_shared<const TBoxVariants>(std::move(Values));
+}
+
+void TBlockBox::Set(int Index, const TPropValue& Value, TSectionList* Document)
+{
+    if ((*FValues)[Index] == Value)
+        return;
+    TBoxVariants values = *FValues;
+    values[Index] = Value;
+    Assign(std::move(values), Document);
+}
+
 TBlock::TBlock(TSectionList* Document, TProperties& Props, TCellBasic* AOwnerCell, bool Collapse)
     : TSectionBase(Document), MyCell(std::make_unique<TBlockCell>(Document)), OwnerCell(AOwnerCell)
 {
     MyCell->OwnerTag = Props.PropTag;
-    Props.GetBoxVariants(BoxValues);
+    TBoxVariants box;
+    Props.GetBoxVariants(box);
     int clear = 0;
     if (Props.GetClear(clear))
         ClearKind = static_cast<uint8_t>(clear);
@@ -46,7 +62,8 @@ TBlock::TBlock(TSectionList* Document, TProperties& Props, TCellBasic* AOwnerCel
     if (FloatKind != 0 && ZOrder == 0)
         ZOrder = 1;
     if (Collapse)
-        CollapseMargins();
+        CollapseMargins(box);
+    BoxValues.Assign(std::move(box), Document);
 }
 
 TBlock::TBlock(TSectionList* Document, const TBlock& Source)
@@ -88,15 +105,15 @@ std::unique_ptr<TSectionBase> TBlock::CreateClone(TSectionList* Document) const
     return std::make_unique<TBlock>(Document, *this);
 }
 
-void TBlock::CollapseMargins()
+void TBlock::CollapseMargins(TBoxVariants& Box)
 {
     bool topPara = false, bottomPara = false;
     TBoxValues m{};
-    CollapseMarginValues(BoxValues, 400, ExSize, EmSize, topPara, bottomPara, m);
+    CollapseMarginValues(Box, 400, ExSize, EmSize, topPara, bottomPara, m);
     DefaultBottomMargin = bottomPara;
     if (IsAbsolute()) {
         if (topPara)
-            BoxValues[piMarginTop] = int32_t(0);
+            Box[piMarginTop] = int32_t(0);
         return;
     }
     if (IsFloating() || !OwnerCell)
@@ -109,7 +126,7 @@ void TBlock::CollapseMargins()
     }
     if (auto* table = dynamic_cast<TTableBlock*>(prev); table && table->IsFloating()) {
         if (topPara)
-            BoxValues[piMarginTop] = int32_t(0);
+            Box[piMarginTop] = int32_t(0);
     } else if (prev) {
         bool pt = false, pb = false;
         TBoxValues pm{};
@@ -118,14 +135,14 @@ void TBlock::CollapseMargins()
         const int t = m[piMarginTop];
         prev->ZeroBottomMargin();
         const int r = t >= 0 && b >= 0 ? std::max(t, b) : t < 0 && b < 0 ? std::min(t, b) : t + b;
-        BoxValues[piMarginTop] = int32_t(r);
+        Box[piMarginTop] = int32_t(r);
     } else if (topPara) {
         const std::string& tag = OwnerCell->OwnerTag;
         if (tag == "li") {
             if (OwnerCell->Count() == 0)
-                BoxValues[piMarginTop] = int32_t(0);
+                Box[piMarginTop] = int32_t(0);
         } else if (tag != "default" && tag != "body") {
-            BoxValues[piMarginTop] = int32_t(0);
+            Box[piMarginTop] = int32_t(0);
         }
     }
 }
@@ -305,7 +322,9 @@ TTableBlock::TTableBlock(TSectionList* Document, TProperties& Props, TCellBasic*
         default: break;
         }
     }
-    CollapseMargins();
+    TBoxVariants box = BoxValues;
+    CollapseMargins(box);
+    BoxValues.Assign(std::move(box), Document);
     if (FloatKind != 0 && ZOrder == 0)
         ZOrder = 1;
     if (ThtmlTable* t = TableOf(*this))
@@ -427,7 +446,7 @@ TBlockLI::TBlockLI(TSectionList* Document, TProperties& Props, TCellBasic* AOwne
         ListStyle = 3;
         const TPropValue& ml = BoxValues[piMarginLeft];
         if (ml.IsUnassigned() || (ml.IsInt() && (ml.AsInt() == 0 || ml.AsInt() == IntNull)))
-            BoxValues[piMarginLeft] = int32_t(16);
+            SetBox(piMarginLeft, int32_t(16));
         break;
     }
     }

@@ -27,6 +27,22 @@ public:
 // one that failed to load is dropped. True when a picture is there to show.
 bool FetchBlockPicture(TLayoutCanvas& Canvas, const TSectionList* Document, std::unique_ptr<TImageObj>& Picture);
 
+// The box values of a block, in a record shared with the document's other blocks that hold the same
+// values (a page has few distinct ones); a block that changes a value moves to the record of its new
+// values.
+class TBlockBox {
+public:
+    TBlockBox() : FValues(std::make_shared<const TBoxVariants>()) {}
+    const TPropValue& operator[](int Index) const noexcept { return (*FValues)[Index]; }
+    operator const TBoxVariants&() const noexcept { return *FValues; }
+    // Document nil: a record of the block's own.
+    void Assign(TBoxVariants&& Values, TSectionList* Document);
+    void Set(int Index, const TPropValue& Value, TSectionList* Document);
+
+private:
+    std::shared_ptr<const TBoxVariants> FValues;
+};
+
 class TBlock : public TSectionBase {
 public:
     TBlock(TSectionList* Document, TProperties& Props, TCellBasic* OwnerCell, bool Collapse = true);
@@ -74,9 +90,10 @@ public:
     bool IsAbsolute() const noexcept { return Positioning == 1; }
     bool IsFloating() const noexcept { return FloatKind != 0; }
     // The bottom margin as stored (a paragraph default when DefaultBottomMargin).
-    void ZeroBottomMargin() { BoxValues[piMarginBottom] = int32_t(0), DefaultBottomMargin = false; }
+    void ZeroBottomMargin() { SetBox(piMarginBottom, int32_t(0)), DefaultBottomMargin = false; }
+    void SetBox(int Index, const TPropValue& Value) { BoxValues.Set(Index, Value, OwnerList); }
 
-    TBoxVariants BoxValues;
+    TBlockBox BoxValues;
     TBoxValues BoxInts{};
     std::unique_ptr<TBlockCell> MyCell;
     int EmSize = 0, ExSize = 0;
@@ -108,7 +125,9 @@ public:
     // as its positioning says); ScrollY is subtracted from every y.
     void PaintBoxes(int BX, int BY, int ScrollY, TRect& BorderBox, TRect& PaddingBox) const;
 
-    void CollapseMargins();
+    // Collapses the top margin in Box (the block's values before they are stored) with the bottom
+    // margin of the block before it.
+    void CollapseMargins(TBoxVariants& Box);
 };
 
 class TBodyBlock : public TBlock {

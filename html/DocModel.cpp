@@ -658,6 +658,7 @@ void TSectionList::Clear()
         RemoveItem(Items(Count() - 1));
     IDNameList.Clear();
     MapList.Clear();
+    FBoxes.clear();
     // The sections went first: image inputs and panels referred to their controls and windows.
     CurrentForm = nullptr;
     FormControls.clear();
@@ -717,6 +718,13 @@ TFontMetrics TSectionList::Measure(const TFontInfo& Font)
         FMetricsCache.erase(FMetricsCache.begin());
     FMetricsCache.emplace_back(Font, m);
     return m;
+}
+
+std::shared_ptr<const TBoxVariants> TSectionList::ShareBox(TBoxVariants&& Values)
+{
+    if (auto it = FBoxes.find(Values); it != FBoxes.end())
+        return *it;
+    return *FBoxes.insert(std::make_shared<const TBoxVariants>(std::move(Values))).first;
 }
 
 void TSectionList::AddLink(TFontObj* Run)

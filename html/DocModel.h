@@ -5,12 +5,14 @@
 // platform fonts.
 #pragma once
 
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "html/DocObjects.h"
@@ -450,6 +452,8 @@ public:
     void SetBackgroundColor(TColor C);
     void SetBackgroundImage(const std::string& Name);
     TFontMetrics Measure(const TFontInfo& Font);
+    // The document's record of a block's box values: blocks holding the same values share one.
+    std::shared_ptr<const TBoxVariants> ShareBox(TBoxVariants&& Values);
     void AddLink(TFontObj* Run);
     void RemoveLink(TFontObj* Run);
 
@@ -530,6 +534,31 @@ public:
     bool ClearHover();
 
 private:
+    // The box records of the document's blocks, looked up by their values.
+    struct TBoxHash {
+        using is_transparent = void;
+        // Of the slots that differ most between blocks (margins, paddings, width): equal records
+        // still hash equal, and the few records that differ only elsewhere share a hash.
+        std::size_t operator()(const TBoxVariants& Box) const noexcept
+        {
+            std::size_t h = Box[piWidth].Hash();
+            for (int i = piMarginTop; i <= piPaddingLeft; ++i)
+                h = h * 31 + Box[i].Hash();
+            return h;
+        }
+        std::size_t operator()(const std::shared_ptr<const TBoxVariants>& Box) const noexcept { return (*this)(*Box); }
+    };
+    struct TBoxEqual {
+        using is_transparent = void;
+        static const TBoxVariants& Of(const TBoxVariants& Box) noexcept { return Box; }
+        static const TBoxVariants& Of(const std::shared_ptr<const TBoxVariants>& Box) noexcept { return *Box; }
+        template <class A, class B>
+        bool operator()(const A& L, const B& R) const noexcept
+        {
+            return Of(L).Slots == Of(R).Slots;
+        }
+    };
+    std::unordered_set<std::shared_ptr<const TBoxVariants>, TBoxHash, TBoxEqual> FBoxes;
     TFontMeasurer* FMeasurer;
     std::vector<std::pair<TFontInfo, TFontMetrics>> FMetricsCache;
 };

@@ -3,6 +3,7 @@
 #include "html/StyleProps.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <unordered_map>
 #include <vector>
@@ -298,18 +299,6 @@ const std::string& TPropValue::AsText() const noexcept
 {
     static const std::string empty;
     return IsText() ? FData.Text->Value : empty;
-}
-
-bool operator==(const TPropValue& A, const TPropValue& B) noexcept
-{
-    if (A.FKind != B.FKind)
-        return false;
-    switch (A.FKind) {
-    case TPropValue::KInt: return A.FData.Int == B.FData.Int;
-    case TPropValue::KReal: return A.FData.Real == B.FData.Real;
-    case TPropValue::KText: return A.FData.Text->Value == B.FData.Text->Value;
-    default: return true;
-    }
 }
 
 TFontResolver& TStyleContext::Resolver() const noexcept { return Fonts ? *Fonts : theDefaultResolver; }

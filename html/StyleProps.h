@@ -2,10 +2,13 @@
 // with its named-colour table, length and font-size units, box conversions and font construction.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <bit>
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -137,7 +140,9 @@ public:
         FKind = KNone;
     }
 
-    friend bool operator==(const TPropValue& A, const TPropValue& B) noexcept;
+    friend inline bool operator==(const TPropValue& A, const TPropValue& B) noexcept;
+    // A hash consistent with ==.
+    std::size_t Hash() const noexcept;
     // The same value in the same storage: equal numbers, or one shared text (a cheap test of "not
     // changed since copied").
     bool IsSameAs(const TPropValue& Other) const noexcept
@@ -178,6 +183,33 @@ private:
     TPayload FData{.Real = 0};
 };
 static_assert(sizeof(TPropValue) == 16);
+
+inline bool operator==(const TPropValue& A, const TPropValue& B) noexcept
+{
+    if (A.FKind != B.FKind)
+        return false;
+    switch (A.FKind) {
+    case TPropValue::KInt: return A.FData.Int == B.FData.Int;
+    case TPropValue::KReal: return A.FData.Real == B.FData.Real;
+    case TPropValue::KText: return A.FData.Text == B.FData.Text || A.FData.Text->Value == B.FData.Text->Value;
+    default: return true;
+    }
+}
+
+inline std::size_t TPropValue::Hash() const noexcept
+{
+    switch (FKind) {
+    case KInt: return std::hash<int32_t>{}(FData.Int) * 3 + KInt;
+    case KReal: return std::hash<double>{}(FData.Real) * 3 + KReal;
+    case KText: { // the length and the first characters: texts in boxes are short
+        const std::string& t = FData.Text->Value;
+        uint64_t head = 0;
+        std::memcpy(&head, t.data(), std::min<std::size_t>(t.size(), 8));
+        return (std::hash<uint64_t>{}(head) ^ t.size()) * 3 + KText;
+    }
+    default: return 0;
+    }
+}
 
 // Box properties 8-29 (background colour to left), indexed by property index; only those slots are
 // stored, since every block keeps one of each.

@@ -194,6 +194,30 @@ TEST(DocModel, MarginCollapsing)
     }
 }
 
+// Blocks with the same box values share one record; collapsing a margin of one block leaves the
+// record of the others alone.
+TEST(DocModel, BlocksShareBoxValuesUntilOneChanges)
+{
+    TSectionList doc;
+    TProperties p;
+    p.Props[piMarginBottom] = int32_t(10);
+    p.Props[piPaddingLeft] = int32_t(3);
+    TBlock a(&doc, p, nullptr), b(&doc, p, nullptr);
+    const TBoxVariants& shared = a.BoxValues;
+    EXPECT_EQ(&shared, &static_cast<const TBoxVariants&>(b.BoxValues));
+    a.ZeroBottomMargin();
+    EXPECT_EQ(a.BoxValues[piMarginBottom].AsInt(), 0);
+    EXPECT_EQ(b.BoxValues[piMarginBottom].AsInt(), 10);
+    EXPECT_EQ(b.BoxValues[piPaddingLeft].AsInt(), 3);
+    TBlock c(&doc, p, nullptr);
+    c.ZeroBottomMargin(); // the same values as a's now: a's record
+    EXPECT_EQ(&static_cast<const TBoxVariants&>(a.BoxValues), &static_cast<const TBoxVariants&>(c.BoxValues));
+    // Without a document each block keeps its own.
+    TBlock d(nullptr, p, nullptr), e(nullptr, p, nullptr);
+    d.ZeroBottomMargin();
+    EXPECT_EQ(e.BoxValues[piMarginBottom].AsInt(), 10);
+}
+
 TEST(DocModel, CentredAndRightAlignedWidths)
 {
     TFixedLayoutCanvas canvas;
