@@ -66,6 +66,23 @@ int ListStart(const TAttribute* Start)
     return html::RoundToInt(v);
 }
 
+// Runs Read one block level deeper in Depth, then Finish closes the block: also when Read throws, before
+// the exception goes on.
+template <class Read, class Finish>
+void ReadOneLevelDeeper(int& Depth, const Read& read, const Finish& finish)
+{
+    ++Depth;
+    try {
+        read();
+    } catch (...) {
+        --Depth;
+        finish();
+        throw;
+    }
+    --Depth;
+    finish();
+}
+
 } // namespace
 
 void THtmlParser::PopPropsTo(int Level)
@@ -332,8 +349,7 @@ void THtmlParser::ParseHtmlList(Symb ListSy, const TSymbSet& TermSet)
         Cell = ownerCell;
     };
     Next();
-    ++BlockDepth;
-    try {
+    const auto readList = [&] {
         static const TSymbSet emptyEnds{Symb::OLEnd,   Symb::ULEnd, Symb::DirEnd,
                                         Symb::MenuEnd, Symb::DLEnd, Symb::BlockQuoteEnd};
         if (!emptyEnds.Contains(Sy)) {
@@ -362,13 +378,8 @@ void THtmlParser::ParseHtmlList(Symb ListSy, const TSymbSet& TermSet)
                     Next();
             }
         }
-    } catch (...) {
-        --BlockDepth;
-        finish();
-        throw;
-    }
-    --BlockDepth;
-    finish();
+    };
+    ReadOneLevelDeeper(BlockDepth, readList, finish);
     if (Sy == endSy)
         Next();
 }
@@ -397,8 +408,7 @@ void THtmlParser::ParseHtmlListItem(Symb ListSy, Symb ItemSy, int Index, const T
     };
     SkipWhiteSpace();
     Next();
-    ++BlockDepth;
-    try {
+    const auto readItem = [&] {
         const bool inList = IsListSymbol(ListSy);
         for (;;) {
             const uint64_t read = FSymbolsRead;
@@ -425,11 +435,6 @@ void THtmlParser::ParseHtmlListItem(Symb ListSy, Symb ItemSy, int Index, const T
             if (read == FSymbolsRead)
                 Next();
         }
-    } catch (...) {
-        --BlockDepth;
-        finish();
-        throw;
-    }
-    --BlockDepth;
-    finish();
+    };
+    ReadOneLevelDeeper(BlockDepth, readItem, finish);
 }
