@@ -5,9 +5,20 @@
 #   dialog_keys.sh PROBE
 set -eu
 probe=$1
-inner=$(mktemp)
-trap 'rm -f "$inner"' EXIT
-cat >"$inner" <<'EOS'
+expected="message closed
+edit focus=memo
+ctrl focus=memo
+colour closed
+edit focus=memo
+ctrl focus=memo
+font closed
+edit focus=memo
+ctrl focus=memo
+form closed
+edit focus=memo
+ctrl focus=memo"
+. "$(dirname "$0")/display.sh"
+out=$(run_in_display "-screen 0 1024x768x24" "closed" "$probe" <<'EOS'
 set -u
 probe=$1
 out=$(mktemp)
@@ -26,19 +37,6 @@ xdotool key alt+f; sleep 0.4; xdotool key x
 for _ in $(seq 25); do kill -0 $pid 2>/dev/null || break; sleep 0.2; done
 cat "$out"
 EOS
-expected="message closed
-edit focus=memo
-ctrl focus=memo
-colour closed
-edit focus=memo
-ctrl focus=memo
-font closed
-edit focus=memo
-ctrl focus=memo
-form closed
-edit focus=memo
-ctrl focus=memo"
-. "$(dirname "$0")/display.sh"
-out=$(in_display "-screen 0 1024x768x24" "closed" "$inner" "$probe") || true
+) || true
 echo "$out"
 [ "$out" = "$expected" ]

@@ -19,3 +19,26 @@ in_display() {
     echo "$out"
     return 1
 }
+
+#   run_in_display SERVER_ARGS PATTERN [ARGS...] <<'EOS' ... EOS
+# Writes the script read from standard input to a temporary file and runs it with ARGS as in_display does;
+# the file is removed again when the run ends.
+run_in_display() {
+    local server=$1 pattern=$2 inner rc=0
+    shift 2
+    inner=$(mktemp)
+    cat >"$inner"
+    in_display "$server" "$pattern" "$inner" "$@" || rc=$?
+    rm -f "$inner"
+    return $rc
+}
+
+#   fresh_copy PROGRAM
+# Copies the folder of PROGRAM, without the settings a run left there, into a new temporary folder named in
+# $folder, which goes when the shell ends.
+fresh_copy() {
+    folder=$(mktemp -d)
+    trap 'rm -rf "$folder"' EXIT
+    cp -r "$(dirname "$1")"/. "$folder"
+    rm -f "$folder"/*.ini
+}

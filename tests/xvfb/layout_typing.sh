@@ -5,12 +5,9 @@
 # Xvfb forgets its keyboard map whenever its last client leaves, so it runs with -noreset.
 set -eu
 kovra=$1
-folder=$(mktemp -d)
-trap 'rm -rf "$folder"' EXIT
-cp -r "$(dirname "$kovra")"/. "$folder"
-rm -f "$folder"/*.ini
-inner="$folder/drive.sh"
-cat >"$inner" <<'EOS'
+. "$(dirname "$0")/display.sh"
+fresh_copy "$kovra"
+run_in_display "-screen 0 1024x768x24 -noreset" "every letter typed|letters lost" "$folder" <<'EOS'
 set -u
 folder=$1
 printf 'x\n' >"$folder/a.txt"
@@ -35,5 +32,3 @@ if [ "$got" = "$expected" ]; then echo "every letter typed"; exit 0; fi
 echo "letters lost (expected:$expected)"
 exit 1
 EOS
-. "$(dirname "$0")/display.sh"
-in_display "-screen 0 1024x768x24 -noreset" "every letter typed|letters lost" "$inner" "$folder"

@@ -5,9 +5,8 @@
 # the locks set by xdotool are gone before the probe connects.
 set -eu
 probe=$1
-inner=$(mktemp)
-trap 'rm -f "$inner"' EXIT
-cat > "$inner" <<'EOS'
+. "$(dirname "$0")/display.sh"
+run_in_display "-screen 0 640x480x24 -noreset" "before:" "$probe" <<'EOS'
 set -eu
 probe=$1
 before=$("$probe" 2>/dev/null)
@@ -18,5 +17,3 @@ again=$("$probe" 2>/dev/null)
 echo "before: $before"; echo "after:  $after"; echo "again:  $again"
 [ "$before" = "caps=0 num=0 scroll=0" ] && [ "$after" = "caps=1 num=1 scroll=0" ] && [ "$again" = "caps=0 num=0 scroll=0" ]
 EOS
-. "$(dirname "$0")/display.sh"
-in_display "-screen 0 640x480x24 -noreset" "before:" "$inner" "$probe"

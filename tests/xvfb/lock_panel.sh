@@ -5,9 +5,8 @@
 # Xvfb runs with -noreset: its keyboard state would be forgotten whenever its last client leaves.
 set -eu
 probe=$1
-inner=$(mktemp)
-trap 'rm -f "$inner"' EXIT
-cat >"$inner" <<'EOS'
+. "$(dirname "$0")/display.sh"
+run_in_display "-screen 0 640x480x24 -noreset" "panels follow|panels lag" "$probe" <<'EOS'
 set -u
 probe=$1
 out=$(mktemp)
@@ -25,5 +24,3 @@ for key in Caps_Lock Num_Lock Caps_Lock Caps_Lock Num_Lock Num_Lock Caps_Lock Nu
 done
 echo "panels follow every press"
 EOS
-. "$(dirname "$0")/display.sh"
-in_display "-screen 0 640x480x24 -noreset" "panels follow|panels lag" "$inner" "$probe"

@@ -7,13 +7,10 @@
 #   menu_after_dialog.sh KOVRA
 set -eu
 kovra=$1
-folder=$(mktemp -d)
-trap 'rm -rf "$folder"' EXIT
-cp -r "$(dirname "$kovra")"/. "$folder"
-rm -f "$folder"/*.ini
+. "$(dirname "$0")/display.sh"
+fresh_copy "$kovra"
 echo "some text" >"$folder/a.txt"
-inner="$folder/drive.sh"
-cat >"$inner" <<'EOS'
+run_in_display "-screen 0 1024x768x24" "ended the program|not end the program|no Open dialog" "$folder" <<'EOS'
 set -u
 folder=$1
 "$folder/kovra" "$folder/a.txt" >/dev/null 2>&1 & pid=$!
@@ -38,5 +35,3 @@ done
 echo "Alt+F, X after the dialogs did not end the program"
 exit 1
 EOS
-. "$(dirname "$0")/display.sh"
-in_display "-screen 0 1024x768x24" "ended the program|not end the program|no Open dialog" "$inner" "$folder"

@@ -5,13 +5,10 @@
 #   tab_typing.sh KOVRA
 set -eu
 kovra=$1
-folder=$(mktemp -d)
-trap 'rm -rf "$folder"' EXIT
-cp -r "$(dirname "$kovra")"/. "$folder"
-rm -f "$folder"/*.ini
+. "$(dirname "$0")/display.sh"
+fresh_copy "$kovra"
 printf 'one\r\n' >"$folder/a.txt"
-inner="$folder/drive.sh"
-cat >"$inner" <<'EOS'
+run_in_display "-screen 0 1024x768x24" "typed after Tab" "$folder" <<'EOS'
 set -u
 folder=$1
 "$folder/kovra" "$folder/a.txt" >/dev/null 2>&1 & pid=$!
@@ -33,5 +30,3 @@ if [ "$(cat "$folder/a.txt")" = "$(printf '    xy  zone\r')" ]; then echo "typed
 echo "typed after Tab: lost"
 exit 1
 EOS
-. "$(dirname "$0")/display.sh"
-in_display "-screen 0 1024x768x24" "typed after Tab" "$inner" "$folder"

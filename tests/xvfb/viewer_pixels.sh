@@ -7,11 +7,8 @@ set -eu
 probe=$1
 out=$2
 rm -rf "$out" && mkdir -p "$out"
-inner=$(mktemp)
-trap 'rm -f "$inner"' EXIT
-cat >"$inner" <<'EOS'
+. "$(dirname "$0")/display.sh"
+run_in_display "-screen 0 800x600x24" "scroll pixels (match|differ)" "$probe" "$out" <<'EOS'
 set -u
 "$1" "$2"
 EOS
-. "$(dirname "$0")/display.sh"
-in_display "-screen 0 800x600x24" "scroll pixels (match|differ)" "$inner" "$probe" "$out"

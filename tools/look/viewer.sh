@@ -44,18 +44,15 @@ for page in "${pages[@]}"; do
         --window-size=760,560 --screenshot="$abs/$name-browser.png" "file://$page" >"$out/$name-browser.log" 2>&1 &
 done
 # The viewer's, all in one virtual display.
-inner=$(mktemp)
-trap 'rm -f "$inner"' EXIT
-cat >"$inner" <<'EOS'
+. tests/xvfb/display.sh
+run_in_display "-screen 0 800x600x24" "shots saved" "$build/tests/viewer_demo" "$abs" "${pages[@]}" \
+    <<'EOS' >"$out/viewer.log" || true
 demo=$1 out=$2
 shift 2
 for page in "$@"; do
     echo "$(basename "$page" .html): $("$demo" --shots "$out/$(basename "$page" .html)" "$page" 2>/dev/null)"
 done
 EOS
-. tests/xvfb/display.sh
-in_display "-screen 0 800x600x24" "shots saved" "$inner" "$build/tests/viewer_demo" "$abs" "${pages[@]}" \
-    >"$out/viewer.log" || true
 wait
 rm -rf "$abs"/profile-*
 
