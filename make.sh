@@ -81,16 +81,14 @@ fuzz)
         corpus=fuzz/corpus/$name
         rm -rf build-fuzz/corpus/$name && mkdir -p build-fuzz/corpus/$name
         t=$secs
-        # The HTML tokenizer, the CSS reader and the picture decoders take hostile input from every
-        # page, scripts read any XML file and replace in any text: fuzz them longer.
         case "$name" in
-        css_parse|html_tokenize|gif_decode|image_load|xml_tree|xml_select|pattern_replace) [ "$t" -lt 30 ] && t=30 ;;
-        # The whole page parse (tables, lists, form content) and the frame-set reader: a minute each.
-        html_parse|frame_set_parse) [ "$t" -lt 60 ] && t=60 ;;
-        # The wildcard matcher must stay linear however many "*" a mask holds: a minute finds slow masks.
-        wildcard_match) [ "$t" -lt 60 ] && t=60 ;;
-        # Layout meets every size of text, float and object: a minute as well.
-        html_layout) [ "$t" -lt 60 ] && t=60 ;;
+        # The HTML tokenizer, the CSS reader and the picture decoders take hostile input from every
+        # page, scripts read any XML file and replace in any text: fuzz them twice as long.
+        css_parse|html_tokenize|gif_decode|image_load|xml_tree|xml_select|pattern_replace) t=$((secs * 2)) ;;
+        # The whole page parse (tables, lists, form content), the frame-set reader, layout (every size
+        # of text, float and object) and the wildcard matcher (linear however many "*" a mask holds):
+        # three times as long.
+        html_parse|frame_set_parse|html_layout|wildcard_match) t=$((secs * 3)) ;;
         esac
         echo "fuzzing $name for ${t}s"
         [ -d "$corpus" ] && seeds=("$corpus")

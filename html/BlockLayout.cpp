@@ -8,10 +8,6 @@
 
 namespace {
 
-constexpr int64_t MaxDocY = INT_MAX / 2;
-int ClampY(int64_t V) noexcept { return static_cast<int>(std::clamp<int64_t>(V, -MaxDocY, MaxDocY)); }
-int AutoZero(int V) noexcept { return V == AutoMarker ? 0 : V; }
-
 // Makes Block the indent manager's current block for its lifetime (also when layout raises).
 class TCurrentBlock {
 public:

@@ -6,6 +6,7 @@
 #include "html/StyleList.h"
 #include "html/StyleProps.h"
 #include "html/UrlRoutines.h"
+#include "platform/core/PasString.h"
 
 namespace {
 
@@ -37,7 +38,6 @@ constexpr const char* kBorderStyles[] = {"none",   "solid", "dashed", "dotted", 
 constexpr int MaxShorthandWords = 7;
 
 bool IsLetter(char C) noexcept { return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z'); }
-bool IsDigit(char C) noexcept { return C >= '0' && C <= '9'; }
 bool IsNameChar(char C) noexcept { return IsLetter(C) || IsDigit(C) || C == '-'; }
 bool IsSelectorChar(char C) noexcept
 {

@@ -10,11 +10,7 @@
 #include "html/HtmlParse.h"
 #include "platform/core/PasString.h"
 
-namespace {
-
-int AutoZero(int V) noexcept { return V == AutoMarker ? 0 : V; }
-
-} // namespace
+namespace {} // namespace
 
 void TBlockBox::Assign(TBoxVariants&& Values, TSectionList* Document)
 {

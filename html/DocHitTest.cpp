@@ -15,7 +15,6 @@
 namespace {
 
 int LineHeightOf(const LineRec& L) noexcept { return L.SpaceBefore + L.TextHeight + L.SpaceAfter; }
-bool IsImageCode(char C) noexcept { return C == DocChar::Image || C == DocChar::NoBrImage; }
 bool IsCodeChar(char C) noexcept
 {
     return C == DocChar::FormControl || C == DocChar::Image || C == DocChar::NoBrFormControl ||
@@ -210,7 +209,7 @@ bool TSection::LinkAtPoint(TLayoutCanvas& Canvas, int X, int Y, std::unique_ptr<
         const int p = l.Start + n;
         int index = 0;
         TFontObj* run = Fonts.FontObjAt(p, index);
-        if (!run || run->LinkUrl().empty() || IsImageCode(Chars[static_cast<std::size_t>(p)]))
+        if (!run || run->LinkUrl().empty() || DocChar::IsImage(Chars[static_cast<std::size_t>(p)]))
             return false;
         Link = std::make_unique<TUrlTarget>();
         Link->Copy(run->UrlTarget());

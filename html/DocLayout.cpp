@@ -13,12 +13,6 @@
 
 namespace {
 
-// Document y stays well inside int however much is stacked.
-constexpr int64_t MaxDocY = INT_MAX / 2;
-
-int ClampY(int64_t V) noexcept { return static_cast<int>(std::clamp<int64_t>(V, -MaxDocY, MaxDocY)); }
-
-bool IsImageCode(char C) noexcept { return C == DocChar::Image || C == DocChar::NoBrImage; }
 bool IsControlCode(char C) noexcept { return C == DocChar::FormControl || C == DocChar::NoBrFormControl; }
 // Where a line may break: after a blank, an image or a form control.
 bool IsBreakPoint(char C) noexcept { return C == ' ' || C == DocChar::Image || C == DocChar::FormControl; }
@@ -400,7 +394,7 @@ int TSection::TextWidth(TLayoutCanvas& Canvas, int Start, bool StripTrailing, in
     int64_t w = 0;
     for (int q = Start; q < end;) {
         const char c = Chars[static_cast<std::size_t>(q)];
-        if (IsImageCode(c))
+        if (DocChar::IsImage(c))
             if (const TFloatingObj* obj = look.ObjectAt(q)) {
                 if (!obj->Floats())
                     w += TotalWidth(*obj);
@@ -436,7 +430,7 @@ int TSection::FindCountThatFits(TLayoutCanvas& Canvas, int Width, int Count, int
     int n = 0;
     for (int q = Start; n < Count;) {
         const char c = Chars[static_cast<std::size_t>(q)];
-        const TFloatingObj* obj = IsImageCode(c) ? look.ObjectAt(q) : nullptr;
+        const TFloatingObj* obj = DocChar::IsImage(c) ? look.ObjectAt(q) : nullptr;
         const TFormControlObj* ctl = IsControlCode(c) ? look.ControlAt(q) : nullptr;
         if (obj || ctl) {
             if (obj && !obj->Floats())
@@ -524,7 +518,7 @@ int TSection::LayoutText(TLayoutCanvas& Canvas, int X, int Y, IndentManager& Ind
         while (count < N) {
             const char c = text[q];
             int objIndex = 0;
-            TFloatingObj* obj = IsImageCode(c) ? look.ObjectAt(q, &objIndex) : nullptr;
+            TFloatingObj* obj = DocChar::IsImage(c) ? look.ObjectAt(q, &objIndex) : nullptr;
             TFormControlObj* ctl = !obj && IsControlCode(c) ? look.ControlAt(q) : nullptr;
             int step = 1;
             bool isText = false;
@@ -601,7 +595,7 @@ int TSection::LayoutText(TLayoutCanvas& Canvas, int X, int Y, IndentManager& Ind
         int maxHt = 0, descent = 0;
         bool objectsOnly = !(NN == 1 && text[p] == DocChar::LineBreak);
         for (int i = p; i < end && objectsOnly; ++i)
-            objectsOnly = IsImageCode(text[i]) || IsControlCode(text[i]) || text[i] == DocChar::LineBreak;
+            objectsOnly = DocChar::IsImage(text[i]) || IsControlCode(text[i]) || text[i] == DocChar::LineBreak;
         if (!objectsOnly && Fonts.Count() > 0)
             for (int fi = look.FontIndexAt(p); fi < Fonts.Count(); ++fi) {
                 const TFontObj* run = Fonts.Items(fi);

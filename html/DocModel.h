@@ -5,6 +5,7 @@
 // platform fonts.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstdint>
@@ -39,6 +40,10 @@ public:
     using Exception::Exception;
 };
 
+// Document y stays well inside int however much is stacked: sums of two positions never overflow.
+constexpr int64_t MaxDocY = INT_MAX / 2;
+inline int ClampY(int64_t V) noexcept { return static_cast<int>(std::clamp<int64_t>(V, -MaxDocY, MaxDocY)); }
+
 // In-band character codes of a text section.
 namespace DocChar {
 constexpr char FormControl = 2;
@@ -48,6 +53,8 @@ constexpr char NoBrFormControl = 6;
 constexpr char NoBrImage = 7;
 constexpr char LineBreak = 8;
 constexpr char NoBreakSpace = static_cast<char>(160);
+
+constexpr bool IsImage(char C) noexcept { return C == Image || C == NoBrImage; }
 } // namespace DocChar
 
 // The metrics of one font as the platform reports them.

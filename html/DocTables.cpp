@@ -11,9 +11,6 @@
 
 namespace {
 
-constexpr int64_t MaxDocY = INT_MAX / 2;
-int ClampY(int64_t V) noexcept { return static_cast<int>(std::clamp<int64_t>(V, -MaxDocY, MaxDocY)); }
-
 const char* const TooManyColumns = "Table has too many Columns";
 
 bool HasPercent(const TAttribute& A) { return A.Text.find('%') != std::string::npos; }

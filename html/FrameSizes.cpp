@@ -7,10 +7,9 @@
 
 #include "html/HtmlParse.h"
 #include "platform/core/Geometry.h"
+#include "platform/core/PasString.h"
 
-namespace {
-bool IsDigit(char C) { return C >= '0' && C <= '9'; }
-} // namespace
+namespace {} // namespace
 
 std::vector<int16_t> ParseDimensionList(std::string_view Text)
 {

@@ -103,7 +103,6 @@ char32_t NamedCharacter(std::string_view Name) noexcept
 }
 
 bool IsUpperLetter(char C) noexcept { return C >= 'A' && C <= 'Z'; }
-bool IsDigit(char C) noexcept { return C >= '0' && C <= '9'; }
 bool IsAsciiAlnum(char C) noexcept { return IsDigit(C) || (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z'); }
 
 } // namespace

@@ -20,9 +20,7 @@ THtmlModule& HtmlModule() noexcept
 
 namespace html {
 
-namespace {
-bool IsDigit(char C) noexcept { return C >= '0' && C <= '9'; }
-} // namespace
+namespace {} // namespace
 
 std::size_t ReadDecimal(std::string_view S, bool AllowExponent, double& Value) noexcept
 {

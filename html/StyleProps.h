@@ -79,6 +79,8 @@ constexpr int CssPropCount = 42; // slots with a CSS name
 // Markers stored in length properties.
 constexpr int32_t IntNull = -12345678;    // not set
 constexpr int32_t AutoMarker = -12348765; // auto
+// A length that is "auto" counts as 0.
+constexpr int AutoZero(int V) noexcept { return V == AutoMarker ? 0 : V; }
 constexpr int32_t ParaMarker = -12348766; // paragraph margin
 constexpr int ParaMarginPixels = 14;      // what the paragraph margin converts to
 

@@ -95,6 +95,13 @@ public:
             throw EtavScriptError("string too long (" + std::to_string(length) + " characters)");
     }
 
+    // Pushes text after CheckLength.
+    void PushText(std::string text)
+    {
+        CheckLength(text.size());
+        Push(Variant(std::move(text)));
+    }
+
     // Raises the time-out error when the run's time is up. Cheap enough for every step of a long word;
     // words whose work grows with their operands (copies, searches, conversions of large values) call
     // it as they go, at least every few milliseconds of work.

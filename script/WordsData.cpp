@@ -69,12 +69,6 @@ DataObjects& Data(ScriptState& s)
     return *s.data;
 }
 
-void PushText(ScriptState& s, std::string text)
-{
-    s.CheckLength(text.size());
-    s.Push(Variant(std::move(text)));
-}
-
 // --- Record lists ---
 
 void RecordList(ScriptState& s, const TAtom& a)
@@ -96,7 +90,7 @@ void RecordList(ScriptState& s, const TAtom& a)
     } else if (m == "get") {
         const std::string row = s.Pop().AsString();
         const std::string field = s.Pop().AsString();
-        PushText(s, list.GetField(field, row));
+        s.PushText(list.GetField(field, row));
     } else if (m == "load") {
         const std::string content = s.services->LoadFile(fileName());
         s.CheckLength(content.size());

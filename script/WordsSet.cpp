@@ -18,12 +18,6 @@ namespace {
 
 std::string PopText(ScriptState& s) { return s.Pop().AsString(); }
 
-void PushText(ScriptState& s, std::string text)
-{
-    s.CheckLength(text.size());
-    s.Push(Variant(std::move(text)));
-}
-
 using LineViews = std::vector<std::string_view>;
 
 constexpr std::size_t kCheckLines = 4096;
@@ -91,24 +85,24 @@ Variant RunNested(ScriptState& s, const std::string& script)
 void SetMethod(ScriptState& s, const std::string& m)
 {
     if (m == "first") {
-        PushText(s, ListFirst(PopText(s)));
+        s.PushText(ListFirst(PopText(s)));
     } else if (m == "last") {
-        PushText(s, ListLast(PopText(s)));
+        s.PushText(ListLast(PopText(s)));
     } else if (m == "count") {
         s.Push(Variant(ListCount(PopText(s))));
     } else if (m == "left") {
-        PushText(s, ListRotateLeft(PopText(s)));
+        s.PushText(ListRotateLeft(PopText(s)));
     } else if (m == "right") {
-        PushText(s, ListRotateRight(PopText(s)));
+        s.PushText(ListRotateRight(PopText(s)));
     } else if (m == "pick") {
         const int n = s.Pop().AsInteger();
-        PushText(s, ListItem(PopText(s), n));
+        s.PushText(ListItem(PopText(s), n));
     } else if (m == "sort") {
-        PushText(s, ListSort(PopText(s)));
+        s.PushText(ListSort(PopText(s)));
     } else if (m == "union" || m == "intersect" || m == "exclude") {
         const std::string b = PopText(s);
         const std::string a = PopText(s);
-        PushText(s, m == "union" ? ListUnion(a, b) : m == "intersect" ? ListIntersect(a, b) : ListDifference(a, b));
+        s.PushText(m == "union" ? ListUnion(a, b) : m == "intersect" ? ListIntersect(a, b) : ListDifference(a, b));
     } else if (m == "pack") {
         std::string t = PopText(s);
         std::size_t kept = 0;
@@ -120,16 +114,16 @@ void SetMethod(ScriptState& s, const std::string& m)
                     t[kept++] = t[i];
         }
         t.resize(kept);
-        PushText(s, std::move(t));
+        s.PushText(std::move(t));
     } else if (m == "split") {
         const std::string separator = PopText(s);
         std::string t = PopText(s);
         if (!separator.empty())
             t = ReplaceAllTimed(s, t, separator, " ");
-        PushText(s, std::move(t));
+        s.PushText(std::move(t));
     } else if (m == "get") {
         const std::string name = PopText(s);
-        PushText(s, RecordGet(PopText(s), name));
+        s.PushText(RecordGet(PopText(s), name));
     } else if (m == "set") {
         const std::string value = PopText(s);
         const std::string name = PopText(s);
@@ -137,19 +131,19 @@ void SetMethod(ScriptState& s, const std::string& m)
         CheckRecordValue(value, "set.set value");
         CheckFieldName(name, "set.set field name");
         RecordSet(record, name, value);
-        PushText(s, std::move(record));
+        s.PushText(std::move(record));
     } else if (m == "line") {
         const int n = s.Pop().AsInteger();
         const std::string text = PopText(s);
         const LineViews lines = Lines(s, text);
-        PushText(s, InRange(n, lines) ? CopyTimed(s, lines[static_cast<std::size_t>(n)]) : std::string());
+        s.PushText(InRange(n, lines) ? CopyTimed(s, lines[static_cast<std::size_t>(n)]) : std::string());
     } else if (m == "addline") {
         const std::string line = PopText(s);
         std::string text = PopText(s);
         s.CheckLength(text.size() + 2 + line.size());
         AppendTimed(s, text, "\r\n");
         AppendTimed(s, text, line);
-        PushText(s, std::move(text));
+        s.PushText(std::move(text));
     } else if (m == "delline") {
         const int n = s.Pop().AsInteger();
         std::string text = PopText(s);
@@ -158,7 +152,7 @@ void SetMethod(ScriptState& s, const std::string& m)
             lines.erase(lines.begin() + n);
             text = Joined(s, lines);
         }
-        PushText(s, std::move(text));
+        s.PushText(std::move(text));
     } else if (m == "cntline") {
         const std::string text = PopText(s);
         s.Push(Variant(static_cast<int>(Lines(s, text).size())));
@@ -168,7 +162,7 @@ void SetMethod(ScriptState& s, const std::string& m)
         const std::string text = PopText(s);
         LineViews lines = Lines(s, text);
         lines.insert(InRange(n, lines) ? lines.begin() + n : lines.end(), line);
-        PushText(s, Joined(s, lines));
+        s.PushText(Joined(s, lines));
     } else if (m == "sortlines") {
         const std::string text = PopText(s);
         LineViews lines = Lines(s, text);
@@ -178,7 +172,7 @@ void SetMethod(ScriptState& s, const std::string& m)
                 s.CheckTime();
             return AnsiCompareText(x, y) < 0;
         });
-        PushText(s, Joined(s, lines));
+        s.PushText(Joined(s, lines));
     } else if (m == "moveline") {
         const int to = s.Pop().AsInteger();
         const int from = s.Pop().AsInteger();
@@ -190,7 +184,7 @@ void SetMethod(ScriptState& s, const std::string& m)
             lines.insert(lines.begin() + to, moved);
             text = Joined(s, lines);
         }
-        PushText(s, std::move(text));
+        s.PushText(std::move(text));
     } else if (m == "template") {
         const std::string value = PopText(s);
         const std::string field = PopText(s);
@@ -204,12 +198,12 @@ void SetMethod(ScriptState& s, const std::string& m)
             marker += '}';
             text = ReplaceLastText(text, marker, value);
         }
-        PushText(s, std::move(text));
+        s.PushText(std::move(text));
     } else if (m == "templateclean") {
-        PushText(s, StripBraces(RemoveBlocks(PopText(s))));
+        s.PushText(StripBraces(RemoveBlocks(PopText(s))));
     } else if (m == "load") {
         const std::string file = s.ExpandFolder(PopText(s));
-        PushText(s, s.services->FileExists(file) ? s.services->LoadFile(file) : std::string("not found"));
+        s.PushText(s.services->FileExists(file) ? s.services->LoadFile(file) : std::string("not found"));
     } else if (m == "save") {
         const std::string file = s.ExpandFolder(PopText(s));
         s.services->SaveFile(file, PopText(s));
@@ -224,9 +218,9 @@ void SetMethod(ScriptState& s, const std::string& m)
 void HtmlMethod(ScriptState& s, const std::string& m)
 {
     if (m == "lcase")
-        PushText(s, LowercaseHTMLTags(PopText(s)));
+        s.PushText(LowercaseHTMLTags(PopText(s)));
     else if (m == "ucase")
-        PushText(s, UppercaseHTMLTags(PopText(s)));
+        s.PushText(UppercaseHTMLTags(PopText(s)));
     else
         throw EtavScriptError("unrecognized HTML method html." + m);
 }

@@ -10,12 +10,6 @@ namespace {
 
 std::string PopString(ScriptState& s) { return s.Pop().AsString(); }
 
-void PushString(ScriptState& s, std::string v)
-{
-    s.CheckLength(v.size());
-    s.Push(Variant(std::move(v)));
-}
-
 // text with its first old replaced by with (letter case counts); text itself when old is empty or absent.
 std::string ReplaceFirst(ScriptState& s, std::string text, const std::string& old, const std::string& with)
 {
@@ -99,9 +93,9 @@ void StringWord(ScriptState& s, Op op)
         std::string t = PopString(s);
         const std::string old = PopString(s);
         if (op == Op::ReplaceAll)
-            PushString(s, ReplaceAllTimed(s, t, old, with));
+            s.PushText(ReplaceAllTimed(s, t, old, with));
         else
-            PushString(s, ReplaceFirst(s, std::move(t), old, with));
+            s.PushText(ReplaceFirst(s, std::move(t), old, with));
         break;
     }
     case Op::UCase: s.Push(Variant(MapTimed(s, PopString(s), UpperCase))); break;

@@ -17,7 +17,6 @@
 namespace script {
 namespace {
 
-constexpr std::size_t npos = std::string_view::npos;
 constexpr int kSlots = 32;
 // Long searches and copies call the check between pieces of this size.
 constexpr std::size_t kPiece = 256 * 1024;
@@ -36,10 +35,10 @@ std::size_t FindChecked(std::string_view hay, std::string_view sub, std::size_t 
             check();
         const std::size_t count = std::min(starts, last - at + 1);
         const std::size_t p = hay.substr(at, count + sub.size() - 1).find(sub);
-        if (p != npos)
+        if (p != std::string_view::npos)
             return at + p;
     }
-    return npos;
+    return std::string_view::npos;
 }
 
 // The last answer of a forward search: the first hit at or after from. A later search that starts
@@ -52,7 +51,7 @@ struct SearchCache {
     template <class Search>
     std::size_t Find(std::size_t start, Search&& search)
     {
-        if (valid && from <= start && (hit == npos || start <= hit))
+        if (valid && from <= start && (hit == std::string_view::npos || start <= hit))
             return hit;
         valid = true;
         from = start;
@@ -119,25 +118,25 @@ std::optional<std::vector<Element>> ParsePattern(std::string_view p, bool matchC
         const std::size_t open = p.find('[', i);
         if (open != i) {
             Element e;
-            e.literal = std::string(p.substr(i, open == npos ? npos : open - i));
+            e.literal = std::string(p.substr(i, open == std::string_view::npos ? std::string_view::npos : open - i));
             elements.push_back(std::move(e));
-            if (open == npos)
+            if (open == std::string_view::npos)
                 break;
         }
         const std::size_t close = p.find(']', open);
-        if (close == npos)
+        if (close == std::string_view::npos)
             return std::nullopt;
         const std::string_view body = p.substr(open + 1, close - open - 1);
         const std::size_t colon = body.find(':');
-        if (body.empty() || colon == npos)
+        if (body.empty() || colon == std::string_view::npos)
             return std::nullopt;
         Element e;
         e.bracket = true;
         e.cls = static_cast<char>(body[0] >= 'a' && body[0] <= 'z' ? body[0] - 32 : body[0]);
-        if (std::string_view("*ANSWCT").find(e.cls) == npos)
+        if (std::string_view("*ANSWCT").find(e.cls) == std::string_view::npos)
             return std::nullopt;
         const std::string_view index = body.substr(1, colon - 1);
-        if (index.empty() || index.find_first_not_of("0123456789") != npos || index.size() > 2)
+        if (index.empty() || index.find_first_not_of("0123456789") != std::string_view::npos || index.size() > 2)
             return std::nullopt;
         e.slot = std::stoi(std::string(index));
         if (e.slot >= kSlots)
@@ -145,7 +144,7 @@ std::optional<std::vector<Element>> ParsePattern(std::string_view p, bool matchC
         const std::string_view rest = body.substr(colon + 1);
         const std::size_t bar = rest.find('|');
         e.literal = std::string(rest.substr(0, bar));
-        if (bar != npos) {
+        if (bar != std::string_view::npos) {
             e.hasTerminator = true;
             e.terminator = std::string(rest.substr(bar + 1));
             if (e.terminator.empty())
@@ -178,15 +177,16 @@ std::optional<std::vector<Piece>> ParseReplacement(std::string_view r)
     while (i < r.size()) {
         const std::size_t open = r.find('[', i);
         if (open != i)
-            pieces.push_back({-1, std::string(r.substr(i, open == npos ? npos : open - i))});
-        if (open == npos)
+            pieces.push_back(
+                {-1, std::string(r.substr(i, open == std::string_view::npos ? std::string_view::npos : open - i))});
+        if (open == std::string_view::npos)
             break;
         const std::size_t close = r.find(']', open);
-        if (close == npos)
+        if (close == std::string_view::npos)
             return std::nullopt;
         const std::string_view body = r.substr(open + 1, close - open - 1);
         const std::size_t colon = body.find(':');
-        if (colon == npos)
+        if (colon == std::string_view::npos)
             return std::nullopt;
         int slot = -1;
         if (!TryStrToInt(body.substr(0, colon), slot) || slot < 0 || slot >= kSlots)
@@ -237,7 +237,7 @@ private:
     std::size_t NextOutside(Element& e, std::size_t from)
     {
         if (e.cls == '*')
-            return npos;
+            return std::string_view::npos;
         return e.classCache.Find(from, [&](std::size_t s) {
             for (std::size_t k = s; k < text_.size(); ++k) {
                 if (!InClass(e.cls, static_cast<unsigned char>(text_[k])))
@@ -245,7 +245,7 @@ private:
                 if ((k - s) % kPiece == kPiece - 1 && check_)
                     check_();
             }
-            return npos;
+            return std::string_view::npos;
         });
     }
 
@@ -255,14 +255,14 @@ private:
     Outcome Attempt(std::size_t p, std::size_t& start, std::size_t& end)
     {
         const std::size_t attemptStart = p;
-        start = npos;
-        std::size_t firstLiteralEnd = npos;
+        start = std::string_view::npos;
+        std::size_t firstLiteralEnd = std::string_view::npos;
         for (Element& e : elements_) {
             if (!e.bracket) {
                 const std::size_t at = FindLiteral(e, p);
-                if (at == npos)
+                if (at == std::string_view::npos)
                     return Outcome::Never;
-                if (start == npos) {
+                if (start == std::string_view::npos) {
                     start = at;
                     firstLiteralEnd = at + e.literal.size();
                 }
@@ -271,16 +271,16 @@ private:
             }
             Runs& slot = slots_[static_cast<std::size_t>(e.slot)];
             slot.clear();
-            std::size_t stop = npos;
+            std::size_t stop = std::string_view::npos;
             if (e.hasTerminator) {
                 stop = FindTerminator(e, p);
-                if (stop == npos)
+                if (stop == std::string_view::npos)
                     return Outcome::Never;
             }
             const std::size_t before = p;
             for (;;) {
                 const std::size_t at = FindLiteral(e, p);
-                if (at == npos) {
+                if (at == std::string_view::npos) {
                     if (slot.empty())
                         return Outcome::Never;
                     break;
@@ -295,10 +295,10 @@ private:
             if (slot.empty()) {
                 // Move on past the literal that led nowhere, or by one character when the pattern
                 // begins with a bracket element.
-                next_ = firstLiteralEnd != npos ? firstLiteralEnd : attemptStart + 1;
+                next_ = firstLiteralEnd != std::string_view::npos ? firstLiteralEnd : attemptStart + 1;
                 return next_ < text_.size() ? Outcome::Retry : Outcome::Never;
             }
-            if (start == npos)
+            if (start == std::string_view::npos)
                 start = before; // the first character of the element's first run
         }
         end = p;

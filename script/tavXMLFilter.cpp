@@ -10,8 +10,6 @@
 namespace script {
 namespace {
 
-constexpr std::size_t npos = std::string_view::npos;
-
 std::string_view TrimView(std::string_view s)
 {
     while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ')
@@ -74,7 +72,7 @@ bool ParseFilterCondition(std::string_view text, TtavXMLFilterAtom& atom)
     }
     for (const Operator& op : kOperators) {
         const std::size_t at = text.find(op.text);
-        if (at == npos)
+        if (at == std::string_view::npos)
             continue;
         atom.op = op.code;
         atom.name = std::string(TrimView(text.substr(0, at)));
@@ -120,7 +118,7 @@ TtavXMLFilter::TtavXMLFilter(std::string_view step)
 {
     const std::size_t open = step.find('[');
     name = std::string(step.substr(0, open));
-    if (open == npos)
+    if (open == std::string_view::npos)
         return;
     std::string_view rest = step.substr(open);
     for (;;) {
@@ -128,8 +126,8 @@ TtavXMLFilter::TtavXMLFilter(std::string_view step)
         if (rest.empty())
             break;
         const std::size_t o = rest.find('[');
-        const std::size_t c = o == npos ? npos : rest.find(']', o);
-        if (c == npos)
+        const std::size_t c = o == std::string_view::npos ? std::string_view::npos : rest.find(']', o);
+        if (c == std::string_view::npos)
             break;
         const std::string_view condition = rest.substr(o + 1, c - o - 1);
         rest.remove_prefix(c + 1);
@@ -194,7 +192,7 @@ void TtavXMLNode::SelectNodes(std::string_view path, std::vector<TtavXMLNode*>& 
         const std::string_view t = path.substr(base);
         const std::size_t slash = t.find('/');
         p->filter = std::make_unique<TtavXMLFilter>(t.substr(0, slash));
-        if (slash != npos) {
+        if (slash != std::string_view::npos) {
             const bool doubled = slash + 1 < t.size() && t[slash + 1] == '/';
             p->rest = base + slash + (doubled ? 0 : 1);
             p->hasRest = p->rest < path.size();

@@ -12,8 +12,6 @@
 namespace script {
 namespace {
 
-constexpr std::size_t npos = std::string_view::npos;
-
 bool IsEmptyValue(const Variant& v)
 {
     return v.IsEmpty() || v.IsNull() || (v.VarType() == varString && v.StringRef().empty());
@@ -65,7 +63,7 @@ std::string Escape(std::string_view s, bool edges)
 // The five named entities and character references below 256; anything else stays as written.
 std::string Decode(std::string_view s)
 {
-    if (s.find('&') == npos)
+    if (s.find('&') == std::string_view::npos)
         return std::string(s);
     static constexpr struct {
         const char* name;
@@ -90,7 +88,7 @@ std::string Decode(std::string_view s)
         }
         if (!done && rest.starts_with("#")) {
             const std::size_t semi = rest.find(';');
-            if (semi != npos && semi >= 2 && semi <= 5) {
+            if (semi != std::string_view::npos && semi >= 2 && semi <= 5) {
                 const bool hex = rest[1] == 'x' || rest[1] == 'X';
                 const std::string_view digits = rest.substr(hex ? 2 : 1, semi - (hex ? 2 : 1));
                 unsigned value = 0;
@@ -210,7 +208,7 @@ void SplitStep(std::string_view path, std::string_view& step, std::string_view& 
 {
     const std::size_t slash = path.find('/');
     step = path.substr(0, slash);
-    rest = slash == npos ? std::string_view() : path.substr(slash + 1);
+    rest = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
     hasRest = !rest.empty();
 }
 
@@ -243,19 +241,19 @@ TtavXMLNode* TtavXMLNode::AddChildFromTag(std::string_view tag, bool empty)
     if (empty && !name.empty() && name.back() == '/')
         name.remove_suffix(1);
     TtavXMLNode* child = AddChild(std::string(name));
-    if (blank == npos)
+    if (blank == std::string_view::npos)
         return child;
     const std::string_view rest = tag.substr(blank);
     std::size_t i = 0;
     for (;;) {
         const std::size_t eq = rest.find('=', i);
-        if (eq == npos)
+        if (eq == std::string_view::npos)
             break;
         const std::size_t open = rest.find('"', eq + 1);
-        if (open == npos)
+        if (open == std::string_view::npos)
             break;
         const std::size_t close = rest.find('"', open + 1);
-        if (close == npos)
+        if (close == std::string_view::npos)
             break;
         child->AddAttribute(Trim(rest.substr(i, eq - i)), Variant(Decode(rest.substr(open + 1, close - open - 1))));
         i = close + 1;
@@ -366,7 +364,7 @@ TtavXMLNode* TtavXMLNode::GetNode(std::string_view path)
         SplitStep(path, step, rest, hasRest);
         TtavXMLNode* found = nullptr;
         const std::size_t open = step.find('[');
-        if (open == npos) {
+        if (open == std::string_view::npos) {
             found = n->FindChild(step);
         } else {
             const std::string_view name = step.substr(0, open);
@@ -403,7 +401,7 @@ TtavXMLNode* TtavXMLNode::ForceNode(std::string_view path)
         SplitStep(path, step, rest, hasRest);
         TtavXMLNode* child = nullptr;
         const std::size_t plus = step.find('+');
-        if (plus != npos) {
+        if (plus != std::string_view::npos) {
             std::string name(step);
             name.erase(plus, 1);
             child = n->AddChild(std::move(name));
@@ -484,7 +482,7 @@ std::vector<TaggedLine> CutTaggedLines(std::string_view text)
         if (round % kCheckNodes == 0)
             core::CheckInterrupt();
         const std::size_t lt = text.find('<', pos);
-        if (lt == npos) {
+        if (lt == std::string_view::npos) {
             AddText(lines, text.substr(pos));
             break;
         }
@@ -492,12 +490,14 @@ std::vector<TaggedLine> CutTaggedLines(std::string_view text)
         if (n - lt >= 9 && UpperCase(text.substr(lt, 9)) == "<![CDATA[") {
             // An unterminated section takes the rest of the text.
             const std::size_t end = text.find("]]>", lt + 9);
-            AddLine(lines, "CD:", EscapeCData(text.substr(lt + 9, end == npos ? npos : end - lt - 9)));
-            pos = end == npos ? n : end + 3;
+            AddLine(lines, "CD:",
+                    EscapeCData(
+                        text.substr(lt + 9, end == std::string_view::npos ? std::string_view::npos : end - lt - 9)));
+            pos = end == std::string_view::npos ? n : end + 3;
             continue;
         }
-        const std::size_t gt = closers ? text.find('>', lt + 1) : npos;
-        if (gt == npos) {
+        const std::size_t gt = closers ? text.find('>', lt + 1) : std::string_view::npos;
+        if (gt == std::string_view::npos) {
             closers = false;
             pos = lt + 1;
             continue;

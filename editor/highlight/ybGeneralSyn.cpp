@@ -4,6 +4,7 @@
 #include "editor/export/ybExport.h"
 #include "editor/store/ybLocalStr.h"
 #include "platform/core/Cp1251.h"
+#include "platform/core/PasString.h"
 #include "platform/core/Registry.h"
 
 #include <array>
@@ -38,7 +39,6 @@ constexpr std::array<bool, 256> MakeIdentTable()
 constexpr std::array<bool, 256> kIdent = MakeIdentTable();
 
 inline bool IsIdent(char c) noexcept { return kIdent[static_cast<unsigned char>(c)]; }
-inline bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 inline bool IsLetter(char c) noexcept { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 inline bool IsHex(char c) noexcept { return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
 // Control characters and the blank, except NUL, LF and CR.

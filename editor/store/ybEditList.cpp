@@ -20,7 +20,7 @@ char gNoBytes[1];
 
 // The first CR or LF in [p, end), or end. Looks through windows of limited width, so that a text with
 // lone CRs and no LF is not searched to its end for each line; memchr keeps the common case fast.
-const char* FindLineBreak(const char* p, const char* end)
+const char* NextLineBreak(const char* p, const char* end)
 {
     constexpr std::ptrdiff_t kWindow = 512;
     while (p < end) {
@@ -49,7 +49,7 @@ public:
         char* const end = block_ + filled;
         char* p = block_ + scan_;
         while (p < end) {
-            char* q = const_cast<char*>(FindLineBreak(p, end));
+            char* q = const_cast<char*>(NextLineBreak(p, end));
             if (q == end) {
                 p = end;
                 break;

@@ -16,9 +16,6 @@
 namespace {
 
 constexpr int MaxPiece = 32000;
-constexpr int64_t MaxDocY = INT_MAX / 2;
-int ClampY(int64_t V) noexcept { return static_cast<int>(std::clamp<int64_t>(V, -MaxDocY, MaxDocY)); }
-int AutoZero(int V) noexcept { return V == AutoMarker ? 0 : V; }
 
 TFloatingObj* ObjectAt(const TSection& S, int Pos)
 {

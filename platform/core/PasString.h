@@ -65,6 +65,8 @@ namespace core {
 std::string HexDigits(uint64_t Bits, int Digits);
 } // namespace core
 
+// '0' to '9'.
+constexpr bool IsDigit(char C) noexcept { return C >= '0' && C <= '9'; }
 // The value of one hexadecimal digit of either case; -1 for any other character.
 int HexDigitValue(char C) noexcept;
 
