@@ -76,8 +76,8 @@ private:
         if (static_cast<std::size_t>(lineEnd - start) > kybMaxLineSize)
             LineTooLong();
         // The line break's bytes are part of the line's room: typing at the end of the line fills them.
-        *out_.Open(out_.Count(), 1) = TybLineRec{start, static_cast<std::uint32_t>(lineEnd - start),
-                                                 static_cast<std::uint32_t>(next - start), nullptr};
+        out_.Append(
+            TybLineRec{start, static_cast<std::uint32_t>(lineEnd - start), static_cast<std::uint32_t>(next - start)});
         start_ = static_cast<std::size_t>(next - block_);
     }
 
@@ -115,20 +115,20 @@ void TybEditList::SetLineRange(int Index, TybRange Value)
 TObject* TybEditList::GetObject(int Index) const
 {
     CheckIndex(Index);
-    return lines_[Index].Object;
+    return lines_.Object(Index);
 }
 
 void TybEditList::PutObject(int Index, TObject* AObject)
 {
     CheckIndex(Index);
-    lines_[Index].Object = AObject;
+    lines_.SetObject(Index, AObject);
 }
 
 TybLineRec TybEditList::NewLine(std::string_view S)
 {
     if (S.size() > kybMaxLineSize)
         LineTooLong();
-    TybLineRec line{gNoBytes, static_cast<std::uint32_t>(S.size()), 0, nullptr};
+    TybLineRec line{gNoBytes, static_cast<std::uint32_t>(S.size()), 0};
     if (!S.empty()) {
         line.Data = bytes_.Allocate(S.size(), line.Room);
         std::memcpy(line.Data, S.data(), S.size());
@@ -141,11 +141,18 @@ int TybEditList::Add(const std::string& S) { return AddObject(S, nullptr); }
 int TybEditList::AddObject(const std::string& S, TObject* AObject)
 {
     Update update(*this);
-    TybLineRec line = NewLine(S);
-    line.Object = AObject;
+    const TybLineRec line = NewLine(S);
     try {
         AppendLine(line);
     } catch (...) {
+        FreeLine(line);
+        throw;
+    }
+    try {
+        if (AObject != nullptr)
+            lines_.SetObject(GetCount() - 1, AObject);
+    } catch (...) {
+        lines_.Erase(GetCount() - 1, 1);
         FreeLine(line);
         throw;
     }
@@ -175,17 +182,18 @@ void TybEditList::AddStrings(const TStrings& Source)
                 total += copies.back().size();
             }
         }
+        std::vector<TybLineRec> recs;
+        recs.reserve(static_cast<std::size_t>(n));
         char* p = total > 0 ? bytes_.AllocatePacked(total) : gNoBytes;
-        lines_.Reserve(static_cast<std::size_t>(GetCount()) + static_cast<std::size_t>(n));
         for (int i = 0; i < n; ++i) {
             const std::string_view s =
                 list != nullptr ? list->LineText(i) : std::string_view(copies[static_cast<std::size_t>(i)]);
             if (!s.empty())
                 std::memcpy(p, s.data(), s.size());
-            AppendLine(
-                TybLineRec{p, static_cast<std::uint32_t>(s.size()), static_cast<std::uint32_t>(s.size()), nullptr});
+            recs.push_back(TybLineRec{p, static_cast<std::uint32_t>(s.size()), static_cast<std::uint32_t>(s.size())});
             p += s.size();
         }
+        lines_.Insert(GetCount(), recs.data(), recs.size());
     }
     if (OnRescanAll)
         OnRescanAll(this);
@@ -234,7 +242,7 @@ void TybEditList::Insert(int Index, const std::string& S)
     Update update(*this);
     const TybLineRec line = NewLine(S);
     try {
-        *lines_.Open(Index, 1) = line;
+        lines_.Insert(Index, &line, 1);
     } catch (...) {
         FreeLine(line);
         throw;
@@ -258,14 +266,16 @@ void TybEditList::InsertLines(int Index, std::vector<std::string>&& NewLines)
         total += s.size();
     }
     const int n = static_cast<int>(NewLines.size());
+    std::vector<TybLineRec> recs;
+    recs.reserve(NewLines.size());
     char* p = total > 0 ? bytes_.AllocatePacked(total) : gNoBytes;
-    TybLineRec* line = lines_.Open(Index, n);
     for (const auto& s : NewLines) {
         if (!s.empty())
             std::memcpy(p, s.data(), s.size());
-        *line++ = TybLineRec{p, static_cast<std::uint32_t>(s.size()), static_cast<std::uint32_t>(s.size()), nullptr};
+        recs.push_back(TybLineRec{p, static_cast<std::uint32_t>(s.size()), static_cast<std::uint32_t>(s.size())});
         p += s.size();
     }
+    lines_.Insert(Index, recs.data(), recs.size());
     if (OnInserted)
         for (int i = 0; i < n; ++i)
             OnInserted(Index + i);
@@ -281,12 +291,12 @@ void TybEditList::DeleteLines(int Index, int Count)
     if (Count == GetCount()) {
         for (int i = 1; i < Count; ++i)
             FreeLine(lines_[i]);
-        lines_.Erase(1, Count - 1);
+        lines_.Erase(1, static_cast<std::size_t>(Count - 1));
         lines_[0].Size = 0;
     } else {
         for (int i = Index; i < Index + Count; ++i)
             FreeLine(lines_[i]);
-        lines_.Erase(Index, Count);
+        lines_.Erase(Index, static_cast<std::size_t>(Count));
     }
     if (OnDeleted)
         OnDeleted(Index);
@@ -303,9 +313,8 @@ void TybEditList::Put(int Index, const std::string& S)
             std::memcpy(line.Data, S.data(), S.size());
         line.Size = static_cast<std::uint32_t>(S.size());
     } else {
-        TybLineRec fresh = NewLine(S);
+        const TybLineRec fresh = NewLine(S);
         FreeLine(line);
-        fresh.Object = line.Object;
         line = fresh;
     }
     if (OnPut)
@@ -336,7 +345,7 @@ void TybEditList::Splice(int Index, std::size_t Pos, std::size_t Erase, std::str
             std::memcpy(line.Data + Pos, Insert.data(), Insert.size());
         line.Size = static_cast<std::uint32_t>(size);
     } else {
-        TybLineRec fresh{gNoBytes, static_cast<std::uint32_t>(size), 0, line.Object};
+        TybLineRec fresh{gNoBytes, static_cast<std::uint32_t>(size), 0};
         if (size != 0) {
             fresh.Data = bytes_.Allocate(size, fresh.Room);
             if (Pos != 0)
@@ -409,7 +418,7 @@ int TybEditList::EditLines(int From, int To, const TybLineMeasure& Measure, cons
                 std::memcpy(block.Data() + used, line.Data, size);
             }
             line = TybLineRec{size == 0 ? gNoBytes : block.Data() + used, static_cast<std::uint32_t>(size),
-                              static_cast<std::uint32_t>(size), line.Object};
+                              static_cast<std::uint32_t>(size)};
             used += size;
         }
         bytes_.Restart(std::move(block));
@@ -425,7 +434,7 @@ int TybEditList::EditLines(int From, int To, const TybLineMeasure& Measure, cons
                 char* const at = e.Size == 0 ? gNoBytes : block.Data() + used;
                 write(e.Index, std::string_view(line.Data, line.Size), at);
                 FreeLine(line);
-                line = TybLineRec{at, e.Size, e.Size, line.Object};
+                line = TybLineRec{at, e.Size, e.Size};
                 used += e.Size;
             }
         }
@@ -498,10 +507,8 @@ void TybEditList::TakeText(core::TPageBlock&& Block, TybLineRecords& Fresh)
     bytes_.Adopt(std::move(Block));
     if (!OnAdded && GetCount() == 0) {
         lines_.Swap(Fresh);
-        lines_.Trim();
     } else {
         const int n = Fresh.Count();
-        lines_.Reserve(static_cast<std::size_t>(GetCount()) + static_cast<std::size_t>(n));
         for (int i = 0; i < n; ++i) {
             AppendLine(Fresh[i]);
             if (OnAdded)
@@ -530,7 +537,6 @@ void TybEditList::LoadFromStream(TStream& Stream)
         TybLineRecords fresh;
         if (size > 0) {
             block = core::TPageBlock(static_cast<std::size_t>(size));
-            fresh.Reserve(static_cast<std::size_t>(size / 32 + 16));
             LineCutter cutter(block.Data(), fresh);
             constexpr int64_t kChunk = 1 << 20;
             for (int64_t done = 0; done < size;) {

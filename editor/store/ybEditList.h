@@ -26,7 +26,7 @@ inline constexpr std::size_t kybLineKept = static_cast<std::size_t>(-1);
 // operation runs inside a BeginUpdate/EndUpdate pair, so OnChanging fires before the first change of an
 // outermost update and OnChange after its last. Outside a bulk update the store never holds fewer than
 // one line. The bytes of the lines live in large blocks the store allocates itself and the line records in
-// a gap buffer (editor/store/ybLineStorage.h); lines longer than 2 GB are refused with EListError.
+// chunks (editor/store/ybLineStorage.h); lines longer than 2 GB are refused with EListError.
 class TybEditList : public TStrings {
 public:
     TybEditList() = default;
@@ -81,8 +81,6 @@ public:
     void SetLineRange(int Index, TybRange Value);
     // The memory the store's blocks hold now (line records and line bytes), in bytes.
     std::size_t ResidentBytes() const noexcept { return lines_.ResidentBytes() + bytes_.ResidentBytes(); }
-    // Reserves room for Lines lines.
-    void SetCapacity(int Lines) { lines_.Reserve(static_cast<std::size_t>(Lines < 0 ? 0 : Lines)); }
 
     TNotifyEvent OnAdded;
     TNotifyEvent OnCleared;
@@ -124,7 +122,7 @@ private:
     // A record for S, its bytes in a room of their own (nil slot).
     TybLineRec NewLine(std::string_view S);
     void FreeLine(const TybLineRec& Line) noexcept { bytes_.Free(Line.Data, Line.Room); }
-    void AppendLine(const TybLineRec& Line) { *lines_.Open(lines_.Count(), 1) = Line; }
+    void AppendLine(const TybLineRec& Line) { lines_.Append(Line); }
     // The text assignment of a text already split: Clear, the lines one by one as by Add, OnTextSet.
     void TakeText(core::TPageBlock&& Block, TybLineRecords& Fresh);
 

@@ -1,8 +1,10 @@
-// Line records in a gap buffer, line bytes in page blocks with size-class free lists.
+// Line records in chunks, line bytes in page blocks with size-class free lists.
 #include "editor/store/ybLineStorage.h"
 
 #include <algorithm>
 #include <bit>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -12,92 +14,317 @@
 
 namespace {
 
-// A gap of this many bytes and more keeps no pages.
-constexpr std::size_t kLargeGap = std::size_t{1} << 20;
+// The pool's blocks grow from this many chunks to 128 times as many.
+constexpr std::size_t kFirstPoolChunks = 4;
+constexpr std::size_t kPoolGrowth = 128;
+
+// Room for N items in V, grown by doubling so that adding items one by one costs a constant each.
+template <typename T>
+void MakeRoom(std::vector<T>& V, std::size_t N)
+{
+    if (V.capacity() < N)
+        V.reserve(std::max(N, 2 * V.capacity()));
+}
 
 } // namespace
 
-void TybLineRecords::DiscardGap() noexcept
+TybLineRecords::Chunk TybLineRecords::NewChunk(Slots Kind)
 {
-    if ((gapEnd_ - gapStart_) * sizeof(TybLineRec) >= kLargeGap)
-        core::TPageBlock::Discard(reinterpret_cast<char*>(Records() + gapStart_),
-                                  (gapEnd_ - gapStart_) * sizeof(TybLineRec));
+    Chunk c;
+    if (Kind == Slots::Ranges)
+        c.ranges = std::make_unique<std::int32_t[]>(kChunk);
+    else if (Kind == Slots::Objects)
+        c.objects = std::make_unique<TObject*[]>(kChunk);
+    c.slots = Kind;
+    constexpr std::size_t bytes = kChunk * sizeof(TybLineRec);
+    if (!spare_.empty()) {
+        c.recs = spare_.back();
+        spare_.pop_back();
+        return c;
+    }
+    MakeRoom(spare_, made_ + 1);
+    if (static_cast<std::size_t>(poolEnd_ - poolNext_) < bytes) {
+        const std::size_t chunks = pool_.empty()
+                                       ? kFirstPoolChunks
+                                       : std::min(pool_.back().Size() / bytes * 2, kFirstPoolChunks * kPoolGrowth);
+        MakeRoom(pool_, pool_.size() + 1);
+        // The records are left unset: their pages are touched only as records are written.
+        pool_.emplace_back(chunks * bytes);
+        poolNext_ = pool_.back().Data();
+        poolEnd_ = poolNext_ + pool_.back().Size();
+    }
+    c.recs = reinterpret_cast<TybLineRec*>(poolNext_);
+    poolNext_ += bytes;
+    ++made_;
+    return c;
 }
 
-void TybLineRecords::MoveGap(std::size_t To) noexcept
+void TybLineRecords::DropChunk(std::size_t At) noexcept
 {
-    if (To == gapStart_)
+    spare_.push_back(chunks_[At].recs); // has room: see made_
+    chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(At));
+    starts_.erase(starts_.begin() + static_cast<std::ptrdiff_t>(At));
+}
+
+void TybLineRecords::AddChunk()
+{
+    MakeRoom(chunks_, chunks_.size() + 1);
+    MakeRoom(starts_, chunks_.size() + 1);
+    Chunk c = NewChunk(Slots::None);
+    chunks_.push_back(std::move(c)); // cannot fail: room reserved
+    starts_.push_back(0);            // made right when first looked for
+}
+
+TybLineRecords::Place TybLineRecords::LocateAfresh(std::size_t Index) const noexcept
+{
+    if (chunks_.empty())
+        return Place{0, 0};
+    const std::size_t last = chunks_.size() - 1;
+    // Brings the first line numbers up to date as far as the chunk that holds Index.
+    while (valid_ < last && starts_[valid_] + chunks_[valid_].count <= Index) {
+        starts_[valid_ + 1] = starts_[valid_] + chunks_[valid_].count;
+        ++valid_;
+    }
+    if (Index >= count_)
+        return Place{last, chunks_[last].count};
+    const auto first = starts_.begin();
+    const std::size_t c = static_cast<std::size_t>(
+                              std::upper_bound(first, first + static_cast<std::ptrdiff_t>(valid_) + 1, Index) - first) -
+                          1;
+    cached_ = c;
+    return Place{c, Index - starts_[c]};
+}
+
+void TybLineRecords::Changed(std::size_t At) noexcept
+{
+    if (chunks_.empty()) {
+        valid_ = cached_ = 0;
         return;
-    TybLineRec* r = Records();
-    const std::size_t gap = gapEnd_ - gapStart_;
-    if (To < gapStart_)
-        std::memmove(r + To + gap, r + To, (gapStart_ - To) * sizeof(TybLineRec));
+    }
+    At = std::min(At, chunks_.size() - 1);
+    valid_ = std::min(valid_, At);
+    cached_ = At;
+}
+
+TObject* TybLineRecords::SlotOf(const Chunk& C, std::size_t I) noexcept
+{
+    switch (C.slots) {
+    case Slots::Ranges: return reinterpret_cast<TObject*>(static_cast<std::intptr_t>(C.ranges[I]));
+    case Slots::Objects: return C.objects[I];
+    default: return nullptr;
+    }
+}
+
+void TybLineRecords::SetSlot(Chunk& C, std::size_t I, TObject* Value)
+{
+    if (C.slots == Slots::Objects) {
+        C.objects[I] = Value;
+        return;
+    }
+    const auto value = reinterpret_cast<std::intptr_t>(Value);
+    if (value >= INT32_MIN && value <= INT32_MAX) {
+        if (C.slots == Slots::None) {
+            if (value == 0)
+                return;
+            C.ranges = std::make_unique<std::int32_t[]>(kChunk);
+            C.slots = Slots::Ranges;
+        }
+        C.ranges[I] = static_cast<std::int32_t>(value);
+        return;
+    }
+    // A slot that holds more than 32 bits: the chunk keeps whole pointers from now on.
+    auto objects = std::make_unique<TObject*[]>(kChunk);
+    if (C.slots == Slots::Ranges)
+        for (std::size_t i = 0; i < C.count; ++i)
+            objects[i] = reinterpret_cast<TObject*>(static_cast<std::intptr_t>(C.ranges[i]));
+    C.objects = std::move(objects);
+    C.ranges.reset();
+    C.slots = Slots::Objects;
+    C.objects[I] = Value;
+}
+
+void TybLineRecords::ClearSlots(Chunk& C, std::size_t From, std::size_t N) noexcept
+{
+    if (C.slots == Slots::Ranges)
+        std::fill_n(C.ranges.get() + From, N, 0);
+    else if (C.slots == Slots::Objects)
+        std::fill_n(C.objects.get() + From, N, nullptr);
+}
+
+void TybLineRecords::Shift(Chunk& C, std::size_t From, std::ptrdiff_t By) noexcept
+{
+    const std::size_t n = C.count - From;
+    if (n == 0 || By == 0)
+        return;
+    const auto to = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(From) + By);
+    std::memmove(C.recs + to, C.recs + From, n * sizeof(TybLineRec));
+    if (C.slots == Slots::Ranges)
+        std::memmove(C.ranges.get() + to, C.ranges.get() + From, n * sizeof(std::int32_t));
+    else if (C.slots == Slots::Objects)
+        std::memmove(C.objects.get() + to, C.objects.get() + From, n * sizeof(TObject*));
+}
+
+TObject* TybLineRecords::Object(int Index) const noexcept
+{
+    const Place at = Locate(static_cast<std::size_t>(Index));
+    return SlotOf(chunks_[at.chunk], at.offset);
+}
+
+void TybLineRecords::SetObject(int Index, TObject* Value)
+{
+    const Place at = Locate(static_cast<std::size_t>(Index));
+    SetSlot(chunks_[at.chunk], at.offset, Value);
+}
+
+void TybLineRecords::Insert(int Index, const TybLineRec* Recs, std::size_t N)
+{
+    if (N == 0)
+        return;
+    if (chunks_.empty())
+        AddChunk();
+    const Place at = Locate(static_cast<std::size_t>(Index));
+    Chunk& c = chunks_[at.chunk];
+    if (c.count + N <= kChunk) {
+        Shift(c, at.offset, static_cast<std::ptrdiff_t>(N));
+        std::copy_n(Recs, N, c.recs + at.offset);
+        c.count += N;
+        ClearSlots(c, at.offset, N);
+        count_ += N;
+        Changed(at.chunk);
+        return;
+    }
+    // The chunk is split at the place: as many new records as fit stay in it; the other new records, then
+    // the records that were after the place, go into fresh chunks after it. Every chunk is made before
+    // anything changes, so running out of memory leaves the records as they were.
+    const std::size_t tail = c.count - at.offset;
+    const std::size_t first = std::min(N, kChunk - at.offset);
+    const std::size_t rest = N - first + tail;
+    const std::size_t added = (rest + kChunk - 1) / kChunk;
+    std::vector<Chunk> fresh;
+    try {
+        fresh.reserve(added);
+        for (std::size_t i = 0; i < added; ++i)
+            fresh.push_back(NewChunk(tail > 0 ? c.slots : Slots::None));
+        MakeRoom(starts_, chunks_.size() + added);
+        MakeRoom(chunks_, chunks_.size() + added); // c moves with the chunk list
+    } catch (...) {
+        for (const Chunk& f : fresh)
+            spare_.push_back(f.recs);
+        throw;
+    }
+    // Nothing fails from here on.
+    Chunk& split = chunks_[at.chunk];
+    std::size_t k = 0;
+    const auto put = [&](const TybLineRec& Rec, TObject* Slot) noexcept {
+        if (fresh[k].count == kChunk)
+            ++k;
+        Chunk& f = fresh[k];
+        f.recs[f.count] = Rec;
+        if (f.slots == Slots::Ranges)
+            f.ranges[f.count] = static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(Slot));
+        else if (f.slots == Slots::Objects)
+            f.objects[f.count] = Slot;
+        ++f.count;
+    };
+    for (std::size_t i = first; i < N; ++i)
+        put(Recs[i], nullptr);
+    for (std::size_t i = at.offset; i < split.count; ++i)
+        put(split.recs[i], SlotOf(split, i));
+    std::copy_n(Recs, first, split.recs + at.offset);
+    split.count = at.offset + first;
+    ClearSlots(split, at.offset, first);
+    const auto where = static_cast<std::ptrdiff_t>(at.chunk) + 1;
+    chunks_.insert(chunks_.begin() + where, std::make_move_iterator(fresh.begin()),
+                   std::make_move_iterator(fresh.end()));
+    starts_.insert(starts_.begin() + where, fresh.size(), std::size_t{0});
+    count_ += N;
+    Changed(at.chunk);
+}
+
+void TybLineRecords::Erase(int Index, std::size_t N) noexcept
+{
+    const auto index = static_cast<std::size_t>(Index);
+    std::size_t at = 0;
+    while (N > 0) {
+        const Place p = Locate(index);
+        at = p.chunk;
+        Chunk& c = chunks_[at];
+        const std::size_t k = std::min(N, c.count - p.offset);
+        Shift(c, p.offset + k, -static_cast<std::ptrdiff_t>(k));
+        c.count -= k;
+        count_ -= k;
+        N -= k;
+        if (c.count == 0) {
+            // The chunk after it starts where it did.
+            if (at + 1 < chunks_.size())
+                starts_[at + 1] = starts_[at];
+            DropChunk(at);
+        }
+        Changed(at);
+    }
+    if (at > 0)
+        MergeSmall(at - 1);
+    MergeSmall(at);
+    Changed(at > 0 ? at - 1 : 0);
+}
+
+void TybLineRecords::MergeSmall(std::size_t At) noexcept
+{
+    if (At + 1 >= chunks_.size())
+        return;
+    Chunk& a = chunks_[At];
+    Chunk& b = chunks_[At + 1];
+    if (a.count + b.count > kChunk / 2)
+        return;
+    // Slots are copied only where the two keep them alike (or the second has none).
+    if (b.slots != Slots::None && b.slots != a.slots)
+        return;
+    std::copy_n(b.recs, b.count, a.recs + a.count);
+    if (b.slots == Slots::None)
+        ClearSlots(a, a.count, b.count);
+    else if (b.slots == Slots::Ranges)
+        std::copy_n(b.ranges.get(), b.count, a.ranges.get() + a.count);
     else
-        std::memmove(r + gapStart_, r + gapEnd_, (To - gapStart_) * sizeof(TybLineRec));
-    gapStart_ = To;
-    gapEnd_ = To + gap;
-    DiscardGap();
+        std::copy_n(b.objects.get(), b.count, a.objects.get() + a.count);
+    a.count += b.count;
+    DropChunk(At + 1);
+    valid_ = std::min(valid_, At);
 }
 
-void TybLineRecords::Trim() noexcept
+std::size_t TybLineRecords::ResidentBytes() const noexcept
 {
-    if (gapEnd_ != capacity_)
-        return; // only a gap at the end can go
-    // A little room stays, so that typing Enter does not grow the block at once.
-    const std::size_t keep = gapStart_ + std::max<std::size_t>(256, gapStart_ / 256);
-    if (keep >= capacity_)
-        return;
-    block_.Shrink(keep * sizeof(TybLineRec));
-    capacity_ = std::min(capacity_, block_.Size() / sizeof(TybLineRec));
-    gapEnd_ = capacity_;
-    // From the middle, the first change anywhere moves at most half of the records.
-    MoveGap(gapStart_ / 2);
-}
-
-void TybLineRecords::Reserve(std::size_t Lines)
-{
-    if (Lines <= capacity_)
-        return;
-    const std::size_t tail = capacity_ - gapEnd_;
-    block_.Grow(Lines * sizeof(TybLineRec));
-    const std::size_t capacity = block_.Size() / sizeof(TybLineRec);
-    // The records after the gap go to the new end; the gap takes the new room.
-    TybLineRec* r = Records();
-    std::memmove(r + capacity - tail, r + gapEnd_, tail * sizeof(TybLineRec));
-    gapEnd_ = capacity - tail;
-    capacity_ = capacity;
-    DiscardGap();
-}
-
-TybLineRec* TybLineRecords::Open(int Index, int N)
-{
-    const auto n = static_cast<std::size_t>(N);
-    if (gapEnd_ - gapStart_ < n)
-        Reserve(std::max({capacity_ * 2, capacity_ + n, std::size_t{256}}));
-    MoveGap(static_cast<std::size_t>(Index));
-    TybLineRec* first = Records() + gapStart_;
-    gapStart_ += n;
-    return first;
-}
-
-void TybLineRecords::Erase(int Index, int N) noexcept
-{
-    MoveGap(static_cast<std::size_t>(Index));
-    gapEnd_ += static_cast<std::size_t>(N);
+    std::size_t n = chunks_.capacity() * sizeof(Chunk) + starts_.capacity() * sizeof(std::size_t);
+    for (const core::TPageBlock& block : pool_)
+        n += block.ResidentBytes();
+    for (const Chunk& c : chunks_)
+        n += kChunk * ((c.slots == Slots::Ranges    ? sizeof(std::int32_t)
+                        : c.slots == Slots::Objects ? sizeof(TObject*)
+                                                    : 0));
+    return n;
 }
 
 void TybLineRecords::Clear() noexcept
 {
-    block_ = core::TPageBlock();
-    capacity_ = gapStart_ = gapEnd_ = 0;
+    std::vector<Chunk>().swap(chunks_);
+    std::vector<std::size_t>().swap(starts_);
+    std::vector<core::TPageBlock>().swap(pool_);
+    std::vector<TybLineRec*>().swap(spare_);
+    poolNext_ = poolEnd_ = nullptr;
+    count_ = valid_ = cached_ = made_ = 0;
 }
 
 void TybLineRecords::Swap(TybLineRecords& Other) noexcept
 {
-    std::swap(block_, Other.block_);
-    std::swap(capacity_, Other.capacity_);
-    std::swap(gapStart_, Other.gapStart_);
-    std::swap(gapEnd_, Other.gapEnd_);
+    chunks_.swap(Other.chunks_);
+    starts_.swap(Other.starts_);
+    std::swap(count_, Other.count_);
+    std::swap(valid_, Other.valid_);
+    std::swap(cached_, Other.cached_);
+    pool_.swap(Other.pool_);
+    std::swap(poolNext_, Other.poolNext_);
+    std::swap(poolEnd_, Other.poolEnd_);
+    spare_.swap(Other.spare_);
+    std::swap(made_, Other.made_);
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -1,4 +1,4 @@
-// The storage under the editor's line store: line records in a gap buffer and line bytes in large page
+// The storage under the editor's line store: line records in chunks and line bytes in large page
 // blocks that the storage allocates itself.
 #pragma once
 
@@ -8,62 +8,118 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
-// One line: where its bytes are, how many there are, how many may be written there, and its object slot.
+// One line: where its bytes are, how many there are and how many may be written there. Its object slot is
+// kept beside it (see TybLineRecords).
 struct TybLineRec {
     char* Data;
     std::uint32_t Size;
     std::uint32_t Room;
-    TObject* Object;
 };
 
 // The longest line the store holds.
 inline constexpr std::size_t kybMaxLineSize = 0x7FFFFFFF;
 
-// The records of the lines in order, in one page block with a gap at the place of the last change: lines
-// inserted or deleted where the previous change was cost the same whatever the number of lines; moving the
-// gap elsewhere moves the records in between once. A large gap holds no memory: the pages it leaves behind
-// when it moves are given back, so moving it never adds to the memory the records take.
+// The records of the lines in order, in chunks of at most kChunk records each: inserting or deleting lines
+// moves records inside one chunk (or splits it), so an edit costs the same at any line count and any place.
+// The chunks' first line numbers are brought up to date when a line after an edit is next looked for; the
+// chunk of the last look-up is remembered, so reading lines in order costs an index each.
+// The object slots are a column of their own per chunk, made only when a slot is first set: 32-bit values
+// (the highlighter ranges) while every slot of the chunk holds one, whole pointers after that.
 class TybLineRecords {
 public:
-    int Count() const noexcept { return static_cast<int>(capacity_ - (gapEnd_ - gapStart_)); }
-    TybLineRec& operator[](int Index) noexcept { return At(static_cast<std::size_t>(Index)); }
+    static constexpr std::size_t kChunk = 4096;
+
+    TybLineRecords() = default;
+    TybLineRecords(const TybLineRecords&) = delete;
+    TybLineRecords& operator=(const TybLineRecords&) = delete;
+
+    int Count() const noexcept { return static_cast<int>(count_); }
+    TybLineRec& operator[](int Index) noexcept
+    {
+        const Place at = Locate(static_cast<std::size_t>(Index));
+        return chunks_[at.chunk].recs[at.offset];
+    }
     const TybLineRec& operator[](int Index) const noexcept
     {
-        return const_cast<TybLineRecords*>(this)->At(static_cast<std::size_t>(Index));
+        return const_cast<TybLineRecords*>(this)->operator[](Index);
     }
-    // Opens N records before Index (0..Count) and returns the first; they follow each other in memory and
-    // hold no values yet.
-    TybLineRec* Open(int Index, int N);
+    TObject* Object(int Index) const noexcept;
+    void SetObject(int Index, TObject* Value);
+    // Inserts N records (nil slots) before Index (0..Count).
+    void Insert(int Index, const TybLineRec* Recs, std::size_t N);
+    // Adds one record (nil slot) at the end.
+    void Append(const TybLineRec& Rec)
+    {
+        if (chunks_.empty() || chunks_.back().count == kChunk)
+            AddChunk();
+        Chunk& c = chunks_.back();
+        c.recs[c.count++] = Rec;
+        if (c.slots != Slots::None)
+            ClearSlots(c, c.count - 1, 1);
+        ++count_;
+    }
     // Removes N records from Index on.
-    void Erase(int Index, int N) noexcept;
-    // Room for Lines records in all (address space only until they are used).
-    void Reserve(std::size_t Lines);
-    // Keeps room for only a few more records than there are (after a text was read in with a generous
-    // reserve), so that a move of the gap shifts the records by a little, not into fresh memory, and puts
-    // the gap in the middle, so that the first change anywhere moves at most half of them.
-    void Trim() noexcept;
-    // The bytes of the records' block backed by memory.
-    std::size_t ResidentBytes() const noexcept { return block_.ResidentBytes(); }
+    void Erase(int Index, std::size_t N) noexcept;
+    // The bytes the records and their slots take.
+    std::size_t ResidentBytes() const noexcept;
     // No records, and no memory.
     void Clear() noexcept;
     void Swap(TybLineRecords& Other) noexcept;
 
 private:
-    TybLineRec* Records() const noexcept { return reinterpret_cast<TybLineRec*>(block_.Data()); }
-    TybLineRec& At(std::size_t Index) noexcept
+    enum class Slots : std::uint8_t { None, Ranges, Objects };
+    struct Chunk {
+        TybLineRec* recs = nullptr;             // kChunk records, cut from the pool
+        std::unique_ptr<std::int32_t[]> ranges; // the slots while all are 32-bit values
+        std::unique_ptr<TObject*[]> objects;    // the slots once one is not
+        std::size_t count = 0;
+        Slots slots = Slots::None;
+    };
+    struct Place {
+        std::size_t chunk;
+        std::size_t offset;
+    };
+    // The chunk and place of record Index (0..Count; Count is the place after the last record).
+    Place Locate(std::size_t Index) const noexcept
     {
-        return Records()[Index < gapStart_ ? Index : Index + (gapEnd_ - gapStart_)];
+        const std::size_t c = cached_;
+        if (c <= valid_ && c < chunks_.size() && Index - starts_[c] < chunks_[c].count)
+            return Place{c, Index - starts_[c]};
+        return LocateAfresh(Index);
     }
-    void MoveGap(std::size_t To) noexcept;
-    // Gives back the whole pages of the gap when it is large.
-    void DiscardGap() noexcept;
+    Place LocateAfresh(std::size_t Index) const noexcept;
+    // Chunk At's records changed in number, or chunks were put in or taken out from At on.
+    void Changed(std::size_t At) noexcept;
+    void AddChunk();
+    // An empty chunk whose slots are kept as Kind.
+    Chunk NewChunk(Slots Kind);
+    // Gives a chunk's records back to the pool.
+    void DropChunk(std::size_t At) noexcept;
+    static TObject* SlotOf(const Chunk& C, std::size_t I) noexcept;
+    static void SetSlot(Chunk& C, std::size_t I, TObject* Value);
+    static void ClearSlots(Chunk& C, std::size_t From, std::size_t N) noexcept;
+    // Shifts records [From, count) of C by Shift places (up when positive); the count is not changed.
+    static void Shift(Chunk& C, std::size_t From, std::ptrdiff_t Shift) noexcept;
+    // Joins chunk At and the one after when they are small enough together.
+    void MergeSmall(std::size_t At) noexcept;
 
-    core::TPageBlock block_;
-    std::size_t capacity_ = 0;
-    std::size_t gapStart_ = 0;
-    std::size_t gapEnd_ = 0;
+    std::vector<Chunk> chunks_;
+    std::size_t count_ = 0;
+    // The records of all chunks are cut from page blocks (the large ones backed by large pages, so that a
+    // long text costs few page faults); the records of chunks that went wait in spare_ for new ones.
+    std::vector<core::TPageBlock> pool_;
+    char* poolNext_ = nullptr;
+    char* poolEnd_ = nullptr;
+    std::vector<TybLineRec*> spare_;
+    std::size_t made_ = 0; // record arrays cut so far: spare_ has room for all of them
+    // The first record number of each chunk, correct for chunks 0..valid_.
+    mutable std::vector<std::size_t> starts_;
+    mutable std::size_t valid_ = 0;
+    // The chunk of the last look-up.
+    mutable std::size_t cached_ = 0;
 };
 
 // The bytes of the lines. Text that arrives as a whole (a loaded file, an assigned text, pasted lines) is

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -527,6 +529,97 @@ TEST(TybEditList, RandomEditsKeepEveryLinesBytes)
         }
         ASSERT_EQ(LinesOf(list), model) << "step " << step;
     }
+}
+
+// The records and their slots, checked against a plain vector after every step: runs inserted and erased
+// across chunk boundaries (chunks split, emptied and joined), reading in order and after jumps, slots that
+// hold 32-bit ranges and slots that hold whole pointers.
+TEST(TybLineRecords, RunsAcrossChunksKeepEveryRecordAndSlot)
+{
+    struct Line {
+        std::uint32_t id;
+        TObject* slot;
+        bool operator==(const Line&) const = default;
+    };
+    constexpr std::size_t kChunk = TybLineRecords::kChunk;
+    unsigned seed = 77;
+    const auto next = [&seed](std::size_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<std::size_t>((seed >> 8) % n);
+    };
+    static int pointee; // a slot value that does not fit 32 bits
+    TybLineRecords records;
+    std::vector<Line> model;
+    std::uint32_t id = 0;
+    const auto rec = [](std::uint32_t Id) { return TybLineRec{nullptr, Id, Id}; };
+    for (std::size_t i = 0; i < 3 * kChunk + 5; ++i) {
+        records.Append(rec(id));
+        model.push_back({id++, nullptr});
+    }
+    const auto check = [&](int step) {
+        ASSERT_EQ(records.Count(), static_cast<int>(model.size())) << "step " << step;
+        for (std::size_t k = 0; k < 40 && !model.empty(); ++k) {
+            // Forwards, then jumps back and forth.
+            const std::size_t i = k < 20 ? k * model.size() / 20 : next(model.size());
+            const TybLineRec& r = records[static_cast<int>(i)];
+            ASSERT_EQ((Line{r.Size, records.Object(static_cast<int>(i))}), model[i]) << "step " << step << " at " << i;
+        }
+    };
+    for (int step = 0; step < 400; ++step) {
+        const std::size_t count = model.size();
+        switch (next(6)) {
+        case 0:
+        case 1: { // a run of any length, up to a few chunks
+            const std::size_t at = next(count + 1);
+            const std::size_t n = next(4) == 0 ? 1 + next(3 * kChunk) : 1 + next(8);
+            std::vector<TybLineRec> run;
+            std::vector<Line> lines;
+            for (std::size_t k = 0; k < n; ++k) {
+                run.push_back(rec(id));
+                lines.push_back({id++, nullptr});
+            }
+            records.Insert(static_cast<int>(at), run.data(), n);
+            model.insert(model.begin() + static_cast<std::ptrdiff_t>(at), lines.begin(), lines.end());
+            break;
+        }
+        case 2:
+        case 3: {
+            if (count == 0)
+                break;
+            const std::size_t at = next(count);
+            const std::size_t n = 1 + next(std::min<std::size_t>(count - at, next(4) == 0 ? 2 * kChunk : 6));
+            records.Erase(static_cast<int>(at), n);
+            model.erase(model.begin() + static_cast<std::ptrdiff_t>(at),
+                        model.begin() + static_cast<std::ptrdiff_t>(at + n));
+            break;
+        }
+        case 4: { // slots: ranges, negative ranges, nil and pointers
+            for (int k = 0; k < 50 && count > 0; ++k) {
+                const std::size_t at = next(count);
+                static const std::intptr_t values[] = {0, 1, 7, -5, INT32_MAX, INT32_MIN};
+                TObject* value =
+                    next(8) == 0 ? reinterpret_cast<TObject*>(&pointee) : reinterpret_cast<TObject*>(values[next(6)]);
+                records.SetObject(static_cast<int>(at), value);
+                model[at].slot = value;
+            }
+            break;
+        }
+        default:
+            records.Append(rec(id));
+            model.push_back({id++, nullptr});
+            break;
+        }
+        check(step);
+        if (HasFatalFailure())
+            return;
+    }
+    for (std::size_t i = 0; i < model.size(); ++i)
+        ASSERT_EQ(records[static_cast<int>(i)].Size, model[i].id) << i;
+    records.Erase(0, model.size());
+    EXPECT_EQ(records.Count(), 0);
+    records.Append(rec(1));
+    EXPECT_EQ(records[0].Size, 1u);
+    EXPECT_EQ(records.Object(0), nullptr);
 }
 
 } // namespace
