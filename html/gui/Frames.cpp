@@ -330,6 +330,12 @@ void TfvFrame::PlaceContent()
     }
 }
 
+void TfvFrame::Resize()
+{
+    PlaceContent();
+    TFrameBase::Resize();
+}
+
 void TfvFrame::Repaint()
 {
     if (FViewer)

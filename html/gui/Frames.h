@@ -145,6 +145,8 @@ public:
     ~TfvFrame() override;
 
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+    // The client area of a hidden frame settles only when it is shown: the content follows it then.
+    void Resize() override;
     void Repaint();
     // Puts the viewer or the nested set inside the bevel.
     void PlaceContent();

@@ -400,3 +400,31 @@ TEST_F(FrameViewer, SetFocusGoesToTheActiveViewerElseToItself)
     V->SetFocus();
     EXPECT_TRUE(V->GetViewer(0)->Focused());
 }
+
+// A page loaded while the frame viewer is hidden (the Help tab before it is first shown) fills its
+// frames once shown.
+TEST_F(FrameViewer, ViewersFillTheirFramesWhenShownAfterALoadWhileHidden)
+{
+    Write("index.htm",
+          "<frameset cols=\"180,*\"><frame name=\"contents\" src=\"c.htm\">"
+          "<frameset rows=\"64,*\"><frame name=\"banner\" src=\"b.htm\">"
+          "<frame name=\"main\" src=\"m.htm\"></frameset></frameset>");
+    Write("c.htm", "contents");
+    Write("b.htm", "banner");
+    Write("m.htm", "main");
+    Form.Hide();
+    Load("index.htm");
+    Form.Show();
+    QApplication::processEvents();
+    for (const char* name : {"contents", "banner", "main"}) {
+        SCOPED_TRACE(name);
+        TfvFrame* f = Frame(name);
+        ASSERT_NE(f, nullptr);
+        ASSERT_NE(f->Viewer(), nullptr);
+        // Inside the bevel: as far from the right and bottom as from the left and top.
+        THtmlView* v = f->Viewer();
+        EXPECT_EQ(v->Left() + v->Width() + v->Left(), f->ClientWidth());
+        EXPECT_EQ(v->Top() + v->Height() + v->Top(), f->ClientHeight());
+        EXPECT_GT(f->Viewer()->Height(), 0);
+    }
+}
