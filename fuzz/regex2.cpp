@@ -4,31 +4,20 @@
 #include <cstdint>
 #include <string>
 
-#include "editor/regex/Regex2.h"
+#include "fuzz/RegexInput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size < 2)
+    RegexInput in;
+    if (!SplitRegexInput(data, size, 4096, in))
         return 0;
-    // Byte 0: modifiers; byte 1: pattern length; then the pattern and the subject.
-    const int mods = data[0];
-    std::size_t patternLength = data[1];
-    data += 2;
-    size -= 2;
-    if (patternLength > size)
-        patternLength = size;
-    const std::string pattern(reinterpret_cast<const char*>(data), patternLength);
-    std::string subject(reinterpret_cast<const char*>(data + patternLength), size - patternLength);
-    if (subject.size() > 4096)
-        subject.resize(4096);
+    const std::string& subject = in.subject;
 
     TRegex2 re;
     re.SetStepLimit(200000);
     try {
-        re.SetModifier(1, (mods & 1) != 0);
-        re.SetModifier(2, (mods & 2) != 0);
-        re.SetModifier(3, (mods & 4) != 0);
-        re.SetExpression(pattern);
+        in.ApplyModifiers(re);
+        re.SetExpression(in.pattern);
         (void)re.Dump();
         int matches = 0;
         if (re.Exec(subject)) {
@@ -41,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 }
             } while (++matches < 64 && re.ExecNext());
         }
-        if (mods & 8)
+        if (in.mods & 8)
             (void)re.Replace(subject, "#");
     } catch (const ERegexError&) {}
     return 0;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "editor/regex/Regex2.h"
+#include "fuzz/RegexInput.h"
 
 namespace {
 
@@ -36,19 +37,10 @@ std::string Matches(TRegex2& Re, const std::string& Subject)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size < 2)
+    RegexInput in;
+    if (!SplitRegexInput(data, size, 1024, in))
         return 0;
-    // Byte 0: modifiers; byte 1: pattern length; then the pattern and the subject.
-    const int mods = data[0];
-    std::size_t patternLength = data[1];
-    data += 2;
-    size -= 2;
-    if (patternLength > size)
-        patternLength = size;
-    const std::string pattern(reinterpret_cast<const char*>(data), patternLength);
-    std::string subject(reinterpret_cast<const char*>(data + patternLength), size - patternLength);
-    if (subject.size() > 1024)
-        subject.resize(1024);
+    const std::string& subject = in.subject;
 
     TRegex2 fast;
     TRegex2EveryPosition slow;
@@ -56,10 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         for (TRegex2* re : {static_cast<TRegex2*>(&fast), static_cast<TRegex2*>(&slow)}) {
             re->SetStepLimit(200000);
-            re->SetModifier(1, (mods & 1) != 0);
-            re->SetModifier(2, (mods & 2) != 0);
-            re->SetModifier(3, (mods & 4) != 0);
-            re->SetExpression(pattern);
+            in.ApplyModifiers(*re);
+            re->SetExpression(in.pattern);
         }
         fastFound = Matches(fast, subject);
         slowFound = Matches(slow, subject);
