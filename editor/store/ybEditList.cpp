@@ -1,6 +1,8 @@
 // The editor's line store: a string list that reports every change through hooks.
 #include "editor/store/ybEditList.h"
 
+#include "editor/store/ybSupportProcs.h"
+
 #include "platform/core/Exceptions.h"
 #include "platform/core/ScopeGuard.h"
 #include "platform/core/Streams.h"
@@ -18,25 +20,6 @@ constexpr const char* kIndexError = "List index out of bounds (%d)";
 // Where empty lines without a room of their own point, so that their bytes are never a null pointer.
 char gNoBytes[1];
 
-// The first CR or LF in [p, end), or end. Looks through windows of limited width, so that a text with
-// lone CRs and no LF is not searched to its end for each line; memchr keeps the common case fast.
-const char* NextLineBreak(const char* p, const char* end)
-{
-    constexpr std::ptrdiff_t kWindow = 512;
-    while (p < end) {
-        const char* stop = end - p > kWindow ? p + kWindow : end;
-        const auto* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(stop - p)));
-        if (lf != nullptr)
-            stop = lf;
-        if (const auto* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(stop - p))))
-            return cr;
-        if (lf != nullptr)
-            return lf;
-        p = stop;
-    }
-    return end;
-}
-
 // Cuts a text in one block into line records that point into it (CR LF, lone CR and lone LF end lines;
 // NUL bytes are kept; a final line break adds no empty line). The text may arrive piece by piece: Feed
 // is told how far the block is filled, and a CR at that end waits to see whether an LF follows.
@@ -49,7 +32,8 @@ public:
         char* const end = block_ + filled;
         char* p = block_ + scan_;
         while (p < end) {
-            char* q = const_cast<char*>(NextLineBreak(p, end));
+            char* const q =
+                block_ + FindLineBreak(std::string_view(block_, filled), static_cast<std::size_t>(p - block_));
             if (q == end) {
                 p = end;
                 break;

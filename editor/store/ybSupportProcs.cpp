@@ -2,7 +2,12 @@
 #include "editor/store/ybSupportProcs.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 bool HasTab(std::string_view Text, int& Before) noexcept
 {
@@ -104,7 +109,20 @@ int ScanBackForCharSet(std::string_view Line, int Start, const TybCharSet& Set) 
 
 std::size_t FindLineBreak(std::string_view Text, std::size_t From) noexcept
 {
-    for (std::size_t i = From; i < Text.size(); ++i)
+    std::size_t i = From;
+#if defined(__SSE2__)
+    // Both bytes looked for at once, 16 at a time: one pass over the line whatever its length.
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; i + 16 <= Text.size(); i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Text.data() + i));
+        const auto hits =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
+        if (hits != 0)
+            return i + static_cast<std::size_t>(std::countr_zero(hits));
+    }
+#endif
+    for (; i < Text.size(); ++i)
         if (Text[i] == '\r' || Text[i] == '\n')
             return i;
     return Text.size();

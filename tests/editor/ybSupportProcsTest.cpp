@@ -71,6 +71,21 @@ TEST(ybSupportProcs, LineBreaksAndIntegers)
     EXPECT_EQ(FindLineBreak("ab\ncd", 3), 5u);
     EXPECT_EQ(FindLineBreak(std::string("a\0b\n", 4)), 3u); // a NUL is text, not the end
     EXPECT_EQ(FindLineBreak(""), 0u);
+    // A break anywhere in texts longer than the blocks searched at once, found from every start before it;
+    // bytes that differ from CR and LF in one bit only (and NULs) are text.
+    for (std::size_t size : {15u, 16u, 17u, 40u, 70u}) {
+        for (std::size_t at = 0; at < size; ++at) {
+            for (const char brk : {'\r', '\n'}) {
+                std::string text(size, 'x');
+                for (std::size_t i = 0; i < size; ++i)
+                    text[i] = "\x8D\x0C\x0B\x0F\x00\x8A\x1D"[i % 7];
+                text[at] = brk;
+                for (std::size_t from = 0; from <= at; ++from)
+                    ASSERT_EQ(FindLineBreak(text, from), at) << size << " " << at << " " << from;
+                EXPECT_EQ(FindLineBreak(text, at + 1), size) << size << " " << at;
+            }
+        }
+    }
     EXPECT_EQ(ClampInt(5, 1, 3), 3);
     EXPECT_EQ(ClampInt(-5, 1, 3), 1);
     EXPECT_EQ(ClampInt(2, 1, 3), 2);
