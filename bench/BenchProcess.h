@@ -27,6 +27,9 @@ namespace kovra_bench {
 struct ProcessRun {
     bool ok = false;
     double seconds = 0;
+    // The processor time it took, in user and system mode: unlike the time from start to end, it leaves
+    // out waiting (for the disk, or for a processor on a busy machine).
+    double cpuSeconds = 0;
     std::int64_t peakResidentBytes = 0;
     // What the program wrote to its standard output.
     std::string output;
@@ -76,6 +79,8 @@ inline ProcessRun RunProcess(const std::vector<std::string>& Args)
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     run.peakResidentBytes = static_cast<std::int64_t>(usage.ru_maxrss) * 1024;
+    const auto time = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    run.cpuSeconds = time(usage.ru_utime) + time(usage.ru_stime);
     return run;
 }
 
@@ -91,13 +96,14 @@ struct PairSide {
 };
 
 // Runs Ours and Peer once each per iteration, the one that goes first taking turns, each after idling
-// when Cold. The iteration's time is ours; the counters give both means, their ratio and both peak
-// resident memories (as a multiple of Size bytes when Size is given). Returns the runs of ours.
+// when Cold. The iteration's time is ours; the counters give both means, their ratio, both processor times
+// and their ratio, and both peak resident memories (as a multiple of Size bytes when Size is given).
+// Returns the runs of ours.
 inline std::vector<ProcessRun> RunAlternatedPair(benchmark::State& State, const PairSide& Ours, const PairSide& Peer,
                                                  bool Cold, double Size = 0)
 {
     std::vector<ProcessRun> ours;
-    double oursSeconds = 0, peerSeconds = 0, oursPeak = 0, peerPeak = 0;
+    double oursSeconds = 0, peerSeconds = 0, oursCpu = 0, peerCpu = 0, oursPeak = 0, peerPeak = 0;
     int n = 0;
     const auto run = [&](const PairSide& Side) {
         if (Side.Prepare)
@@ -119,6 +125,8 @@ inline std::vector<ProcessRun> RunAlternatedPair(benchmark::State& State, const 
         State.SetIterationTime(mine.seconds);
         oursSeconds += mine.seconds;
         peerSeconds += peer.seconds;
+        oursCpu += mine.cpuSeconds;
+        peerCpu += peer.cpuSeconds;
         oursPeak = std::max(oursPeak, static_cast<double>(mine.peakResidentBytes));
         peerPeak = std::max(peerPeak, static_cast<double>(peer.peakResidentBytes));
         ours.push_back(std::move(mine));
@@ -128,6 +136,10 @@ inline std::vector<ProcessRun> RunAlternatedPair(benchmark::State& State, const 
         State.counters["ours_ms"] = oursSeconds * 1e3 / n;
         State.counters["peer_ms"] = peerSeconds * 1e3 / n;
         State.counters["ours_x_peer"] = oursSeconds / peerSeconds;
+        State.counters["ours_cpu_ms"] = oursCpu * 1e3 / n;
+        State.counters["peer_cpu_ms"] = peerCpu * 1e3 / n;
+        if (peerCpu > 0)
+            State.counters["ours_x_peer_cpu"] = oursCpu / peerCpu;
         State.counters["ours_peak_MB"] = oursPeak / 1e6;
         State.counters["peer_peak_MB"] = peerPeak / 1e6;
         if (Size > 0) {
