@@ -161,6 +161,60 @@ void BM_Ours_ScrollLine(benchmark::State& state)
 }
 BENCHMARK(BM_Ours_ScrollLine)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// One line down by the bar and the paint it causes (the strip the scroll uncovers); Arg 0 a page of 200
+// paragraphs, 1 the same with a text field in every fifth paragraph. Counter: lines drawn per step.
+std::string FieldPage(bool Fields)
+{
+    std::string s = "<html><body>";
+    for (int i = 0; i < 200; ++i) {
+        s += "<p>Paragraph " + std::to_string(i) + " holds a sentence of ordinary words";
+        if (Fields && i % 5 == 0)
+            s += " <input name=f" + std::to_string(i) + ">";
+        s += ".</p>\n";
+    }
+    return s + "</body></html>";
+}
+
+void BM_Ours_ScrollLineStrip(benchmark::State& state)
+{
+    Ours o;
+    o.Load(FieldPage(state.range(0) != 0));
+    o.V->PaintPanel().Repaint();
+    const int range = o.V->DocHeight() - o.V->PaintPanel().Height();
+    int64_t steps = 0, lines = 0;
+    for (auto _ : state) {
+        if (o.V->VScrollPos() >= range) {
+            o.V->ScrollToY(0);
+            o.V->PaintPanel().Repaint();
+        }
+        const int64_t before = o.V->LinesDrawn;
+        o.V->VScrollBar().Scroll(SB_LINEDOWN, 0);
+        QApplication::processEvents();
+        lines += o.V->LinesDrawn - before;
+        ++steps;
+    }
+    state.counters["lines_per_step"] = steps ? double(lines) / double(steps) : 0.0;
+}
+BENCHMARK(BM_Ours_ScrollLineStrip)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_Peer_ScrollLineStrip(benchmark::State& state)
+{
+    App();
+    QTextBrowser b;
+    b.resize(800, 600);
+    b.show();
+    b.setHtml(QString::fromLatin1(FieldPage(state.range(0) != 0).c_str()));
+    QScrollBar* bar = b.verticalScrollBar();
+    bar->setSingleStep(16);
+    for (auto _ : state) {
+        if (bar->value() >= bar->maximum())
+            bar->setValue(0);
+        bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_Peer_ScrollLineStrip)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 void BM_Peer_ScrollLine(benchmark::State& state)
 {
     App();

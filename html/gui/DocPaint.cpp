@@ -41,6 +41,27 @@ int NextControlPos(const TSection& S, int Pos)
     auto it = std::lower_bound(c.begin(), c.end(), Pos, [](const TFormControlObj* o, int p) { return o->Pos < p; });
     return it != c.end() ? (*it)->Pos : INT_MAX;
 }
+// The last position in [From, To) holding a control or a panel; From - 1 when none does.
+int LastWindowPos(const TSection& S, int From, int To)
+{
+    int last = From - 1;
+    const auto& c = S.Controls.Items;
+    auto ci = std::lower_bound(c.begin(), c.end(), To, [](const TFormControlObj* o, int p) { return o->Pos < p; });
+    if (ci != c.begin() && (*std::prev(ci))->Pos >= From)
+        last = (*std::prev(ci))->Pos;
+    auto fi = std::lower_bound(S.Floats.begin(), S.Floats.end(), To,
+                               [](const std::unique_ptr<TFloatingObj>& o, int p) { return o->Pos < p; });
+    while (fi != S.Floats.begin()) {
+        --fi;
+        if ((*fi)->Pos < From || (*fi)->Pos <= last)
+            break;
+        if (dynamic_cast<const TPanelObj*>(fi->get())) {
+            last = (*fi)->Pos;
+            break;
+        }
+    }
+    return last;
+}
 // The run holding Pos and the position of the next run.
 TFontObj* RunAt(const TSection& S, int Pos, int& NextPos)
 {
@@ -166,6 +187,8 @@ int TDocPainter::PaintSection(TSection& S, const TRect& Clip, IndentManager& Ind
     const int64_t sy = Doc.ScrollY;
     if (S.Len() == 0 || S.TopY - sy + S.PaintHeight < Clip.Top || S.TopY - sy >= Clip.Bottom)
         return result;
+    if (PlaceOnly && LastWindowPos(S, 0, S.Len()) < 0)
+        return result;
     Canvas.SetTextAlign(TA_BASELINE);
     int64_t y = S.TopY;
     for (LineRec& l : S.Lines) {
@@ -205,20 +228,27 @@ void TDocPainter::PaintRuns(TSection& S, LineRec& Line, IndentManager& IndentMgr
     const int selS = Doc.SelStart - S.FirstChar, selE = Doc.SelEnd - S.FirstChar;
     const bool pre = dynamic_cast<TPreFormated*>(&S) != nullptr;
     const int end = Line.Start + Line.Count;
+    // Placing only: the line is walked up to its last window.
+    const int walkEnd = PlaceOnly ? LastWindowPos(S, Line.Start, end) + 1 : end;
+    if (walkEnd <= Line.Start)
+        return;
+    if (!PlaceOnly)
+        ++LinesDrawn;
     TFontSelector fonts(Canvas);
     const int colors = Doc.Printing ? Canvas.GetDeviceCaps(NUMCOLORS) : -1;
     THtmlDocumentHost* host = THtmlDocumentHost::Of(&Doc);
     std::string piece;
-    for (int p = Line.Start; p < end;) {
+    for (int p = Line.Start; p < walkEnd;) {
         if (TFloatingObj* obj = ObjectAt(S, p)) {
             int next = 0;
             TFontObj* run = RunAt(S, p, next);
             if (auto* img = dynamic_cast<TImageObj*>(obj)) {
                 if (!img->Floats()) {
-                    img->Paint(Canvas, ClampY(xx + img->HSpaceL), Y - Line.TextHeight, Y - d, run);
+                    if (!PlaceOnly)
+                        img->Paint(Canvas, ClampY(xx + img->HSpaceL), Y - Line.TextHeight, Y - d, run);
                     xx += int64_t(img->ObjWidth) + img->HSpaceL + img->HSpaceR;
                     firstOnLine = false;
-                } else {
+                } else if (!PlaceOnly) {
                     const int top = firstOnLine ? Y - Line.TextHeight - Line.SpaceBefore : Y;
                     DrawList.AddImage(img, ClampY(int64_t(IndentMgr.LeftBase) + img->Indent), top, Y - d, run);
                 }
@@ -295,52 +325,54 @@ void TDocPainter::PaintRuns(TSection& S, LineRec& Line, IndentManager& IndentMgr
         const TFontInfo& font = run ? run->TheFont() : S.BaseFont;
         const int overhang = run ? run->Overhang : 0;
         fonts.Select(font);
-        TColor text = font.Color;
-        // The brush goes with the background mode: a brush changed since the last text (a cell's
-        // colour put back after a frame was drawn) would otherwise fill behind this piece.
-        if (selected) {
-            Canvas.Brush()->SetColor(ColorToRGB(font.Color));
-            Canvas.SetBkMode(OPAQUE);
-            Canvas.SetBkColor(ColorToRGB(font.Color));
-            text = SelectedTextColor(font);
-        } else if (font.BGColor != NoColor && font.BGColor != clNone) {
-            Canvas.Brush()->SetColor(font.BGColor);
-            Canvas.SetBkMode(OPAQUE);
-            Canvas.SetBkColor(font.BGColor);
-        } else {
-            Canvas.Brush()->SetStyle(bsClear);
-            Canvas.SetBkMode(TRANSPARENT);
-        }
-        if (Doc.Printing)
-            text = PrintedTextColor(text, colors, Doc.PrintTableBackground);
-        // The font carries the colour too: a font selected for this piece would put its own back.
-        Canvas.Font()->SetColor(text);
-        Canvas.SetTextColor(text);
-        piece.assign(S.Chars, static_cast<std::size_t>(p), static_cast<std::size_t>(stop - p));
-        std::replace(piece.begin(), piece.end(), DocChar::NoBreakSpace, ' ');
-        int offset = 0;
-        const int x0 = ClampY(xx - overhang / 2);
-        if (pre) {
-            const TRect clip{IndentMgr.LeftBase, Y - Line.TextHeight - Line.SpaceBefore - sy,
-                             ClampY(int64_t(IndentMgr.LeftBase) + IndentMgr.ClipWidth), Y - sy + 1};
-            Canvas.ExtTextOut(x0, Y - d - sy, ETO_CLIPPED, &clip, piece);
-        } else {
-            if (run && run->SScript == 1)
-                offset = run->Descent / 2 + 1;
-            else if (run && run->SScript == 2)
-                offset = -(run->FontHeight / 3);
-            std::string_view shown = piece;
-            if (stop == end && !shown.empty() && (shown.back() == DocChar::LineBreak || shown.back() == ' '))
-                shown.remove_suffix(1);
-            if (!shown.empty())
-                Canvas.TextOut(x0, Y - d + offset - sy, shown);
-        }
-        if (Doc.ShowDummyCaret && !selected && p == selS && selS == selE) {
-            const int cy = Y - d + (run ? run->Descent : 0) + offset - sy;
-            const int cx = ClampY(xx - overhang);
-            Canvas.Pen()->SetColor(font.Color);
-            Canvas.Brush()->SetColor(font.Color);
-            Canvas.FillRect(TRect{cx, cy - (run ? run->FontHeight : Line.TextHeight), cx + 1, cy});
+        if (!PlaceOnly) {
+            TColor text = font.Color;
+            // The brush goes with the background mode: a brush changed since the last text (a cell's
+            // colour put back after a frame was drawn) would otherwise fill behind this piece.
+            if (selected) {
+                Canvas.Brush()->SetColor(ColorToRGB(font.Color));
+                Canvas.SetBkMode(OPAQUE);
+                Canvas.SetBkColor(ColorToRGB(font.Color));
+                text = SelectedTextColor(font);
+            } else if (font.BGColor != NoColor && font.BGColor != clNone) {
+                Canvas.Brush()->SetColor(font.BGColor);
+                Canvas.SetBkMode(OPAQUE);
+                Canvas.SetBkColor(font.BGColor);
+            } else {
+                Canvas.Brush()->SetStyle(bsClear);
+                Canvas.SetBkMode(TRANSPARENT);
+            }
+            if (Doc.Printing)
+                text = PrintedTextColor(text, colors, Doc.PrintTableBackground);
+            // The font carries the colour too: a font selected for this piece would put its own back.
+            Canvas.Font()->SetColor(text);
+            Canvas.SetTextColor(text);
+            piece.assign(S.Chars, static_cast<std::size_t>(p), static_cast<std::size_t>(stop - p));
+            std::replace(piece.begin(), piece.end(), DocChar::NoBreakSpace, ' ');
+            int offset = 0;
+            const int x0 = ClampY(xx - overhang / 2);
+            if (pre) {
+                const TRect clip{IndentMgr.LeftBase, Y - Line.TextHeight - Line.SpaceBefore - sy,
+                                 ClampY(int64_t(IndentMgr.LeftBase) + IndentMgr.ClipWidth), Y - sy + 1};
+                Canvas.ExtTextOut(x0, Y - d - sy, ETO_CLIPPED, &clip, piece);
+            } else {
+                if (run && run->SScript == 1)
+                    offset = run->Descent / 2 + 1;
+                else if (run && run->SScript == 2)
+                    offset = -(run->FontHeight / 3);
+                std::string_view shown = piece;
+                if (stop == end && !shown.empty() && (shown.back() == DocChar::LineBreak || shown.back() == ' '))
+                    shown.remove_suffix(1);
+                if (!shown.empty())
+                    Canvas.TextOut(x0, Y - d + offset - sy, shown);
+            }
+            if (Doc.ShowDummyCaret && !selected && p == selS && selS == selE) {
+                const int cy = Y - d + (run ? run->Descent : 0) + offset - sy;
+                const int cx = ClampY(xx - overhang);
+                Canvas.Pen()->SetColor(font.Color);
+                Canvas.Brush()->SetColor(font.Color);
+                Canvas.FillRect(TRect{cx, cy - (run ? run->FontHeight : Line.TextHeight), cx + 1, cy});
+            }
         }
         const TSize e = Canvas.GetTextExtentPoint(
             std::string_view(S.Chars).substr(static_cast<std::size_t>(p), static_cast<std::size_t>(stop - p)));
@@ -355,7 +387,7 @@ int TDocPainter::PaintRule(THorzLine& R, const TRect& Clip, IndentManager& Inden
 {
     const int result = ClampY(int64_t(R.TopY) + R.FlowHeight);
     const int top = R.TopY - Doc.ScrollY;
-    if (int64_t(top) + R.FlowHeight < Clip.Top || top >= Clip.Bottom)
+    if (PlaceOnly || int64_t(top) + R.FlowHeight < Clip.Top || top >= Clip.Bottom)
         return result;
     if (Doc.Printing && R.TopY >= Doc.PageBottom)
         return result;
@@ -412,9 +444,8 @@ int TDocPainter::PaintBlock(TBlock& B, const TRect& Clip, IndentManager& IndentM
         bx = ClampY(int64_t(RefX) + B.ComputedLeft);
         by = ClampY(int64_t(RefY) + B.ComputedTop);
     }
-    THtmlDocumentHost* host = THtmlDocumentHost::Of(&Doc);
-    PaintBlockBox(Canvas, B, bx, by, Doc.ScrollY, Doc.Printing, Doc.PrintTableBackground, Doc.ShowImages);
-    (void)host;
+    if (!PlaceOnly)
+        PaintBlockBox(Canvas, B, bx, by, Doc.ScrollY, Doc.Printing, Doc.PrintTableBackground, Doc.ShowImages);
     const int ml = AutoZero(m[piMarginLeft]), mt = AutoZero(m[piMarginTop]);
     const int64_t outerX =
         B.IsFloating() ? int64_t(bx) + B.ContentLeftOffset - (int64_t(ml) + m[piPaddingLeft] + m[piBorderLeftWidth])
@@ -434,7 +465,7 @@ int TDocPainter::PaintBlock(TBlock& B, const TRect& Clip, IndentManager& IndentM
     for (TSectionBase* child : B.ZChildren)
         PaintItem(*child, Clip, IndentMgr, cx, rx, ry);
     IndentMgr.CurrentID = saved;
-    if (auto* li = dynamic_cast<TBlockLI*>(&B); li && li->FirstLineY > 0)
+    if (auto* li = dynamic_cast<TBlockLI*>(&B); li && li->FirstLineY > 0 && !PlaceOnly)
         PaintListMarker(Canvas, *li, cx, Doc.ScrollY, Doc.ShowImages);
     return result;
 }
@@ -501,7 +532,8 @@ int TDocPainter::PaintTable(ThtmlTable& T, const TRect& Clip, IndentManager& /*I
                                 ClampY(int64_t(cellY) + c->Ht - sy)};
                 const TRect shown{box.Left, ClampY(std::max<int64_t>(box.Top, lowest)), box.Right,
                                   ClampY(std::min<int64_t>(box.Bottom, highest))};
-                if (c->Cell->BkGnd && shown.Top < shown.Bottom && (!Doc.Printing || Doc.PrintTableBackground)) {
+                if (c->Cell->BkGnd && shown.Top < shown.Bottom && (!Doc.Printing || Doc.PrintTableBackground) &&
+                    !PlaceOnly) {
                     Canvas.Brush()->SetColor(c->Cell->BkColor);
                     Canvas.FillRect(shown);
                 }
@@ -509,7 +541,7 @@ int TDocPainter::PaintTable(ThtmlTable& T, const TRect& Clip, IndentManager& /*I
                           ClampY(int64_t(cellX) + c->PadLeft + sp), ClampY(int64_t(cellY) + c->PadTop + c->YIndent),
                           1000, 1000);
                 c->Cell->PaintedY = cellY;
-                if (T.Border)
+                if (T.Border && !PlaceOnly)
                     Draw3DRect(style, Canvas, box.Left - 1, box.Top - 1, box.Right, box.Bottom, false);
                 const int grow = T.Border ? 1 : 0;
                 cutOut.push_back(TRect{box.Left - grow, box.Top - grow, box.Right + grow, box.Bottom + grow});
@@ -521,7 +553,7 @@ int TDocPainter::PaintTable(ThtmlTable& T, const TRect& Clip, IndentManager& /*I
         y += row.RowHeight;
     }
     const int rowsBottom = ClampY(y + T.CellSpacing - sy);
-    if (T.BorderColorSet && (!Doc.Printing || Doc.PrintTableBackground)) {
+    if (T.BorderColorSet && (!Doc.Printing || Doc.PrintTableBackground) && !PlaceOnly) {
         // Only the spacing between the cells takes the border colour.
         Canvas.SaveDC();
         for (const TRect& r : cutOut)
@@ -531,7 +563,7 @@ int TDocPainter::PaintTable(ThtmlTable& T, const TRect& Clip, IndentManager& /*I
                               ClampY(int64_t(T.PaintedX) + T.TableWidth), std::min(rowsBottom, Clip.Bottom)});
         Canvas.RestoreDC(-1);
     }
-    if (T.Border)
+    if (T.Border && !PlaceOnly)
         Draw3DRect(style, Canvas, T.PaintedX, ClampY(rowsTop - sy), ClampY(int64_t(T.PaintedX) + T.TableWidth - 1),
                    rowsBottom - 1, true);
     y += T.CellSpacing;

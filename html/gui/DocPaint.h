@@ -56,8 +56,12 @@ public:
     TCanvas& Canvas;
     TSectionList& Doc;
     TDrawList DrawList;
-    // Work counter: characters measured while painting.
+    // Places the windows standing in the clip without drawing anything: a paint of part of a window still
+    // puts every control and panel in sight where it belongs. Only lines holding a window are measured.
+    bool PlaceOnly = false;
+    // Work counters: characters measured, lines drawn.
     int64_t MeasuredChars = 0;
+    int64_t LinesDrawn = 0;
 
     struct TPlacement {
         TWinControl* Window;

@@ -40,7 +40,7 @@ int LayoutDocument(TCanvas& Canvas, TSectionList& Document, int Y, int AWidth, i
     return h;
 }
 
-int PaintDocument(TDocPainter& Painter, const TRect& Clip, int ClipWidth, int X, int Y)
+int PaintDocument(TDocPainter& Painter, const TRect& Clip, int ClipWidth, int X, int Y, const TRect* PlaceIn)
 {
     TSectionList& doc = Painter.Doc;
     doc.PageBottom = doc.ScrollY + Clip.Bottom;
@@ -78,6 +78,14 @@ int PaintDocument(TDocPainter& Painter, const TRect& Clip, int ClipWidth, int X,
     Painter.DrawList.Items.clear();
     const int r = Painter.PaintCell(doc, Clip, ClipWidth, X, Y, 0, 0);
     Painter.DrawImages();
+    const bool windows = !doc.FormControls.empty() || !doc.Panels.empty();
+    const bool clipHoldsAll = PlaceIn && Clip.Left <= PlaceIn->Left && Clip.Top <= PlaceIn->Top &&
+                              Clip.Right >= PlaceIn->Right && Clip.Bottom >= PlaceIn->Bottom;
+    if (PlaceIn && windows && !doc.Printing && !clipHoldsAll) {
+        Painter.PlaceOnly = true;
+        Painter.PaintCell(doc, *PlaceIn, ClipWidth, X, Y, 0, 0);
+        Painter.PlaceOnly = false;
+    }
     if (host && !doc.Printing)
         for (TGIFImage* gif : host->PaintedGifs)
             gif->DrawnOnScreen = true; // only these advance at the next ticks

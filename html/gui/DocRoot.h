@@ -16,8 +16,10 @@ int LayoutDocument(TCanvas& Canvas, TSectionList& Document, int Y, int AWidth, i
 
 // Paints the document at (X, Y) in the clip rectangle (window coordinates; the document's ScrollY is
 // subtracted from every document y). Painter collects where the child windows go: apply them with
-// Painter.ApplyPlacements() once the paint is over (outside the paint event). Result: the bottom.
-int PaintDocument(TDocPainter& Painter, const TRect& Clip, int ClipWidth, int X, int Y);
+// Painter.ApplyPlacements() once the paint is over (outside the paint event). PlaceIn (the window's
+// whole area) also places the windows standing outside the clip, drawing nothing there. Result: the
+// bottom.
+int PaintDocument(TDocPainter& Painter, const TRect& Clip, int ClipWidth, int X, int Y, const TRect* PlaceIn = nullptr);
 
 // After a paint that followed a scroll: controls the paint did not place are hidden, or parked out of
 // sight while the keyboard focus is in one of the document's controls; panels not placed are hidden.

@@ -956,16 +956,15 @@ void THtmlView::PaintDocument(TCanvas& Canvas, const TRect& Clip)
         return;
     TSectionList& doc = *FSectionList;
     const TRect panel = Rect(0, 0, PanelWidth(), PanelHeight());
-    // Windows in the page are placed by the paint, so they need the whole panel painted.
-    TRect r = panel;
-    if (doc.FormControls.empty() && doc.Panels.empty())
-        IntersectRect(r, panel, Clip);
-    if (r.Left >= r.Right || r.Top >= r.Bottom)
+    TRect r;
+    if (!IntersectRect(r, panel, Clip))
         return;
+    // Only the clip is drawn; the windows in the page are placed wherever they stand in the panel.
     TDocPainter painter(Canvas, doc);
-    ::PaintDocument(painter, r, ViewerMaxDocWidth, -HScrollPos(), 0);
+    ::PaintDocument(painter, r, ViewerMaxDocWidth, -HScrollPos(), 0, &panel);
     painter.ApplyPlacements();
     ++PaintCount;
+    LinesDrawn += painter.LinesDrawn;
 }
 
 void THtmlView::UpdateBorder()

@@ -314,8 +314,9 @@ public:
     std::function<TPoint()> CursorPos;
     // Whether the pointer is over the paint panel (hover leave).
     std::function<bool()> CursorOverPanel;
-    // Work counter: document items laid out or painted since the last reset (benchmarks).
+    // Work counters: paints of the document, and text lines drawn by them.
     int64_t PaintCount = 0;
+    int64_t LinesDrawn = 0;
 
 protected:
     TSectionList* PrintDocument() override { return FSectionList.get(); }

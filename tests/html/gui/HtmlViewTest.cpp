@@ -13,6 +13,7 @@
 
 #include "html/ViewerRules.h"
 #include "html/gui/DocHost.h"
+#include "html/gui/FormControls.h"
 #include "html/gui/HtmlView.h"
 #include "platform/core/Streams.h"
 #include "platform/gui/Bitmap.h"
@@ -617,4 +618,63 @@ TEST_F(Viewer, ImageAndBarSettersLayOutAgainKeepingTheView)
     V->SetScrollBars(ssBoth);
     EXPECT_TRUE(V->VScrollBar().Visible());
     EXPECT_EQ(V->PaintPanel().Width(), V->Width() - 2 - V->ScrollWidth());
+}
+
+TEST_F(Viewer, AScrollStepDrawsOnlyTheStripAndStillPlacesEveryControl)
+{
+    // The same page with and without a text field in every fifth paragraph: a line step by the bar draws
+    // a strip either way, and every field in sight stands where a full repaint puts it.
+    struct Case {
+        bool Controls;
+        int64_t Lines = 0;
+    };
+    Case cases[] = {{false}, {true}};
+    for (Case& c : cases) {
+        std::string page = "<html><body>";
+        for (int i = 0; i < 300; ++i)
+            page += "<p>p" + std::to_string(i) +
+                    (c.Controls && i % 5 == 0 ? " <input name=f" + std::to_string(i) + ">" : "") + "</p>";
+        LoadHtml(page + "</body></html>");
+        (void)Grab();
+        const int steps = 40;
+        const int64_t before = V->LinesDrawn;
+        for (int i = 0; i < steps; ++i) {
+            V->VScrollBar().Scroll(SB_LINEDOWN, 0);
+            QApplication::processEvents();
+        }
+        c.Lines = V->LinesDrawn - before;
+        ASSERT_EQ(V->VScrollPos(), steps * 16);
+        if (!c.Controls)
+            continue;
+        struct Place {
+            bool Visible;
+            int Top;
+        };
+        auto places = [&] {
+            std::vector<Place> r;
+            for (TFormControlObj* f : V->GetFormControlList()) {
+                TWinControl* w = static_cast<TWindowedFormControlObj*>(f)->HostControl();
+                r.push_back(
+                    {w->Visible() && w->Top() + w->Height() > 0 && w->Top() < V->PaintPanel().Height(), w->Top()});
+            }
+            return r;
+        };
+        const std::vector<Place> stepped = places();
+        V->PaintPanel().Repaint();
+        QApplication::processEvents();
+        const std::vector<Place> full = places();
+        ASSERT_EQ(stepped.size(), full.size());
+        int inSight = 0;
+        for (std::size_t i = 0; i < full.size(); ++i) {
+            EXPECT_EQ(stepped[i].Visible, full[i].Visible) << "field " << i;
+            if (full[i].Visible) {
+                ++inSight;
+                EXPECT_EQ(stepped[i].Top, full[i].Top) << "field " << i;
+            }
+        }
+        EXPECT_GE(inSight, 2);
+    }
+    // A step uncovers 16 px: a strip of a line or two, not the whole panel of some 15 lines.
+    for (const Case& c : cases)
+        EXPECT_LE(c.Lines, 40 * 3) << (c.Controls ? "with" : "without") << " fields";
 }
