@@ -290,11 +290,9 @@ int TCell::Layout(TLayoutCanvas& Canvas, int Y, int AWidth, int AHeight, int& Ma
     mgr.Width = AWidth;
     const void* saved = mgr.CurrentID;
     mgr.CurrentID = this;
-    const int l = mgr.AddLeft(0, Y);
-    const int r = mgr.AddRight(AWidth, Y);
+    mgr.OpenCellEdges(AWidth, Y);
     const int h = TCellBasic::Layout(Canvas, Y, AWidth, AHeight, MaxWidth, Curs);
-    mgr.CloseLeft(l, ClampY(int64_t(h) + Y));
-    mgr.CloseRight(r, ClampY(int64_t(h) + Y));
+    mgr.CloseCellEdges(ClampY(int64_t(h) + Y));
     mgr.CurrentID = saved;
     return std::max<int>(h, ClampY(int64_t(mgr.FloatsBottom()) - TopY));
 }

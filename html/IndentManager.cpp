@@ -36,6 +36,7 @@ void IndentManagerBasic::Clear()
             e.second.clear();
         }
     }
+    FEdgesID = nullptr;
     FNoOwner = nullptr;
     FLastEntry = nullptr;
     FLastValid = false;
@@ -89,6 +90,12 @@ void IndentManagerBasic::ForApplying(bool Left, int Y, Fn&& F)
     Side& s = Left ? FLeft : FRight;
     // Records without an owner apply to every block, so those of the outer level come along.
     for (const void* id : {CurrentID, static_cast<const void*>(nullptr)}) {
+        if (id && id == FEdgesID) {
+            ++Visits;
+            const IndentRec& r = Left ? FLeftEdge : FRightEdge;
+            if (r.Applies(Y))
+                F(r);
+        }
         for (const int i : OwnedOf(Left, id)) {
             ++Visits;
             const IndentRec& r = s.Owned[static_cast<std::size_t>(i)];
@@ -220,6 +227,15 @@ void IndentManagerBasic::CloseRight(int Index, int Y)
         FRight.Owned[static_cast<std::size_t>(Index)].EndY = SatAdd(Y, -1);
 }
 
+void IndentManagerBasic::OpenCellEdges(int Right, int Y)
+{
+    FEdgesID = CurrentID;
+    FLeftEdge = IndentRec{0, Y, OpenIndentEnd, CurrentID, false};
+    FRightEdge = IndentRec{Right, Y, OpenIndentEnd, CurrentID, false};
+}
+
+void IndentManagerBasic::CloseCellEdges(int Y) { FLeftEdge.EndY = FRightEdge.EndY = SatAdd(Y, -1); }
+
 void IndentManagerBasic::AddFloatRec(bool Left, const IndentRec& R)
 {
     Side& s = Left ? FLeft : FRight;
@@ -256,7 +272,10 @@ void IndentManagerBasic::AddBlockFloat(int Y, int X, int Align, int Height)
 std::vector<IndentRec> IndentManagerBasic::Records(bool Left) const
 {
     const Side& s = Left ? FLeft : FRight;
-    std::vector<IndentRec> r = s.Owned;
+    std::vector<IndentRec> r;
+    if (FEdgesID)
+        r.push_back(Left ? FLeftEdge : FRightEdge);
+    r.insert(r.end(), s.Owned.begin(), s.Owned.end());
     r.insert(r.end(), s.Floats.begin(), s.Floats.end());
     return r;
 }

@@ -46,6 +46,11 @@ public:
     void CloseRight(int Index, int Y);
     void AddFloat(int Y, TFloatingObj& Obj);
     void AddBlockFloat(int Y, int X, int Align, int Height);
+    // The edges of the cell that owns the manager: 0 and Right from Y down, applying to the cell's own
+    // items (CurrentID) as a left and a right block record do, until closed at a y. They take no memory:
+    // a table lays out thousands of cells, and most hold nothing but text.
+    void OpenCellEdges(int Right, int Y);
+    void CloseCellEdges(int Y);
 
     // The records as made (for tests and diagnostics): left side first.
     std::vector<IndentRec> Records(bool Left) const;
@@ -72,6 +77,8 @@ private:
     void ForApplying(bool Left, int Y, Fn&& F);
 
     Side FLeft, FRight;
+    const void* FEdgesID = nullptr; // nil: no cell edges
+    IndentRec FLeftEdge, FRightEdge;
     using Owned = std::pair<std::vector<int>, std::vector<int>>; // left, right
     Owned& OwnedEntry(const void* ID);
     // Per block: the indexes of its own records on each side. Clear empties up to KeptEntries entries in

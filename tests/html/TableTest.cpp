@@ -491,3 +491,36 @@ TEST(TableWork, ALayoutAgainMakesNoNewIndentEntries)
         EXPECT_EQ(entries(), first) << width;
     }
 }
+
+// A cell's own edges take no memory: a long table of text cells makes no per-block entries when laid
+// out, and the edges still hold the cell's text to its room.
+TEST(TableWork, TextCellsMakeNoIndentEntries)
+{
+    Doc d;
+    TTableBuilder b(d.doc, &d.canvas, "CELLSPACING=0 CELLPADDING=0");
+    for (int r = 0; r < 200; ++r) {
+        b.Tr();
+        b.Td("aaaa bbbb cccc");
+        b.Td("dd");
+    }
+    ThtmlTable* t = b.Table;
+    d.doc.AddItem(b.Take());
+    int mw = 0, curs = 0;
+    d.doc.Layout(d.canvas, 0, 100, 800, mw, curs);
+    int64_t entries = 0;
+    t->ForEachCell([&](const TCellObj& c) { entries += c.Cell->OwnIndentMgr->EntriesMade; });
+    EXPECT_EQ(entries, 0);
+    const TCellObj& first = *t->Rows[0]->Cells[0];
+    const auto left = first.Cell->OwnIndentMgr->Records(true), right = first.Cell->OwnIndentMgr->Records(false);
+    ASSERT_EQ(left.size(), 1u);
+    ASSERT_EQ(right.size(), 1u);
+    EXPECT_EQ(left[0].X, 0);
+    EXPECT_EQ(right[0].X, first.MeasuredWidth);
+    EXPECT_EQ(right[0].EndY, left[0].StartY + first.VSize - 1);
+    // The first column is narrower than its text: the lines break inside it.
+    const auto* s = dynamic_cast<const TSection*>(first.Cell->Items(0));
+    ASSERT_NE(s, nullptr);
+    EXPECT_GT(s->Lines.size(), 1u);
+    for (const LineRec& l : s->Lines)
+        EXPECT_EQ(l.Width, first.MeasuredWidth);
+}
