@@ -1,9 +1,9 @@
 // Layout benchmarks on fixed text metrics (each byte 8 pixels, text height 16 at 12 points): a single
 // paragraph of 1, 2, 4 and 8 MB, 1k to 16k paragraphs with a floating picture every tenth, and a page
 // of 2,000 form controls, and blocks nested 64 to 255 deep, laid out at 600 pixels. Each size is its own
-// run, so doubling shows in the times. Tables in four shapes: 1k to 16k rows of 5 cells (laid out again,
-// and laid out for the first time after a parse), 25 to 200 columns, nesting 1 to 10 deep, and a cell
-// spanning every row with column spans between. The peer, when built with it, lays the same pages out
+// run, so doubling shows in the times. Tables in four shapes: 1k to 16k rows of 5 cells, 25 to 200
+// columns, nesting 1 to 10 deep, and a cell spanning every row with column spans between; the large
+// shapes laid out again and laid out for the first time after a parse. The peer, when built with it, lays the same pages out
 // with the same fixed metrics.
 #include <benchmark/benchmark.h>
 
@@ -102,10 +102,14 @@ void BM_FirstLayoutTableRows(benchmark::State& state) { LayoutTable(state, tsRow
 BENCHMARK(BM_FirstLayoutTableRows)->RangeMultiplier(2)->Range(1000, 16000)->Unit(benchmark::kMillisecond);
 void BM_LayoutTableColumns(benchmark::State& state) { LayoutTable(state, tsColumns); }
 BENCHMARK(BM_LayoutTableColumns)->RangeMultiplier(2)->Range(25, 200)->Unit(benchmark::kMillisecond);
+void BM_FirstLayoutTableColumns(benchmark::State& state) { LayoutTable(state, tsColumns, true); }
+BENCHMARK(BM_FirstLayoutTableColumns)->RangeMultiplier(2)->Range(25, 200)->Unit(benchmark::kMillisecond);
 void BM_LayoutNestedTables(benchmark::State& state) { LayoutTable(state, tsNested); }
 BENCHMARK(BM_LayoutNestedTables)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(10)->Unit(benchmark::kMicrosecond);
 void BM_LayoutSpannedTable(benchmark::State& state) { LayoutTable(state, tsSpans); }
 BENCHMARK(BM_LayoutSpannedTable)->RangeMultiplier(2)->Range(1000, 16000)->Unit(benchmark::kMillisecond);
+void BM_FirstLayoutSpannedTable(benchmark::State& state) { LayoutTable(state, tsSpans, true); }
+BENCHMARK(BM_FirstLayoutSpannedTable)->RangeMultiplier(2)->Range(1000, 16000)->Unit(benchmark::kMillisecond);
 
 #ifdef KOVRA_BENCH_LITEHTML
 void PeerPage(benchmark::State& state, const std::string& Page)

@@ -43,18 +43,27 @@ private:
     int* FSaved;
 };
 
-// Orders cells by a span (stable): cells of span 1, the usual case, keep their order without a sort;
-// only the others are sorted, and they are few in real tables.
-template <class SpanOf>
-void OrderBySpan(std::vector<TPlaced>& Cells, SpanOf&& Span)
+// Visits the cells Take accepts in the order of a span, stably: cells of span 1, the usual case, in
+// grid order straight from the rows; then the others, which are few in real tables, sorted by span.
+// No list of every cell is made: a long table would take fresh memory for it at every layout.
+template <class Rows, class TakeCell, class SpanOf, class Fn>
+void VisitBySpan(const Rows& TheRows, TakeCell&& Take, SpanOf&& Span, Fn&& Visit)
 {
-    if (std::all_of(Cells.begin(), Cells.end(), [&](const TPlaced& p) { return Span(*p.Cell) <= 1; }))
-        return;
-    const auto longer =
-        std::stable_partition(Cells.begin(), Cells.end(), [&](const TPlaced& p) { return Span(*p.Cell) <= 1; });
-    if (longer != Cells.end())
-        std::stable_sort(longer, Cells.end(),
-                         [&](const TPlaced& a, const TPlaced& b) { return Span(*a.Cell) < Span(*b.Cell); });
+    std::vector<TPlaced> longer;
+    for (int ri = 0; ri < static_cast<int>(TheRows.size()); ++ri) {
+        const auto& row = *TheRows[static_cast<std::size_t>(ri)];
+        for (int ci = 0; ci < row.Count(); ++ci)
+            if (TCellObj* c = row.Cells[static_cast<std::size_t>(ci)].get(); c && Take(*c)) {
+                if (Span(*c) <= 1)
+                    Visit(TPlaced{c, ri, ci});
+                else
+                    longer.push_back({c, ri, ci});
+            }
+    }
+    std::stable_sort(longer.begin(), longer.end(),
+                     [&](const TPlaced& a, const TPlaced& b) { return Span(*a.Cell) < Span(*b.Cell); });
+    for (const TPlaced& p : longer)
+        Visit(p);
 }
 
 int Sum(const std::vector<int>& V, int From, int N)
@@ -430,119 +439,113 @@ ThtmlTable::TColumnRanges ThtmlTable::ColumnRanges(TLayoutCanvas& Canvas, bool A
     Percents.assign(n, 0);
     // Spans take their turn in rising order (the cells of one span in grid order); only the spans
     // that occur are visited.
-    std::vector<TPlaced> cells;
-    for (int ri = 0; ri < static_cast<int>(Rows.size()); ++ri) {
-        const TCellList& row = *Rows[static_cast<std::size_t>(ri)];
-        for (int ci = 0; ci < row.Count(); ++ci)
-            if (TCellObj* c = row.Cells[static_cast<std::size_t>(ci)].get(); c && c->ColSpan >= 1)
-                cells.push_back({c, ri, ci});
-    }
-    OrderBySpan(cells, [](const TCellObj& c) { return c.ColSpan; });
     std::vector<char> zero;
-    for (const TPlaced& p : cells) {
-        TCellObj& cell = *p.Cell;
-        int mn = 0, mx = 0;
-        cell.Cell->WidthRange(Canvas, mn, mx);
-        const int sides = CellSpacing + cell.PadLeft + cell.PadRight;
-        mn = ClampY(int64_t(mn) + sides);
-        mx = ClampY(int64_t(mx) + sides);
-        const int c0 = p.Col;
-        const int span = std::min(cell.ColSpan, NumCols - c0);
-        if (span < 1)
-            continue;
-        auto at = [&](std::vector<int>& v, int k) -> int& { return v[static_cast<std::size_t>(c0 + k)]; };
-        if (Absolute) {
-            if (!cell.SpecWdPercent && cell.SpecWd >= 1) {
-                mn = std::max(mn, ClampY(int64_t(cell.SpecWd) + sides));
-                mx = mn;
+    VisitBySpan(
+        Rows, [](const TCellObj& c) { return c.ColSpan >= 1; }, [](const TCellObj& c) { return c.ColSpan; },
+        [&](const TPlaced& p) {
+            TCellObj& cell = *p.Cell;
+            int mn = 0, mx = 0;
+            cell.Cell->WidthRange(Canvas, mn, mx);
+            const int sides = CellSpacing + cell.PadLeft + cell.PadRight;
+            mn = ClampY(int64_t(mn) + sides);
+            mx = ClampY(int64_t(mx) + sides);
+            const int c0 = p.Col;
+            const int span = std::min(cell.ColSpan, NumCols - c0);
+            if (span < 1)
+                return;
+            auto at = [&](std::vector<int>& v, int k) -> int& { return v[static_cast<std::size_t>(c0 + k)]; };
+            if (Absolute) {
+                if (!cell.SpecWdPercent && cell.SpecWd >= 1) {
+                    mn = std::max(mn, ClampY(int64_t(cell.SpecWd) + sides));
+                    mx = mn;
+                }
+                if (span == 1) {
+                    at(r.Min, 0) = std::max(at(r.Min, 0), mn);
+                    at(r.Max, 0) = std::max(at(r.Max, 0), mx);
+                    return;
+                }
+                for (auto* v : {&r.Min, &r.Max}) {
+                    const int want = v == &r.Min ? mn : mx;
+                    const int sum = Sum(*v, c0, span);
+                    if (sum >= want)
+                        continue;
+                    if (sum == 0) {
+                        at(*v, 0) = want;
+                        continue;
+                    }
+                    const int more = want - sum;
+                    for (int k = 0; k < span; ++k)
+                        at(*v, k) += TableMulDiv(at(*v, k), more, sum);
+                }
+                return;
             }
+            int pct = 0;
+            if (cell.SpecWdPercent)
+                pct = cell.SpecWd;
+            else if (cell.SpecWd >= 1 && TheWidth > 0)
+                pct = std::min(1000, TableMulDiv(cell.SpecWd, 1000, TheWidth));
             if (span == 1) {
                 at(r.Min, 0) = std::max(at(r.Min, 0), mn);
                 at(r.Max, 0) = std::max(at(r.Max, 0), mx);
-                continue;
+                at(Percents, 0) = std::max(at(Percents, 0), pct);
+                return;
             }
-            for (auto* v : {&r.Min, &r.Max}) {
-                const int want = v == &r.Min ? mn : mx;
-                const int sum = Sum(*v, c0, span);
-                if (sum >= want)
-                    continue;
-                if (sum == 0) {
-                    at(*v, 0) = want;
-                    continue;
-                }
-                const int more = want - sum;
-                for (int k = 0; k < span; ++k)
-                    at(*v, k) += TableMulDiv(at(*v, k), more, sum);
-            }
-            continue;
-        }
-        int pct = 0;
-        if (cell.SpecWdPercent)
-            pct = cell.SpecWd;
-        else if (cell.SpecWd >= 1 && TheWidth > 0)
-            pct = std::min(1000, TableMulDiv(cell.SpecWd, 1000, TheWidth));
-        if (span == 1) {
-            at(r.Min, 0) = std::max(at(r.Min, 0), mn);
-            at(r.Max, 0) = std::max(at(r.Max, 0), mx);
-            at(Percents, 0) = std::max(at(Percents, 0), pct);
-            continue;
-        }
-        const int sumMin = Sum(r.Min, c0, span), sumMax = Sum(r.Max, c0, span);
-        const int pctSum = Sum(Percents, c0, span);
-        zero.assign(static_cast<std::size_t>(span), 0);
-        int zeros = 0;
-        for (int k = 0; k < span; ++k)
-            if (at(Percents, k) == 0) {
-                zero[static_cast<std::size_t>(k)] = 1;
-                ++zeros;
-            }
-        if (pct == 0 && pctSum == 0) {
-            if (mn > sumMin)
-                for (int k = 0; k < span; ++k)
-                    at(r.Min, k) = sumMin == 0 ? mn / span : TableMulDiv(mn, at(r.Min, k), sumMin);
-            if (mx > sumMax)
-                for (int k = 0; k < span; ++k)
-                    at(r.Max, k) = sumMax == 0 ? mx / span : TableMulDiv(mx, at(r.Max, k), sumMax);
-            continue;
-        }
-        if (zeros == 0 && pct > pctSum) {
+            const int sumMin = Sum(r.Min, c0, span), sumMax = Sum(r.Max, c0, span);
+            const int pctSum = Sum(Percents, c0, span);
+            zero.assign(static_cast<std::size_t>(span), 0);
+            int zeros = 0;
             for (int k = 0; k < span; ++k)
-                at(Percents, k) = TableMulDiv(at(Percents, k), pct, pctSum);
-        } else if (zeros > 0) {
-            const int each = std::max(0, (pct - pctSum) / zeros);
-            if (each > 0)
+                if (at(Percents, k) == 0) {
+                    zero[static_cast<std::size_t>(k)] = 1;
+                    ++zeros;
+                }
+            if (pct == 0 && pctSum == 0) {
+                if (mn > sumMin)
+                    for (int k = 0; k < span; ++k)
+                        at(r.Min, k) = sumMin == 0 ? mn / span : TableMulDiv(mn, at(r.Min, k), sumMin);
+                if (mx > sumMax)
+                    for (int k = 0; k < span; ++k)
+                        at(r.Max, k) = sumMax == 0 ? mx / span : TableMulDiv(mx, at(r.Max, k), sumMax);
+                return;
+            }
+            if (zeros == 0 && pct > pctSum) {
                 for (int k = 0; k < span; ++k)
-                    if (zero[static_cast<std::size_t>(k)])
-                        at(Percents, k) = each;
-        }
-        const int pctMax = std::max(pctSum, pct);
-        if (mn > sumMin) {
-            if (zeros == 0) {
-                for (int k = 0; k < span; ++k)
-                    at(r.Min, k) = std::max(TableMulDiv(mn, at(Percents, k), pctMax), at(r.Min, k));
-            } else {
-                // The excess in proportion to the columns' maxima (equal shares when they are all 0).
-                const int more = mn - sumMin;
-                int given = 0;
-                for (int k = 0; k < span; ++k) {
-                    const int add = sumMax > 0 ? TableMulDiv(more, at(r.Max, k), sumMax)
-                                               : (k == span - 1 ? more - given : more / span);
-                    at(r.Min, k) += add;
-                    given += add;
+                    at(Percents, k) = TableMulDiv(at(Percents, k), pct, pctSum);
+            } else if (zeros > 0) {
+                const int each = std::max(0, (pct - pctSum) / zeros);
+                if (each > 0)
+                    for (int k = 0; k < span; ++k)
+                        if (zero[static_cast<std::size_t>(k)])
+                            at(Percents, k) = each;
+            }
+            const int pctMax = std::max(pctSum, pct);
+            if (mn > sumMin) {
+                if (zeros == 0) {
+                    for (int k = 0; k < span; ++k)
+                        at(r.Min, k) = std::max(TableMulDiv(mn, at(Percents, k), pctMax), at(r.Min, k));
+                } else {
+                    // The excess in proportion to the columns' maxima (equal shares when they are all 0).
+                    const int more = mn - sumMin;
+                    int given = 0;
+                    for (int k = 0; k < span; ++k) {
+                        const int add = sumMax > 0 ? TableMulDiv(more, at(r.Max, k), sumMax)
+                                                   : (k == span - 1 ? more - given : more / span);
+                        at(r.Min, k) += add;
+                        given += add;
+                    }
                 }
             }
-        }
-        if (mx > sumMax) {
-            if (zeros == 0) {
-                for (int k = 0; k < span; ++k)
-                    at(r.Max, k) = std::max(TableMulDiv(mx, at(Percents, k), pctMax), at(r.Max, k));
-            } else {
-                for (int k = 0; k < span; ++k)
-                    if (zero[static_cast<std::size_t>(k)])
-                        at(r.Max, k) += (mx - sumMax) / zeros;
+            if (mx > sumMax) {
+                if (zeros == 0) {
+                    for (int k = 0; k < span; ++k)
+                        at(r.Max, k) = std::max(TableMulDiv(mx, at(Percents, k), pctMax), at(r.Max, k));
+                } else {
+                    for (int k = 0; k < span; ++k)
+                        if (zero[static_cast<std::size_t>(k)])
+                            at(r.Max, k) += (mx - sumMax) / zeros;
+                }
             }
-        }
-    }
+        });
     for (std::size_t i = 0; i < n; ++i) {
         r.Max[i] = std::max(r.Max[i], r.Min[i]);
         r.TotalMin = ClampY(int64_t(r.TotalMin) + r.Min[i]);
@@ -781,44 +784,12 @@ int ThtmlTable::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, in
     // Row heights: every cell measured once at y 0, spans in rising order.
     const int rows = static_cast<int>(Rows.size());
     std::vector<int> heights(static_cast<std::size_t>(rows), 0);
-    std::vector<TPlaced> cells;
-    for (int ri = 0; ri < rows; ++ri) {
-        TCellList& row = *Rows[static_cast<std::size_t>(ri)];
-        for (int ci = 0; ci < row.Count(); ++ci) {
-            TCellObj* c = row.Cells[static_cast<std::size_t>(ci)].get();
-            if (c && c->ColSpan >= 1 && !c->IsPlaceholder()) {
-                const int span = std::min(c->ColSpan, NumCols - ci);
-                c->Wd = Sum(Widths, ci, std::max(0, span));
-                c->MeasuredWidth = -1;
-                cells.push_back({c, ri, ci});
-            }
-        }
-    }
-    OrderBySpan(cells, [](const TCellObj& c) { return std::max(1, c.RowSpan); });
-    for (std::size_t i = 0; i < cells.size();) {
-        const int span = std::max(1, cells[i].Cell->RowSpan);
-        std::size_t j = i;
-        // The tallest cell of this span starting in each row.
-        std::vector<std::pair<int, int>> tallest; // row, height
-        for (; j < cells.size() && std::max(1, cells[j].Cell->RowSpan) == span; ++j) {
-            TCellObj& c = *cells[j].Cell;
-            if (cells[j].Row + span > rows)
-                continue;
-            const int width = std::max(0, c.Wd - c.PadLeft - c.PadRight - CellSpacing);
-            int mw = 0, throwAway = 0;
-            c.VSize = c.Cell->Layout(Canvas, 0, width, 0, mw, throwAway);
-            c.MeasuredWidth = width;
-            const int h = ClampY(std::max<int64_t>(int64_t(c.VSize) + c.PadTop + c.PadBottom, c.SpecHt) + CellSpacing);
-            if (!tallest.empty() && tallest.back().first == cells[j].Row)
-                tallest.back().second = std::max(tallest.back().second, h);
-            else
-                tallest.emplace_back(cells[j].Row, h);
-        }
+    // The tallest cell of the span being measured that starts in each row, shared out when the span
+    // changes.
+    int span = 1;
+    std::vector<std::pair<int, int>> tallest; // row, height
+    auto shareOut = [&] {
         for (const auto& [r0, h] : tallest) {
-            if (span == 1) {
-                heights[static_cast<std::size_t>(r0)] = std::max(heights[static_cast<std::size_t>(r0)], h);
-                continue;
-            }
             const int have = Sum(heights, r0, span);
             if (h <= have)
                 continue;
@@ -827,8 +798,35 @@ int ThtmlTable::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, in
                 heights[static_cast<std::size_t>(r0 + k)] += more / span;
             heights[static_cast<std::size_t>(r0 + span - 1)] += more % span;
         }
-        i = j;
-    }
+        tallest.clear();
+    };
+    VisitBySpan(
+        Rows, [](const TCellObj& c) { return c.ColSpan >= 1 && !c.IsPlaceholder(); },
+        [](const TCellObj& c) { return std::max(1, c.RowSpan); },
+        [&](const TPlaced& p) {
+            TCellObj& c = *p.Cell;
+            c.Wd = Sum(Widths, p.Col, std::max(0, std::min(c.ColSpan, NumCols - p.Col)));
+            c.MeasuredWidth = -1;
+            const int s = std::max(1, c.RowSpan);
+            if (s != span) {
+                shareOut();
+                span = s;
+            }
+            if (p.Row + span > rows)
+                return;
+            const int width = std::max(0, c.Wd - c.PadLeft - c.PadRight - CellSpacing);
+            int mw = 0, throwAway = 0;
+            c.VSize = c.Cell->Layout(Canvas, 0, width, 0, mw, throwAway);
+            c.MeasuredWidth = width;
+            const int h = ClampY(std::max<int64_t>(int64_t(c.VSize) + c.PadTop + c.PadBottom, c.SpecHt) + CellSpacing);
+            if (span == 1)
+                heights[static_cast<std::size_t>(p.Row)] = std::max(heights[static_cast<std::size_t>(p.Row)], h);
+            else if (!tallest.empty() && tallest.back().first == p.Row)
+                tallest.back().second = std::max(tallest.back().second, h);
+            else
+                tallest.emplace_back(p.Row, h);
+        });
+    shareOut();
 
     int64_t y = Y;
     CaptionHeight = 0;
