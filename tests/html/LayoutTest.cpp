@@ -391,6 +391,70 @@ TEST(LineLayout, ClearBelowALeftFloat)
     EXPECT_EQ(h, 56);
 }
 
+// Line breaking over every kind of stretch, at many widths, beside a float made before the text and
+// without: a fingerprint of every line, object place and height, recorded when the line builder was
+// known good. A change that moves one line, float or control anywhere shows here.
+TEST(LineLayout, MixedParagraphsKeepTheirLines)
+{
+    const char* pages[] = {
+        "aaaa <b>bbbb</b> <font size=6>cccc dd</font> eeeeeeeeeeeeeeeeeeee f<br>gg<br><br>hh ii",
+        "<img align=left src=a.gif>aaaa bbbb <img align=right src=b.gif>cccc dddd eeee <img src=c.gif>ffff "
+        "<img align=middle src=d.gif>gg <img align=top src=e.gif>h <img align=bottom src=f.gif>",
+        "<img align=left src=a.gif><img align=left src=b.gif>xx yy zzzzzzzzzzzz <img align=right src=c.gif>w",
+        "<p align=center>aa <input name=q> bbbb <input name=r>cc dd <sub>ee</sub> <sup>ff</sup> gg</p>",
+        "<p align=right>aaaa bbbbbbbbbbbbbb <img src=x.gif> c&nbsp;d e</p>",
+        "aaaaaaaaaaaa<img align=left src=a.gif>bbbbbbbbbbbbbbbbb cc<br>dd <img align=right src=b.gif>",
+    };
+    uint64_t digest = 1469598103934665603ull;
+    auto mix = [&](int64_t v) {
+        for (int i = 0; i < 8; ++i) {
+            digest ^= static_cast<uint64_t>(v >> (8 * i)) & 0xFF;
+            digest *= 1099511628211ull;
+        }
+    };
+    TFixedHost host(30, 20, AMiddle);
+    for (const char* page : pages)
+        for (const bool outerFloat : {false, true})
+            for (int width = 1; width <= 420; width += 13) {
+                Fixture f(page, &host);
+                ASSERT_NE(f.section, nullptr) << page;
+                int k = 0;
+                for (const auto& o : f.section->Floats) {
+                    SizeObject(*o, 12 + 29 * k % 90, 10 + 13 * k % 45);
+                    o->HSpaceL = k % 3;
+                    o->VSpaceB = k % 2;
+                    ++k;
+                }
+                f.mgr.Clear();
+                f.mgr.Reset(0, width);
+                f.mgr.Width = width;
+                TTestFloat fl;
+                if (outerFloat) {
+                    fl.Align = ALeft;
+                    SizeObject(fl, 40, 50);
+                    f.mgr.AddFloat(0, fl);
+                }
+                int curs = 0;
+                mix(f.section->Layout(f.canvas, 0, 0, 0, 0, width, 0, f.mgr, f.maxWidth, curs));
+                mix(f.maxWidth);
+                mix(f.section->PaintHeight);
+                for (const LineRec& l : f.section->Lines)
+                    for (const int v : {l.Start, l.Count, l.TextHeight, l.Descent, l.SpaceBefore, l.SpaceAfter,
+                                        l.PaintHeight, l.Indent, l.Width, l.LineY})
+                        mix(v);
+                for (const auto& o : f.section->Floats)
+                    for (const int v : {o->DrawY, o->Indent, o->ObjWidth})
+                        mix(v);
+                for (const TFormControlObj* c : f.section->Controls.Items)
+                    mix(c->DrawY);
+                for (const bool left : {true, false})
+                    for (const IndentRec& r : f.mgr.Records(left))
+                        for (const int v : {r.X, r.StartY, r.EndY})
+                            mix(v);
+            }
+    EXPECT_EQ(digest, 13263916162565171292u);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Vertical metrics and justification
 
