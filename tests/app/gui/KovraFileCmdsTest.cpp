@@ -461,7 +461,7 @@ TEST_F(FileCmdsTest, CommandLineNamesAreTakenFromTheStartFolder)
     EXPECT_EQ(form->CurrentFile, name);
 }
 
-// A pipe, named on the command line, in File > Open or in the history, is refused with a message naming it
+// A pipe, named on the command line, in File > Open, in the history, in the file list or dropped, is refused with a message naming it
 // instead of waiting for ever for something to write to it; nothing changes.
 TEST_F(FileCmdsTest, PipesAreRefusedWithAMessageEverywhere)
 {
@@ -477,7 +477,18 @@ TEST_F(FileCmdsTest, PipesAreRefusedWithAMessageEverywhere)
     form->hislist->Items()->Add(pipe);
     form->hislist->SetItemIndex(1);
     form->hislistClick(form);
-    EXPECT_EQ(Texts(), (std::vector<std::string>(3, message)));
+    form->files->SetDirectory(ExcludeTrailingPathDelimiter(root));
+    form->files->Items()->Add("pipe");
+    form->files->SetItemIndex(form->files->Items()->Count() - 1);
+    form->filesDblClick(form->files);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(pipe))});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form->Editor->Widget(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form->Editor->Widget(), &drop);
+    EXPECT_EQ(Texts(), (std::vector<std::string>(5, message)));
     EXPECT_EQ(form->CurrentFile, good);
     EXPECT_EQ(Text(), "good");
 }
