@@ -378,10 +378,18 @@ TEST(HtmlBuilder, LinkedSheetsThatArePipesOrTooLargeAreLeftOut)
         std::ofstream(dir + "/good.css") << "p { font-style: italic }";
         std::ofstream(dir + "/huge.css") << "p { font-weight: bold }";
         std::filesystem::resize_file(dir + "/huge.css", std::uintmax_t{64} << 20);
+        // Its size cut to 32 bits would be the length of its first rule alone.
+        const std::string rule = "p { text-decoration: underline }";
+        std::ofstream(dir + "/past4g.css") << rule;
+        std::error_code failed;
+        std::filesystem::resize_file(dir + "/past4g.css", (std::uintmax_t{1} << 32) + rule.size(), failed);
+        if (failed)
+            std::filesystem::remove(dir + "/past4g.css");
     }
     THtmlParser p;
     EXPECT_EQ(Parse("<link rel=stylesheet href=" + dir + "/pipe.css><link rel=stylesheet href=" + dir +
-                        "/huge.css><link rel=stylesheet href=" + dir + "/good.css><p>x",
+                        "/huge.css><link rel=stylesheet href=" + dir + "/past4g.css><link rel=stylesheet href=" + dir +
+                        "/good.css><p>x",
                     &p),
               "body[p[\"<i>x\"]]");
 }
