@@ -20,15 +20,28 @@
 // ---------------------------------------------------------------------------------------------
 // TvwPrinter
 
+void TPrinterCanvas::Changing()
+{
+    vwPrinter->CheckPrinting(true);
+    TCanvas::Changing();
+}
+
 TvwPrinter::TvwPrinter() = default;
 
+// A running document is ended: the pages made so far are kept.
 TvwPrinter::~TvwPrinter()
 {
     try {
         if (FPrinting)
-            Abort();
-        SetState(psNoHandle);
+            EndDoc();
     } catch (...) {}
+    try {
+        if (FPrinting)
+            Abort();
+    } catch (...) {}
+    FPrinting = false;
+    FDevice.reset();
+    FCanvas.reset();
 }
 
 void TvwPrinter::CheckPrinting(bool Value) const
@@ -43,17 +56,17 @@ void TvwPrinter::SetState(TvwPrinterState Value)
         return;
     if (Value == psNoHandle) {
         CheckPrinting(false);
-        FDevice.reset();
-    } else if (Value == psHandleIC) {
-        if (FState == psHandleDC)
-            return; // a device context answers as well
-        FDevice = std::make_unique<TPrinter>();
-        FDevice->AssignSetup(Printer());
+        FDevice.reset(); // the canvas loses its device with it
+    } else if (Value == psHandleIC && FState == psHandleDC) {
+        return; // a device context answers as well
     } else {
-        if (!FDevice) {
+        // Both contexts take the application printer's set-up as it is now.
+        if (!FDevice)
             FDevice = std::make_unique<TPrinter>();
-            FDevice->AssignSetup(Printer());
-        }
+        FDevice->AssignSetup(Printer());
+        if (!FCanvas)
+            FCanvas = std::make_unique<TPrinterCanvas>(*this);
+        FDevice->SetCanvas(FCanvas.get());
     }
     FState = Value;
 }
@@ -104,7 +117,7 @@ void TvwPrinter::Abort()
 TCanvas* TvwPrinter::Canvas()
 {
     SetState(FState == psNoHandle ? psHandleIC : FState);
-    return FDevice->Canvas();
+    return FCanvas.get();
 }
 
 int TvwPrinter::GetDeviceCaps(int Index)
@@ -164,11 +177,7 @@ public:
     TPrinterOutput() : FPrevious(vwSetPrinter(std::make_unique<TvwPrinter>())), FPrinter(vwPrinter()) {}
     ~TPrinterOutput() override
     {
-        try {
-            if (FPrinter.Printing())
-                FPrinter.Abort();
-        } catch (...) {}
-        vwSetPrinter(std::move(FPrevious)); // frees the run's printer
+        vwSetPrinter(std::move(FPrevious)); // frees the run's printer, ending a running document
     }
     bool Preview() const override { return false; }
     int Caps(int Index) override { return FPrinter.GetDeviceCaps(Index); }
@@ -399,8 +408,12 @@ int THtmlPrintable::RunPages(THtmlPageOutput& Out, int FromPage, int ToPage)
             ++n;
         } while (!done && (preview || n <= ToPage));
     } catch (...) {
-        PrintPageNumber = n - 1;
-        Out.Finish(true);
+        // A raise (a header or footer handler, the output) ends the run where it stands: the pages made
+        // so far are kept, as after a cancel; a job that had not reached a wanted page is dropped.
+        PrintPageNumber = n;
+        try {
+            Out.Finish(!preview && n < FromPage);
+        } catch (...) {}
         throw;
     }
     PrintPageNumber = n - 1;

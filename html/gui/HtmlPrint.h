@@ -9,8 +9,8 @@
 #include <string>
 
 #include "platform/core/Component.h"
+#include "platform/gui/Graphics.h"
 
-class TCanvas;
 class TPrinter;
 class TSectionList;
 class TMetaFilePrinter;
@@ -25,6 +25,19 @@ using TPagePrinted =
     std::function<void(TObject* Sender, TCanvas* Canvas, int NumPage, int W, int H, bool& StopPrinting)>;
 
 enum TvwPrinterState { psNoHandle, psHandleIC, psHandleDC };
+
+class TvwPrinter;
+
+// The canvas of a TvwPrinter: it measures at the printer's resolution at any time, and draws only while
+// its printer prints (otherwise EPrinter "Printer is not currently printing").
+class TPrinterCanvas : public TCanvas {
+public:
+    explicit TPrinterCanvas(TvwPrinter& Printer) noexcept : vwPrinter(&Printer) {}
+    TvwPrinter* vwPrinter;
+
+protected:
+    void Changing() override;
+};
 
 // A printer for one document: it takes the set-up of the application's printer (a PDF file when no
 // printer is installed) and keeps its own state. Misuse raises EPrinter "Printer is not currently
@@ -41,7 +54,7 @@ public:
     void NewPage();
     void EndDoc();
     void Abort();
-    // The page canvas (the printer's information context before BeginDoc: it measures, draws nothing).
+    // The page canvas (made on first use; before BeginDoc it measures and refuses to draw).
     TCanvas* Canvas();
     int PageWidth();  // HORZRES
     int PageHeight(); // VERTRES
@@ -54,9 +67,13 @@ public:
     TvwPrinterState State() const noexcept { return FState; }
 
 private:
+    friend class TPrinterCanvas;
     void SetState(TvwPrinterState Value);
     void CheckPrinting(bool Value) const;
-    std::unique_ptr<TPrinter> FDevice; // the set-up copied from the application's printer
+    std::unique_ptr<TPrinterCanvas> FCanvas;
+    // The set-up copied from the application's printer, drawing on FCanvas; kept while the state has a
+    // handle.
+    std::unique_ptr<TPrinter> FDevice;
     TvwPrinterState FState = psNoHandle;
     int FPageNumber = 0;
     bool FPrinting = false;

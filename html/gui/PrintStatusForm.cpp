@@ -79,10 +79,15 @@ void TPrnStatusForm::WndProc(TMessage& Message)
                 F.SetModalResult(F.FCancelled || F.ModalResult() == mrCancel ? mrCancel : mrOk);
             }
         } end{*this};
-        if (Message.Msg == WM_RUNPREVIEW)
-            FViewer->PrintPreview(*FRecorder);
-        else
-            FViewer->Print(FFromPage, FToPage);
+        try {
+            if (Message.Msg == WM_RUNPREVIEW)
+                FViewer->PrintPreview(*FRecorder);
+            else
+                FViewer->Print(FFromPage, FToPage);
+        } catch (...) {
+            FCancelled = true; // a run that failed is not shown as made; the error is reported
+            throw;
+        }
         return;
     }
     TForm::WndProc(Message);

@@ -377,6 +377,7 @@ void TBitmap::SetImage(const QImage& image)
 
 void TCanvas::StretchDrawMasked(const TRect& r, TBitmap& picture, TBitmap& mask)
 {
+    Changing();
     if (Monochrome() || picture.Empty() || r.Width() <= 0 || r.Height() <= 0)
         return;
     picture.Canvas()->ReleasePainter();

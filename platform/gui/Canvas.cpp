@@ -405,6 +405,7 @@ void TCanvas::Realize(bool font, bool brush)
 
 QPainter* TCanvas::Prepare(bool usePen, bool useBrush)
 {
+    Changing();
     QPainter* p = Painter();
     if (!p)
         return nullptr;
@@ -1115,12 +1116,14 @@ void TCanvas::CopyRect(const TRect& dest, TCanvas* source, const TRect& sourceRe
 
 void TCanvas::Draw(int x, int y, TGraphic* graphic)
 {
+    Changing();
     if (graphic && !graphic->Empty())
         graphic->DrawOn(*this, Bounds(x, y, graphic->Width(), graphic->Height()));
 }
 
 void TCanvas::StretchDraw(const TRect& r, TGraphic* graphic)
 {
+    Changing();
     if (graphic && !graphic->Empty())
         graphic->DrawOn(*this, r);
 }

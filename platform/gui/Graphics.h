@@ -465,6 +465,10 @@ public:
     // Monochrome device (one bit per pixel).
     bool Monochrome() noexcept;
 
+protected:
+    // Called before anything is drawn, whatever the call; a canvas that may not draw now raises here.
+    virtual void Changing() {}
+
 private:
     struct State;
     friend class TBitmap;

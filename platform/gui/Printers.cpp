@@ -34,7 +34,9 @@ std::string SafeFileTitle(const std::string& title)
 } // namespace
 
 TPrinter::TPrinter()
-    : printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)), canvas_(std::make_unique<TCanvas>())
+    : printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)),
+      canvas_(std::make_unique<TCanvas>()),
+      active_(canvas_.get())
 {
     Select(-1);
 }
@@ -46,6 +48,7 @@ TPrinter::~TPrinter()
             Abort();
         } catch (...) {}
     }
+    DetachCanvas();
     canvas_.reset();
 }
 
@@ -80,8 +83,34 @@ void TPrinter::Select(int index)
         printer_->setPrinterName(ToQString(names[static_cast<size_t>(index_)]));
     }
     printer_->setFullPage(false);
-    canvas_->SetReferenceDevice(printer_.get());
-    canvas_->Font()->SetPixelsPerInch(printer_->logicalDpiY());
+    AttachCanvas();
+}
+
+void TPrinter::AttachCanvas()
+{
+    active_->SetReferenceDevice(printer_.get());
+    active_->Font()->SetPixelsPerInch(printer_->logicalDpiY());
+}
+
+// An outside canvas no longer draws on or measures with this printer.
+void TPrinter::DetachCanvas()
+{
+    if (active_ == canvas_.get())
+        return;
+    active_->SetDevice(nullptr);
+    active_->SetReferenceDevice(nullptr);
+    active_ = canvas_.get();
+}
+
+void TPrinter::SetCanvas(TCanvas* canvas)
+{
+    TCanvas* next = canvas ? canvas : canvas_.get();
+    if (next == active_)
+        return;
+    CheckPrinting(false);
+    DetachCanvas();
+    active_ = next;
+    AttachCanvas();
 }
 
 int TPrinter::PrinterIndex() { return index_; }
@@ -126,8 +155,7 @@ void TPrinter::AssignSetup(const TPrinter& Source)
     printer_->setDuplex(from.duplex());
     printer_->setPageOrder(from.pageOrder());
     outputFileName_ = Source.outputFileName_;
-    canvas_->SetReferenceDevice(printer_.get());
-    canvas_->Font()->SetPixelsPerInch(printer_->logicalDpiY());
+    AttachCanvas();
 }
 
 void TPrinter::CheckPrinting(bool value) const
@@ -153,10 +181,10 @@ void TPrinter::BeginDoc()
         }
         printer_->setOutputFileName(FileNameToQt(file));
     }
-    canvas_->SetDevice(printer_.get());
-    canvas_->SetReferenceDevice(printer_.get());
-    if (!canvas_->Painter()) {
-        canvas_->SetDevice(nullptr);
+    active_->SetDevice(printer_.get());
+    active_->SetReferenceDevice(printer_.get());
+    if (!active_->Painter()) {
+        active_->SetDevice(nullptr);
         throw EPrinter("Printer selected is not valid");
     }
     printing_ = true;
@@ -174,8 +202,8 @@ void TPrinter::NewPage()
 void TPrinter::EndDoc()
 {
     CheckPrinting(true);
-    canvas_->ReleasePainter(); // finishes the job (writes the file)
-    canvas_->SetDevice(nullptr);
+    active_->ReleasePainter(); // finishes the job (writes the file)
+    active_->SetDevice(nullptr);
     printing_ = false;
     pageNumber_ = 0;
 }
@@ -185,8 +213,8 @@ void TPrinter::Abort()
     CheckPrinting(true);
     printer_->abort();
     QString file = printer_->outputFileName();
-    canvas_->ReleasePainter();
-    canvas_->SetDevice(nullptr);
+    active_->ReleasePainter();
+    active_->SetDevice(nullptr);
     if (PrintsToFile() && !file.isEmpty())
         QFile::remove(file);
     aborted_ = true;
@@ -194,12 +222,12 @@ void TPrinter::Abort()
     pageNumber_ = 0;
 }
 
-TCanvas* TPrinter::Canvas() { return canvas_.get(); }
+TCanvas* TPrinter::Canvas() { return active_; }
 
 int TPrinter::PageWidth() { return GetDeviceCaps(HORZRES); }
 int TPrinter::PageHeight() { return GetDeviceCaps(VERTRES); }
 
-int TPrinter::GetDeviceCaps(int index) { return canvas_->GetDeviceCaps(index); }
+int TPrinter::GetDeviceCaps(int index) { return active_->GetDeviceCaps(index); }
 
 QPrinter* TPrinter::Device() { return printer_.get(); }
 

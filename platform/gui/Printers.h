@@ -55,6 +55,10 @@ public:
 
     // Draws on the current page while printing; measures text at the printer's resolution always.
     TCanvas* Canvas();
+    // Makes Canvas (not owned; nil: the printer's own) the canvas of the pages and of measuring. The
+    // printer lets go of it when another is set and when it is destroyed. Raises EPrinter "Printing in
+    // progress" while printing.
+    void SetCanvas(TCanvas* canvas);
     // The printable area in printer pixels (HORZRES, VERTRES).
     int PageWidth();
     int PageHeight();
@@ -67,8 +71,11 @@ public:
 private:
     void CheckPrinting(bool value) const;
     void Select(int index);
+    void AttachCanvas();
+    void DetachCanvas();
     std::unique_ptr<QPrinter> printer_;
     std::unique_ptr<TCanvas> canvas_;
+    TCanvas* active_ = nullptr; // canvas_ or the one set by SetCanvas
     std::vector<std::string> printers_;
     bool printersRead_ = false;
     int index_ = -1;

@@ -1,8 +1,12 @@
 // Printing documents to PDF files read back with poppler (page counts, text, pixels at 150 dpi) and
 // recording them as preview pages: margins from the paper edge through the physical offsets, page
 // breaks that cut no line, page ranges, the order of the events and the footer's origin, cancel,
-// pictures that outlive a cleared cache, the private printer's misuse messages.
+// pictures that outlive a cleared cache, the private printer's misuse messages and canvas, header and
+// footer handlers that raise, the recorder's last unused page.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
 
 #include "html/gui/HtmlView.h"
 #include "html/gui/MetaFilePrinter.h"
@@ -179,6 +183,35 @@ TEST(HtmlPrint, PreviewCountsPagesAndLeavesTheDocumentAsItWas)
     EXPECT_EQ(events, pages); // one recording per page, none left over
 }
 
+// One recording per page; a last page whose canvas was never taken is dropped at the end.
+TEST(HtmlPrint, RecorderDropsALastPageNeverDrawnOn)
+{
+    SetUpPdfPrinter(TempDir() + "/recorder.pdf");
+    struct Case {
+        std::string Steps; // c: the canvas taken, n: a new page
+        int Pages;
+    };
+    const Case cases[] = {{"", 0}, {"c", 1}, {"cn", 1}, {"cnc", 2}, {"n", 1}, {"nc", 2}, {"cncn", 2}};
+    for (const Case& c : cases) {
+        TMetaFilePrinter mf(nullptr);
+        std::vector<int> events;
+        mf.OnPageEvent = [&](TObject*, int N, bool&) { events.push_back(N); };
+        mf.BeginDoc();
+        for (const char step : c.Steps) {
+            if (step == 'c')
+                mf.Canvas()->TextOut(100, 100, "x");
+            else
+                mf.NewPage();
+        }
+        mf.EndDoc();
+        EXPECT_EQ(mf.PageCount(), c.Pages) << c.Steps;
+        std::vector<int> expected(1 + std::count(c.Steps.begin(), c.Steps.end(), 'n'));
+        std::iota(expected.begin(), expected.end(), 1);
+        EXPECT_EQ(events, expected) << c.Steps;
+        EXPECT_EQ(mf.GetPage(c.Pages), nullptr);
+    }
+}
+
 TEST(HtmlPrint, MarginsWiderThanThePaperFailBeforeTheJob)
 {
     const std::string file = TempDir() + "/wide.pdf";
@@ -268,6 +301,98 @@ TEST(HtmlPrint, PrivatePrinterMisuseMessages)
     EXPECT_NE(&vwPrinter(), before);
     vwSetPrinter(std::move(previous));
     EXPECT_EQ(&vwPrinter(), before);
+}
+
+namespace {
+std::string PrinterMessage(const std::function<void()>& F)
+{
+    try {
+        F();
+    } catch (const EPrinter& e) {
+        return e.Message();
+    }
+    return "none";
+}
+} // namespace
+
+TEST(HtmlPrint, PrinterCanvasMeasuresAlwaysAndDrawsOnlyWhilePrinting)
+{
+    if (!HavePoppler())
+        GTEST_SKIP() << "poppler-utils missing";
+    const std::string file = TempDir() + "/canvas.pdf";
+    SetUpPdfPrinter(file);
+    TvwPrinter p;
+    TCanvas* c = p.Canvas();
+    auto* own = dynamic_cast<TPrinterCanvas*>(c);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->vwPrinter, &p);
+    EXPECT_EQ(c->GetDeviceCaps(LOGPIXELSX), 600);
+    EXPECT_GT(c->TextWidth("Line"), 0);
+    TBitmap picture;
+    picture.SetSize(8, 8);
+    const std::function<void()> draws[] = {
+        [&] { c->Rectangle(0, 0, 600, 600); },
+        [&] { c->TextOut(10, 10, "Text"); },
+        [&] {
+            c->FillRect(TRect{0, 0, 50, 50});
+        },
+        [&] { c->Draw(0, 0, &picture); },
+    };
+    for (const auto& draw : draws)
+        EXPECT_EQ(PrinterMessage(draw), "Printer is not currently printing");
+    p.BeginDoc();
+    EXPECT_EQ(p.Canvas(), c);
+    for (const auto& draw : draws)
+        EXPECT_EQ(PrinterMessage(draw), "none");
+    p.EndDoc();
+    EXPECT_EQ(PrinterMessage(draws[0]), "Printer is not currently printing");
+    ASSERT_EQ(PdfPages(file), 1);
+    EXPECT_GE(FirstInk(PdfPicture(file, 1)).y(), 0);
+}
+
+// A header or footer handler that raises ends the run where it stands: the error reaches the caller,
+// the pages made so far are kept, and the printer and the recorder are ready for the next run.
+TEST(HtmlPrint, AHandlerThatRaisesEndsTheRunKeepingThePagesMade)
+{
+    if (!HavePoppler())
+        GTEST_SKIP() << "poppler-utils missing";
+    const std::string file = TempDir() + "/raises.pdf";
+    const TPagePrinted raiser = [](TObject*, TCanvas*, int N, int, int, bool&) {
+        if (N == 2)
+            throw Exception("Handler failed");
+    };
+    for (const bool footer : {false, true}) {
+        SetUpPdfPrinter(file);
+        Doc d;
+        d.Load(NumberedLines(300));
+        TPagePrinted& handler = footer ? d.OnPrintFooter : d.OnPrintHeader;
+        handler = raiser;
+        TvwPrinter* before = &vwPrinter();
+        EXPECT_THROW(d.Print(1, 9999), Exception) << footer;
+        EXPECT_EQ(d.PrintPageNumber, 2) << footer;
+        EXPECT_EQ(&vwPrinter(), before);
+        EXPECT_FALSE(vwPrinter().Printing());
+        // Page 1 and the body of page 2, every line once and in order.
+        ASSERT_EQ(PdfPages(file), 2) << footer;
+        const std::vector<int> lines = LineNumbers(PdfText(file));
+        ASSERT_GT(lines.size(), LineNumbers(PdfText(file, 1)).size()) << footer;
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            ASSERT_EQ(lines[i], static_cast<int>(i) + 1) << footer;
+
+        handler = nullptr;
+        d.Print(1, 1);
+        EXPECT_EQ(PdfPages(file), 1) << footer;
+
+        TMetaFilePrinter mf(nullptr);
+        handler = raiser;
+        EXPECT_THROW(d.PrintPreview(mf), Exception) << footer;
+        EXPECT_FALSE(mf.Printing());
+        EXPECT_EQ(mf.PageCount(), 2) << footer;
+        handler = nullptr;
+        const int pages = d.PrintPreview(mf);
+        EXPECT_GE(pages, 3);
+        EXPECT_EQ(mf.PageCount(), pages);
+    }
 }
 
 TEST(HtmlPrint, TableBackgroundsPrintOnlyWhenAsked)

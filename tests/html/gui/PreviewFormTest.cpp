@@ -1,6 +1,7 @@
-// The print status window (captions, cancel, closing during a run, the viewer's handler put back), the
-// go-to-page dialog and the preview window: buttons and labels, the zoom table and tool, two pages, the
-// grid, where a recorded page lands on the paper, the hand tool, printing a range, the hint handler.
+// The print status window (captions, cancel, closing during a run, a run that raises, the viewer's
+// handler put back), the go-to-page dialog and the preview window: buttons and labels, the zoom table
+// and tool, two pages, the grid, where a recorded page lands on the paper, the hand tool, printing a
+// range, the hint handler.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -93,6 +94,27 @@ TEST(PrintStatus, CancelAndClosingDuringARunStopAfterThePage)
             EXPECT_TRUE(visibleAfterClose);
         }
     }
+}
+
+TEST(PrintStatus, ARunThatRaisesIsReportedAndCountsAsAbort)
+{
+    Forms f;
+    TPrnStatusForm status(nullptr);
+    auto d = DocOfPages(3);
+    d->OnPrintFooter = [](TObject*, TCanvas*, int N, int, int, bool&) {
+        if (N == 2)
+            throw Exception("Footer failed");
+    };
+    std::vector<std::string> reported;
+    Application->OnException = [&](TObject*, Exception& E) { reported.push_back(E.Message()); };
+    TMetaFilePrinter mf(nullptr);
+    bool abort = false;
+    status.RunPreview(*d, mf, abort);
+    Application->OnException = nullptr;
+    EXPECT_TRUE(abort);
+    EXPECT_EQ(reported, std::vector<std::string>{"Footer failed"});
+    EXPECT_FALSE(mf.Printing());
+    EXPECT_FALSE(d->OnPageEvent); // the viewer's own (none) is back
 }
 
 TEST(PreviewForm, ButtonsAndLabelsByPageCount)
