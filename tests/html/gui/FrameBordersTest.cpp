@@ -1,7 +1,7 @@
 // Frame set borders on the offscreen platform: the border attributes, the split cursor, dragging a
-// border within its band, the sizes it leaves and keeps through a resize, NORESIZE locking, a release
-// that never comes, and a set laid out while it had no room. The border events are sent the way a
-// frame's panel hands them on: to the frame, in its own coordinates.
+// border within its band, the sizes it leaves and keeps through a resize, a resize that keeps the inner
+// size, NORESIZE locking, a release that never comes, and a set laid out while it had no room. The
+// border events are sent the way a frame's panel hands them on: to the frame, in its own coordinates.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -178,6 +178,21 @@ TEST_F(FrameBorders, ResizingKeepsTheDraggedProportions)
     Pump();
     Read(ThreeColumns);
     EXPECT_EQ(Widths(set), (std::vector<int>{100, 100, 200}));
+}
+
+TEST_F(FrameBorders, AResizeThatKeepsTheInnerSizeLeavesTheFramesAlone)
+{
+    TFrameSet& set = Read(ThreeColumns);
+    // A frame put out of place by hand shows whether the set fitted its frames again.
+    Frame("a").SetBounds(2, 2, 60, 400);
+    view->SetBounds(30, 20, 404, 404); // moved, the same size
+    Pump();
+    set.FrameSetResize(&set);
+    EXPECT_EQ(Frame("a").Width(), 60);
+    EXPECT_EQ(set.Sizes, (std::vector<int>{100, 100, 200}));
+    view->SetBounds(30, 20, 804, 404);
+    Pump();
+    EXPECT_EQ(Widths(set), (std::vector<int>{100, 233, 467}));
 }
 
 TEST_F(FrameBorders, NoResizeLocksTheBordersBesideIt)
