@@ -1,5 +1,6 @@
 // The main window's previews: the text and the selection on the Viewer tab, the saved file handed to the
-// desktop, the print preview of the highlighted text, and the link under the mouse in the status bar.
+// desktop, the print preview of the highlighted text and its pages printed to a PDF file, and the link
+// under the mouse in the status bar.
 #include "app/KovraU.h"
 
 #include "editor/gui/ybCustomEdit.h"
@@ -33,8 +34,12 @@ protected:
     }
     void Answer(TDialogRequest& r) override
     {
-        // Save As is cancelled; message boxes say no.
+        // Save As is cancelled; message boxes say no; the print dialog prints every page.
         r.result = r.kind == TDialogRequest::Kind::MessageBox ? IDNO : 0;
+        if (r.kind == TDialogRequest::Kind::Print) {
+            static_cast<TPrintDialog*>(r.dialog)->PrintRange = prAllPages;
+            r.result = 1;
+        }
     }
     TybCustomEdit& Ed() { return *form->Editor; }
     void SetText(const std::string& text)
@@ -132,6 +137,81 @@ TEST_F(PreviewCmdsTest, CtrlPPreviewsTheTextWrappedToThePage)
     EXPECT_GE(pages, 1);
     // Wrapped, not cut: the document is no wider than the viewer.
     EXPECT_LE(form->viewer->DocWidth(), form->viewer->Width());
+}
+
+namespace {
+// The first row of every run of rows with ink: where the lines of text stand on a page.
+std::vector<int> TextLineTops(const QImage& Page)
+{
+    std::vector<int> tops;
+    bool inLine = false;
+    for (int y = 0; y < Page.height(); ++y) {
+        bool ink = false;
+        for (int x = 0; x < Page.width() && !ink; ++x)
+            ink = printtest::Ink(Page.pixel(x, y));
+        if (ink && !inLine)
+            tops.push_back(y);
+        inLine = ink;
+    }
+    return tops;
+}
+} // namespace
+
+TEST_F(PreviewCmdsTest, PrintFromThePreviewGivesAPdfWhosePagesMatchIt)
+{
+    if (!printtest::HavePoppler())
+        GTEST_SKIP() << "poppler-utils missing";
+    HtmlFormsFolder = std::string(KOVRA_RESOURCES) + "/forms";
+    const std::string file = printtest::TempDir() + "/kovra-print.pdf";
+    printtest::SetUpPdfPrinter(file);
+    std::string text;
+    for (int i = 1; i <= 120; ++i)
+        text += "line " + std::to_string(i) + " of the <b>text</b>\r\n";
+    SetText(text);
+    // Each preview page drawn on paper at 150 dots per inch, as poppler reads the PDF back.
+    std::vector<QImage> shown;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* preview = dynamic_cast<TPreviewForm*>(TControl::FromWidget(QApplication::activeModalWidget()));
+        if (!preview)
+            return;
+        poll.stop();
+        const TMetaFilePrinter& mf = preview->Recorder();
+        const int w = mf.PaperWidth * 150 / mf.PixelsPerInchX, h = mf.PaperHeight * 150 / mf.PixelsPerInchY;
+        for (int i = 0; i < mf.PageCount(); ++i) {
+            TBitmap page(w, h);
+            page.Canvas()->Brush()->SetColor(clWhite);
+            page.Canvas()->FillRect(TRect{0, 0, w, h});
+            preview->DrawPage(*page.Canvas(), w, h, i);
+            page.Canvas()->ReleasePainter();
+            shown.push_back(page.Image().copy());
+        }
+        preview->PrintButClick(nullptr);
+        preview->CloseButClick(nullptr);
+    });
+    poll.start(10);
+    form->PrintPreviewWrap1Click(form);
+    HtmlFormsFolder.clear();
+    EXPECT_FALSE(Errors());
+    ASSERT_GE(shown.size(), 2u);
+    ASSERT_EQ(printtest::PdfPages(file), static_cast<int>(shown.size()));
+    for (std::size_t p = 0; p < shown.size(); ++p) {
+        const QImage printed = printtest::PdfPicture(file, static_cast<int>(p) + 1);
+        ASSERT_NEAR(printed.width(), shown[p].width(), 1) << p; // the paper's size rounded at 150 dpi
+        ASSERT_NEAR(printed.height(), shown[p].height(), 1) << p;
+        const std::vector<int> want = TextLineTops(shown[p]), got = TextLineTops(printed);
+        ASSERT_EQ(got.size(), want.size()) << "page " << p + 1;
+        for (std::size_t i = 0; i < want.size(); ++i)
+            EXPECT_NEAR(got[i], want[i], 2) << "page " << p + 1 << " line " << i;
+        EXPECT_NEAR(printtest::FirstInk(printed).x(), printtest::FirstInk(shown[p]).x(), 2) << p;
+    }
+    // Every line once, in order, over the pages.
+    const std::string all = printtest::PdfText(file);
+    std::size_t at = 0;
+    for (int i = 1; i <= 120; ++i) {
+        at = all.find("line " + std::to_string(i) + " of the <b>text</b>", at);
+        ASSERT_NE(at, std::string::npos) << i;
+    }
 }
 
 TEST_F(PreviewCmdsTest, TheLinkUnderTheMouseShowsInPanelSix)
