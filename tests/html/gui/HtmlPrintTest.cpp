@@ -2,7 +2,7 @@
 // recording them as preview pages: margins from the paper edge through the physical offsets, page
 // breaks that cut no line, page ranges, the order of the events and the footer's origin, cancel,
 // pictures that outlive a cleared cache, the private printer's misuse messages and canvas, header and
-// footer handlers that raise, the recorder's last unused page.
+// footer handlers that raise, the recorder's last unused page, the preview's clip.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -393,6 +393,53 @@ TEST(HtmlPrint, AHandlerThatRaisesEndsTheRunKeepingThePagesMade)
         EXPECT_GE(pages, 3);
         EXPECT_EQ(mf.PageCount(), pages);
     }
+}
+
+// The header and footer of a preview are clipped to the printable page, as the printer's own margins
+// would cut them; printing draws them unclipped.
+TEST(HtmlPrint, PreviewClipsHeaderAndFooterToThePrintablePage)
+{
+    if (!HavePoppler())
+        GTEST_SKIP() << "poppler-utils missing";
+    const std::string file = TempDir() + "/clip.pdf";
+    SetUpPdfPrinter(file, 5); // 0.5 cm physical offsets: 29.5 pixels at 150 dpi
+    Doc d;
+    d.Load("<p>Short</p>");
+    // Black from beyond the paper's edges to the middle of the header's and the footer's band.
+    auto fill = [](TCanvas* C, const TRect& R) {
+        C->Brush()->SetColor(clBlack);
+        C->Brush()->SetStyle(bsSolid);
+        C->FillRect(R);
+    };
+    d.OnPrintHeader = [&](TObject*, TCanvas* C, int, int W, int H, bool&) {
+        fill(C, TRect{-200, -200, W + 200, H / 2});
+    };
+    d.OnPrintFooter = [&](TObject*, TCanvas* C, int, int W, int H, bool&) {
+        fill(C, TRect{-200, H / 2, W + 200, H + 200});
+    };
+    TMetaFilePrinter mf(nullptr);
+    ASSERT_EQ(d.PrintPreview(mf), 1);
+    // The recorded page on the paper at 150 dpi, as the preview window places it.
+    const int w = mf.PaperWidth / 4, h = mf.PaperHeight / 4;
+    TBitmap shown(w, h);
+    TCanvas& c = *shown.Canvas();
+    c.Brush()->SetColor(clWhite);
+    c.FillRect(TRect{0, 0, w, h});
+    c.SetMapMode(MM_ANISOTROPIC);
+    c.SetWindowExt(mf.PaperWidth, mf.PaperHeight);
+    c.SetViewportExt(w, h);
+    c.SetWindowOrg(-mf.OffsetX, -mf.OffsetY);
+    c.StretchDraw(TRect{0, 0, mf.GetPage(0)->Width(), mf.GetPage(0)->Height()}, mf.GetPage(0));
+    c.ReleasePainter();
+    const QPoint previewInk = FirstInk(shown.Image());
+    EXPECT_NEAR(previewInk.x(), 29, 1);
+    EXPECT_NEAR(previewInk.y(), 29, 1);
+    EXPECT_NEAR(LastInkRow(shown.Image(), 0, h), h - 30, 1);
+
+    d.Print(1, 1);
+    const QImage printed = PdfPicture(file, 1);
+    EXPECT_EQ(FirstInk(printed), QPoint(0, 0));
+    EXPECT_EQ(LastInkRow(printed, 0, printed.height()), printed.height() - 1);
 }
 
 TEST(HtmlPrint, TableBackgroundsPrintOnlyWhenAsked)
