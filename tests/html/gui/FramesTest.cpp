@@ -93,6 +93,26 @@ TEST_F(FrameFiles, FramesOfANestedFrameSetOfOneDocumentLoad)
     EXPECT_EQ(Frame("toc")->Width(), 200);
 }
 
+TEST_F(FrameFiles, HugeOrNegativeFrameMarginsAreCapped)
+{
+    Write("a.htm", "<p>page a</p>");
+    Write("main.htm",
+          "<frameset cols=\"*,*\"><frame name=wide src=a.htm marginwidth=99999999999999999999 "
+          "marginheight=-7><frame name=tall src=a.htm marginheight=123456></frameset>");
+    Load("main.htm");
+    struct Case {
+        const char* Name;
+        int Width, Height;
+    };
+    for (const Case& c : {Case{"wide", MaxFramePixels, 0}, Case{"tall", V->MarginWidth(), MaxFramePixels}}) {
+        THtmlView* v = Frame(c.Name)->Viewer();
+        ASSERT_NE(v, nullptr) << c.Name;
+        EXPECT_EQ(v->MarginWidth(), c.Width) << c.Name;
+        EXPECT_EQ(v->MarginHeight(), c.Height) << c.Name;
+        EXPECT_NE(TextOf(c.Name).find("page a"), std::string::npos) << c.Name;
+    }
+}
+
 TEST_F(FrameFiles, SourcesResolveAgainstTheBaseOrTheWorkingFolder)
 {
     Write("other/a.htm", "<p>based</p>");
