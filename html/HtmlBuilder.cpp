@@ -394,7 +394,7 @@ void THtmlParser::ParseTextAsPre()
         } else if (Ch == EofChar) {
             break;
         } else {
-            t.AddChar(Ch, SourcePos);
+            AddPreChar(t);
             if (t.Count() > PreFlushChars) {
                 Section->AppendRun(t);
                 t.Clear();
@@ -1268,6 +1268,18 @@ void THtmlParser::ParseHr()
 // ---------------------------------------------------------------------------------------------
 // PRE
 
+void THtmlParser::AddPreChar(TokenObj& T)
+{
+    if (!RawTab) {
+        T.AddChar(Ch, SourcePos);
+        return;
+    }
+    // Each preformatted line is its own section: its characters and the pending ones are the column.
+    const int column = (Section ? Section->Len() : 0) + T.Count();
+    for (int i = PreTabColumns - column % PreTabColumns; i > 0; --i)
+        T.AddChar(' ', SourcePos);
+}
+
 void THtmlParser::NewPreSection()
 {
     CloseSection();
@@ -1422,7 +1434,7 @@ void THtmlParser::ParsePre()
                 break;
             }
         } else {
-            t.AddChar(Ch, SourcePos);
+            AddPreChar(t);
             if (t.Count() > PreFlushChars)
                 flush();
             NextChar();

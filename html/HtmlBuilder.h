@@ -44,6 +44,8 @@ public:
     static constexpr int MaxPropDepth = 512;
     // A PRE flushes its pending characters into the line at this many.
     static constexpr int PreFlushChars = 200;
+    // A tab in preformatted text moves on to the next multiple of this many columns of its line.
+    static constexpr int PreTabColumns = 8;
 
     THtmlParser();
     ~THtmlParser() override;
@@ -172,6 +174,8 @@ private:
     void InsertObject(Symb Which);
     void FontStyleStart(Symb Which);
     void FontStyleEnd(Symb Which);
+    // Ch onto the preformatted text T; a tab becomes the blanks up to the next tab column.
+    void AddPreChar(TokenObj& T);
     void NewPreSection();
     void AlignToProps();
     // Tables: the cell being filled goes to the row; a VALIGN value (1 top, 2 middle, 4 bottom).

@@ -268,9 +268,10 @@ void THtmlTokenizer::NextRawChar()
         LineEndState = 1;
     } else {
         LineEndState = 0;
-        if (c == '\t')
-            c = ' ';
     }
+    RawTab = c == '\t';
+    if (RawTab)
+        c = ' ';
     Ch = c;
     LCh = AsciiUpper(c);
     if (Ch == EofChar && InComment)

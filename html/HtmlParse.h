@@ -143,6 +143,7 @@ public:
     TInputKind InputKind = TInputKind::Buffer;
     TInputKind SavedInputKind = TInputKind::Buffer;
     int LineEndState = 0; // 1 after CR, 2 after LF
+    bool RawTab = false;  // Ch is a blank that was a tab in the source
     bool InComment = false;
     bool InScript = false; // comment recognition off
     bool InPre = false;    // white space kept

@@ -156,6 +156,12 @@ TEST(HtmlBuilder, PagesToModel)
         {"<pre>a  b\nc<td>d</td>e</pre>", "body[pre[pre\"<10>a  b\" pre\"<10>cd\"] \"e\"]"},
         {"<pre>a<table><tr><td>b<!-- open", "body[pre[pre\"<10>ab\"]]"},
         {"<pre><b>x</b>y</pre>", "body[pre[pre\"<b10>x<10>y\"]]"},
+        // A tab in preformatted text goes on to the next multiple of 8 columns of its line; elsewhere it
+        // is a blank.
+        {"<pre>a\tb\n\tx\n12345678\ty</pre>",
+         "body[pre[pre\"<10>a       b\" pre\"<10>        x\" pre\"<10>12345678        y\"]]"},
+        {"<pre><b>ab</b>&amp;\tc<br>\t</pre>", "body[pre[pre\"<b10>ab<10>&     c\" pre\"<10>        \"]]"},
+        {"a\t\tb", "body[\"a b\"]"},
         {"<ul><li>a<li>b</ul>", "body[ul+[li/2.3[\"a\"] li/2.3[\"b\"]]]"},
         {"a<script>document.write('<b>x</b>')</script>b", "body[\"ab\"]"},
         {"<p title=\"&amp;\">&lt;&#65;&gt;", "body[p[\"<A>\"]]"},
@@ -402,11 +408,12 @@ TEST(HtmlBuilder, FileEntryPoints)
     TStringList lines;
     lines.Add("one  two");
     lines.Add("<b>x</b>");
+    lines.Add("ab\tc\t");
     TSectionList text;
     p.ParseTextStrings(text, lines);
     std::string out;
     Compact(text, out);
-    EXPECT_EQ(out, "body[pre\"<10>one  two\" pre\"<10><b>x</b>\" pre\"\"]");
+    EXPECT_EQ(out, "body[pre\"<10>one  two\" pre\"<10><b>x</b>\" pre\"<10>ab      c       \" pre\"\"]");
 }
 
 // 100,000 nested start tags (and as many stray end tags) neither exhaust the stack nor lose the text; the
