@@ -688,7 +688,7 @@ void TSectionList::SetDefaults(std::string_view FontName, std::string_view APreF
 {
     MarginWidth = AMarginWidth;
     MarginHeight = AMarginHeight;
-    PreFontName = std::string(APreFontName.substr(0, 32));
+    PreFontName = std::string(APreFontName.substr(0, PreFontNameMax));
     LinkColor = ALinkColor;
     VisitedColor = AVisitedColor;
     HoverColor = AHoverColor;

@@ -495,7 +495,8 @@ public:
     // The page background colour changed (Sender is TheOwner).
     std::function<void(TObject* Sender)> OnBackgroundChange;
     // The settings SetDefaults stored.
-    std::string PreFontName = "Courier New";
+    std::string PreFontName = "Courier New"; // at most PreFontNameMax characters
+    static constexpr std::size_t PreFontNameMax = 32;
     TColor LinkColor = 0xFF0000, VisitedColor = 0x800080, HoverColor = 0x0000FF;
     double DefFontSize = 12;
     bool LinksActive = false; // hover-link colouring

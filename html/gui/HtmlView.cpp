@@ -322,7 +322,8 @@ void THtmlView::SetDefPreFontName(const std::string& Value)
     if (SameText(Value, FSectionList->PreFontName))
         return;
     FPreFontName = Value;
-    FSectionList->PreFontName = Value.substr(0, 33);
+    // The document keeps as much of the name as a load hands it, so the two never differ.
+    FSectionList->PreFontName = Value.substr(0, TSectionList::PreFontNameMax);
 }
 
 void THtmlView::SetDefHotSpotColor(TColor Value)
@@ -896,7 +897,16 @@ int THtmlView::Position()
 {
     int index = -1, offset = 0;
     GetPositionInternal(index, offset);
-    return index >= 0 ? EncodeViewerPosition(index, offset) : offset;
+    if (index < 0)
+        return offset;
+    // The high word names items up to 0xFFFF only (a long text file has an item per line): deeper, the
+    // last item it can name, with the offset as far below it as the low word reaches.
+    constexpr int lastNamed = 0xFFFE;
+    if (index > lastNamed) {
+        const int top = FSectionList->PositionList[lastNamed]->AnchorY();
+        return EncodeViewerPosition(lastNamed, std::clamp(VScrollPos() - top, 0, 0xFFFF));
+    }
+    return EncodeViewerPosition(index, offset);
 }
 
 void THtmlView::SetPosition(int Value)

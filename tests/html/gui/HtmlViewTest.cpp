@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPixmap>
+#include <QScrollBar>
 #include <QWidget>
 
 #include <filesystem>
@@ -87,8 +88,16 @@ TEST_F(Viewer, SettersKeepTheirLimits)
     EXPECT_EQ(V->DefFontSize(), 6);
     V->SetServerRoot("  /srv/www/ ");
     EXPECT_EQ(V->ServerRoot(), "/srv/www");
-    V->SetDefPreFontName(std::string(40, 'F'));
-    EXPECT_EQ(V->SectionList().PreFontName.size(), 33u);
+    // A long preformatted font name: the document holds the same first 32 characters before and after a
+    // load; the viewer keeps the whole name.
+    const std::string longName = "Abcdefghijklmnopqrstuvwxyz Mono Condensed";
+    V->SetDefPreFontName(longName);
+    EXPECT_EQ(V->DefPreFontName(), longName);
+    EXPECT_EQ(V->SectionList().PreFontName, longName.substr(0, 32));
+    LoadHtml("<pre>x</pre>");
+    EXPECT_EQ(V->SectionList().PreFontName, longName.substr(0, 32));
+    V->SetDefPreFontName("COURIER NEW");
+    EXPECT_EQ(V->SectionList().PreFontName, "COURIER NEW");
     // The background colour is left alone while a load runs.
     bool tried = false;
     V->OnProcessing = [&](TObject*, bool On) {
@@ -677,4 +686,76 @@ TEST_F(Viewer, AScrollStepDrawsOnlyTheStripAndStillPlacesEveryControl)
     // A step uncovers 16 px: a strip of a line or two, not the whole panel of some 15 lines.
     for (const Case& c : cases)
         EXPECT_LE(c.Lines, 40 * 3) << (c.Controls ? "with" : "without") << " fields";
+}
+
+TEST_F(Viewer, PositionWritesByTheirHighWord)
+{
+    LoadHtml(LongPage(300));
+    const auto& items = V->SectionList().PositionList;
+    const int n = static_cast<int>(items.size());
+    ASSERT_GT(n, 2);
+    const int range = V->DocHeight() - V->PaintPanel().Height();
+    const int start = 1234;
+    struct Case {
+        int Written;
+        int Want; // -1: the view stays
+    } cases[] = {
+        {((n + 1) << 16) | 5, -1},                           // one beyond the items
+        {int(0xFFFF0000u), -1},                              // far beyond
+        {n << 16, std::min(items[n - 1]->AnchorY(), range)}, // the last item
+        {(1 << 16) | 5, items[0]->AnchorY() + 5},
+        {40, 40}, // high word 0: pixels
+    };
+    for (const Case& c : cases) {
+        V->ScrollToY(start);
+        V->SetPosition(c.Written);
+        EXPECT_EQ(V->VScrollPos(), c.Want < 0 ? start : c.Want) << std::hex << c.Written;
+    }
+}
+
+TEST_F(Viewer, PositionDeepInALongTextFileComesBackNearWhereItWas)
+{
+    // A text file has an item per line: past line 65,535 the high word cannot name the line's item, and
+    // the position must not wrap round to an item near the top.
+    TStringList lines;
+    for (int i = 0; i < 70000; ++i)
+        lines.Add("line " + std::to_string(i));
+    V->LoadStringsOfType(lines, 1);
+    const auto& items = V->SectionList().PositionList;
+    ASSERT_GE(items.size(), 70000u);
+    const int lastNamed = items[0xFFFE]->AnchorY();
+    for (int line : {1000, 65534, 66000, 69000}) {
+        const int y = items[static_cast<std::size_t>(line)]->AnchorY() + 3;
+        V->ScrollToY(y);
+        const int pos = V->Position();
+        V->ScrollToY(0);
+        V->SetPosition(pos);
+        EXPECT_EQ(V->VScrollPos(), std::min(y, lastNamed + 0xFFFF)) << "line " << line;
+    }
+}
+
+TEST_F(Viewer, TheBarsOwnActionsScrollTheDocument)
+{
+    LoadHtml(LongPage(8000)); // taller than 100,000 px
+    auto* bar = static_cast<QScrollBar*>(V->VScrollBar().Widget());
+    const int ph = V->PaintPanel().Height(), end = V->DocHeight() - ph;
+    struct Case {
+        QAbstractSlider::SliderAction Action;
+        int From, Want;
+    } cases[] = {
+        {QAbstractSlider::SliderToMaximum, 0, end},
+        {QAbstractSlider::SliderToMinimum, end, 0},
+        {QAbstractSlider::SliderSingleStepAdd, 100, 116},
+        {QAbstractSlider::SliderSingleStepSub, 100, 84},
+        {QAbstractSlider::SliderPageStepAdd, 100, 100 + ph - 16},
+        {QAbstractSlider::SliderPageStepSub, 100, 0},
+        {QAbstractSlider::SliderSingleStepAdd, end, end},
+    };
+    for (const Case& c : cases) {
+        V->ScrollToY(c.From);
+        bar->triggerAction(c.Action);
+        EXPECT_EQ(V->VScrollPos(), c.Want) << c.Action << " from " << c.From;
+        EXPECT_EQ(V->SectionList().ScrollY, c.Want);
+        EXPECT_EQ(bar->value(), c.Want);
+    }
 }
