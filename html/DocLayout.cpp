@@ -5,6 +5,7 @@
 // room on the line, so breaking a paragraph costs about its length.
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "html/DocBlocks.h"
 #include "html/DocModel.h"
@@ -379,6 +380,80 @@ int TSection::LineLimit(IndentManager& IndentMgr, int Y) const
 
 int TPreFormated::LineLimit(IndentManager& /*IndentMgr*/, int /*Y*/) const { return LineLimitPx; }
 
+namespace {
+
+// A stretch of a section's characters: an image or a form control alone (one character), or text in
+// one font up to the next font change, image or control.
+struct TStretch {
+    int Start = 0, End = 0;
+    TFloatingObj* Image = nullptr;
+    TFormControlObj* Control = nullptr;
+    const TFontInfo* Font = nullptr; // text: its font and overhang
+    int Overhang = 0;
+};
+
+// Walks the characters from Start to End of S a stretch at a time while Fn(const TStretch&) says so.
+template <class Fn>
+void WalkStretches(const TSection& S, const TextLookup& Look, int Start, int End, Fn&& F)
+{
+    for (int q = Start; q < End;) {
+        TStretch s;
+        s.Start = q;
+        const char c = S.Chars[static_cast<std::size_t>(q)];
+        if (DocChar::IsImage(c))
+            s.Image = Look.ObjectAt(q);
+        if (!s.Image && IsControlCode(c))
+            s.Control = Look.ControlAt(q);
+        if (s.Image || s.Control) {
+            s.End = q + 1;
+        } else {
+            int fontIndex = 0;
+            s.Font = &FontOf(S, Look, q, fontIndex, s.Overhang);
+            s.End = Look.StretchEnd(q, End, fontIndex);
+        }
+        if (!F(std::as_const(s)))
+            return;
+        q = s.End;
+    }
+}
+
+// The room an image or a control takes on its line (a floating image takes none there).
+int64_t RoomOnLine(const TStretch& S)
+{
+    if (S.Image)
+        return S.Image->Floats() ? 0 : TotalWidth(*S.Image);
+    return TotalWidth(*S.Control);
+}
+
+// How many of Chars characters from Start fit into Room when Used of it is taken: images and controls
+// whole, text as far as it goes. Nothing is placed.
+int CountThatFits(const TSection& S, const TextLookup& Look, TLayoutCanvas& Canvas, int Start, int Chars, int64_t Used,
+                  int64_t Room)
+{
+    int count = 0;
+    WalkStretches(S, Look, Start, Start + Chars, [&](const TStretch& s) {
+        if (!s.Font) {
+            Used += RoomOnLine(s);
+            if (Used > Room)
+                return false;
+            ++count;
+            return true;
+        }
+        const int chars = s.End - s.Start;
+        int64_t width = 0;
+        const int fitting = FitChars(S.Chars.data() + s.Start, chars, Room - Used + s.Overhang,
+                                     Canvas.Advances(*s.Font), width, Canvas.MeasuredChars);
+        count += fitting;
+        if (fitting < chars)
+            return false;
+        Used += width - s.Overhang;
+        return true;
+    });
+    return count;
+}
+
+} // namespace
+
 int TSection::TextWidth(TLayoutCanvas& Canvas, int Start, bool StripTrailing, int Count) const
 {
     Start = std::clamp(Start, 0, Len());
@@ -387,35 +462,20 @@ int TSection::TextWidth(TLayoutCanvas& Canvas, int Start, bool StripTrailing, in
         while (Count > 1 && (Chars[static_cast<std::size_t>(Start + Count - 1)] == ' ' ||
                              Chars[static_cast<std::size_t>(Start + Count - 1)] == DocChar::LineBreak))
             --Count;
-    const TextLookup look{*this};
-    const int end = Start + Count;
     int64_t w = 0;
-    for (int q = Start; q < end;) {
-        const char c = Chars[static_cast<std::size_t>(q)];
-        if (DocChar::IsImage(c))
-            if (const TFloatingObj* obj = look.ObjectAt(q)) {
-                if (!obj->Floats())
-                    w += TotalWidth(*obj);
-                ++q;
-                continue;
-            }
-        if (IsControlCode(c))
-            if (const TFormControlObj* ctl = look.ControlAt(q)) {
-                w += TotalWidth(*ctl);
-                ++q;
-                continue;
-            }
-        int fi = 0, overhang = 0;
-        const TFontInfo& font = FontOf(*this, look, q, fi, overhang);
-        const int e = look.StretchEnd(q, end, fi);
-        const auto& adv = Canvas.Advances(font);
+    WalkStretches(*this, TextLookup{*this}, Start, Start + Count, [&](const TStretch& s) {
+        if (!s.Font) {
+            w += RoomOnLine(s);
+            return true;
+        }
+        const auto& advances = Canvas.Advances(*s.Font);
         int64_t sw = 0;
-        for (int i = q; i < e; ++i)
-            sw += adv[static_cast<unsigned char>(Chars[static_cast<std::size_t>(i)])];
-        Canvas.MeasuredChars += e - q;
-        w += sw - overhang;
-        q = e;
-    }
+        for (int i = s.Start; i < s.End; ++i)
+            sw += advances[static_cast<unsigned char>(Chars[static_cast<std::size_t>(i)])];
+        Canvas.MeasuredChars += s.End - s.Start;
+        w += sw - s.Overhang;
+        return true;
+    });
     return ClampY(w);
 }
 
@@ -423,37 +483,7 @@ int TSection::FindCountThatFits(TLayoutCanvas& Canvas, int Width, int Count, int
 {
     Start = std::clamp(Start, 0, Len());
     Count = std::clamp(Count, 0, Len() - Start);
-    const TextLookup look{*this};
-    int64_t xx = 0;
-    int n = 0;
-    for (int q = Start; n < Count;) {
-        const char c = Chars[static_cast<std::size_t>(q)];
-        const TFloatingObj* obj = DocChar::IsImage(c) ? look.ObjectAt(q) : nullptr;
-        const TFormControlObj* ctl = IsControlCode(c) ? look.ControlAt(q) : nullptr;
-        if (obj || ctl) {
-            if (obj && !obj->Floats())
-                xx += TotalWidth(*obj);
-            else if (ctl)
-                xx += TotalWidth(*ctl);
-            if (xx > Width)
-                break;
-            ++n;
-            ++q;
-            continue;
-        }
-        int fi = 0, overhang = 0;
-        const TFontInfo& font = FontOf(*this, look, q, fi, overhang);
-        const int m = std::min(look.StretchEnd(q, Len(), fi) - q, Count - n);
-        int64_t w = 0;
-        const int step = FitChars(Chars.data() + q, m, int64_t(Width) - xx + overhang, Canvas.Advances(font), w,
-                                  Canvas.MeasuredChars);
-        n += step;
-        if (step < m)
-            break;
-        xx += w - overhang;
-        q += step;
-    }
-    return n;
+    return CountThatFits(*this, TextLookup{*this}, Canvas, Start, Count, 0, Width);
 }
 
 int TSection::Layout(TLayoutCanvas& Canvas, int X, int Y, int /*RefX*/, int /*RefY*/, int AWidth, int /*AHeight*/,
@@ -489,254 +519,293 @@ int TSection::Layout(TLayoutCanvas& Canvas, int X, int Y, int /*RefX*/, int /*Re
     return FlowHeight;
 }
 
-// Breaks the text into lines from Y down; keeps FlowHeight, PaintHeight and the bottoms. Result: the
-// section's maximum width.
-int TSection::LayoutText(TLayoutCanvas& Canvas, int X, int Y, IndentManager& IndentMgr, int& MaxWidthIn)
-{
-    const TextLookup look{*this};
-    const int y0 = Y;
-    int64_t y = Y;
-    int64_t flow = 0;
-    int64_t maxBottom = 0;
-    int maxWidth = MaxWidthIn;
-    const int last = Len() - 1;
-    std::vector<TFloatingObj*> deferred;
+// Breaks a section's text into lines from a y down. A line takes shape in steps: the floats that start
+// it are placed at once (they narrow the line), the characters that fit are counted (placing nothing),
+// the line ends at a break point, and the line's height, indent and the floats met inside it (placed
+// below it) finish it.
+class TSection::TLineBuilder {
+public:
+    TLineBuilder(TSection& S, TLayoutCanvas& Canvas, int X, int Y, IndentManager& IndentMgr)
+        : S(S),
+          Canvas(Canvas),
+          Mgr(IndentMgr),
+          Look{S},
+          Text(S.Chars.data()),
+          X(X),
+          TopY(Y),
+          Y(Y),
+          Placed(static_cast<std::size_t>(S.Floats.Count()), 0)
+    {}
+
+    // Lays every line out; MaxWidth grows to a word wider than the room. Keeps the section's heights
+    // and bottoms.
+    int Run(int MaxWidth);
+
+private:
+    struct TLeadingFloats {
+        int Count = 0;     // characters
+        int64_t Width = 0; // the room they take on the line
+        bool Full = false; // the last one placed does not fit beside the others
+    };
+    TLeadingFloats PlaceLeadingFloats(int Start, int Chars, int Room);
+    int FitOnLine(int Start, int Chars);
+    int LineLength(int Fitting, int Chars, int& MaxWidth);
+    void AddEmptyLine(int Height);
+    void FinishLine(int Length);
+    void TextHeight(int End, int& Height, int& Descent) const;
+    void SpaceForObjects(int End, int LineY, int Height, int Descent, int& Before, int& After);
+    int Indent(int Length, int LeftX, int RightX) const;
+    void PlaceFloatsBelow(int End, int LineY, int64_t LineHeight, LineRec& Line);
+    bool IsObject(int Pos) const { return Text[Pos] == DocChar::FormControl || Text[Pos] == DocChar::Image; }
+
+    TSection& S;
+    TLayoutCanvas& Canvas;
+    IndentManager& Mgr;
+    const TextLookup Look;
+    const char* const Text;
+    const int X, TopY;
+    int64_t Y;                // the top of the next line
+    int64_t Flow = 0;         // the height of the lines so far
+    int64_t FloatsBottom = 0; // the lowest float bottom so far
+    int LineStart = 0;
+    int TallestLeadingFloat = 0; // of the line being made
     // Floats placed in this layout: a line tried again lower must not place them twice.
-    std::vector<char> placed(static_cast<std::size_t>(Floats.Count()), 0);
-    const char* text = Chars.data();
+    std::vector<char> Placed;
+};
 
-    // How many characters from P fit on a line at y (at least the caller takes one).
-    auto countThatFits = [&](int P, int N, int& FH) {
-        bool atStart = true;
-        FH = 0;
-        int count = 0;
-        int64_t xx = 0;
-        const int limit = LineLimit(IndentMgr, ClampY(y));
-        int q = P;
-        while (count < N) {
-            const char c = text[q];
-            int objIndex = 0;
-            TFloatingObj* obj = DocChar::IsImage(c) ? look.ObjectAt(q, &objIndex) : nullptr;
-            TFormControlObj* ctl = !obj && IsControlCode(c) ? look.ControlAt(q) : nullptr;
-            int step = 1;
-            bool isText = false;
-            int64_t textWidth = 0;
-            int overhang = 0;
-            int m = 1;
-            if (obj) {
-                if (!obj->Floats()) {
-                    xx += TotalWidth(*obj);
-                    atStart = false;
-                } else if (!placed[static_cast<std::size_t>(objIndex)]) {
-                    obj->DrawY = ClampY(y);
-                    if (atStart) {
-                        IndentMgr.AddFloat(ClampY(y), *obj);
-                        placed[static_cast<std::size_t>(objIndex)] = 1;
-                        xx += TotalWidth(*obj);
-                        FH = ClampY(std::max<int64_t>(FH, TotalHeight(*obj)));
-                    } else {
-                        deferred.push_back(obj);
-                    }
-                }
-                if (xx > limit)
-                    break;
-            } else if (ctl) {
-                xx += TotalWidth(*ctl);
-                atStart = false;
-                if (xx > limit)
-                    break;
-            } else {
-                int fi = 0;
-                const TFontInfo& font = FontOf(*this, look, q, fi, overhang);
-                m = std::min(look.StretchEnd(q, Len(), fi) - q, N - count);
-                step = FitChars(text + q, m, int64_t(limit) - xx + overhang, Canvas.Advances(font), textWidth,
-                                Canvas.MeasuredChars);
-                isText = true;
-            }
-            if (count + step >= N) {
-                count = N;
-                break;
-            }
-            count += step;
-            if (isText) {
-                if (step < m)
-                    break;
-                xx += textWidth - overhang;
-                atStart = false;
-            }
-            q += step;
-        }
-        // A line break within reach ends the line right after it.
-        const int reach = std::min(count, N - 1);
-        if (const void* br = std::memchr(text + P, DocChar::LineBreak, static_cast<std::size_t>(reach) + 1))
-            return static_cast<int>(static_cast<const char*>(br) - (text + P)) + 1;
-        return count;
-    };
-
-    auto emptyLine = [&](int P, int H) {
-        LineRec l;
-        l.Start = P;
-        l.TextHeight = H;
-        l.PaintHeight = H;
-        l.LineY = ClampY(y);
-        l.Width = ClampY(int64_t(IndentMgr.RightFloatPlace(l.LineY)) - IndentMgr.LeftFloatPlace(l.LineY));
-        Lines.push_back(l);
-        flow += H;
-        y += H;
-    };
-
-    int p = 0;
-    int fh = 0;
-    auto finishLine = [&](int NN) {
-        const int ly = ClampY(y);
-        const int end = p + NN;
-        int maxHt = 0, descent = 0;
-        bool objectsOnly = !(NN == 1 && text[p] == DocChar::LineBreak);
-        for (int i = p; i < end && objectsOnly; ++i)
-            objectsOnly = DocChar::IsImage(text[i]) || IsControlCode(text[i]) || text[i] == DocChar::LineBreak;
-        if (!objectsOnly && Fonts.Count() > 0)
-            for (int fi = look.FontIndexAt(p); fi < Fonts.Count(); ++fi) {
-                const TFontObj* run = Fonts.Items(fi);
-                if (fi > 0 && run->Pos >= end)
-                    break;
-                maxHt = std::max(maxHt, run->FontHeight);
-                descent = std::max(descent, run->Descent);
-            }
-        int before = 0, after = 0;
-        if (LineHeight > maxHt) {
-            const int d = LineHeight - maxHt;
-            before = d / 2;
-            after = d - before;
-        }
-        auto alignTopMiddle = [&](TAlignmentType A, int h) {
-            if (A == ATop) {
-                after = std::max(after, h - maxHt);
-            } else if (A == AMiddle) {
-                const int half = (h - maxHt) / 2;
-                after = std::max(after, half);
-                before = std::max(before, h - maxHt - half);
-            }
-        };
-        for (int i = look.ObjectIndexFrom(p); i < Floats.Count() && Floats.Items(i)->Pos < end; ++i) {
-            TFloatingObj* obj = Floats.Items(i);
-            const int h = ClampY(TotalHeight(*obj));
-            obj->DrawY = ly;
-            if (obj->Align == ABaseline || obj->Align == ABottom)
-                before = std::max(before, h - (maxHt - descent));
-            else
-                alignTopMiddle(obj->Align, h);
-        }
-        const auto& ctls = Controls.Items;
-        for (int i = look.ControlIndexFrom(p);
-             i < static_cast<int>(ctls.size()) && ctls[static_cast<std::size_t>(i)]->Pos < end; ++i) {
-            TFormControlObj* ctl = ctls[static_cast<std::size_t>(i)];
-            const int h = ctl->Height();
-            ctl->DrawY = ly;
-            if (ctl->Align == ABaseline)
-                before = std::max(before, h - (maxHt - descent));
-            else if (ctl->Align == ABottom)
-                before = std::max(before, h - maxHt);
-            else
-                alignTopMiddle(ctl->Align, h);
-        }
-        LineRec l;
-        l.Start = p;
-        l.Count = NN;
-        l.TextHeight = maxHt;
-        l.Descent = descent;
-        l.LineY = ly;
-        const int leftX = IndentMgr.LeftFloatPlace(ly);
-        const int rightX = IndentMgr.RightFloatPlace(ly);
-        l.Width = ClampY(int64_t(rightX) - leftX);
-        switch (Justify) {
-        case html::jCenter:
-            l.Indent = ClampY((int64_t(leftX) + rightX - TextWidth(Canvas, p, true, NN)) / 2 - X);
+// The floats that start the line at Start take their room at its side at once (a float that is
+// placed already takes none).
+TSection::TLineBuilder::TLeadingFloats TSection::TLineBuilder::PlaceLeadingFloats(int Start, int Chars, int Room)
+{
+    TLeadingFloats r;
+    TallestLeadingFloat = 0;
+    for (int q = Start; r.Count < Chars; ++q) {
+        int index = 0;
+        TFloatingObj* obj = DocChar::IsImage(Text[q]) ? Look.ObjectAt(q, &index) : nullptr;
+        if (!obj || !obj->Floats())
             break;
-        case html::jRight: l.Indent = ClampY(int64_t(rightX) - X - TextWidth(Canvas, p, true, NN)); break;
-        default: l.Indent = ClampY(int64_t(leftX) - X); break;
+        if (!Placed[static_cast<std::size_t>(index)]) {
+            obj->DrawY = ClampY(Y);
+            Mgr.AddFloat(ClampY(Y), *obj);
+            Placed[static_cast<std::size_t>(index)] = 1;
+            r.Width += TotalWidth(*obj);
+            TallestLeadingFloat = ClampY(std::max<int64_t>(TallestLeadingFloat, TotalHeight(*obj)));
         }
-        l.SpaceBefore = before;
-        l.SpaceAfter = after;
-        const int64_t lh = int64_t(maxHt) + before + after;
-        flow += lh;
-        y += lh;
-        l.PaintHeight = ClampY(std::max<int64_t>(lh, fh));
-        for (TFloatingObj* f : deferred) {
-            int index = 0;
-            if (f->Pos >= end || !look.ObjectAt(f->Pos, &index) || placed[static_cast<std::size_t>(index)])
-                continue;
-            placed[static_cast<std::size_t>(index)] = 1;
-            f->DrawY = ly;
-            IndentMgr.AddFloat(ClampY(y), *f);
-            const int64_t h = TotalHeight(*f);
-            l.PaintHeight = ClampY(std::max<int64_t>(l.PaintHeight, h + lh));
-            maxBottom = std::max(maxBottom, y + h);
-        }
-        deferred.clear();
-        Lines.push_back(l);
-        p = end;
-    };
-
-    bool first = true;
-    while (true) {
-        const int n = last - p + 1;
-        if (n <= 0)
-            break;
-        if (first) {
-            first = false;
-            const int c = ClearSpace(IndentMgr, ClearKind, ClampY(y));
-            if (c > 0)
-                emptyLine(p, c);
-        }
-        deferred.clear();
-        int nn = std::max(1, countThatFits(p, n, fh));
-        maxBottom = std::max(maxBottom, y + fh);
-        if (nn >= n) {
-            finishLine(n);
+        if (r.Width > Room) {
+            r.Full = true;
             break;
         }
-        int l = p + nn - 1;
-        if (text[l] == DocChar::LineBreak || text[l] == ' ') {
-            while (nn < n && text[p + nn] == ' ')
-                ++nn;
-            finishLine(nn);
-            continue;
-        }
-        if (text[l + 1] == DocChar::FormControl || text[l + 1] == DocChar::Image) {
-            finishLine(nn);
-            continue;
-        }
-        int b = l;
-        while (b > p && !IsBreakPoint(text[b]))
-            --b;
-        if (b > p) {
-            finishLine(b - p + 1);
-            continue;
-        }
-        if ((text[p] == DocChar::FormControl || text[p] == DocChar::Image) && nn != 1) {
-            finishLine(1);
-            continue;
-        }
-        // One word longer than the room: it goes whole on a line of its own, below the floats that end
-        // further down when there are any. A line break inside it still ends the line.
-        l = p + nn - 1;
-        while (l < last && text[l] != DocChar::LineBreak && !IsBreakPoint(text[l + 1]))
-            ++l;
-        while (l < last && text[l + 1] == ' ')
-            ++l;
-        const int next = IndentMgr.NextChangeY(ClampY(y));
-        if (next > y) {
-            emptyLine(p, ClampY(int64_t(next) - y));
-            continue;
-        }
-        maxWidth = std::max(maxWidth, TextWidth(Canvas, p, true, l - p + 1));
-        finishLine(l - p + 1);
+        ++r.Count;
     }
-    FlowHeight = ClampY(flow);
-    PaintHeight = ClampY(std::max<int64_t>(maxBottom - y0, flow));
-    FlowBottom = ClampY(int64_t(y0) + FlowHeight);
-    PaintBottom = ClampY(int64_t(y0) + PaintHeight);
-    return maxWidth;
+    return r;
+}
+
+// How many of Chars characters from Start go on the line at Y: the leading floats, what fits beside
+// them, and no further than a line break.
+int TSection::TLineBuilder::FitOnLine(int Start, int Chars)
+{
+    const int room = S.LineLimit(Mgr, ClampY(Y));
+    const TLeadingFloats floats = PlaceLeadingFloats(Start, Chars, room);
+    int fitting = floats.Count;
+    if (!floats.Full && fitting < Chars)
+        fitting += CountThatFits(S, Look, Canvas, Start + fitting, Chars - fitting, floats.Width, room);
+    const int reach = std::min(fitting, Chars - 1);
+    if (const void* br = std::memchr(Text + Start, DocChar::LineBreak, static_cast<std::size_t>(reach) + 1))
+        return static_cast<int>(static_cast<const char*>(br) - (Text + Start)) + 1;
+    return fitting;
+}
+
+// Where the line that Fitting characters fill ends, as a length from the line start: at a blank or a
+// break, before an object, after the last break point, or after an object alone. A word longer than
+// the room goes whole on a line of its own (MaxWidth takes its width), below the floats that end
+// further down when there are any: then the result is 0 and an empty line takes the room down to there.
+int TSection::TLineBuilder::LineLength(int Fitting, int Chars, int& MaxWidth)
+{
+    const int p = LineStart;
+    const int last = S.Len() - 1;
+    int lastFitting = p + Fitting - 1;
+    if (Text[lastFitting] == DocChar::LineBreak || Text[lastFitting] == ' ') {
+        while (Fitting < Chars && Text[p + Fitting] == ' ')
+            ++Fitting;
+        return Fitting;
+    }
+    if (IsObject(lastFitting + 1))
+        return Fitting;
+    int breakAt = lastFitting;
+    while (breakAt > p && !IsBreakPoint(Text[breakAt]))
+        --breakAt;
+    if (breakAt > p)
+        return breakAt - p + 1;
+    if (IsObject(p) && Fitting != 1)
+        return 1;
+    // A line break inside the word still ends the line.
+    int wordEnd = lastFitting;
+    while (wordEnd < last && Text[wordEnd] != DocChar::LineBreak && !IsBreakPoint(Text[wordEnd + 1]))
+        ++wordEnd;
+    while (wordEnd < last && Text[wordEnd + 1] == ' ')
+        ++wordEnd;
+    const int next = Mgr.NextChangeY(ClampY(Y));
+    if (next > Y) {
+        AddEmptyLine(ClampY(int64_t(next) - Y));
+        return 0;
+    }
+    MaxWidth = std::max(MaxWidth, S.TextWidth(Canvas, p, true, wordEnd - p + 1));
+    return wordEnd - p + 1;
+}
+
+void TSection::TLineBuilder::AddEmptyLine(int Height)
+{
+    LineRec l;
+    l.Start = LineStart;
+    l.TextHeight = Height;
+    l.PaintHeight = Height;
+    l.LineY = ClampY(Y);
+    l.Width = ClampY(int64_t(Mgr.RightFloatPlace(l.LineY)) - Mgr.LeftFloatPlace(l.LineY));
+    S.Lines.push_back(l);
+    Flow += Height;
+    Y += Height;
+}
+
+// The text height and descent of the line from LineStart to End: the tallest font run in it. A line
+// of images and controls only has none; a line holding one break is as high as its text.
+void TSection::TLineBuilder::TextHeight(int End, int& Height, int& Descent) const
+{
+    Height = Descent = 0;
+    bool objectsOnly = !(End - LineStart == 1 && Text[LineStart] == DocChar::LineBreak);
+    for (int i = LineStart; i < End && objectsOnly; ++i)
+        objectsOnly = DocChar::IsImage(Text[i]) || IsControlCode(Text[i]) || Text[i] == DocChar::LineBreak;
+    if (objectsOnly || S.Fonts.Count() == 0)
+        return;
+    for (int fi = Look.FontIndexAt(LineStart); fi < S.Fonts.Count(); ++fi) {
+        const TFontObj* run = S.Fonts.Items(fi);
+        if (fi > 0 && run->Pos >= End)
+            break;
+        Height = std::max(Height, run->FontHeight);
+        Descent = std::max(Descent, run->Descent);
+    }
+}
+
+// The space above and below the text (Before, After) that the line height and the images and
+// controls of the line by their alignment need; puts them at LineY.
+void TSection::TLineBuilder::SpaceForObjects(int End, int LineY, int Height, int Descent, int& Before, int& After)
+{
+    Before = After = 0;
+    if (S.LineHeight > Height) {
+        const int d = S.LineHeight - Height;
+        Before = d / 2;
+        After = d - Before;
+    }
+    auto alignTopMiddle = [&](TAlignmentType A, int h) {
+        if (A == ATop) {
+            After = std::max(After, h - Height);
+        } else if (A == AMiddle) {
+            const int half = (h - Height) / 2;
+            After = std::max(After, half);
+            Before = std::max(Before, h - Height - half);
+        }
+    };
+    for (int i = Look.ObjectIndexFrom(LineStart); i < S.Floats.Count() && S.Floats.Items(i)->Pos < End; ++i) {
+        TFloatingObj* obj = S.Floats.Items(i);
+        const int h = ClampY(TotalHeight(*obj));
+        obj->DrawY = LineY;
+        if (obj->Align == ABaseline || obj->Align == ABottom)
+            Before = std::max(Before, h - (Height - Descent));
+        else
+            alignTopMiddle(obj->Align, h);
+    }
+    const auto& controls = S.Controls.Items;
+    for (int i = Look.ControlIndexFrom(LineStart);
+         i < static_cast<int>(controls.size()) && controls[static_cast<std::size_t>(i)]->Pos < End; ++i) {
+        TFormControlObj* ctl = controls[static_cast<std::size_t>(i)];
+        const int h = ctl->Height();
+        ctl->DrawY = LineY;
+        if (ctl->Align == ABaseline)
+            Before = std::max(Before, h - (Height - Descent));
+        else if (ctl->Align == ABottom)
+            Before = std::max(Before, h - Height);
+        else
+            alignTopMiddle(ctl->Align, h);
+    }
+}
+
+// The x of the line start relative to the section's x, by the justification between the float edges.
+int TSection::TLineBuilder::Indent(int Length, int LeftX, int RightX) const
+{
+    switch (S.Justify) {
+    case html::jCenter: return ClampY((int64_t(LeftX) + RightX - S.TextWidth(Canvas, LineStart, true, Length)) / 2 - X);
+    case html::jRight: return ClampY(int64_t(RightX) - X - S.TextWidth(Canvas, LineStart, true, Length));
+    default: return ClampY(int64_t(LeftX) - X);
+    }
+}
+
+// The floats met inside the line and not placed yet hang below it, LineHeight down from LineY.
+void TSection::TLineBuilder::PlaceFloatsBelow(int End, int LineY, int64_t LineHeight, LineRec& Line)
+{
+    for (int i = Look.ObjectIndexFrom(LineStart); i < S.Floats.Count() && S.Floats.Items(i)->Pos < End; ++i) {
+        TFloatingObj* f = S.Floats.Items(i);
+        if (!f->Floats() || Placed[static_cast<std::size_t>(i)])
+            continue;
+        Placed[static_cast<std::size_t>(i)] = 1;
+        f->DrawY = LineY;
+        Mgr.AddFloat(ClampY(Y), *f);
+        const int64_t h = TotalHeight(*f);
+        Line.PaintHeight = ClampY(std::max<int64_t>(Line.PaintHeight, h + LineHeight));
+        FloatsBottom = std::max(FloatsBottom, Y + h);
+    }
+}
+
+void TSection::TLineBuilder::FinishLine(int Length)
+{
+    const int lineY = ClampY(Y);
+    const int end = LineStart + Length;
+    LineRec l;
+    l.Start = LineStart;
+    l.Count = Length;
+    l.LineY = lineY;
+    TextHeight(end, l.TextHeight, l.Descent);
+    SpaceForObjects(end, lineY, l.TextHeight, l.Descent, l.SpaceBefore, l.SpaceAfter);
+    const int leftX = Mgr.LeftFloatPlace(lineY);
+    const int rightX = Mgr.RightFloatPlace(lineY);
+    l.Width = ClampY(int64_t(rightX) - leftX);
+    l.Indent = Indent(Length, leftX, rightX);
+    const int64_t lineHeight = int64_t(l.TextHeight) + l.SpaceBefore + l.SpaceAfter;
+    Flow += lineHeight;
+    Y += lineHeight;
+    l.PaintHeight = ClampY(std::max<int64_t>(lineHeight, TallestLeadingFloat));
+    PlaceFloatsBelow(end, lineY, lineHeight, l);
+    S.Lines.push_back(l);
+    LineStart = end;
+}
+
+int TSection::TLineBuilder::Run(int MaxWidth)
+{
+    const int last = S.Len() - 1;
+    for (bool first = true;; first = false) {
+        const int left = last - LineStart + 1;
+        if (left <= 0)
+            break;
+        if (first)
+            if (const int room = ClearSpace(Mgr, S.ClearKind, ClampY(Y)); room > 0)
+                AddEmptyLine(room);
+        const int fitting = std::max(1, FitOnLine(LineStart, left));
+        FloatsBottom = std::max(FloatsBottom, Y + TallestLeadingFloat);
+        if (fitting >= left) {
+            FinishLine(left);
+            break;
+        }
+        if (const int length = LineLength(fitting, left, MaxWidth); length > 0)
+            FinishLine(length);
+    }
+    S.FlowHeight = ClampY(Flow);
+    S.PaintHeight = ClampY(std::max<int64_t>(FloatsBottom - TopY, Flow));
+    S.FlowBottom = ClampY(int64_t(TopY) + S.FlowHeight);
+    S.PaintBottom = ClampY(int64_t(TopY) + S.PaintHeight);
+    return MaxWidth;
+}
+
+int TSection::LayoutText(TLayoutCanvas& Canvas, int X, int Y, IndentManager& IndentMgr, int& MaxWidth)
+{
+    return TLineBuilder(*this, Canvas, X, Y, IndentMgr).Run(MaxWidth);
 }
 
 void TSection::WidthRange(TLayoutCanvas& Canvas, int& MinWidth, int& MaxWidth)

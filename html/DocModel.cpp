@@ -123,14 +123,6 @@ void TFontObj::MarkHoverRun(const std::vector<TFontObj*>& LinkList, bool H)
         (*std::prev(it))->MarkHover(H);
 }
 
-const TFontInfo* TFontList::FontAt(int Pos, int& Overhang) const
-{
-    int index = 0;
-    const TFontObj* f = FontObjAt(Pos, index);
-    Overhang = f ? f->Overhang : 0;
-    return f ? &f->TheFont() : nullptr;
-}
-
 TFontObj* TFontList::FontObjAt(int Pos, int& Index) const
 {
     Index = 0;
@@ -146,15 +138,6 @@ TFontObj* TFontList::FontObjAt(int Pos, int& Index) const
     return r;
 }
 
-int TFontList::CharsToNextFont(int Pos, int Len) const
-{
-    int index = 0;
-    FontObjAt(Pos, index);
-    if (index + 1 < Count())
-        return Items(index + 1)->Pos - Pos;
-    return Len - Pos;
-}
-
 void TImageObjList::CloneInto(TImageObjList& Target, TSectionList* Document) const
 {
     for (const auto& o : *this)
@@ -167,30 +150,6 @@ TFloatingObj* TImageObjList::ObjectAt(int Pos) const
         if (o->Pos == Pos)
             return o.get();
     return nullptr;
-}
-
-int TImageObjList::CharsToNextImage(int Pos) const
-{
-    for (const auto& o : *this)
-        if (o->Pos >= Pos)
-            return o->Pos - Pos;
-    return 9999;
-}
-
-TFormControlObj* TFormControlList::ControlAt(int Pos) const
-{
-    for (TFormControlObj* c : Items)
-        if (c->Pos == Pos)
-            return c;
-    return nullptr;
-}
-
-int TFormControlList::CharsToNextControl(int Pos) const
-{
-    for (TFormControlObj* c : Items)
-        if (c->Pos >= Pos)
-            return c->Pos - Pos;
-    return 9999;
 }
 
 // ---------------------------------------------------------------------------------------------

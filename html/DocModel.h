@@ -187,8 +187,6 @@ class TFontList : public TFreeList<TFontObj> {
 public:
     // The run that holds Pos and its index.
     TFontObj* FontObjAt(int Pos, int& Index) const;
-    const TFontInfo* FontAt(int Pos, int& Overhang) const;
-    int CharsToNextFont(int Pos, int Len) const;
 };
 
 // Positions of the inline objects, shared by images/panels and form controls.
@@ -197,14 +195,11 @@ public:
     // Copies of every entry for Document, in order (the clone part of each object does the work).
     void CloneInto(TImageObjList& Target, TSectionList* Document) const;
     TFloatingObj* ObjectAt(int Pos) const;
-    int CharsToNextImage(int Pos) const;
 };
 
 // Form controls of a text; the document's form list owns them.
 class TFormControlList {
 public:
-    TFormControlObj* ControlAt(int Pos) const;
-    int CharsToNextControl(int Pos) const;
     std::vector<TFormControlObj*> Items;
 };
 
@@ -389,7 +384,10 @@ public:
 protected:
     // The room of a line at Y: the float edges, or a fixed limit for preformatted text.
     virtual int LineLimit(IndentManager& IndentMgr, int Y) const;
+    // Breaks the text into lines from Y down; keeps the heights and bottoms. Result: the section's
+    // maximum width (MaxWidth, or a word wider than the room).
     int LayoutText(TLayoutCanvas& Canvas, int X, int Y, IndentManager& IndentMgr, int& MaxWidth);
+    class TLineBuilder;
 
     void AppendRaw(const std::string& Text, const std::vector<int32_t>& Positions, std::size_t From, int CapacityStep);
     // Adds a code character with its source position.
