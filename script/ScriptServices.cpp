@@ -49,8 +49,10 @@ std::string PlatformServices::LoadFile(const std::string& fileName) { return Fil
 // The old file stays whole until the new content is complete.
 void PlatformServices::SaveFile(const std::string& fileName, const std::string& content)
 {
-    // Written in pieces with the interrupt check between them: a save stopped so leaves the old file.
-    static constexpr std::size_t kPiece = 1 << 20;
+    // Written in pieces with the interrupt check between them: a save stopped so leaves the old file. The
+    // system may hold a write back while the disk is busy, for longer the more it dirties: the pieces are
+    // small enough that no one write keeps the check waiting long.
+    static constexpr std::size_t kPiece = 256 * 1024;
     core::WriteFileSafely(fileName, [&content](TStream& out) {
         for (std::size_t done = 0; done < content.size(); done += kPiece) {
             core::CheckInterrupt();

@@ -347,6 +347,51 @@ bool WriteAll(int fd, std::string_view Data)
     return true;
 }
 
+std::atomic<core::SaveSyncHook> g_saveSync{nullptr};
+
+// Runs Wait(fd), a call that may block long while other programs keep the disk busy, and gives back what
+// it returns. Without an interrupt check on this thread (the editor's saves) it runs here. With one (a
+// script's run), it runs on a thread of its own over a duplicate of fd while this thread makes the check
+// every few milliseconds; when the check raises, that thread is left to finish alone and close its
+// duplicate, and the error goes on.
+template <class F>
+int WaitForDisk(int fd, F Wait)
+{
+    if (core::t_interruptCheck == nullptr)
+        return Wait(fd);
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (own < 0)
+        return Wait(fd); // no descriptor to spare: wait as the editor's saves do
+    struct Pending {
+        std::mutex mutex;
+        std::condition_variable finished;
+        bool done = false;
+        int result = 0;
+    };
+    const auto pending = std::make_shared<Pending>();
+    try {
+        std::thread([pending, own, Wait] {
+            const int result = Wait(own);
+            ::close(own);
+            const std::lock_guard lock(pending->mutex);
+            pending->result = result;
+            pending->done = true;
+            pending->finished.notify_one();
+        }).detach();
+    } catch (const std::system_error&) {
+        ::close(own);
+        return Wait(fd); // no thread to be had
+    }
+    constexpr auto kPoll = std::chrono::milliseconds(2);
+    std::unique_lock lock(pending->mutex);
+    while (!pending->finished.wait_for(lock, kPoll, [&] { return pending->done; })) {
+        lock.unlock();
+        core::CheckInterrupt();
+        lock.lock();
+    }
+    return pending->result;
+}
+
 // The temporary file of a safe save, as a write-only stream over its descriptor; its errors name the file
 // being saved. What is written goes to the disk a few megabytes behind the writing, so that the sync
 // before the rename has little left to do: a save stopped by its caller between writes stops soon, and
@@ -391,16 +436,23 @@ private:
     static constexpr int64_t kWriteBehind = 4 << 20;
 
     // Once a piece of kWriteBehind bytes is written, waits until the piece before it is on the disk and
-    // starts writing this one. Only a hint: errors show in the sync before the rename.
+    // starts writing this one. Only a hint: errors show in the sync before the rename. The wait may be long
+    // while other programs keep the disk busy, so it is made with the interrupt check (WaitForDisk).
     void WriteBehind()
     {
         if (position_ - started_ < kWriteBehind)
             return;
-        if (started_ > waited_)
-            ::sync_file_range(fd_, waited_, started_ - waited_,
-                              SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+        const int64_t waitFrom = waited_, waitTo = started_, start = started_, end = position_;
+        WaitForDisk(fd_, [waitFrom, waitTo, start, end](int fd) {
+            if (const core::SaveSyncHook hold = g_saveSync.load(std::memory_order_acquire))
+                return hold(fd);
+            if (waitTo > waitFrom)
+                ::sync_file_range(fd, waitFrom, waitTo - waitFrom,
+                                  SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+            ::sync_file_range(fd, start, end - start, SYNC_FILE_RANGE_WRITE);
+            return 0;
+        });
         waited_ = started_;
-        ::sync_file_range(fd_, started_, position_ - started_, SYNC_FILE_RANGE_WRITE);
         started_ = position_;
     }
 
@@ -495,8 +547,6 @@ void CloseAbandoned(int fd) noexcept
     }
 }
 
-std::atomic<core::SaveSyncHook> g_saveSync{nullptr};
-
 // 0 or the errno of the sync that puts a save's new file on the disk before it is renamed.
 int SyncFile(int fd) noexcept
 {
@@ -505,57 +555,21 @@ int SyncFile(int fd) noexcept
     return ::fsync(fd) == 0 ? 0 : errno;
 }
 
-// The sync before the rename, which may take long while other programs keep the disk busy. Without an
-// interrupt check on this thread (the editor's saves) it runs here. With one (a script's run), it runs on a
-// thread of its own while this one makes the check every few milliseconds: when the check raises first,
-// the save is given up before the rename (the old file stays as it was, the temporary file loses its name
-// at once and is closed by that thread once its sync returns) and the error goes on. 0 or the sync's errno.
+// The sync before the rename (WaitForDisk). When the interrupt check raises first, the save is given up
+// before the rename: the old file stays as it was, the temporary file loses its name at once and is closed
+// behind the save's back, and the error goes on. 0 or the sync's errno.
 int SyncBeforeRename(int fd, const std::string& temp)
 {
-    if (core::t_interruptCheck == nullptr)
-        return SyncFile(fd);
-    struct Pending {
-        std::mutex mutex;
-        std::condition_variable finished;
-        bool done = false;
-        bool abandoned = false;
-        int error = 0;
-    };
-    const auto pending = std::make_shared<Pending>();
     try {
-        std::thread([pending, fd] {
-            const int error = SyncFile(fd);
-            const std::lock_guard lock(pending->mutex);
-            if (pending->abandoned) {
-                ::close(fd);
-                return;
-            }
-            pending->error = error;
-            pending->done = true;
-            pending->finished.notify_one();
-        }).detach();
-    } catch (const std::system_error&) {
-        return SyncFile(fd); // no thread to be had: the save waits as the editor's do
+        const int error = WaitForDisk(fd, SyncFile);
+        core::CheckInterrupt(); // the last moment to give up: the rename follows
+        return error;
+    } catch (...) {
+        if (!temp.empty())
+            ::unlink(temp.c_str());
+        CloseAbandoned(fd);
+        throw;
     }
-    constexpr auto kPoll = std::chrono::milliseconds(2);
-    std::unique_lock lock(pending->mutex);
-    while (!pending->finished.wait_for(lock, kPoll, [&] { return pending->done; })) {
-        lock.unlock();
-        try {
-            core::CheckInterrupt();
-        } catch (...) {
-            if (!temp.empty())
-                ::unlink(temp.c_str());
-            lock.lock();
-            if (pending->done)
-                CloseAbandoned(fd); // the sync came back meanwhile: the descriptor is still ours
-            else
-                pending->abandoned = true;
-            throw;
-        }
-        lock.lock();
-    }
-    return pending->error;
 }
 
 } // namespace

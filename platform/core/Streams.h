@@ -127,9 +127,10 @@ void WriteFileSafely(const std::string& FileName, std::string_view Data);
 // write large blocks), so a large text need not be held in memory as one piece first.
 void WriteFileSafely(const std::string& FileName, const std::function<void(TStream& Out)>& Write);
 // For tests: the sync that puts a safe save's new file on the disk before the rename (fsync while none is
-// set), returning 0 or the system's error number; gives back the one set before. A save made while an
-// interrupt check is installed on its thread (CheckInterrupt) waits for the sync with that check, so a
-// test can hold the sync back and stop the save meanwhile.
+// set), returning 0 or the system's error number; gives back the one set before. While one is set it also
+// stands for the waits of a large save for the pieces it has written so far. A save made while an
+// interrupt check is installed on its thread (CheckInterrupt) makes these waits with that check, so a
+// test can hold one back and stop the save meanwhile.
 using SaveSyncHook = int (*)(int Fd);
 SaveSyncHook SetSaveSyncForTests(SaveSyncHook Sync) noexcept;
 // The whole of a file, read to its end whatever size it reports (EFOpenError when it cannot be opened,

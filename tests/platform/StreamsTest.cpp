@@ -265,32 +265,42 @@ void StopSaveWhenAsked()
 
 TEST(Streams, ASaveStoppedWhileItsSyncIsHeldKeepsTheOldFileAndLeavesNothing)
 {
-    TempFolder dir;
-    const std::string name = dir / "kept.txt";
-    std::ofstream(name) << "old";
-    const kovra_test::HeldSync sync;
-    g_stopSave = false;
-    std::string outcome;
-    std::thread saver([&] {
-        const core::InterruptScope scope(&StopSaveWhenAsked);
-        try {
-            core::WriteFileSafely(name, std::string_view("new"));
-            outcome = "saved";
-        } catch (const Exception& e) {
-            outcome = e.Message();
-        }
-    });
-    kovra_test::HeldSync::WaitForASync();
-    g_stopSave = true;
-    saver.join(); // ends while the sync is still held
-    EXPECT_EQ(outcome, "stopped");
-    EXPECT_FALSE(kovra_test::HeldSync::Released());
-    EXPECT_EQ(Contents(name), "old");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
-    // Once the sync comes back, the temporary file is closed behind the save's back, and never renamed.
-    kovra_test::HeldSync::ReleaseAndWaitForTheClose();
-    EXPECT_EQ(Contents(name), "old");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+    // A short text waits for the disk only in the sync before the rename; a long one already while it is
+    // written, for the pieces written before.
+    for (const std::size_t size : {std::size_t{3}, std::size_t{5} << 20}) {
+        TempFolder dir;
+        const std::string name = dir / "kept.txt";
+        std::ofstream(name) << "old";
+        const kovra_test::HeldSync sync;
+        g_stopSave = false;
+        std::string outcome;
+        bool written = false;
+        std::thread saver([&] {
+            const core::InterruptScope scope(&StopSaveWhenAsked);
+            try {
+                core::WriteFileSafely(name, [&](TStream& out) {
+                    const std::string text(size, 'n');
+                    out.WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
+                    written = true;
+                });
+                outcome = "saved";
+            } catch (const Exception& e) {
+                outcome = e.Message();
+            }
+        });
+        kovra_test::HeldSync::WaitForASync();
+        g_stopSave = true;
+        saver.join(); // ends while the wait is still held
+        EXPECT_EQ(outcome, "stopped") << size;
+        EXPECT_EQ(written, size == 3) << size;
+        EXPECT_FALSE(kovra_test::HeldSync::Released());
+        EXPECT_EQ(Contents(name), "old") << size;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << size;
+        // Once the wait comes back, the temporary file is closed behind the save's back, and never renamed.
+        kovra_test::HeldSync::ReleaseAndWaitForTheClose();
+        EXPECT_EQ(Contents(name), "old") << size;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << size;
+    }
 }
 
 TEST(Streams, ASaveWaitsForItsSyncAndFailsWithItsError)

@@ -1,5 +1,5 @@
-// Test support: while one lives, the syncs of the safe saves wait until the test lets them go, and then
-// answer with the error the test chose (0: none).
+// Test support: while one lives, the syncs of the safe saves (and a large save's waits for the pieces it
+// has written) wait until the test lets them go, and then answer with the error the test chose (0: none).
 #pragma once
 
 #include <fcntl.h>
