@@ -143,13 +143,19 @@ void StringWord(ScriptState& s, Op op)
         const auto c2 = static_cast<std::uint32_t>(s.Pop().AsInteger());
         const auto c1 = static_cast<std::uint32_t>(s.Pop().AsInteger());
         const auto key = static_cast<std::uint32_t>(s.Pop().AsInteger());
-        const std::string t = PopString(s);
+        // The text stays on the stack until the result takes its place: stopped by the time-out, the word
+        // leaves it there, to be freed with the run's other values rather than while the error goes on.
+        Variant& text = s.Top();
+        std::string converted;
+        const std::string& t = text.VarType() == varString ? text.StringRef() : (converted = text.AsString());
+        std::string result;
         if (op == Op::EncryptB64) {
             s.CheckLength(t.size() / 3 * 4 + 4);
-            s.Push(Variant(EncryptToBase64(t, key, c1, c2)));
+            result = EncryptToBase64(t, key, c1, c2);
         } else {
-            s.Push(Variant(DecryptFromBase64(t, key, c1, c2)));
+            result = DecryptFromBase64(t, key, c1, c2);
         }
+        text = Variant(std::move(result));
         break;
     }
     case Op::Hash: {
