@@ -285,8 +285,10 @@ TEST(ScriptTimeOut, LongWordsStopAtTheFirstCheckAfterTheDeadline)
         std::ofstream(xpf, std::ios::binary | std::ios::app) << pages;
     }
     const std::string open = "'" + xpf + "' 'alice' 'secret1' &f.open ";
+    constexpr std::uint64_t kChecksIn = 8; // the flag goes up at the word's eighth check, unless a row says
     struct Row {
         std::string setup, word;
+        std::uint64_t stopAt = kChecksIn;
     };
     const Row rows[] = {
         {">words.get", "set.sort"},
@@ -327,8 +329,10 @@ TEST(ScriptTimeOut, LongWordsStopAtTheFirstCheckAfterTheDeadline)
         {">blocks.get 'block:b' ''", "set.template"},
         {">braces.get", "set.templateclean"},
         {">html.get", "set.pack"},
+        // A new paged file of the largest page size over the old file: the names are enciphered (one
+        // check), then the last check comes before anything of the file changes.
+        {"'" + old + "' 1048576 'alice' 'secret1'", "&f.new", 2},
     };
-    constexpr std::uint64_t kChecksIn = 8; // the flag goes up at the word's eighth check
     for (const Row& r : rows) {
         TtavScript s;
         s.onGetVariable = [&in](TObject*, const std::string& name, Variant& value, bool& handled, std::string&) {
@@ -347,12 +351,12 @@ TEST(ScriptTimeOut, LongWordsStopAtTheFirstCheckAfterTheDeadline)
         std::string error;
         const std::uint64_t before = ChecksOf(s, r.setup, error);
         ASSERT_EQ(error.rfind("error", 0), std::string::npos) << r.setup << ": " << error;
-        script::RaiseFlagAtCheck(before + kChecksIn);
+        script::RaiseFlagAtCheck(before + r.stopAt);
         const std::uint64_t checks = ChecksOf(s, r.setup + " " + r.word, error);
         script::RaiseFlagAtCheck(0);
         EXPECT_EQ(error, "error: Script timed out after 30 seconds") << r.word;
         // The word stopped at the check that found the flag up, and left its values and files as they were.
-        EXPECT_EQ(checks, before + kChecksIn) << r.word;
+        EXPECT_EQ(checks, before + r.stopAt) << r.word;
         const Variant v = s.State().variables.GetValue("v");
         if (!v.IsNull()) {
             EXPECT_TRUE(v.StringRef() == "x" || v.StringRef() == in.text) << r.word;
