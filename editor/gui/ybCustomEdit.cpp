@@ -741,34 +741,12 @@ void TybCustomEdit::PaintTextLine(TCanvas& Canvas, int Line, const TRect& Rect, 
     const int lh = LineHeight();
     const int y = (Line - TopLine()) * lh;
     const std::string_view text = Lines().LineText(Line - 1);
-    // Selected columns [selStart, selEnd): the whole painted width unless an end of the selection cuts it.
-    int selStart = 0, selEnd = 0;
-    bool partial = false;
-    if (Selection.Any && Line >= Selection.Begin.Y && Line <= Selection.End.Y) {
-        const TSelectionMode mode = SelectionMode();
-        const bool column = mode == smColumn;
-        int startCol = LogicalToDisplayColumn(Line, Selection.Begin.X);
-        int endCol = LogicalToDisplayColumn(Line, Selection.End.X);
-        if (column && startCol > endCol)
-            std::swap(startCol, endCol);
-        selStart = FirstCol;
-        selEnd = LastCol + 1;
-        bool none = false;
-        if (column || (mode == smNormal && Line == Selection.Begin.Y)) {
-            if (startCol > LastCol)
-                none = true;
-            else if (startCol > FirstCol)
-                selStart = startCol, partial = true;
-        }
-        if (column || (mode == smNormal && Line == Selection.End.Y)) {
-            if (endCol < FirstCol)
-                none = true;
-            else if (endCol <= LastCol)
-                selEnd = endCol, partial = true;
-        }
-        if (none || selEnd <= selStart)
-            selStart = selEnd = 0, partial = false;
-    }
+    // Selected columns [selStart, selEnd).
+    TSelectedColumns selected;
+    if (Selection.Any)
+        selected = SelectedDisplayColumns(Line, Selection.Begin, Selection.End, FirstCol, LastCol);
+    const int selStart = selected.Start, selEnd = selected.End;
+    const bool partial = selected.Partial;
     const bool whole = selEnd > selStart && !partial;
     TColor fg = Font()->Color(), bg = Background;
     const bool special = QuerySpecialLineColors(Line, fg, bg);

@@ -896,6 +896,38 @@ int TybEditModel::DisplayToLogicalColumn(int Line, int Display) const noexcept
     return static_cast<int>(std::min<long long>(static_cast<long long>(i) + 1 + (Display - display), INT_MAX));
 }
 
+TybEditModel::TSelectedColumns TybEditModel::SelectedDisplayColumns(int Line, TPoint Begin, TPoint End, int FirstCol,
+                                                                    int LastCol) const noexcept
+{
+    // The whole painted width unless an end of the selection cuts it.
+    TSelectedColumns selected;
+    if (Line < Begin.Y || Line > End.Y)
+        return selected;
+    const bool column = selectionMode_ == smColumn;
+    int startCol = LogicalToDisplayColumn(Line, Begin.X);
+    int endCol = LogicalToDisplayColumn(Line, End.X);
+    if (column && startCol > endCol)
+        std::swap(startCol, endCol);
+    selected.Start = FirstCol;
+    selected.End = LastCol + 1;
+    bool none = false;
+    if (column || (selectionMode_ == smNormal && Line == Begin.Y)) {
+        if (startCol > LastCol)
+            none = true;
+        else if (startCol > FirstCol)
+            selected.Start = startCol, selected.Partial = true;
+    }
+    if (column || (selectionMode_ == smNormal && Line == End.Y)) {
+        if (endCol < FirstCol)
+            none = true;
+        else if (endCol <= LastCol)
+            selected.End = endCol, selected.Partial = true;
+    }
+    if (none || selected.End <= selected.Start)
+        selected = TSelectedColumns{};
+    return selected;
+}
+
 TPoint TybEditModel::TextPosToClient(TPoint P) const noexcept
 {
     const long long x = static_cast<long long>(LogicalToDisplayColumn(P.Y, P.X) - 1) * charWidth_ + TextOffset();

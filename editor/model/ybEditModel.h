@@ -156,6 +156,17 @@ public:
     // The logical column whose left edge lies nearest to display column Display (1-based): a click inside
     // a tab's blanks goes to the nearer side of the tab.
     int DisplayToLogicalColumn(int Line, int Display) const noexcept;
+    // The display columns of Line that a selection from Begin to End (its ends ordered, as shown) covers
+    // among the painted columns FirstCol..LastCol: [Start, End), Partial when an end of the selection cuts
+    // the painted columns, Start == End == 0 when none of them is selected. In smColumn the ends' display
+    // columns on Line bound every line; in smNormal only the first and the last line are cut; smLine
+    // covers every painted column of its lines.
+    struct TSelectedColumns {
+        int Start = 0, End = 0;
+        bool Partial = false;
+    };
+    TSelectedColumns SelectedDisplayColumns(int Line, TPoint Begin, TPoint End, int FirstCol,
+                                            int LastCol) const noexcept;
     // Pixels of a position and the position of a pixel, both through the display columns of the line.
     TPoint TextPosToClient(TPoint P) const noexcept;
     TPoint ClientToTextPos(int X, int Y) const noexcept;

@@ -222,6 +222,51 @@ TEST(TybEditModelSelection, EndsPastTheLineEndSelectTheTextAndShowTheCaretsColum
     EXPECT_EQ(e.GetSelectedText(), " \r\nc");
 }
 
+// The display columns painting marks as selected, from the shown ends of the selection, in each mode over
+// tab lines and past line ends. Line 1 "ab<tab>cd" shows the tab in columns 3-4; line 3 "<tab>x" shows x in 5.
+TEST(TybEditModelSelection, SelectedDisplayColumnsInEachMode)
+{
+    struct Row {
+        TSelectionMode Mode;
+        TPoint Begin, End;
+        int Line, FirstCol, LastCol;
+        int Start, Stop;
+        bool Partial;
+    };
+    const Row rows[] = {
+        {smNormal, P(2, 1), P(4, 1), 1, 1, 20, 2, 5, true},   // "b" and the tab
+        {smNormal, P(4, 1), P(3, 3), 1, 1, 20, 5, 21, true},  // first line: cut at its start only
+        {smNormal, P(4, 1), P(3, 3), 2, 1, 20, 1, 21, false}, // a middle line: all that is painted
+        {smNormal, P(4, 1), P(3, 3), 3, 1, 20, 1, 6, true},   // last line: up to x's end
+        {smNormal, P(2, 2), P(14, 2), 2, 1, 20, 2, 14, true}, // an end past the line's end shows there
+        {smNormal, P(4, 1), P(3, 3), 1, 8, 20, 8, 21, false}, // start left of the painted columns
+        {smNormal, P(4, 1), P(3, 3), 1, 1, 4, 0, 0, false},   // start right of them
+        {smNormal, P(4, 1), P(3, 3), 3, 8, 20, 0, 0, false},  // end left of them
+        {smNormal, P(1, 1), P(3, 2), 3, 1, 20, 0, 0, false},  // a line outside the selection
+        {smColumn, P(4, 1), P(2, 3), 1, 1, 20, 2, 5, true},   // ends' columns swapped on every line
+        {smColumn, P(4, 1), P(2, 3), 2, 1, 20, 2, 4, true},
+        {smColumn, P(4, 1), P(2, 3), 3, 1, 20, 5, 7, true},  // reaches past the end of "<tab>x"
+        {smColumn, P(4, 1), P(2, 3), 2, 3, 3, 3, 4, false},  // a painted column inside the block
+        {smColumn, P(4, 1), P(2, 3), 2, 5, 20, 0, 0, false}, // painted columns right of the block
+        {smLine, P(3, 1), P(2, 2), 1, 1, 20, 1, 21, false},  // whole lines, the ends' columns ignored
+        {smLine, P(3, 1), P(2, 2), 2, 1, 20, 1, 21, false},
+        {smLine, P(3, 1), P(2, 2), 3, 1, 20, 0, 0, false},
+    };
+    for (const Row& row : rows) {
+        Editor e("ab\tcd\r\nabcdefghij\r\n\tx");
+        e.SetTabWidth(4);
+        e.SetSelectionMode(row.Mode);
+        e.SetSelectionBegin(row.Begin);
+        e.SetSelectionEnd(row.End);
+        const TybEditModel::TSelectedColumns got = e.SelectedDisplayColumns(
+            row.Line, e.GetShownSelectionBegin(), e.GetShownSelectionEnd(), row.FirstCol, row.LastCol);
+        EXPECT_EQ(got.Start, row.Start) << "mode " << int(row.Mode) << " line " << row.Line << " from " << row.FirstCol;
+        EXPECT_EQ(got.End, row.Stop) << "mode " << int(row.Mode) << " line " << row.Line << " from " << row.FirstCol;
+        EXPECT_EQ(got.Partial, row.Partial)
+            << "mode " << int(row.Mode) << " line " << row.Line << " from " << row.FirstCol;
+    }
+}
+
 TEST(TybEditModelStatus, CompoundOperationReportsOnceAndPendingChangesWait)
 {
     Editor e("ab\r\ncd");
