@@ -1,0 +1,118 @@
+// The editing control and the clipboard: plain text and the private block format that keeps a block's
+// selection mode; the standard edit actions and the printing status.
+#include "editor/gui/ybCustomEdit.h"
+
+#include "editor/model/ybClipboardBlock.h"
+#include "platform/core/ScopeGuard.h"
+#include "platform/gui/Clipboard.h"
+
+#include <optional>
+
+namespace {
+
+// The number of the private block format, the same for the whole run.
+UINT BlockFormat()
+{
+    static const UINT format = RegisterClipboardFormat(kybClipboardFormatName);
+    return format;
+}
+// Registered when the program starts, so that blocks from other editors are recognised at once.
+[[maybe_unused]] const UINT kBlockFormatAtStart = BlockFormat();
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// Clipboard
+
+void TybCustomEdit::PutTextOnClipboard(const std::string& Text)
+{
+    if (Text.empty())
+        return;
+    TClipboard& clipboard = Clipboard();
+    if (!clipboard.Open())
+        throw EybEditError("Clipboard copy operation failed");
+    bool stored = clipboard.Clear() && clipboard.SetData(CF_TEXT, Text);
+    // The private block only goes beside a plain text that was taken.
+    stored = stored && clipboard.SetData(BlockFormat(), MakeClipboardBlock(SelectionMode(), Text));
+    const bool closed = clipboard.Close();
+    if (!stored || !closed)
+        throw EybEditError("Clipboard copy operation failed");
+}
+
+void TybCustomEdit::CopyToClipboard()
+{
+    if (HasSelection())
+        PutTextOnClipboard(GetSelectedText());
+}
+
+void TybCustomEdit::CutToClipboard()
+{
+    if (!HasSelection())
+        return;
+    // A failed copy raises here, before anything is deleted.
+    PutTextOnClipboard(GetSelectedText());
+    DeleteSelectedText(urBackDelete);
+}
+
+bool TybCustomEdit::CanPaste() const
+{
+    return IsClipboardFormatAvailable(CF_TEXT) || IsClipboardFormatAvailable(BlockFormat());
+}
+
+void TybCustomEdit::PasteFromClipboard()
+{
+    TClipboard& clipboard = Clipboard();
+    const UINT format = BlockFormat();
+    const bool hasBlock = clipboard.HasFormat(format);
+    if (hasBlock || clipboard.HasFormat(CF_TEXT)) {
+        const std::optional<std::string> data = clipboard.GetData(hasBlock ? format : CF_TEXT);
+        if (!data)
+            throw EybEditError("Clipboard paste operation failed.");
+        TybClipboardBlock block;
+        if (hasBlock)
+            block = ParseClipboardBlock(*data);
+        else
+            block.Text.assign(*data, 0, data->find('\0')); // plain text always goes in as a stream
+        LockPainting();
+        const auto unlock = OnScopeExit([this] { UnlockPainting(); });
+        PasteBlock(block.Mode, block.Text);
+    }
+    AddStatusChange(ybscSelection);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Standard edit actions and printing status
+
+bool TybCustomEdit::ExecuteAction(TEditActionKind Action)
+{
+    switch (Action) {
+    case eaEditCut: ExecuteEditorCommand(ecCut, '\0', nullptr); break;
+    case eaEditCopy: ExecuteEditorCommand(ecCopy, '\0', nullptr); break;
+    case eaEditPaste: ExecuteEditorCommand(ecPaste, '\0', nullptr); break;
+    case eaEditDelete: ExecuteEditorCommand(ecDeleteChar, '\0', nullptr); break;
+    case eaEditUndo: ExecuteEditorCommand(ecUndo, '\0', nullptr); break;
+    case eaEditSelectAll: ExecuteEditorCommand(ecSelectAll, '\0', nullptr); break;
+    }
+    return true;
+}
+
+bool TybCustomEdit::UpdateAction(TEditActionKind Action, bool& Enabled)
+{
+    if (!Focused())
+        return false;
+    switch (Action) {
+    case eaEditCut:
+    case eaEditCopy: Enabled = HasSelection(); break;
+    case eaEditPaste: Enabled = CanPaste(); break;
+    case eaEditUndo: Enabled = CanUndo(); break;
+    case eaEditDelete:
+    case eaEditSelectAll: Enabled = true; break;
+    }
+    return true;
+}
+
+void TybCustomEdit::NotifyPrintStatus(int Status, int PageNumber, bool& Abort)
+{
+    if (OnPrintStatus)
+        OnPrintStatus(this, Status, PageNumber, Abort);
+}
