@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "platform/core/PasString.h"
+#include "platform/core/ScopeGuard.h"
 #include "script/ScriptRuntime.h"
 #include "script/ScriptServices.h"
 #include "script/ScriptWords.h"
@@ -129,12 +130,9 @@ void InternalVariable(ScriptState& s, const TAtom& a)
             s.CheckLength(v.StringRef().size() + x.StringRef().size());
             auto& text = const_cast<std::string&>(v.StringRef());
             const std::size_t before = text.size();
-            try {
-                AppendTimed(s, text, x.StringRef());
-            } catch (...) {
-                text.resize(before); // stopped half way: the value stays as it was
-                throw;
-            }
+            // Stopped half way: the value stays as it was.
+            const auto restore = OnScopeFailure([&text, before] { text.resize(before); });
+            AppendTimed(s, text, x.StringRef());
             break;
         }
         static constexpr Op kOps[] = {Op::Add, Op::Sub, Op::Mul, Op::Div};

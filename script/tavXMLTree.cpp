@@ -6,6 +6,7 @@
 
 #include "platform/core/Interrupt.h"
 #include "platform/core/PasString.h"
+#include "platform/core/ScopeGuard.h"
 #include "script/ScriptError.h"
 #include "strings/tavStrings.h"
 
@@ -516,22 +517,16 @@ std::vector<TaggedLine> CutTaggedLines(std::string_view text)
 
 void TtavXMLTree::FreeChecked(std::vector<std::unique_ptr<TtavXMLNode>> nodes)
 {
-    try {
-        for (std::size_t round = 1; !nodes.empty(); ++round) {
-            if (round % kCheckNodes == 0)
-                core::CheckInterrupt();
-            const std::unique_ptr<TtavXMLNode> node = std::move(nodes.back());
-            nodes.pop_back();
-            for (auto& child : node->children)
-                nodes.push_back(std::move(child));
-            node->children.clear();
-        }
-    } catch (...) {
-        // Stopped: the rest goes with the tree, so that stopping does not wait for the freeing.
-        try {
-            discarded_.push_back(std::move(nodes));
-        } catch (...) {}
-        throw;
+    // Stopped: the rest goes with the tree, so that stopping does not wait for the freeing.
+    const auto keepRest = OnScopeFailure([&] { discarded_.push_back(std::move(nodes)); });
+    for (std::size_t round = 1; !nodes.empty(); ++round) {
+        if (round % kCheckNodes == 0)
+            core::CheckInterrupt();
+        const std::unique_ptr<TtavXMLNode> node = std::move(nodes.back());
+        nodes.pop_back();
+        for (auto& child : node->children)
+            nodes.push_back(std::move(child));
+        node->children.clear();
     }
 }
 

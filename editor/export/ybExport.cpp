@@ -2,6 +2,7 @@
 
 #include "editor/store/ybEditList.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/ScopeGuard.h"
 
 #include <algorithm>
 #include <climits>
@@ -120,67 +121,64 @@ void TybCustomExport::ExportSelection(TybEditModel* Editor, TybCustomHighLighter
 void TybCustomExport::ExportBlock(TPoint Start, TPoint End, TSelectionMode Mode, TybEditModel* Editor,
                                   TybCustomHighLighter* Highlighter, bool DropLastLineEnd)
 {
-    try {
-        if (Start == End)
-            throw EAbort();
-        const long long span = static_cast<long long>(End.Y) - Start.Y + 1;
-        Setup(Editor, Highlighter, static_cast<int>(std::clamp(span, 0LL, static_cast<long long>(INT_MAX))));
-        const TybEditList& lines = Editor->Lines();
-        const int count = lines.Count();
-        const int first = std::max(Start.Y, 1);
-        const int last = std::min(End.Y, count);
-        // The state at the start of the first line: stored by the editor for its own highlighter; any other
-        // highlighter scans the lines before it from the neutral state.
-        const bool own = Highlighter == Editor->HighLighter();
-        const auto stateAt = [&](int Line) -> TybRange {
-            return Line >= 1 && Line <= count ? lines.LineRange(Line - 1) : 0;
-        };
-        if (own) {
-            Highlighter->SetRange(stateAt(first));
+    const auto release = OnScopeExit([this, Highlighter] { Release(Highlighter); });
+    const auto drop = OnScopeFailure([this] {
+        out_.clear();
+        out_.shrink_to_fit();
+    });
+    if (Start == End)
+        throw EAbort();
+    const long long span = static_cast<long long>(End.Y) - Start.Y + 1;
+    Setup(Editor, Highlighter, static_cast<int>(std::clamp(span, 0LL, static_cast<long long>(INT_MAX))));
+    const TybEditList& lines = Editor->Lines();
+    const int count = lines.Count();
+    const int first = std::max(Start.Y, 1);
+    const int last = std::min(End.Y, count);
+    // The state at the start of the first line: stored by the editor for its own highlighter; any other
+    // highlighter scans the lines before it from the neutral state.
+    const bool own = Highlighter == Editor->HighLighter();
+    const auto stateAt = [&](int Line) -> TybRange {
+        return Line >= 1 && Line <= count ? lines.LineRange(Line - 1) : 0;
+    };
+    if (own) {
+        Highlighter->SetRange(stateAt(first));
+    } else {
+        Highlighter->ResetRange();
+        for (int i = 1; i < first && i <= count; ++i) {
+            Highlighter->SetLine(std::string(lines.LineText(i - 1)), i - 1);
+            Highlighter->NextToEol();
+        }
+    }
+    const int left = std::min(Start.X, End.X), right = std::max(Start.X, End.X);
+    std::string text;
+    for (int i = first; i <= last; ++i) {
+        const std::string_view line = lines.LineText(i - 1);
+        TybRange state = 0;
+        if (Mode == smColumn) {
+            state = Highlighter->GetRange();
+            text.assign(Cut(line, left, right));
         } else {
-            Highlighter->ResetRange();
-            for (int i = 1; i < first && i <= count; ++i) {
-                Highlighter->SetLine(std::string(lines.LineText(i - 1)), i - 1);
+            text.assign(Cut(line, i == Start.Y ? Start.X : 1, i == End.Y ? End.X : INT_MAX));
+        }
+        Highlighter->ExportLine(text);
+        while (!Highlighter->GetEol())
+            Highlighter->ExportNext();
+        if (Mode == smColumn && i < last) {
+            // The next line starts in the state that follows the whole of this one.
+            if (own) {
+                Highlighter->SetRange(stateAt(i + 1));
+            } else {
+                Highlighter->SetRange(state);
+                Highlighter->SetLine(std::string(line), i - 1);
                 Highlighter->NextToEol();
             }
         }
-        const int left = std::min(Start.X, End.X), right = std::max(Start.X, End.X);
-        std::string text;
-        for (int i = first; i <= last; ++i) {
-            const std::string_view line = lines.LineText(i - 1);
-            TybRange state = 0;
-            if (Mode == smColumn) {
-                state = Highlighter->GetRange();
-                text.assign(Cut(line, left, right));
-            } else {
-                text.assign(Cut(line, i == Start.Y ? Start.X : 1, i == End.Y ? End.X : INT_MAX));
-            }
-            Highlighter->ExportLine(text);
-            while (!Highlighter->GetEol())
-                Highlighter->ExportNext();
-            if (Mode == smColumn && i < last) {
-                // The next line starts in the state that follows the whole of this one.
-                if (own) {
-                    Highlighter->SetRange(stateAt(i + 1));
-                } else {
-                    Highlighter->SetRange(state);
-                    Highlighter->SetLine(std::string(line), i - 1);
-                    Highlighter->NextToEol();
-                }
-            }
-        }
-        if (DropLastLineEnd && last >= first)
-            DropTail(LineEndSize());
-        const std::string header = GetHeader();
-        const std::string footer = GetFooter();
-        InsertHeaderFooter(header, footer);
-    } catch (...) {
-        Release(Highlighter);
-        out_.clear();
-        out_.shrink_to_fit();
-        throw;
     }
-    Release(Highlighter);
+    if (DropLastLineEnd && last >= first)
+        DropTail(LineEndSize());
+    const std::string header = GetHeader();
+    const std::string footer = GetFooter();
+    InsertHeaderFooter(header, footer);
 }
 
 // The highlighter forgets this exporter once the export is over, so that nothing reaches an exporter that

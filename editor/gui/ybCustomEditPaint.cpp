@@ -83,7 +83,8 @@ void TybCustomEdit::PaintGutter(TCanvas& Canvas, const TRect& Rect, int FirstLin
     if (Gutter().ShowLineNumbers() && LastLine >= FirstLine) {
         TheTextDrawer& drawer = *drawer_;
         drawer.BeginDrawing(&Canvas);
-        try {
+        {
+            const auto endDrawing = OnScopeExit([&drawer] { drawer.EndDrawing(); });
             drawer.SetBackColor(Gutter().Color());
             drawer.SetForeColor(Font()->Color());
             drawer.SetStyle(Gutter().UseFontStyle() ? Font()->Style() : 0);
@@ -94,11 +95,7 @@ void TybCustomEdit::PaintGutter(TCanvas& Canvas, const TRect& Rect, int FirstLin
                                   Gutter().FormatLineNumber(line));
                 fillTop = y + lh;
             }
-        } catch (...) {
-            drawer.EndDrawing();
-            throw;
         }
-        drawer.EndDrawing();
     }
     if (fillTop < Rect.Bottom) {
         Canvas.Brush()->SetColor(Gutter().Color());

@@ -1,6 +1,7 @@
 // Replace-all in one pass: each line of the scope is searched once and rebuilt with all its replacements,
 // and the whole change is one undo record whose image keeps only where the replacements stand.
 #include "editor/model/ybEditModel.h"
+#include "platform/core/ScopeGuard.h"
 
 #include <algorithm>
 #include <climits>
@@ -194,12 +195,8 @@ int TybEditModel::ReplaceAllInOnePass(const std::string& Search, const std::stri
         // Undo puts the caret at the first replacement, redo where the replace-all left it. Without its
         // record the steps before could not be undone exactly over the changed text: the history ends.
         const TPoint after = image->CaretAfter;
-        try {
-            AddUndoRecord(urLineBreak, firstStart, after, std::string(), smNormal, std::move(image));
-        } catch (...) {
-            ClearUndoHistory();
-            throw;
-        }
+        const auto endHistory = OnScopeFailure([this] { ClearUndoHistory(); });
+        AddUndoRecord(urLineBreak, firstStart, after, std::string(), smNormal, std::move(image));
     });
     return count;
 }

@@ -2,6 +2,7 @@
 #include "editor/model/ybKeyCmds.h"
 
 #include "platform/core/PasString.h"
+#include "platform/core/ScopeGuard.h"
 
 #include <string>
 
@@ -194,11 +195,9 @@ TybKeyStroke* TybKeyStrokes::Add(TybEditorCommand Command, std::uint16_t Key, TS
                                  TShiftState Shift2)
 {
     TybKeyStroke* k = Add();
-    try {
+    {
+        const auto drop = OnScopeFailure([this] { items_.pop_back(); });
         k->SetShortCuts(::ShortCut(Key, Shift), ::ShortCut(Key2, Shift2));
-    } catch (...) {
-        items_.pop_back();
-        throw;
     }
     k->SetCommand(Command);
     return k;

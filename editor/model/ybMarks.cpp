@@ -2,6 +2,7 @@
 #include "editor/model/ybMarks.h"
 
 #include "editor/model/ybEditModel.h"
+#include "platform/core/ScopeGuard.h"
 
 TybEditModel* TMark::GetEdit()
 {
@@ -127,12 +128,9 @@ void TybEditModel::SetBookmark(int N, int Column, int Line)
     created->SetVisible(true);
     created->SetInternalImage(bookMarkOptions_->BookmarkImages() == nullptr);
     TMark* mark = created;
-    try {
-        if (OnPlaceBookmark)
-            OnPlaceBookmark(sender_, mark);
-    } catch (...) {
-        delete created;
-        throw;
+    if (OnPlaceBookmark) {
+        const auto drop = OnScopeFailure([created] { delete created; });
+        OnPlaceBookmark(sender_, mark);
     }
     if (mark != created)
         delete created; // refused or replaced by the handler: nothing may leak

@@ -4,16 +4,20 @@
 #include <exception>
 #include <utility>
 
-// Runs its action once when it goes out of scope. Left normally, an exception of the action passes on;
-// left by an exception, that exception goes on and one of the action is dropped.
+// Runs its action once when it goes out of scope (with OnlyOnFailure, only when it is left by an exception).
+// Left normally, an exception of the action passes on; left by an exception, that exception goes on and one
+// of the action is dropped.
 template <class F>
 class TScopeGuard {
 public:
-    explicit TScopeGuard(F Action) noexcept : action_(std::move(Action)), unwinding_(std::uncaught_exceptions()) {}
+    explicit TScopeGuard(F Action, bool OnlyOnFailure = false) noexcept
+        : action_(std::move(Action)), unwinding_(std::uncaught_exceptions()), onlyOnFailure_(OnlyOnFailure)
+    {}
     ~TScopeGuard() noexcept(false)
     {
         if (std::uncaught_exceptions() <= unwinding_) {
-            action_();
+            if (!onlyOnFailure_)
+                action_();
             return;
         }
         try {
@@ -26,6 +30,7 @@ public:
 private:
     F action_;
     int unwinding_;
+    bool onlyOnFailure_;
 };
 
 // `const auto restore = OnScopeExit([&] { ... });`
@@ -33,4 +38,12 @@ template <class F>
 [[nodiscard]] TScopeGuard<F> OnScopeExit(F Action) noexcept
 {
     return TScopeGuard<F>(std::move(Action));
+}
+
+// `const auto undo = OnScopeFailure([&] { ... });`: the action undoes a step only when an exception leaves
+// the scope.
+template <class F>
+[[nodiscard]] TScopeGuard<F> OnScopeFailure(F Action) noexcept
+{
+    return TScopeGuard<F>(std::move(Action), true);
 }
