@@ -702,8 +702,35 @@ TEST(HtmlBuilder, FixturePagesMatchTheirDumps)
     }
 }
 
-// Every page under /usr/share/doc parses to its end or stops at a fault of the page; a parse that an
-// exception of the parser's own ended fails. The counts are reported (a machine without pages passes).
+// Committed pages of the shapes real pages come in (frame sets, scripts and styles holding markup, broken
+// entities and attributes, unclosed and misnested elements, forms, a comment left open): each parses to its
+// end, or stops at a fault of the page where the table says so, never at one of the parser's own.
+TEST(HtmlBuilder, FixturePagesParseToTheirEndOrAFaultOfThePage)
+{
+    struct Row {
+        const char* Page;
+        bool StopsAtAFaultOfThePage;
+    };
+    const Row rows[] = {
+        {"pages/frames", false}, {"pages/scripts", false},    {"pages/entities", false},   {"pages/unclosed", false},
+        {"pages/forms", false},  {"pages/attributes", false}, {"pages/opencomment", true}, {"model/mixed", false},
+        {"model/xhtml", false},  {"model/manpage", false},    {"model/tablelist", false},
+    };
+    for (const Row& row : rows) {
+        const std::string path = std::string(KOVRA_TEST_DATA) + "/html/" + row.Page + ".html";
+        ASSERT_TRUE(std::filesystem::is_regular_file(path)) << path;
+        THtmlParser p;
+        TSectionList doc;
+        EXPECT_NO_THROW(p.ParseHTMLFile(doc, path)) << row.Page;
+        EXPECT_EQ(!p.Fault.empty(), row.StopsAtAFaultOfThePage) << row.Page << ": " << p.Fault;
+        EXPECT_EQ(p.FaultInPage, row.StopsAtAFaultOfThePage) << row.Page << ": " << p.Fault;
+        EXPECT_GT(doc.Count(), 0) << row.Page;
+    }
+}
+
+// An extra beside the committed pages: every page under /usr/share/doc parses to its end or stops at a
+// fault of the page; a parse that an exception of the parser's own ended fails. It says how many pages it
+// saw (a machine without pages passes).
 TEST(HtmlBuilder, RealPagesParse)
 {
     namespace fs = std::filesystem;
