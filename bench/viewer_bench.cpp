@@ -4,6 +4,7 @@
 // of the long one (a long page scrolls at the cost of a short one). The load and the layouts are also
 // measured beside litehtml on the same page (it measures text with fixed metrics and draws nothing, so
 // its figures hold no font work and no paint).
+#include "bench/OffscreenWindows.h"
 #include "html/gui/HtmlView.h"
 #include "platform/core/StringList.h"
 #include "platform/gui/Forms.h"
@@ -22,17 +23,7 @@
 
 namespace {
 
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "viewer_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
+QApplication& App() { return kovra_bench::OffscreenApp("viewer_bench"); }
 
 std::string Page(int Paragraphs, int Rows)
 {
@@ -52,18 +43,9 @@ const std::string& LongPage()
     return p;
 }
 
-struct Ours {
-    QApplication& Qt = App(); // before the first window
-    TForm Form{nullptr};
-    THtmlView* V;
-    Ours()
-    {
-        Form.SetBounds(0, 0, 820, 620);
-        V = new THtmlView(&Form);
-        V->SetParent(&Form);
-        V->SetBounds(0, 0, 800, 600);
-        Form.Show();
-    }
+struct Ours : kovra_bench::ShownViewer<THtmlView> {
+    THtmlView* V = View;
+    Ours() : ShownViewer("viewer_bench") {}
     void Load(const std::string& Html)
     {
         TStringList s;

@@ -3,6 +3,7 @@
 // peer is the plain way (every link of every viewer expanded again for every visited entry and compared
 // without case), which gives the same marks.
 #include "bench/BenchFiles.h"
+#include "bench/OffscreenWindows.h"
 #include "html/DocModel.h"
 #include "html/gui/FrameView.h"
 #include "platform/core/PasString.h"
@@ -20,31 +21,12 @@ namespace {
 using kovra_bench::RunFile;
 using kovra_bench::RunFolder;
 
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "visited_links_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
-
 constexpr int Frames = 4, LinksPerFrame = 500, VisitedEntries = 50;
 
-struct Fixture {
-    QApplication& Qt = App(); // before the first window
-    TForm Form{nullptr};
-    TFrameView* V;
-    Fixture()
+struct Fixture : kovra_bench::ShownViewer<TFrameView> {
+    TFrameView* V = View;
+    Fixture() : ShownViewer("visited_links_bench")
     {
-        Form.SetBounds(0, 0, 820, 620);
-        V = new TFrameView(&Form);
-        V->SetParent(&Form);
-        V->SetBounds(0, 0, 800, 600);
-        Form.Show();
         std::string set = "<frameset cols=\"*,*,*,*\">";
         for (int f = 0; f < Frames; ++f) {
             std::string page;
