@@ -7,28 +7,13 @@
 #   bash tools/look/exporters.sh [BUILD_DIR]   (default build; outputs in BUILD_DIR/look/exporters)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source tools/look/common.sh
 build=${1:-build}
-out=$build/look/exporters
 fixture=tests/data/export/look.c
 
-PACKAGES=(chromium libreoffice-writer poppler-utils python3)
-missing=()
-for p in "${PACKAGES[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    sudo=""
-    [ "$(id -u)" = 0 ] || sudo="sudo"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+look_needs chromium libreoffice-writer poppler-utils python3
 
-if [ ! -x "$build/bin/kexport" ]; then
-    [ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-    cmake --build "$build" --target kexport
-fi
-rm -rf "$out" && mkdir -p "$out"
-abs=$(cd "$out" && pwd)
+look_start "$build" kexport "$build/bin/kexport" exporters
 
 "$build/bin/kexport" --title "Look check <exporters>" "$fixture" "$out/look.html"
 "$build/bin/kexport" --rtf --title "Look check {exporters}" "$fixture" "$out/look.rtf"

@@ -7,14 +7,9 @@
 # Needs xvfb, xauth and imagemagick (bash make.sh run installs them).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source tools/look/common.sh
 build=${1:-build}
-out=$build/look/highlighting
-if [ ! -x "$build/bin/kovra" ]; then
-    [ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-    cmake --build "$build" --target kovra
-fi
-rm -rf "$out" && mkdir -p "$out"
-abs=$(cd "$out" && pwd)
+look_start "$build" kovra "$build/bin/kovra" highlighting
 folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
 inner="$folder/shot.sh"

@@ -8,26 +8,11 @@
 #   bash tools/look/viewer.sh [BUILD_DIR]   (default build; outputs in BUILD_DIR/look/viewer)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source tools/look/common.sh
 build=${1:-build}
-out=$build/look/viewer
 
-PACKAGES=(chromium xvfb xauth imagemagick)
-missing=()
-for p in "${PACKAGES[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    sudo=""
-    [ "$(id -u)" = 0 ] || sudo="sudo"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
-if [ ! -x "$build/tests/viewer_demo" ]; then
-    [ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-    cmake --build "$build" --target viewer_demo
-fi
-rm -rf "$out" && mkdir -p "$out"
-abs=$(cd "$out" && pwd)
+look_needs chromium xvfb xauth imagemagick
+look_start "$build" viewer_demo "$build/tests/viewer_demo" viewer
 
 pages=()
 for page in /usr/share/doc/base-passwd/users-and-groups.html /usr/share/doc/libffi8/html/Introduction.html \
