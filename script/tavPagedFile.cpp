@@ -6,6 +6,7 @@
 #include "platform/core/FileUtils.h"
 #include "platform/core/Interrupt.h"
 #include "platform/core/PasString.h"
+#include "platform/core/ScopeGuard.h"
 #include "script/tavScript.h"
 #include "strings/tavStrings.h"
 
@@ -191,49 +192,46 @@ void TtavPagedFile::Open(const std::string& FileName, const std::string& UserNam
     if (!FileExists(FileName) || !file_.Open(FileName, false))
         throw EtavPageError("can not open non existing file: " + FileName);
     fileName_ = FileName;
-    try {
+    {
+        const auto close = OnScopeFailure([this] { file_.Close(); });
         AddUser();
-    } catch (...) {
-        file_.Close();
-        throw;
     }
-    try {
-        const std::uint32_t key = StringHash(UserName), c1 = StringHash(Password), c2 = StringHash("quellmat");
-        std::string credentials;
-        {
-            Guard writer(*this);
-            char header[kHeaderSize];
-            const std::int64_t size = file_.Size();
-            if (size < kHeaderSize)
-                throw EtavPageError("corrupted page chain at offset 0");
-            ReadExact(file_, 0, header, kHeaderSize);
-            const std::uint32_t p = std::uint32_t(static_cast<unsigned char>(header[4])) |
-                                    std::uint32_t(static_cast<unsigned char>(header[5])) << 8 |
-                                    std::uint32_t(static_cast<unsigned char>(header[6])) << 16 |
-                                    std::uint32_t(static_cast<unsigned char>(header[7])) << 24;
-            if (p < kMinPageSize || p > kMaxPageSize)
-                CheckPageSize(0);
-            if (static_cast<std::int64_t>(p) > size)
-                throw EtavPageError("corrupted page chain at offset 0");
-            pageSize_ = static_cast<int>(p);
-            credentials.resize(p - kHeaderSize);
-            ReadExact(file_, kHeaderSize, credentials.data(), credentials.size());
-        }
-        if (DecryptFromBase64(TrimRightBlanks(std::move(credentials)), key, c1, c2) != UserName + Password)
-            throw EtavPageError("can not open file: invalid username or password");
-        userName_ = UserName;
-        password_ = Password;
-        key_ = key;
-        c1_ = c1;
-        c2_ = c2;
-        freeHint_ = 0;
-        open_ = true;
-    } catch (...) {
+    // A failure from here on leaves the file closed and its user slot free.
+    const auto undo = OnScopeFailure([this] {
         RemoveUser();
         file_.Close();
         pageSize_ = 0;
-        throw;
+    });
+    const std::uint32_t key = StringHash(UserName), c1 = StringHash(Password), c2 = StringHash("quellmat");
+    std::string credentials;
+    {
+        Guard writer(*this);
+        char header[kHeaderSize];
+        const std::int64_t size = file_.Size();
+        if (size < kHeaderSize)
+            throw EtavPageError("corrupted page chain at offset 0");
+        ReadExact(file_, 0, header, kHeaderSize);
+        const std::uint32_t p = std::uint32_t(static_cast<unsigned char>(header[4])) |
+                                std::uint32_t(static_cast<unsigned char>(header[5])) << 8 |
+                                std::uint32_t(static_cast<unsigned char>(header[6])) << 16 |
+                                std::uint32_t(static_cast<unsigned char>(header[7])) << 24;
+        if (p < kMinPageSize || p > kMaxPageSize)
+            CheckPageSize(0);
+        if (static_cast<std::int64_t>(p) > size)
+            throw EtavPageError("corrupted page chain at offset 0");
+        pageSize_ = static_cast<int>(p);
+        credentials.resize(p - kHeaderSize);
+        ReadExact(file_, kHeaderSize, credentials.data(), credentials.size());
     }
+    if (DecryptFromBase64(TrimRightBlanks(std::move(credentials)), key, c1, c2) != UserName + Password)
+        throw EtavPageError("can not open file: invalid username or password");
+    userName_ = UserName;
+    password_ = Password;
+    key_ = key;
+    c1_ = c1;
+    c2_ = c2;
+    freeHint_ = 0;
+    open_ = true;
 }
 
 void TtavPagedFile::Close() noexcept
@@ -268,11 +266,9 @@ void TtavPagedFile::AddUser()
             if (!file_.TryLock(kUserLockBase + user))
                 continue; // taken this moment by a process that has not written its slot yet
             data[user - 1] = '1';
-            try {
+            {
+                const auto unlock = OnScopeFailure([this, user] { file_.Unlock(kUserLockBase + user); });
                 WriteUsers(users, data);
-            } catch (...) {
-                file_.Unlock(kUserLockBase + user);
-                throw;
             }
             userNumber_ = user;
             return;
@@ -532,13 +528,10 @@ template <class F>
 void TtavPagedFile::Change(const std::vector<std::int64_t>& Pages, F&& Write)
 {
     BeginChange(Pages);
-    try {
+    {
+        // A failed write (a full disk) leaves the file as it was.
+        const auto recover = OnScopeFailure([this] { Recover(); });
         Write();
-    } catch (...) {
-        try {
-            Recover(); // a failed write (a full disk) leaves the file as it was
-        } catch (...) {}
-        throw;
     }
     EndChange();
 }

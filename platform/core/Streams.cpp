@@ -5,6 +5,7 @@
 #include "platform/core/FileUtils.h"
 #include "platform/core/Interrupt.h"
 #include "platform/core/PasString.h"
+#include "platform/core/ScopeGuard.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -653,14 +654,14 @@ void core::WriteFileSafely(const std::string& FileName, const std::function<void
     if (::fchmod(fd, mode) != 0) {
         // Keep the private mode of the temporary file rather than fail the save.
     }
-    try {
+    {
+        const auto drop = OnScopeFailure([&] {
+            if (!temp.empty())
+                ::unlink(temp.c_str());
+            CloseAbandoned(fd);
+        });
         TempFileStream out(fd, FileName);
         Write(out);
-    } catch (...) {
-        if (!temp.empty())
-            ::unlink(temp.c_str());
-        CloseAbandoned(fd);
-        throw;
     }
     if (const int error = SyncBeforeRename(fd, temp); error != 0)
         fail(error, false);
