@@ -290,6 +290,42 @@ TEST(DocPaint, TablesFillTheSpacingWithTheBorderColourAndFindNothingThere)
     EXPECT_EQ(c, 'a');
 }
 
+// Printing: a table that starts in the bottom third of the page and fits on a page moves whole to the
+// next page; a taller one breaks between its rows, half a spacing below the last row that fits.
+TEST(DocPaint, PrintedTablesMoveWholeOrBreakBetweenRows)
+{
+    for (const int rows : {3, 20}) {
+        Page pg(400, 600);
+        std::string lines;
+        for (int i = 0; i < 16; ++i)
+            lines += "a<br>";
+        pg.Load("<p style='margin:0'>" + lines + "</p>");
+        tabletest::TTableBuilder b(*pg.doc, pg.measure.get(), "CELLSPACING=4");
+        for (int r = 0; r < rows; ++r) {
+            b.Tr();
+            b.Td("row");
+        }
+        ThtmlTable* t = b.Table;
+        pg.doc->AddItem(b.Take());
+        pg.Layout();
+        pg.doc->Printing = true;
+        pg.Paint(TRect{0, 0, 400, 300});
+        ASSERT_GT(t->TopY, 200) << rows; // in the bottom third
+        ASSERT_LT(t->TopY, 300) << rows;
+        ASSERT_GT(t->TopY + t->FlowHeight, 300) << rows;
+        if (t->FlowHeight < 300) {
+            EXPECT_EQ(pg.doc->PageBottom, t->TopY) << rows;
+            continue;
+        }
+        int y = t->TopY;
+        std::size_t k = 0;
+        while (y + t->Rows[k]->SpanHeight <= 300)
+            y += t->Rows[k++]->RowHeight;
+        ASSERT_GT(k, 0u);
+        EXPECT_EQ(pg.doc->PageBottom, y + 2) << rows;
+    }
+}
+
 // Hover tracking reports a change only when the link or picture under the point changes: the runs of one
 // link hover together, and moving within them or over plain text twice asks for no repaint.
 TEST(DocHit, HoverChangesOnlyWhenTheLinkChanges)
