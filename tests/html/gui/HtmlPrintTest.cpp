@@ -350,6 +350,20 @@ TEST(HtmlPrint, PrinterCanvasMeasuresAlwaysAndDrawsOnlyWhilePrinting)
     EXPECT_GE(FirstInk(PdfPicture(file, 1)).y(), 0);
 }
 
+// Starting a document takes the application printer's set-up as it is then, not as it was when the
+// printer was first asked about the page.
+TEST(HtmlPrint, PrivatePrinterStartsWithTheSetUpOfTheMoment)
+{
+    SetUpPdfPrinter(TempDir() + "/setup.pdf");
+    TvwPrinter p;
+    const int a4 = p.PageWidth();
+    Printer().Device()->setPageSize(QPageSize(QPageSize::Letter));
+    p.BeginDoc();
+    EXPECT_GT(p.PageWidth(), a4); // 8.5 inches against 8.27
+    p.Abort();
+    SetUpPdfPrinter(TempDir() + "/setup.pdf");
+}
+
 // A header or footer handler that raises ends the run where it stands: the error reaches the caller,
 // the pages made so far are kept, and the printer and the recorder are ready for the next run.
 TEST(HtmlPrint, AHandlerThatRaisesEndsTheRunKeepingThePagesMade)
