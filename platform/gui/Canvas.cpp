@@ -687,14 +687,25 @@ bool TCanvas::ExtTextOut(int x, int y, unsigned options, const TRect* rect, std:
             run.setRawFont(fi.raw);
             run.setGlyphIndexes(glyphs);
             run.setPositions(positions);
-            run.setUnderline(fi.font.underline());
-            run.setStrikeOut(fi.font.strikeOut());
-            // Positions relative to the run's origin: the underline and strike-out start there.
             p->drawGlyphRun(QPointF(x0, baseline), run);
         } else {
-            p->setFont(fi.font);
+            QFont plain = fi.font;
+            plain.setUnderline(false);
+            plain.setStrikeOut(false);
+            p->setFont(plain);
             for (size_t i = 0; i < n; ++i)
                 p->drawText(QPointF(x0 + xs[i], baseline), qs.mid(static_cast<qsizetype>(i), 1));
+        }
+        // The underline and strike-out are drawn here rather than by the painter: its own decorations
+        // land off by the window's place when a child window paints into its top-level window.
+        if (fi.font.underline() || fi.font.strikeOut()) {
+            const QFontMetricsF m(fi.font, p->device());
+            const int thick = std::max(1, static_cast<int>(std::lround(m.lineWidth())));
+            const QColor ink = ToQColor(dc.textColor);
+            if (fi.font.underline())
+                p->fillRect(QRect(x0, baseline + static_cast<int>(std::lround(m.underlinePos())), total, thick), ink);
+            if (fi.font.strikeOut())
+                p->fillRect(QRect(x0, baseline - static_cast<int>(std::lround(m.strikeOutPos())), total, thick), ink);
         }
     }
     if (clipped)

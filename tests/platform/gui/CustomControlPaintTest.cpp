@@ -84,3 +84,56 @@ TEST(CustomControlPaint, RegionsOpaqueClippedTextAndRemovedClip)
     EXPECT_EQ(at(30, 50), clWhite);
     EXPECT_TRUE(Ink(image, 40, 60, 80, 80));
 }
+
+namespace {
+
+// White, then "a   a" with Style at (10, 5).
+class TDecoratedControl : public TCustomControl {
+public:
+    using TCustomControl::TCustomControl;
+    TFontStyle Style = fsUnderline;
+    int TextWidth = 0;
+
+protected:
+    void Paint() override
+    {
+        TCanvas* c = Canvas();
+        c->Brush()->SetColor(clWhite);
+        c->FillRect(ClientRect());
+        c->Font()->SetName("Arial");
+        c->Font()->SetHeight(-14);
+        c->Font()->SetColor(clBlack);
+        c->Font()->SetStyle(Style);
+        c->Brush()->SetStyle(bsClear);
+        c->TextOut(10, 5, "a   a");
+        TextWidth = c->TextWidth("a   a");
+    }
+};
+
+} // namespace
+
+TEST(CustomControlPaint, DecorationsOfAControlInsideItsWindowStayUnderTheText)
+{
+    // The control stands away from its window's corner: its paint goes into the window's buffer, and an
+    // underline or strike-out must not be shifted by the control's place there.
+    for (TFontStyle style : {fsUnderline, fsStrikeOut}) {
+        SCOPED_TRACE(style == fsUnderline ? "underline" : "strike-out");
+        TForm form(nullptr);
+        form.SetBounds(0, 0, 300, 200);
+        auto* control = new TDecoratedControl(&form);
+        control->SetParent(&form);
+        control->SetBounds(120, 90, 150, 60);
+        control->Style = style;
+        form.Show();
+        QApplication::processEvents();
+        const QImage image = form.Widget()->grab().toImage();
+        const QPoint at =
+            static_cast<QAbstractScrollArea*>(control->Widget())->viewport()->mapTo(form.Widget(), QPoint(0, 0));
+        ASSERT_GT(control->TextWidth, 0);
+        const int mid = at.x() + 10 + control->TextWidth / 2;
+        // Over the blanks the decoration is the only ink; nothing lands further right or below.
+        EXPECT_TRUE(Ink(image, mid - 1, at.y() + 5, mid + 2, at.y() + 25));
+        EXPECT_FALSE(Ink(image, at.x() + 12 + control->TextWidth, at.y(), at.x() + 150, at.y() + 60));
+        EXPECT_FALSE(Ink(image, at.x(), at.y() + 30, at.x() + 150, at.y() + 60));
+    }
+}
