@@ -1,8 +1,10 @@
 // Replace-all of a common three-letter word in a 60 MB text: through the editor's FindAndReplace alone, and
 // as a user does it (open the file, replace all, save) in a fresh process beside "sed -i" doing the same
-// to the same file, in alternated pairs, each on a fresh copy. Also the memory a replace-all that makes
-// every line longer leaves, at 60 MB and 1 GB. Targets: open, replace-all and save within sed's time; the
-// resident memory after the replace-all within 1.5 times the new text.
+// to the same file, in alternated pairs, each on a fresh copy. Our save puts the new file on the disk
+// before it takes the old one's name; sed does not, so each pair also runs with sed followed by "sync" of
+// the file (peer_sync:1), the same work. Also the memory a replace-all that makes every line longer
+// leaves, at 60 MB and 1 GB. Targets: open, replace-all and save within sed's time; the resident memory
+// after the replace-all within 1.5 times the new text.
 #include "editor/model/ybEditModel.h"
 
 #include "bench/BenchFiles.h"
@@ -49,6 +51,14 @@ std::function<void()> CopyOf(const std::string& File)
     };
 }
 
+// sed rewriting File in place with Script; with Sync, then "sync" of the file, as our save does.
+std::vector<std::string> SedInPlace(const std::string& Script, const std::string& File, bool Sync)
+{
+    if (!Sync)
+        return {kovra_bench::OnPath("sed"), "-i", Script, File};
+    return {kovra_bench::OnPath("sh"), "-c", "sed -i \"$1\" \"$2\" && sync \"$2\"", "sh", Script, File};
+}
+
 // One match of "the" on each of the 1,000,000 lines.
 void BM_EditorReplaceAll(benchmark::State& state)
 {
@@ -73,10 +83,16 @@ void BM_OpenReplaceAllSaveBesideSed(benchmark::State& state)
 {
     const std::string& file = BenchFile();
     kovra_bench::RunAlternatedPair(state, {{KOVRA_OPEN_PROBE, "replace", kCopy, "the", "THE"}, CopyOf(file)},
-                                   {{kovra_bench::OnPath("sed"), "-i", "s/the/THE/g", kCopy}, CopyOf(file)}, false);
+                                   {SedInPlace("s/the/THE/g", kCopy, state.range(0) != 0), CopyOf(file)}, false);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 60000000);
 }
-BENCHMARK(BM_OpenReplaceAllSaveBesideSed)->Iterations(10)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_OpenReplaceAllSaveBesideSed)
+    ->ArgName("peer_sync")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 // Every line grows by 13 bytes ("the" becomes "the big table of") at 60 MB and 1 GB, beside sed doing the
 // same; the counters give our resident memory after the replace-all as a multiple of the new text.
@@ -87,7 +103,7 @@ void BM_ReplaceAllGrowingEveryLine(benchmark::State& state)
     const double lines = large ? 17895697 : 1000000;
     const std::vector<kovra_bench::ProcessRun> runs = kovra_bench::RunAlternatedPair(
         state, {{KOVRA_OPEN_PROBE, "replace", kCopy, "the", "the big table of"}, CopyOf(file)},
-        {{kovra_bench::OnPath("sed"), "-i", "s/the/the big table of/g", kCopy}, CopyOf(file)}, false);
+        {SedInPlace("s/the/the big table of/g", kCopy, state.range(1) != 0), CopyOf(file)}, false);
     double after = 0;
     for (const kovra_bench::ProcessRun& run : runs)
         after = std::max(after, run.Value("resident_after"));
@@ -95,9 +111,11 @@ void BM_ReplaceAllGrowingEveryLine(benchmark::State& state)
     state.counters["replace_ms"] = runs.empty() ? 0 : runs.back().Value("replace_ms");
 }
 BENCHMARK(BM_ReplaceAllGrowingEveryLine)
-    ->ArgName("MB")
-    ->Arg(60)
-    ->Arg(1024)
+    ->ArgNames({"MB", "peer_sync"})
+    ->Args({60, 0})
+    ->Args({60, 1})
+    ->Args({1024, 0})
+    ->Args({1024, 1})
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
