@@ -101,7 +101,7 @@ std::string Session(unsigned seed, std::vector<std::string>* log, int steps = 40
     for (int step = 0; step < steps; ++step) {
         if (e.GetAllText() != texts.back())
             texts.push_back(e.GetAllText());
-        switch (next(18)) {
+        switch (next(19)) {
         case 0: { // a click
             const TPoint p = somewhere();
             e.SetCaretPosition(p);
@@ -211,6 +211,21 @@ std::string Session(unsigned seed, std::vector<std::string>* log, int steps = 40
                 note("undo, type");
             }
             break;
+        case 18: { // replace-all in any direction and scope, letters' case kept or ignored: one step
+            static const char* const kSearches[] = {"a", "D", " ", "k", "ee", "x y", "ord"};
+            static const TybSearchOptions kOptions[] = {ybsoEntireScope, ybsoEntireScope | ybsoMatchCase,
+                                                        ybsoEntireScope | ybsoWholeWord | ybsoBackwards,
+                                                        ybsoSelectedOnly, ybsoBackwards};
+            const char* const search = kSearches[next(7)];
+            static const char* const kReplaces[] = {"", "x", "  ", "yz", "ord word"};
+            const char* const replace = kReplaces[next(5)];
+            const TybSearchOptions options = kOptions[next(5)];
+            if (e.SelectionMode() == smColumn) // a column block's matches are replaced one by one, each a step
+                e.SetSelectionMode(smNormal);
+            e.FindAndReplace(search, replace, options | ybsoReplaceAll);
+            note(std::string("replace all ") + search + " by " + replace + " options " + std::to_string(options));
+            break;
+        }
         case 17: // undo then redo in the middle of the session comes back to the same text
             if (e.CanUndo()) {
                 const std::string before = e.GetAllText();
