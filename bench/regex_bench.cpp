@@ -4,6 +4,8 @@
 // PCRE2.
 #include "editor/regex/Regex2.h"
 
+#include "bench/RegexText.h"
+
 #include <benchmark/benchmark.h>
 
 #define PCRE2_CODE_UNIT_WIDTH 8
@@ -36,6 +38,10 @@ const Case kCases[] = {
     {"\\w{3,8}", "[A-Za-z_]{3,8}", "[A-Za-z_]{3,8}"},
     {"<[^>]+>", "<[^>]+>", "<[^>]+>"},
     {"^<!DOCTYPE [a-z]+>", "^<!DOCTYPE [a-z]+>", "^<!DOCTYPE [a-z]+>"},
+    // More strings with case ignored: a common word, picked words, a longer string with a blank.
+    {"(?i)while", "(?i)while", "while", true},
+    {"(?i)(cat|dog)s?", "(?i)(cat|dog)s?", "(cat|dog)s?", true},
+    {"(?i)name value", "(?i)name value", "name value", true},
 };
 constexpr int kCaseCount = static_cast<int>(std::size(kCases));
 
@@ -46,25 +52,7 @@ constexpr const char* kReplaceText = "_";
 // 10 MB of program-like and HTML-like lines; the 1 MB text is its start.
 const std::string& Text()
 {
-    static const std::string text = [] {
-        std::mt19937 rng(12345);
-        const char* words[] = {"int",    "value", "return",     "the",      "data",       "index",
-                               "String", "Count", "<b>",        "</td>",    "if",         "else",
-                               "begin",  "end;",  "x := y + 1", "while",    "Name Value", "42",
-                               "2024",   "cats",  "dog",        "Hello",    "hello,",     "<a href=\"x.html\">",
-                               "foo()",  "HELLO", "i2c",        "category", "dogma",      "bar"};
-        std::string t = "<!DOCTYPE html>\r\n";
-        t.reserve(10'500'000);
-        while (t.size() < 10'000'000) {
-            const int n = 4 + static_cast<int>(rng() % 10);
-            for (int i = 0; i < n; ++i) {
-                t += words[rng() % std::size(words)];
-                t += ' ';
-            }
-            t += "\r\n";
-        }
-        return t;
-    }();
+    static const std::string text = kovra_bench::RegexText(10'000'000);
     return text;
 }
 

@@ -1,6 +1,7 @@
 // Finds the next byte of a set in a text, the regular-expression engines' start and repeat scans: one
 // byte by memchr; up to four bytes or three ranges (or the complement of such a set) sixteen bytes at a
-// time; any other set through a table.
+// time; any other set through a table. TPairFinder finds the next place where two such sets meet at a
+// given distance.
 #pragma once
 
 #include <array>
@@ -44,7 +45,11 @@ public:
     int Find(const unsigned char* Data, int From, int To) const noexcept { return Find(Data, From, To, To); }
     bool Has(unsigned char C) const noexcept { return table_[C]; }
 
+    // True when the set is looked for sixteen bytes at a time (or by memchr): a few bytes or ranges.
+    bool ScansByBlocks() const noexcept { return kind_ == Kind::One || kind_ == Kind::Bytes || kind_ == Kind::Ranges; }
+
 private:
+    friend class TPairFinder;
     enum class Kind : std::uint8_t { Nothing, One, Bytes, Ranges, Table };
 
     int FindByTable(const unsigned char* Data, int From, int To) const noexcept
@@ -71,7 +76,7 @@ private:
     {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(At));
         __m128i hits;
-        if (kind_ == Kind::Bytes) {
+        if (kind_ != Kind::Ranges) {
             // Unused slots repeat the first byte.
             hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, first_[0]), _mm_cmpeq_epi8(v, first_[1])),
                                 _mm_or_si128(_mm_cmpeq_epi8(v, first_[2]), _mm_cmpeq_epi8(v, first_[3])));
@@ -84,7 +89,7 @@ private:
             hits = _mm_or_si128(_mm_or_si128(in(0), in(1)), in(2));
         }
         const int mask = _mm_movemask_epi8(hits);
-        return negated_ ? mask ^ 0xFFFF : mask;
+        return mask ^ flip_;
     }
 #endif
 
@@ -107,6 +112,7 @@ private:
 
     Kind kind_ = Kind::Nothing;
     bool negated_ = false; // the bytes or ranges are those outside the set
+    int flip_ = 0;         // 0xFFFF when negated_: turns a block's hits into the set's
     int count_ = 0;
     int near_ = 2; // bytes looked at one by one first: more for a set most text is made of
     unsigned char bytes_[4] = {};
@@ -131,17 +137,21 @@ inline TByteFinder::TByteFinder(const Set& set) : table_(set)
         kind_ = Kind::Table; // every byte is a hit: the first one is found at once
         return;
     }
+    int bestCost = 1000;
     if (members == 1) {
+        // memchr for a scan of its own; a block of a pair scan compares with the byte.
         kind_ = Kind::One;
+        count_ = 1;
+        bestCost = 0;
         for (int c = 0; c < 256; ++c)
             if (set[static_cast<std::size_t>(c)])
                 bytes_[0] = static_cast<unsigned char>(c);
-        return;
     }
     // The set or its complement as a few bytes (a compare each) or a few ranges (three operations each),
     // whichever costs least.
-    int bestCost = 1000;
     for (const bool negate : {false, true}) {
+        if (members == 1)
+            break;
         int bytes = 0, ranges = 0;
         unsigned char byteList[4] = {};
         unsigned char lows[3] = {}, spans[3] = {};
@@ -184,9 +194,10 @@ inline TByteFinder::TByteFinder(const Set& set) : table_(set)
         return;
     }
 #if defined(__SSE2__)
+    flip_ = negated_ ? 0xFFFF : 0;
     for (int i = 0; i < 4; ++i) {
         const int slot = i < count_ ? i : 0;
-        if (kind_ == Kind::Bytes) {
+        if (kind_ != Kind::Ranges) {
             first_[i] = _mm_set1_epi8(static_cast<char>(bytes_[slot]));
         } else if (i < 3) {
             first_[i] = _mm_set1_epi8(static_cast<char>(low_[slot]));
@@ -195,3 +206,44 @@ inline TByteFinder::TByteFinder(const Set& set) : table_(set)
     }
 #endif
 }
+
+// Finds the next position P where Data[P] lies in one set and Data[P + Distance] in another, both sets
+// scanned by blocks: the start of a string whose first character and one further on match, sixteen
+// positions at a time. The first character alone stops the scan at every word that shares it; two
+// characters some way apart meet by chance far more rarely.
+class TPairFinder {
+public:
+    TPairFinder() = default;
+    TPairFinder(const TByteFinder::Set& First, const TByteFinder::Set& Second, int Distance)
+        : first_(First), second_(Second), distance_(Distance)
+    {}
+
+    // False when either set cannot be scanned by blocks or the distance is not positive: Find must not be
+    // used.
+    bool Usable() const noexcept { return distance_ > 0 && first_.ScansByBlocks() && second_.ScansByBlocks(); }
+    int Distance() const noexcept { return distance_; }
+
+    // The first position in [From, To) where the two sets meet, or To (From <= To). Every byte below
+    // Readable may be read; To + Distance is at most Readable.
+    int Find(const unsigned char* Data, int From, int To, int Readable) const noexcept
+    {
+        int p = From;
+#if defined(__SSE2__)
+        for (; p < To && p + distance_ + 16 <= Readable; p += 16) {
+            const int mask = first_.BlockMask(Data + p) & second_.BlockMask(Data + p + distance_);
+            if (mask != 0) {
+                const int at = p + std::countr_zero(static_cast<unsigned>(mask));
+                return at < To ? at : To;
+            }
+        }
+#endif
+        for (; p < To; ++p)
+            if (first_.Has(Data[p]) && second_.Has(Data[p + distance_]))
+                return p;
+        return To;
+    }
+
+private:
+    TByteFinder first_, second_;
+    int distance_ = 0;
+};

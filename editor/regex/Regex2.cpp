@@ -108,6 +108,9 @@ std::string DumpProgram(const Program& prog)
         out += "\"\n";
     }
     out += "first [" + setText(prog.firstChars) + "]\n";
+    if (prog.pairDistance > 0)
+        out += "pair [" + setText(prog.pairFirst) + "] +" + std::to_string(prog.pairDistance) + " [" +
+               setText(prog.pairSecond) + "]\n";
     return out;
 }
 

@@ -150,6 +150,12 @@ private:
     // position holding one of its characters (-1: none after that point).
     int requiredFrom_ = -1;
     int requiredAt_ = -1;
+    // Whether the start strings' pair scan has taken over from the scan for their first characters in
+    // this subject, and what the latter has read so far and how often it stopped where the pair did not
+    // stand.
+    bool pairScan_ = false;
+    std::int64_t singleScanned_ = 0;
+    std::int64_t singleMisses_ = 0;
     std::string limitDetail_; // which bound ended the search (added to error 1014's message)
 
     int lastError_ = 0;

@@ -26,6 +26,7 @@ public:
         FillChoices(prog);
         FillStraight(prog);
         FillStarts(prog);
+        FillPair(prog);
     }
 
 private:
@@ -270,6 +271,47 @@ private:
                                         [](const Program::StartString& s) { return s.text.size() > 1; });
         if (!longer && !prog.startsAreMatches)
             prog.starts.clear();
+    }
+
+    // The pair of characters the search looks for (see Program::pairDistance): the first characters of
+    // the start strings and those at the distance whose set is smallest, the farthest of equals (the
+    // further apart, the less two characters of a text depend on each other).
+    void FillPair(Program& prog) const
+    {
+        if (prog.starts.empty())
+            return;
+        std::size_t shortest = prog.starts.front().text.size();
+        for (const auto& s : prog.starts)
+            shortest = std::min(shortest, s.text.size());
+        if (shortest < 2)
+            return;
+        const auto setAt = [&](std::size_t at) {
+            CharSet set{};
+            for (const auto& s : prog.starts) {
+                const auto c = static_cast<unsigned char>(s.text[at]);
+                set[c] = true;
+                if (s.anyCase)
+                    set[invert_[c]] = true;
+            }
+            return set;
+        };
+        std::size_t best = 0;
+        int bestCount = 257;
+        for (std::size_t at = 1; at < shortest; ++at) {
+            const int n = Count(setAt(at));
+            if (n <= bestCount) {
+                best = at;
+                bestCount = n;
+            }
+        }
+        const CharSet first = setAt(0), second = setAt(best);
+        const TPairFinder finder(first, second, static_cast<int>(best));
+        if (!finder.Usable())
+            return;
+        prog.pairDistance = static_cast<int>(best);
+        prog.pairFirst = first;
+        prog.pairSecond = second;
+        prog.pairFinder = finder;
     }
 
     bool StartsFrom(Program& prog, int n, bool& whole, int depth) const

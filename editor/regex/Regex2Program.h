@@ -121,6 +121,8 @@ struct Backtrack {
     std::int32_t extra; // next count to try / the value to restore
 };
 
+using CharSet = std::array<bool, 256>;
+
 struct Program {
     std::vector<std::uint8_t> code; // code[0] = kMagic, the first node at 1
     int regStart = -1;              // required first character
@@ -158,6 +160,12 @@ struct Program {
     };
     std::vector<StartString> starts;
     bool startsAreMatches = false;
+    // When every start string has two characters or more: the characters they may have first and at
+    // pairDistance further on (with either case where a string ignores it). Candidates are the places
+    // where both stand, found by pairFinder (pairDistance 0: not used).
+    int pairDistance = 0;
+    CharSet pairFirst{}, pairSecond{};
+    TPairFinder pairFinder;
     // A program that never backtracks (one alternative, no loop of groups, every repeat keeping what it
     // counted) as the steps it takes, run without the backtrack stack; empty for any other program.
     struct Step {
@@ -184,8 +192,6 @@ struct Program {
     std::vector<Choice> choices;
     std::vector<std::int32_t> choiceOf; // per node: its index in choices, or -1
 };
-
-using CharSet = std::array<bool, 256>;
 
 struct CompileFailure {
     int code;

@@ -1,11 +1,12 @@
 // The extended regular-expression engine's search: the subject (a copy, or a text searched where it
 // stands up to its first NUL, checked only as far as the search reads it), and Exec, ExecPos and
 // ExecNext, which pass over every place no match can start (an anchored program, a plain string, the
-// must-contain string, the required set, a string prefix, the first characters and the strings every
-// match starts with) and run the matcher at the rest.
+// must-contain string, the required set, a string prefix, two characters of the strings every match
+// starts with, the first characters and those strings themselves) and run the matcher at the rest.
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "editor/regex/Regex2.h"
@@ -65,6 +66,8 @@ void TRegex2::SetSubject(std::string_view Text, bool EndKnown) noexcept
     endKnown_ = EndKnown;
     mustFrom_ = -1;
     requiredFrom_ = -1;
+    pairScan_ = false;
+    singleScanned_ = singleMisses_ = 0;
 }
 
 bool TRegex2::Extend(int P) noexcept
@@ -131,7 +134,8 @@ bool TRegex2::ExecPos(int Offset)
     }
     const std::uint64_t limit =
         stepLimit_ != 0 ? stepLimit_ : kBaseSteps + kStepsPerChar * static_cast<std::uint64_t>(len - (Offset - 1) + 1);
-    Matcher matcher(prog, view_, invertTable_, match_.start, match_.end, limit, steps_, *this);
+    // Made at the first attempt that runs it: a search whose start strings are its matches needs none.
+    std::optional<Matcher> matcher;
     const bool useStarts = usePrefilters_ && !prog.starts.empty();
     const bool straight = usePrefilters_ && !prog.straight.empty();
     const auto* text = reinterpret_cast<const unsigned char*>(data);
@@ -173,7 +177,9 @@ bool TRegex2::ExecPos(int Offset)
             }
         }
         int end = 0;
-        if (!(straight ? matcher.RunStraight(prog.straight, pos, end) : matcher.Run(pos, end))) {
+        if (!matcher)
+            matcher.emplace(prog, view_, invertTable_, match_.start, match_.end, limit, steps_, *this);
+        if (!(straight ? matcher->RunStraight(prog.straight, pos, end) : matcher->Run(pos, end))) {
             // A search whose attempts succeed needs no must-contain check: it is made at the first
             // failure, and ends the search when the rest of the text cannot hold a match.
             if (checkMust) {
@@ -199,7 +205,9 @@ bool TRegex2::ExecPos(int Offset)
     // An anchored program is tried once, where the scans below would only add work.
     if (prog.anchored)
         return attempt(from) || fail();
-    if (prog.hasRequiredSet) {
+    // A pair scan passes over every place the required set would, and reads the text once.
+    const bool pairs = prog.pairDistance > 0;
+    if (prog.hasRequiredSet && !(pairs && prog.requiredIsFirst)) {
         const bool known = requiredFrom_ >= 0 && from >= requiredFrom_ && (requiredAt_ < 0 || from <= requiredAt_);
         if (!known) {
             requiredFrom_ = from;
@@ -210,7 +218,7 @@ bool TRegex2::ExecPos(int Offset)
     }
     // Where the scans for a start begin: the required character found above when it is also the only
     // kind of character a match starts with (so the text is not read twice).
-    const int start = prog.requiredIsFirst ? requiredAt_ : from;
+    const int start = prog.requiredIsFirst && !pairs ? requiredAt_ : from;
     if (prog.prefix.size() > 1) {
         for (int p = start; (p = FindString(data, p, len, prog.prefix)) >= 0; ++p)
             if (!Reaches(p + static_cast<int>(prog.prefix.size())))
@@ -219,6 +227,33 @@ bool TRegex2::ExecPos(int Offset)
                 return true;
             else if (hopeless)
                 break;
+        return fail();
+    }
+    if (pairs) {
+        // Candidates stop where the second character would lie beyond the view. The first character
+        // alone is looked for (half the work per block) until it turns out common in this subject: more
+        // than one place in kPairAfter bytes where the second character is wrong.
+        constexpr int kPairAfter = 64;
+        const int last = len - prog.pairDistance;
+        for (int p = start; p < last; ++p) {
+            if (pairScan_) {
+                p = prog.pairFinder.Find(text, p, last, len);
+            } else {
+                const int at = prog.firstFinder.Find(text, p, last, len);
+                singleScanned_ += at - p;
+                p = at;
+                if (p < last && !prog.pairSecond[text[p + prog.pairDistance]]) {
+                    pairScan_ = ++singleMisses_ * kPairAfter > singleScanned_ + 256;
+                    continue;
+                }
+            }
+            if (p >= last || !Reaches(p + 1))
+                break;
+            if (attempt(p))
+                return true;
+            if (hopeless)
+                break;
+        }
         return fail();
     }
     if (prog.regStart >= 0) {

@@ -510,7 +510,8 @@ TEST(Regex2, ProgramListing)
               "52: EXACTLY \"cd\" -> 63\n"
               "63: END\n"
               "must \"cd\"\n"
-              "first [ac]\n");
+              "first [ac]\n"
+              "pair [ac] +1 [bd]\n");
 }
 
 TEST(Regex2, HostileInputsEndWithAnErrorOrAResult)
@@ -696,6 +697,78 @@ TEST(Regex2, PrefiltersNeverChangeLaterMatches)
             };
             ASSERT_EQ(all(fast), all(slow)) << pattern << " on " << subject;
         }
+    }
+}
+
+// Strings every match starts with, case ignored or not, alone or among alternatives or with more to
+// match after them, are looked for by two of their characters at once (the listing's "pair"): every match
+// found so is the match an attempt at every position gives, across blocks of the scan and at the end of
+// the text.
+TEST(Regex2, StartStringsAreFoundByTwoCharacters)
+{
+    struct Case {
+        const char* pattern;
+        const char* pair;   // the listing's pair line
+        const char* sample; // a match, put into some subjects in letters of either case
+    };
+    const Case cases[] = {
+        {"(?i)hello", "pair [Hh] +4 [Oo]", "hello"},
+        {"(?i)ab", "pair [Aa] +1 [Bb]", "ab"},
+        {"(?i)abcabcabcabcabcabcab", "pair [Aa] +19 [Bb]", "abcabcabcabcabcabcab"},
+        {"(?i)\xE0\xB8", "pair [\\xC0\\xE0] +1 [\\xA8\\xB8]", "\xE0\xB8"},
+        {"(?i)(cat|dog)s?", "pair [C-Dc-d] +2 [GTgt]", "dogs"},
+        {"(?i)a-c", "pair [Aa] +1 [-]", "a-c"},
+        {"(?i)ab\\d+", "pair [Aa] +1 [Bb]", "ab12"},
+        {"(?i)abc|cab", "pair [ACac] +2 [B-Cb-c]", "cab"},
+    };
+    const char chars[] = "aAbBcChHoOlLdDgGsStT-1\xE0\xC0\xB8\xA8 ";
+    std::mt19937 rng(2026);
+    for (const Case& c : cases) {
+        TRegex2 fast;
+        TRegex2NoPrefilter slow;
+        fast.SetExpression(c.pattern);
+        slow.SetExpression(c.pattern);
+        EXPECT_NE(fast.Dump().find(std::string(c.pair) + "\n"), std::string::npos) << c.pattern << "\n" << fast.Dump();
+        for (int s = 0; s < 300; ++s) {
+            std::string subject;
+            const int n = static_cast<int>(rng() % 70);
+            for (int i = 0; i < n; ++i)
+                subject += chars[rng() % (sizeof chars - 1)];
+            if (rng() % 2 == 0) {
+                std::string sample = c.sample;
+                for (char& ch : sample)
+                    if (rng() % 2 == 0)
+                        ch = TRegex2::InvertCaseDefault(ch);
+                subject.insert(rng() % (subject.size() + 1), sample);
+            }
+            auto all = [&subject](TRegex2& re) {
+                std::string found;
+                if (re.Exec(subject))
+                    do
+                        found += std::to_string(re.MatchPos(0)) + "+" + std::to_string(re.MatchLen(0)) + " ";
+                    while (re.ExecNext());
+                return found;
+            };
+            ASSERT_EQ(all(fast), all(slow)) << c.pattern << " on " << subject;
+        }
+        // A long subject where the first characters are common, so that the pair scan takes over.
+        std::string subject;
+        while (subject.size() < 20000) {
+            subject += chars[rng() % (sizeof chars - 1)];
+            if (rng() % 64 == 0)
+                subject += c.sample;
+        }
+        bool more = slow.Exec(subject);
+        ASSERT_EQ(fast.Exec(subject), more) << c.pattern;
+        int found = 0;
+        while (more) {
+            ASSERT_EQ(fast.MatchPos(0), slow.MatchPos(0)) << c.pattern << " match " << found;
+            ASSERT_EQ(fast.MatchLen(0), slow.MatchLen(0)) << c.pattern << " match " << found;
+            ++found;
+            more = slow.ExecNext();
+            ASSERT_EQ(fast.ExecNext(), more) << c.pattern << " after match " << found;
+        }
+        EXPECT_GT(found, 100) << c.pattern;
     }
 }
 

@@ -1,0 +1,80 @@
+// Tests of the regular-expression engines' byte scans: the pair scan finds what a plain look at every
+// position finds, whatever the sets, the distance and where the text and the readable bytes end.
+#include "editor/regex/ByteFinder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+TByteFinder::Set SetOf(const std::string& Bytes, bool Negated = false)
+{
+    TByteFinder::Set set;
+    set.fill(Negated);
+    for (const char c : Bytes)
+        set[static_cast<unsigned char>(c)] = !Negated;
+    return set;
+}
+
+TByteFinder::Set Range(unsigned char Low, unsigned char High)
+{
+    TByteFinder::Set set{};
+    for (int c = Low; c <= High; ++c)
+        set[static_cast<std::size_t>(c)] = true;
+    return set;
+}
+
+TEST(PairFinder, FindsWhatAPlainScanFinds)
+{
+    struct Case {
+        const char* name;
+        TByteFinder::Set first, second;
+        int distance;
+    };
+    const Case cases[] = {
+        {"a letter in either case, far on another", SetOf("hH"), SetOf("oO"), 4},
+        {"one byte each, next to each other", SetOf("a"), SetOf("b"), 1},
+        {"four bytes and a range", SetOf("abAB"), Range('0', '9'), 2},
+        {"all but two bytes", SetOf("ab", true), SetOf("c"), 3},
+        {"Cyrillic letters in either case", SetOf("\xE0\xC0"), SetOf("\xB8\xA8"), 1},
+        {"farther than a block", SetOf("aA"), SetOf("bB"), 21},
+    };
+    const char alphabet[] = "aAbBcChHoO0 9\xE0\xC0\xB8\xA8";
+    std::mt19937 rng(32);
+    for (const Case& c : cases) {
+        const TPairFinder finder(c.first, c.second, c.distance);
+        ASSERT_TRUE(finder.Usable()) << c.name;
+        for (int round = 0; round < 400; ++round) {
+            const int length = static_cast<int>(rng() % 80);
+            std::string text;
+            for (int i = 0; i < length; ++i)
+                text += alphabet[rng() % (sizeof alphabet - 1)];
+            // Readable bytes past the last candidate's second byte, as a longer text has them.
+            const int readable = length + static_cast<int>(rng() % 20);
+            text.resize(static_cast<std::size_t>(readable), 'b');
+            const auto* data = reinterpret_cast<const unsigned char*>(text.data());
+            const int to = std::max(0, length - c.distance);
+            for (int from = 0; from <= to; from += 1 + static_cast<int>(rng() % 7)) {
+                int expected = from;
+                while (expected < to && !(c.first[data[expected]] && c.second[data[expected + c.distance]]))
+                    ++expected;
+                ASSERT_EQ(finder.Find(data, from, to, readable), expected)
+                    << c.name << " in \"" << text << "\" from " << from << " to " << to;
+            }
+        }
+    }
+}
+
+TEST(PairFinder, SetsScannedByTableAreRefused)
+{
+    // Eight scattered bytes are neither a few bytes nor a few ranges.
+    EXPECT_FALSE(TPairFinder(SetOf("acegikmo"), SetOf("b"), 1).Usable());
+    EXPECT_FALSE(TPairFinder(SetOf("a"), SetOf("b"), 0).Usable());
+    EXPECT_FALSE(TPairFinder().Usable());
+}
+
+} // namespace
