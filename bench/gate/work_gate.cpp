@@ -6,6 +6,9 @@
 #include <string>
 
 #include "bench/HtmlPages.h"
+#include "bench/RegexText.h"
+#include "editor/model/ybEditModel.h"
+#include "editor/regex/Regex2.h"
 #include "html/HtmlBuilder.h"
 
 namespace {
@@ -32,6 +35,50 @@ int Parse(const std::string& Page)
     return doc.Count();
 }
 
+// Every match of Pattern in the first megabyte of the regular-expression benchmarks' text, counted Passes
+// times over (so that the search, not making the text, is most of the count).
+int CountMatches(const char* Pattern, int Passes)
+{
+    static const std::string text = kovra_bench::RegexText(1'000'000);
+    TRegex2 re;
+    re.SetExpression(Pattern);
+    int found = 0;
+    for (int pass = 0; pass < Passes; ++pass)
+        if (re.Exec(text))
+            do
+                ++found;
+            while (re.ExecNext());
+    return found;
+}
+
+int ReplaceBlanks(int Passes)
+{
+    const std::string text = kovra_bench::RegexText(1'000'000);
+    TRegex2 re;
+    re.SetExpression(" +");
+    std::size_t size = 0;
+    for (int pass = 0; pass < Passes; ++pass)
+        size += re.Replace(text, "_").size();
+    return static_cast<int>(size / 1000);
+}
+
+// Replace-all of "the" in 50,000 lines of an HTML table, every line growing by 13 bytes, and its undo.
+int ReplaceAllAndUndo()
+{
+    std::string text;
+    for (int i = 0; i < 50000; ++i) {
+        std::string line = "    <td class=\"cell\">" + std::to_string(i) + "</td> <!-- row text of the table -->";
+        line.resize(58, '.');
+        text += line + "\r\n";
+    }
+    TybEditModel editor;
+    editor.SetAllText(text);
+    const int replaced =
+        editor.FindAndReplace("the", "the big table of", ybsoMatchCase | ybsoEntireScope | ybsoReplaceAll);
+    editor.Undo();
+    return editor.GetAllText() == text ? replaced : -1;
+}
+
 struct Case {
     const char* name;
     int (*run)();
@@ -52,6 +99,17 @@ const Case kCases[] = {
     {"html_layout_table_columns", [] { return Layout(TableColumnsHtml(200, 25)); }},
     {"html_layout_tables_nested", [] { return Layout(NestedTablesHtml(10)); }},
     {"html_layout_table_spans", [] { return Layout(SpannedTableHtml(1000)); }},
+    {"regex_literal", [] { return CountMatches("foo", 40); }},
+    {"regex_folded", [] { return CountMatches("(?i)hello", 20); }},
+    {"regex_folded_choice", [] { return CountMatches("(?i)(cat|dog)s?", 10); }},
+    {"regex_class_run", [] { return CountMatches("[A-Z][a-z]+", 4); }},
+    {"regex_digits", [] { return CountMatches("\\d+", 10); }},
+    {"regex_choice", [] { return CountMatches("(cat|dog)s?", 10); }},
+    {"regex_counted", [] { return CountMatches("\\w{3,8}", 2); }},
+    {"regex_tags", [] { return CountMatches("<[^>]+>", 10); }},
+    {"regex_anchored", [] { return CountMatches("^<!DOCTYPE [a-z]+>", 1000); }},
+    {"regex_replace", [] { return ReplaceBlanks(2); }},
+    {"editor_replace_all", ReplaceAllAndUndo},
 };
 
 } // namespace
