@@ -5,6 +5,7 @@
 #include "platform/gui/FormReader.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Menus.h"
+#include "platform/gui/SystemFonts.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -833,13 +834,7 @@ void TColorPopup::Paint(TCanvas& Canvas)
     const int m = s.margin;
     const TRect client = Rect(0, 0, widget_->width(), widget_->height());
     {
-        const QFont f = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-        TFont font;
-        font.SetName(FromQString(f.family()));
-        if (f.pixelSize() > 0)
-            font.SetHeight(-f.pixelSize());
-        else
-            font.SetSize(static_cast<int>(f.pointSizeF() + 0.5));
+        TFont font = SystemGeneralFont();
         font.SetColor(clBtnText);
         c.Font()->Assign(font);
     }

@@ -6,10 +6,10 @@
 #include "platform/core/Exceptions.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/FormReader.h"
+#include "platform/gui/SystemFonts.h"
 
 #include <QApplication>
 #include <QEvent>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMouseEvent>
@@ -494,25 +494,8 @@ void TGradientCaption::SetNumColors(int Value)
     SetValue(numColors_, std::min(Value, 256));
 }
 
-void TGradientCaption::ReadSystemFont()
-{
-    QFont q = QFontDatabase::systemFont(QFontDatabase::TitleFont);
-    if (q.family().isEmpty())
-        q = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    TFont f;
-    f.SetName(FromQString(q.family().left(32)));
-    if (q.pixelSize() > 0)
-        f.SetHeight(-q.pixelSize());
-    else
-        f.SetSize(static_cast<int>(q.pointSizeF() + 0.5));
-    TFontStyles style = 0;
-    if (q.italic())
-        style |= fsItalic;
-    if (q.weight() > QFont::Medium)
-        style |= fsBold;
-    f.SetStyle(style);
-    systemFont_.Assign(f);
-}
+// The platform's caption font (the member of the same name returns what this reads).
+void TGradientCaption::ReadSystemFont() { systemFont_.Assign(::SystemCaptionFont()); }
 
 void TGradientCaption::SystemSettingsChanged()
 {

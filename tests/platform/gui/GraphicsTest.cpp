@@ -2,9 +2,12 @@
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/Cursors.h"
 #include "platform/gui/Graphics.h"
+#include "platform/gui/SystemFonts.h"
 
 #include <gtest/gtest.h>
 #include <QColor>
+#include <QFont>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QScreen>
@@ -90,4 +93,19 @@ TEST(Graphics, ScreenCanvasReportsTheDisplay)
     EXPECT_EQ(display->geometry().height(), screen.GetDeviceCaps(VERTRES));
     EXPECT_EQ(ppi, screen.Font()->PixelsPerInch());
     EXPECT_GT(screen.TextWidth("Kovra"), 0);
+}
+
+// The desktop's fonts as the caption bar and the colour picker take them: the general font by its name and
+// size alone, the caption font with a name of at most 32 characters.
+TEST(Graphics, SystemFontsCarryTheDesktopsNameAndSize)
+{
+    const QFont desktop = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    const TFont general = SystemGeneralFont();
+    EXPECT_EQ(general.Name(), FromQString(desktop.family()));
+    EXPECT_NE(general.Height(), 0);
+    EXPECT_EQ(general.Style(), 0);
+    const TFont caption = SystemCaptionFont();
+    EXPECT_FALSE(caption.Name().empty());
+    EXPECT_LE(caption.Name().size(), 32u);
+    EXPECT_NE(caption.Height(), 0);
 }
