@@ -143,7 +143,7 @@ const TFontInfo& FontOf(const TSection& S, const TextLookup& Look, int Pos, int&
     Index = Look.FontIndexAt(Pos);
     if (S.Fonts.Count() == 0) {
         Overhang = 0;
-        return S.BaseFont;
+        return S.BaseFont();
     }
     const TFontObj* run = S.Fonts.Items(Index);
     Overhang = run->Overhang;
@@ -855,7 +855,7 @@ int TPreFormated::Layout(TLayoutCanvas& Canvas, int X, int Y, int RefX, int RefY
         FirstChar = Curs;
         CharCount = 0;
         Lines.clear();
-        FlowHeight = PaintHeight = std::max(0, BaseFont.Size);
+        FlowHeight = PaintHeight = std::max(0, BaseFont().Size);
         FlowBottom = PaintBottom = ClampY(int64_t(Y) + FlowHeight);
         MaxWidth = 0;
         return FlowHeight;

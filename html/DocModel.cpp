@@ -3,6 +3,7 @@
 #include "html/DocModel.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "html/DocBlocks.h"
 #include "html/DocTables.h"
@@ -35,9 +36,44 @@ std::unique_ptr<TSectionBase> TSectionBase::CreateClone(TSectionList* Document) 
 // ---------------------------------------------------------------------------------------------
 // Font runs
 
-TFontObj::TFontObj(TSection* Owner, int APos, const TFontInfo& Font) : Section(Owner), Pos(APos), NormalFont(Font)
+std::size_t TFontRecords::THash::operator()(const TFontInfo& F) const noexcept
 {
-    FTheFont = &NormalFont;
+    std::size_t h = std::hash<std::string>()(F.Name);
+    const uint64_t flags = uint64_t(F.Charset) | uint64_t(F.Bold) << 8 | uint64_t(F.Italic) << 9 |
+                           uint64_t(F.Underline) << 10 | uint64_t(F.StrikeOut) << 11;
+    for (const uint64_t v : {uint64_t(uint32_t(F.Size)), uint64_t(F.Color), uint64_t(F.BGColor), flags})
+        h = (h ^ v) * 0x100000001b3ULL;
+    return h;
+}
+
+const TFontRecord* TFontRecords::Intern(const TFontInfo& Font)
+{
+    // Runs that follow each other mostly share their font.
+    if (FLast && FLast->Font == Font)
+        return FLast;
+    auto it = FSet.find(Font);
+    if (it == FSet.end())
+        it = FSet.insert(TFontRecord{Font, FOwner, {}, false}).first;
+    FLast = &*it;
+    return FLast;
+}
+
+const TFontRecord* InternFont(TSectionList* Document, const TFontInfo& Font)
+{
+    if (Document)
+        return Document->InternFont(Font);
+    // Runs made without a document (tests, scratch sections) share one process-wide set; it holds the
+    // few distinct fonts such runs use.
+    static std::mutex lock;
+    static TFontRecords loose;
+    const std::lock_guard<std::mutex> hold(lock);
+    return loose.Intern(Font);
+}
+
+TFontObj::TFontObj(TSection* Owner, int APos, const TFontInfo& Font)
+    : Section(Owner), Pos(APos), FNormal(InternFont(Owner ? Owner->OwnerList : nullptr, Font))
+{
+    FTheFont = FNormal;
     UpdateMetrics();
 }
 
@@ -60,7 +96,7 @@ void TFontObj::SetLink(const TUrlTarget& Link)
 
 std::unique_ptr<TFontObj> TFontObj::CreateClone(TSection* Owner) const
 {
-    auto r = std::make_unique<TFontObj>(Owner, Pos, NormalFont);
+    auto r = std::make_unique<TFontObj>(Owner, Pos, NormalFont());
     r->SScript = SScript;
     r->FLink = FLink;
     return r;
@@ -68,18 +104,34 @@ std::unique_ptr<TFontObj> TFontObj::CreateClone(TSection* Owner) const
 
 void TFontObj::ReplaceFont(const TFontInfo& Font)
 {
-    HoverFont.reset();
-    VisitedFont.reset();
-    NormalFont = Font;
-    FTheFont = &NormalFont;
+    FHover = FVisited = nullptr;
+    FNormal = InternFont(Section ? Section->OwnerList : nullptr, Font);
+    FTheFont = FNormal;
     UpdateMetrics();
+}
+
+void TFontObj::SetLinkFonts(const TFontInfo& Hover, const TFontInfo& Visited)
+{
+    TSectionList* doc = Section ? Section->OwnerList : nullptr;
+    FHover = InternFont(doc, Hover);
+    FVisited = InternFont(doc, Visited);
 }
 
 void TFontObj::UpdateMetrics()
 {
     TFontMetrics m;
-    if (Section && Section->OwnerList)
-        m = Section->OwnerList->Measure(*FTheFont);
+    if (Section && Section->OwnerList) {
+        // A record of this document keeps what the document measured; any other is measured afresh.
+        if (FTheFont->Owner != Section->OwnerList) {
+            m = Section->OwnerList->Measure(FTheFont->Font);
+        } else {
+            if (!FTheFont->Measured) {
+                FTheFont->Metrics = Section->OwnerList->Measure(FTheFont->Font);
+                FTheFont->Measured = true;
+            }
+            m = FTheFont->Metrics;
+        }
+    }
     FontHeight = m.Height + m.ExternalLeading;
     CharHeight = m.Height;
     Overhang = m.Overhang;
@@ -90,12 +142,12 @@ void TFontObj::MarkVisited(bool V)
 {
     if (V != Visited)
         Visited = V;
-    if (Hover && HoverFont)
-        FTheFont = HoverFont.get();
-    else if (V && VisitedFont)
-        FTheFont = VisitedFont.get();
+    if (Hover && FHover)
+        FTheFont = FHover;
+    else if (V && FVisited)
+        FTheFont = FVisited;
     else
-        FTheFont = &NormalFont;
+        FTheFont = FNormal;
     UpdateMetrics();
 }
 
@@ -104,11 +156,11 @@ void TFontObj::MarkHover(bool H)
     if (H != Hover)
         Hover = H;
     if (!H && !Visited)
-        FTheFont = &NormalFont;
-    else if (H && HoverFont)
-        FTheFont = HoverFont.get();
-    else if (!H && VisitedFont)
-        FTheFont = VisitedFont.get();
+        FTheFont = FNormal;
+    else if (H && FHover)
+        FTheFont = FHover;
+    else if (!H && FVisited)
+        FTheFont = FVisited;
 }
 
 void TFontObj::MarkHoverRun(const std::vector<TFontObj*>& LinkList, bool H)
@@ -161,7 +213,10 @@ void TCellBasic::AddItem(std::unique_ptr<TSectionBase> Item)
 {
     if (!Item)
         return;
-    if (auto* s = dynamic_cast<TSection*>(Item.get()); s && !dynamic_cast<TPreFormated*>(s)) {
+    if (auto* s = dynamic_cast<TSection*>(Item.get()); s && dynamic_cast<TPreFormated*>(s)) {
+        // A preformatted line keeps no source index: nothing maps its characters back to the source.
+        std::vector<int32_t>().swap(s->SourceIndexes);
+    } else if (s) {
         s->BuildSourceIndex();
         // A section an anchor points at stays, empty or not: the anchor list holds it.
         if (s->Len() == 0 && !s->HasControls() && !s->HasAnchor) {
@@ -221,16 +276,15 @@ TSection::TSection(TSectionList* Document, TAttributeList* Attributes, const TPr
         const TFontInfo f = Props.GetLinkFont();
         run = std::make_unique<TFontObj>(this, 0, f);
         run->SetLink(*CurrentLink);
-        run->HoverFont = std::make_unique<TFontInfo>(Props.GetHoverFont(f));
-        run->VisitedFont = std::make_unique<TFontInfo>(Props.GetVisitedFont(f));
+        run->SetLinkFonts(Props.GetHoverFont(f), Props.GetVisitedFont(f));
         if (Document)
             Document->AddLink(run.get());
     } else {
         run = std::make_unique<TFontObj>(this, 0, Props.GetFont());
     }
-    BaseFont = run->NormalFont;
+    FBaseFont = InternFont(Document, run->NormalFont());
     Fonts.Add(std::move(run));
-    LineHeight = Props.GetLineHeight(Document ? Document->Measure(BaseFont).Height : 0);
+    LineHeight = Props.GetLineHeight(Document ? Document->Measure(BaseFont()).Height : 0);
     if (Attributes) {
         if (const TAttribute* a = Attributes->Find(Symb::ClearAttr)) {
             const std::string v = LowerCase(a->Text);
@@ -259,7 +313,7 @@ TSection::TSection(TSectionList* Document, const TSection& Source) : TSectionBas
     Justify = Source.Justify;
     ClearKind = Source.ClearKind;
     LineHeight = Source.LineHeight;
-    BaseFont = Source.BaseFont;
+    FBaseFont = InternFont(Document, Source.BaseFont());
     for (const auto& f : Source.Fonts)
         Fonts.Add(f->CreateClone(this));
     Source.Floats.CloneInto(Floats, Document);
@@ -290,7 +344,8 @@ void TSection::AppendRaw(const std::string& Text, const std::vector<int32_t>& Po
     if (From >= Text.size())
         return;
     Chars.append(Text, From, std::string::npos);
-    SourceIndexes.insert(SourceIndexes.end(), Positions.begin() + static_cast<std::ptrdiff_t>(From),
+    SourceIndexes.insert(SourceIndexes.end(),
+                         Positions.begin() + static_cast<std::ptrdiff_t>(std::min(From, Positions.size())),
                          Positions.begin() + static_cast<std::ptrdiff_t>(std::min(Text.size(), Positions.size())));
     SourceIndexes.resize(Chars.size(), Positions.empty() ? 0 : Positions.back());
     if (Len() + 1 > IndexCapacity)
@@ -309,64 +364,68 @@ void TSection::AppendCode(char Code, int32_t SourcePos)
 
 void TSection::AppendRun(const TokenObj& Token)
 {
-    std::string s = Token.Text();
-    std::vector<int32_t> pos = Token.Positions();
-    pos.resize(s.size(), pos.empty() ? 0 : pos.back());
-    if (s.empty())
+    const std::string& text = Token.Text();
+    if (text.empty())
         return;
-    std::size_t from = 0;
-    if (s[0] == DocChar::LineBreak && !Chars.empty() && IsBlankOrNbsp(Chars.back())) {
+    if (text[0] == DocChar::LineBreak && !Chars.empty() && IsBlankOrNbsp(Chars.back())) {
         Chars.back() = DocChar::LineBreak;
         return;
     }
-    const bool noBreak = OwnerList && OwnerList->NoBreak;
-    const char last = Chars.empty() ? 0 : Chars.back();
-    if (!noBreak) {
-        if ((Chars.empty() || last == ' ' || last == DocChar::LineBreak) && s[0] == ' ')
-            from = 1;
-    } else {
-        if ((Chars.empty() || last == DocChar::NoBrBlank || last == DocChar::LineBreak || IsBlankOrNbsp(last)) &&
-            s[0] == DocChar::NoBrBlank)
-            from = 1;
-        std::string o;
-        std::vector<int32_t> op;
-        for (std::size_t i = from; i < s.size(); ++i) {
-            const char c = s[i];
-            if (c == DocChar::NoBrBlank) {
-                if (!o.empty() && (o.back() == ' ' || o.back() == DocChar::NoBrBlank))
-                    continue;
-                if (i + 1 < s.size() && s[i + 1] == ' ')
-                    continue;
-            }
-            o += c;
-            op.push_back(pos[i]);
-        }
-        for (char& c : o)
-            if (c == DocChar::NoBrBlank)
-                c = DocChar::NoBreakSpace;
-        s = std::move(o);
-        pos = std::move(op);
-        from = 0;
-    }
     // Text after floating objects alone starts without a blank.
-    if (from < s.size() && IsBlankOrNbsp(s[from]) && !Chars.empty()) {
-        bool onlyFloats = true;
-        for (int i = 0; i < Len() && onlyFloats; ++i) {
-            const char c = Chars[static_cast<std::size_t>(i)];
-            const TFloatingObj* o = Floats.ObjectAt(i);
-            onlyFloats = (c == DocChar::Image || c == DocChar::NoBrImage) && o && o->Floats();
+    auto append = [this](const std::string& S, const std::vector<int32_t>& Pos, std::size_t From) {
+        if (From < S.size() && IsBlankOrNbsp(S[From]) && !Chars.empty()) {
+            bool onlyFloats = true;
+            for (int i = 0; i < Len() && onlyFloats; ++i) {
+                const char c = Chars[static_cast<std::size_t>(i)];
+                const TFloatingObj* o = Floats.ObjectAt(i);
+                onlyFloats = (c == DocChar::Image || c == DocChar::NoBrImage) && o && o->Floats();
+            }
+            if (onlyFloats)
+                ++From;
         }
-        if (onlyFloats)
-            ++from;
+        AppendRaw(S, Pos, From, 500);
+    };
+    const char last = Chars.empty() ? 0 : Chars.back();
+    if (!OwnerList || !OwnerList->NoBreak) {
+        // The token's own text: nothing is rewritten outside a no-break run.
+        const bool dropBlank = (Chars.empty() || last == ' ' || last == DocChar::LineBreak) && text[0] == ' ';
+        append(text, Token.Positions(), dropBlank ? 1 : 0);
+        return;
     }
-    AppendRaw(s, pos, from, 500);
+    std::vector<int32_t> pos = Token.Positions();
+    pos.resize(text.size(), pos.empty() ? 0 : pos.back());
+    std::size_t from = 0;
+    if ((Chars.empty() || last == DocChar::NoBrBlank || last == DocChar::LineBreak || IsBlankOrNbsp(last)) &&
+        text[0] == DocChar::NoBrBlank)
+        from = 1;
+    std::string o;
+    std::vector<int32_t> op;
+    for (std::size_t i = from; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == DocChar::NoBrBlank) {
+            if (!o.empty() && (o.back() == ' ' || o.back() == DocChar::NoBrBlank))
+                continue;
+            if (i + 1 < text.size() && text[i + 1] == ' ')
+                continue;
+        }
+        o += c;
+        op.push_back(pos[i]);
+    }
+    for (char& c : o)
+        if (c == DocChar::NoBrBlank)
+            c = DocChar::NoBreakSpace;
+    append(o, op, 0);
 }
 
 void TPreFormated::AppendRun(const TokenObj& Token)
 {
     if (Token.Count() == 0 || Len() > MaxLineChars)
         return;
-    AppendRaw(Token.Text(), Token.Positions(), 0, 300);
+    // The characters alone: a preformatted line keeps no source index.
+    Chars += Token.Text();
+    if (Len() + 1 > IndexCapacity)
+        IndexCapacity = Len() + 300;
+    CharCount = Len();
 }
 
 void TSection::StartFontRun(const TProperties& Props)
@@ -390,8 +449,7 @@ void TSection::StartLinkRun(bool StartsLink, const TUrlTarget& Link, const TProp
     }
     run->SetLink(link);
     if (StartsLink) {
-        run->HoverFont = std::make_unique<TFontInfo>(Props.GetHoverFont(font));
-        run->VisitedFont = std::make_unique<TFontInfo>(Props.GetVisitedFont(font));
+        run->SetLinkFonts(Props.GetHoverFont(font), Props.GetVisitedFont(font));
         if (OwnerList)
             OwnerList->AddLink(run);
     } else if (OwnerList) {
@@ -618,6 +676,7 @@ void TSectionList::Clear()
     IDNameList.Clear();
     MapList.Clear();
     FBoxes.clear();
+    FFonts.Clear();
     // The sections went first: image inputs and panels referred to their controls and windows.
     CurrentForm = nullptr;
     FormControls.clear();
@@ -756,7 +815,7 @@ void Dump(const TCellBasic& Cell, int Depth, std::string& Out)
                 Out += " clear=" + IntToStr(s->ClearKind);
             Out += "\n";
             for (const auto& f : s->Fonts) {
-                Out += ind + "  @" + IntToStr(f->Pos) + " " + DescribeFont(f->NormalFont);
+                Out += ind + "  @" + IntToStr(f->Pos) + " " + DescribeFont(f->NormalFont());
                 if (!f->UrlTarget().Url.empty())
                     Out += " link=" + f->UrlTarget().Url;
                 if (f->SScript)

@@ -137,6 +137,53 @@ public:
 
 // ---------------------------------------------------------------------------------------------
 // Font runs.
+
+// One font of a document, held once however many runs use it, with its metrics once the document has
+// measured them.
+struct TFontRecord {
+    TFontInfo Font;
+    const TSectionList* Owner = nullptr; // the document that measures it (nil: none)
+    mutable TFontMetrics Metrics;
+    mutable bool Measured = false;
+};
+
+// The font records of one document (or of the runs that belong to none). Records stay where they are
+// until Clear.
+class TFontRecords {
+public:
+    explicit TFontRecords(const TSectionList* Owner = nullptr) noexcept : FOwner(Owner) {}
+    const TFontRecord* Intern(const TFontInfo& Font);
+    void Clear() noexcept
+    {
+        FLast = nullptr;
+        FSet.clear();
+    }
+    std::size_t Count() const noexcept { return FSet.size(); }
+
+private:
+    struct THash {
+        using is_transparent = void;
+        std::size_t operator()(const TFontInfo& F) const noexcept;
+        std::size_t operator()(const TFontRecord& R) const noexcept { return (*this)(R.Font); }
+    };
+    struct TEqual {
+        using is_transparent = void;
+        static const TFontInfo& Of(const TFontInfo& F) noexcept { return F; }
+        static const TFontInfo& Of(const TFontRecord& R) noexcept { return R.Font; }
+        template <class A, class B>
+        bool operator()(const A& L, const B& R) const noexcept
+        {
+            return Of(L) == Of(R);
+        }
+    };
+    const TSectionList* FOwner;
+    std::unordered_set<TFontRecord, THash, TEqual> FSet;
+    const TFontRecord* FLast = nullptr;
+};
+
+// The record of Font in Document's records (nil: the records of runs without a document).
+const TFontRecord* InternFont(TSectionList* Document, const TFontInfo& Font);
+
 struct IndexObj {
     int CharPos = 0;
     int32_t SourcePos = 0;
@@ -151,6 +198,8 @@ public:
     std::unique_ptr<TFontObj> CreateClone(TSection* Owner) const;
 
     void ReplaceFont(const TFontInfo& Font);
+    // The fonts a link run shows while hovered and once visited.
+    void SetLinkFonts(const TFontInfo& Hover, const TFontInfo& Visited);
     void UpdateMetrics();
     int GetHeight(int& Desc) const noexcept
     {
@@ -162,7 +211,10 @@ public:
     const TUrlTarget& UrlTarget() const noexcept;
     void SetLink(const TUrlTarget& Link);
     void ShareLink(const TFontObj& Other) { FLink = Other.FLink; }
-    const TFontInfo& TheFont() const noexcept { return *FTheFont; }
+    const TFontInfo& TheFont() const noexcept { return FTheFont->Font; }
+    const TFontInfo& NormalFont() const noexcept { return FNormal->Font; }
+    const TFontInfo* HoverFont() const noexcept { return FHover ? &FHover->Font : nullptr; }
+    const TFontInfo* VisitedFont() const noexcept { return FVisited ? &FVisited->Font : nullptr; }
     void MarkVisited(bool V);
     void MarkHover(bool H);
     // Hovers this run and its neighbours in LinkList that carry the same link number (one link broken
@@ -170,16 +222,18 @@ public:
     void MarkHoverRun(const std::vector<TFontObj*>& LinkList, bool H);
 
     TSection* Section;
-    bool Visited = false, Hover = false;
     int Pos;
-    TFontInfo NormalFont; // held in the run: every run has one
-    std::unique_ptr<TFontInfo> VisitedFont, HoverFont;
     int FontHeight = 0, CharHeight = 0, Overhang = 0, Descent = 0;
+    bool Visited = false, Hover = false;
     uint8_t SScript = 0; // 0 normal, 1 subscript, 2 superscript
     bool Listed = false; // in the document's link list
 
 private:
-    const TFontInfo* FTheFont = nullptr;
+    // The document's records: every run has a normal font; only links have the other two.
+    const TFontRecord* FNormal = nullptr;
+    const TFontRecord* FVisited = nullptr;
+    const TFontRecord* FHover = nullptr;
+    const TFontRecord* FTheFont = nullptr;
     std::shared_ptr<const TUrlTarget> FLink; // nil: no link
 };
 
@@ -373,7 +427,7 @@ public:
     TFontList Fonts;
     TImageObjList Floats;
     TFormControlList Controls;
-    TFontInfo BaseFont;
+    const TFontInfo& BaseFont() const noexcept { return FBaseFont->Font; }
     html::TJustification Justify = html::jLeft;
     uint8_t ClearKind = 0;
     int LineHeight = 0;
@@ -382,6 +436,7 @@ public:
     std::vector<LineRec> Lines;
 
 protected:
+    const TFontRecord* FBaseFont = nullptr; // the font of the section's start (a record of the document)
     // The room of a line at Y: the float edges, or a fixed limit for preformatted text.
     virtual int LineLimit(IndentManager& IndentMgr, int Y) const;
     // Breaks the text into lines from Y down; keeps the heights and bottoms. Result: the section's
@@ -457,6 +512,8 @@ public:
     void SetBackgroundColor(TColor C);
     void SetBackgroundImage(const std::string& Name);
     TFontMetrics Measure(const TFontInfo& Font);
+    // The document's record of Font (see TFontRecords).
+    const TFontRecord* InternFont(const TFontInfo& Font) { return FFonts.Intern(Font); }
     // The document's record of a block's box values: blocks holding the same values share one.
     std::shared_ptr<const TBoxVariants> ShareBox(TBoxVariants&& Values);
     void AddLink(TFontObj* Run);
@@ -567,6 +624,7 @@ private:
     std::unordered_set<std::shared_ptr<const TBoxVariants>, TBoxHash, TBoxEqual> FBoxes;
     TFontMeasurer* FMeasurer;
     std::vector<std::pair<TFontInfo, TFontMetrics>> FMetricsCache;
+    TFontRecords FFonts{this};
 };
 
 // A text dump of the model for tests and diagnostics: one line per item, indented by depth.

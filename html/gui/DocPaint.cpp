@@ -322,7 +322,7 @@ void TDocPainter::PaintRuns(TSection& S, LineRec& Line, IndentManager& IndentMgr
             }
         }
         stop = std::clamp(stop, p + 1, p + MaxPiece);
-        const TFontInfo& font = run ? run->TheFont() : S.BaseFont;
+        const TFontInfo& font = run ? run->TheFont() : S.BaseFont();
         const int overhang = run ? run->Overhang : 0;
         fonts.Select(font);
         if (!PlaceOnly) {

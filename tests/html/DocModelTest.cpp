@@ -4,6 +4,7 @@
 
 #include "html/DocBlocks.h"
 #include "html/DocModel.h"
+#include "html/HtmlBuilder.h"
 #include "html/HtmlParse.h"
 #include "html/LayoutCanvas.h"
 
@@ -149,6 +150,72 @@ TEST(DocModel, SourceRunsCompressPositions)
     EXPECT_EQ(raw->SourceRuns[1].CharPos, 3);
     EXPECT_EQ(raw->SourceRuns[1].SourcePos, 20);
     EXPECT_TRUE(raw->SourceIndexes.empty());
+}
+
+TEST(DocModel, PreformattedLineKeepsNoSourceIndex)
+{
+    TSectionList doc;
+    TProperties props;
+    auto s = std::make_unique<TPreFormated>(&doc, nullptr, props, nullptr, &doc);
+    TokenObj t;
+    for (int p : {10, 11, 30})
+        t.AddChar('x', p);
+    s->AppendRun(t);
+    TPreFormated* raw = s.get();
+    doc.AddItem(std::move(s));
+    EXPECT_EQ(raw->Chars, "xxx");
+    EXPECT_TRUE(raw->SourceIndexes.empty());
+    EXPECT_TRUE(raw->SourceRuns.empty());
+    raw->FirstChar = 0;
+    EXPECT_EQ(raw->DocToSource(1), -1);
+}
+
+// Every font run of the text sections under Cell, in document order.
+void CollectRuns(const TCellBasic& Cell, std::vector<const TFontObj*>& Runs)
+{
+    for (const auto& item : Cell) {
+        if (const auto* s = dynamic_cast<const TSection*>(item.get()))
+            for (const auto& f : s->Fonts)
+                Runs.push_back(f.get());
+        else if (const auto* b = dynamic_cast<const TBlock*>(item.get()))
+            CollectRuns(*b->MyCell, Runs);
+    }
+}
+
+TEST(DocModel, RunsShareOneRecordPerFontOfTheDocument)
+{
+    auto doc = std::make_unique<TSectionList>();
+    THtmlParser parser;
+    parser.ParseHTMLText(*doc, "<p><b>a</b> b <b>c</b> <a href=x>d</a> <a href=y>e</a></p><p><b>f</b> g</p>");
+    std::vector<const TFontObj*> runs;
+    CollectRuns(*doc, runs);
+    std::vector<const TFontObj*> bold, plain;
+    for (const TFontObj* r : runs)
+        if (r->LinkUrl().empty())
+            (r->NormalFont().Bold ? bold : plain).push_back(r);
+    ASSERT_EQ(bold.size(), 3u);
+    ASSERT_GE(plain.size(), 2u);
+    for (const TFontObj* r : bold)
+        EXPECT_EQ(&r->NormalFont(), &bold[0]->NormalFont());
+    EXPECT_NE(&plain[0]->NormalFont(), &bold[0]->NormalFont());
+    ASSERT_EQ(doc->LinkList.size(), 2u);
+    const TFontObj& x = *doc->LinkList[0];
+    const TFontObj& y = *doc->LinkList[1];
+    ASSERT_NE(x.HoverFont(), nullptr);
+    EXPECT_EQ(x.HoverFont(), y.HoverFont());
+    EXPECT_EQ(x.VisitedFont(), y.VisitedFont());
+    EXPECT_EQ(&x.NormalFont(), &y.NormalFont());
+    EXPECT_FALSE(*x.HoverFont() == x.NormalFont());
+
+    // A print copy holds records of its own: it keeps its fonts when the page it came from goes.
+    auto copy = TSectionList::CreateClone(*doc);
+    doc.reset();
+    runs.clear();
+    CollectRuns(*copy, runs);
+    int copiedBold = 0;
+    for (const TFontObj* r : runs)
+        copiedBold += r->NormalFont().Bold && r->LinkUrl().empty();
+    EXPECT_EQ(copiedBold, 3);
 }
 
 TEST(DocModel, RuleAttributes)

@@ -24,7 +24,7 @@ namespace {
 
 std::string RunFlags(const TFontObj& f)
 {
-    const TFontInfo& n = f.NormalFont;
+    const TFontInfo& n = f.NormalFont();
     std::string r;
     if (n.Bold)
         r += 'b';
@@ -343,10 +343,10 @@ TEST(HtmlBuilder, RunsOfOneLinkHoverTogether)
     EXPECT_TRUE(doc.LinkList[0]->Hover);
     EXPECT_TRUE(doc.LinkList[1]->Hover);
     EXPECT_FALSE(doc.LinkList[2]->Hover);
-    EXPECT_EQ(&doc.LinkList[1]->TheFont(), doc.LinkList[1]->HoverFont.get());
+    EXPECT_EQ(&doc.LinkList[1]->TheFont(), doc.LinkList[1]->HoverFont());
     doc.LinkList[1]->MarkHoverRun(doc.LinkList, false);
     EXPECT_FALSE(doc.LinkList[0]->Hover);
-    EXPECT_EQ(&doc.LinkList[0]->TheFont(), &doc.LinkList[0]->NormalFont);
+    EXPECT_EQ(&doc.LinkList[0]->TheFont(), &doc.LinkList[0]->NormalFont());
 }
 
 TEST(HtmlBuilder, ImageMaps)

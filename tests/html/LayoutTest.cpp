@@ -613,7 +613,7 @@ TEST(WidthRange, EmptyPreformattedLineIsAsHighAsItsPointSize)
     find(f.doc);
     ASSERT_NE(empty, nullptr);
     int mw = 0, curs = 0;
-    EXPECT_EQ(empty->Layout(f.canvas, 0, 0, 0, 0, 300, 0, f.mgr, mw, curs), empty->BaseFont.Size);
+    EXPECT_EQ(empty->Layout(f.canvas, 0, 0, 0, 0, 300, 0, f.mgr, mw, curs), empty->BaseFont().Size);
 }
 
 // ---------------------------------------------------------------------------------------------
