@@ -118,8 +118,8 @@ int TBlock::Layout(TLayoutCanvas& Canvas, int X, int Y, int RefX, int RefY, int 
     FlowBottom = ClampY(int64_t(ContentBottomY) + pb + bb + mb);
     PaintBottom = ClampY(std::max<int64_t>(ContentBottomY, MyCell->MaxPaintBottom) + pb + bb);
     const int h = ClampY(int64_t(FlowBottom) - Y);
-    if (FetchBlockPicture(Canvas, OwnerList, BackgroundPicture))
-        BackgroundPending = true;
+    if (Background && FetchBlockPicture(Canvas, OwnerList, Background->Picture))
+        Background->Pending = true;
     FlowHeight = h;
     IndentMgr.CloseLeft(left, ClampY(int64_t(Y) + h));
     IndentMgr.CloseRight(right, ClampY(int64_t(Y) + h));

@@ -28,7 +28,7 @@ void TBlockBox::Set(int Index, const TPropValue& Value, TSectionList* Document)
 }
 
 TBlock::TBlock(TSectionList* Document, TProperties& Props, TCellBasic* AOwnerCell, bool Collapse)
-    : TSectionBase(Document), MyCell(std::make_unique<TBlockCell>(Document)), OwnerCell(AOwnerCell)
+    : TSectionBase(Document), Content(Document), OwnerCell(AOwnerCell)
 {
     MyCell->OwnerTag = Props.PropTag;
     TBoxVariants box;
@@ -44,9 +44,10 @@ TBlock::TBlock(TSectionList* Document, TProperties& Props, TCellBasic* AOwnerCel
     EmSize = Props.EmSize;
     ExSize = Props.ExSize;
     if (std::string url; Props.GetBackgroundImage(url)) {
-        BackgroundImage = url;
-        BackgroundPicture = std::make_unique<TImageObj>(Document, url);
-        Props.GetBackgroundPos(0, 0, BackgroundPos);
+        Background = std::make_unique<TBlockBackground>();
+        Background->Image = url;
+        Background->Picture = std::make_unique<TImageObj>(Document, url);
+        Props.GetBackgroundPos(0, 0, Background->Pos);
     }
     Positioning = static_cast<uint8_t>(Props.GetPosition());
     Hidden = Props.GetVisibility() == 1;
@@ -66,7 +67,7 @@ TBlock::TBlock(TSectionList* Document, const TBlock& Source)
     : TSectionBase(Document, Source),
       BoxValues(Source.BoxValues),
       BoxInts(Source.BoxInts),
-      MyCell(std::make_unique<TBlockCell>(Document)),
+      Content(Document),
       EmSize(Source.EmSize),
       ExSize(Source.ExSize),
       TextColor(Source.TextColor),
@@ -84,14 +85,16 @@ TBlock::TBlock(TSectionList* Document, const TBlock& Source)
       ContentX(Source.ContentX),
       ComputedTop(Source.ComputedTop),
       ComputedLeft(Source.ComputedLeft),
-      ContentBottomY(Source.ContentBottomY),
-      BackgroundPos(Source.BackgroundPos)
+      ContentBottomY(Source.ContentBottomY)
 {
-    if (Document && Document->PrintTableBackground) {
-        BackgroundImage = Source.BackgroundImage;
-        if (Source.BackgroundPicture)
-            BackgroundPicture.reset(static_cast<TImageObj*>(Source.BackgroundPicture->CreateClone(Document).release()));
-        BackgroundPending = BackgroundPicture != nullptr;
+    if (Source.Background && Document && Document->PrintTableBackground) {
+        Background = std::make_unique<TBlockBackground>();
+        Background->Pos = Source.Background->Pos;
+        Background->Image = Source.Background->Image;
+        if (Source.Background->Picture)
+            Background->Picture.reset(
+                static_cast<TImageObj*>(Source.Background->Picture->CreateClone(Document).release()));
+        Background->Pending = Background->Picture != nullptr;
     }
     Source.MyCell->CloneInto(*MyCell);
 }
@@ -306,11 +309,12 @@ TTableBlock::TTableBlock(TSectionList* Document, TProperties& Props, TCellBasic*
         }
         case Symb::BgColorAttr: BgColorSet = ParseHtmlColor(a->Text, false, BgColor); break;
         case Symb::BackgroundAttr:
-            if (BackgroundImage.empty() && !a->Text.empty()) {
-                BackgroundImage = a->Text;
-                BackgroundPicture = std::make_unique<TImageObj>(Document, a->Text);
-                BackgroundPos.X = {bpPixels, 0, true};
-                BackgroundPos.Y = {bpPixels, 0, true};
+            if ((!Background || Background->Image.empty()) && !a->Text.empty()) {
+                Background = std::make_unique<TBlockBackground>();
+                Background->Image = a->Text;
+                Background->Picture = std::make_unique<TImageObj>(Document, a->Text);
+                Background->Pos.X = {bpPixels, 0, true};
+                Background->Pos.Y = {bpPixels, 0, true};
             }
             break;
         case Symb::HSpaceAttr: HSpace = std::min(40, a->Value == INT32_MIN ? 40 : std::abs(a->Value)); break;
@@ -376,7 +380,7 @@ int TTableBlock::ResolveWidths(TLayoutCanvas& Canvas, int AWidth, int AHeight, i
     }
     if (m[piBackgroundColor] == NoColor && BgColorSet)
         m[piBackgroundColor] = BgColor;
-    TablePaintsBackground = m[piBackgroundColor] != NoColor && !BackgroundPicture;
+    TablePaintsBackground = m[piBackgroundColor] != NoColor && !(Background && Background->Picture);
     ThtmlTable* table = TableOf(*this);
     if (table) {
         // Measured without the width set by the last layout, so widths never depend on it.
@@ -448,7 +452,7 @@ TBlockLI::TBlockLI(TSectionList* Document, TProperties& Props, TCellBasic* AOwne
     }
     if (const int s = Props.GetListStyleType(); s != 0)
         ListStyle = s;
-    ListFont = Props.GetFont();
+    FListFont = InternFont(Document, Props.GetFont());
     MarkerImage = Props.GetListStyleImage();
     if (!MarkerImage.empty())
         MarkerPicture = std::make_unique<TImageObj>(Document, MarkerImage);
@@ -459,8 +463,8 @@ TBlockLI::TBlockLI(TSectionList* Document, const TBlockLI& Source)
       ListType(Source.ListType),
       ListNumber(Source.ListNumber),
       ListStyle(Source.ListStyle),
-      ListFont(Source.ListFont),
-      MarkerImage(Source.MarkerImage)
+      MarkerImage(Source.MarkerImage),
+      FListFont(InternFont(Document, Source.ListFont()))
 {
     if (Source.MarkerPicture)
         MarkerPicture.reset(static_cast<TImageObj*>(Source.MarkerPicture->CreateClone(Document).release()));

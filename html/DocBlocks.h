@@ -43,6 +43,16 @@ private:
     std::shared_ptr<const TBoxVariants> FValues;
 };
 
+// The background picture of a block: most blocks have none and hold no record.
+struct TBlockBackground {
+    std::string Image; // the URL; the picture is fetched at layout
+    TBackgroundPos Pos;
+    std::unique_ptr<TImageObj> Picture; // nil when loading failed
+    bool Pending = false;               // the tiles must be (re)built
+    bool Opaque = false;                // the built tiles cover the whole box
+    std::unique_ptr<TBackgroundTiles> Tiles;
+};
+
 class TBlock : public TSectionBase {
 public:
     TBlock(TSectionList* Document, TProperties& Props, TCellBasic* OwnerCell, bool Collapse = true);
@@ -95,7 +105,8 @@ public:
 
     TBlockBox BoxValues;
     TBoxValues BoxInts{};
-    std::unique_ptr<TBlockCell> MyCell;
+    TBlockCell Content;                  // the block's items, held in the block
+    TBlockCell* const MyCell = &Content; // the same list
     int EmSize = 0, ExSize = 0;
     TColor TextColor = 0;
     bool HasBorder = false;
@@ -108,13 +119,8 @@ public:
     TCellBasic* OwnerCell;
     int ContentWidth = 0, ClearAddon = 0, ContentLeftOffset = 0, ContentX = 0;
     int ComputedTop = 0, ComputedLeft = 0, ContentBottomY = 0;
-    std::string BackgroundImage; // the URL; the picture is fetched at layout
-    TBackgroundPos BackgroundPos;
-    std::unique_ptr<TImageObj> BackgroundPicture; // nil when none or when loading failed
-    bool BackgroundPending = false;               // the tiles must be (re)built
-    bool BackgroundOpaque = false;                // the built tiles cover the whole box
-    std::unique_ptr<TBackgroundTiles> Tiles;
-    std::vector<TSectionBase*> ZChildren; // the content in paint order (rising ZOrder, stable)
+    std::unique_ptr<TBlockBackground> Background; // nil: no background picture
+    std::vector<TSectionBase*> ZChildren;         // the content in paint order (rising ZOrder, stable)
 
 protected:
     // The content items in a stable order of rising ZOrder.
@@ -135,8 +141,7 @@ public:
     // The body's background belongs to the document, not to the block.
     TBodyBlock(TSectionList* Document, TProperties& Props, TCellBasic* OwnerCell) : TBlock(Document, Props, OwnerCell)
     {
-        BackgroundImage.clear();
-        BackgroundPicture.reset();
+        Background.reset();
     }
     TBodyBlock(TSectionList* Document, const TBodyBlock& Source) : TBlock(Document, Source) {}
     std::unique_ptr<TSectionBase> CreateClone(TSectionList* Document) const override;
@@ -199,8 +204,11 @@ public:
     uint8_t ListType = 4; // 1 ordered, 2 unordered, 3 definition, 4 outside any list
     int ListNumber = 1;
     int ListStyle = 3; // see TProperties::GetListStyleType
-    TFontInfo ListFont;
+    const TFontInfo& ListFont() const noexcept { return FListFont->Font; }
     std::string MarkerImage;
     std::unique_ptr<TImageObj> MarkerPicture; // nil when none or when loading failed
     int FirstLineY = 0;
+
+private:
+    const TFontRecord* FListFont = nullptr; // a record of the document
 };

@@ -253,7 +253,7 @@ void TCellBasic::ZeroLastBottomMargin()
             return;
         if (last->DefaultBottomMargin)
             last->ZeroBottomMargin();
-        cell = dynamic_cast<TBlockLI*>(last) ? last->MyCell.get() : nullptr;
+        cell = dynamic_cast<TBlockLI*>(last) ? last->MyCell : nullptr;
     }
 }
 
@@ -283,8 +283,9 @@ TSection::TSection(TSectionList* Document, TAttributeList* Attributes, const TPr
         run = std::make_unique<TFontObj>(this, 0, Props.GetFont());
     }
     FBaseFont = InternFont(Document, run->NormalFont());
+    // The run shows its normal font: its character height is the base font's measured height.
+    LineHeight = Props.GetLineHeight(Document ? run->CharHeight : 0);
     Fonts.Add(std::move(run));
-    LineHeight = Props.GetLineHeight(Document ? Document->Measure(BaseFont()).Height : 0);
     if (Attributes) {
         if (const TAttribute* a = Attributes->Find(Symb::ClearAttr)) {
             const std::string v = LowerCase(a->Text);

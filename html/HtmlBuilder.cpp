@@ -223,7 +223,7 @@ void THtmlParser::ResetParserState(TSectionList& Document)
     auto body = std::make_unique<TBodyBlock>(MasterList, Top(), Cell);
     BodyBlock = body.get();
     Cell->AddItem(std::move(body));
-    Cell = BodyBlock->MyCell.get();
+    Cell = BodyBlock->MyCell;
 
     CurrentUrlTarget.Clear();
     InLink = false;
@@ -486,7 +486,7 @@ TBlock* THtmlParser::OpenBlock(std::string_view /*Tag*/)
     auto b = std::make_unique<TBlock>(MasterList, Top(), Cell);
     TBlock* r = b.get();
     Cell->AddItem(std::move(b));
-    Cell = r->MyCell.get();
+    Cell = r->MyCell;
     return r;
 }
 
@@ -510,7 +510,7 @@ void THtmlParser::AlignToProps()
 bool THtmlParser::HeadAllowed() const
 {
     return BodyBlock && BodyBlock->MyCell->Count() == 0 && PropStackIndex() == 0 &&
-           (!Section || (Section->Len() == 0 && !Section->HasAnchor)) && Cell == BodyBlock->MyCell.get();
+           (!Section || (Section->Len() == 0 && !Section->HasAnchor)) && Cell == BodyBlock->MyCell;
 }
 
 void THtmlParser::ParseHtmlBody(const TSymbSet& TermSet)
@@ -971,7 +971,7 @@ void THtmlParser::ParseBody()
     auto body = std::make_unique<TBodyBlock>(MasterList, p, owner);
     BodyBlock = body.get();
     owner->AddItem(std::move(body));
-    Cell = BodyBlock->MyCell.get();
+    Cell = BodyBlock->MyCell;
     if (std::string url; p.GetBackgroundImage(url))
         MasterList->SetBackgroundImage(url);
     if (const TColor bg = p.GetBackgroundColor(); bg != NoColor)

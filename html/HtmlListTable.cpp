@@ -397,7 +397,7 @@ void THtmlParser::ParseHtmlListItem(Symb ListSy, Symb ItemSy, int Index, const T
     auto item = std::make_unique<TBlockLI>(MasterList, Top(), Cell, ListSy, Plain, ListType, Index);
     TBlockLI* const li = item.get();
     Cell->AddItem(std::move(item));
-    Cell = li->MyCell.get();
+    Cell = li->MyCell;
     Section = std::make_unique<TSection>(MasterList, nullptr, Top(), &CurrentUrlTarget, Cell);
     auto finish = [&] {
         CloseSection();

@@ -650,7 +650,7 @@ TEST(CellLayout, FailingTableIsDroppedAndReportedOnce)
     TProperties props;
     TAttributeList attrs;
     auto failing = std::make_unique<TFailingItem>(&f.doc);
-    auto table = std::make_unique<TTableBlock>(&f.doc, props, nested->MyCell.get(), failing.get(), attrs);
+    auto table = std::make_unique<TTableBlock>(&f.doc, props, nested->MyCell, failing.get(), attrs);
     table->MyCell->AddItem(std::move(failing));
     nested->MyCell->AddItem(std::move(table));
     const int nestedBefore = nested->MyCell->Count();

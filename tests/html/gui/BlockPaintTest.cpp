@@ -103,11 +103,12 @@ TEST(BlockPaint, BackgroundBorderAndTiles)
     tile->Canvas()->FillRect(TRect{0, 0, 4, 4});
     auto tiled = White(200, 200);
     div->BoxInts[piBackgroundColor] = NoColor;
-    div->BackgroundPos.X = {bpLeft, 0, true};
-    div->BackgroundPos.Y = {bpTop, 0, true};
-    div->BackgroundPicture = std::make_unique<TImageObj>(&doc, "t.bmp");
-    div->BackgroundPicture->Image = tile.get();
-    div->BackgroundPending = true;
+    div->Background = std::make_unique<TBlockBackground>();
+    div->Background->Pos.X = {bpLeft, 0, true};
+    div->Background->Pos.Y = {bpTop, 0, true};
+    div->Background->Picture = std::make_unique<TImageObj>(&doc, "t.bmp");
+    div->Background->Picture->Image = tile.get();
+    div->Background->Pending = true;
     PaintBlockBox(*tiled->Canvas(), *div, bx, div->TopY, 0, false, false, true);
     EXPECT_EQ(tiled->Canvas()->Pixel(padding.Right - 1, padding.Bottom - 1), TColor(0x00FF00));
     EXPECT_EQ(tiled->Canvas()->Pixel(border.Left + 1, border.Top + 1), TColor(0xFF0000));
@@ -139,12 +140,13 @@ struct DivPage {
         Tile->Canvas()->FillRect(TRect{0, 0, 4, 4});
         TileMask->Canvas()->Brush()->SetColor(clBlack);
         TileMask->Canvas()->FillRect(TRect{2, 0, 4, 4});
-        Div->BackgroundPicture = std::make_unique<TImageObj>(&Doc, "t.bmp");
-        Div->BackgroundPicture->Image = Tile.get();
-        Div->BackgroundPicture->Mask = TileMask.get();
-        Div->BackgroundPos.X = {bpLeft, 0, true};
-        Div->BackgroundPos.Y = {bpTop, 0, true};
-        Div->BackgroundPending = true;
+        Div->Background = std::make_unique<TBlockBackground>();
+        Div->Background->Picture = std::make_unique<TImageObj>(&Doc, "t.bmp");
+        Div->Background->Picture->Image = Tile.get();
+        Div->Background->Picture->Mask = TileMask.get();
+        Div->Background->Pos.X = {bpLeft, 0, true};
+        Div->Background->Pos.Y = {bpTop, 0, true};
+        Div->Background->Pending = true;
     }
 };
 
@@ -169,8 +171,8 @@ TEST(BlockPaint, MaskedBackgroundOnScreen)
         bmp->Canvas()->FillRect(TRect{0, 0, 100, 100});
         const TRect& r = page.Padding;
         PaintBlockBox(*bmp->Canvas(), *page.Div, 0, page.Div->TopY, 0, false, false, true);
-        EXPECT_FALSE(page.Div->BackgroundPending);
-        EXPECT_EQ(page.Div->BackgroundOpaque, std::string(c.style).size() > 0) << c.style;
+        EXPECT_FALSE(page.Div->Background->Pending);
+        EXPECT_EQ(page.Div->Background->Opaque, std::string(c.style).size() > 0) << c.style;
         TCanvas& k = *bmp->Canvas();
         EXPECT_EQ(k.Pixel(r.Left + 1, r.Top + 1), c.under) << c.style;
         EXPECT_EQ(k.Pixel(r.Left + 5, r.Top + 5), c.under) << c.style;
@@ -269,7 +271,7 @@ TEST(BlockPaint, PicturesFetchedAtLayout)
     for (const char* url : {"url(a.bmp)", "url(missing.bmp)"}) {
         TProperties props;
         props.Props[piListStyleImage] = url;
-        auto li = std::make_unique<TBlockLI>(&page.Doc, props, list->MyCell.get(), Symb::UL, false, 0, 1);
+        auto li = std::make_unique<TBlockLI>(&page.Doc, props, list->MyCell, Symb::UL, false, 0, 1);
         items.push_back(li.get());
         list->MyCell->AddItem(std::move(li));
     }
@@ -277,10 +279,11 @@ TEST(BlockPaint, PicturesFetchedAtLayout)
     TBlock* div = FindBlock(page.Doc, "div");
     TBlock* p = FindBlock(page.Doc, "p");
     ASSERT_TRUE(div && p);
-    ASSERT_NE(div->BackgroundPicture, nullptr);
-    EXPECT_TRUE(div->BackgroundPending);
-    EXPECT_EQ(div->BackgroundPicture->ImageWidth, 6);
-    EXPECT_EQ(p->BackgroundPicture, nullptr);
+    ASSERT_TRUE(div->Background && div->Background->Picture);
+    EXPECT_TRUE(div->Background->Pending);
+    EXPECT_EQ(div->Background->Picture->ImageWidth, 6);
+    ASSERT_NE(p->Background, nullptr);
+    EXPECT_EQ(p->Background->Picture, nullptr); // failed to load: dropped
     EXPECT_NE(items[0]->MarkerPicture, nullptr);
     EXPECT_EQ(items[1]->MarkerPicture, nullptr);
     EXPECT_EQ(page.Users("A.BMP"), 2);
@@ -301,7 +304,7 @@ TEST(BlockPaint, PicturesFetchedAtLayout)
         for (const auto& item : page.Doc)
             copy.AddItem(item->CreateClone(&copy));
         EXPECT_EQ(page.Users("A.BMP"), backgrounds ? 4 : 3);
-        EXPECT_EQ(FindBlock(copy, "div")->BackgroundPicture != nullptr, backgrounds);
+        EXPECT_EQ((FindBlock(copy, "div")->Background != nullptr), backgrounds);
         copy.Clear();
         copy.Host = nullptr;
         EXPECT_EQ(page.Users("A.BMP"), 2);
@@ -316,7 +319,7 @@ TEST(BlockPaint, NoPicturesFetchedWhenImagesAreOff)
     page.Doc.ShowImages = false;
     page.Load("<div style=\"background-image:url(a.bmp)\">x</div><ul><li style=\"list-style-image:url(b.bmp)\">z</ul>");
     EXPECT_TRUE(page.Loaded.empty());
-    EXPECT_FALSE(FindBlock(page.Doc, "div")->BackgroundPending);
+    EXPECT_FALSE(FindBlock(page.Doc, "div")->Background->Pending);
 }
 
 namespace {
@@ -372,11 +375,12 @@ TEST(BlockPaint, ListMarkers)
         TFixedLayoutCanvas canvas;
         TSectionList doc(&canvas);
         TProperties props;
+        props.Props[piColor] = int32_t(clBlack);
         auto owned = std::make_unique<TBlockLI>(&doc, props, &doc, c.list, c.plain, c.type, 4);
         TBlockLI* li = owned.get();
         if (c.style)
             li->ListStyle = c.style;
-        li->ListFont.Color = clBlack;
+        ASSERT_EQ(li->ListFont().Color, clBlack);
         li->FirstLineY = 50;
         auto bmp = White(120, 80);
         TCanvas& k = *bmp->Canvas();
