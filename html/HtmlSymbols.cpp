@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -25,23 +27,44 @@ static_assert(std::size(kAttrs) == 67);
 constexpr int kWithEnd = 51;
 constexpr int kFirstEnd = static_cast<int>(Symb::HtmlEnd);
 
-// Tables sorted by name for binary search, built once.
-template <std::size_t N>
-std::array<NameSym, N> Sorted(const NameSym (&rows)[N])
-{
-    std::array<NameSym, N> a;
-    std::copy(std::begin(rows), std::end(rows), a.begin());
-    std::sort(a.begin(), a.end(), [](const NameSym& x, const NameSym& y) { return x.Name < y.Name; });
-    return a;
-}
+// Names indexed by their first letter and their length: a lookup compares only the few names of that
+// shape. Built once.
+class TNameIndex {
+public:
+    template <std::size_t N>
+    explicit TNameIndex(const NameSym (&rows)[N])
+    {
+        std::array<NameSym, N> sorted;
+        std::copy(std::begin(rows), std::end(rows), sorted.begin());
+        std::sort(sorted.begin(), sorted.end(),
+                  [](const NameSym& x, const NameSym& y) { return Key(x.Name) < Key(y.Name); });
+        FNames.assign(sorted.begin(), sorted.end());
+        for (std::size_t i = FNames.size(); i-- > 0;)
+            FFirst[Key(FNames[i].Name)] = static_cast<uint8_t>(i);
+        for (const NameSym& n : FNames)
+            ++FCount[Key(n.Name)];
+    }
+    Symb Find(std::string_view Name, Symb None) const noexcept
+    {
+        const std::size_t k = Key(Name);
+        for (std::size_t i = FFirst[k], end = i + FCount[k]; i < end; ++i)
+            if (FNames[i].Name == Name)
+                return FNames[i].Sym;
+        return None;
+    }
 
-template <std::size_t N>
-Symb Lookup(const std::array<NameSym, N>& table, std::string_view name, Symb none) noexcept
-{
-    auto it = std::lower_bound(table.begin(), table.end(), name,
-                               [](const NameSym& x, std::string_view n) { return x.Name < n; });
-    return it != table.end() && it->Name == name ? it->Sym : none;
-}
+private:
+    static constexpr std::size_t kLengths = 16;
+    static std::size_t Key(std::string_view Name) noexcept
+    {
+        const char c = Name.empty() ? 0 : Name[0];
+        const std::size_t letter = c >= 'A' && c <= 'Z' ? static_cast<std::size_t>(c - 'A') : 26;
+        return letter * kLengths + std::min(Name.size(), kLengths - 1);
+    }
+    std::vector<NameSym> FNames;
+    std::array<uint8_t, 27 * kLengths> FFirst{};
+    std::array<uint8_t, 27 * kLengths> FCount{};
+};
 
 // Lower-case tag names by start symbol.
 const std::array<std::string, 71>& LowerNames()
@@ -81,14 +104,14 @@ Symb EndSymbolOf(Symb S) noexcept
 
 Symb TagSymbolOf(std::string_view UpperName) noexcept
 {
-    static const auto table = Sorted(kTags);
-    return Lookup(table, UpperName, Symb::UnknownTag);
+    static const TNameIndex index(kTags);
+    return index.Find(UpperName, Symb::UnknownTag);
 }
 
 Symb AttributeSymbolOf(std::string_view UpperName) noexcept
 {
-    static const auto table = Sorted(kAttrs);
-    return Lookup(table, UpperName, Symb::UnknownAttr);
+    static const TNameIndex index(kAttrs);
+    return index.Find(UpperName, Symb::UnknownAttr);
 }
 
 std::string_view SymbolName(Symb S) noexcept

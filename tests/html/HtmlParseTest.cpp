@@ -364,6 +364,28 @@ TEST(HtmlSymbols, Names)
     EXPECT_EQ(AttributeSymbolOf("STYLE"), Symb::Style);
     EXPECT_EQ(AttributeSymbolOf("HTTP-EQUIV"), Symb::HttpEquivAttr);
     EXPECT_EQ(TagSymbolOf("NOSUCH"), Symb::UnknownTag);
+    // Every tag and attribute name finds its symbol (an end symbol: the name of its start tag); names
+    // lengthened, cut short, changed in their last letter or in lower case find none (or the symbol of
+    // that very name).
+    const int firstEnd = static_cast<int>(Symb::HtmlEnd), firstAttr = firstEnd + 51;
+    for (int i = 0; i < static_cast<int>(Symb::Text); ++i) {
+        const auto sym = static_cast<Symb>(i);
+        const std::string name(SymbolName(sym));
+        ASSERT_FALSE(name.empty()) << i;
+        const bool isTag = i < firstAttr;
+        auto find = [isTag](const std::string& n) { return isTag ? TagSymbolOf(n) : AttributeSymbolOf(n); };
+        if (i >= firstEnd && isTag)
+            EXPECT_EQ(EndSymbolOf(find(name)), sym) << name;
+        else
+            EXPECT_EQ(find(name), sym) << name;
+        const std::string cut = name.substr(0, name.size() - 1);
+        for (const std::string& other : {name + "X", cut, cut + "@", LowerCase(name)}) {
+            const Symb got = find(other);
+            EXPECT_TRUE(got == (isTag ? Symb::UnknownTag : Symb::UnknownAttr) || SymbolName(got) == other) << other;
+        }
+    }
+    EXPECT_EQ(TagSymbolOf(""), Symb::UnknownTag);
+    EXPECT_EQ(AttributeSymbolOf("9"), Symb::UnknownAttr);
     TSymbSet set{Symb::TD, Symb::TREnd};
     EXPECT_TRUE(set.Contains(Symb::TREnd));
     EXPECT_FALSE(set.Contains(Symb::TR));
