@@ -533,9 +533,16 @@ void TSection::BuildSourceIndex()
 {
     if (Chars.empty() || SourceIndexes.empty())
         return;
+    const std::size_t n = std::min(Chars.size(), SourceIndexes.size());
+    auto startsRun = [this](std::size_t I) { return I == 0 || SourceIndexes[I] != SourceIndexes[I - 1] + 1; };
+    std::size_t runs = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        runs += startsRun(i);
+    // Counted first: the list is made at its size and kept as long as the section.
     SourceRuns.clear();
-    for (std::size_t i = 0; i < Chars.size() && i < SourceIndexes.size(); ++i)
-        if (i == 0 || SourceIndexes[i] != SourceIndexes[i - 1] + 1)
+    SourceRuns.reserve(runs);
+    for (std::size_t i = 0; i < n; ++i)
+        if (startsRun(i))
             SourceRuns.push_back({static_cast<int>(i), SourceIndexes[i]});
     std::vector<int32_t>().swap(SourceIndexes);
 }
