@@ -17,6 +17,9 @@ constexpr const char* kIndexError = "List index out of bounds (%d)";
 
 [[noreturn]] void LineTooLong() { throw EListError("Line too long"); }
 
+// The longest line taken: kybMaxLineSize unless a test lowers it.
+std::size_t gMaxLineSize = kybMaxLineSize;
+
 // Where empty lines without a room of their own point, so that their bytes are never a null pointer.
 char gNoBytes[1];
 
@@ -57,7 +60,7 @@ private:
     void Cut(char* lineEnd, char* next)
     {
         char* const start = block_ + start_;
-        if (static_cast<std::size_t>(lineEnd - start) > kybMaxLineSize)
+        if (static_cast<std::size_t>(lineEnd - start) > gMaxLineSize)
             LineTooLong();
         // The line break's bytes are part of the line's room: typing at the end of the line fills them.
         out_.Append(
@@ -72,6 +75,13 @@ private:
 };
 
 } // namespace
+
+std::size_t ybSetMaxLineSizeForTests(std::size_t Size) noexcept
+{
+    const std::size_t previous = gMaxLineSize;
+    gMaxLineSize = Size;
+    return previous;
+}
 
 void TybEditList::CheckIndex(int Index) const
 {
@@ -110,7 +120,7 @@ void TybEditList::PutObject(int Index, TObject* AObject)
 
 TybLineRec TybEditList::NewLine(std::string_view S)
 {
-    if (S.size() > kybMaxLineSize)
+    if (S.size() > gMaxLineSize)
         LineTooLong();
     TybLineRec line{gNoBytes, static_cast<std::uint32_t>(S.size()), 0};
     if (!S.empty()) {
@@ -161,7 +171,7 @@ void TybEditList::AddStrings(const TStrings& Source)
             copies.reserve(static_cast<std::size_t>(n));
             for (int i = 0; i < n; ++i) {
                 copies.push_back(Source.Strings(i));
-                if (copies.back().size() > kybMaxLineSize)
+                if (copies.back().size() > gMaxLineSize)
                     LineTooLong();
                 total += copies.back().size();
             }
@@ -245,7 +255,7 @@ void TybEditList::InsertLines(int Index, std::vector<std::string>&& NewLines)
     // Packed in one piece, like a text read from a file.
     std::size_t total = 0;
     for (const auto& s : NewLines) {
-        if (s.size() > kybMaxLineSize)
+        if (s.size() > gMaxLineSize)
             LineTooLong();
         total += s.size();
     }
@@ -313,7 +323,7 @@ void TybEditList::Splice(int Index, std::size_t Pos, std::size_t Erase, std::str
         throw EListError("Splice range out of bounds");
     const std::size_t tail = line.Size - Pos - Erase;
     const std::size_t size = Pos + Insert.size() + tail;
-    if (size > kybMaxLineSize)
+    if (size > gMaxLineSize)
         LineTooLong();
     // The inserted bytes may come from this very line: they are kept aside before anything moves.
     std::string own;
@@ -369,7 +379,7 @@ int TybEditList::EditLines(int From, int To, const TybLineMeasure& Measure, cons
             total += line.Size;
             continue;
         }
-        if (size > kybMaxLineSize)
+        if (size > gMaxLineSize)
             LineTooLong();
         edits.push_back(Edit{i, static_cast<std::uint32_t>(size)});
         total += size;

@@ -22,6 +22,10 @@ using TybLineMeasure = std::function<std::size_t(int Index, std::string_view Tex
 using TybLineWrite = std::function<void(int Index, std::string_view Text, char* Out)>;
 inline constexpr std::size_t kybLineKept = static_cast<std::size_t>(-1);
 
+// For tests: the longest line the store takes from now on (kybMaxLineSize until one is set), so that a
+// line too long can be shown with a small text; gives back the one set before.
+std::size_t ybSetMaxLineSizeForTests(std::size_t Size) noexcept;
+
 // Lines without their line breaks, each with an object slot (unsorted, duplicates allowed). Every changing
 // operation runs inside a BeginUpdate/EndUpdate pair, so OnChanging fires before the first change of an
 // outermost update and OnChange after its last. Outside a bulk update the store never holds fewer than

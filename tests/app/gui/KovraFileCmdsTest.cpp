@@ -8,7 +8,9 @@
 #include "editor/gui/ybCustomEdit.h"
 #include "editor/highlight/wmMultiSyn.h"
 #include "editor/highlight/ybGeneralSyn.h"
+#include "editor/store/ybEditList.h"
 #include "platform/core/FileUtils.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Shell.h"
@@ -521,6 +523,29 @@ TEST_F(FileCmdsTest, OutOfMemoryWhileOpeningNamesTheFile)
     ASSERT_EQ(Texts().size(), 1u);
     EXPECT_EQ(Texts().back(), "Cannot open file \"" + big + "\". There is not enough memory to hold it.");
     EXPECT_EQ(form->CurrentFile, "");
+}
+
+// A line longer than the store takes is refused with a message naming the file; the open text stays. The
+// limit is lowered so that a small file shows it; a line of exactly the limit still opens.
+TEST_F(FileCmdsTest, LineTooLongNamesTheFileAndKeepsTheText)
+{
+    const std::size_t old = ybSetMaxLineSizeForTests(8);
+    const auto restore = OnScopeExit([old] { ybSetMaxLineSizeForTests(old); });
+    const std::string good = File("good.txt", "good\r\n");
+    form->OpenFile(good);
+    const std::string wide = File("wide.txt", "short\r\n123456789\r\nend\r\n");
+    OpenByDialog(wide);
+    ASSERT_EQ(Texts().size(), 1u);
+    EXPECT_EQ(Texts().back(), "Cannot open file \"" + wide + "\". Line too long.");
+    EXPECT_EQ(form->CurrentFile, good);
+    EXPECT_EQ(Text(), "good");
+    EXPECT_FALSE(form->Editor->Modified());
+
+    const std::string fits = File("fits.txt", "12345678\r\nend");
+    OpenByDialog(fits);
+    EXPECT_EQ(Texts().size(), 1u);
+    EXPECT_EQ(form->CurrentFile, fits);
+    EXPECT_EQ(Text(), "12345678\r\nend");
 }
 
 TEST_F(FileCmdsTest, FileListCommandsJoinTheFolderOnce)
