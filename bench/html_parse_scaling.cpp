@@ -12,9 +12,7 @@
 #include <malloc.h>
 
 #include <map>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "bench/HtmlPages.h"
 #include "bench/ParseToModel.h"
@@ -41,32 +39,17 @@ const std::string& ShapeOf(int64_t Shape)
     return page;
 }
 
-// The heap a parse leaves in use (the model it built), measured outside the timed loop. The cost of a
-// tiny page is the average over many models held at once: the allocator counts chunks parked in its
-// per-thread cache of freed chunks as in use, which hides or adds a kilobyte or two to one small model.
+// The heap a parse leaves in use (the model it built), measured once outside the timed loop.
 template <class ParseFn>
 void CountModelBytes(benchmark::State& state, const std::string& Page, ParseFn&& Parse)
 {
-    {
-        const std::size_t before = HeapInUse();
-        const auto held = Parse(Page);
-        state.counters["bytes_per_byte"] = static_cast<double>(HeapInUse() - before) / static_cast<double>(Page.size());
-    }
-    const std::string tiny = "<html><head><title>t</title></head><body><p>x</p></body></html>";
-    constexpr int copies = 256;
-    std::vector<decltype(Parse(tiny))> kept;
-    kept.reserve(copies);
     const std::size_t before = HeapInUse();
-    for (int i = 0; i < copies; ++i)
-        kept.push_back(Parse(tiny));
-    state.counters["fixed_bytes"] = static_cast<double>(HeapInUse() - before) / copies;
+    const std::size_t held = Parse(Page) - before;
+    state.counters["bytes_per_byte"] = static_cast<double>(held) / static_cast<double>(Page.size());
+    const std::string tiny = "<html><head><title>t</title></head><body><p>x</p></body></html>";
+    const std::size_t tinyBefore = HeapInUse();
+    state.counters["fixed_bytes"] = static_cast<double>(Parse(tiny) - tinyBefore);
 }
-
-// A model with the parser that built it (whatever the parser keeps counts too).
-struct TParsedModel {
-    std::unique_ptr<THtmlParser> Parser = std::make_unique<THtmlParser>();
-    std::unique_ptr<TSectionList> Doc = std::make_unique<TSectionList>();
-};
 
 void BM_ParseShape(benchmark::State& state)
 {
@@ -74,9 +57,10 @@ void BM_ParseShape(benchmark::State& state)
     ParseToModel(state, page);
     state.SetLabel(ShapeName(static_cast<TPageShape>(state.range(0))));
     CountModelBytes(state, page, [](const std::string& Page) {
-        TParsedModel m;
-        m.Parser->ParseHTMLBuffer(*m.Doc, Page.data(), Page.size());
-        return m;
+        THtmlParser p;
+        TSectionList doc;
+        p.ParseHTMLBuffer(doc, Page.data(), Page.size());
+        return HeapInUse();
     });
 }
 BENCHMARK(BM_ParseShape)->DenseRange(0, static_cast<int>(TPageShape::Count) - 1)->Unit(benchmark::kMillisecond);
@@ -112,7 +96,10 @@ void BM_LibXml2Shape(benchmark::State& state)
     LibXml2ParseToTree(state, page);
     state.SetLabel(ShapeName(static_cast<TPageShape>(state.range(0))));
     CountModelBytes(state, page, [](const std::string& Page) {
-        return std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)>(LibXml2Read(Page), xmlFreeDoc);
+        htmlDocPtr doc = LibXml2Read(Page);
+        const std::size_t held = HeapInUse();
+        xmlFreeDoc(doc);
+        return held;
     });
 }
 BENCHMARK(BM_LibXml2Shape)->DenseRange(0, static_cast<int>(TPageShape::Count) - 1)->Unit(benchmark::kMillisecond);
