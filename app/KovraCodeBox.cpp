@@ -1,5 +1,6 @@
 // The main window's code box: named snippets from a code file, run with a double click or Enter, added by
 // dragging a selection from the editor, renamed, updated, deleted, and kept in code files of their own.
+#include "app/KovraCommand.h"
 #include "app/KovraU.h"
 #include "app/TreeF.h"
 #include "app/core/UserListFiles.h"
@@ -10,8 +11,6 @@
 #include "platform/gui/Graphics.h"
 
 namespace {
-
-std::string BaseName(const std::string& FileName) { return ChangeFileExt(ExtractFileName(FileName), ""); }
 
 // The index of the entry named Name (case ignored), other than Except; -1 when there is none.
 int IndexOfName(const TStrings& Items, const std::string& Name, int Except = -1)

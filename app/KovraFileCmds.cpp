@@ -4,6 +4,7 @@
 // Every command changes the window's names (CurrentFile, LastFile), the history, the recent files and the
 // caption only after its file was read or written: a failed load or save leaves the window as it was, so
 // a later Save cannot write the old text over the file that failed to open.
+#include "app/KovraCommand.h"
 #include "app/KovraU.h"
 
 #include "editor/export/ybHtmlExport.h"
@@ -21,17 +22,6 @@
 #include <new>
 
 namespace {
-
-// Runs a command; an error it raises is shown in the application's error box and ends the command.
-template <class F>
-void Command(TKovraF* form, F&& work)
-{
-    try {
-        work();
-    } catch (...) {
-        Application->HandleException(form);
-    }
-}
 
 // The command interpreter the prompt command starts: the user's chosen terminal, else the system's.
 std::string CommandInterpreter()

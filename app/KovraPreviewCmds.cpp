@@ -1,5 +1,6 @@
 // The main window's previews: the text or the selection on the Viewer tab, the saved file in the desktop's
 // browser, and the print preview of the highlighted text.
+#include "app/KovraCommand.h"
 #include "app/KovraU.h"
 
 #include "app/core/PrintRewrite.h"
@@ -11,21 +12,6 @@
 #include "html/gui/PreviewForm.h"
 #include "platform/core/Streams.h"
 #include "platform/gui/Application.h"
-
-namespace {
-
-// Runs a command; an error it raises is shown in the application's error box and ends the command.
-template <class F>
-void Command(TKovraF* form, F&& work)
-{
-    try {
-        work();
-    } catch (...) {
-        Application->HandleException(form);
-    }
-}
-
-} // namespace
 
 void TKovraF::RegisterPreviewCommands()
 {

@@ -1,6 +1,7 @@
 // The main window's extension profiles and highlighter files: the two general highlighters behind the multi
 // highlighter the editor shows, the files that configure them, and the profile applied per file kind.
 #include "app/HighlighterFiles.h"
+#include "app/KovraCommand.h"
 #include "app/KovraU.h"
 #include "app/TreeF.h"
 #include "app/tavAutoDialog.h"
@@ -13,12 +14,6 @@
 #include "platform/gui/Application.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/FormReader.h"
-
-namespace {
-
-std::string BaseName(const std::string& FileName) { return ChangeFileExt(ExtractFileName(FileName), ""); }
-
-} // namespace
 
 void RegisterMultiSynClass()
 {

@@ -1,5 +1,6 @@
 // The main window's script commands: File > New and Run Script, Run Text Script and Run Selection Script,
 // the user menus' scripts; and the document the scripts read and change through the host variables.
+#include "app/KovraCommand.h"
 #include "app/KovraU.h"
 
 #include "app/ScriptF.h"
@@ -43,17 +44,6 @@ public:
 private:
     TKovraF& form_;
 };
-
-// Runs a command; an error it raises is shown in the application's error box and ends the command.
-template <class F>
-void Command(TKovraF* form, F&& work)
-{
-    try {
-        work();
-    } catch (...) {
-        Application->HandleException(form);
-    }
-}
 
 } // namespace
 

@@ -2,6 +2,7 @@
 #include "app/KovraU.h"
 
 #include "app/HTMLTableF1.h"
+#include "app/KovraCommand.h"
 #include "app/ScriptF.h"
 #include "app/TemplatesF.h"
 #include "app/TreeF.h"
@@ -61,8 +62,6 @@ void CheckNumbered(TMenuItem* const (&items)[N], int value)
         if (item && CaptionNumber(*item) == value)
             item->SetChecked(true);
 }
-
-std::string BaseName(const std::string& fileName) { return ChangeFileExt(ExtractFileName(fileName), ""); }
 
 } // namespace
 

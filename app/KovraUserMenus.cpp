@@ -1,5 +1,6 @@
 // The main window's user menus, snippet insertion, the two paste commands and the Options > Edit commands
 // that edit the user's list files in the list-file editor.
+#include "app/KovraCommand.h"
 #include "app/KovraU.h"
 #include "app/TemplatesF.h"
 #include "app/core/UserListFiles.h"
@@ -12,8 +13,6 @@
 #include "strings/tavStrings.h"
 
 namespace {
-
-std::string BaseName(const std::string& FileName) { return ChangeFileExt(ExtractFileName(FileName), ""); }
 
 // One program argument in the form the program starter splits parameters: in double quotes, a quote
 // written three times, so a name with blanks, quotes or shell characters stays one argument.
