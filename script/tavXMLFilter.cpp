@@ -36,8 +36,6 @@ bool LocaleNumber(std::string_view s, double& value)
     return TryStrToFloat(t, value);
 }
 
-std::string ValueString(const Variant& v) { return v.IsNull() || v.IsEmpty() ? std::string() : v.AsString(); }
-
 // Operator texts in the order they are searched, with their codes.
 struct Operator {
     std::string_view text;

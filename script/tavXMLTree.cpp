@@ -18,8 +18,6 @@ bool IsEmptyValue(const Variant& v)
     return v.IsEmpty() || v.IsNull() || (v.VarType() == varString && v.StringRef().empty());
 }
 
-std::string ValueString(const Variant& v) { return v.IsNull() || v.IsEmpty() ? std::string() : v.AsString(); }
-
 // The interrupt checks of reading, writing and selecting: every so many bytes, or nodes.
 constexpr std::size_t kCheckBytes = 256 * 1024;
 

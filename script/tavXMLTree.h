@@ -144,4 +144,7 @@ private:
 // Nodes of a subtree (root included), for purging a selection; collected with the interrupt check.
 void CollectSubtree(const TtavXMLNode* root, std::vector<const TtavXMLNode*>& nodes);
 
+// A value as the tree keeps it in text: Null and Unassigned are the empty text.
+inline std::string ValueString(const Variant& v) { return v.IsNull() || v.IsEmpty() ? std::string() : v.AsString(); }
+
 } // namespace script
