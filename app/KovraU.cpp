@@ -469,9 +469,9 @@ void TKovraF::FormDestroy(TObject*)
         {loaded_.lastFile, {"lastFilter", IntToStr(FilterComboBox1->ItemIndex())}},
         {loaded_.wrapCols, {"WrapTextCols", IntToStr(WrapTextCols)}},
     };
-    for (const auto& [loaded, setting] : settings)
-        if (loaded)
-            SaveAtExit([&, this] { WriteSetting(setting.first, setting.second); });
+    for (const auto& entry : settings)
+        if (entry.first)
+            SaveAtExit([&setting = entry.second, this] { WriteSetting(setting.first, setting.second); });
     // The main window goes last: one message tells of everything the program could not store.
     if (!exitFailures_.empty()) {
         std::string text =

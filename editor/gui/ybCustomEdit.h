@@ -171,7 +171,7 @@ private:
     // cell: the gutter fits the line numbers again, the caret takes the new cell and all is repainted.
     void RecalcViewSize(bool Full);
     // Repaints the caret where it was and where its new shape stands.
-    void RecreateCaret();
+    void RecreateCaret() override;
     // The selection as painting sees it: its ends ordered, Any when it touches the painted lines.
     struct TLineSelection {
         bool Any = false;

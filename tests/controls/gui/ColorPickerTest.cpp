@@ -398,7 +398,7 @@ TEST_F(ColorPickerTest, GridOutsideAndEscape)
 
     // Switching to another application too.
     button->SetDroppedDown(true);
-    emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+    Q_EMIT qApp->applicationStateChanged(Qt::ApplicationInactive);
     EXPECT_FALSE(button->DroppedDown());
     EXPECT_FALSE(w->isVisible());
 

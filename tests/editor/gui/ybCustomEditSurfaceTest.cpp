@@ -95,7 +95,7 @@ TEST(TybCustomEditDescription, PublishedPropertiesAndEventsAreReadByName)
 class TestEdit : public TybCustomEdit {
 public:
     using TybCustomEdit::TybCustomEdit;
-    void Click(int x, int y)
+    void ClickAt(int x, int y)
     {
         MouseDown(mbLeft, {}, x, y);
         MouseUp(mbLeft, {}, x, y);
@@ -226,7 +226,7 @@ TEST_F(SurfaceFixture, GutterClicksAndEvents)
     auto* second = new TMark(edit);
     second->SetLine(1);
     edit->Marks().Add(second);
-    edit->Click(15, 1); // Xoffset 12: the second glyph
+    edit->ClickAt(15, 1); // Xoffset 12: the second glyph
     ASSERT_EQ(clicked.size(), 1u);
     EXPECT_EQ(clicked[0], second);
 
