@@ -30,10 +30,19 @@ install_missing() {
 
 ncpu() { nproc 2>/dev/null || echo 2; }
 
+# One clang build with ASan+UBSan serves both the sanitizer run of every test (the window tests offscreen)
+# and the fuzz targets (the window targets on Qt's offscreen platform), so CI compiles the code twice, not
+# three times. -O1 keeps the sanitized tests quick; asserts stay on; line tables are all a report needs.
+configure_sanitized() {
+    CC=clang CXX=clang++ configure build-san -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
+        -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DKOVRA_GUI=ON -DKOVRA_BENCH=OFF -DKOVRA_SANITIZE=ON -DKOVRA_FUZZ=ON
+}
+
 # configure DIR [cmake args...]
+# Sources compile in batches (KOVRA_UNITY): a cold build takes about half the time.
 configure() {
     local dir=$1; shift
-    cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+    cmake -S . -B "$dir" -G Ninja -DKOVRA_UNITY=ON "$@" >/dev/null
 }
 
 case "${1:-}" in
@@ -54,24 +63,19 @@ test)
     ;;
 sanitize)
     install_missing
-    # Line tables are all a sanitizer report needs, and cost a fifth less compile time than full debug information.
-    configure build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
-        -DKOVRA_GUI=ON -DKOVRA_BENCH=OFF -DKOVRA_SANITIZE=ON
-    cmake --build build-asan -j "$(ncpu)"
+    configure_sanitized
+    cmake --build build-san -j "$(ncpu)"
     # The leak checker ignores only what system libraries keep for the life of the process.
     # Tests of refused huge allocations need malloc to fail rather than abort.
     ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 LSAN_OPTIONS=suppressions="$PWD/tests/support/lsan-system.supp":print_suppressions=0 \
         UBSAN_OPTIONS=print_stacktrace=1 QT_QPA_PLATFORM=offscreen \
-        ctest --test-dir build-asan --output-on-failure -j "$(ncpu)"
+        ctest --test-dir build-san --output-on-failure -j "$(ncpu)"
     ;;
 fuzz)
     install_missing
     secs=${2:-20}
-    # The GUI is on for the window targets (fuzz/gui/, on Qt's offscreen platform); only the targets and the
-    # libraries they link are built, not the program.
-    CC=clang CXX=clang++ configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVRA_GUI=ON \
-        -DKOVRA_TESTS=OFF -DKOVRA_BENCH=OFF -DKOVRA_FUZZ=ON
-    cmake --build build-fuzz --target fuzz_targets -j "$(ncpu)"
+    configure_sanitized
+    cmake --build build-san --target fuzz_targets -j "$(ncpu)"
     # One fuzzer per core at a time; each writes its log, and a failure shows the end of it.
     # fuzz_one TARGET [FLAGS...]
     fuzz_one() {
@@ -79,7 +83,7 @@ fuzz)
         shift
         name=$(basename "$f")
         corpus=fuzz/corpus/$name
-        rm -rf build-fuzz/corpus/$name && mkdir -p build-fuzz/corpus/$name
+        rm -rf build-san/fuzz-run/corpus/$name && mkdir -p build-san/fuzz-run/corpus/$name
         t=$secs
         case "$name" in
         # The HTML tokenizer, the CSS reader and the picture decoders take hostile input from every
@@ -95,11 +99,11 @@ fuzz)
         # A fixed seed makes a run repeatable: a shorter run explores a prefix of a longer one.
         LSAN_OPTIONS=suppressions="$PWD/tests/support/lsan-system.supp":print_suppressions=0 \
         "$f" -seed=1 -max_total_time="$t" -max_len=65536 -timeout=10 -rss_limit_mb=2048 "$@" \
-            -print_final_stats=0 build-fuzz/corpus/$name "${seeds[@]}" 2>build-fuzz/$name.log \
-            || { echo "fuzz target $name failed:"; tail -50 build-fuzz/$name.log; touch build-fuzz/$name.failed; }
+            -print_final_stats=0 build-san/fuzz-run/corpus/$name "${seeds[@]}" 2>build-san/fuzz-run/$name.log \
+            || { echo "fuzz target $name failed:"; tail -50 build-san/fuzz-run/$name.log; touch build-san/fuzz-run/$name.failed; }
     }
-    rm -f build-fuzz/*.failed
-    for f in build-fuzz/fuzz/* build-fuzz/fuzz/gui/*; do
+    mkdir -p build-san/fuzz-run && rm -f build-san/fuzz-run/*.failed
+    for f in build-san/fuzz/* build-san/fuzz/gui/*; do
         [ -f "$f" ] && [ -x "$f" ] || continue
         # A window target covers so much code that the entropic schedule's bookkeeping would take most of
         # its time: the plain schedule runs it four times as often.
@@ -110,7 +114,7 @@ fuzz)
         while [ "$(jobs -rp | wc -l)" -ge "$(ncpu)" ]; do wait -n || true; done
     done
     wait
-    ! ls build-fuzz/*.failed >/dev/null 2>&1
+    ! ls build-san/fuzz-run/*.failed >/dev/null 2>&1
     ;;
 format)
     install_missing
