@@ -398,8 +398,8 @@ TEST(LineLayout, MixedParagraphsKeepTheirLines)
 {
     const char* pages[] = {
         "aaaa <b>bbbb</b> <font size=6>cccc dd</font> eeeeeeeeeeeeeeeeeeee f<br>gg<br><br>hh ii",
-        "<img align=left src=a.gif>aaaa bbbb <img align=right src=b.gif>cccc dddd eeee <img src=c.gif>ffff "
-        "<img align=middle src=d.gif>gg <img align=top src=e.gif>h <img align=bottom src=f.gif>",
+        ("<img align=left src=a.gif>aaaa bbbb <img align=right src=b.gif>cccc dddd eeee <img src=c.gif>ffff "
+         "<img align=middle src=d.gif>gg <img align=top src=e.gif>h <img align=bottom src=f.gif>"),
         "<img align=left src=a.gif><img align=left src=b.gif>xx yy zzzzzzzzzzzz <img align=right src=c.gif>w",
         "<p align=center>aa <input name=q> bbbb <input name=r>cc dd <sub>ee</sub> <sup>ff</sup> gg</p>",
         "<p align=right>aaaa bbbbbbbbbbbbbb <img src=x.gif> c&nbsp;d e</p>",
