@@ -318,9 +318,10 @@ TEST(ImageObjGui, PaintAlternateBoxAndLinkBorder)
 
 TEST(PanelObj, HostCallbacksVisibilityAndPrint)
 {
-    Page p;
+    // Declared before the page: its panels raise the destroy event when the page goes.
     std::vector<std::string> created;
     int destroyed = 0;
+    Page p;
     p.Doc.OnPanelCreate = [&](TObject*, const std::string& Name, const std::string& Type, const std::string& Src,
                               ThvPanel* Panel) {
         created.push_back(Name + "|" + Type + "|" + Src);
