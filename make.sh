@@ -39,7 +39,7 @@ configure_sanitized() {
 }
 
 # configure DIR [cmake args...]
-# Sources compile in batches (KOVRA_UNITY): a cold build takes about half the time.
+# The tests (and the sanitized build's libraries) compile in batches: KOVRA_UNITY.
 configure() {
     local dir=$1; shift
     cmake -S . -B "$dir" -G Ninja -DKOVRA_UNITY=ON "$@" >/dev/null
