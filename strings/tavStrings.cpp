@@ -581,9 +581,9 @@ std::string DecryptString(std::string_view S, std::uint32_t Key, std::uint32_t C
 std::string EncryptToBase64(std::string_view S, std::uint32_t Key, std::uint32_t C1, std::uint32_t C2)
 {
     // A block of whole groups is enciphered and coded at once: no enciphered copy of the whole text is
-    // made, nor freed when the work is stopped.
+    // made, nor freed when the work is stopped; a short text needs only its own size.
     constexpr std::size_t kBlock = kCheckBytes / 3 * 4;
-    std::string plain(kBlock / 4 * 3, '\0');
+    std::string plain(std::min(kBlock / 4 * 3, S.size()), '\0');
     return MakeInBlocks((S.size() + 2) / 3 * 4, kBlock, [&](std::size_t at, std::size_t n, char* o) {
         const std::string_view in = S.substr(at / 4 * 3, n / 4 * 3);
         for (std::size_t i = 0; i < in.size(); ++i) {
