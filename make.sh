@@ -94,6 +94,8 @@ fuzz)
         # three times as long.
         html_parse|frame_set_parse|html_layout|wildcard_match) t=$((secs * 3)) ;;
         esac
+        # Layout meets every shape a page can take: never less than a minute.
+        if [ "$name" = html_layout ] && [ "$t" -lt 60 ]; then t=60; fi
         echo "fuzzing $name for ${t}s"
         [ -d "$corpus" ] && seeds=("$corpus")
         # A fixed seed makes a run repeatable: a shorter run explores a prefix of a longer one.
