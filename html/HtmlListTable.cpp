@@ -5,6 +5,7 @@
 #include "html/HtmlBuilder.h"
 #include "html/HtmlSupport.h"
 #include "platform/core/PasString.h"
+#include "platform/core/ScopeGuard.h"
 
 namespace {
 
@@ -72,15 +73,10 @@ template <class Read, class Finish>
 void ReadOneLevelDeeper(int& Depth, const Read& read, const Finish& finish)
 {
     ++Depth;
-    try {
-        read();
-    } catch (...) {
+    FinishAfter(read, [&] {
         --Depth;
         finish();
-        throw;
-    }
-    --Depth;
-    finish();
+    });
 }
 
 } // namespace
@@ -189,113 +185,112 @@ void THtmlParser::ParseHtmlTable()
         SetNoBreak(savedNoBreak);
     };
 
-    try {
-        Next();
-        while (Sy != Symb::TableEnd && Sy != Symb::Eof) {
-            const uint64_t read = FSymbolsRead;
-            if (FSkippedTables > 0 && Cell && TableSet().Contains(Sy)) {
-                // A part of a table nested too deep: its content stays in this cell.
-                if (Sy == Symb::TableEnd)
-                    --FSkippedTables;
-                Next();
-                ParseHtmlBody(TableSet());
-                continue;
-            }
-            switch (Sy) {
-            case Symb::TD:
-            case Symb::TH: {
-                if (InLink)
-                    EndAnchor();
-                if (!row) {
-                    rowVAlign = 2;
-                    rowLevel = PropStackIndex();
-                    PushProps("tr", "", "", "", nullptr);
-                    row = std::make_unique<TCellList>(nullptr, &Top());
-                } else {
-                    CloseTableCell(row.get(), cellObj);
-                    PopPropsTo(rowLevel + 1);
-                }
-                const bool th = Sy == Symb::TH;
-                PushProps(th ? "th" : "td", Attributes.ClassValue(), Attributes.IDValue(), "",
-                          Attributes.StyleProperties());
-                AlignToProps();
-                if (LowerCase(Top().Props[piTextAlign].AsText()) == "none")
-                    Top().AssignIfUnset(piTextAlign, std::string(th ? "center" : "left"));
-                cellObj = std::make_unique<TCellObj>(MasterList, GetVAlignAttr(rowVAlign), &Attributes, &Top());
-                Cell = cellObj->Cell.get();
-                SetNoBreak(cellObj->SpecWd == 0 && Attributes.Find(Symb::NoWrapAttr) != nullptr);
-                SkipWhiteSpace();
-                Next();
-                ParseHtmlBody(TableSet());
-                break;
-            }
-            case Symb::TDEnd:
-            case Symb::THEnd:
-                CloseTableCell(row.get(), cellObj);
-                if (row)
-                    PopPropsTo(rowLevel + 1);
-                Next();
-                break;
-            case Symb::TR:
-                if (InLink)
-                    EndAnchor();
-                if (row)
-                    addRow();
-                rowLevel = PropStackIndex();
-                PushProps("tr", Attributes.ClassValue(), Attributes.IDValue(), "", Attributes.StyleProperties());
-                AlignToProps();
-                row = std::make_unique<TCellList>(&Attributes, &Top());
-                rowVAlign = GetVAlignAttr(2);
-                Next();
-                break;
-            case Symb::TREnd:
-                if (InLink)
-                    EndAnchor();
-                if (row)
-                    addRow();
-                Next();
-                break;
-            case Symb::Caption: {
-                if (InLink)
-                    EndAnchor();
-                SetNoBreak(false);
-                CloseTableCell(row.get(), cellObj);
-                if (const TAttribute* a = Attributes.Find(Symb::AlignAttr))
-                    tbl->TopCaption = LowerCase(a->Text) != "bottom";
-                const int level = PropStackIndex();
-                Cell = tbl->Caption->Cell.get();
-                PushProps("caption", Attributes.ClassValue(), Attributes.IDValue(), "", Attributes.StyleProperties());
-                Next();
-                ParseHtmlBody(TableSet());
-                CloseSection();
-                PopPropsTo(level);
-                Cell = nullptr;
-                if (Sy == Symb::CaptionEnd)
+    FinishAfter(
+        [&] {
+            Next();
+            while (Sy != Symb::TableEnd && Sy != Symb::Eof) {
+                const uint64_t read = FSymbolsRead;
+                if (FSkippedTables > 0 && Cell && TableSet().Contains(Sy)) {
+                    // A part of a table nested too deep: its content stays in this cell.
+                    if (Sy == Symb::TableEnd)
+                        --FSkippedTables;
                     Next();
-                break;
+                    ParseHtmlBody(TableSet());
+                    continue;
+                }
+                switch (Sy) {
+                case Symb::TD:
+                case Symb::TH: {
+                    if (InLink)
+                        EndAnchor();
+                    if (!row) {
+                        rowVAlign = 2;
+                        rowLevel = PropStackIndex();
+                        PushProps("tr", "", "", "", nullptr);
+                        row = std::make_unique<TCellList>(nullptr, &Top());
+                    } else {
+                        CloseTableCell(row.get(), cellObj);
+                        PopPropsTo(rowLevel + 1);
+                    }
+                    const bool th = Sy == Symb::TH;
+                    PushProps(th ? "th" : "td", Attributes.ClassValue(), Attributes.IDValue(), "",
+                              Attributes.StyleProperties());
+                    AlignToProps();
+                    if (LowerCase(Top().Props[piTextAlign].AsText()) == "none")
+                        Top().AssignIfUnset(piTextAlign, std::string(th ? "center" : "left"));
+                    cellObj = std::make_unique<TCellObj>(MasterList, GetVAlignAttr(rowVAlign), &Attributes, &Top());
+                    Cell = cellObj->Cell.get();
+                    SetNoBreak(cellObj->SpecWd == 0 && Attributes.Find(Symb::NoWrapAttr) != nullptr);
+                    SkipWhiteSpace();
+                    Next();
+                    ParseHtmlBody(TableSet());
+                    break;
+                }
+                case Symb::TDEnd:
+                case Symb::THEnd:
+                    CloseTableCell(row.get(), cellObj);
+                    if (row)
+                        PopPropsTo(rowLevel + 1);
+                    Next();
+                    break;
+                case Symb::TR:
+                    if (InLink)
+                        EndAnchor();
+                    if (row)
+                        addRow();
+                    rowLevel = PropStackIndex();
+                    PushProps("tr", Attributes.ClassValue(), Attributes.IDValue(), "", Attributes.StyleProperties());
+                    AlignToProps();
+                    row = std::make_unique<TCellList>(&Attributes, &Top());
+                    rowVAlign = GetVAlignAttr(2);
+                    Next();
+                    break;
+                case Symb::TREnd:
+                    if (InLink)
+                        EndAnchor();
+                    if (row)
+                        addRow();
+                    Next();
+                    break;
+                case Symb::Caption: {
+                    if (InLink)
+                        EndAnchor();
+                    SetNoBreak(false);
+                    CloseTableCell(row.get(), cellObj);
+                    if (const TAttribute* a = Attributes.Find(Symb::AlignAttr))
+                        tbl->TopCaption = LowerCase(a->Text) != "bottom";
+                    const int level = PropStackIndex();
+                    Cell = tbl->Caption->Cell.get();
+                    PushProps("caption", Attributes.ClassValue(), Attributes.IDValue(), "",
+                              Attributes.StyleProperties());
+                    Next();
+                    ParseHtmlBody(TableSet());
+                    CloseSection();
+                    PopPropsTo(level);
+                    Cell = nullptr;
+                    if (Sy == Symb::CaptionEnd)
+                        Next();
+                    break;
+                }
+                case Symb::Text:
+                    // Text outside the cells stands before the table.
+                    Cell = outerCell;
+                    ParseHtmlBody(TableSet());
+                    CloseSection();
+                    Cell = nullptr;
+                    break;
+                default: Next(); break; // stray tags between the cells
+                }
+                if (read == FSymbolsRead)
+                    Next();
             }
-            case Symb::Text:
-                // Text outside the cells stands before the table.
-                Cell = outerCell;
-                ParseHtmlBody(TableSet());
-                CloseSection();
-                Cell = nullptr;
-                break;
-            default: Next(); break; // stray tags between the cells
-            }
-            if (read == FSymbolsRead)
-                Next();
-        }
-        if (InLink)
-            EndAnchor();
-        CloseTableCell(row.get(), cellObj);
-        if (row)
-            addRow();
-    } catch (...) {
-        finish();
-        throw;
-    }
-    finish();
+            if (InLink)
+                EndAnchor();
+            CloseTableCell(row.get(), cellObj);
+            if (row)
+                addRow();
+        },
+        finish);
     Next();
 }
 

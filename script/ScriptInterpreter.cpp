@@ -674,6 +674,8 @@ void Interpret(ScriptState& s, const Program& program, std::chrono::steady_clock
 
     L_End:;
     } catch (...) {
+        // A catch, not a scope guard: a guard's references to sp, rsp and ip would keep them in memory
+        // rather than registers all through the loop (a tenth more instructions for a recursive run).
         if (sp != nullptr) {
             s.sp_ = static_cast<int>(sp - stack);
             s.rsp_ = rsp;

@@ -234,53 +234,54 @@ int TtavDSO::IndexOfKey(std::string_view key)
 
 void TtavDSO::SetLines(std::string_view content)
 {
-    try {
-        {
+    RestoreOnFailure(
+        [&] {
+            {
+                OwnChange own(ownChange_);
+                index_.clear();
+                indexValid_ = false;
+                BeginUpdate();
+                const auto update = OnScopeExit([this] { EndUpdate(); });
+                Clear();
+                // Room for every line at once (at most one a line-end character, and one more).
+                std::size_t ends = 0;
+                for (std::size_t at = 0; at < content.size(); at += kCheckBytes) {
+                    core::CheckInterrupt();
+                    const std::string_view piece = content.substr(at, kCheckBytes);
+                    ends += static_cast<std::size_t>(
+                        std::count_if(piece.begin(), piece.end(), [](char c) { return c == '\r' || c == '\n'; }));
+                }
+                SetCapacity(static_cast<int>(std::min<std::size_t>(ends + 1, INT_MAX)));
+                std::size_t start = 0;
+                const std::size_t n = content.size();
+                for (std::size_t lines = 1; start < n; ++lines) {
+                    if (lines % kCheckItems == 0)
+                        core::CheckInterrupt();
+                    std::size_t end = LineEnd(content, start);
+                    const std::string_view text = content.substr(start, end - start);
+                    if (text.size() <= kCheckBytes) {
+                        Add(std::string(text));
+                    } else {
+                        std::string line;
+                        AppendChecked(line, text); // a long line is copied piece by piece
+                        Add(std::move(line));
+                    }
+                    if (end < n && content[end] == '\r' && end + 1 < n && content[end + 1] == '\n')
+                        ++end;
+                    start = end + 1;
+                }
+            }
+            Reindex();
+        },
+        [this] {
+            // Stopped on the way: the list is left empty rather than half read.
             OwnChange own(ownChange_);
+            BeginUpdate();
+            Clear();
+            EndUpdate();
             index_.clear();
             indexValid_ = false;
-            BeginUpdate();
-            const auto update = OnScopeExit([this] { EndUpdate(); });
-            Clear();
-            // Room for every line at once (at most one a line-end character, and one more).
-            std::size_t ends = 0;
-            for (std::size_t at = 0; at < content.size(); at += kCheckBytes) {
-                core::CheckInterrupt();
-                const std::string_view piece = content.substr(at, kCheckBytes);
-                ends += static_cast<std::size_t>(
-                    std::count_if(piece.begin(), piece.end(), [](char c) { return c == '\r' || c == '\n'; }));
-            }
-            SetCapacity(static_cast<int>(std::min<std::size_t>(ends + 1, INT_MAX)));
-            std::size_t start = 0;
-            const std::size_t n = content.size();
-            for (std::size_t lines = 1; start < n; ++lines) {
-                if (lines % kCheckItems == 0)
-                    core::CheckInterrupt();
-                std::size_t end = LineEnd(content, start);
-                const std::string_view text = content.substr(start, end - start);
-                if (text.size() <= kCheckBytes) {
-                    Add(std::string(text));
-                } else {
-                    std::string line;
-                    AppendChecked(line, text); // a long line is copied piece by piece
-                    Add(std::move(line));
-                }
-                if (end < n && content[end] == '\r' && end + 1 < n && content[end + 1] == '\n')
-                    ++end;
-                start = end + 1;
-            }
-        }
-        Reindex();
-    } catch (...) {
-        // Stopped on the way: the list is left empty rather than half read.
-        OwnChange own(ownChange_);
-        BeginUpdate();
-        Clear();
-        EndUpdate();
-        index_.clear();
-        indexValid_ = false;
-        throw;
-    }
+        });
 }
 
 std::string TtavDSO::TextChecked() const

@@ -703,22 +703,7 @@ void TtavPagedFile::Select(const std::string& FilterText, bool Lock)
     Filter filter(FilterText, currentRecord_, SetUpFilter);
     Guard writer(*this);
     Walk walk(*this);
-    try {
-        const std::int64_t end = FileEnd();
-        for (std::int64_t at = pageSize_, n = 1; at + pageSize_ <= end; at += pageSize_, ++n) {
-            if (n % kCheckPages == 0)
-                core::CheckInterrupt();
-            const Header h = ReadHeader(at, true);
-            if (!h.used || !h.first)
-                continue;
-            currentRecord_ = ReadRecord(at);
-            if (!filter.Accepts())
-                continue;
-            if (Lock)
-                LockRecord(at);
-            selection_.records.push_back({currentRecord_, at});
-        }
-    } catch (...) {
+    const auto drop = OnScopeFailure([&] {
         if (Lock) {
             for (const auto& r : selection_.records) {
                 try {
@@ -727,7 +712,20 @@ void TtavPagedFile::Select(const std::string& FilterText, bool Lock)
             }
         }
         selection_.records.clear();
-        throw;
+    });
+    const std::int64_t end = FileEnd();
+    for (std::int64_t at = pageSize_, n = 1; at + pageSize_ <= end; at += pageSize_, ++n) {
+        if (n % kCheckPages == 0)
+            core::CheckInterrupt();
+        const Header h = ReadHeader(at, true);
+        if (!h.used || !h.first)
+            continue;
+        currentRecord_ = ReadRecord(at);
+        if (!filter.Accepts())
+            continue;
+        if (Lock)
+            LockRecord(at);
+        selection_.records.push_back({currentRecord_, at});
     }
 }
 

@@ -157,8 +157,7 @@ bool TybAutoComplete::Execute(const std::string& Token, TybEditModel& Editor)
     if (index < 0)
         return false;
     auto isTemplateLine = [&](int i) { return i < list_.Count() && !list_[i].empty() && list_[i][0] == '='; };
-    Editor.LockPainting();
-    try {
+    WithPaintLock(Editor, [&] {
         for (std::size_t i = 0; i < Token.size(); ++i)
             Editor.ExecuteEditorCommand(ecDeleteLastChar, '\0', nullptr);
         bool haveTarget = false;
@@ -187,11 +186,7 @@ bool TybAutoComplete::Execute(const std::string& Token, TybEditModel& Editor)
             Editor.SetCaretPosition(target);
             Editor.ExecuteEditorCommand(ecDeleteLastChar, '\0', nullptr);
         }
-    } catch (...) {
-        Editor.UnlockPainting();
-        throw;
-    }
-    Editor.UnlockPainting();
+    });
     return true;
 }
 

@@ -148,8 +148,7 @@ int TybCustomEdit::DragScrollStep()
     scrolling_ = true;
     const int line = ClampInt(TopLine() + (p.Y < 0 ? 0 : p.Y / std::max(LineHeight(), 1)), 1, std::max(LineCount(), 1));
     int distance = 0;
-    LockPainting();
-    try {
+    WithPaintLock(*this, [&] {
         if (p.X < left) {
             distance = std::max(distance, left - p.X);
             SetLeftColumn(LeftColumn() - (left - p.X >= 10 ? 8 : 1));
@@ -170,11 +169,7 @@ int TybCustomEdit::DragScrollStep()
             const int last = std::min(TopLine() + std::max(LinesInWindow(), 1) - 1, std::max(LineCount(), 1));
             ExtendSelectionTo(TPoint{DisplayToLogicalColumn(last, column), last});
         }
-    } catch (...) {
-        UnlockPainting();
-        throw;
-    }
-    UnlockPainting();
+    });
     Update();
     return distance >= 42 ? 0 : 100;
 }

@@ -74,89 +74,87 @@ int TybEditModel::FindAndReplace(const std::string& Search, const std::string& R
     // Matches are selected as streams whatever the mode: a line block would take the whole line.
     selectionMode_ = smNormal;
     int count = 0;
-    try {
-        if (replaceAll)
-            lockAll();
-        int y = backwards ? scopeEnd.Y : scopeBegin.Y;
-        int from = 0; // forwards: matches of line y before this column were dealt with already
-        while (y >= scopeBegin.Y && y <= scopeEnd.Y && y <= LineCount()) {
-            const int n = searchEngine_->FindAll(LineAt(y));
-            // The right bound of line y's scope; it follows the replacements made on the line.
-            int right = columnScope || y == scopeEnd.Y ? scopeEnd.X : INT_MAX;
-            bool split = false, done = false;
-            for (int k = 0; k < n && !split && !done; ++k) {
-                const int c = searchEngine_->GetResult(backwards ? n - 1 - k : k);
-                if (c < from)
-                    continue;
-                if (columnScope && (c < scopeBegin.X || c + searchLen > right))
-                    continue;
-                if (!selectedOnly || mode == smNormal)
-                    if ((y == scopeBegin.Y && c < scopeBegin.X) || (y == scopeEnd.Y && c + searchLen > right))
+    FinishAfter(
+        [&] {
+            if (replaceAll)
+                lockAll();
+            int y = backwards ? scopeEnd.Y : scopeBegin.Y;
+            int from = 0; // forwards: matches of line y before this column were dealt with already
+            while (y >= scopeBegin.Y && y <= scopeEnd.Y && y <= LineCount()) {
+                const int n = searchEngine_->FindAll(LineAt(y));
+                // The right bound of line y's scope; it follows the replacements made on the line.
+                int right = columnScope || y == scopeEnd.Y ? scopeEnd.X : INT_MAX;
+                bool split = false, done = false;
+                for (int k = 0; k < n && !split && !done; ++k) {
+                    const int c = searchEngine_->GetResult(backwards ? n - 1 - k : k);
+                    if (c < from)
                         continue;
-                ++count;
-                SetSelectionBegin(TPoint{c, y});
-                if (backwards)
-                    SetCaretPosition(TPoint{c, y});
-                SetSelectionEnd(TPoint{c + searchLen, y});
-                if (!backwards)
-                    SetCaretPosition(TPoint{c + searchLen, y});
-                done = !replace; // a plain search ends at the first match
-                if (done)
-                    break;
-                TybReplaceAction action = ybraReplace;
-                if (prompt && OnReplaceText) {
-                    action = ybraCancel;
-                    OnReplaceText(sender_, Search, Replace, y, c, action);
-                }
-                done = action == ybraCancel;
-                if (done)
-                    break;
-                if (action == ybraReplaceAll) {
-                    if (!replaceAll) {
-                        replaceAll = true;
-                        lockAll();
+                    if (columnScope && (c < scopeBegin.X || c + searchLen > right))
+                        continue;
+                    if (!selectedOnly || mode == smNormal)
+                        if ((y == scopeBegin.Y && c < scopeBegin.X) || (y == scopeEnd.Y && c + searchLen > right))
+                            continue;
+                    ++count;
+                    SetSelectionBegin(TPoint{c, y});
+                    if (backwards)
+                        SetCaretPosition(TPoint{c, y});
+                    SetSelectionEnd(TPoint{c + searchLen, y});
+                    if (!backwards)
+                        SetCaretPosition(TPoint{c + searchLen, y});
+                    done = !replace; // a plain search ends at the first match
+                    if (done)
+                        break;
+                    TybReplaceAction action = ybraReplace;
+                    if (prompt && OnReplaceText) {
+                        action = ybraCancel;
+                        OnReplaceText(sender_, Search, Replace, y, c, action);
                     }
-                    prompt = false;
-                    action = ybraReplace;
-                }
-                if (action == ybraReplace) {
-                    ReplaceSelection(Replace);
-                    if (breaks > 0) {
-                        // The line was split: the scope's end moves down with the added lines (and along
-                        // its line when the match stood on it), and the rest of the line is searched
-                        // again where the caret now stands.
-                        if (!columnScope && y == scopeEnd.Y)
-                            scopeEnd.X += caret_.X - (c + searchLen);
-                        scopeEnd.Y += breaks;
-                        if (!backwards) {
-                            y = caret_.Y;
-                            from = caret_.X;
-                            split = true;
+                    done = action == ybraCancel;
+                    if (done)
+                        break;
+                    if (action == ybraReplaceAll) {
+                        if (!replaceAll) {
+                            replaceAll = true;
+                            lockAll();
                         }
-                    } else if (!backwards) {
-                        const int delta = searchLen - static_cast<int>(Replace.size());
-                        searchEngine_->FixResults(c, delta);
-                        // An open bound (the rest of the line) stays open.
-                        if (right != INT_MAX)
-                            right -= delta;
-                        if (!columnScope && y == scopeEnd.Y)
-                            scopeEnd.X = right;
-                        SetCaretPosition(TPoint{c + static_cast<int>(Replace.size()), y});
+                        prompt = false;
+                        action = ybraReplace;
                     }
+                    if (action == ybraReplace) {
+                        ReplaceSelection(Replace);
+                        if (breaks > 0) {
+                            // The line was split: the scope's end moves down with the added lines (and along
+                            // its line when the match stood on it), and the rest of the line is searched
+                            // again where the caret now stands.
+                            if (!columnScope && y == scopeEnd.Y)
+                                scopeEnd.X += caret_.X - (c + searchLen);
+                            scopeEnd.Y += breaks;
+                            if (!backwards) {
+                                y = caret_.Y;
+                                from = caret_.X;
+                                split = true;
+                            }
+                        } else if (!backwards) {
+                            const int delta = searchLen - static_cast<int>(Replace.size());
+                            searchEngine_->FixResults(c, delta);
+                            // An open bound (the rest of the line) stays open.
+                            if (right != INT_MAX)
+                                right -= delta;
+                            if (!columnScope && y == scopeEnd.Y)
+                                scopeEnd.X = right;
+                            SetCaretPosition(TPoint{c + static_cast<int>(Replace.size()), y});
+                        }
+                    }
+                    done = !replaceAll;
                 }
-                done = !replaceAll;
+                if (done)
+                    break;
+                if (split)
+                    continue;
+                from = 0;
+                y += backwards ? -1 : 1;
             }
-            if (done)
-                break;
-            if (split)
-                continue;
-            from = 0;
-            y += backwards ? -1 : 1;
-        }
-    } catch (...) {
-        unlockAll();
-        throw;
-    }
-    unlockAll();
+        },
+        unlockAll);
     return count;
 }

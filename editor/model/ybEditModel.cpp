@@ -106,13 +106,7 @@ std::string TybEditModel::GetAllText() const { return lines_->Text(); }
 void TybEditModel::SetAllText(std::string_view Text)
 {
     lines_->BeginBulkUpdate();
-    try {
-        lines_->SetText(Text);
-    } catch (...) {
-        lines_->EndBulkUpdate();
-        throw;
-    }
-    lines_->EndBulkUpdate();
+    FinishAfter([&] { lines_->SetText(Text); }, [&] { lines_->EndBulkUpdate(); });
     // A content change like any other: the save question must not be skipped.
     SetModified(true);
 }
@@ -149,13 +143,7 @@ void TybEditModel::SetHighLighter(TybCustomHighLighter* Value)
         return;
     highLighter_ = Value;
     lines_->BeginUpdate();
-    try {
-        RescanAllRanges();
-    } catch (...) {
-        lines_->EndUpdate();
-        throw;
-    }
-    lines_->EndUpdate();
+    FinishAfter([&] { RescanAllRanges(); }, [&] { lines_->EndUpdate(); });
     InvalidateAll();
 }
 

@@ -136,19 +136,12 @@ int TybEditList::AddObject(const std::string& S, TObject* AObject)
 {
     Update update(*this);
     const TybLineRec line = NewLine(S);
-    try {
+    {
+        const auto freeLine = OnScopeFailure([&] { FreeLine(line); });
         AppendLine(line);
-    } catch (...) {
-        FreeLine(line);
-        throw;
-    }
-    try {
+        const auto erase = OnScopeFailure([&] { lines_.Erase(GetCount() - 1, 1); });
         if (AObject != nullptr)
             lines_.SetObject(GetCount() - 1, AObject);
-    } catch (...) {
-        lines_.Erase(GetCount() - 1, 1);
-        FreeLine(line);
-        throw;
     }
     if (OnAdded)
         OnAdded(this);
@@ -235,11 +228,9 @@ void TybEditList::Insert(int Index, const std::string& S)
         Error(kIndexError, Index);
     Update update(*this);
     const TybLineRec line = NewLine(S);
-    try {
+    {
+        const auto freeLine = OnScopeFailure([&] { FreeLine(line); });
         lines_.Insert(Index, &line, 1);
-    } catch (...) {
-        FreeLine(line);
-        throw;
     }
     if (OnInserted)
         OnInserted(Index);
@@ -523,62 +514,59 @@ void TybEditList::LoadFromStream(TStream& Stream)
         added = std::move(OnAdded);
         OnAdded = nullptr;
     }
-    try {
-        // Read everything first: a failing stream leaves the old text in place. The bytes go straight
-        // into the block the lines will live in, and are cut into lines as they arrive.
-        const int64_t size = std::max<int64_t>(Stream.Size() - Stream.Position(), 0);
-        core::TPageBlock block;
-        TybLineRecords fresh;
-        if (size > 0) {
-            block = core::TPageBlock(static_cast<std::size_t>(size));
-            LineCutter cutter(block.Data(), fresh);
-            constexpr int64_t kChunk = 1 << 20;
-            for (int64_t done = 0; done < size;) {
-                const int64_t n = std::min(size - done, kChunk);
-                Stream.ReadBuffer(block.Data() + done, n);
-                done += n;
-                cutter.Feed(static_cast<std::size_t>(done), done == size);
-            }
-        }
-        // A file may hold more than its size said (/proc files say 0): the rest is read to the end and
-        // the lines cut again from the whole.
-        std::string more(1, '\0');
-        if (Stream.Read(more.data(), 1) == 1) {
-            for (std::size_t used = 1;;) {
-                more.resize(std::max<std::size_t>(used * 2, 4096));
-                const int64_t n = Stream.Read(more.data() + used, static_cast<int64_t>(more.size() - used));
-                if (n < 0)
-                    Stream.RaiseReadError();
-                if (n == 0) {
-                    more.resize(used);
-                    break;
+    FinishAfter(
+        [&] {
+            // Read everything first: a failing stream leaves the old text in place. The bytes go straight
+            // into the block the lines will live in, and are cut into lines as they arrive.
+            const int64_t size = std::max<int64_t>(Stream.Size() - Stream.Position(), 0);
+            core::TPageBlock block;
+            TybLineRecords fresh;
+            if (size > 0) {
+                block = core::TPageBlock(static_cast<std::size_t>(size));
+                LineCutter cutter(block.Data(), fresh);
+                constexpr int64_t kChunk = 1 << 20;
+                for (int64_t done = 0; done < size;) {
+                    const int64_t n = std::min(size - done, kChunk);
+                    Stream.ReadBuffer(block.Data() + done, n);
+                    done += n;
+                    cutter.Feed(static_cast<std::size_t>(done), done == size);
                 }
-                used += static_cast<std::size_t>(n);
             }
-            core::TPageBlock whole(static_cast<std::size_t>(size) + more.size());
-            if (size > 0)
-                std::memcpy(whole.Data(), block.Data(), static_cast<std::size_t>(size));
-            std::memcpy(whole.Data() + size, more.data(), more.size());
-            block = std::move(whole);
-            fresh.Clear();
-            LineCutter cutter(block.Data(), fresh);
-            cutter.Feed(static_cast<std::size_t>(size) + more.size(), true);
-        }
-        // The text assignment: Clear, then each line as by Add, then the text-set hook.
-        TakeText(std::move(block), fresh);
-        if (rescan)
-            OnRescanAll(this);
-    } catch (...) {
-        if (rescan)
-            OnAdded = std::move(added);
-        EndBulkUpdate();
-        EndUpdate();
-        throw;
-    }
-    if (rescan)
-        OnAdded = std::move(added);
-    EndBulkUpdate();
-    EndUpdate();
+            // A file may hold more than its size said (/proc files say 0): the rest is read to the end and
+            // the lines cut again from the whole.
+            std::string more(1, '\0');
+            if (Stream.Read(more.data(), 1) == 1) {
+                for (std::size_t used = 1;;) {
+                    more.resize(std::max<std::size_t>(used * 2, 4096));
+                    const int64_t n = Stream.Read(more.data() + used, static_cast<int64_t>(more.size() - used));
+                    if (n < 0)
+                        Stream.RaiseReadError();
+                    if (n == 0) {
+                        more.resize(used);
+                        break;
+                    }
+                    used += static_cast<std::size_t>(n);
+                }
+                core::TPageBlock whole(static_cast<std::size_t>(size) + more.size());
+                if (size > 0)
+                    std::memcpy(whole.Data(), block.Data(), static_cast<std::size_t>(size));
+                std::memcpy(whole.Data() + size, more.data(), more.size());
+                block = std::move(whole);
+                fresh.Clear();
+                LineCutter cutter(block.Data(), fresh);
+                cutter.Feed(static_cast<std::size_t>(size) + more.size(), true);
+            }
+            // The text assignment: Clear, then each line as by Add, then the text-set hook.
+            TakeText(std::move(block), fresh);
+            if (rescan)
+                OnRescanAll(this);
+        },
+        [&] {
+            if (rescan)
+                OnAdded = std::move(added);
+            EndBulkUpdate();
+            EndUpdate();
+        });
 }
 
 void TybEditList::EndBulkUpdate()

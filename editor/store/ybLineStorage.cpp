@@ -1,6 +1,8 @@
 // Line records in chunks, line bytes in page blocks with size-class free lists.
 #include "editor/store/ybLineStorage.h"
 
+#include "platform/core/ScopeGuard.h"
+
 #include <algorithm>
 #include <bit>
 #include <climits>
@@ -201,16 +203,16 @@ void TybLineRecords::Insert(int Index, const TybLineRec* Recs, std::size_t N)
     const std::size_t rest = N - first + tail;
     const std::size_t added = (rest + kChunk - 1) / kChunk;
     std::vector<Chunk> fresh;
-    try {
+    {
+        const auto keepSpare = OnScopeFailure([&] {
+            for (const Chunk& f : fresh)
+                spare_.push_back(f.recs);
+        });
         fresh.reserve(added);
         for (std::size_t i = 0; i < added; ++i)
             fresh.push_back(NewChunk(tail > 0 ? c.slots : Slots::None));
         MakeRoom(starts_, chunks_.size() + added);
         MakeRoom(chunks_, chunks_.size() + added); // c moves with the chunk list
-    } catch (...) {
-        for (const Chunk& f : fresh)
-            spare_.push_back(f.recs);
-        throw;
     }
     // Nothing fails from here on.
     Chunk& split = chunks_[at.chunk];

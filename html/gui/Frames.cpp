@@ -545,82 +545,78 @@ void TfvFrame::LoadSource(const std::string& URL, const std::string& Dest, bool 
         delivered = MasterSet->TriggerEvent(newName, rec);
     EventRec* r = delivered ? &rec : nullptr;
     const std::string name = r && r->Kind == 0 ? r->NewName : newName;
-    try {
-        bool isSet = false;
-        if (!same) {
-            if (!image && !text) {
-                try {
-                    isSet = IsFrameSetSource(name, r, fv);
-                } catch (...) {
-                    throw EfvLoadError("Can't load: " + name);
-                }
+    const auto keepSource = OnScopeFailure([&] { FSource = oldSource; });
+    bool isSet = false;
+    if (!same) {
+        if (!image && !text) {
+            try {
+                isSet = IsFrameSetSource(name, r, fv);
+            } catch (...) {
+                throw EfvLoadError("Can't load: " + name);
             }
-        } else {
-            isSet = !FViewer;
         }
-        if (same && FViewer) {
-            const int p = FViewer->Position();
-            if (Reload) {
-                LoadIntoViewer(name, r, image, text, Dest);
-                FViewer->SetPosition(p);
-            } else {
-                FViewer->ScrollToAnchor(Dest);
-                if (Bump && FViewer->Position() != p)
-                    PushFrameHistory(newName, FViewer->Position(), p);
-            }
-            fv.AddVisited(name + Dest);
-        } else if (same) {
-            if (FFrameSet)
-                for (int i = 0; i < FFrameSet->ChildCount(); ++i)
-                    if (auto* f = dynamic_cast<TfvFrame*>(FFrameSet->Child(i)))
-                        if (f->FSource != f->FOrigSource)
-                            f->LoadSource(f->FOrigSource, "", Bump, false);
-        } else if (!FViewer || isSet) {
-            THtmlView* oldViewer = FViewer;
-            const int oldPos = oldViewer ? oldViewer->Position() : 0;
-            FViewer = nullptr;
-            DropFrameSet();
-            if (!isSet) {
-                MakeViewer();
-                LoadIntoViewer(name, r, image, text, Dest);
-                fv.AddVisited(name + Dest);
-                PushFrameHistory(newName, FViewer->Position(), 0);
-            } else {
-                LoadNewFrameSet(name, r, oldPos);
-            }
-            if (FFrameSet) {
-                const TRect in = FFrameSet->ClientRect();
-                FFrameSet->CalcSizes(0, 0, in.Width(), in.Height());
-                FFrameSet->FitFrames();
-            }
-            if (FViewer) {
-                SetLoweredBevel(MasterSet->BorderSize);
-                if (!Dest.empty())
-                    FViewer->ScrollToAnchor(Dest);
-            }
-            if (oldViewer)
-                DropViewer(oldViewer);
-            MasterSet->UpdateFrameList();
-            Repaint();
+    } else {
+        isSet = !FViewer;
+    }
+    if (same && FViewer) {
+        const int p = FViewer->Position();
+        if (Reload) {
+            LoadIntoViewer(name, r, image, text, Dest);
+            FViewer->SetPosition(p);
         } else {
-            const int p = FViewer->Position();
-            const std::string t = FViewer->Title();
+            FViewer->ScrollToAnchor(Dest);
+            if (Bump && FViewer->Position() != p)
+                PushFrameHistory(newName, FViewer->Position(), p);
+        }
+        fv.AddVisited(name + Dest);
+    } else if (same) {
+        if (FFrameSet)
+            for (int i = 0; i < FFrameSet->ChildCount(); ++i)
+                if (auto* f = dynamic_cast<TfvFrame*>(FFrameSet->Child(i)))
+                    if (f->FSource != f->FOrigSource)
+                        f->LoadSource(f->FOrigSource, "", Bump, false);
+    } else if (!FViewer || isSet) {
+        THtmlView* oldViewer = FViewer;
+        const int oldPos = oldViewer ? oldViewer->Position() : 0;
+        FViewer = nullptr;
+        DropFrameSet();
+        if (!isSet) {
+            MakeViewer();
             LoadIntoViewer(name, r, image, text, Dest);
             fv.AddVisited(name + Dest);
-            if (Bump) {
-                if (MasterSet->Viewers().size() >= 2) {
-                    PushFrameHistory(newName, FViewer->Position(), p);
-                } else if (MasterSet->Viewers().size() == 1) {
-                    MasterSet->SetCurrentFile(FViewer->CurrentFile());
-                    MasterSet->SetTitle(FViewer->Title());
-                    MasterSet->SetBaseAndTarget(FViewer->Base(), FViewer->BaseTarget());
-                    fv.HistoryPushFile(oldSource, t, p);
-                }
+            PushFrameHistory(newName, FViewer->Position(), 0);
+        } else {
+            LoadNewFrameSet(name, r, oldPos);
+        }
+        if (FFrameSet) {
+            const TRect in = FFrameSet->ClientRect();
+            FFrameSet->CalcSizes(0, 0, in.Width(), in.Height());
+            FFrameSet->FitFrames();
+        }
+        if (FViewer) {
+            SetLoweredBevel(MasterSet->BorderSize);
+            if (!Dest.empty())
+                FViewer->ScrollToAnchor(Dest);
+        }
+        if (oldViewer)
+            DropViewer(oldViewer);
+        MasterSet->UpdateFrameList();
+        Repaint();
+    } else {
+        const int p = FViewer->Position();
+        const std::string t = FViewer->Title();
+        LoadIntoViewer(name, r, image, text, Dest);
+        fv.AddVisited(name + Dest);
+        if (Bump) {
+            if (MasterSet->Viewers().size() >= 2) {
+                PushFrameHistory(newName, FViewer->Position(), p);
+            } else if (MasterSet->Viewers().size() == 1) {
+                MasterSet->SetCurrentFile(FViewer->CurrentFile());
+                MasterSet->SetTitle(FViewer->Title());
+                MasterSet->SetBaseAndTarget(FViewer->Base(), FViewer->BaseTarget());
+                fv.HistoryPushFile(oldSource, t, p);
             }
         }
-    } catch (...) {
-        FSource = oldSource;
-        throw;
     }
 }
 

@@ -12,6 +12,7 @@
 #include "html/gui/MetaFilePrinter.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Geometry.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Graphics.h"
 #include "platform/gui/Printers.h"
@@ -325,7 +326,13 @@ int THtmlPrintable::RunPages(THtmlPageOutput& Out, int FromPage, int ToPage)
 
     Out.Start(PrintTitle());
     int n = 1;
-    try {
+    {
+        // A raise (a header or footer handler, the output) ends the run where it stands: the pages made
+        // so far are kept, as after a cancel; a job that had not reached a wanted page is dropped.
+        const auto endRun = OnScopeFailure([&] {
+            PrintPageNumber = n;
+            Out.Finish(!preview && n < FromPage);
+        });
         TCanvas* c = &Out.Canvas();
         MapToScreenPixels(*c, g);
         int maxWidth = 0, curs = 0;
@@ -407,14 +414,6 @@ int THtmlPrintable::RunPages(THtmlPageOutput& Out, int FromPage, int ToPage)
             }
             ++n;
         } while (!done && (preview || n <= ToPage));
-    } catch (...) {
-        // A raise (a header or footer handler, the output) ends the run where it stands: the pages made
-        // so far are kept, as after a cancel; a job that had not reached a wanted page is dropped.
-        PrintPageNumber = n;
-        try {
-            Out.Finish(!preview && n < FromPage);
-        } catch (...) {}
-        throw;
     }
     PrintPageNumber = n - 1;
     Out.Finish(!preview && PrintPageNumber < FromPage);

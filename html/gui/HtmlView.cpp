@@ -575,28 +575,24 @@ void THtmlView::LoadFileOfType(const std::string& FileName, int FileType)
         });
         THtmlParser parser;
         StartParse(parser, FileType == 0);
-        try {
-            if (FileType == 0) {
-                parser.ParseHTMLFile(*FSectionList, name);
-            } else if (FileType == 1) {
-                parser.ParseTextFile(*FSectionList, name);
-            } else {
-                // The picture's name goes straight into the image: it is never read as markup.
-                parser.OnMeta = nullptr;
-                parser.OnSoundRequest = nullptr;
-                parser.ParseHTMLText(*FSectionList, "<img src=\"x\">");
-                if (TImageObj* img = FirstImage(*FSectionList))
-                    img->Source = FCurrentFile;
-            }
-        } catch (...) {
+        // What the parser read of the head, also of a file it did not read to the end.
+        const auto takeHead = OnScopeExit([&] {
             FTitle = parser.Title;
             FBaseTarget = parser.BaseTarget;
             FBase = parser.Base.empty() ? FBaseEx : parser.Base;
-            throw;
+        });
+        if (FileType == 0) {
+            parser.ParseHTMLFile(*FSectionList, name);
+        } else if (FileType == 1) {
+            parser.ParseTextFile(*FSectionList, name);
+        } else {
+            // The picture's name goes straight into the image: it is never read as markup.
+            parser.OnMeta = nullptr;
+            parser.OnSoundRequest = nullptr;
+            parser.ParseHTMLText(*FSectionList, "<img src=\"x\">");
+            if (TImageObj* img = FirstImage(*FSectionList))
+                img->Source = FCurrentFile;
         }
-        FTitle = parser.Title;
-        FBaseTarget = parser.BaseTarget;
-        FBase = parser.Base.empty() ? FBaseEx : parser.Base;
     }
     FireMetaRefresh(1);
 }

@@ -4,6 +4,7 @@
 #include "html/gui/Gopage.h"
 #include "html/gui/MetaFilePrinter.h"
 #include "platform/core/FileUtils.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/ShortCut.h"
 #include "platform/gui/Messages.h"
 
@@ -71,23 +72,16 @@ void TPrnStatusForm::WndProc(TMessage& Message)
 {
     if ((Message.Msg == WM_RUNPREVIEW || Message.Msg == WM_RUNPRINT) && FViewer) {
         FRunning = true;
-        struct TEnd {
-            TPrnStatusForm& F;
-            ~TEnd()
-            {
-                F.FRunning = false;
-                F.SetModalResult(F.FCancelled || F.ModalResult() == mrCancel ? mrCancel : mrOk);
-            }
-        } end{*this};
-        try {
-            if (Message.Msg == WM_RUNPREVIEW)
-                FViewer->PrintPreview(*FRecorder);
-            else
-                FViewer->Print(FFromPage, FToPage);
-        } catch (...) {
-            FCancelled = true; // a run that failed is not shown as made; the error is reported
-            throw;
-        }
+        const auto end = OnScopeExit([this] {
+            FRunning = false;
+            SetModalResult(FCancelled || ModalResult() == mrCancel ? mrCancel : mrOk);
+        });
+        // A run that failed is not shown as made; the error is reported.
+        const auto cancel = OnScopeFailure([this] { FCancelled = true; });
+        if (Message.Msg == WM_RUNPREVIEW)
+            FViewer->PrintPreview(*FRecorder);
+        else
+            FViewer->Print(FFromPage, FToPage);
         return;
     }
     TForm::WndProc(Message);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <exception>
+#include <type_traits>
 #include <utility>
 
 // Runs its action once when it goes out of scope (with OnlyOnFailure, only when it is left by an exception).
@@ -46,4 +47,33 @@ template <class F>
 [[nodiscard]] TScopeGuard<F> OnScopeFailure(F Action) noexcept
 {
     return TScopeGuard<F>(std::move(Action), true);
+}
+
+// The function forms, for a restore that runs handlers whose faults must be reported: an exception of the
+// restore goes on in place of the one that set it off, where a guard drops it.
+
+// Runs Body and hands back what it returns; when Body throws, runs Restore and passes the exception on.
+template <class Body, class Restore>
+decltype(auto) RestoreOnFailure(Body&& body, Restore&& restore)
+{
+    try {
+        return std::forward<Body>(body)();
+    } catch (...) {
+        restore();
+        throw;
+    }
+}
+
+// Runs Body and then Finish, also when Body throws; hands back what Body returns.
+template <class Body, class Finish>
+decltype(auto) FinishAfter(Body&& body, Finish&& finish)
+{
+    if constexpr (std::is_void_v<std::invoke_result_t<Body>>) {
+        RestoreOnFailure(std::forward<Body>(body), finish);
+        finish();
+    } else {
+        auto result = RestoreOnFailure(std::forward<Body>(body), finish);
+        finish();
+        return result;
+    }
 }

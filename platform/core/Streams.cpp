@@ -561,16 +561,14 @@ int SyncFile(int fd) noexcept
 // behind the save's back, and the error goes on. 0 or the sync's errno.
 int SyncBeforeRename(int fd, const std::string& temp)
 {
-    try {
-        const int error = WaitForDisk(fd, SyncFile);
-        core::CheckInterrupt(); // the last moment to give up: the rename follows
-        return error;
-    } catch (...) {
+    const auto giveUp = OnScopeFailure([&] {
         if (!temp.empty())
             ::unlink(temp.c_str());
         CloseAbandoned(fd);
-        throw;
-    }
+    });
+    const int error = WaitForDisk(fd, SyncFile);
+    core::CheckInterrupt(); // the last moment to give up: the rename follows
+    return error;
 }
 
 } // namespace

@@ -712,6 +712,22 @@ TEST(TybEditModelUndo, PaintLockAndUpdateEndWhenAnExceptionPasses)
     EXPECT_NE(e.GetAllText().find('y'), std::string::npos);
 }
 
+TEST(TybEditModelUndo, WholeTextAndHighlighterChangesEndTheirUpdatesWhenTheScanFails)
+{
+    Editor e("ab\r\ncd");
+    FailingHighlighter h;
+    h.fail = true;
+    EXPECT_THROW(e.SetHighLighter(&h), Exception);
+    EXPECT_EQ(e.Lines().UpdateCount(), 0);
+    EXPECT_THROW(e.SetAllText("x\r\ny"), Exception);
+    EXPECT_EQ(e.Lines().BulkUpdateCount(), 0);
+    EXPECT_EQ(e.Lines().UpdateCount(), 0);
+    EXPECT_FALSE(e.LinesChanging());
+    h.fail = false;
+    e.SetAllText("z");
+    EXPECT_EQ(e.GetAllText(), "z\r\n");
+}
+
 } // namespace
 
 namespace {

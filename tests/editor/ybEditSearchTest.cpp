@@ -327,8 +327,10 @@ TEST(FindAndReplace, EmptySearchAndExceptionsFromThePrompt)
     m.OnReplaceText = [](TObject*, const std::string&, const std::string&, int, int, TybReplaceAction&) {
         throw Exception("stop");
     };
+    m.SetSelectionMode(smLine);
     EXPECT_THROW(m.FindAndReplace("a", "x", ybsoEntireScope | ybsoReplaceAll | ybsoPrompt), Exception);
     EXPECT_EQ(m.PaintLock(), 0);
+    EXPECT_EQ(m.SelectionMode(), smLine); // matches were selected as streams meanwhile
     EXPECT_EQ(m.Text(), "a a");
 }
 

@@ -69,4 +69,46 @@ TEST(ScopeGuard, InsideAnUnwindingCountsItsOwnScopeOnly)
     EXPECT_FALSE(failureRan);
 }
 
+// The function forms: the restore runs as a guard's would, but its own exception goes on in place of the
+// body's; what the body returns comes back.
+TEST(ScopeGuard, FunctionFormsPassTheRestoresExceptionOn)
+{
+    struct Row {
+        bool Finish, BodyThrows, ActionThrows;
+        bool Runs;
+        const char* Escapes; // the message of the exception that leaves, or "" for none
+    };
+    const Row rows[] = {
+        {false, false, false, false, ""},   {false, true, false, true, "body"}, {false, true, true, true, "action"},
+        {true, false, false, true, ""},     {true, true, false, true, "body"},  {true, false, true, true, "action"},
+        {true, true, true, true, "action"},
+    };
+    for (const Row& row : rows) {
+        int runs = 0;
+        std::string escaped;
+        const auto body = [&] {
+            if (row.BodyThrows)
+                throw std::runtime_error("body");
+            return std::string("result");
+        };
+        const auto action = [&] {
+            ++runs;
+            if (row.ActionThrows)
+                throw std::runtime_error("action");
+        };
+        std::string returned;
+        try {
+            returned = row.Finish ? FinishAfter(body, action) : RestoreOnFailure(body, action);
+        } catch (const std::runtime_error& e) {
+            escaped = e.what();
+        }
+        EXPECT_EQ(runs, row.Runs ? 1 : 0) << row.Finish << row.BodyThrows << row.ActionThrows;
+        EXPECT_EQ(escaped, row.Escapes) << row.Finish << row.BodyThrows << row.ActionThrows;
+        EXPECT_EQ(returned, escaped.empty() ? "result" : "") << row.Finish << row.BodyThrows << row.ActionThrows;
+    }
+    int finished = 0;
+    FinishAfter([] {}, [&] { ++finished; }); // a body that returns nothing
+    EXPECT_EQ(finished, 1);
+}
+
 } // namespace

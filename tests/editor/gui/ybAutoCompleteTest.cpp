@@ -74,6 +74,19 @@ TEST_F(AutoComplete, ExpansionTable)
     }
 }
 
+TEST_F(AutoComplete, AHandlerFailingMidwayLeavesPaintingUnlocked)
+{
+    Text("blk", 1, 4);
+    int changes = 0;
+    edit->OnChange = [&](TObject*) {
+        if (++changes == 3)
+            throw Exception("stop");
+    };
+    EXPECT_THROW(complete.Execute("blk", *edit), Exception);
+    EXPECT_EQ(changes, 3);
+    EXPECT_EQ(edit->PaintLock(), 0);
+}
+
 TEST_F(AutoComplete, AnIndentedMiddleLineKeepsTheTextAboveWithAutoIndentOnAndOff)
 {
     for (bool autoIndent : {true, false}) {

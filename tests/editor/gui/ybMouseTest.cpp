@@ -142,6 +142,20 @@ TEST_F(MouseFixture, DragSelectBelowTheWindowScrollsAndExtends)
     EXPECT_FALSE(edit->DragScrolling());
 }
 
+TEST_F(MouseFixture, AStepThatAHandlerFailsLeavesPaintingUnlocked)
+{
+    SetLines(500);
+    const TPoint start = At(2, 2);
+    edit->Press(start.X, start.Y);
+    edit->Move(start.X, edit->ClientHeight() + 3);
+    ASSERT_TRUE(edit->DragScrolling());
+    edit->OnSelectionChange = [](TObject*) { throw Exception("stop"); };
+    EXPECT_THROW(edit->DragScrollStep(), Exception);
+    EXPECT_EQ(edit->PaintLock(), 0);
+    edit->OnSelectionChange = nullptr;
+    edit->Release(start.X, 5);
+}
+
 TEST_F(MouseFixture, ClicksShiftClicksAndDoubleClicks)
 {
     edit->SetAllText("alpha beta_2 +-+ gamma\r\nsecond");

@@ -301,6 +301,18 @@ TEST_F(FrameFiles, NavigationReplacesAViewerInPlaceOrBuildsANestedSet)
     EXPECT_NE(l->History()[1].Set, nullptr);
 }
 
+TEST_F(FrameFiles, AFailedNavigationKeepsTheFramesSource)
+{
+    Write("a.htm", "<p>page a</p>");
+    Write("main.htm", "<frameset cols=\"*,*\"><frame name=l src=a.htm><frame name=r src=a.htm></frameset>");
+    Load("main.htm");
+    TfvFrame* l = Frame("l");
+    ASSERT_NE(l, nullptr);
+    EXPECT_THROW(l->LoadSource(Dir / "missing.htm", "", true, false), EfvLoadError);
+    EXPECT_EQ(l->Source(), Dir / "a.htm");
+    EXPECT_NE(TextOf("l").find("page a"), std::string::npos);
+}
+
 TEST_F(FrameFiles, FrameHistoriesAreBoundedAndFreeTheSetsTheyDrop)
 {
     Write("b.htm", "<p>b</p>");

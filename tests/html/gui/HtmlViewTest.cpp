@@ -21,6 +21,7 @@
 #include "platform/gui/Cursors.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
+#include "tests/support/Permissions.h"
 
 namespace {
 
@@ -176,6 +177,23 @@ TEST_F(Viewer, MissingFileLeavesEverythingAsItWas)
     Screen().SetCursor(crDefault);
     // A link that decoded to a NUL names no file, even when the part before it does.
     EXPECT_THROW(V->LoadFromFile(page + std::string(1, '\0') + "x"), EInOutError);
+}
+
+// A file that cannot be read ends the load with the head of what was read: none.
+TEST_F(Viewer, AnUnreadableFileLeavesNoOldHead)
+{
+    V->LoadFromFile(WriteFile("head.htm", "<title>Old</title><base href=\"/b/\" target=t><p>x</p>"));
+    ASSERT_EQ(V->Title(), "Old");
+    ASSERT_EQ(V->BaseTarget(), "t");
+    const std::string locked = WriteFile("locked.htm", "<title>New</title>");
+    std::filesystem::permissions(locked, std::filesystem::perms::none);
+    kovra_test::WithoutPermissionOverride noOverride;
+    if (!noOverride.Ok())
+        GTEST_SKIP() << "cannot drop the permission override";
+    EXPECT_ANY_THROW(V->LoadFromFile(locked));
+    EXPECT_EQ(V->Title(), "");
+    EXPECT_EQ(V->BaseTarget(), "");
+    EXPECT_EQ(V->Base(), "");
 }
 
 TEST_F(Viewer, OneImageDocumentKeepsTheWholeName)
