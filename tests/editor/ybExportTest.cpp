@@ -9,6 +9,7 @@
 #include "platform/core/Cp1251.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -161,10 +162,10 @@ TEST(ExporterBase, TwiceGivesTheSameBytesAndFilesHoldExactlyThem)
     e.ExportRange(1, 2, &d.model, &d.hl);
     EXPECT_EQ(e.GetData(), first);
 
-    const std::string path = testing::TempDir() + "kovra_export_test.rtf";
+    const kovra_test::TempFolder folder("kovra-export");
+    const std::string path = folder / "export.rtf";
     e.SaveToFile(path);
     EXPECT_EQ(core::ReadWholeFile(path), first);
-    std::filesystem::remove(path);
     TStringStream s("old");
     s.SetPosition(3);
     e.SaveToStream(s);

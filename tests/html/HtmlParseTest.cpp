@@ -9,6 +9,7 @@
 #include "platform/core/FileUtils.h"
 #include "platform/core/Streams.h"
 #include "platform/core/StringList.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -338,8 +339,8 @@ TEST(HtmlParse, InputKinds)
     EXPECT_THROW(t.LoadFile("/nonexistent/dir/page.html"), Exception);
 
     // A file name from a link that decoded "%00" must not open the file named by its first part.
-    const std::string dir = ::testing::TempDir();
-    const std::string page = dir + "/kovra_nul_page.html";
+    const kovra_test::TempFolder dir("kovra-nul");
+    const std::string page = dir / "page.html";
     {
         TFileStream f(page, fmCreate);
         f.Write("<B>x", 4);
@@ -351,7 +352,6 @@ TEST(HtmlParse, InputKinds)
     const std::string decoded = HTMLPathToLocal("file://" + page + "%00.gif");
     ASSERT_EQ(decoded, page + std::string(1, '\0') + ".gif");
     EXPECT_THROW(t.LoadFile(decoded), EFOpenError);
-    DeleteFile(page);
 }
 
 TEST(HtmlSymbols, Names)

@@ -12,6 +12,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/Interrupt.h"
 #include "platform/core/StringList.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -408,7 +409,8 @@ TEST(tavStrings, LongTextsAcrossPieces)
 
 TEST(tavStrings, FileToStringAndListFiles)
 {
-    const std::string dir = ::testing::TempDir();
+    const kovra_test::TempFolder temp("kovra-strings");
+    const std::string dir = temp.path() + "/";
     const std::string name = dir + "tavStringsTest.bin";
     const std::string bytes("a\0\xFF\r\n", 5);
     FILE* f = std::fopen(name.c_str(), "wb");

@@ -20,17 +20,17 @@
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Keyboard.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
+// The run's folder, with a subfolder "sub"; removed at the end of the run.
 std::string Dir()
 {
-    static const std::string d = [] {
-        const auto p = std::filesystem::temp_directory_path() / ("kovra-viewin-" + std::to_string(getpid()));
-        std::filesystem::create_directories(p / "sub");
-        return p.string();
-    }();
-    return d;
+    static const kovra_test::TempFolder folder("kovra-viewin");
+    static const bool made = std::filesystem::create_directory(folder / "sub");
+    (void)made;
+    return folder.path();
 }
 
 std::string Write(const std::string& Name, const std::string& Text)

@@ -22,17 +22,15 @@
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 #include "tests/support/Permissions.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
+// The run's folder, removed at the end of the run.
 std::string TempDir()
 {
-    static const std::string d = [] {
-        const auto p = std::filesystem::temp_directory_path() / ("kovra-viewer-" + std::to_string(getpid()));
-        std::filesystem::create_directories(p);
-        return p.string();
-    }();
-    return d;
+    static const kovra_test::TempFolder folder("kovra-viewer");
+    return folder.path();
 }
 
 std::string WriteFile(const std::string& Name, const std::string& Text)

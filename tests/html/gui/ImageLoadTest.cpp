@@ -4,11 +4,11 @@
 #include "html/HtmlSupport.h"
 #include "platform/core/Streams.h"
 #include "platform/gui/Metafile.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <fstream>
@@ -72,17 +72,17 @@ TEST(ImageLoad, LoadsEachKindFromFiles)
 
 TEST(ImageLoad, UnrecognisedAndBrokenFilesGiveNothing)
 {
-    QTemporaryDir dir;
+    const kovra_test::TempFolder dir("kovra-images");
     // A JPEG whose first segment is not JFIF is still a JPEG; it is the broken ones that give nothing.
-    const std::string cmyk = dir.path().toStdString() + "/cmyk.jpg";
+    const std::string cmyk = dir / "cmyk.jpg";
     std::ofstream(cmyk, std::ios::binary) << ReadBytes(Data("cmyk.jpg"));
     auto shown = LoadImageFromFile(cmyk, true);
     ASSERT_TRUE(shown);
     EXPECT_EQ(16, shown->Width());
-    const std::string cut = dir.path().toStdString() + "/cut.jpg";
+    const std::string cut = dir / "cut.jpg";
     std::ofstream(cut, std::ios::binary) << ReadBytes(Data("colour.jpg")).substr(0, 150);
     EXPECT_FALSE(LoadImageFromFile(cut, true));
-    const std::string shortFile = dir.path().toStdString() + "/short.gif";
+    const std::string shortFile = dir / "short.gif";
     std::ofstream(shortFile, std::ios::binary) << "GIF8";
     EXPECT_FALSE(LoadImageFromFile(shortFile, true));
 }
@@ -125,8 +125,8 @@ TEST(ImageLoad, MaskComesFromThePictureBeforeItIsReduced)
     std::fill_n(picture.Row(0) + 3, 3, uint8_t{12});
     std::vector<uint8_t> bmp;
     ASSERT_TRUE(WriteDibAsBmp(picture, bmp));
-    QTemporaryDir dir;
-    const std::string file = dir.path().toStdString() + "/greys.bmp";
+    const kovra_test::TempFolder dir("kovra-images");
+    const std::string file = dir / "greys.bmp";
     std::ofstream(file, std::ios::binary)
         .write(reinterpret_cast<const char*>(bmp.data()), static_cast<std::streamsize>(bmp.size()));
     uint8_t transparent = 1;

@@ -1,6 +1,7 @@
 // Bitmaps: mask drawing with raster operations, transparent drawing, scan lines, resizing and BMP files.
 #include "platform/core/Exceptions.h"
 #include "platform/gui/Bitmap.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <QImage>
@@ -82,18 +83,18 @@ TEST(Bitmap, PixelFormatsScanLinesAndFiles)
     EXPECT_EQ(b->Canvas()->Pixel(0, 0), RGB(10, 20, 30));
     EXPECT_EQ(b->Canvas()->Pixel(4, 3), clWhite);
 
-    std::string name = testing::TempDir() + "kovra_bitmap_test.bmp";
+    const kovra_test::TempFolder folder("kovra-bitmap");
+    const std::string name = folder / "saved.bmp";
     b->SaveToFile(name);
     TBitmap loaded;
     loaded.LoadFromFile(name);
     EXPECT_EQ(loaded.Width(), 5);
     EXPECT_EQ(loaded.Height(), 4);
     EXPECT_EQ(loaded.Canvas()->Pixel(0, 0), RGB(10, 20, 30));
-    std::remove(name.c_str());
 
     EXPECT_THROW(loaded.LoadFromBytes("not a picture"), EInvalidGraphic);
     EXPECT_EQ(loaded.Width(), 5); // a failed load keeps the picture
-    EXPECT_THROW(loaded.LoadFromFile(testing::TempDir() + "no_such_file.bmp"), EFOpenError);
+    EXPECT_THROW(loaded.LoadFromFile(folder / "no_such_file.bmp"), EFOpenError);
 
     TBitmap eight;
     eight.SetPixelFormat(pf8bit);

@@ -1,6 +1,7 @@
 // TPrinter printing to a PDF file: pages, device capabilities and the order of document calls.
 #include "platform/core/Exceptions.h"
 #include "platform/gui/Printers.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <QFile>
@@ -28,8 +29,8 @@ TEST(Printer, PdfFileWithPagesAndDeviceCaps)
     EXPECT_EQ(names.back(), kPdfPrinterName);
     printer.SetPrinterIndex(static_cast<int>(names.size()) - 1);
     EXPECT_TRUE(printer.PrintsToFile());
-    std::string file = testing::TempDir() + "kovra_printer_test.pdf";
-    std::remove(file.c_str());
+    const kovra_test::TempFolder folder("kovra-printer");
+    const std::string file = folder / "printed.pdf";
     printer.SetOutputFileName(file);
     printer.SetTitle("Test document with a title longer than the spooler takes");
 
@@ -89,7 +90,8 @@ TEST(Printer, SecondPrinterTakesTheSetUp)
     first.SetOrientation(poLandscape);
     first.Device()->setPageSize(QPageSize(QPageSize::A5));
     first.Device()->setPageMargins(QMarginsF(7, 9, 11, 13), QPageLayout::Millimeter);
-    first.SetOutputFileName(testing::TempDir() + "kovra_printer_setup.pdf");
+    const kovra_test::TempFolder folder("kovra-printer");
+    first.SetOutputFileName(folder / "setup.pdf");
 
     TPrinter second;
     second.AssignSetup(first);

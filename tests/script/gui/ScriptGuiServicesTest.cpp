@@ -1,8 +1,6 @@
 // The dialog, clipboard and shell words on the visual platform, answered by the dialog seam.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 
 #include "platform/gui/ColorDialog.h"
@@ -11,6 +9,7 @@
 #include "script/ScriptAtoms.h"
 #include "script/gui/ScriptGuiServices.h"
 #include "script/tavScript.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -75,8 +74,8 @@ TEST_F(GuiWords, Dialogs)
 
 TEST_F(GuiWords, SelDirOffersTheRecordListFolderAndCreatesANewOne)
 {
-    const std::string base = testing::TempDir() + "kovra-seldir-" + std::to_string(::getpid());
-    std::filesystem::create_directories(base);
+    const kovra_test::TempFolder folder("kovra-seldir");
+    const std::string base = folder.path();
     value = base + "/new/sub";
     result = 0; // the folder does not exist: refusing to create it keeps the old folder
     EXPECT_EQ(Run("'" + base + "' dsobase seldir"), "null");
@@ -92,7 +91,6 @@ TEST_F(GuiWords, SelDirOffersTheRecordListFolderAndCreatesANewOne)
     EXPECT_EQ(asked[1].text, "The folder " + value + " does not exist. Create it?");
     EXPECT_EQ(s.DsoFolder(), value);
     EXPECT_TRUE(std::filesystem::exists(value + "/L.txt"));
-    std::filesystem::remove_all(base);
 }
 
 TEST_F(GuiWords, ClipboardAndShell)
