@@ -5,6 +5,7 @@
 
 #include "html/DocBlocks.h"
 #include "html/LayoutCanvas.h"
+#include "platform/core/ScopeGuard.h"
 
 namespace {
 
@@ -202,11 +203,8 @@ int TBlockLI::Layout(TLayoutCanvas& Canvas, int X, int Y, int RefX, int RefY, in
     FetchBlockPicture(Canvas, OwnerList, MarkerPicture);
     if (!OwnerList)
         return TBlock::Layout(Canvas, X, Y, RefX, RefY, AWidth, AHeight, IndentMgr, MaxWidth, Curs);
-    struct Restore {
-        TSectionList* Doc;
-        int* Saved;
-        ~Restore() { Doc->FirstBaseline = Saved; }
-    } restore{OwnerList, OwnerList->FirstBaseline};
+    const auto restore =
+        OnScopeExit([list = OwnerList, saved = OwnerList->FirstBaseline] { list->FirstBaseline = saved; });
     OwnerList->FirstBaseline = &FirstLineY;
     return TBlock::Layout(Canvas, X, Y, RefX, RefY, AWidth, AHeight, IndentMgr, MaxWidth, Curs);
 }

@@ -11,6 +11,7 @@
 #include "html/DocModel.h"
 #include "html/DocObjects.h"
 #include "html/LayoutCanvas.h"
+#include "platform/core/ScopeGuard.h"
 
 namespace {
 
@@ -304,11 +305,7 @@ int TSectionList::Layout(TLayoutCanvas& Canvas, int Y, int AWidth, int AHeight, 
     // changed since).
     if (++LayoutPass == 0)
         LayoutPass = 1;
-    struct TPass {
-        bool& Flag;
-        bool Saved;
-        ~TPass() { Flag = Saved; }
-    } pass{InLayout, InLayout};
+    const auto pass = OnScopeExit([this, saved = InLayout] { InLayout = saved; });
     InLayout = true;
     return TCell::Layout(Canvas, Y, AWidth, AHeight, MaxWidth, Curs);
 }

@@ -557,20 +557,13 @@ void TtavXMLTree::LoadFromText(std::string_view text)
     FreeChecked(std::move(children));
     children.clear();
     // Stopped on the way, the tree is left empty rather than half read.
-    struct Emptied {
-        TtavXMLTree& tree;
-        bool done = false;
-        ~Emptied()
-        {
-            if (!done) {
-                try {
-                    tree.discarded_.push_back(std::move(tree.children));
-                } catch (...) {}
-                tree.ClearChildren();
-                tree.ClearAttributes();
-            }
-        }
-    } emptied{*this};
+    const auto emptied = OnScopeFailure([this] {
+        try {
+            discarded_.push_back(std::move(children));
+        } catch (...) {}
+        ClearChildren();
+        ClearAttributes();
+    });
     const std::vector<TaggedLine> lines = CutTaggedLines(JoinLines(text));
     name = "root";
     openTags = 0;
@@ -600,7 +593,6 @@ void TtavXMLTree::LoadFromText(std::string_view text)
             break;
         }
     }
-    emptied.done = true;
 }
 
 std::string TtavXMLTree::SaveText(std::size_t maxLength) const

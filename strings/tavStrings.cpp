@@ -11,6 +11,7 @@
 #include "platform/core/FileUtils.h"
 #include "platform/core/Interrupt.h"
 #include "platform/core/PasString.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/Streams.h"
 #include "platform/core/StringList.h"
 
@@ -908,10 +909,7 @@ void ListFiles(const std::string& Dir, const std::string& Mask, TStrings& List)
     if (FindFirst(Dir + Mask, faDirectory | faArchive, rec) != 0)
         return;
     // FindClose runs on every path out, also when adding to the list raises.
-    struct Closer {
-        TSearchRec& r;
-        ~Closer() { FindClose(r); }
-    } closer{rec};
+    const auto closer = OnScopeExit([&rec] { FindClose(rec); });
     do {
         // Files here carry no archive bit of their own: every entry that is not a folder counts as one.
         if ((rec.Attr & faArchive) || !(rec.Attr & faDirectory))

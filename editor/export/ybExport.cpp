@@ -199,10 +199,7 @@ void TybCustomExport::InsertHeaderFooter(const std::string& Header, const std::s
 
 void TybCustomExport::CopyToClipboardFormat(TybEditModel* Editor, TybCustomHighLighter* Highlighter, UINT Format)
 {
-    struct Reset {
-        UINT& format;
-        ~Reset() { format = 0; }
-    } reset{clipboardFormat_};
+    const auto reset = OnScopeExit([this] { clipboardFormat_ = 0; });
     clipboardFormat_ = Format;
     ExportSelection(Editor, Highlighter);
     TybExportHost* host = ExportHost();

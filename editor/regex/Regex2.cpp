@@ -9,6 +9,7 @@
 
 #include "editor/regex/Regex2Program.h"
 #include "platform/core/Cp1251.h"
+#include "platform/core/ScopeGuard.h"
 
 using namespace regex2;
 
@@ -67,10 +68,7 @@ void TRegex2::Compile()
             program_->code.push_back(kMagic);
         }
         compilerErrorPos_ = failure.pos;
-        struct Reset {
-            int& pos;
-            ~Reset() { pos = 0; }
-        } reset{compilerErrorPos_};
+        const auto reset = OnScopeExit([this] { compilerErrorPos_ = 0; });
         Error(failure.code);
     }
     compiledModifiers_ = modifiers_;

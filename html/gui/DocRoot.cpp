@@ -8,6 +8,7 @@
 #include "html/gui/DocHost.h"
 #include "html/gui/FormControls.h"
 #include "html/gui/GifAnimator.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/Graphics.h"
 
@@ -47,23 +48,14 @@ int PaintDocument(TDocPainter& Painter, const TRect& Clip, int ClipWidth, int X,
     THtmlDocumentHost* host = THtmlDocumentHost::Of(&doc);
     // A print copy borrows the viewer's host for its pictures: the screen's paint state is put back
     // after the page and its animation is left alone.
-    struct TSavedHost {
-        THtmlDocumentHost* Host = nullptr;
-        int ScrollY = 0;
-        bool Printing = false;
-        ~TSavedHost()
-        {
-            if (Host) {
-                Host->ScrollY = ScrollY;
-                Host->Printing = Printing;
+    THtmlDocumentHost* const borrowed = host && doc.Printing ? host : nullptr;
+    const auto restore =
+        OnScopeExit([borrowed, scrollY = borrowed ? borrowed->ScrollY : 0, printing = borrowed && borrowed->Printing] {
+            if (borrowed) {
+                borrowed->ScrollY = scrollY;
+                borrowed->Printing = printing;
             }
-        }
-    } saved;
-    if (host && doc.Printing) {
-        saved.ScrollY = host->ScrollY;
-        saved.Printing = host->Printing;
-        saved.Host = host;
-    }
+        });
     if (host) {
         host->ScrollY = doc.ScrollY;
         host->Printing = doc.Printing;

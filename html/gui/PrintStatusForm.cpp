@@ -46,11 +46,7 @@ void TPrnStatusForm::Run(THtmlPrintable& Viewer, unsigned Message, bool& Abort)
     // that has gone.
     const TPageEvent previous = Viewer.OnPageEvent;
     Viewer.OnPageEvent = [this](TObject* Sender, int NumPage, bool& Stop) { ShowPageProgress(Sender, NumPage, Stop); };
-    struct TRestore {
-        THtmlPrintable& V;
-        const TPageEvent& E;
-        ~TRestore() { V.OnPageEvent = E; }
-    } restore{Viewer, previous};
+    const auto restore = OnScopeExit([&Viewer, &previous] { Viewer.OnPageEvent = previous; });
     PostMessage(Handle(), Message, 0, 0);
     Abort = ShowModal() == mrCancel;
 }
