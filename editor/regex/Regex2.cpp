@@ -1,8 +1,8 @@
 // The extended regular-expression engine of find and replace: the expression and its modifiers, the
-// character sets of \s and \w and the case table, compilation, and the numbered errors and their messages.
-// The compiler, the hints, the matcher, the search, replace and the program listing have units of their
-// own (Regex2Compile, Regex2Hints, Regex2Matcher, Regex2Search, Regex2Replace, Regex2Listing), sharing the
-// program's layout in Regex2Program.h.
+// character sets of \s and \w and the case table, compilation, replace, and the numbered errors and their
+// messages. The compiler, the hints, the matcher, the search and the program listing have units of their
+// own (Regex2Compile, Regex2Hints, Regex2Matcher, Regex2Search, Regex2Listing), sharing the program's
+// layout in Regex2Program.h.
 #include "editor/regex/Regex2.h"
 
 #include <string>
@@ -101,6 +101,35 @@ void TRegex2::SetModifier(int Index, bool Value)
     modifiers_ = Value ? (modifiers_ | bit) : (modifiers_ & ~bit);
     if (!expression_.empty() && program_ && modifiers_ != compiledModifiers_)
         Compile();
+}
+
+std::string TRegex2::Replace(std::string_view Input, std::string_view ReplaceText)
+{
+    // Input is searched where it stands; afterwards the subject set before (if any) is the subject again,
+    // so nothing keeps a view of the caller's text.
+    const bool hadInput = hasInput_;
+    const std::string_view oldView = view_;
+    const int oldKnown = known_;
+    const bool oldEndKnown = endKnown_;
+    TScopeGuard restore([&]() noexcept {
+        SetSubject(oldView, oldEndKnown);
+        known_ = oldKnown;
+        hasInput_ = hadInput;
+    });
+    std::string result;
+    result.reserve(Input.size());
+    std::size_t pos = 0;
+    if (Exec(Input)) {
+        do {
+            const auto start = static_cast<std::size_t>(match_.start[0]);
+            result.append(Input.substr(pos, start - pos));
+            result.append(ReplaceText);
+            pos = static_cast<std::size_t>(match_.end[0]);
+        } while (ExecNext());
+    }
+    // Text after a NUL is not searched but kept.
+    result.append(Input.substr(pos));
+    return result;
 }
 
 void TRegex2::Error(int Code)
