@@ -284,7 +284,7 @@ void THtmlTokenizer::NextRawChar()
 //
 // "<?" (an XML declaration or processing instruction) and a "<!" that opens no comment (a DOCTYPE or a
 // bogus declaration) are passed over up to the next '>', as browsers do.
-void THtmlTokenizer::NextChar()
+void THtmlTokenizer::NextMarkupChar()
 {
     for (;;) {
         NextRawChar();
@@ -503,14 +503,20 @@ bool THtmlTokenizer::ReadAttribute(Symb& Which, std::string& Name, std::string& 
 // conversion; other control characters, overlong digit runs and unknown names stay literal text.
 void THtmlTokenizer::ReadCharReference(TokenObj& Out)
 {
-    TokenObj t; // what was read, for a reference that is not recognised
+    // What was read, for a reference that is not recognised: at most "&#x", one digit more than a
+    // reference holds and ';' (or '&', one letter more than the longest name and ';').
+    constexpr std::size_t maxRead = std::max(3 + MaxEntityHexDigits + 2, MaxEntityName + 3);
+    char text[maxRead];
+    int32_t positions[maxRead];
+    std::size_t count = 0;
     const int32_t start = SourcePos;
-    t.AddChar(Ch, SourcePos);
-    NextChar();
     auto take = [&] {
-        t.AddChar(Ch, SourcePos);
+        text[count] = Ch;
+        positions[count++] = SourcePos;
         NextChar();
     };
+    auto literal = [&] { Out.AddChars(std::string_view(text, count), positions); };
+    take(); // the '&'
     if (Ch == '#') {
         take();
         const bool hex = Ch == 'x' || Ch == 'X';
@@ -525,14 +531,14 @@ void THtmlTokenizer::ReadCharReference(TokenObj& Out)
                 break;
             take();
             if (digits == maxDigits) { // one digit too many: literal text
-                Out.AddToken(t);
+                literal();
                 return;
             }
             ++digits;
             n = n * (hex ? 16 : 10) + static_cast<uint32_t>(d);
         }
         if (digits == 0) {
-            Out.AddToken(t);
+            literal();
             return;
         }
         if (Ch == ';')
@@ -543,26 +549,25 @@ void THtmlTokenizer::ReadCharReference(TokenObj& Out)
             // A Unicode code point converted to the code page; one it lacks gives '?'.
             Out.AddChar(static_cast<char>(cp1251::FromUnicode(static_cast<char32_t>(n))), start);
         } else {
-            Out.AddToken(t);
+            literal();
         }
         return;
     }
-    std::string name;
     while (IsAsciiAlnum(Ch)) {
         take();
-        if (name.size() == MaxEntityName) { // longer than any name: literal text
-            Out.AddToken(t);
+        if (count - 1 > MaxEntityName) { // longer than any name: literal text
+            literal();
             return;
         }
-        name += t.Text().back();
     }
+    const std::string_view name(text + 1, count - 1);
     if (Ch == ';')
         take();
     if (const char32_t code = NamedCharacter(name)) {
         Out.AddChar(static_cast<char>(cp1251::FromUnicode(code)), start);
         return;
     }
-    Out.AddToken(t);
+    literal();
 }
 
 bool THtmlTokenizer::ReadTextRun()
@@ -575,18 +580,7 @@ bool THtmlTokenizer::ReadTextRun()
             SkipWhiteSpace();
         } else {
             LCToken.AddChar(Ch, SourcePos);
-            // The next character straight from the main input when it is plain text (no line end, tab,
-            // markup or reference): what NextChar would give, without its checks.
-            const unsigned char next = FPos < FInput.size() ? static_cast<unsigned char>(FInput[FPos]) : 0;
-            if (InputKind != TInputKind::Include && next >= 32 && next != '<' && next != '&') {
-                ++FPos;
-                ++SourcePos;
-                LineEndState = 0;
-                Ch = static_cast<char>(next);
-                LCh = AsciiUpper(Ch);
-            } else {
-                NextChar();
-            }
+            NextChar();
         }
     }
     return LCToken.Count() > 0;

@@ -36,6 +36,12 @@ public:
         FText += C;
         FPositions.push_back(Pos);
     }
+    // Appends Text, whose characters have the positions Positions[0..size).
+    void AddChars(std::string_view Text, const int32_t* Positions)
+    {
+        FText += Text;
+        FPositions.insert(FPositions.end(), Positions, Positions + Text.size());
+    }
     void AddToken(const TokenObj& T)
     {
         FText += T.FText;
@@ -124,7 +130,24 @@ public:
     // Reads the next symbol into Sy, LCToken, Attributes, TagIndex and HeadingLevel.
     void NextHtmlSymbol();
     // Advances Ch, LCh and SourcePos by one character, removing comments and include directives.
-    void NextChar();
+    void NextChar()
+    {
+        // A plain character of the main input (no line end, tab, control character or markup start)
+        // is taken here; everything else goes through the full reader.
+        if (InputKind != TInputKind::Include && FPos < FInput.size()) {
+            const auto c = static_cast<unsigned char>(FInput[FPos]);
+            if (c >= 32 && c != '<') {
+                ++FPos;
+                ++SourcePos;
+                LineEndState = 0;
+                RawTab = false;
+                Ch = static_cast<char>(c);
+                LCh = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : Ch;
+                return;
+            }
+        }
+        NextMarkupChar();
+    }
     // Line-end and tab folding only (used by readers that see comments as text).
     void NextRawChar();
     void SkipWhiteSpace();
@@ -166,6 +189,7 @@ protected:
     void ReadCharReference(TokenObj& Out);
 
 private:
+    void NextMarkupChar();
     char ReadSourceChar();
     void SkipComment();
     void ReadInclude();
