@@ -6,8 +6,9 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <optional>
+#include <new>
 #include <string>
+#include <type_traits>
 
 #include "editor/regex/Regex2.h"
 #include "editor/regex/Regex2Matcher.h"
@@ -135,7 +136,11 @@ bool TRegex2::ExecPos(int Offset)
     const std::uint64_t limit =
         stepLimit_ != 0 ? stepLimit_ : kBaseSteps + kStepsPerChar * static_cast<std::uint64_t>(len - (Offset - 1) + 1);
     // Made at the first attempt that runs it: a search whose start strings are its matches needs none.
-    std::optional<Matcher> matcher;
+    // Raw room rather than std::optional, whose empty state gcc clears word by word on every call: a
+    // search that finds a match every few hundred bytes paid that clearing once per match.
+    static_assert(std::is_trivially_destructible_v<Matcher>);
+    alignas(Matcher) unsigned char matcherRoom[sizeof(Matcher)];
+    Matcher* matcher = nullptr;
     const bool useStarts = usePrefilters_ && !prog.starts.empty();
     const bool straight = usePrefilters_ && !prog.straight.empty();
     const auto* text = reinterpret_cast<const unsigned char*>(data);
@@ -178,7 +183,8 @@ bool TRegex2::ExecPos(int Offset)
         }
         int end = 0;
         if (!matcher)
-            matcher.emplace(prog, view_, invertTable_, match_.start, match_.end, limit, steps_, *this);
+            matcher =
+                new (matcherRoom) Matcher(prog, view_, invertTable_, match_.start, match_.end, limit, steps_, *this);
         if (!(straight ? matcher->RunStraight(prog.straight, pos, end) : matcher->Run(pos, end))) {
             // A search whose attempts succeed needs no must-contain check: it is made at the first
             // failure, and ends the search when the rest of the text cannot hold a match.
