@@ -1,6 +1,7 @@
 // Finds the next byte of a set in a text, the regular-expression engines' start and repeat scans: one
-// byte by memchr; up to four bytes or three ranges (or the complement of such a set) sixteen bytes at a
-// time; any other set through a table. TPairFinder finds the next place where two such sets meet at a
+// byte by memchr; up to four bytes (two bytes one bit apart, as a letter in either case, compared as one)
+// or three ranges (or the complement of such a set) sixteen bytes at a time; any other set through a
+// table. TPairFinder finds the next place where two such sets meet at a
 // given distance.
 #pragma once
 
@@ -77,9 +78,13 @@ private:
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(At));
         __m128i hits;
         if (kind_ != Kind::Ranges) {
-            // Unused slots repeat the first byte.
-            hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, first_[0]), _mm_cmpeq_epi8(v, first_[1])),
-                                _mm_or_si128(_mm_cmpeq_epi8(v, first_[2]), _mm_cmpeq_epi8(v, first_[3])));
+            // With the folded bit set, as the bytes compared are; unused slots repeat the first byte.
+            const __m128i w = _mm_or_si128(v, fold_);
+            hits = _mm_cmpeq_epi8(w, first_[0]);
+            if (compares_ > 1)
+                hits = _mm_or_si128(hits, _mm_cmpeq_epi8(w, first_[1]));
+            if (compares_ > 2)
+                hits = _mm_or_si128(hits, _mm_or_si128(_mm_cmpeq_epi8(w, first_[2]), _mm_cmpeq_epi8(w, first_[3])));
         } else {
             // In a range when (byte - low), unsigned, is at most its span; unused slots repeat the first range.
             const __m128i zero = _mm_setzero_si128();
@@ -97,7 +102,8 @@ private:
     {
         int p = From;
 #if defined(__SSE2__)
-        for (; p < To && p + 16 <= Readable; p += 16) {
+        const int blocksTo = To < Readable - 15 ? To : Readable - 15;
+        for (; p < blocksTo; p += 16) {
             const int mask = BlockMask(Data + p);
             if (mask != 0) {
                 const int at = p + std::countr_zero(static_cast<unsigned>(mask));
@@ -114,12 +120,14 @@ private:
     bool negated_ = false; // the bytes or ranges are those outside the set
     int flip_ = 0;         // 0xFFFF when negated_: turns a block's hits into the set's
     int count_ = 0;
-    int near_ = 2; // bytes looked at one by one first: more for a set most text is made of
+    int compares_ = 1; // bytes compared per block: count_, or half that when pairs of them are folded
+    int near_ = 2;     // bytes looked at one by one first: more for a set most text is made of
     unsigned char bytes_[4] = {};
     unsigned char low_[3] = {};
     unsigned char span_[3] = {};
 #if defined(__SSE2__)
-    __m128i first_[4] = {}; // the bytes, or the ranges' lows, in every lane
+    __m128i first_[4] = {}; // the bytes (folded), or the ranges' lows, in every lane
+    __m128i fold_ = {};     // a bit set in every byte before comparing: the one two bytes of a pair differ in
     __m128i span_v_[3] = {};
 #endif
     Set table_;
@@ -195,10 +203,28 @@ inline TByteFinder::TByteFinder(const Set& set) : table_(set)
     }
 #if defined(__SSE2__)
     flip_ = negated_ ? 0xFFFF : 0;
+    // Bytes that come in pairs differing in one bit (a letter in either case) are compared once each pair,
+    // with that bit set in the byte compared.
+    unsigned char compared[4] = {bytes_[0], bytes_[1], bytes_[2], bytes_[3]};
+    compares_ = count_;
+    for (int bit = 1; kind_ != Kind::Ranges && count_ % 2 == 0 && bit < 256; bit <<= 1) {
+        int paired = 0;
+        for (int i = 0; i < count_; ++i)
+            for (int j = 0; j < count_; ++j)
+                paired += (bytes_[i] ^ bytes_[j]) == bit ? 1 : 0;
+        if (paired != count_)
+            continue;
+        compares_ = 0;
+        for (int i = 0; i < count_; ++i)
+            if (!(bytes_[i] & bit))
+                compared[compares_++] = static_cast<unsigned char>(bytes_[i] | bit);
+        fold_ = _mm_set1_epi8(static_cast<char>(bit));
+        break;
+    }
     for (int i = 0; i < 4; ++i) {
-        const int slot = i < count_ ? i : 0;
+        const int slot = i < compares_ ? i : 0;
         if (kind_ != Kind::Ranges) {
-            first_[i] = _mm_set1_epi8(static_cast<char>(bytes_[slot]));
+            first_[i] = _mm_set1_epi8(static_cast<char>(compared[slot]));
         } else if (i < 3) {
             first_[i] = _mm_set1_epi8(static_cast<char>(low_[slot]));
             span_v_[i] = _mm_set1_epi8(static_cast<char>(span_[slot]));
@@ -229,7 +255,8 @@ public:
     {
         int p = From;
 #if defined(__SSE2__)
-        for (; p < To && p + distance_ + 16 <= Readable; p += 16) {
+        const int blocksTo = To < Readable - distance_ - 15 ? To : Readable - distance_ - 15;
+        for (; p < blocksTo; p += 16) {
             const int mask = first_.BlockMask(Data + p) & second_.BlockMask(Data + p + distance_);
             if (mask != 0) {
                 const int at = p + std::countr_zero(static_cast<unsigned>(mask));

@@ -1,5 +1,5 @@
-// Tests of the regular-expression engines' byte scans: the pair scan finds what a plain look at every
-// position finds, whatever the sets, the distance and where the text and the readable bytes end.
+// Tests of the regular-expression engines' byte scans: the single and the pair scan find what a plain look
+// at every position finds, whatever the sets, the distance and where the text and the readable bytes end.
 #include "editor/regex/ByteFinder.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +26,64 @@ TByteFinder::Set Range(unsigned char Low, unsigned char High)
     for (int c = Low; c <= High; ++c)
         set[static_cast<std::size_t>(c)] = true;
     return set;
+}
+
+// Every way a set is scanned (one byte, bytes in pairs one bit apart, a few bytes, the complement of a few
+// bytes, ranges, a table) finds the byte a plain look at every position finds.
+TEST(ByteFinder, FindsWhatAPlainScanFinds)
+{
+    TByteFinder::Set digitsAndHex = Range('0', '9');
+    for (int c = 'a'; c <= 'f'; ++c)
+        digitsAndHex[static_cast<std::size_t>(c)] = true;
+    struct Case {
+        const char* name;
+        TByteFinder::Set set;
+    };
+    const Case cases[] = {
+        {"one byte", SetOf("w")},
+        {"a letter in either case", SetOf("wW")},
+        {"two letters in either case", SetOf("cdCD")},
+        {"two pairs a low bit apart", SetOf("acAC")},
+        {"a byte and the one the top bit apart", SetOf("\x01\x81")},
+        {"a Cyrillic letter in either case", SetOf("\xB8\xA8")},
+        {"two bytes more than a bit apart", SetOf("aB")},
+        {"three bytes", SetOf("<>&")},
+        {"four bytes, pairs of them a bit apart but not all", SetOf("abAd")},
+        {"all but a letter in either case", SetOf("eE", true)},
+        {"all but three bytes", SetOf(" \t\n", true)},
+        {"two ranges", digitsAndHex},
+        {"eight scattered bytes", SetOf("acegikmo")},
+    };
+    std::mt19937 rng(41);
+    for (const Case& c : cases) {
+        const TByteFinder finder(c.set);
+        // Texts of a byte outside the set, with bytes one bit away from a byte of the other side here and
+        // there: a compare that takes in a byte too many, or misses one, shows.
+        std::string edge;
+        for (int b = 0; b < 256; ++b)
+            for (int bit = 1; bit < 256; bit <<= 1)
+                if (c.set[static_cast<std::size_t>(b)] != c.set[static_cast<std::size_t>(b ^ bit)])
+                    edge += static_cast<char>(b);
+        int outside = 0;
+        while (c.set[static_cast<std::size_t>(outside)])
+            ++outside;
+        for (int round = 0; round < 300; ++round) {
+            const int length = static_cast<int>(rng() % 70);
+            const int readable = length + static_cast<int>(rng() % 20);
+            std::string text;
+            for (int i = 0; i < readable; ++i)
+                text += rng() % 6 == 0 ? edge[rng() % edge.size()] : static_cast<char>(outside);
+            const auto* data = reinterpret_cast<const unsigned char*>(text.data());
+            for (int from = 0; from <= length; from += 1 + static_cast<int>(rng() % 5)) {
+                int expected = from;
+                while (expected < length && !c.set[data[expected]])
+                    ++expected;
+                ASSERT_EQ(finder.Find(data, from, length, readable), expected)
+                    << c.name << " from " << from << " to " << length << " in " << testing::PrintToString(text);
+                ASSERT_EQ(finder.Find(data, from, length), expected) << c.name;
+            }
+        }
+    }
 }
 
 TEST(PairFinder, FindsWhatAPlainScanFinds)
