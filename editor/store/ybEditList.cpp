@@ -382,16 +382,92 @@ int TybEditList::EditLines(int From, int To, const TybLineMeasure& Measure, cons
     if (edits.empty())
         return 0;
     const bool whole = From == 0 && To == GetCount() - 1 && moved > total / 2;
+    // A whole rewrite goes into the largest block (the one a file was read into) when it can, grown at its
+    // front: that moves the old text up without copying it, and the lines are then written from the
+    // block's start in order. It can when no line's new text would reach old text not read yet (lines in
+    // other blocks are read where they are); it pays when the growth is less than half the new text.
+    bytes_.ReserveBlock(); // before home is looked for: it would move the blocks
+    core::TPageBlock* home = nullptr;
+    std::uintptr_t homeStart = 0, homeEnd = 0;
+    std::size_t front = 0, overlapping = 0;
+    const auto inHome = [&](const TybLineRec& Line) {
+        const auto at = reinterpret_cast<std::uintptr_t>(Line.Data);
+        return Line.Size != 0 && at >= homeStart && at < homeEnd;
+    };
+    // Calls Visit(line, whether it changes, its new size, where its new text starts) for each line.
+    const auto plan = [&](const auto& Visit) {
+        std::size_t at = 0, next = 0;
+        for (int i = 0; i <= To; ++i) {
+            const TybLineRec& line = lines_[i];
+            const bool edited = next < edits.size() && edits[next].Index == i;
+            const std::size_t size = edited ? edits[next++].Size : line.Size;
+            Visit(line, edited, size, at);
+            at += size;
+        }
+    };
+    if (whole)
+        home = bytes_.LargestBlock();
+    if (home != nullptr) {
+        homeStart = reinterpret_cast<std::uintptr_t>(home->Data());
+        homeEnd = homeStart + home->Size();
+        std::size_t need = 0;
+        plan([&](const TybLineRec& Line, bool, std::size_t, std::size_t At) {
+            const std::size_t offset = reinterpret_cast<std::uintptr_t>(Line.Data) - homeStart;
+            if (inHome(Line) && At > offset)
+                need = std::max(need, At - offset);
+        });
+        const std::size_t unit =
+            home->Size() >= core::TPageBlock::kLargePage ? core::TPageBlock::kLargePage : core::TPageBlock::PageSize();
+        front = (need + unit - 1) / unit * unit;
+        if (front > total / 2) {
+            home = nullptr;
+        } else {
+            // A changed line whose new text lands on its own old text is read from a copy.
+            plan([&](const TybLineRec& Line, bool Edited, std::size_t Size, std::size_t At) {
+                if (Edited && inHome(Line) &&
+                    front + (reinterpret_cast<std::uintptr_t>(Line.Data) - homeStart) < At + Size)
+                    overlapping = std::max<std::size_t>(overlapping, Line.Size);
+            });
+        }
+    }
     core::TPageBlock block;
-    if (whole || moved > 0)
+    if (home == nullptr && (whole || moved > 0))
         block = core::TPageBlock(whole ? total : moved);
-    std::vector<char> scratch(whole ? 0 : longest); // a line's old text while its room is rewritten
-    bytes_.ReserveBlock();
+    // A line's old text while its room is rewritten.
+    std::vector<char> scratch(home != nullptr ? overlapping : whole ? 0 : longest);
     Update update(*this);
+    if (home != nullptr && (front > 0 || total > home->Size()))
+        home->MoveUp(front, total);
     // Nothing can fail from here on.
     const auto write = [&](int Index, std::string_view Text, char* Out) noexcept { Write(Index, Text, Out); };
     std::size_t used = 0;
-    if (whole) {
+    if (home != nullptr) {
+        char* const out = home->Data();
+        std::size_t next = 0;
+        for (int i = 0; i <= To; ++i) {
+            TybLineRec& line = lines_[i];
+            const bool own = inHome(line);
+            const std::size_t offset = own ? reinterpret_cast<std::uintptr_t>(line.Data) - homeStart : 0;
+            const char* text = own ? out + front + offset : line.Size == 0 ? gNoBytes : line.Data;
+            char* const at = out + used;
+            std::size_t size = line.Size;
+            if (next < edits.size() && edits[next].Index == i) {
+                size = edits[next++].Size;
+                if (own && front + offset < used + size) { // the new text would cover the old
+                    std::memcpy(scratch.data(), text, line.Size);
+                    text = scratch.data();
+                }
+                write(i, std::string_view(text, line.Size), at);
+            } else if (size != 0) {
+                std::memmove(at, text, size);
+            }
+            line = TybLineRec{size == 0 ? gNoBytes : at, static_cast<std::uint32_t>(size),
+                              static_cast<std::uint32_t>(size)};
+            used += size;
+        }
+        home->Shrink(used);
+        bytes_.KeepOnly(home);
+    } else if (whole) {
         std::size_t next = 0;
         for (int i = 0; i <= To; ++i) {
             TybLineRec& line = lines_[i];

@@ -77,8 +77,9 @@ public:
     // text has its room (EListError for a line too long, std::bad_alloc when memory runs out: nothing has
     // changed then) is Write asked for each line measured as changed, in order, and from there nothing can
     // fail. A new text that fits its line's room is written there; the others go into one new block. When
-    // the lines are the whole text and most of it would go into the new block, every line goes there and
-    // every old block goes. Then OnPut for each rewritten line, in order; returns how many there were.
+    // the lines are the whole text and most of it would go into the new block, every line is packed into
+    // one block instead (the largest, grown, when that asks for less new memory) and every other block
+    // goes. Then OnPut for each rewritten line, in order; returns how many there were.
     int EditLines(int From, int To, const TybLineMeasure& Measure, const TybLineWrite& Write);
     // The highlighter range stored in the object slot of line Index (0 for nil).
     TybRange LineRange(int Index) const;

@@ -439,6 +439,21 @@ void TybLineBytes::Restart(core::TPageBlock&& Block) noexcept
     blocks_.push_back(std::move(Block));
 }
 
+core::TPageBlock* TybLineBytes::LargestBlock() noexcept
+{
+    core::TPageBlock* largest = nullptr;
+    for (core::TPageBlock& block : blocks_)
+        if (largest == nullptr || block.Size() > largest->Size())
+            largest = &block;
+    return largest;
+}
+
+void TybLineBytes::KeepOnly(core::TPageBlock* Keep) noexcept
+{
+    core::TPageBlock kept = std::move(*Keep);
+    Restart(std::move(kept)); // the vector held Keep: it has room for it
+}
+
 void TybLineBytes::Clear() noexcept
 {
     blocks_.clear();

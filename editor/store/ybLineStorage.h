@@ -145,6 +145,10 @@ public:
     void ReserveBlock() { blocks_.reserve(blocks_.size() + 1); }
     // Gives every block back and keeps Block instead (after ReserveBlock, it cannot fail).
     void Restart(core::TPageBlock&& Block) noexcept;
+    // The largest block, nullptr when there is none.
+    core::TPageBlock* LargestBlock() noexcept;
+    // Gives every block back but Keep (one of the blocks).
+    void KeepOnly(core::TPageBlock* Keep) noexcept;
     // Gives every block back.
     void Clear() noexcept;
     // The bytes of the blocks backed by memory.

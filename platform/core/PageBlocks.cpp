@@ -4,14 +4,16 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
 namespace {
 
-constexpr std::size_t kLargePage = std::size_t{2} << 20;
+constexpr std::size_t kLargePage = core::TPageBlock::kLargePage;
 
 std::size_t RoundUp(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }
 
@@ -104,6 +106,22 @@ void TPageBlock::Grow(std::size_t Size)
     data_ = static_cast<char*>(p);
     size_ = size;
     AskForLargePages(data_, size_);
+}
+
+void TPageBlock::MoveUp(std::size_t Front, std::size_t Size)
+{
+    if (Front % PageSize() != 0)
+        throw std::invalid_argument("TPageBlock::MoveUp: not a whole number of pages");
+    if (data_ == nullptr) {
+        *this = TPageBlock(Size);
+        return;
+    }
+    TPageBlock moved(std::max(Size, size_ + Front));
+    // The old pages take the place of the new mapping's pages from Front on, in one step.
+    if (::mremap(data_, size_, size_, MREMAP_MAYMOVE | MREMAP_FIXED, moved.data_ + Front) == MAP_FAILED)
+        throw std::bad_alloc();
+    data_ = nullptr; // the old mapping is gone: nothing to give back
+    *this = std::move(moved);
 }
 
 void TPageBlock::Shrink(std::size_t Size) noexcept

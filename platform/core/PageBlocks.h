@@ -26,6 +26,11 @@ public:
     // Grows the block to at least Size bytes, keeping its contents; the block may move (std::bad_alloc
     // when the system refuses; the block is unchanged then).
     void Grow(std::size_t Size);
+    // Grows the block to at least Size bytes with its contents moved up by Front bytes, a whole number of
+    // pages (std::invalid_argument otherwise; large pages stay large when it is a whole number of those).
+    // The pages are moved, not copied; what lies before Front reads as zero. The block may move
+    // (std::bad_alloc when the system refuses; the block is unchanged then).
+    void MoveUp(std::size_t Front, std::size_t Size);
     // Gives back the pages past the first Size bytes (rounded up to a whole page); the block stays where it
     // is. Nothing happens when Size is not smaller than the block.
     void Shrink(std::size_t Size) noexcept;
@@ -36,6 +41,8 @@ public:
     // Gives the whole pages inside [P, P + Length) back to the system; they read as zero when next touched.
     static void Discard(char* P, std::size_t Length) noexcept;
     static std::size_t PageSize() noexcept;
+    // The size of a large page: a block that moves up by a whole number of them keeps its large pages.
+    static constexpr std::size_t kLargePage = std::size_t{2} << 20;
 
 private:
     void Release() noexcept;

@@ -7,10 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -436,6 +440,92 @@ TEST(TybEditList, EditLinesRewritesInPlaceWhatFitsAndNothingWhenMeasuringFails)
     list.Splice(3, 5, 0, "!");
     EXPECT_EQ(list.LineText(3), "three!");
     EXPECT_EQ(list.LineText(4), "typed after");
+}
+
+// Whole rewrites that mostly grow a text read from a stream: each line is read from wherever it stands
+// (in the text's own block, in a room of its own after an earlier edit, or nowhere when empty) and comes
+// out as a plain model of the lines says; the store edits on as before afterwards. The writer puts its
+// prefix out before it reads the old text, as a replacement does, so old text written over too early
+// shows.
+TEST(TybEditList, WholeRewritesReadEveryLineWhereItStands)
+{
+    // A line's new text: Prefix, then at most Keep bytes of the old text (in capitals when Upper).
+    struct Change {
+        std::string prefix;
+        bool upper = true;
+        std::size_t keep = std::string::npos;
+    };
+    using Plan = std::function<std::optional<Change>(int)>;
+    constexpr int kLines = 3000;
+    struct Case {
+        const char* name;
+        bool editedBefore; // some lines moved to rooms of their own, some emptied, before the rewrite
+        Plan plan;
+    };
+    const Case cases[] = {
+        {"every line grows a little", false, [](int) { return Change{"big table "}; }},
+        {"the last line grows by far more than the rest, over its own old text", false,
+         [](int i) { return Change{i == kLines - 1 ? std::string(60000, '+') : "grown: "}; }},
+        {"lines edited before, empty lines, lines made empty", true,
+         [](int i) {
+             return i % 31 == 0 ? Change{"", false, 0} : Change{"grown "};
+         }},
+        {"some lines kept, some shrunk, most grown", false,
+         [](int i) -> std::optional<Change> {
+             if (i % 7 == 0)
+                 return std::nullopt;
+             return i % 5 == 0 ? Change{"", false, 30} : Change{"and a head "};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text;
+        for (int i = 0; i < kLines; ++i)
+            text += "row " + std::to_string(i) + " of the table, with a few words to make it long\r\n";
+        TybEditList list;
+        TStringStream stream(text);
+        list.LoadFromStream(stream);
+        if (c.editedBefore) {
+            for (int i = 0; i < kLines; i += 75)
+                list.SetStrings(i, std::string(list.LineText(i)) + std::string(40, '#'));
+            for (int i = 10; i < kLines; i += 50)
+                list.SetStrings(i, std::string());
+        }
+        std::vector<std::string> expected = LinesOf(list);
+        int changed = 0;
+        for (int i = 0; i < kLines; ++i)
+            if (const std::optional<Change> change = c.plan(i)) {
+                std::string& line = expected[static_cast<std::size_t>(i)];
+                line = change->prefix + line.substr(0, change->keep);
+                for (std::size_t k = change->prefix.size(); change->upper && k < line.size(); ++k)
+                    line[k] = static_cast<char>(std::toupper(static_cast<unsigned char>(line[k])));
+                ++changed;
+            }
+        const TybLineMeasure measure = [&](int i, std::string_view t) {
+            const std::optional<Change> change = c.plan(i);
+            return change ? change->prefix.size() + std::min(change->keep, t.size()) : kybLineKept;
+        };
+        const TybLineWrite write = [&](int i, std::string_view t, char* out) {
+            const Change change = *c.plan(i);
+            out = std::copy(change.prefix.begin(), change.prefix.end(), out);
+            for (std::size_t k = 0; k < std::min(change.keep, t.size()); ++k)
+                *out++ = change.upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(t[k]))) : t[k];
+        };
+        EXPECT_EQ(list.EditLines(0, kLines - 1, measure, write), changed);
+        ASSERT_EQ(LinesOf(list), expected);
+        std::size_t size = 0;
+        for (const std::string& line : expected)
+            size += line.size();
+        EXPECT_LE(list.ResidentBytes(),
+                  size + std::size_t{2} * 1024 * 1024 + static_cast<std::size_t>(kLines) * sizeof(TybLineRec));
+        list.Splice(1, 0, 0, "typed ");
+        list.Insert(2, "an inserted line");
+        list.SetStrings(kLines, "the last line, longer than it was before the rewrite");
+        expected[1] = "typed " + expected[1];
+        expected.insert(expected.begin() + 2, "an inserted line");
+        expected[kLines] = "the last line, longer than it was before the rewrite";
+        EXPECT_EQ(LinesOf(list), expected);
+    }
 }
 
 // Lines that grow past their room, shrink, move between rooms of every size class (up to rooms whose

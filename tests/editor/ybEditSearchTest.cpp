@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -418,7 +419,17 @@ TEST(FindAndReplace, ReplaceAllThatGrowsEveryLineKeepsNoOldText)
     EXPECT_EQ(m.FindAndReplace("the", "the big table of", ybsoMatchCase | ybsoEntireScope | ybsoReplaceAll), kLines);
     EXPECT_TRUE(m.Lines().LineText(kLines - 1).ends_with("row text of the big table of tabl"));
     EXPECT_LE(m.Lines().ResidentBytes(), static_cast<std::size_t>(kLines) * 71 + records + 2 * kHugePage);
+    std::string grown;
+    for (std::size_t at = 0, next; at < text.size(); at = next + 3) {
+        next = std::min(text.find("the", at), text.size());
+        grown.append(text, at, next - at);
+        if (next < text.size())
+            grown += "the big table of";
+    }
+    EXPECT_EQ(m.GetAllText(), grown);
     m.Undo();
     EXPECT_EQ(m.GetAllText(), text);
     EXPECT_LE(m.Lines().ResidentBytes(), static_cast<std::size_t>(kLines) * 58 + records + 2 * kHugePage);
+    m.Redo();
+    EXPECT_EQ(m.GetAllText(), grown);
 }

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -52,6 +54,40 @@ TEST(TPageBlock, ShrinkingKeepsTheFrontAndResidentBytesFollowTheTouchedPages)
     EXPECT_LE(block.ResidentBytes(), 3 * page);
     block.Shrink(10 * page); // not smaller: nothing happens
     EXPECT_EQ(block.Size(), 3 * page);
+}
+
+// Moving up a block's pages: the contents stand Front bytes further on, what comes before reads as zero,
+// and a Front that is not whole pages is refused with the block unchanged.
+TEST(TPageBlock, MovingUpPutsTheContentsFurtherOnWithoutLosingAByte)
+{
+    const std::size_t page = core::TPageBlock::PageSize();
+    const std::size_t large = core::TPageBlock::kLargePage;
+    struct Case {
+        std::size_t size, front, atLeast;
+    };
+    const Case cases[] = {
+        {3 * page, page, 0},           // small, by one page
+        {2 * large, large, 5 * large}, // large pages, by one of them, and grown further
+        {large + page, 3 * page, 0},   // large, by small pages
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size + c.front);
+        core::TPageBlock block(c.size);
+        std::string bytes(block.Size(), '\0');
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<char>('a' + i % 23);
+        std::memcpy(block.Data(), bytes.data(), bytes.size());
+        EXPECT_THROW(block.MoveUp(c.front + 1, 0), std::invalid_argument);
+        EXPECT_EQ(std::string(block.Data(), bytes.size()), bytes);
+        block.MoveUp(c.front, c.atLeast);
+        ASSERT_GE(block.Size(), std::max(c.atLeast, bytes.size() + c.front));
+        EXPECT_EQ(std::string(block.Data(), c.front), std::string(c.front, '\0'));
+        EXPECT_EQ(std::string(block.Data() + c.front, bytes.size()), bytes);
+        if (block.Size() > c.front + bytes.size()) {
+            EXPECT_EQ(block.Data()[c.front + bytes.size()], '\0');
+        }
+        block.Data()[block.Size() - 1] = 'z'; // every byte of it may be written
+    }
 }
 
 } // namespace
