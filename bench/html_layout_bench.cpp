@@ -64,6 +64,13 @@ BENCHMARK(BM_LayoutControls)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond
 void BM_LayoutNested(benchmark::State& state) { LayoutPage(state, Nested(static_cast<int>(state.range(0)))); }
 BENCHMARK(BM_LayoutNested)->Arg(64)->Arg(128)->Arg(255)->Unit(benchmark::kMicrosecond);
 
+// 1k to 16k rows, each size twice the last.
+void DoublingRows(benchmark::internal::Benchmark* B)
+{
+    for (int rows = 1000; rows <= 16000; rows *= 2)
+        B->Arg(rows);
+}
+
 // A parsed table page laid out again and again (Fresh: every run lays out a newly parsed page, the
 // parse untimed), with the cell layouts and width ranges of one run.
 void LayoutTable(benchmark::State& state, TTableShape Shape, bool Fresh = false)
@@ -97,9 +104,9 @@ void LayoutTable(benchmark::State& state, TTableShape Shape, bool Fresh = false)
 }
 
 void BM_LayoutTableRows(benchmark::State& state) { LayoutTable(state, tsRows); }
-BENCHMARK(BM_LayoutTableRows)->RangeMultiplier(2)->Range(1000, 16000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayoutTableRows)->Apply(DoublingRows)->Unit(benchmark::kMillisecond);
 void BM_FirstLayoutTableRows(benchmark::State& state) { LayoutTable(state, tsRows, true); }
-BENCHMARK(BM_FirstLayoutTableRows)->RangeMultiplier(2)->Range(1000, 16000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstLayoutTableRows)->Apply(DoublingRows)->Unit(benchmark::kMillisecond);
 void BM_LayoutTableColumns(benchmark::State& state) { LayoutTable(state, tsColumns); }
 BENCHMARK(BM_LayoutTableColumns)->RangeMultiplier(2)->Range(25, 200)->Unit(benchmark::kMillisecond);
 void BM_FirstLayoutTableColumns(benchmark::State& state) { LayoutTable(state, tsColumns, true); }
@@ -107,9 +114,9 @@ BENCHMARK(BM_FirstLayoutTableColumns)->RangeMultiplier(2)->Range(25, 200)->Unit(
 void BM_LayoutNestedTables(benchmark::State& state) { LayoutTable(state, tsNested); }
 BENCHMARK(BM_LayoutNestedTables)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(10)->Unit(benchmark::kMicrosecond);
 void BM_LayoutSpannedTable(benchmark::State& state) { LayoutTable(state, tsSpans); }
-BENCHMARK(BM_LayoutSpannedTable)->RangeMultiplier(2)->Range(1000, 16000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayoutSpannedTable)->Apply(DoublingRows)->Unit(benchmark::kMillisecond);
 void BM_FirstLayoutSpannedTable(benchmark::State& state) { LayoutTable(state, tsSpans, true); }
-BENCHMARK(BM_FirstLayoutSpannedTable)->RangeMultiplier(2)->Range(1000, 16000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstLayoutSpannedTable)->Apply(DoublingRows)->Unit(benchmark::kMillisecond);
 
 #ifdef KOVRA_BENCH_LITEHTML
 void PeerPage(benchmark::State& state, const std::string& Page)
@@ -140,13 +147,13 @@ void PeerTable(benchmark::State& state, TTableShape Shape)
     PeerPage(state, TableHtml(Shape, static_cast<int>(state.range(0))));
 }
 void BM_PeerTableRows(benchmark::State& state) { PeerTable(state, tsRows); }
-BENCHMARK(BM_PeerTableRows)->RangeMultiplier(2)->Range(1000, 16000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeerTableRows)->Apply(DoublingRows)->Unit(benchmark::kMillisecond);
 void BM_PeerTableColumns(benchmark::State& state) { PeerTable(state, tsColumns); }
 BENCHMARK(BM_PeerTableColumns)->RangeMultiplier(2)->Range(25, 200)->Unit(benchmark::kMillisecond);
 void BM_PeerNestedTables(benchmark::State& state) { PeerTable(state, tsNested); }
 BENCHMARK(BM_PeerNestedTables)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(10)->Unit(benchmark::kMicrosecond);
 void BM_PeerSpannedTable(benchmark::State& state) { PeerTable(state, tsSpans); }
-BENCHMARK(BM_PeerSpannedTable)->RangeMultiplier(2)->Range(1000, 16000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeerSpannedTable)->Apply(DoublingRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeerNested)->Arg(64)->Arg(128)->Arg(255)->Unit(benchmark::kMicrosecond);
 #endif
 

@@ -332,6 +332,7 @@ ThtmlTable::ThtmlTable(TSectionList* Document, const ThtmlTable& Source)
       SpecWidthPercent(Source.SpecWidthPercent),
       SpecHeight(Source.SpecHeight),
       HasPixelCell(Source.HasPixelCell),
+      HasRowSpans(Source.HasRowSpans),
       CaptionHeight(Source.CaptionHeight),
       RowsHeight(Source.RowsHeight),
       CellPadding(Source.CellPadding),
@@ -409,6 +410,8 @@ void ThtmlTable::BuildGrid()
                 continue;
             TCellObj& cell = *row.Cells[static_cast<std::size_t>(c)];
             cell.RowSpan = std::min(cell.RowSpan, rows - r);
+            if (cell.RowSpan > 1 && !cell.IsPlaceholder())
+                HasRowSpans = true;
             for (int k = 1; k < cell.RowSpan; ++k) {
                 TCellList& below = *Rows[static_cast<std::size_t>(r + k)];
                 if (std::max(below.Count(), c) + 1 > MaxTableColumns)
@@ -431,6 +434,28 @@ int ThtmlTable::CaptionMin(TLayoutCanvas& Canvas)
 }
 
 ThtmlTable::TColumnRanges ThtmlTable::ColumnRanges(TLayoutCanvas& Canvas, bool Absolute, int TheWidth)
+{
+    // The width pixel cells are a share of matters only when there are some.
+    const int key = HasPixelCell ? TheWidth : 0;
+    TKeptColumns& k = FKeptColumns;
+    const bool keep = OwnerList && OwnerList->InLayout;
+    if (keep && k.Pass == OwnerList->LayoutPass && k.Canvas == &Canvas && k.Absolute == Absolute && k.TheWidth == key) {
+        Percents = k.Percents;
+        return k.Ranges;
+    }
+    TColumnRanges r = MeasureColumns(Canvas, Absolute, TheWidth);
+    if (keep) {
+        k.Pass = OwnerList->LayoutPass;
+        k.Canvas = &Canvas;
+        k.Absolute = Absolute;
+        k.TheWidth = key;
+        k.Ranges = r;
+        k.Percents = Percents;
+    }
+    return r;
+}
+
+ThtmlTable::TColumnRanges ThtmlTable::MeasureColumns(TLayoutCanvas& Canvas, bool Absolute, int TheWidth)
 {
     TColumnRanges r;
     const auto n = static_cast<std::size_t>(NumCols);
@@ -781,53 +806,9 @@ int ThtmlTable::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, in
     CaptionMinWidth = CaptionMin(Canvas);
     FullWidth = std::max(TableWidth, CaptionMinWidth);
 
-    // Row heights: every cell measured once at y 0, spans in rising order.
+    // Row heights: every cell measured once at y 0, then moved to its place.
     const int rows = static_cast<int>(Rows.size());
     std::vector<int> heights(static_cast<std::size_t>(rows), 0);
-    // The tallest cell of the span being measured that starts in each row, shared out when the span
-    // changes.
-    int span = 1;
-    std::vector<std::pair<int, int>> tallest; // row, height
-    auto shareOut = [&] {
-        for (const auto& [r0, h] : tallest) {
-            const int have = Sum(heights, r0, span);
-            if (h <= have)
-                continue;
-            const int more = h - have;
-            for (int k = 0; k < span; ++k)
-                heights[static_cast<std::size_t>(r0 + k)] += more / span;
-            heights[static_cast<std::size_t>(r0 + span - 1)] += more % span;
-        }
-        tallest.clear();
-    };
-    VisitBySpan(
-        Rows, [](const TCellObj& c) { return c.ColSpan >= 1 && !c.IsPlaceholder(); },
-        [](const TCellObj& c) { return std::max(1, c.RowSpan); },
-        [&](const TPlaced& p) {
-            TCellObj& c = *p.Cell;
-            c.Wd = Sum(Widths, p.Col, std::max(0, std::min(c.ColSpan, NumCols - p.Col)));
-            c.MeasuredWidth = -1;
-            const int s = std::max(1, c.RowSpan);
-            if (s != span) {
-                shareOut();
-                span = s;
-            }
-            if (p.Row + span > rows)
-                return;
-            const int width = std::max(0, c.Wd - c.PadLeft - c.PadRight - CellSpacing);
-            int mw = 0, throwAway = 0;
-            c.VSize = c.Cell->Layout(Canvas, 0, width, 0, mw, throwAway);
-            c.MeasuredWidth = width;
-            const int h = ClampY(std::max<int64_t>(int64_t(c.VSize) + c.PadTop + c.PadBottom, c.SpecHt) + CellSpacing);
-            if (span == 1)
-                heights[static_cast<std::size_t>(p.Row)] = std::max(heights[static_cast<std::size_t>(p.Row)], h);
-            else if (!tallest.empty() && tallest.back().first == p.Row)
-                tallest.back().second = std::max(tallest.back().second, h);
-            else
-                tallest.emplace_back(p.Row, h);
-        });
-    shareOut();
-
     int64_t y = Y;
     CaptionHeight = 0;
     auto layoutCaption = [&](int At) {
@@ -839,18 +820,7 @@ int ThtmlTable::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, in
         Caption->Ht = CaptionHeight;
         Caption->VSize = CaptionHeight;
     };
-    if (TopCaption) {
-        layoutCaption(ClampY(y));
-        y += CaptionHeight;
-    }
-    const int rowsSum = Sum(heights, 0, rows);
-    if (rows > 0 && SpecHeight - CellSpacing > rowsSum) {
-        const int more = SpecHeight - rowsSum - CellSpacing;
-        for (int r = 0; r < rows - 1; ++r)
-            heights[static_cast<std::size_t>(r)] += more / rows;
-        heights[static_cast<std::size_t>(rows - 1)] += more - more / rows * (rows - 1);
-    }
-    for (int ri = 0; ri < rows; ++ri) {
+    auto placeRow = [&](int ri) {
         TCellList& row = *Rows[static_cast<std::size_t>(ri)];
         row.RowHeight = heights[static_cast<std::size_t>(ri)];
         row.SpanHeight = 0;
@@ -864,6 +834,75 @@ int ThtmlTable::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, in
             if (c && !c->IsPlaceholder())
                 c->Layout(Canvas, ClampY(y), CellSpacing, Curs);
         y += row.RowHeight;
+    };
+    if (!HasRowSpans && SpecHeight <= 0) {
+        // Every row's height is its own: each row is placed while its cells are still at hand.
+        if (TopCaption) {
+            layoutCaption(ClampY(y));
+            y += CaptionHeight;
+        }
+        for (int ri = 0; ri < rows; ++ri) {
+            int& h = heights[static_cast<std::size_t>(ri)];
+            const auto& cells = Rows[static_cast<std::size_t>(ri)]->Cells;
+            for (std::size_t ci = 0; ci < cells.size(); ++ci)
+                if (TCellObj* c = cells[ci].get(); c && c->ColSpan >= 1 && !c->IsPlaceholder())
+                    h = std::max(h, MeasureCell(Canvas, *c, static_cast<int>(ci)));
+            placeRow(ri);
+        }
+    } else {
+        // Spans in rising order; the tallest cell of the span being measured that starts in each row is
+        // shared out when the span changes.
+        int span = 1;
+        std::vector<std::pair<int, int>> tallest; // row, height
+        auto shareOut = [&] {
+            for (const auto& [r0, h] : tallest) {
+                const int have = Sum(heights, r0, span);
+                if (h <= have)
+                    continue;
+                const int more = h - have;
+                for (int k = 0; k < span; ++k)
+                    heights[static_cast<std::size_t>(r0 + k)] += more / span;
+                heights[static_cast<std::size_t>(r0 + span - 1)] += more % span;
+            }
+            tallest.clear();
+        };
+        VisitBySpan(
+            Rows, [](const TCellObj& c) { return c.ColSpan >= 1 && !c.IsPlaceholder(); },
+            [](const TCellObj& c) { return std::max(1, c.RowSpan); },
+            [&](const TPlaced& p) {
+                TCellObj& c = *p.Cell;
+                const int s = std::max(1, c.RowSpan);
+                if (s != span) {
+                    shareOut();
+                    span = s;
+                }
+                if (p.Row + span > rows) {
+                    c.Wd = Sum(Widths, p.Col, std::max(0, std::min(c.ColSpan, NumCols - p.Col)));
+                    c.MeasuredWidth = -1;
+                    return;
+                }
+                const int h = MeasureCell(Canvas, c, p.Col);
+                if (span == 1)
+                    heights[static_cast<std::size_t>(p.Row)] = std::max(heights[static_cast<std::size_t>(p.Row)], h);
+                else if (!tallest.empty() && tallest.back().first == p.Row)
+                    tallest.back().second = std::max(tallest.back().second, h);
+                else
+                    tallest.emplace_back(p.Row, h);
+            });
+        shareOut();
+        if (TopCaption) {
+            layoutCaption(ClampY(y));
+            y += CaptionHeight;
+        }
+        const int rowsSum = Sum(heights, 0, rows);
+        if (rows > 0 && SpecHeight - CellSpacing > rowsSum) {
+            const int more = SpecHeight - rowsSum - CellSpacing;
+            for (int r = 0; r < rows - 1; ++r)
+                heights[static_cast<std::size_t>(r)] += more / rows;
+            heights[static_cast<std::size_t>(rows - 1)] += more - more / rows * (rows - 1);
+        }
+        for (int ri = 0; ri < rows; ++ri)
+            placeRow(ri);
     }
     RowsHeight = ClampY(int64_t(Sum(heights, 0, rows)) + CellSpacing);
     if (!TopCaption)
@@ -876,6 +915,16 @@ int ThtmlTable::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, in
     if (int* fb = baseline.Saved(); fb && *fb == 0)
         *fb = FlowBottom;
     return FlowHeight;
+}
+
+int ThtmlTable::MeasureCell(TLayoutCanvas& Canvas, TCellObj& C, int Col)
+{
+    C.Wd = Sum(Widths, Col, std::max(0, std::min(C.ColSpan, NumCols - Col)));
+    const int width = std::max(0, C.Wd - C.PadLeft - C.PadRight - CellSpacing);
+    int mw = 0, throwAway = 0;
+    C.VSize = C.Cell->Layout(Canvas, 0, width, 0, mw, throwAway);
+    C.MeasuredWidth = width;
+    return ClampY(std::max<int64_t>(int64_t(C.VSize) + C.PadTop + C.PadBottom, C.SpecHt) + CellSpacing);
 }
 
 void ThtmlTable::AppendSelection(std::string& Sink) const

@@ -138,6 +138,7 @@ public:
     bool SpecWidthPercent = false;
     int SpecHeight = 0;
     bool HasPixelCell = false;
+    bool HasRowSpans = false; // a cell of the grid spans more than one row
     int CaptionHeight = 0, RowsHeight = 0;
     int CellPadding = 1, CellSpacing = 2;
     int CaptionMinWidth = 0;
@@ -156,10 +157,24 @@ private:
     // The column minima and maxima: Absolute (pixel widths raise them) or with percentages (TheWidth:
     // what pixel widths are a share of, 0 when none).
     TColumnRanges ColumnRanges(TLayoutCanvas& Canvas, bool Absolute, int TheWidth);
+    TColumnRanges MeasureColumns(TLayoutCanvas& Canvas, bool Absolute, int TheWidth);
+    // Lays a cell's content out at y 0 in the width of its columns from Col; the height its row needs.
+    int MeasureCell(TLayoutCanvas& Canvas, TCellObj& Cell, int Col);
     void DistributePercent(const TColumnRanges& R, int NewWidth);
     void DistributeFree(TColumnRanges R, int NewWidth);
     void GeneralRule(const TColumnRanges& R, int NewWidth);
     int CaptionMin(TLayoutCanvas& Canvas);
+
+    // The column ranges of the current layout pass: the table's block asks for them before the table
+    // lays out, and a long table would otherwise visit every cell twice.
+    struct TKeptColumns {
+        uint32_t Pass = 0; // 0: none kept
+        const TLayoutCanvas* Canvas = nullptr;
+        bool Absolute = false;
+        int TheWidth = 0;
+        TColumnRanges Ranges;
+        std::vector<int> Percents;
+    } FKeptColumns;
 };
 
 // The table a table block holds (nil when its item is something else).
