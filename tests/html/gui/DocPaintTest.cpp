@@ -1,6 +1,7 @@
 // A parsed page laid out and painted into a bitmap with fixed text metrics (each byte 8 pixels, text
 // height 16, descent 4): the selection drawn inverted, the dummy caret, printing colours and page
-// ends, text measured only within the clip, tables with their border colour; and the hit tests the
+// ends, text measured only within the clip, sub- and superscripts, floating pictures drawn last, tables
+// with their border colour, raised and sunken frames and empty cells; and the hit tests the
 // paint makes possible: the caret at a character's middle, a point in the indent, ISMAP links, image
 // inputs inside links, points in a table's spacing.
 #include <gtest/gtest.h>
@@ -430,4 +431,166 @@ TEST(DocPaint, ACellsColourStaysInTheCell)
             }
     EXPECT_GT(yellow, 0);
     EXPECT_EQ(yellowOutside, 0);
+}
+
+namespace {
+
+// The lowest pixel row in which Is holds for some pixel; -1 when none.
+template <class Pred>
+int LowestRow(Page& P, Pred Is)
+{
+    for (int y = P.bmp.Height() - 1; y >= 0; --y)
+        for (int x = 0; x < P.bmp.Width(); ++x)
+            if (Is(P.Pixel(x, y)))
+                return y;
+    return -1;
+}
+
+} // namespace
+
+// Subscripts are drawn Descent div 2 + 1 below the baseline and superscripts FontHeight div 3 above it,
+// taken from their own (smaller) font: here 12 high with 3 below the baseline. A small run of the same
+// size stays on the baseline.
+TEST(DocPaint, SubscriptsAndSuperscriptsLeaveTheBaseline)
+{
+    Page pg;
+    pg.Load(
+        "<p>x<small><font color=#0000ff>xx</font></small><sub><font color=#ff0000>xx</font></sub>"
+        "<sup><font color=#00ff00>xx</font></sup></p>");
+    pg.Layout();
+    TSection* s = pg.FirstSection();
+    ASSERT_NE(s, nullptr);
+    for (int i = 0; i < s->Fonts.Count(); ++i)
+        if (s->Fonts.Items(i)->SScript) {
+            ASSERT_EQ(s->Fonts.Items(i)->Descent, 3);
+            ASSERT_EQ(s->Fonts.Items(i)->FontHeight, 12);
+        }
+    pg.Paint();
+    const int blue = LowestRow(pg, [](QRgb c) { return qBlue(c) - qRed(c) > 60 && qBlue(c) - qGreen(c) > 60; });
+    const int red = LowestRow(pg, [](QRgb c) { return qRed(c) - qGreen(c) > 60 && qRed(c) - qBlue(c) > 60; });
+    const int green = LowestRow(pg, [](QRgb c) { return qGreen(c) - qRed(c) > 60 && qGreen(c) - qBlue(c) > 60; });
+    ASSERT_GT(blue, 0);
+    EXPECT_EQ(red - blue, 3 / 2 + 1);
+    EXPECT_EQ(green - blue, -(12 / 3));
+}
+
+// Floating pictures are drawn once all text is painted (not while their line is), hanging from the
+// line's top when they come first on it and from the bottom of its text otherwise.
+TEST(DocPaint, FloatsAreDrawnAfterTheTextFromTheLineTopOrTheTextBottom)
+{
+    struct Case {
+        const char* html;
+        bool first; // the picture comes first on its line
+    } cases[] = {
+        {"<p><img src=none.gif align=left width=30 height=30>abc def</p>", true},
+        {"<p>abc<img src=none.gif align=left width=30 height=30> def</p>", false},
+    };
+    for (const Case& c : cases) {
+        Page pg;
+        pg.Load(c.html);
+        pg.Layout();
+        TSection* s = pg.FirstSection();
+        ASSERT_NE(s, nullptr);
+        TImageObj* img = nullptr;
+        for (const auto& o : s->Floats)
+            if (auto* i = dynamic_cast<TImageObj*>(o.get()))
+                img = i;
+        ASSERT_NE(img, nullptr);
+        ASSERT_TRUE(img->Floats());
+        TBitmap picture; // black; the object only points at its picture
+        picture.SetPixelFormat(pf24bit);
+        picture.SetSize(30, 30);
+        picture.Canvas()->Brush()->SetColor(clBlack);
+        picture.Canvas()->FillRect(TRect{0, 0, 30, 30});
+        img->Image = &picture;
+        TDocPainter painter(*pg.bmp.Canvas(), *pg.doc);
+        const TRect all{0, 0, pg.bmp.Width(), pg.bmp.Height()};
+        pg.doc->PageBottom = all.Bottom;
+        painter.PaintCell(*pg.doc, all, pg.bmp.Width(), 0, 0, 0, 0);
+        ASSERT_EQ(painter.DrawList.Items.size(), 1u) << c.html;
+        const LineRec& line = s->Lines[0];
+        const int lineTop = line.PaintY - line.SpaceBefore, textBottom = line.PaintY + line.TextHeight;
+        const int top = c.first ? lineTop : textBottom;
+        const int x = painter.DrawList.Items[0].X;
+        // Nothing of the picture yet; once the list is drawn, its top-left corner is there.
+        EXPECT_EQ(pg.Pixel(x, top), 0xFFFFFFu) << c.html;
+        painter.DrawImages();
+        EXPECT_EQ(img->DrawY, top) << c.html;
+        EXPECT_EQ(img->DrawX, x) << c.html;
+        EXPECT_EQ(pg.Pixel(x, top), 0x000000u) << c.html;
+        EXPECT_EQ(pg.Pixel(x, top - 1), 0xFFFFFFu) << c.html;
+        img->Image = nullptr;
+    }
+}
+
+// A bordered table's frame is raised (light above and left, shadow below and right) and every cell's
+// frame is sunken (the other way round); a cell with nothing in it paints neither its background nor a
+// frame.
+TEST(DocPaint, RaisedTableFrameSunkenCellFramesAndEmptyCellsPaintNothing)
+{
+    Page pg;
+    pg.Load(
+        "<table border=1 cellspacing=4><tr><td bgcolor=#ff0000>abc</td><td bgcolor=#00ff00></td>"
+        "<td>de</td></tr></table>");
+    pg.Layout();
+    pg.Paint();
+    ThtmlTable* t = nullptr;
+    std::function<void(TCellBasic&)> find = [&](TCellBasic& cell) {
+        for (const auto& item : cell) {
+            if (auto* b = dynamic_cast<TBlock*>(item.get()))
+                find(*b->MyCell);
+            if (auto* tb = dynamic_cast<ThtmlTable*>(item.get()))
+                t = tb;
+        }
+    };
+    find(*pg.doc);
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->Rows.size(), 1u);
+    ASSERT_EQ(t->Widths.size(), 3u);
+    const QRgb shadow = static_cast<QRgb>(ColorToRGB(clBtnShadow) & 0xFFFFFF);
+    auto white = [](QRgb c) { return c == 0xFFFFFFu; };
+    const int left = t->PaintedX, right = t->PaintedX + t->TableWidth - 1;
+    const int top = t->TopY, bottom = t->TopY + t->RowsHeight - 1;
+    // The first non-white pixel met going from a table edge inwards, then the next after white again.
+    auto edges = [&](int x, int y, int dx, int dy) {
+        std::vector<QRgb> found;
+        bool inWhite = true;
+        for (int i = 0; found.size() < 2 && i < 60; ++i, x += dx, y += dy) {
+            const QRgb c = pg.Pixel(x, y);
+            if (!white(c) && inWhite)
+                found.push_back(c);
+            inWhite = white(c);
+        }
+        return found;
+    };
+    const int midY = top + t->RowsHeight / 2, midX = left + t->Widths[0] / 2;
+    struct Probe {
+        const char* where;
+        std::vector<QRgb> got;
+        bool tableShadow; // the table's edge in shadow (then the cell's is light)
+    } probes[] = {
+        {"left", edges(left - 2, midY, 1, 0), false},
+        {"top", edges(midX, top - 2, 0, 1), false},
+        {"right", edges(right + 2, midY, -1, 0), true},
+        {"bottom", edges(midX, bottom + 2, 0, -1), true},
+    };
+    for (const Probe& p : probes) {
+        ASSERT_EQ(p.got.size(), 2u) << p.where;
+        EXPECT_EQ(p.got[0] == shadow, p.tableShadow) << p.where << std::hex << " " << p.got[0];
+        EXPECT_EQ(p.got[1] == shadow, !p.tableShadow) << p.where << std::hex << " " << p.got[1];
+        EXPECT_NE(p.got[0], p.got[1]) << p.where;
+    }
+    int red = 0, green = 0, inEmpty = 0;
+    const int emptyLeft = left + t->Widths[0] + t->CellSpacing, emptyRight = left + t->Widths[0] + t->Widths[1];
+    for (int y = top + t->CellSpacing; y < bottom - 1; ++y)
+        for (int x = left; x <= right; ++x) {
+            const QRgb c = pg.Pixel(x, y);
+            red += c == 0xFF0000u;
+            green += c == 0x00FF00u;
+            if (x >= emptyLeft - 1 && x <= emptyRight && !white(c))
+                ++inEmpty;
+        }
+    EXPECT_GT(red, 0);
+    EXPECT_EQ(green, 0);
+    EXPECT_EQ(inEmpty, 0);
 }
