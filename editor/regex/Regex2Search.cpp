@@ -225,6 +225,8 @@ bool TRegex2::ExecPos(int Offset)
     // Where the scans for a start begin: the required character found above when it is also the only
     // kind of character a match starts with (so the text is not read twice).
     const int start = prog.requiredIsFirst && !pairs ? requiredAt_ : from;
+    // The scans below end alike (attempt, hopeless, fail) but stay written out: folded into one routine
+    // that takes the way to the next candidate, they ran up to 1 % more instructions.
     if (prog.prefix.size() > 1) {
         for (int p = start; (p = FindString(data, p, len, prog.prefix)) >= 0; ++p)
             if (!Reaches(p + static_cast<int>(prog.prefix.size())))
