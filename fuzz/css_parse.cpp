@@ -80,9 +80,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     }
     // The rules read from the input (the default sheet's keys hold no digits or '.').
     int used = 0;
-    for (const auto& [key, rule] : styles.Rules())
-        if (used < 16 && key.find_first_of("0123456789.#:") != std::string::npos && ++used)
-            UseProperties(*rule.Props);
+    for (const auto& [key, rule] : styles.Rules()) {
+        if (used >= 16 || key.find_first_of("0123456789.#:") == std::string::npos)
+            continue;
+        ++used;
+        TProperties p;
+        p.CopyProperties(rule.Style);
+        UseProperties(p);
+    }
     TColor c = 0;
     ParseHtmlColor(text, mode & 1, c);
     (void)ConvertLength(text, mode & 1, 100, AutoMarker, 8, 16);

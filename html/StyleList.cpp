@@ -1,4 +1,4 @@
-// The style rules of a document (TStyleList: selector key -> TProperties, sorted, duplicates kept) with
+// The style rules of a document (TStyleList: selector key -> the values the rule sets, sorted, duplicates kept) with
 // the built-in default sheet, and the cascade that merges matching rules into an element's properties.
 #include "html/StyleList.h"
 
@@ -79,11 +79,10 @@ void TStyleList::Clear()
     LinkSet = VisitedSet = HoverSet = false;
 }
 
-TProperties* TStyleList::AddObject(std::string_view Key, std::unique_ptr<TProperties> Props)
+TStyleRule* TStyleList::AddObject(std::string_view Key)
 {
-    Props->PropTag = Key;
-    Props->Context = &Context;
-    TRule rule{std::move(Props), SplitSelector(Key)};
+    TRule rule{TStyleRule{}, SplitSelector(Key)};
+    rule.Style.Context = &Context;
     if (!rule.Parts.empty()) {
         const TSelectorPart& first = rule.Parts[0];
         FTags.insert(first.Tag);
@@ -92,28 +91,29 @@ TProperties* TStyleList::AddObject(std::string_view Key, std::unique_ptr<TProper
         FPseudos.insert(first.Pseudo);
     }
     auto it = FRules.emplace(std::string(Key), std::move(rule));
-    return it->second.Props.get();
+    return &it->second.Style;
 }
 
 std::string TStyleList::NextSeq() { return std::to_string(Seq++); }
 
-TProperties* TStyleList::Find(std::string_view Key) const
+TStyleRule* TStyleList::Find(std::string_view Key)
 {
     auto it = FRules.lower_bound(Key);
-    return it != FRules.end() && it->first == Key ? it->second.Props.get() : nullptr;
+    return it != FRules.end() && it->first == Key ? &it->second.Style : nullptr;
 }
+
+const TStyleRule* TStyleList::Find(std::string_view Key) const { return const_cast<TStyleList*>(this)->Find(Key); }
 
 void TStyleList::SetRuleProperty(std::string_view Key, std::string_view Name, std::string_view Value)
 {
     const int index = TProperties::PropertyIndex(Name);
     if (index < 0)
         return;
-    TProperties* rule = Find(Key);
-    std::unique_ptr<TProperties> fresh;
-    if (!rule) {
-        fresh = std::make_unique<TProperties>();
-        rule = fresh.get();
-    }
+    TStyleRule* rule = Find(Key);
+    TStyleRule fresh;
+    const bool made = !rule;
+    if (made)
+        rule = &fresh;
     if (index == piColor) {
         TColor c = 0;
         if (ParseHtmlColor(Value, false, c)) {
@@ -131,15 +131,16 @@ void TStyleList::SetRuleProperty(std::string_view Key, std::string_view Name, st
     } else {
         rule->SetProperty(index, Value);
     }
-    if (fresh)
-        AddObject(Key, std::move(fresh));
+    if (made)
+        AddObject(Key)->Props = std::move(fresh.Props);
 }
 
 void TStyleList::AddCopy(std::string_view Key, const TProperties& Props)
 {
-    auto p = std::make_unique<TProperties>();
-    p->CopyProperties(Props);
-    AddObject(Key, std::move(p));
+    TStyleRule* rule = AddObject(Key);
+    for (int i = 0; i < PropCount; ++i)
+        if (!(Props.Props[i] == TRuleValues::Fresh(i)))
+            rule->Props[i] = Props.Props[i];
 }
 
 void TStyleList::Initialize(std::string_view FontName, std::string_view PreFontName, int MarginWidth, int MarginHeight,
@@ -149,15 +150,15 @@ void TStyleList::Initialize(std::string_view FontName, std::string_view PreFontN
     Clear();
     Context.DefSize = FontSize;
 
-    auto add = [this](std::string_view key) { return AddObject(key, std::make_unique<TProperties>()); };
-    auto plainText = [](TProperties* p) {
+    auto add = [this](std::string_view key) { return AddObject(key); };
+    auto plainText = [](TStyleRule* p) {
         p->Props[piFontStyle] = "none";
         p->Props[piFontWeight] = "normal";
         p->Props[piTextAlign] = "left";
         p->Props[piTextDecoration] = "none";
     };
 
-    TProperties* d = add("default");
+    TStyleRule* d = add("default");
     d->Props[piFontFamily] = FontName;
     d->Props[piFontSize] = FontSize;
     plainText(d);
@@ -179,18 +180,18 @@ void TStyleList::Initialize(std::string_view FontName, std::string_view PreFontN
 
     add("null");
 
-    TProperties* pre = add("pre");
+    TStyleRule* pre = add("pre");
     pre->Props[piFontFamily] = PreFontName;
     pre->Props[piFontSize] = FontSize * 10 / 12;
     plainText(pre);
 
-    TProperties* para = add("p");
+    TStyleRule* para = add("p");
     para->Props[piMarginTop] = ParaMarker;
     para->Props[piMarginBottom] = ParaMarker;
     add("p 11pre ")->Props[piMarginTop] = int32_t(0);
 
     for (const char* key : {"ul", "ol", "menu", "dir", "dl", "dd", "blockquote", "ul 13ul ", "ul 24ul ul "}) {
-        TProperties* p = add(key);
+        TStyleRule* p = add(key);
         p->Props[piMarginLeft] = int32_t(35);
         p->Props[piMarginTop] = ParaMarker;
         p->Props[piMarginBottom] = ParaMarker;
@@ -218,7 +219,7 @@ void TStyleList::Initialize(std::string_view FontName, std::string_view PreFontN
     add("ol 15li ")->Props[piMarginTop] = int32_t(0);
 
     for (const char* key : {"code", "tt", "kbd", "samp"}) {
-        TProperties* p = add(key);
+        TStyleRule* p = add(key);
         p->Props[piFontFamily] = PreFontName;
         p->Props[piFontSize] = "0.833em";
     }
@@ -237,19 +238,19 @@ void TStyleList::Initialize(std::string_view FontName, std::string_view PreFontN
     for (const char* key : {"center", "caption"})
         add(key)->Props[piTextAlign] = "center";
     for (const char* key : {"input", "select", "textarea"}) {
-        TProperties* p = add(key);
+        TStyleRule* p = add(key);
         p->Props[piFontFamily] =
             std::string_view(key) == "textarea" ? std::string(PreFontName) : std::string("MS sans serif, sans-serif");
         p->Props[piFontSize] = "10pt";
         plainText(p);
         p->Props[piColor] = FontColor;
     }
-    TProperties* hr = add("hr");
+    TStyleRule* hr = add("hr");
     for (int i = piMarginTop; i <= piMarginLeft; ++i)
         hr->Props[i] = int32_t(10);
     static constexpr int headingPoints[6] = {24, 18, 14, 12, 10, 8};
     for (int level = 1; level <= 6; ++level) {
-        TProperties* h = add("h" + std::to_string(level));
+        TStyleRule* h = add("h" + std::to_string(level));
         h->Props[piFontSize] = FontSize / 12 * headingPoints[level - 1];
         h->Props[piMarginTop] = int32_t(19);
         h->Props[piMarginBottom] = int32_t(19);
@@ -260,28 +261,49 @@ void TStyleList::Initialize(std::string_view FontName, std::string_view PreFontN
 // ---------------------------------------------------------------------------------------------
 // The cascade
 
+namespace {
+
+// The link slot a :link, :hover or :visited rule writes its colour to, or -1 for other pseudo classes.
+int LinkBase(std::string_view Pseudo) noexcept
+{
+    return Pseudo == "link"      ? piLinkColor
+           : Pseudo == "hover"   ? piHoverColor
+           : Pseudo == "visited" ? piVisitedColor
+                                 : -1;
+}
+
+} // namespace
+
+void TProperties::MergeRuleProperties(const TStyleRule& Rule, std::string_view Pseudo)
+{
+    if (LinkBase(Pseudo) >= 0) {
+        MergeLinkEntries(Rule.Props[piColor], Rule.Props[piBackgroundColor], Rule.Props[piTextDecoration], Pseudo);
+        return;
+    }
+    // A slot the rule does not set holds its fresh value: the box slots' IntNull is passed over, the
+    // z-index's 0 is merged.
+    bool zIndex = false;
+    for (const TRuleValues::TEntry& e : Rule.Props.Entries()) {
+        const int i = e.Index;
+        if (i >= CssPropCount)
+            break;
+        zIndex = zIndex || i == piZIndex;
+        const TPropValue& v = e.Value;
+        if (v.IsUnassigned() || (i >= piMarginTop && i <= piLeft && v.IsInt() && v.AsInt() == IntNull))
+            continue;
+        Props[i] = v;
+        PropSet[i] = true;
+    }
+    if (!zIndex) {
+        Props[piZIndex] = TRuleValues::Fresh(piZIndex);
+        PropSet[piZIndex] = true;
+    }
+}
+
 void TProperties::MergeRuleProperties(const TProperties& Rule, std::string_view Pseudo)
 {
-    if (Pseudo == "link" || Pseudo == "hover" || Pseudo == "visited") {
-        // Link styles go to the link entries; a :link background or decoration also sets the hover and
-        // visited ones, a :hover one also the visited one.
-        const int base = Pseudo == "link" ? piLinkColor : Pseudo == "hover" ? piHoverColor : piVisitedColor;
-        auto put = [this](int index, const TPropValue& v) {
-            Props[index] = v;
-            PropSet[index] = true;
-        };
-        const TPropValue& color = Rule.Props[piColor];
-        if (!color.IsUnassigned())
-            put(base, color);
-        const int offsets[2] = {1, 2}; // background colour, text decoration
-        const int sources[2] = {piBackgroundColor, piTextDecoration};
-        for (int k = 0; k < 2; ++k) {
-            const TPropValue& v = Rule.Props[sources[k]];
-            if (v.IsUnassigned())
-                continue;
-            for (int target = base; target <= piVisitedColor; target += 3)
-                put(target + offsets[k], v);
-        }
+    if (LinkBase(Pseudo) >= 0) {
+        MergeLinkEntries(Rule.Props[piColor], Rule.Props[piBackgroundColor], Rule.Props[piTextDecoration], Pseudo);
         return;
     }
     for (int i = 0; i < CssPropCount; ++i) {
@@ -292,6 +314,29 @@ void TProperties::MergeRuleProperties(const TProperties& Rule, std::string_view 
             continue;
         Props[i] = v;
         PropSet[i] = true;
+    }
+}
+
+void TProperties::MergeLinkEntries(const TPropValue& Color, const TPropValue& Background, const TPropValue& Decoration,
+                                   std::string_view Pseudo)
+{
+    // Link styles go to the link entries; a :link background or decoration also sets the hover and
+    // visited ones, a :hover one also the visited one.
+    const int base = LinkBase(Pseudo);
+    auto put = [this](int index, const TPropValue& v) {
+        Props[index] = v;
+        PropSet[index] = true;
+    };
+    if (!Color.IsUnassigned())
+        put(base, Color);
+    const int offsets[2] = {1, 2}; // background colour, text decoration
+    const TPropValue* sources[2] = {&Background, &Decoration};
+    for (int k = 0; k < 2; ++k) {
+        const TPropValue& v = *sources[k];
+        if (v.IsUnassigned())
+            continue;
+        for (int target = base; target <= piVisitedColor; target += 3)
+            put(target + offsets[k], v);
     }
 }
 
@@ -307,7 +352,7 @@ void TProperties::ApplyStyleRules(TStyleList& Styles, std::string_view Tag, std:
     auto applyKey = [&](const std::string& key) {
         auto range = rules.equal_range(key);
         for (auto it = range.first; it != range.second; ++it)
-            MergeRuleProperties(*it->second.Props, Pseudo);
+            MergeRuleProperties(it->second.Style, Pseudo);
     };
     const std::string tag(Tag), cls(Clss), id(ID), pseudo(Pseudo);
     // What no key names is left out of the keys looked up: a key "tag.class" is looked up only when
@@ -375,7 +420,7 @@ void TProperties::ApplyStyleRules(TStyleList& Styles, std::string_view Tag, std:
                     ++next;
             }
             if (next == parts.size())
-                MergeRuleProperties(*it->second.Props, Pseudo);
+                MergeRuleProperties(it->second.Style, Pseudo);
         }
     };
     if (!tag.empty() && hasT)

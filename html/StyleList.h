@@ -1,4 +1,4 @@
-// The style rules of a document (TStyleList: selector key -> TProperties, sorted, duplicates kept) with
+// The style rules of a document (TStyleList: selector key -> the values the rule sets, sorted, duplicates kept) with
 // the built-in default sheet, and the cascade that merges matching rules into an element's properties.
 #pragma once
 
@@ -25,7 +25,7 @@ std::vector<TSelectorPart> SplitSelector(std::string_view Key);
 class TStyleList {
 public:
     struct TRule {
-        std::unique_ptr<TProperties> Props;
+        TStyleRule Style;
         std::vector<TSelectorPart> Parts; // the key split once, for the descendant tests
     };
     using TRules = std::multimap<std::string, TRule, std::less<>>;
@@ -36,8 +36,8 @@ public:
 
     // Frees every rule; Seq back to 10, the link flags off.
     void Clear();
-    // Adds a rule under Key (after any rules of the same key) and stores Key in its PropTag.
-    TProperties* AddObject(std::string_view Key, std::unique_ptr<TProperties> Props);
+    // Adds an empty rule under Key (after any rules of the same key) in this list's context.
+    TStyleRule* AddObject(std::string_view Key);
     // The rule sequence number as text, then Seq + 1.
     std::string NextSeq();
     // The CSS reader's store: Name (one of the 42) := Value in the first rule of Key, made when missing.
@@ -57,7 +57,8 @@ public:
     bool KeysNamePseudo(std::string_view Pseudo) const { return FPseudos.contains(Pseudo); }
 
     // The first rule stored under exactly Key, or nullptr.
-    TProperties* Find(std::string_view Key) const;
+    TStyleRule* Find(std::string_view Key);
+    const TStyleRule* Find(std::string_view Key) const;
     int Count() const noexcept { return static_cast<int>(FRules.size()); }
     const TRules& Rules() const noexcept { return FRules; }
 
@@ -66,7 +67,7 @@ public:
     TStyleContext Context;
     bool LinkSet = false, VisitedSet = false, HoverSet = false;
     int32_t Seq = 10;
-    TProperties* DefaultProp = nullptr;
+    TStyleRule* DefaultProp = nullptr;
     // Called when a :hover colour rule is stored: the document switches its hover-link tracking on.
     std::function<void()> OnHoverRule;
 

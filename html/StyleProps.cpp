@@ -513,12 +513,50 @@ void TProperties::Reinherit(const TProperties& Other)
 
 void TProperties::CopyProperties(const TProperties& Other) { Props = Other.Props; }
 
+void TProperties::CopyProperties(const TStyleRule& Rule)
+{
+    for (int i = 0; i < PropCount; ++i)
+        Props[i] = TRuleValues::Fresh(i);
+    for (const TRuleValues::TEntry& e : Rule.Props.Entries())
+        Props[e.Index] = e.Value;
+}
+
 void TProperties::CopyDefaults(const TProperties& Other)
 {
     CopyProperties(Other);
     Charset = Other.Charset;
     Context = Other.Context;
     PropTag = "default";
+}
+
+void TProperties::CopyDefaults(const TStyleRule& Defaults)
+{
+    CopyProperties(Defaults);
+    Charset = Defaults.Charset;
+    Context = Defaults.Context;
+    PropTag = "default";
+}
+
+const TPropValue& TRuleValues::Fresh(int Index) noexcept
+{
+    static const TProperties fresh;
+    return fresh.Props[static_cast<std::size_t>(Index)];
+}
+
+const TPropValue& TRuleValues::operator[](int Index) const noexcept
+{
+    auto it =
+        std::lower_bound(FEntries.begin(), FEntries.end(), Index, [](const TEntry& E, int I) { return E.Index < I; });
+    return it != FEntries.end() && it->Index == Index ? it->Value : Fresh(Index);
+}
+
+TPropValue& TRuleValues::operator[](int Index)
+{
+    auto it =
+        std::lower_bound(FEntries.begin(), FEntries.end(), Index, [](const TEntry& E, int I) { return E.Index < I; });
+    if (it == FEntries.end() || it->Index != Index)
+        it = FEntries.insert(it, TEntry{static_cast<uint8_t>(Index), Fresh(Index)});
+    return it->Value;
 }
 
 void TProperties::AssignIfUnset(int Index, const TPropValue& Value)
@@ -529,7 +567,11 @@ void TProperties::AssignIfUnset(int Index, const TPropValue& Value)
     PropSet[Index] = true;
 }
 
-void TProperties::SetProperty(int Index, std::string_view Text)
+namespace {
+
+// Stores Text into slot Index of Props (the slots of an entry or of a rule).
+template <class TSlots>
+void StoreProperty(TSlots& Props, int Index, std::string_view Text)
 {
     if (Index < 0 || Index >= PropCount)
         return;
@@ -559,6 +601,12 @@ void TProperties::SetProperty(int Index, std::string_view Text)
     default: Props[Index] = Text;
     }
 }
+
+} // namespace
+
+void TProperties::SetProperty(int Index, std::string_view Text) { StoreProperty(Props, Index, Text); }
+
+void TStyleRule::SetProperty(int Index, std::string_view Text) { StoreProperty(Props, Index, Text); }
 
 void TProperties::SetPropertyByName(std::string_view Name, std::string_view Text)
 {

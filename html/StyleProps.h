@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/Colors.h"
 #include "platform/core/Object.h"
@@ -286,6 +287,37 @@ double ConvertFontSize(std::string_view Text, double Base, double DefSize);
 // The address inside a url() value: after the first four characters up to ')', quotes removed.
 std::string UrlOfValue(std::string_view Value);
 
+// The slots one style rule sets, in slot order: a rule sets few of the 51. Read like the slots of a
+// TProperties: a slot the rule does not set holds what a fresh TProperties holds (box slots IntNull,
+// the z-index 0, the others unassigned).
+class TRuleValues {
+public:
+    struct TEntry {
+        uint8_t Index;
+        TPropValue Value;
+    };
+    const TPropValue& operator[](int Index) const noexcept;
+    // The slot for writing, made with its fresh value when the rule does not set it yet.
+    TPropValue& operator[](int Index);
+    std::span<const TEntry> Entries() const noexcept { return FEntries; }
+    // The value a fresh TProperties holds in slot Index.
+    static const TPropValue& Fresh(int Index) noexcept;
+
+private:
+    std::vector<TEntry> FEntries; // rising Index
+};
+
+// One rule of a style list: the values it sets, with the document facts a fresh entry of the property
+// stack takes from the rule stored under "default".
+class TStyleRule {
+public:
+    // As TProperties::SetProperty.
+    void SetProperty(int Index, std::string_view Text);
+    TRuleValues Props;
+    const TStyleContext* Context = &DefaultStyleContext();
+    uint8_t Charset = 0;
+};
+
 class TProperties : public TObject {
 public:
     TProperties();
@@ -296,7 +328,9 @@ public:
     void InheritFrom(const TProperties& Parent);
     void Reinherit(const TProperties& Other);
     void CopyProperties(const TProperties& Other);
+    void CopyProperties(const TStyleRule& Rule);
     void CopyDefaults(const TProperties& Other);
+    void CopyDefaults(const TStyleRule& Defaults);
     void AssignIfUnset(int Index, const TPropValue& Value);
     void SetProperty(int Index, std::string_view Text);
     void SetPropertyByName(std::string_view Name, std::string_view Text);
@@ -335,6 +369,8 @@ public:
     void ApplyStyleRules(TStyleList& Styles, std::string_view Tag, std::string_view Clss, std::string_view ID,
                          std::string_view Pseudo, const TProperties* Style,
                          std::span<const TProperties* const> Ancestors = {});
+    void MergeRuleProperties(const TStyleRule& Rule, std::string_view Pseudo);
+    // A STYLE attribute's properties merged as a rule.
     void MergeRuleProperties(const TProperties& Rule, std::string_view Pseudo);
 
     std::string PropTag, PropClass, PropID, PropPseudo;
@@ -353,6 +389,9 @@ public:
     const TFontInfo& KeptFont() const;
 
 private:
+    // A :link, :hover or :visited rule's colour, background and decoration into the link slots.
+    void MergeLinkEntries(const TPropValue& Color, const TPropValue& Background, const TPropValue& Decoration,
+                          std::string_view Pseudo);
     TFontInfo BuildFont() const;
     TFontInfo ApplyLinkEntries(TFontInfo Font, int ColorIndex) const;
     // The font last built and what it was built from.

@@ -12,7 +12,7 @@ namespace {
 const TPropValue& Prop(const TStyleList& s, const char* key, int index)
 {
     static const TPropValue none;
-    const TProperties* p = s.Find(key);
+    const TStyleRule* p = s.Find(key);
     return p ? p->Props[index] : none;
 }
 

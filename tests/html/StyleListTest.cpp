@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "html/CssParse.h"
@@ -96,6 +97,42 @@ TEST_F(StyleListTest, CascadeOrder)
     ParseStyleAttribute("color:#0000ff", attr);
     Stack st(styles);
     EXPECT_EQ(st.Push("p", "", "y", "", &attr).Props[piColor].AsInt(), 0x2FF0000);
+}
+
+// A rule keeps only the slots it sets, yet an element takes from it exactly what it takes from the same
+// declarations given as its STYLE attribute (whose properties hold every slot).
+TEST_F(StyleListTest, ARuleMergesAsTheSameDeclarationsInAStyleAttribute)
+{
+    struct Case {
+        const char* pseudo;
+        const char* declarations;
+        std::size_t stored; // slots the rule keeps
+    };
+    const Case cases[] = {
+        {"", "color: #102030; margin: 1px 2px; font-size: 14pt", 6},
+        {"", "border-style: dotted; visibility: hidden; z-index: 3", 7},
+        {"", "margin-top: 5px; padding-left: 2em; width: 50%; float: left; background-color: transparent", 5},
+        {"", "font-family: Arial; text-decoration: underline; list-style-type: square", 3},
+        {"hover", "color: red; background-color: #ffff00; text-decoration: none", 3},
+        {"link", "color: green; font-weight: bold", 2},
+    };
+    for (const Case& c : cases) {
+        TStyleList sheet;
+        sheet.Initialize("Times New Roman", "Courier New", 10, 15, 0, true, 0x0000FF, 0x800080, 0xFF0000, 0, 12);
+        const std::string key = std::string("span") + (*c.pseudo ? ":" : "") + c.pseudo;
+        ParseStyleSheetText(sheet, key + " { " + c.declarations + " }", "");
+        ASSERT_NE(sheet.Find(key), nullptr) << key;
+        EXPECT_EQ(sheet.Find(key)->Props.Entries().size(), c.stored) << c.declarations;
+        TProperties attr;
+        ParseStyleAttribute(c.declarations, attr);
+        Stack byRule(sheet), byAttribute(styles);
+        const TProperties& a = byRule.Push("span", "", "", c.pseudo);
+        const TProperties& b = byAttribute.Push("span", "", "", c.pseudo, &attr);
+        for (int i = 0; i < PropCount; ++i) {
+            EXPECT_EQ(a.Props[i], b.Props[i]) << c.declarations << " slot " << i;
+            EXPECT_EQ(a.PropSet[i], b.PropSet[i]) << c.declarations << " slot " << i;
+        }
+    }
 }
 
 TEST_F(StyleListTest, DescendantRules)
