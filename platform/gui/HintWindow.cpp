@@ -3,6 +3,7 @@
 
 #include "platform/gui/Application.h"
 
+#include <QToolTip>
 #include <QWidget>
 
 #include <algorithm>
@@ -99,3 +100,16 @@ void THintWindow::Paint()
         y += h;
     }
 }
+
+void ShowHintText(TPoint ScreenPos, std::string_view Hint, const TControl* Over, const TRect& Area, int TimeoutMs)
+{
+    if (Hint.empty()) {
+        HideHintText();
+        return;
+    }
+    const QRect area = Area.Width() > 0 && Area.Height() > 0 ? ToQRect(Area) : QRect();
+    QToolTip::showText(QPoint(ScreenPos.X, ScreenPos.Y), ToQString(Hint), Over ? Over->Widget() : nullptr, area,
+                       TimeoutMs);
+}
+
+void HideHintText() { QToolTip::hideText(); }

@@ -27,3 +27,9 @@ private:
     std::vector<std::string> Lines(std::string_view hint, int maxWidth);
     static constexpr int kMargin = 3;
 };
+
+// The desktop's tool-tip, for hints a control shows by itself: Hint near ScreenPos, kept while the mouse stays
+// in Area (client coordinates of Over; an empty area: while it stays on Over), hidden after TimeoutMs
+// milliseconds (-1: the desktop's time). An empty hint hides it.
+void ShowHintText(TPoint ScreenPos, std::string_view Hint, const TControl* Over, const TRect& Area, int TimeoutMs);
+void HideHintText();

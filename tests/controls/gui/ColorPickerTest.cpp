@@ -594,3 +594,54 @@ TEST_F(ColorPickerTest, DialogAcceleratorOfTheCaptionClicks)
     }
     button->SetEnabled(true);
 }
+
+namespace {
+
+// How the open pop-up looks with the comb shown: every swatch in its table colour, every comb and grey
+// hexagon in its own colour at its centre, the slider white at the top and black at the bottom with its
+// marker at full intensity, the raised frame; and the button's face after the choice.
+TEST_F(ColorPickerTest, PopupWithTheCombAndTheButtonAsTheyLook)
+{
+    button->SetDroppedDown(true);
+    TColorPopup* p = button->Popup();
+    QWidget* w = p->Widget();
+    const PopupLayout l = p->Layout();
+    Click(w, QPoint(20, l.customRect.Top + 2));
+    ASSERT_EQ(p->SelectedIndex(), kCustomCell);
+    const QImage image = w->grab().toImage();
+    ASSERT_EQ(image.height(), l.combHeight);
+    for (int i = 0; i < kNamedCount; ++i) {
+        const TRect r = CellRect(p->Settings(), l, i);
+        EXPECT_EQ(At(image, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2),
+                  ColorTable()[static_cast<std::size_t>(i)].color)
+            << i;
+        EXPECT_EQ(At(image, r.Left + 3, r.Top + 3), ColorToRGB(clGray)) << i; // the swatch's frame
+    }
+    const std::vector<HexCell> comb = p->CombCells();
+    for (std::size_t i = 0; i < comb.size(); ++i)
+        EXPECT_EQ(At(image, l.comb.Left + l.combSize + comb[i].x, l.comb.Top + l.combSize + comb[i].y), comb[i].color)
+            << i;
+    for (std::size_t i = 0; i < p->GreyCells().size(); ++i) {
+        const HexCell& g = p->GreyCells()[i];
+        EXPECT_EQ(At(image, l.grey.Left + g.x, l.grey.Top + g.y), g.color) << i;
+    }
+    EXPECT_EQ(At(image, l.slider.Left + 5, l.slider.Top), clWhite);
+    EXPECT_EQ(At(image, l.slider.Left + 5, l.slider.Bottom - 1), clBlack);
+    EXPECT_EQ(At(image, l.slider.Left + 14, l.slider.Top), clBlack); // the marker at intensity 1
+    EXPECT_EQ(At(image, l.slider.Left + 14, l.slider.Top + 8), ColorToRGB(clBtnFace));
+    EXPECT_EQ(At(image, 1, 1), ColorToRGB(clBtnHighlight));
+    EXPECT_EQ(At(image, image.width() - 1, image.height() - 1), ColorToRGB(cl3DDkShadow));
+
+    // Hovered, a cell is raised; pressed, sunken.
+    const TRect red = CellRect(p->Settings(), l, 16);
+    Mouse(w, QEvent::MouseMove, QPoint(red.Left + 5, red.Top + 5));
+    EXPECT_EQ(At(w->grab().toImage(), red.Left, red.Top), ColorToRGB(cl3DLight));
+    Mouse(w, QEvent::MouseButtonPress, QPoint(red.Left + 5, red.Top + 5));
+    EXPECT_EQ(At(w->grab().toImage(), red.Left, red.Top), ColorToRGB(clBtnShadow));
+    Mouse(w, QEvent::MouseButtonRelease, QPoint(red.Left + 5, red.Top + 5));
+    ASSERT_FALSE(button->DroppedDown());
+    const QImage face = button->Widget()->grab().toImage();
+    EXPECT_EQ(At(face, 10, 10), RGB(255, 0, 0));
+}
+
+} // namespace
