@@ -1,4 +1,4 @@
-// The gradient caption bar: window text, gradient bands, title layout, and the bar widget of a frameless
+// The gradient caption bar: window text, gradient bands, title layout, and the title bar of a frameless
 // window that draws it, moves the window and carries its buttons.
 #include "controls/GradientCaption.h"
 #include "controls/TextFit.h"
@@ -7,17 +7,6 @@
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/FormReader.h"
 #include "platform/gui/SystemFonts.h"
-
-#include <QApplication>
-#include <QEvent>
-#include <QGuiApplication>
-#include <QIcon>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QPointer>
-#include <QStyle>
-#include <QWidget>
-#include <QWindow>
 
 #include <algorithm>
 
@@ -165,12 +154,6 @@ TRect ButtonRect(const TRect& Bar, unsigned Buttons, unsigned Button, int Button
     return TRect{};
 }
 
-bool CustomTitleBarAllowed()
-{
-    const QString name = QGuiApplication::platformName();
-    return name == "xcb" || name.startsWith("wayland") || name == "offscreen" || name == "windows" || name == "cocoa";
-}
-
 } // namespace gcap
 
 namespace {
@@ -225,23 +208,13 @@ void DrawButtonGlyph(TCanvas& c, const TRect& r, unsigned button, bool restore, 
 
 } // namespace
 
-// ---------------------------------------------------------------- the bar widget
+// ---------------------------------------------------------------- the bar
 
 // Paints the caption bar and turns presses into moving the window and into its buttons.
-class CaptionBarWidget : public QWidget {
+class TCaptionBar : public TTitleBar {
 public:
-    CaptionBarWidget(TGradientCaption* caption, QWidget* window) : QWidget(window), caption_(caption)
-    {
-        setAttribute(Qt::WA_OpaquePaintEvent);
-        window->installEventFilter(this);
-    }
-    void Detach()
-    {
-        if (parentWidget())
-            parentWidget()->removeEventFilter(this);
-        caption_ = nullptr;
-    }
-    QSize sizeHint() const override { return QSize(100, caption_ ? caption_->BarHeight() : 18); }
+    explicit TCaptionBar(TGradientCaption* caption) : TTitleBar(caption->Form()), caption_(caption) {}
+    int PreferredHeight() const override { return caption_->BarHeight(); }
     unsigned Buttons() const
     {
         const TForm* f = caption_->Form();
@@ -251,100 +224,59 @@ public:
     bool pressedInside = false;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
+    void Paint() override { caption_->DrawCaption(*Canvas(), ClientRect(), caption_->IsActive()); }
+    void ActivationChanged(bool active) override { caption_->ActivationChanged(active); }
+    void SystemSettingsChanged() override { caption_->SystemSettingsChanged(); }
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override
     {
-        if (caption_ && watched == parentWidget()) {
-            switch (event->type()) {
-            case QEvent::ActivationChange: caption_->ActivationChanged(parentWidget()->isActiveWindow()); break;
-            case QEvent::WindowTitleChange:
-            case QEvent::WindowStateChange:
-            case QEvent::WindowIconChange: update(); break;
-            case QEvent::FontChange:
-            case QEvent::PaletteChange:
-            case QEvent::ApplicationFontChange:
-            case QEvent::StyleChange: caption_->SystemSettingsChanged(); break;
-            default: break;
-            }
-        }
-        return QWidget::eventFilter(watched, event);
-    }
-    void paintEvent(QPaintEvent*) override
-    {
-        if (!caption_)
+        TTitleBar::MouseDown(button, shift, x, y);
+        if (button != mbLeft)
             return;
-        TBitmap bitmap(width(), height());
-        caption_->DrawCaption(*bitmap.Canvas(), Rect(0, 0, width(), height()), caption_->IsActive());
-        bitmap.Canvas()->ReleasePainter();
-        QPainter p(this);
-        p.drawImage(0, 0, bitmap.Image());
-    }
-    unsigned ButtonAt(QPoint p) const
-    {
-        const unsigned buttons = Buttons();
-        const TRect bar = Rect(0, 0, width(), height());
-        for (unsigned b : {gcap::sbClose, gcap::sbMaximize, gcap::sbMinimize, gcap::sbHelp})
-            if ((buttons & b) &&
-                PtInRect(gcap::ButtonRect(bar, buttons, b, caption_->ButtonWidth()), Point(p.x(), p.y())))
-                return b;
-        return 0;
-    }
-    void mousePressEvent(QMouseEvent* event) override
-    {
-        if (!caption_ || event->button() != Qt::LeftButton)
-            return QWidget::mousePressEvent(event);
-        pressedButton = ButtonAt(event->position().toPoint());
+        if (shift.Contains(ssDouble)) {
+            if (!ButtonAt(x, y) && (Buttons() & gcap::sbMaximize) && (caption_->Form()->BorderIcons() & biMaximize))
+                Press(gcap::sbMaximize);
+            return;
+        }
+        pressedButton = ButtonAt(x, y);
         pressedInside = pressedButton != 0;
-        if (pressedButton) {
-            update();
-            return;
-        }
-        // The window system moves the window when it can; otherwise it follows the mouse.
-        QWindow* handle = window()->windowHandle();
-        if (handle && handle->startSystemMove())
-            return;
-        moving_ = true;
-        pressGlobal_ = event->globalPosition().toPoint();
-        pressWindow_ = window()->pos();
+        if (pressedButton)
+            Invalidate();
+        else
+            BeginWindowMove(x, y);
     }
-    void mouseMoveEvent(QMouseEvent* event) override
+    void MouseMove(TShiftState shift, int x, int y) override
     {
-        if (moving_) {
-            window()->move(pressWindow_ + event->globalPosition().toPoint() - pressGlobal_);
+        TTitleBar::MouseMove(shift, x, y);
+        if (!pressedButton)
             return;
-        }
-        if (pressedButton) {
-            const bool inside = ButtonAt(event->position().toPoint()) == pressedButton;
-            if (inside != pressedInside) {
-                pressedInside = inside;
-                update();
-            }
+        const bool inside = ButtonAt(x, y) == pressedButton;
+        if (inside != pressedInside) {
+            pressedInside = inside;
+            Invalidate();
         }
     }
-    void mouseReleaseEvent(QMouseEvent* event) override
+    void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override
     {
-        moving_ = false;
-        const unsigned button = pressedButton;
-        const bool inside = button && ButtonAt(event->position().toPoint()) == button;
+        TTitleBar::MouseUp(button, shift, x, y);
+        const unsigned pressed = pressedButton;
+        const bool inside = pressed && ButtonAt(x, y) == pressed;
         pressedButton = 0;
         pressedInside = false;
-        update();
-        if (inside && caption_)
-            Press(button);
-    }
-    void mouseDoubleClickEvent(QMouseEvent* event) override
-    {
-        if (caption_ && event->button() == Qt::LeftButton && !ButtonAt(event->position().toPoint()) &&
-            (Buttons() & gcap::sbMaximize) && (caption_->Form()->BorderIcons() & biMaximize))
-            Press(gcap::sbMaximize);
-    }
-    void changeEvent(QEvent* event) override
-    {
-        QWidget::changeEvent(event);
-        if (caption_ && (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange))
-            caption_->SystemSettingsChanged();
+        Invalidate();
+        if (inside)
+            Press(pressed);
     }
 
 private:
+    unsigned ButtonAt(int x, int y) const
+    {
+        const unsigned buttons = Buttons();
+        const TRect bar = Rect(0, 0, Width(), Height());
+        for (unsigned b : {gcap::sbClose, gcap::sbMaximize, gcap::sbMinimize, gcap::sbHelp})
+            if ((buttons & b) && PtInRect(gcap::ButtonRect(bar, buttons, b, caption_->ButtonWidth()), Point(x, y)))
+                return b;
+        return 0;
+    }
     void Press(unsigned button)
     {
         TForm* form = caption_->Form();
@@ -352,20 +284,17 @@ private:
         case gcap::sbClose: form->Close(); break;
         case gcap::sbMinimize:
             if (form->BorderIcons() & biMinimize)
-                window()->showMinimized();
+                form->SetWindowState(wsMinimized);
             break;
         case gcap::sbMaximize:
             if (form->BorderIcons() & biMaximize)
-                form->SetWindowState(window()->isMaximized() ? wsNormal : wsMaximized);
+                form->SetWindowState(form->WindowState() == wsMaximized ? wsNormal : wsMaximized);
             break;
         default: break;
         }
     }
 
     TGradientCaption* caption_;
-    bool moving_ = false;
-    QPoint pressGlobal_;
-    QPoint pressWindow_;
 };
 
 // ---------------------------------------------------------------- title parts
@@ -463,9 +392,9 @@ TGradientCaption::TGradientCaption(TComponent* AOwner) : TComponent(AOwner)
     company_ = std::make_unique<TCompanyText>(this);
     appName_ = std::make_unique<TAppNameText>(this);
     caption_ = std::make_unique<TCaptionText>(this);
-    if (gcap::CustomTitleBarAllowed()) {
-        bar_ = new CaptionBarWidget(this, form_->Widget());
-        form_->SetTitleBar(bar_);
+    if (TTitleBar::Available()) {
+        bar_ = new TCaptionBar(this);
+        bar_->Relayout();
     }
 }
 
@@ -475,17 +404,13 @@ TGradientCaption::~TGradientCaption()
     const bool formAlive = !(form_->ComponentState() & csDestroying);
     if (formAlive) {
         const std::string document = caption_->Caption();
-        if (bar_) {
-            bar_->Detach();
-            form_->SetTitleBar(nullptr);
-            delete bar_;
-        }
+        delete bar_;
         form_->SetCaption(document);
     }
     bar_ = nullptr;
 }
 
-QWidget* TGradientCaption::Bar() const noexcept { return bar_; }
+TTitleBar* TGradientCaption::Bar() const noexcept { return bar_; }
 
 void TGradientCaption::SetNumColors(int Value)
 {
@@ -504,7 +429,7 @@ void TGradientCaption::SystemSettingsChanged()
                                static_cast<TCompanyText*>(caption_.get())})
         part->ApplyFontKind();
     if (bar_)
-        form_->SetTitleBar(bar_);
+        bar_->Relayout();
     Invalidate();
 }
 
@@ -519,7 +444,7 @@ bool TGradientCaption::IsActive() const
 {
     if (activeKnown_)
         return active_;
-    return form_->Widget()->isActiveWindow();
+    return TTitleBar::WindowActive(*form_);
 }
 
 void TGradientCaption::ActivationChanged(bool active)
@@ -532,7 +457,7 @@ void TGradientCaption::ActivationChanged(bool active)
 void TGradientCaption::Invalidate()
 {
     if (bar_)
-        bar_->update();
+        bar_->Invalidate();
 }
 
 int TGradientCaption::BarHeight() const
@@ -575,24 +500,18 @@ void TGradientCaption::DrawCaption(TCanvas& Canvas, const TRect& Bar, bool Activ
     // The window's icon (else the application's, else the platform's default one).
     if ((form_->BorderIcons() & biSystemMenu) &&
         (form_->BorderStyle() == bsSingle || form_->BorderStyle() == bsSizeable)) {
-        QIcon icon = form_->Widget()->windowIcon();
-        if (icon.isNull())
-            icon = QApplication::windowIcon();
-        if (icon.isNull())
-            icon = QApplication::style()->standardIcon(QStyle::SP_TitleBarMenuButton);
         title.Left += 1;
         const int size = std::min(16, title.Bottom - title.Top - 2);
         if (size > 0) {
-            if (QPainter* p = c.Painter())
-                p->drawPixmap(title.Left + 1, title.Top + (title.Bottom - title.Top - size) / 2,
-                              icon.pixmap(size, size));
+            TTitleBar::DrawWindowIcon(c, *form_, title.Left + 1, title.Top + (title.Bottom - title.Top - size) / 2,
+                                      size);
             title.Left += size + 1;
         }
     }
 
     // The buttons, right to left.
-    const bool maximized = form_->Widget()->isMaximized();
-    const bool minimized = form_->Widget()->isMinimized();
+    const bool maximized = form_->WindowState() == wsMaximized;
+    const bool minimized = form_->WindowState() == wsMinimized;
     for (unsigned b : {gcap::sbClose, gcap::sbMaximize, gcap::sbMinimize, gcap::sbHelp}) {
         if (!(buttons & b))
             continue;

@@ -1,15 +1,16 @@
 // A caption bar for a form: the title drawn as three parts (company, application name, document), each in
 // its own font and colours, on a colour gradient; the form's window text is kept equal to the visible parts.
 //
-// The window system draws its own title bars, and Qt paints nothing inside them, so the bar is a widget of
-// our own on a frameless window: it moves the window, sizes it by its frame (sizeable borders only) and has
-// its minimize, maximize/restore and close buttons. Where the platform gives windows no frames to replace
+// The window system draws its own title bars and paints nothing inside them, so the bar is the platform's
+// title bar of our own (`TTitleBar`) on a frameless window: it moves the window, the form sizes it by its
+// frame (sizeable borders only), and it has its minimize, maximize/restore and close buttons. Where the platform gives windows no frames to replace
 // (windowing systems other than X11, Wayland, Windows and macOS, where windows are not moved by the user),
 // the window keeps the platform's arrangement and only the window text is kept.
 #pragma once
 
 #include "platform/gui/Forms.h"
 #include "platform/gui/Graphics.h"
+#include "platform/gui/TitleBar.h"
 
 #include <array>
 #include <functional>
@@ -72,9 +73,6 @@ unsigned VisibleButtons(TBorderStyle Style, TBorderIcons Icons);
 TRect TitleRect(const TRect& Bar, unsigned Buttons, int ButtonWidth);
 // A button's rectangle in the bar (right to left: close, maximize, minimize, help), or empty when not shown.
 TRect ButtonRect(const TRect& Bar, unsigned Buttons, unsigned Button, int ButtonWidth);
-
-// Whether this platform lets a window replace its frame by a bar of its own.
-bool CustomTitleBarAllowed();
 
 } // namespace gcap
 
@@ -164,7 +162,7 @@ public:
     // The last activation the window reported, or (before any) whether it is the active window.
     bool IsActive() const;
     // The bar's widget, or nullptr where the window keeps the platform's title bar.
-    QWidget* Bar() const noexcept;
+    TTitleBar* Bar() const noexcept;
     // The bar's height: the caption font's line height plus room, at least 18 pixels.
     int BarHeight() const;
     int ButtonWidth() const { return BarHeight() - 2; }
@@ -175,7 +173,7 @@ public:
 
 private:
     friend class TCompanyText;
-    friend class CaptionBarWidget;
+    friend class TCaptionBar;
     template <class T>
     void SetValue(T& field, T value)
     {
@@ -201,7 +199,7 @@ private:
     int numColors_ = 64;
     bool active_ = true;
     bool activeKnown_ = false;
-    class CaptionBarWidget* bar_ = nullptr;
+    class TCaptionBar* bar_ = nullptr;
 };
 
 // Registers TGradientCaption with the form reader (once).

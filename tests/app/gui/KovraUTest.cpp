@@ -458,7 +458,7 @@ TEST_F(KovraFTest, CaptionBarAndTheListEditorsRoundedButtons)
     // The main window's title: its parts joined, drawn by the caption bar of a frameless window.
     ASSERT_NE(KovraF->mscap, nullptr);
     EXPECT_EQ(KovraF->Caption(), "Brem Kovra 16 ");
-    EXPECT_EQ(KovraF->TitleBar(), KovraF->mscap->Bar());
+    EXPECT_EQ(KovraF->TitleBar(), KovraF->mscap->Bar()->Widget());
     EXPECT_EQ(KovraF->mscap->CompanyText()->FontKind(), fkSystemBI);
     EXPECT_EQ(KovraF->mscap->ColorLeftActive(), clSilver);
 

@@ -273,17 +273,17 @@ TEST_F(GradientCaptionBar, NarrowBarDrawsTheDocumentWithAnEllipsis)
 TEST_F(GradientCaptionBar, FramelessWindowKeepsTheBarAcrossBorderStyles)
 {
     ASSERT_NE(cap->Bar(), nullptr);
-    EXPECT_EQ(form->TitleBar(), cap->Bar());
+    EXPECT_EQ(form->TitleBar(), cap->Bar()->Widget());
     EXPECT_TRUE(form->Widget()->windowFlags() & Qt::FramelessWindowHint);
     form->Show();
-    EXPECT_EQ(cap->Bar()->geometry(), QRect(4, 4, 492, cap->BarHeight()));
+    EXPECT_EQ(cap->Bar()->Widget()->geometry(), QRect(4, 4, 492, cap->BarHeight()));
     form->SetBorderStyle(bsSingle);
     EXPECT_TRUE(form->Widget()->windowFlags() & Qt::FramelessWindowHint);
-    EXPECT_EQ(form->TitleBar(), cap->Bar());
-    EXPECT_TRUE(cap->Bar()->isVisible());
-    EXPECT_EQ(cap->Bar()->geometry().topLeft(), QPoint(3, 3));
+    EXPECT_EQ(form->TitleBar(), cap->Bar()->Widget());
+    EXPECT_TRUE(cap->Bar()->Widget()->isVisible());
+    EXPECT_EQ(cap->Bar()->Widget()->geometry().topLeft(), QPoint(3, 3));
     form->SetBorderStyle(bsSizeable);
-    EXPECT_EQ(cap->Bar()->geometry().topLeft(), QPoint(4, 4));
+    EXPECT_EQ(cap->Bar()->Widget()->geometry().topLeft(), QPoint(4, 4));
 }
 
 TEST_F(GradientCaptionBar, SizingCursorsOnlyForSizeableBorders)
@@ -321,7 +321,7 @@ TEST_F(GradientCaptionBar, SizingCursorsOnlyForSizeableBorders)
 TEST_F(GradientCaptionBar, ButtonsCloseAndMaximize)
 {
     form->Show();
-    QWidget* bar = cap->Bar();
+    QWidget* bar = cap->Bar()->Widget();
     const TRect bounds = Rect(0, 0, bar->width(), bar->height());
     const unsigned buttons = gcap::VisibleButtons(form->BorderStyle(), form->BorderIcons());
     auto click = [bar](const TRect& r) {
@@ -339,6 +339,33 @@ TEST_F(GradientCaptionBar, ButtonsCloseAndMaximize)
     EXPECT_EQ(form->WindowState(), wsNormal);
     click(gcap::ButtonRect(bounds, buttons, gcap::sbClose, cap->ButtonWidth()));
     EXPECT_FALSE(form->Widget()->isVisible());
+}
+
+// The bar on a shown window shows exactly what DrawCaption draws (icon, buttons, the three parts); a press on
+// a button sinks it until the release, and a release away from it does nothing.
+TEST_F(GradientCaptionBar, TheShownBarIsWhatDrawCaptionDraws)
+{
+    cap->CaptionText()->SetCaption(" - readme.txt");
+    form->Show();
+    QWidget* bar = cap->Bar()->Widget();
+    auto grab = [bar]() { return bar->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    EXPECT_EQ(grab(), Render(bar->width(), cap->IsActive()).convertToFormat(QImage::Format_RGB32));
+
+    const unsigned buttons = gcap::VisibleButtons(form->BorderStyle(), form->BorderIcons());
+    const TRect close =
+        gcap::ButtonRect(Rect(0, 0, bar->width(), bar->height()), buttons, gcap::sbClose, cap->ButtonWidth());
+    auto mouse = [bar](QEvent::Type type, QPoint p) {
+        QMouseEvent e(type, p, bar->mapToGlobal(p), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(bar, &e);
+    };
+    EXPECT_EQ(FromQColor(grab().pixelColor(close.Left, close.Top)), ColorToRGB(cl3DLight));
+    mouse(QEvent::MouseButtonPress, QPoint(close.Left + 4, close.Top + 4));
+    EXPECT_EQ(FromQColor(grab().pixelColor(close.Left, close.Top)), ColorToRGB(clBtnShadow));
+    mouse(QEvent::MouseMove, QPoint(10, 5));
+    EXPECT_EQ(FromQColor(grab().pixelColor(close.Left, close.Top)), ColorToRGB(cl3DLight));
+    mouse(QEvent::MouseButtonRelease, QPoint(10, 5));
+    EXPECT_TRUE(form->Widget()->isVisible());
 }
 
 TEST(GradientCaptionComponent, FreedWhileTheFormLivesGivesTheTitleBack)
