@@ -2,15 +2,17 @@
 // three locks again when they come up changed) and when the program becomes active, and answers each
 // toggle's state.
 //
-// It watches through an application-wide event filter, so every event still reaches every other filter and
-// handler. The states come from the key state table (GetKeyState): the window system's indicators where it
-// has them, the presses the program saw otherwise.
+// It listens through the platform's key watch (TKeyWatch), so every key still reaches every window. The
+// states come from the key state table (GetKeyState): the window system's indicators where it has them, the
+// presses the program saw otherwise.
 #pragma once
 
 #include "platform/core/Component.h"
 
 #include <map>
 #include <memory>
+
+class TKeyWatch;
 
 class TKeyState : public TComponent {
 public:
@@ -36,7 +38,6 @@ public:
     void AppActivate();
 
 private:
-    class Watch;
-    std::unique_ptr<Watch> watch_;
+    std::unique_ptr<TKeyWatch> watch_;
     std::map<int, bool> pressedState_; // the state of each lock key down, read as it went down
 };

@@ -1,16 +1,10 @@
 // Frame drawing, the shared frame behaviour and the small string routines.
 #include "controls/VnCommon.h"
 
+#include "platform/gui/AfterPaintHook.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/Graphics.h"
-
-#include <QAbstractScrollArea>
-#include <QCoreApplication>
-#include <QEvent>
-#include <QFrame>
-#include <QPainter>
-#include <QScrollBar>
-#include <QWidget>
+#include "platform/gui/WheelScroll.h"
 
 #include <algorithm>
 
@@ -191,82 +185,32 @@ std::string PrefixToNthChar(std::string_view s, char c, int n, int start)
 
 // ---------------------------------------------------------------- the shared frame
 
-// Paints the frame in the widget's margin after the widget painted itself (a framed widget draws its own
-// frame there first; this one goes over it).
-class TVnFrame::PaintHook : public QObject {
-public:
-    explicit PaintHook(TVnFrame& frame) : frame_(frame) {}
+// The frame is painted in the control's margin after the control painted itself (a framed widget draws its
+// own frame there first; this one goes over it).
+TVnFrame::TVnFrame(TWinControl& control)
+    : control_(control),
+      hook_(std::make_unique<TAfterPaintHook>(control, TAfterPaintHook::psWindow, [this](TCanvas& c) {
+          if (visible_)
+              Paint(c);
+      }))
+{}
 
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() != QEvent::Paint || inside_ || !frame_.visible_ || watched != frame_.control_.Widget())
-            return false;
-        inside_ = true;
-        QCoreApplication::sendEvent(watched, event);
-        inside_ = false;
-        QWidget* w = frame_.control_.Widget();
-        QPainter painter(w);
-        TCanvas canvas;
-        canvas.BeginPaint(&painter, Rect(0, 0, w->width(), w->height()));
-        frame_.Paint(canvas);
-        canvas.EndPaint();
-        return true;
-    }
-
-private:
-    TVnFrame& frame_;
-    bool inside_ = false;
-};
-
-TVnFrame::TVnFrame(TWinControl& control) : control_(control), hook_(std::make_unique<PaintHook>(*this))
-{
-    if (QWidget* w = control_.Widget())
-        w->installEventFilter(hook_.get());
-}
-
-TVnFrame::~TVnFrame()
-{
-    if (QWidget* w = control_.Widget())
-        w->removeEventFilter(hook_.get());
-}
+TVnFrame::~TVnFrame() = default;
 
 void TVnFrame::Paint(TCanvas& canvas)
 {
     DrawFrame(canvas, control_.Width(), control_.Height(), style_, control_.Color(), color_, sides_);
 }
 
-void TVnFrame::ApplyMargins()
-{
-    QWidget* w = control_.Widget();
-    if (!w)
-        return;
-    // A scrolling widget lays out its view inside its own frame, so there the margin is a plain frame two
-    // pixels wide (painted over); other widgets take it as contents margins.
-    if (auto* frame = qobject_cast<QFrame*>(w)) {
-        if (originalShape_ < 0) {
-            originalShape_ = frame->frameStyle();
-            originalLineWidth_ = frame->lineWidth();
-        }
-        if (visible_) {
-            frame->setFrameStyle(QFrame::Box | QFrame::Plain);
-            frame->setLineWidth(2);
-        } else {
-            frame->setFrameStyle(originalShape_);
-            frame->setLineWidth(originalLineWidth_);
-        }
-    } else {
-        const int m = visible_ ? 2 : 0;
-        w->setContentsMargins(m, m, m, m);
-    }
-    w->update();
-}
+// A scrolling control lays out its view inside its own frame, so there the margin is a plain frame two pixels
+// wide (painted over); other controls take it as contents margins.
+void TVnFrame::ApplyMargins() { hook_->SetMargin(visible_ ? 2 : 0); }
 
 void TVnFrame::Repaint()
 {
     if (Suspended && Suspended())
         return;
-    if (QWidget* w = control_.Widget())
-        w->update();
+    hook_->Invalidate();
 }
 
 void TVnFrame::SetVisible(bool on)
@@ -344,19 +288,4 @@ void TVnFrame::Update(bool fromMouse, bool entered)
     Repaint();
 }
 
-bool WheelScroll(QWidget* scrollArea, int wheelDelta)
-{
-    auto* area = qobject_cast<QAbstractScrollArea*>(scrollArea);
-    if (!area)
-        return false;
-    QScrollBar* bar = area->verticalScrollBar();
-    const int lines = std::max(1, WheelScrollLines());
-    int notches = wheelDelta / 120;
-    if (notches == 0)
-        notches = wheelDelta > 0 ? 1 : -1;
-    for (; notches < 0; ++notches)
-        bar->setValue(bar->value() + lines);
-    for (; notches > 0; --notches)
-        bar->setValue(std::max(0, bar->value() - lines));
-    return true;
-}
+bool WheelScroll(TControl& control, int wheelDelta) { return WheelScrollView(control, wheelDelta); }

@@ -13,8 +13,9 @@
 #include <string>
 #include <string_view>
 
-class QWidget;
+class TAfterPaintHook;
 class TCanvas;
+class TControl;
 class TFont;
 class TWinControl;
 
@@ -85,10 +86,9 @@ public:
     void Paint(TCanvas& canvas);
 
 private:
-    class PaintHook;
     void ApplyMargins();
     TWinControl& control_;
-    std::unique_ptr<PaintHook> hook_;
+    std::unique_ptr<TAfterPaintHook> hook_;
     bool visible_ = false;
     TFrameStyle style_ = fsFlat;
     TColor color_ = clBtnShadow;
@@ -98,10 +98,8 @@ private:
     TFrameStyle focusStyle_ = fsLowered;
     bool mouseOver_ = false;
     bool focused_ = false;
-    int originalShape_ = -1; // the frame style and line width before the frame showed
-    int originalLineWidth_ = 1;
 };
 
 // The wheel of the file list, directory list and directory tree: each notch moves the vertical position by
 // the system's wheel lines (down adds, up subtracts, stopping at the top). Returns true (handled).
-bool WheelScroll(QWidget* scrollArea, int wheelDelta);
+bool WheelScroll(TControl& control, int wheelDelta);

@@ -487,10 +487,7 @@ void TVnDirectoryListBox::WndProc(TMessage& message)
         UpdateFrame(false, false);
 }
 
-bool TVnDirectoryListBox::DoMouseWheel(TShiftState, int wheelDelta, TPoint)
-{
-    return WheelScroll(Widget(), wheelDelta);
-}
+bool TVnDirectoryListBox::DoMouseWheel(TShiftState, int wheelDelta, TPoint) { return WheelScroll(*this, wheelDelta); }
 
 // ---------------------------------------------------------------- drive box
 

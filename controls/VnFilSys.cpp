@@ -12,8 +12,6 @@
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Shell.h"
 
-#include <QListWidget>
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -495,7 +493,7 @@ void TVnFileListBox::ApplyFilePath(const std::string& Text)
     select();
 }
 
-bool TVnFileListBox::DoMouseWheel(TShiftState, int wheelDelta, TPoint) { return WheelScroll(Widget(), wheelDelta); }
+bool TVnFileListBox::DoMouseWheel(TShiftState, int wheelDelta, TPoint) { return WheelScroll(*this, wheelDelta); }
 
 void TVnFileListBox::WndProc(TMessage& message)
 {

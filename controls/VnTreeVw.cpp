@@ -1,50 +1,22 @@
 // The framed tree view.
 #include "controls/VnTreeVw.h"
 
-#include <QCoreApplication>
-#include <QEvent>
-#include <QPainter>
-#include <QTreeWidget>
+#include "platform/gui/AfterPaintHook.h"
 
-// Lets the tree paint, then outlines the selected node on top.
-class TVnCustomTreeView::OutlineHook : public QObject {
-public:
-    explicit OutlineHook(TVnCustomTreeView& tree) : tree_(tree) {}
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() != QEvent::Paint || inside_)
-            return false;
-        QWidget* viewport = tree_.Tree()->viewport();
-        if (watched != viewport)
-            return false;
-        inside_ = true;
-        QCoreApplication::sendEvent(viewport, event);
-        inside_ = false;
-        QPainter painter(viewport);
-        TCanvas canvas;
-        canvas.BeginPaint(&painter, Rect(0, 0, viewport->width(), viewport->height()));
-        tree_.PaintSelectionOutline(canvas);
-        canvas.EndPaint();
-        return true;
-    }
-
-private:
-    TVnCustomTreeView& tree_;
-    bool inside_ = false;
-};
-
+// The outline of the selected node is drawn over the tree's view after it painted.
 TVnCustomTreeView::TVnCustomTreeView(TComponent* AOwner)
-    : TTreeView(AOwner), frame_(std::make_unique<TVnFrame>(*this)), outline_(std::make_unique<OutlineHook>(*this))
+    : TTreeView(AOwner),
+      frame_(std::make_unique<TVnFrame>(*this)),
+      outline_(std::make_unique<TAfterPaintHook>(*this, TAfterPaintHook::psClient,
+                                                 [this](TCanvas& canvas) { PaintSelectionOutline(canvas); }))
 {
     selectionPen_.SetColor(clBtnShadow);
     selectionPen_.SetStyle(psSolid);
     SetTabStop(true);
     SetParentColor(false);
-    Tree()->viewport()->installEventFilter(outline_.get());
 }
 
-TVnCustomTreeView::~TVnCustomTreeView() { Tree()->viewport()->removeEventFilter(outline_.get()); }
+TVnCustomTreeView::~TVnCustomTreeView() = default;
 
 void TVnCustomTreeView::SetSelectionPen(const TPen& Value)
 {
@@ -76,8 +48,8 @@ void TVnCustomTreeView::WndProc(TMessage& message)
     TTreeView::WndProc(message);
     if (message.Msg == CM_EXIT) {
         UpdateFrame(false, false);
-        Tree()->viewport()->update();
+        outline_->Invalidate();
     }
 }
 
-bool TVnCustomTreeView::DoMouseWheel(TShiftState, int wheelDelta, TPoint) { return WheelScroll(Tree(), wheelDelta); }
+bool TVnCustomTreeView::DoMouseWheel(TShiftState, int wheelDelta, TPoint) { return WheelScroll(*this, wheelDelta); }

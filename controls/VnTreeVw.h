@@ -26,8 +26,7 @@ protected:
     void PaintSelectionOutline(TCanvas& canvas);
 
 private:
-    class OutlineHook;
     std::unique_ptr<TVnFrame> frame_;
-    std::unique_ptr<OutlineHook> outline_;
+    std::unique_ptr<TAfterPaintHook> outline_;
     TPen selectionPen_;
 };

@@ -326,9 +326,9 @@ TEST_F(FileListTest, WheelUpNearTheTopReachesTheTop)
     QScrollBar* bar = qobject_cast<QAbstractScrollArea*>(list->Widget())->verticalScrollBar();
     const int step = WheelScrollLines();
     bar->setValue(step - 1);
-    WheelScroll(list->Widget(), 120); // a notch up
+    WheelScroll(*list, 120); // a notch up
     EXPECT_EQ(bar->value(), 0);
-    WheelScroll(list->Widget(), -120); // a notch down
+    WheelScroll(*list, -120); // a notch down
     EXPECT_EQ(bar->value(), step);
     list->Widget()->hide();
 }
