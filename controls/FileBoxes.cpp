@@ -10,12 +10,6 @@
 #include "platform/gui/FormReader.h"
 #include "platform/gui/ShellIcons.h"
 
-#include <QEvent>
-#include <QIcon>
-#include <QPainter>
-#include <QStyle>
-#include <QWidget>
-
 #include <dirent.h>
 #include <sys/stat.h>
 #include <algorithm>
@@ -26,39 +20,6 @@
 std::string DisplayName(std::string_view diskName) { return cp1251::FromUtf8(diskName); }
 
 std::string DiskName(std::string_view text) { return cp1251::ToUtf8(text); }
-
-std::string NameSortKey(std::string_view diskName)
-{
-    std::string key(diskName);
-    bool ascii = true;
-    for (char& c : key) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            ascii = false;
-        else if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    if (ascii)
-        return key;
-    // Letters lose their accents and their case; the marks go.
-    const QString decomposed = QString::fromUtf8(diskName.data(), static_cast<qsizetype>(diskName.size()))
-                                   .normalized(QString::NormalizationForm_D);
-    QString base;
-    base.reserve(decomposed.size());
-    for (QChar ch : decomposed)
-        if (!ch.isMark())
-            base += ch;
-    const QByteArray b = base.toCaseFolded().toUtf8();
-    return std::string(b.constData(), static_cast<std::size_t>(b.size()));
-}
-
-bool SameNameIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() == b.size() && CompareText(a, b) == 0)
-        return true;
-    const QString qa = QString::fromUtf8(a.data(), static_cast<qsizetype>(a.size()));
-    const QString qb = QString::fromUtf8(b.data(), static_cast<qsizetype>(b.size()));
-    return qa.compare(qb, Qt::CaseInsensitive) == 0;
-}
 
 std::vector<std::string> SubFolders(const std::string& folder, bool hidden)
 {
@@ -109,21 +70,6 @@ std::string Join(const std::string& folder, const std::string& name)
     return IncludeTrailingPathDelimiter(folder) + name;
 }
 
-// Creates the list's window (its first read) when it is first shown.
-class ShowHook : public QObject {
-public:
-    ShowHook(QWidget* widget, TFileListBox& list) : QObject(widget), list_(list) { widget->installEventFilter(this); }
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Show)
-            list_.HandleNeeded();
-        return false;
-    }
-
-private:
-    TFileListBox& list_;
-};
-
 } // namespace
 
 // ---------------------------------------------------------------- file list
@@ -133,10 +79,16 @@ TFileListBox::TFileListBox(TComponent* AOwner) : TCustomListBox(AOwner)
     SetWidth(145);
     SetStyle(lbOwnerDrawFixed);
     directory_ = ExpandLongPath(GetCurrentDir());
-    new ShowHook(Widget(), *this);
 }
 
 TFileListBox::~TFileListBox() = default;
+
+void TFileListBox::WndProc(TMessage& message)
+{
+    if (message.Msg == WM_SHOWWINDOW && message.WParam != 0)
+        HandleNeeded();
+    TCustomListBox::WndProc(message);
+}
 
 void TFileListBox::HandleNeeded()
 {
@@ -377,11 +329,9 @@ void TDirectoryListBox::DrawItem(int index, const TRect& rect, TOwnerDrawState)
     TCanvas* canvas = Canvas();
     canvas->FillRect(rect);
     const int indent = index < pathItems_ ? 4 * index + 2 : 4 * pathItems_ + 6;
-    QStyle* style = Widget()->style();
-    const QIcon icon = style->standardIcon(index < pathItems_ ? QStyle::SP_DirOpenIcon : QStyle::SP_DirClosedIcon);
     const int size = SmallIconSize();
-    if (QPainter* painter = canvas->Painter())
-        painter->drawPixmap(rect.Left + indent, rect.Top + (rect.Height() - size) / 2, icon.pixmap(size, size));
+    DrawStockIcon(*canvas, rect.Left + indent, rect.Top + (rect.Height() - size) / 2,
+                  index < pathItems_ ? siFolderOpen : siFolderClosed);
     const int x = rect.Left + indent + size + 4;
     const int y = rect.Top + (rect.Height() - canvas->TextHeight("Pp")) / 2;
     canvas->TextRect(Rect(x, rect.Top, rect.Right, rect.Bottom), x, y, Items()->Strings(index));

@@ -6,6 +6,7 @@
 // shown. A drive is a mount point (see platform/gui/Drives.h).
 #pragma once
 
+#include "platform/gui/DiskNames.h"
 #include "platform/gui/StdCtrls.h"
 
 #include <string>
@@ -65,6 +66,8 @@ protected:
     virtual void Change();
     void Click() override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
+    // Showing the window the first time creates it (HandleNeeded).
+    void WndProc(TMessage& message) override;
     bool WindowCreated() const noexcept { return created_; }
     // Sets the folder without re-reading (the file list's own setter decides when to read).
     void StoreDirectory(const std::string& Value) { directory_ = Value; }
@@ -186,10 +189,5 @@ void RegisterFileControls();
 std::string DisplayName(std::string_view diskName);
 // The file-system bytes (UTF-8) of 8-bit text (masks, typed names).
 std::string DiskName(std::string_view text);
-// The key names are ordered by, case-insensitive and with accented letters beside their base letters
-// ("é" sorts with "e"); equal keys are ordered by the names' bytes.
-std::string NameSortKey(std::string_view diskName);
-// Names equal apart from the case of their letters.
-bool SameNameIgnoringCase(std::string_view a, std::string_view b);
 // The sub-folders of a folder (names on disk, in name order); hidden ones (dot-names) only when asked.
 std::vector<std::string> SubFolders(const std::string& folder, bool hidden);

@@ -9,12 +9,8 @@
 #include "platform/gui/Cursors.h"
 #include "platform/gui/Dialogs.h"
 
-#include <QComboBox>
-#include <QCoreApplication>
-#include <QEvent>
-#include <QPainter>
-#include <QStyle>
-#include <QTreeWidget>
+#include "platform/gui/AfterPaintHook.h"
+#include "platform/gui/ShellIcons.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -25,19 +21,24 @@ constexpr TDriveTypes kAllButNoDrive = ~DriveTypeBit(dtNoDrive) & 0x7F;
 
 std::string Trailing(const std::string& path) { return IncludeTrailingPathDelimiter(path); }
 
-QIcon FolderIcon(QWidget* w, bool open)
-{
-    return w->style()->standardIcon(open ? QStyle::SP_DirOpenIcon : QStyle::SP_DirClosedIcon);
-}
-
-QIcon DriveIcon(QWidget* w, TDriveType type)
+TStockIcon DriveIcon(TDriveType type)
 {
     switch (type) {
-    case dtFloppy: return w->style()->standardIcon(QStyle::SP_DriveFDIcon);
-    case dtNetwork: return w->style()->standardIcon(QStyle::SP_DriveNetIcon);
-    case dtCDROM: return w->style()->standardIcon(QStyle::SP_DriveCDIcon);
-    default: return w->style()->standardIcon(QStyle::SP_DriveHDIcon);
+    case dtFloppy: return siDriveFloppy;
+    case dtNetwork: return siDriveNetwork;
+    case dtCDROM: return siDriveCD;
+    default: return siDriveFixed;
     }
+}
+
+// A stock icon for as long as the program runs (nodes and items show them without owning them).
+HICON Stock(TStockIcon icon)
+{
+    static HICON icons[6] = {};
+    HICON& h = icons[icon];
+    if (!h)
+        h = GetStockIcon(icon);
+    return h;
 }
 
 // "Label (/root)": the label with its first letter upper case and the rest lower case.
@@ -59,15 +60,6 @@ bool HasSubFolders(const std::string& path, bool hidden) { return !SubFolders(pa
 TVnDirectoryTree::TVnDirectoryTree(TComponent* AOwner) : TVnCustomTreeView(AOwner), driveTypes_(kAllButNoDrive)
 {
     SetBounds(Left(), Top(), 250, 150);
-    QTreeWidget* tree = Tree();
-    QObject::connect(tree, &QTreeWidget::itemChanged, [this](QTreeWidgetItem* item, int) {
-        TTreeNode* node = NodeOf(item);
-        if (!node || loading_)
-            return;
-        const std::string text = FromQString(item->text(0));
-        if (text != node->Text())
-            RenameNode(node, text);
-    });
     if (TComponent* owner = Owner())
         for (int i = 0; i < owner->ComponentCount(); ++i)
             if (auto* list = dynamic_cast<TVnFileListBox*>(owner->Components(i)); list && !fileList_)
@@ -128,7 +120,7 @@ TTreeNode* TVnDirectoryTree::AddDriveNode(const TVolume& v, TTreeNode* before)
     TTreeNode* node = before ? Items()->Insert(before, text) : Items()->Add(nullptr, text);
     data_[node] = {Trailing(v.root), false};
     serials_[v.root] = v.serial;
-    node->WidgetItem()->setIcon(0, DriveIcon(Tree(), DriveTypeOf(v)));
+    node->SetIcon(Stock(DriveIcon(DriveTypeOf(v))));
     const TDriveType type = DriveTypeOf(v);
     if (type == dtFloppy || type == dtUnknown || type == dtCDROM || HasSubFolders(v.root, showHiddenDirs_))
         Items()->AddChild(node, ":");
@@ -164,8 +156,8 @@ void TVnDirectoryTree::LoadChildren(TTreeNode* node)
         TTreeNode* child = Items()->AddChild(node, DisplayName(name));
         const std::string childPath = path + name + "/";
         data_[child] = {childPath, false};
-        child->WidgetItem()->setIcon(0, FolderIcon(Tree(), false));
-        child->WidgetItem()->setFlags(child->WidgetItem()->flags() | Qt::ItemIsEditable);
+        child->SetIcon(Stock(siFolderClosed));
+        child->SetEditable(true);
         if (HasSubFolders(childPath, showHiddenDirs_))
             Items()->AddChild(child, ":");
     }
@@ -249,7 +241,7 @@ void TVnDirectoryTree::SetDirectory(const std::string& Path)
         node = next;
     }
     SetSelected(node);
-    Tree()->scrollToItem(node->WidgetItem());
+    node->MakeVisible();
     Screen().SetCursor(saved);
 }
 
@@ -286,11 +278,17 @@ void TVnDirectoryTree::Change(TTreeNode* node)
     TVnCustomTreeView::Change(node);
 }
 
+void TVnDirectoryTree::Edited(TTreeNode* node, const std::string& Text)
+{
+    if (!loading_)
+        RenameNode(node, Text);
+}
+
 void TVnDirectoryTree::KeyDown(WORD& key, TShiftState shift)
 {
     TVnCustomTreeView::KeyDown(key, shift);
     if (key == VK_F2 && Selected() && Selected()->Parent())
-        Tree()->editItem(Selected()->WidgetItem());
+        Selected()->EditText();
 }
 
 void TVnDirectoryTree::Repath(TTreeNode* node, const std::string& oldPrefix, const std::string& newPrefix)
@@ -491,82 +489,54 @@ bool TVnDirectoryListBox::DoMouseWheel(TShiftState, int wheelDelta, TPoint) { re
 
 // ---------------------------------------------------------------- drive box
 
-// Paints the flat button and the frame over the combo box once it has painted itself.
-class TVnDriveComboBox::ButtonHook : public QObject {
-public:
-    explicit ButtonHook(TVnDriveComboBox& box) : box_(box) {}
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() != QEvent::Paint || inside_ || watched != box_.Widget())
-            return false;
-        inside_ = true;
-        QCoreApplication::sendEvent(watched, event);
-        inside_ = false;
-        QWidget* w = box_.Widget();
-        QPainter painter(w);
-        TCanvas canvas;
-        canvas.BeginPaint(&painter, Rect(0, 0, w->width(), w->height()));
-        Paint(canvas, w->width(), w->height());
-        canvas.EndPaint();
-        return true;
+// The flat button and the frame, painted over the combo box once it has painted itself.
+void TVnDriveComboBox::PaintOver(TCanvas& canvas, int width, int height)
+{
+    if (!frame_.Visible())
+        return;
+    DrawBorder(canvas, Rect(0, 0, width, height), Color(), Color(), 2, kAllSides);
+    if (flatButtons_ && !focused_ && !frame_.MouseOver()) {
+        TRect button = Rect(width - GetSystemMetrics(SM_CXVSCROLL) - 2, 0, width, height);
+        InflateRect(button, -2, -2);
+        canvas.Brush()->SetColor(Color());
+        canvas.Brush()->SetStyle(bsSolid);
+        canvas.FillRect(button);
+        const int cx = (button.Left + button.Right) / 2, cy = height / 2 + 2;
+        canvas.Pen()->SetColor(clBlack);
+        canvas.Brush()->SetColor(clBlack);
+        canvas.Polygon({Point(cx - 5, cy - 5), Point(cx + 5, cy - 5), Point(cx, cy)});
     }
-
-private:
-    void Paint(TCanvas& canvas, int width, int height)
-    {
-        TVnFrame& frame = box_.frame_;
-        if (!frame.Visible())
-            return;
-        DrawBorder(canvas, Rect(0, 0, width, height), box_.Color(), box_.Color(), 2, kAllSides);
-        if (box_.flatButtons_ && !box_.focused_ && !frame.MouseOver()) {
-            TRect button = Rect(width - GetSystemMetrics(SM_CXVSCROLL) - 2, 0, width, height);
-            InflateRect(button, -2, -2);
-            canvas.Brush()->SetColor(box_.Color());
-            canvas.Brush()->SetStyle(bsSolid);
-            canvas.FillRect(button);
-            const int cx = (button.Left + button.Right) / 2, cy = height / 2 + 2;
-            canvas.Pen()->SetColor(clBlack);
-            canvas.Brush()->SetColor(clBlack);
-            canvas.Polygon({Point(cx - 5, cy - 5), Point(cx + 5, cy - 5), Point(cx, cy)});
-        }
-        if (frame.Style() == fsFlat)
-            DrawSides(canvas, Rect(0, 0, width, height), frame.Color(), frame.Color(), frame.Sides());
-        else
-            DrawBorderSides(canvas, Rect(0, 0, width, height), frame.Style(), frame.Sides());
-    }
-
-    TVnDriveComboBox& box_;
-    bool inside_ = false;
-};
+    if (frame_.Style() == fsFlat)
+        DrawSides(canvas, Rect(0, 0, width, height), frame_.Color(), frame_.Color(), frame_.Sides());
+    else
+        DrawBorderSides(canvas, Rect(0, 0, width, height), frame_.Style(), frame_.Sides());
+}
 
 TVnDriveComboBox::TVnDriveComboBox(TComponent* AOwner)
     : TDriveComboBox(AOwner),
       frame_(*this),
-      hook_(std::make_unique<ButtonHook>(*this)),
+      hook_(std::make_unique<TAfterPaintHook>(*this, TAfterPaintHook::psWindow,
+                                              [this](TCanvas& canvas) { PaintOver(canvas, Width(), Height()); })),
       driveTypes_(DriveTypeBit(dtFloppy) | DriveTypeBit(dtFixed) | DriveTypeBit(dtNetwork) | DriveTypeBit(dtCDROM) |
                   DriveTypeBit(dtRAM))
 {
-    Widget()->installEventFilter(hook_.get());
     BuildList();
 }
 
-TVnDriveComboBox::~TVnDriveComboBox() { Widget()->removeEventFilter(hook_.get()); }
+TVnDriveComboBox::~TVnDriveComboBox() = default;
 
 void TVnDriveComboBox::BuildList()
 {
     roots_.clear();
     Items()->BeginUpdate();
     Items()->Clear();
-    auto* combo = qobject_cast<QComboBox*>(Widget());
     for (const TVolume& v : GetVolumes()) {
         const TDriveType type = DriveTypeOf(v);
         if (type == dtUnknown || type == dtNoDrive || !(driveTypes_ & DriveTypeBit(type)))
             continue;
         roots_.push_back(v.root);
         Items()->Add(ItemText(v));
-        if (combo)
-            combo->setItemIcon(combo->count() - 1, DriveIcon(combo, type));
+        SetItemIcon(Items()->Count() - 1, Stock(DriveIcon(type)));
     }
     Items()->EndUpdate();
     auto it = std::find(roots_.begin(), roots_.end(), Drive());

@@ -55,6 +55,8 @@ public:
 protected:
     void Change(TTreeNode* node) override;
     bool CanExpand(TTreeNode* node) override;
+    // A folder renamed in place is renamed on disk (RenameNode).
+    void Edited(TTreeNode* node, const std::string& Text) override;
     void KeyDown(WORD& key, TShiftState shift) override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
     virtual void ReloadNode(TTreeNode* Node);
@@ -118,9 +120,9 @@ protected:
     void WndProc(TMessage& message) override;
 
 private:
-    class ButtonHook;
+    void PaintOver(TCanvas& canvas, int width, int height);
     TVnFrame frame_;
-    std::unique_ptr<ButtonHook> hook_;
+    std::unique_ptr<TAfterPaintHook> hook_;
     TDriveTypes driveTypes_;
     bool flatButtons_ = true;
     bool focused_ = false;

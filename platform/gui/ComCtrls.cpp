@@ -4,6 +4,7 @@
 #include "platform/gui/Application.h"
 
 #include <QHeaderView>
+#include <QIcon>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTabWidget>
@@ -515,6 +516,30 @@ TTreeNode* TTreeNode::GetNextSibling() const
 
 void TTreeNode::Delete() { tree_->Items()->Delete(this); }
 
+void TTreeNode::SetIcon(HICON Icon)
+{
+    if (item_)
+        item_->setIcon(0, Icon ? *Icon : QIcon());
+}
+
+void TTreeNode::SetEditable(bool On)
+{
+    if (item_)
+        item_->setFlags(On ? item_->flags() | Qt::ItemIsEditable : item_->flags() & ~Qt::ItemIsEditable);
+}
+
+void TTreeNode::MakeVisible()
+{
+    if (item_ && tree_)
+        tree_->tree_->scrollToItem(item_);
+}
+
+void TTreeNode::EditText()
+{
+    if (item_ && tree_)
+        tree_->tree_->editItem(item_);
+}
+
 void TTreeNode::DeleteChildren()
 {
     while (!children_.empty())
@@ -658,6 +683,15 @@ TTreeView::TTreeView(TComponent* AOwner)
     QObject::connect(tree_, &QTreeWidget::currentItemChanged,
                      [this](QTreeWidgetItem* item, QTreeWidgetItem*) { Fire(this, [&]() { Change(NodeOf(item)); }); });
     QObject::connect(tree_, &QTreeWidget::itemClicked, [this]() { Fire(this, [this]() { Click(); }); });
+    // An item changes for its icon and flags too; only a text that is not the node's own is an edit.
+    QObject::connect(tree_, &QTreeWidget::itemChanged, [this](QTreeWidgetItem* item, int) {
+        TTreeNode* node = NodeOf(item);
+        if (!node)
+            return;
+        const std::string text = FromQString(item->text(0));
+        if (text != node->Text())
+            Fire(this, [&]() { Edited(node, text); });
+    });
     QObject::connect(tree_, &QTreeWidget::itemExpanded, [this](QTreeWidgetItem* item) {
         TTreeNode* node = NodeOf(item);
         bool allow = true;
@@ -689,6 +723,8 @@ bool TTreeView::CanExpand(TTreeNode* node)
         OnExpanding(this, node, allow);
     return allow;
 }
+
+void TTreeView::Edited(TTreeNode* node, const std::string& Text) { node->SetText(Text); }
 
 TTreeNode* TTreeView::NodeOf(const QTreeWidgetItem* item) const
 {

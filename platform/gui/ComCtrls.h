@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/gui/Controls.h"
+#include "platform/gui/ShellIcons.h"
 #include "platform/gui/StdCtrls.h"
 
 #include <memory>
@@ -211,6 +212,14 @@ public:
     TRect DisplayRect(bool TextOnly) const;
     // The Qt item that shows the node (its icon, its editor).
     QTreeWidgetItem* WidgetItem() const noexcept { return item_; }
+    // Shows Icon (kept by the caller) before the text; nullptr shows none.
+    void SetIcon(HICON Icon);
+    // Whether the user may edit the text in place (EditText); the tree hears of an edit through Edited.
+    void SetEditable(bool On);
+    // Scrolls the tree so that the node shows.
+    void MakeVisible();
+    // Opens the in-place editor on the text (an editable node).
+    void EditText();
 
 private:
     friend class TTreeNodes;
@@ -282,6 +291,8 @@ protected:
     virtual void Change(TTreeNode* node);
     // Before a node shows its children: fires OnExpanding; false keeps it collapsed.
     virtual bool CanExpand(TTreeNode* node);
+    // The user edited a node's text in place into Text: the node takes it.
+    virtual void Edited(TTreeNode* node, const std::string& Text);
 
 private:
     friend class TTreeNodes;

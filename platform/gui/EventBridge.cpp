@@ -141,6 +141,14 @@ bool EventBridge::eventFilter(QObject* watched, QEvent* event)
         Dispatch(control_, m);
         return false;
     }
+    case QEvent::Show:
+    case QEvent::Hide: {
+        if (widget != control_->Widget())
+            return false;
+        TMessage m{WM_SHOWWINDOW, event->type() == QEvent::Show ? 1u : 0u, 0, 0};
+        Dispatch(control_, m);
+        return false;
+    }
     case QEvent::Move:
         if (widget == control_->Widget())
             control_->WidgetResized(widget->width(), widget->height());

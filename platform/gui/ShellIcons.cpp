@@ -3,10 +3,12 @@
 
 #include "platform/gui/Graphics.h"
 
+#include <QApplication>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QIcon>
 #include <QPainter>
+#include <QStyle>
 
 namespace {
 
@@ -49,4 +51,30 @@ void DrawIcon(TCanvas& canvas, int x, int y, HICON icon, bool selected)
         return;
     const int size = SmallIconSize();
     painter->drawPixmap(x, y, icon->pixmap(size, size, selected ? QIcon::Selected : QIcon::Normal));
+}
+
+namespace {
+
+QIcon StockIcon(TStockIcon icon)
+{
+    QStyle* style = QApplication::style();
+    switch (icon) {
+    case siFolderOpen: return style->standardIcon(QStyle::SP_DirOpenIcon);
+    case siFolderClosed: return style->standardIcon(QStyle::SP_DirClosedIcon);
+    case siDriveFloppy: return style->standardIcon(QStyle::SP_DriveFDIcon);
+    case siDriveNetwork: return style->standardIcon(QStyle::SP_DriveNetIcon);
+    case siDriveCD: return style->standardIcon(QStyle::SP_DriveCDIcon);
+    case siDriveFixed: break;
+    }
+    return style->standardIcon(QStyle::SP_DriveHDIcon);
+}
+
+} // namespace
+
+HICON GetStockIcon(TStockIcon icon) { return new QIcon(StockIcon(icon)); }
+
+void DrawStockIcon(TCanvas& canvas, int x, int y, TStockIcon icon)
+{
+    QIcon q = StockIcon(icon);
+    DrawIcon(canvas, x, y, &q);
 }

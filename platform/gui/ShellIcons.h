@@ -22,3 +22,10 @@ void DestroyIcon(HICON icon);
 int SmallIconSize();
 // Draws an icon at its natural small size; selected draws its selected state.
 void DrawIcon(TCanvas& canvas, int x, int y, HICON icon, bool selected = false);
+
+// The desktop style's own icons of folders and drives.
+enum TStockIcon { siFolderOpen, siFolderClosed, siDriveFixed, siDriveFloppy, siDriveNetwork, siDriveCD };
+// A stock icon, owned by the caller (DestroyIcon).
+HICON GetStockIcon(TStockIcon icon);
+// Draws a stock icon at the small size.
+void DrawStockIcon(TCanvas& canvas, int x, int y, TStockIcon icon);

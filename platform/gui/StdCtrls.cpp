@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -625,6 +626,12 @@ void TCustomListBox::MeasureItem(int index, int& height)
 }
 
 // ---------------------------------------------------------------- combo box
+
+void TComboBox::SetItemIcon(int Index, HICON Icon)
+{
+    if (Index >= 0 && Index < combo_->count())
+        combo_->setItemIcon(Index, Icon ? *Icon : QIcon());
+}
 
 TComboBox::TComboBox(TComponent* AOwner) : TWinControl(AOwner), combo_(new QComboBox)
 {

@@ -5,6 +5,7 @@
 #include "platform/core/StringList.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/ShellIcons.h"
 
 #include <memory>
 #include <string>
@@ -250,6 +251,8 @@ public:
     void SetItemIndex(int index);
     TComboBoxStyle Style() const noexcept { return style_; }
     void SetStyle(TComboBoxStyle style);
+    // Shows Icon (kept by the caller) before item Index; nullptr shows none.
+    void SetItemIcon(int Index, HICON Icon);
     int DropDownCount() const noexcept { return dropDownCount_; }
     void SetDropDownCount(int count);
     bool Sorted() const noexcept { return sorted_; }

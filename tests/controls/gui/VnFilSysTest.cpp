@@ -548,6 +548,33 @@ TEST_F(FolderControlsTest, RenameUpdatesPathsOrKeepsTheOldText)
     SetDialogResponder({});
 }
 
+// A folder's name edited in place (the editor commits the item's text) renames the folder on disk; a failed
+// rename puts the old name back; an icon change is no edit.
+TEST_F(FolderControlsTest, InPlaceEditRenamesTheFolder)
+{
+    std::vector<std::string> messages;
+    SetDialogResponder([&](TDialogRequest& r) {
+        messages.push_back(r.text);
+        r.result = IDOK;
+        return true;
+    });
+    TVnDirectoryTree tree(nullptr);
+    tree.SetDirectory(root + "/a/b/c");
+    TTreeNode* b = tree.Selected()->Parent();
+    b->SetIcon(nullptr);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(DirectoryExists(root + "/a/b"));
+    b->WidgetItem()->setText(0, "x?y");
+    EXPECT_EQ(b->Text(), "b");
+    EXPECT_EQ(b->WidgetItem()->text(0), "b");
+    EXPECT_EQ(messages.size(), 1u);
+    b->WidgetItem()->setText(0, "B3");
+    EXPECT_EQ(b->Text(), "B3");
+    EXPECT_TRUE(DirectoryExists(root + "/a/B3/c"));
+    EXPECT_EQ(tree.GetDirectory(), root + "/a/B3/c");
+    SetDialogResponder({});
+}
+
 TEST_F(FolderControlsTest, FolderListClimbsOutOfDeletedFolders)
 {
     TVnDirectoryListBox list(nullptr);
