@@ -6,6 +6,7 @@
 #include "platform/gui/Cursors.h"
 #include "platform/gui/Ime.h"
 #include "platform/gui/Keyboard.h"
+#include "platform/gui/StdCtrls.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -274,6 +275,37 @@ bool BroadcastDialogChar(TControl* control, char c)
                 return true;
     return false;
 }
+
+// The first showing, enabled button inside the control that PICK accepts.
+template <typename Pick>
+TButton* FindButton(TControl* control, const Pick& pick)
+{
+    if (auto* button = dynamic_cast<TButton*>(control))
+        return button->Showing() && button->Enabled() && pick(*button) ? button : nullptr;
+    if (auto* win = dynamic_cast<TWinControl*>(control))
+        for (int i = 0; i < win->ControlCount(); ++i)
+            if (TButton* found = FindButton(win->Controls(i), pick))
+                return found;
+    return nullptr;
+}
+
+// Return that no control of the window took presses its focused button, else its default button; Escape
+// presses its cancel button. Answers whether a button was pressed.
+bool PressDialogButton(TControl* window, WORD vk)
+{
+    TButton* button = nullptr;
+    if (vk == VK_RETURN) {
+        button = FindButton(window, [](TButton& b) { return b.Focused(); });
+        if (!button)
+            button = FindButton(window, [](TButton& b) { return b.Default(); });
+    } else {
+        button = FindButton(window, [](TButton& b) { return b.Cancel; });
+    }
+    if (!button)
+        return false;
+    button->Click();
+    return true;
+}
 } // namespace
 
 bool EventBridge::HandleKey(QEvent* event)
@@ -317,6 +349,8 @@ bool EventBridge::HandleKey(QEvent* event)
         if (!Dispatch(control_, m))
             pass = false;
     }
+    if (pass && !alt && !control_->Parent() && (vk == VK_RETURN || vk == VK_ESCAPE) && PressDialogButton(control_, vk))
+        pass = false;
     // An Alt character no control took goes to the window's controls as a dialog accelerator.
     if (alt && pass && chars.size() == 1) {
         TControl* top = control_;
