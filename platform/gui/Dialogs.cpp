@@ -410,6 +410,9 @@ bool TFindDialog::Execute()
     box_->show();
     box_->raise();
     box_->activateWindow();
+    // Typing goes to the text to find, replacing what was looked for last.
+    box_->find->setFocus();
+    box_->find->selectAll();
     return true;
 }
 

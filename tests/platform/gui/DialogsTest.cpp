@@ -7,12 +7,15 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -127,6 +130,35 @@ TEST(Dialogs, TheShownFindBoxesHoldTheirControlsInOneWindow)
     }
     find.CloseDialog();
     replace.CloseDialog();
+}
+
+// Each box opens with the text to find focused and selected, so that typing replaces it.
+TEST(Dialogs, TheFindBoxesOpenOnTheirSelectedFindText)
+{
+    SetDialogResponder(nullptr);
+    TFindDialog find(nullptr);
+    TReplaceDialog replace(nullptr);
+    for (TFindDialog* d : {&find, static_cast<TFindDialog*>(&replace)}) {
+        for (const char* text : {"", "abc"}) {
+            SCOPED_TRACE(text);
+            d->FindText = text;
+            d->Execute(); // looked at before the window system's activation, which this platform only mimics
+            QWidget* box = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible() && (w->windowTitle() == "Find" || w->windowTitle() == "Replace"))
+                    box = w;
+            ASSERT_NE(box, nullptr);
+            auto* focus = qobject_cast<QLineEdit*>(box->focusWidget());
+            ASSERT_NE(focus, nullptr);
+            EXPECT_EQ(focus->text(), QString::fromLatin1(text));
+            EXPECT_EQ(focus->selectedText(), QString::fromLatin1(text));
+            const auto labels = box->findChildren<QLabel*>();
+            EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [focus](QLabel* l) {
+                return l->buddy() == focus && l->text().startsWith(QStringLiteral("Fi&nd"));
+            }));
+            d->CloseDialog();
+        }
+    }
 }
 
 TEST(Dialogs, FindDialogFiresOnFindThroughTheResponder)
