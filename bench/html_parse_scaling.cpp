@@ -2,8 +2,8 @@
 // and 32 MB (entities, attributes, comments, tables, lists, pictures), each size its own run, beside
 // libxml2 building its tree from the same pages; pages of 4 MB shaped as manuals, API references,
 // source listings, nested lists and pages of inline styles, each beside libxml2, and a 5 MB page of nested
-// tables, lists, select lists and text areas beside libxml2, with the memory each
-// tree holds per byte of HTML ("bytes_per_byte") and the cost of a tiny page ("fixed_bytes"); then
+// tables, lists, select lists and text areas beside libxml2, with the memory each tree holds per byte of
+// HTML ("bytes_per_byte", for the generated pages too) and the cost of a tiny page ("fixed_bytes"); then
 // parse and layout of a page whose table has 2,000 rows and of one 10 MB paragraph (layout on fixed
 // metrics). Doubling the page should double the time. Both parsers are handed the same ASCII bytes and
 // told the encoding that needs no conversion (libxml2 UTF-8, ours the code page).
@@ -100,17 +100,21 @@ void CountModelBytes(benchmark::State& state, const std::string& Page, ParseFn&&
     gCounting = false;
 }
 
+// The heap in use while the model of Page is held.
+std::size_t HeapWithModel(const std::string& Page)
+{
+    THtmlParser p;
+    TSectionList doc;
+    p.ParseHTMLBuffer(doc, Page.data(), Page.size());
+    return HeapInUse();
+}
+
 void BM_ParseShape(benchmark::State& state)
 {
     const std::string& page = ShapeOf(state.range(0));
     ParseToModel(state, page);
     state.SetLabel(ShapeName(static_cast<TPageShape>(state.range(0))));
-    CountModelBytes(state, page, [](const std::string& Page) {
-        THtmlParser p;
-        TSectionList doc;
-        p.ParseHTMLBuffer(doc, Page.data(), Page.size());
-        return HeapInUse();
-    });
+    CountModelBytes(state, page, HeapWithModel);
 }
 BENCHMARK(BM_ParseShape)->DenseRange(0, static_cast<int>(TPageShape::Count) - 1)->Unit(benchmark::kMillisecond);
 
@@ -118,6 +122,7 @@ void BM_ParseScaling(benchmark::State& state)
 {
     const std::string& page = PageOf(state.range(0));
     ParseToModel(state, page);
+    CountModelBytes(state, page, HeapWithModel);
 }
 BENCHMARK(BM_ParseScaling)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
 

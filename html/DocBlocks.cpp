@@ -453,9 +453,8 @@ TBlockLI::TBlockLI(TSectionList* Document, TProperties& Props, TCellBasic* AOwne
     if (const int s = Props.GetListStyleType(); s != 0)
         ListStyle = s;
     FListFont = InternFont(Document, Props.GetFont());
-    MarkerImage = Props.GetListStyleImage();
-    if (!MarkerImage.empty())
-        MarkerPicture = std::make_unique<TImageObj>(Document, MarkerImage);
+    if (const std::string image = Props.GetListStyleImage(); !image.empty())
+        MarkerPicture = std::make_unique<TImageObj>(Document, image);
 }
 
 TBlockLI::TBlockLI(TSectionList* Document, const TBlockLI& Source)
@@ -463,7 +462,6 @@ TBlockLI::TBlockLI(TSectionList* Document, const TBlockLI& Source)
       ListType(Source.ListType),
       ListNumber(Source.ListNumber),
       ListStyle(Source.ListStyle),
-      MarkerImage(Source.MarkerImage),
       FListFont(InternFont(Document, Source.ListFont()))
 {
     if (Source.MarkerPicture)

@@ -204,10 +204,10 @@ public:
     uint8_t ListType = 4; // 1 ordered, 2 unordered, 3 definition, 4 outside any list
     int ListNumber = 1;
     int ListStyle = 3; // see TProperties::GetListStyleType
-    const TFontInfo& ListFont() const noexcept { return FListFont->Font; }
-    std::string MarkerImage;
-    std::unique_ptr<TImageObj> MarkerPicture; // nil when none or when loading failed
     int FirstLineY = 0;
+    const TFontInfo& ListFont() const noexcept { return FListFont->Font; }
+    // The list-style-image picture (it keeps its address); nil when none or when loading failed.
+    std::unique_ptr<TImageObj> MarkerPicture;
 
 private:
     const TFontRecord* FListFont = nullptr; // a record of the document

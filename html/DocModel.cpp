@@ -215,7 +215,7 @@ void TCellBasic::AddItem(std::unique_ptr<TSectionBase> Item)
         return;
     if (auto* s = dynamic_cast<TSection*>(Item.get()); s && dynamic_cast<TPreFormated*>(s)) {
         // A preformatted line keeps no source index: nothing maps its characters back to the source.
-        std::vector<int32_t>().swap(s->SourceIndexes);
+        std::vector<IndexObj>().swap(s->SourceRuns);
     } else if (s) {
         s->BuildSourceIndex();
         // A section an anchor points at stays, empty or not: the anchor list holds it.
@@ -344,11 +344,17 @@ void TSection::AppendRaw(const std::string& Text, const std::vector<int32_t>& Po
 {
     if (From >= Text.size())
         return;
+    std::size_t at = Chars.size();
     Chars.append(Text, From, std::string::npos);
-    SourceIndexes.insert(SourceIndexes.end(),
-                         Positions.begin() + static_cast<std::ptrdiff_t>(std::min(From, Positions.size())),
-                         Positions.begin() + static_cast<std::ptrdiff_t>(std::min(Text.size(), Positions.size())));
-    SourceIndexes.resize(Chars.size(), Positions.empty() ? 0 : Positions.back());
+    // Characters past the given positions take the last one.
+    const int32_t tail = Positions.empty() ? 0 : Positions.back();
+    int64_t next = NextSourcePos(at);
+    for (std::size_t i = From; i < Text.size(); ++i, ++at) {
+        const int32_t p = i < Positions.size() ? Positions[i] : tail;
+        if (p != next)
+            SourceRuns.push_back({static_cast<int>(at), p});
+        next = int64_t(p) + 1;
+    }
     if (Len() + 1 > IndexCapacity)
         IndexCapacity = Len() + CapacityStep;
     CharCount = Len();
@@ -356,8 +362,9 @@ void TSection::AppendRaw(const std::string& Text, const std::vector<int32_t>& Po
 
 void TSection::AppendCode(char Code, int32_t SourcePos)
 {
+    if (NextSourcePos(Chars.size()) != SourcePos)
+        SourceRuns.push_back({Len(), SourcePos});
     Chars += Code;
-    SourceIndexes.push_back(SourcePos);
     if (Len() + 1 > IndexCapacity)
         IndexCapacity = Len() + 500;
     CharCount = Len();
@@ -529,22 +536,18 @@ void TSection::EnsureNotEmpty(int32_t SourcePos)
         AppendCode(' ', SourcePos);
 }
 
+int64_t TSection::NextSourcePos(std::size_t Index) const noexcept
+{
+    if (SourceRuns.empty())
+        return INT64_MIN;
+    const IndexObj& last = SourceRuns.back();
+    return int64_t(last.SourcePos) + (int64_t(Index) - last.CharPos);
+}
+
 void TSection::BuildSourceIndex()
 {
-    if (Chars.empty() || SourceIndexes.empty())
-        return;
-    const std::size_t n = std::min(Chars.size(), SourceIndexes.size());
-    auto startsRun = [this](std::size_t I) { return I == 0 || SourceIndexes[I] != SourceIndexes[I - 1] + 1; };
-    std::size_t runs = 0;
-    for (std::size_t i = 0; i < n; ++i)
-        runs += startsRun(i);
-    // Counted first: the list is made at its size and kept as long as the section.
-    SourceRuns.clear();
-    SourceRuns.reserve(runs);
-    for (std::size_t i = 0; i < n; ++i)
-        if (startsRun(i))
-            SourceRuns.push_back({static_cast<int>(i), SourceIndexes[i]});
-    std::vector<int32_t>().swap(SourceIndexes);
+    // The list is kept as long as the section: at its size.
+    SourceRuns.shrink_to_fit();
 }
 
 void TSection::UnregisterLinks()

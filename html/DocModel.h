@@ -421,8 +421,8 @@ public:
     bool HasControls() const noexcept { return !Controls.Items.empty(); }
 
     std::string Chars; // std::string keeps a NUL after the last character
-    std::vector<int32_t> SourceIndexes;
-    int IndexCapacity = 0;
+    // The source offsets of the characters: a run starts at the first character and wherever a
+    // character's offset is not the one before plus 1. Made as the characters are appended.
     std::vector<IndexObj> SourceRuns;
     TFontList Fonts;
     TImageObjList Floats;
@@ -430,9 +430,10 @@ public:
     const TFontInfo& BaseFont() const noexcept { return FBaseFont->Font; }
     html::TJustification Justify = html::jLeft;
     uint8_t ClearKind = 0;
+    bool HasAnchor = false;
     int LineHeight = 0;
     int PaintX = 0; // the x of the last paint
-    bool HasAnchor = false;
+    int IndexCapacity = 0;
     std::vector<LineRec> Lines;
 
 protected:
@@ -447,6 +448,8 @@ protected:
     void AppendRaw(const std::string& Text, const std::vector<int32_t>& Positions, std::size_t From, int CapacityStep);
     // Adds a code character with its source position.
     void AppendCode(char Code, int32_t SourcePos);
+    // The source offset that would go on the last run at character Index (none: below every offset).
+    int64_t NextSourcePos(std::size_t Index) const noexcept;
 };
 
 class TPreFormated : public TSection {

@@ -149,7 +149,40 @@ TEST(DocModel, SourceRunsCompressPositions)
     ASSERT_EQ(raw->SourceRuns.size(), 3u);
     EXPECT_EQ(raw->SourceRuns[1].CharPos, 3);
     EXPECT_EQ(raw->SourceRuns[1].SourcePos, 20);
-    EXPECT_TRUE(raw->SourceIndexes.empty());
+    EXPECT_EQ(raw->SourceRuns.capacity(), raw->SourceRuns.size()); // kept at its size
+}
+
+// The runs are made as the text comes in: a piece that goes on from the offset where the last one ended
+// joins its run, anything else starts one.
+TEST(DocModel, SourceRunsJoinAcrossAppendedPieces)
+{
+    struct Case {
+        std::vector<std::vector<int>> pieces;
+        std::vector<std::pair<int, int>> runs; // (character, source offset)
+    };
+    const Case cases[] = {
+        {{{10, 11, 12}, {13, 14}}, {{0, 10}}},
+        {{{10, 11}, {20, 21}, {22}}, {{0, 10}, {2, 20}}},
+        {{{5}, {5}}, {{0, 5}, {1, 5}}},
+        {{{7, 8}, {3}, {4, 9}}, {{0, 7}, {2, 3}, {4, 9}}},
+    };
+    for (const Case& c : cases) {
+        TSectionList doc;
+        TProperties props;
+        auto s = std::make_unique<TSection>(&doc, nullptr, props, nullptr, &doc);
+        for (const auto& piece : c.pieces) {
+            TokenObj t;
+            for (int p : piece)
+                t.AddChar('x', p);
+            s->AppendRun(t);
+        }
+        TSection* raw = s.get();
+        doc.AddItem(std::move(s));
+        std::vector<std::pair<int, int>> runs;
+        for (const IndexObj& r : raw->SourceRuns)
+            runs.emplace_back(r.CharPos, r.SourcePos);
+        EXPECT_EQ(runs, c.runs) << c.pieces.size() << " pieces, first at " << c.pieces[0][0];
+    }
 }
 
 TEST(DocModel, PreformattedLineKeepsNoSourceIndex)
@@ -164,7 +197,6 @@ TEST(DocModel, PreformattedLineKeepsNoSourceIndex)
     TPreFormated* raw = s.get();
     doc.AddItem(std::move(s));
     EXPECT_EQ(raw->Chars, "xxx");
-    EXPECT_TRUE(raw->SourceIndexes.empty());
     EXPECT_TRUE(raw->SourceRuns.empty());
     raw->FirstChar = 0;
     EXPECT_EQ(raw->DocToSource(1), -1);
