@@ -345,6 +345,26 @@ void TDirectoryListBox::DblClick()
         SetDirectory(path);
 }
 
+void TDirectoryListBox::WndProc(TMessage& m)
+{
+    // A double click opens the folder and lists new lines under the mouse: the list box itself must not act
+    // on that click or its release afterwards, or it chooses whatever line now stands there, or none.
+    if (m.Msg == WM_LBUTTONDBLCLK) {
+        opening_ = true;
+        DblClick();
+        MouseDown(mbLeft, ShiftFromMouseKeys(m.WParam) | ssDouble, m.XPos(), m.YPos());
+        return;
+    }
+    if (m.Msg == WM_LBUTTONUP && opening_) {
+        opening_ = false;
+        MouseUp(mbLeft, ShiftFromMouseKeys(m.WParam), m.XPos(), m.YPos());
+        return;
+    }
+    if (m.Msg == WM_LBUTTONDOWN)
+        opening_ = false;
+    TCustomListBox::WndProc(m);
+}
+
 void TDirectoryListBox::KeyPress(char& key)
 {
     TCustomListBox::KeyPress(key);

@@ -114,6 +114,7 @@ protected:
     void DrawItem(int index, const TRect& rect, TOwnerDrawState state) override;
     void DblClick() override;
     void KeyPress(char& key) override;
+    void WndProc(TMessage& m) override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
     void StoreDirectory(const std::string& Value) { directory_ = Value; }
     // Sets the folder and tells the file list, the label and OnChange.
@@ -123,6 +124,7 @@ private:
     std::string directory_;
     std::vector<std::string> paths_;
     int pathItems_ = 0;
+    bool opening_ = false; // between a double click and the release of its button
     TFileListBox* fileList_ = nullptr;
     TLabel* dirLabel_ = nullptr;
 };
