@@ -163,11 +163,25 @@ TProperties* TAttributeList::StyleProperties()
     return TheStyle.get();
 }
 
+TAttribute* TAttributeList::Add(Symb Which, int32_t Value, std::string_view Text)
+{
+    if (FSpare.empty())
+        return Add(std::make_unique<TAttribute>(Which, Value, std::string(Text)));
+    std::unique_ptr<TAttribute> a = std::move(FSpare.back());
+    FSpare.pop_back();
+    a->Which = Which;
+    a->Value = Value;
+    a->Text.assign(Text);
+    return Add(std::move(a));
+}
+
 void TAttributeList::Clear()
 {
     TheID.clear();
     HaveID = false;
-    TFreeList<TAttribute>::Clear();
+    for (auto& a : FItems)
+        FSpare.push_back(std::move(a));
+    FItems.clear();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -424,10 +438,9 @@ void THtmlTokenizer::ReadHtmlTag()
     }
     Attributes.Clear();
     Symb which;
-    std::string attrName, text;
     int32_t value;
-    while (ReadAttribute(which, attrName, text, value))
-        Attributes.Add(std::make_unique<TAttribute>(which, value, text));
+    while (ReadAttribute(which, FAttrName, FAttrText, value))
+        Attributes.Add(which, value, FAttrText);
     while (Ch != '>' && Ch != EofChar)
         NextChar();
     // After a STYLE start tag the '>' stays current: the style-sheet reader starts there.

@@ -84,6 +84,10 @@ public:
         A = Find(Sym);
         return A != nullptr;
     }
+    // Appends an attribute (an item freed by Clear is reused: a tag mostly has as many as the one
+    // before it).
+    TAttribute* Add(Symb Which, int32_t Value, std::string_view Text);
+    using TFreeList<TAttribute>::Add;
     // The CLASS text in lower case, or "".
     std::string ClassValue() const;
     // The ID text in lower case, or "" (kept until Clear).
@@ -97,6 +101,7 @@ private:
     std::string TheID;
     bool HaveID = false;
     std::unique_ptr<TProperties> TheStyle;
+    std::vector<std::unique_ptr<TAttribute>> FSpare;
 };
 
 // Include handler: returns the text to insert for directive Command with its parameters (NAME="text"
@@ -200,6 +205,7 @@ private:
 
     std::string FInput;
     std::size_t FPos = 0;
+    std::string FAttrName, FAttrText; // kept between tags for their storage
     std::string FInclude;
     std::size_t FIncludePos = 0;
 };

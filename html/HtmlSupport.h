@@ -70,7 +70,7 @@ public:
     auto begin() const noexcept { return FItems.begin(); }
     auto end() const noexcept { return FItems.end(); }
 
-private:
+protected:
     std::vector<std::unique_ptr<T>> FItems;
 };
 

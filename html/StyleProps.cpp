@@ -3,6 +3,7 @@
 #include "html/StyleProps.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 #include <unordered_map>
@@ -60,6 +61,21 @@ constexpr const char* kPropNames[CssPropCount] = {
     "float",
     "clear",
 };
+
+// The CSS names with their indexes, sorted by name (byte order) once, at compile time.
+struct TPropName {
+    std::string_view Name;
+    int Index;
+};
+constexpr std::array<TPropName, CssPropCount> SortedPropNames()
+{
+    std::array<TPropName, CssPropCount> rows{};
+    for (int i = 0; i < CssPropCount; ++i)
+        rows[static_cast<std::size_t>(i)] = {kPropNames[i], i};
+    std::sort(rows.begin(), rows.end(), [](const TPropName& a, const TPropName& b) { return a.Name < b.Name; });
+    return rows;
+}
+constexpr std::array<TPropName, CssPropCount> kPropsByName = SortedPropNames();
 
 constexpr TColor Rgb(uint32_t RRGGBB) noexcept
 {
@@ -210,6 +226,21 @@ constexpr TNamedColor kColors[] = {
     {"whitesmoke", Rgb(0xF5F5F5)},
     {"yellowgreen", Rgb(0x9ACD32)},
 };
+
+// The named colours sorted by name (byte order) once, at compile time, for a binary search.
+struct TColorName {
+    std::string_view Name;
+    TColor Value;
+};
+constexpr std::array<TColorName, std::size(kColors)> SortedColorNames()
+{
+    std::array<TColorName, std::size(kColors)> rows{};
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        rows[i] = {kColors[i].Name, kColors[i].Value};
+    std::sort(rows.begin(), rows.end(), [](const TColorName& a, const TColorName& b) { return a.Name < b.Name; });
+    return rows;
+}
+constexpr std::array<TColorName, std::size(kColors)> kColorsByName = SortedColorNames();
 static_assert(std::size(kColors) == 141);
 
 // A signed decimal integer (the whole text), saturating at the 32-bit range; false when the text is
@@ -319,12 +350,11 @@ bool ParseHtmlColor(std::string_view Text, bool NeedHash, TColor& Color)
     bool found = false;
     TColor c = 0;
     if (!s.empty() && s[0] != '#' && s.find("rgb(") == std::string::npos) {
-        for (const TNamedColor& nc : kColors) {
-            if (s == nc.Name) {
-                c = nc.Value;
-                found = true;
-                break;
-            }
+        const auto it = std::lower_bound(kColorsByName.begin(), kColorsByName.end(), std::string_view(s),
+                                         [](const TColorName& row, std::string_view name) { return row.Name < name; });
+        if (it != kColorsByName.end() && it->Name == s) {
+            c = it->Value;
+            found = true;
         }
     }
     if (!found) {
@@ -617,10 +647,9 @@ void TProperties::SetPropertyByName(std::string_view Name, std::string_view Text
 
 int TProperties::PropertyIndex(std::string_view Name) noexcept
 {
-    for (int i = 0; i < CssPropCount; ++i)
-        if (Name == kPropNames[i])
-            return i;
-    return -1;
+    const auto it = std::lower_bound(kPropsByName.begin(), kPropsByName.end(), Name,
+                                     [](const TPropName& row, std::string_view n) { return row.Name < n; });
+    return it != kPropsByName.end() && it->Name == Name ? it->Index : -1;
 }
 
 const char* TProperties::PropertyName(int Index) noexcept
