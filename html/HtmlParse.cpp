@@ -325,6 +325,32 @@ void THtmlTokenizer::NextMarkupChar()
     }
 }
 
+std::string_view THtmlTokenizer::PlainAhead(char Stop1, char Stop2, std::size_t Max) const
+{
+    if (InputKind == TInputKind::Include || FPos >= FInput.size())
+        return {};
+    const std::size_t limit = std::min(FInput.size() - FPos, Max);
+    std::size_t n = 0;
+    for (; n < limit; ++n) {
+        const auto c = static_cast<unsigned char>(FInput[FPos + n]);
+        if (c < 32 || c == '<' || c == static_cast<unsigned char>(Stop1) || c == static_cast<unsigned char>(Stop2))
+            break;
+    }
+    return std::string_view(FInput).substr(FPos, n);
+}
+
+void THtmlTokenizer::TakePlain(std::size_t N)
+{
+    if (N == 0)
+        return;
+    FPos += N;
+    SourcePos += static_cast<int32_t>(N);
+    LineEndState = 0;
+    RawTab = false;
+    Ch = FInput[FPos - 1];
+    LCh = AsciiUpper(Ch);
+}
+
 void THtmlTokenizer::SkipComment()
 {
     for (;;) {
@@ -480,6 +506,9 @@ bool THtmlTokenizer::ReadAttribute(Symb& Which, std::string& Name, std::string& 
                     Text += ref.Text();
                 } else {
                     Text += Ch;
+                    const std::string_view run = PlainAhead(quote, '&', std::string_view::npos);
+                    Text += run;
+                    TakePlain(run.size());
                     NextChar();
                 }
             }
@@ -592,7 +621,11 @@ bool THtmlTokenizer::ReadTextRun()
             LCToken.AddChar(NoBreak ? '\x05' : ' ', SourcePos);
             SkipWhiteSpace();
         } else {
-            LCToken.AddChar(Ch, SourcePos);
+            // Ch and the plain characters after it up to a blank (which folds unless in PRE) or a reference.
+            const std::string_view run =
+                PlainAhead(InPre ? '&' : ' ', '&', static_cast<std::size_t>(MaxTextRun - LCToken.Count() - 1));
+            LCToken.AddRun(Ch, SourcePos, run);
+            TakePlain(run.size());
             NextChar();
         }
     }

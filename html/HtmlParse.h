@@ -36,6 +36,14 @@ public:
         FText += C;
         FPositions.push_back(Pos);
     }
+    // Appends C at Pos and Rest at the positions after it, one apart.
+    void AddRun(char C, int32_t Pos, std::string_view Rest)
+    {
+        FText += C;
+        FText += Rest;
+        for (int32_t k = 0; k <= static_cast<int32_t>(Rest.size()); ++k)
+            FPositions.push_back(Pos + k);
+    }
     // Appends Text, whose characters have the positions Positions[0..size).
     void AddChars(std::string_view Text, const int32_t* Positions)
     {
@@ -195,6 +203,10 @@ protected:
 
 private:
     void NextMarkupChar();
+    // The plain characters of the main input after Ch (those NextChar takes without a check), up to
+    // the first of Stop1 and Stop2 or Max of them; TakePlain(N) makes the last of N of them current.
+    std::string_view PlainAhead(char Stop1, char Stop2, std::size_t Max) const;
+    void TakePlain(std::size_t N);
     char ReadSourceChar();
     void SkipComment();
     void ReadInclude();
