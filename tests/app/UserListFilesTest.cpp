@@ -10,7 +10,7 @@
 
 namespace {
 
-std::unique_ptr<TStringList> Lines(const std::string& text)
+std::unique_ptr<TStringList> ListOf(const std::string& text)
 {
     auto list = std::make_unique<TStringList>();
     list->SetText(text);
@@ -66,7 +66,7 @@ TEST(MenuFile, ManyLinesAndDeepNesting)
     for (int i = 0; i < 5000; ++i)
         text += "<\r\n";
     text += "last=x\r\n";
-    const auto entries = ParseMenuLines(*Lines(text));
+    const auto entries = ParseMenuLines(*ListOf(text));
     ASSERT_EQ(entries.size(), 5001u);
     EXPECT_EQ(entries.back().Parent, 4998); // each "<" steps out of the submenu made last only
     EXPECT_EQ(entries.back().Tag, 10001);
@@ -108,7 +108,7 @@ TEST(Snippet, PasteCompactAndExpandRoundTrip)
 
 TEST(ChooserList, SectionsAndTheirChoices)
 {
-    const auto list = Lines(
+    const auto list = ListOf(
         "[head]\r\n=<head>\r\n=</head>\r\n[Table]\r\n=<table>\r\nnot a choice\r\n=x\r\n"
         "[empty]\r\n[next]\r\n=n\r\n[\r\n[]\r\n");
     const TStringList& items = *list;
@@ -186,8 +186,8 @@ TEST(KeyHandler, WordBeforeTheDot)
 TEST(TreeFile, LinesGiveNodesLevelsAndPayloads)
 {
     const TTreeFile f =
-        ParseTreeLines(*Lines("TForm\r\n\tCaption===Caption := '|';\r\n\tShow\r\n  x\r\n"
-                              "\t\tdeep===a===b\r\nTop\r\n\r\n \r\n"));
+        ParseTreeLines(*ListOf("TForm\r\n\tCaption===Caption := '|';\r\n\tShow\r\n  x\r\n"
+                               "\t\tdeep===a===b\r\nTop\r\n\r\n \r\n"));
     EXPECT_TRUE(f.Error.empty()) << f.Error;
     ASSERT_EQ(f.Nodes.size(), 7u);
     const std::vector<std::pair<int, std::string>> expect{{0, "TForm"}, {1, "Caption"}, {1, "Show"}, {2, "x"},
@@ -203,11 +203,11 @@ TEST(TreeFile, LinesGiveNodesLevelsAndPayloads)
 
 TEST(TreeFile, ADepthJumpStopsWithTheNodesReadSoFar)
 {
-    TTreeFile f = ParseTreeLines(*Lines("A\r\n\tB===b\r\n\t\t\tToo deep\r\nC\r\n"));
+    TTreeFile f = ParseTreeLines(*ListOf("A\r\n\tB===b\r\n\t\t\tToo deep\r\nC\r\n"));
     EXPECT_EQ(f.Error, "Invalid level (3) for item \"Too deep\" (line 3)");
     ASSERT_EQ(f.Nodes.size(), 2u);
     EXPECT_EQ(f.Nodes[1].Payload, "b");
-    f = ParseTreeLines(*Lines("\tfirst\r\n"));
+    f = ParseTreeLines(*ListOf("\tfirst\r\n"));
     EXPECT_EQ(f.Error, "Invalid level (1) for item \"first\" (line 1)");
     EXPECT_TRUE(f.Nodes.empty());
 }

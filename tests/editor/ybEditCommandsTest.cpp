@@ -13,9 +13,9 @@ namespace {
 constexpr TybEditorOptions kAutoIndent = OptionBit(ybeoAutoIndent) | OptionBit(ybeoScrollPastEol);
 constexpr TybEditorOptions kPlain = OptionBit(ybeoScrollPastEol);
 
-class Editor : public TybEditModel {
+class CommandEditor : public TybEditModel {
 public:
-    explicit Editor(const std::string& text, TybEditorOptions options = kAutoIndent, int tabWidth = 4)
+    explicit CommandEditor(const std::string& text, TybEditorOptions options = kAutoIndent, int tabWidth = 4)
     {
         SetViewMetrics(8, 16, 10, 40);
         SetOptions(options);
@@ -45,7 +45,7 @@ struct Key {
     char ch = 0;
 };
 Key K(std::uint16_t vk, TShiftState shift = TShiftState()) { return Key{vk, shift, 0}; }
-Key C(char ch) { return Key{static_cast<std::uint16_t>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch), TShiftState(), ch}; }
+Key Ch(char ch) { return Key{static_cast<std::uint16_t>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch), TShiftState(), ch}; }
 const TShiftState kCtrl(ssCtrl), kShift(ssShift), kShiftCtrl = ssShift | ssCtrl, kAlt(ssAlt);
 
 void Press(TybEditModel& m, const std::vector<Key>& keys)
@@ -79,7 +79,7 @@ class EditorCommands : public ::testing::TestWithParam<CommandCase> {};
 TEST_P(EditorCommands, TextCaretRecordsAndUndo)
 {
     const CommandCase& c = GetParam();
-    Editor m(c.text, c.options);
+    CommandEditor m(c.text, c.options);
     if (c.selBegin.X > 0) {
         m.SetCaretPosition(c.selBegin);
         m.SetSelectionBegin(c.selBegin);
@@ -296,14 +296,14 @@ INSTANTIATE_TEST_SUITE_P(
                     {urForwardDelete}},
         // typing and line breaks
         CommandCase{
-            "TypeInsert", "ab", {2, 1}, kNone, kAutoIndent, {C('x'), C('y')}, "axyb", {4, 1}, {urInsert, urInsert}},
-        CommandCase{"TypePastTheEndPads", "ab", {5, 1}, kNone, kAutoIndent, {C('x')}, "ab  x", {6, 1}, {urInsert}},
+            "TypeInsert", "ab", {2, 1}, kNone, kAutoIndent, {Ch('x'), Ch('y')}, "axyb", {4, 1}, {urInsert, urInsert}},
+        CommandCase{"TypePastTheEndPads", "ab", {5, 1}, kNone, kAutoIndent, {Ch('x')}, "ab  x", {6, 1}, {urInsert}},
         CommandCase{"TypeOverwrite",
                     "abc",
                     {1, 1},
                     kNone,
                     kAutoIndent,
-                    {K(VK_INSERT), C('x'), C('y')},
+                    {K(VK_INSERT), Ch('x'), Ch('y')},
                     "xyc",
                     {3, 1},
                     {urInsert, urInsert}},
@@ -312,7 +312,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {4, 1},
                     {2, 1},
                     kAutoIndent,
-                    {C('x')},
+                    {Ch('x')},
                     "axd",
                     {3, 1},
                     {urReplaceDelete, urInsert}},
@@ -321,7 +321,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {3, 2},
                     {2, 1},
                     kAutoIndent,
-                    {K('C', kShiftCtrl), C('x')},
+                    {K('C', kShiftCtrl), Ch('x')},
                     "acd\r\nexgh",
                     {3, 2},
                     {urReplaceDelete, urInsert}},
@@ -405,13 +405,13 @@ INSTANTIATE_TEST_SUITE_P(
                     {2, 2},
                     {urBlockUnindent}},
         // undo and redo from the keys
-        CommandCase{"CtrlZUndoes", "ab", {3, 1}, kNone, kAutoIndent, {C('x'), K('Z', kCtrl)}, "ab", {3, 1}, {}},
+        CommandCase{"CtrlZUndoes", "ab", {3, 1}, kNone, kAutoIndent, {Ch('x'), K('Z', kCtrl)}, "ab", {3, 1}, {}},
         CommandCase{"AltBackspaceUndoesShiftCtrlZRedoes",
                     "ab",
                     {3, 1},
                     kNone,
                     kAutoIndent,
-                    {C('x'), K(VK_BACK, kAlt), K('Z', kShiftCtrl)},
+                    {Ch('x'), K(VK_BACK, kAlt), K('Z', kShiftCtrl)},
                     "abx",
                     {4, 1},
                     {urInsert}}),
@@ -419,14 +419,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(EditorCommandsSelection, BlockCommandsSetTheSelection)
 {
-    Editor m("  a\r\nb", kAutoIndent);
+    CommandEditor m("  a\r\nb", kAutoIndent);
     m.SetCaretPosition({2, 2});
     m.SetSelectionBegin({3, 1});
     m.SetSelectionEnd({2, 2});
     m.ExecuteEditorCommand(ecBlockUnindent, 0, nullptr);
     EXPECT_EQ(m.GetSelectionBegin(), (TPoint{1, 1})); // moved left by the 2 blanks its line lost
     EXPECT_EQ(m.GetSelectionEnd(), (TPoint{2, 2}));   // its line lost nothing
-    Editor n("a\r\nb\r\nc", kAutoIndent);
+    CommandEditor n("a\r\nb\r\nc", kAutoIndent);
     n.SetSelectionBegin({1, 1});
     n.SetSelectionEnd({1, 3});
     n.ExecuteEditorCommand(ecBlockIndent, 0, nullptr);
@@ -436,7 +436,7 @@ TEST(EditorCommandsSelection, BlockCommandsSetTheSelection)
 
 TEST(EditorCommandsTyping, ControlCharactersAndTheRightEdge)
 {
-    Editor m("ab", kAutoIndent);
+    CommandEditor m("ab", kAutoIndent);
     m.SetCaretPosition({3, 1});
     for (char c : {'\t', '\x1F', '\x7F', '\r'})
         m.ExecuteEditorCommand(ecChar, c, nullptr);
@@ -457,7 +457,7 @@ TEST(EditorCommandsTyping, ControlCharactersAndTheRightEdge)
 
 TEST(EditorCommandsTyping, TypedSpacesWithoutPastEolKeepTheirColumn)
 {
-    Editor m("a", OptionBit(ybeoAutoIndent));
+    CommandEditor m("a", OptionBit(ybeoAutoIndent));
     m.SetCaretPosition({2, 1});
     for (char c : {' ', ' ', 'b'})
         m.ExecuteEditorCommand(ecChar, c, nullptr);
@@ -467,7 +467,7 @@ TEST(EditorCommandsTyping, TypedSpacesWithoutPastEolKeepTheirColumn)
 
 TEST(EditorCommandsTyping, InputMethodStringOverASelectionUndoesToTheReplacedText)
 {
-    Editor m("hello world", kAutoIndent);
+    CommandEditor m("hello world", kAutoIndent);
     m.SetSelectionBegin({1, 1});
     m.SetSelectionEnd({6, 1});
     m.SetCaretPosition({6, 1});
@@ -488,7 +488,7 @@ TEST(EditorCommandsTyping, InputMethodStringOverASelectionUndoesToTheReplacedTex
 
 TEST(EditorCommandsTabs, ATabWidthOfZeroStepsOneColumn)
 {
-    Editor m("ab", kAutoIndent, 0);
+    CommandEditor m("ab", kAutoIndent, 0);
     m.SetCaretPosition({2, 1});
     m.ExecuteEditorCommand(ecTab, 0, nullptr);
     EXPECT_EQ(m.Text(), "a b");
@@ -497,7 +497,7 @@ TEST(EditorCommandsTabs, ATabWidthOfZeroStepsOneColumn)
 
 TEST(EditorCommandsTabs, UndoOfATabInLineModeKeepsTheLine)
 {
-    Editor m("ab\r\ncd", kAutoIndent);
+    CommandEditor m("ab\r\ncd", kAutoIndent);
     m.SetSelectionMode(smLine);
     m.SetCaretPosition({2, 1});
     m.ExecuteEditorCommand(ecTab, 0, nullptr);
@@ -508,7 +508,7 @@ TEST(EditorCommandsTabs, UndoOfATabInLineModeKeepsTheLine)
 
 TEST(EditorCommandsMarks, SetMarkerTogglesMovesAndObeysEnableKeys)
 {
-    Editor m("a\r\nb\r\nc", kAutoIndent);
+    CommandEditor m("a\r\nb\r\nc", kAutoIndent);
     m.BookMarkOptions().SetEnableKeys(true);
     m.SetCaretPosition({1, 2});
     m.ExecuteEditorCommand(ecSetMarker3, 0, nullptr);
@@ -530,7 +530,7 @@ TEST(EditorCommandsMarks, SetMarkerTogglesMovesAndObeysEnableKeys)
 
 TEST(EditorCommandsMarks, LineBreaksAndJoinsMoveTheMarksBelow)
 {
-    Editor m("a\r\nb\r\nc", kAutoIndent);
+    CommandEditor m("a\r\nb\r\nc", kAutoIndent);
     m.BookMarkOptions().SetEnableKeys(true);
     m.SetCaretPosition({1, 3});
     m.ExecuteEditorCommand(ecSetMarker1, 0, nullptr);
@@ -548,7 +548,7 @@ TEST(EditorCommandsScroll, ScrollKeepsTheCaretInView)
     std::string text;
     for (int i = 0; i < 30; ++i)
         text += "line\r\n";
-    Editor m(text, kAutoIndent);
+    CommandEditor m(text, kAutoIndent);
     m.SetWindow(5, 40);
     m.SetCaretPosition({1, 1});
     m.ExecuteEditorCommand(ecScrollDown, 0, nullptr);
@@ -567,7 +567,7 @@ TEST(EditorCommandsScroll, ScrollKeepsTheCaretInView)
 
 TEST(EditorCommandsDispatch, ReadOnlyBlocksEditsButNotMovement)
 {
-    Editor m("ab cd\r\nef", kAutoIndent);
+    CommandEditor m("ab cd\r\nef", kAutoIndent);
     m.SetReadOnly(true);
     m.SetCaretPosition({1, 1});
     int done = 0;
@@ -585,7 +585,7 @@ TEST(EditorCommandsDispatch, ReadOnlyBlocksEditsButNotMovement)
 
 TEST(EditorCommandsDispatch, HandlersCanChangeOrSuppressCommands)
 {
-    Editor m("ab", kAutoIndent);
+    CommandEditor m("ab", kAutoIndent);
     m.SetCaretPosition({1, 1});
     int done = 0, user = 0;
     m.OnCommandDone = [&](TObject*) { ++done; };
@@ -618,7 +618,7 @@ TEST(EditorCommandsDispatch, HandlersCanChangeOrSuppressCommands)
 
 TEST(EditorCommandsDispatch, ACommandRunsInOnePaintLock)
 {
-    Editor m("ab\r\ncd", kAutoIndent);
+    CommandEditor m("ab\r\ncd", kAutoIndent);
     int reports = 0;
     m.OnStatusChange = [&](TObject*, TybStatusChanges) { ++reports; };
     m.SetCaretPosition({3, 1});
@@ -631,7 +631,7 @@ TEST(EditorCommandsDispatch, ACommandRunsInOnePaintLock)
 
 TEST(EditorCommandsUndo, DeleteBeyondTheLineEndUndoesThePaddingToo)
 {
-    Editor m("ab\r\ncd", kAutoIndent);
+    CommandEditor m("ab\r\ncd", kAutoIndent);
     m.SetCaretPosition({6, 1});
     m.ExecuteEditorCommand(ecDeleteChar, 0, nullptr);
     EXPECT_EQ(m.Text(), "ab   cd");

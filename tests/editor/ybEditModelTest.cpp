@@ -1,8 +1,10 @@
 // Tests of the editing model: caret and selection modes, offsets, the replacement routine, undo and
 // redo, bookmarks and marks.
+#include "ModelEditor.h"
 #include "editor/model/ybEditModel.h"
 
 #include "platform/core/Exceptions.h"
+#include "support/SeededRandom.h"
 
 #include <gtest/gtest.h>
 
@@ -11,35 +13,10 @@
 
 namespace {
 
-// A small generator of the same numbers for the same seed on every platform, so that a failing seed can be
-// run again. next(n) gives 0 to n - 1.
-class SeededRandom {
-public:
-    explicit SeededRandom(unsigned seed) : s_(seed) {}
-    int operator()(int n)
-    {
-        s_ = s_ * 1103515245u + 12345u;
-        return static_cast<int>((s_ >> 16) % static_cast<unsigned>(n));
-    }
-
-private:
-    unsigned s_;
-};
+using editortest::Editor;
+using kovra_test::SeededRandom;
 
 constexpr TybEditorOptions kNoPastEol = kDefaultEditorOptions & ~OptionBit(ybeoScrollPastEol);
-
-// A model with a window of fixed size and cell metrics.
-class Editor : public TybEditModel {
-public:
-    explicit Editor(const std::string& text = "")
-    {
-        SetViewMetrics(8, 16, 20, 80);
-        if (!text.empty())
-            SetAllText(text);
-        SetModified(false);
-    }
-    void SetLinesInWindow(int n) { SetViewMetrics(8, 16, n, 80); }
-};
 
 TPoint P(int x, int y) { return TPoint{x, y}; }
 

@@ -1,4 +1,5 @@
 // The plain search engine against a plain scan, and FindAndReplace over scopes, directions and prompts.
+#include "ModelEditor.h"
 #include "editor/model/ybEditModel.h"
 #include "editor/model/ybEditSearch.h"
 #include "platform/core/Cp1251.h"
@@ -120,15 +121,7 @@ TEST(EditSearchEngine, FixResultsMovesOnlyLaterMatches)
 
 namespace {
 
-class Editor : public TybEditModel {
-public:
-    explicit Editor(const std::string& text) { SetAllText(text); }
-    std::string Text() const
-    {
-        std::string s = GetAllText();
-        return s.substr(0, s.size() - 2);
-    }
-};
+using editortest::Editor;
 
 } // namespace
 

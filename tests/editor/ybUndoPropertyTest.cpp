@@ -1,6 +1,8 @@
 // Seeded random editing sessions: whatever the keys, the clipboard and the replacement routine did, undoing
 // everything gives back the original text byte for byte, and redoing everything the final text.
+#include "ModelEditor.h"
 #include "editor/model/ybEditModel.h"
+#include "support/SeededRandom.h"
 
 #include <gtest/gtest.h>
 
@@ -11,24 +13,8 @@
 
 namespace {
 
-// The same numbers for the same seed on every platform, so that a failing seed can be run again.
-class SeededRandom {
-public:
-    explicit SeededRandom(unsigned seed) : s_(seed * 2654435761u + 1u) {}
-    int operator()(int n)
-    {
-        s_ = s_ * 1103515245u + 12345u;
-        return static_cast<int>((s_ >> 16) % static_cast<unsigned>(n));
-    }
-
-private:
-    unsigned s_;
-};
-
-class Editor : public TybEditModel {
-public:
-    Editor() { SetViewMetrics(8, 16, 20, 80); }
-};
+using editortest::Editor;
+using kovra_test::SeededRandom;
 
 struct Clip {
     TSelectionMode mode = smNormal;
@@ -71,7 +57,7 @@ std::string LongLines()
 
 std::string Session(unsigned seed, std::vector<std::string>* log, int steps = 40, bool longLines = false)
 {
-    SeededRandom next(seed);
+    SeededRandom next(seed * 2654435761u + 1u); // neighbouring seeds start far apart
     Editor e;
     TybEditorOptions options = kDefaultEditorOptions;
     if (next(2) == 0)

@@ -2,6 +2,7 @@
 #include "html/GifImage.h"
 
 #include "GifTestWriter.h"
+#include "support/ReadFile.h"
 
 #include <gtest/gtest.h>
 
@@ -608,13 +609,7 @@ TEST(GifImage, NotAGifGivesNothing)
 
 namespace {
 
-std::string ReadFile(const std::string& name)
-{
-    std::ifstream in(name, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using kovra_test::ReadFile;
 
 // The frames in the text form of the reference dumps (made from the same files by another decoder).
 std::string Dump(const TGIFImage& g, int screenWidth, int screenHeight)

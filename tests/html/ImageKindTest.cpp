@@ -1,5 +1,6 @@
 // Tests of picture kind detection, the GIF and PNG transparent-colour probes and the BMP reader.
 #include "html/ImageKind.h"
+#include "support/ReadFile.h"
 
 #include <gtest/gtest.h>
 
@@ -10,13 +11,7 @@ using namespace std::string_literals;
 
 namespace {
 
-std::string ReadData(const std::string& name)
-{
-    std::ifstream in(std::string(KOVRA_TEST_DATA) + "/html/" + name, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using kovra_test::ReadTestData;
 
 // A GIF89a header with a 4-entry global table (entry 2 is (10, 20, 30)) followed by After.
 std::string Gif89WithTable(const std::string& after)
@@ -112,7 +107,7 @@ TEST(ImageKind, PngTransparentColour)
 TEST(ImageKind, BmpFilesFromAnImageTool)
 {
     for (const char* name : {"rgb24.bmp", "pal4.bmp"}) {
-        const std::string bytes = ReadData(name);
+        const std::string bytes = ReadTestData(std::string("html/") + name);
         auto image = DecodeBmp(bytes);
         ASSERT_TRUE(image) << name;
         EXPECT_EQ(5, image->Width);
@@ -127,8 +122,8 @@ TEST(ImageKind, BmpFilesFromAnImageTool)
 // of both codings lands its pixels where they belong.
 TEST(ImageKind, RunLengthBmps)
 {
-    const auto tool = DecodeBmp(ReadData("rle8.bmp"));
-    const auto plain = DecodeBmp(ReadData("rgb24.bmp"));
+    const auto tool = DecodeBmp(ReadTestData("html/rle8.bmp"));
+    const auto plain = DecodeBmp(ReadTestData("html/rgb24.bmp"));
     ASSERT_TRUE(tool);
     ASSERT_TRUE(plain);
     ASSERT_EQ(plain->Width, tool->Width);

@@ -13,6 +13,7 @@
 #include "ScriptTestSupport.h"
 #include "script/tavPagedFile.h"
 #include "strings/tavStrings.h"
+#include "support/ReadFile.h"
 
 namespace fs = std::filesystem;
 
@@ -464,13 +465,7 @@ struct Stop {};
 int stepsLeft = 0;
 std::string watchedData, dataAtStop, journalAtStop;
 
-std::string ReadFile(const std::string& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using kovra_test::ReadFile;
 
 // The undo journal: a writer stopped after any write step leaves what the next writer needs to put the file
 // back as it was before that operation (or, after the journal is gone, the finished operation); an

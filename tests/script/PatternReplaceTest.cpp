@@ -8,7 +8,7 @@
 
 namespace {
 
-struct Case {
+struct ReplaceCase {
     const char* text;
     const char* pattern;
     const char* replacement;
@@ -19,7 +19,7 @@ struct Case {
 
 TEST(PatternReplace, Table)
 {
-    const Case cases[] = {
+    const ReplaceCase cases[] = {
         // Literals: the first match, or every match left to right, never inside inserted text.
         {"a-b-c", "-", "+", false, true, "a+b-c"},
         {"a-b-c", "-", "+", true, true, "a+b+c"},
@@ -66,7 +66,7 @@ TEST(PatternReplace, Table)
         // A literal that never occurs after the first one ends the search.
         {"aaaa", "a[*0:zz]", "x", true, true, "aaaa"},
     };
-    for (const Case& c : cases)
+    for (const ReplaceCase& c : cases)
         EXPECT_EQ(script::PatternReplace(c.text, c.pattern, c.replacement, c.all, c.matchCase), c.result)
             << c.text << " | " << c.pattern << " | " << c.replacement;
 }

@@ -10,10 +10,7 @@
 
 namespace {
 
-struct Case {
-    std::string text;
-    std::string result;
-};
+using scripttest::Case;
 
 // Three rows k0..k2 with f = v0..v2.
 const std::string kThree = "'v0' 'f' 'k0' _L.set 'v1' 'f' 'k1' _L.set 'v2' 'f' 'k2' _L.set ";

@@ -7,10 +7,7 @@ using scripttest::Listing;
 
 namespace {
 
-struct Case {
-    const char* text;
-    const char* listing;
-};
+using scripttest::Case;
 
 TEST(ScriptCompiler, BindingRulesAndLiterals)
 {
@@ -48,7 +45,7 @@ TEST(ScriptCompiler, BindingRulesAndLiterals)
          "6: call a -> 1\n"}, // the first definition wins
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Listing(c.text), c.listing) << c.text;
+        EXPECT_EQ(Listing(c.text), c.result) << c.text;
 }
 
 TEST(ScriptCompiler, ErrorTexts)
@@ -79,7 +76,7 @@ TEST(ScriptCompiler, ErrorTexts)
         {"1 else", "error: return stack underflow"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Listing(c.text), c.listing) << c.text;
+        EXPECT_EQ(Listing(c.text), c.result) << c.text;
 }
 
 TEST(ScriptCompiler, NestingIsBoundedByTheReturnStack)

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 
@@ -55,5 +56,12 @@ public:
     script::PlatformServices services;
     TtavScript script;
 };
+
+// Runs each case's text on d, one after another.
+inline void Check(DataScript& d, std::initializer_list<Case> cases)
+{
+    for (const Case& c : cases)
+        EXPECT_EQ(d.Run(c.text), c.result) << c.text;
+}
 
 } // namespace scripttest

@@ -88,7 +88,7 @@ Outcome RunProgram(const script::Program& program, std::chrono::milliseconds lim
     return out;
 }
 
-struct Case {
+struct FusionCase {
     const char* text;
     int prefill; // values already on the stack
     const char* error;
@@ -96,7 +96,7 @@ struct Case {
 
 TEST(ScriptFusion, FusedRunsMatchTheAtomByAtomRun)
 {
-    const Case cases[] = {
+    const FusionCase cases[] = {
         // The plain integer cases, taken in one step.
         {"0 :i.set repeat :i.1+ :i.get 10 >= until :i.get", 0, ""},
         {"0 :i.set repeat :i.1+ :i.get 10 < if 'less' drop endif :i.get 10 = until", 0, ""},
@@ -133,7 +133,7 @@ TEST(ScriptFusion, FusedRunsMatchTheAtomByAtomRun)
         // "until" after "if" pairs the two; the run must agree on the underflow it meets.
         {"0 :n.set true if :n.1+ :n.get 3 >= until :n.get", 0, "stack underflow"},
     };
-    for (const Case& c : cases) {
+    for (const FusionCase& c : cases) {
         const script::Program fused = Compiled(c.text);
         const Outcome a = RunProgram(fused, 10s, c.prefill);
         const Outcome b = RunProgram(WithoutFusion(fused), 10s, c.prefill);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <thread>
 
@@ -46,6 +47,19 @@ inline std::string Run(const std::string& text)
     script::SandboxServices sandbox;
     s.SetServices(&sandbox);
     return Run(s, text);
+}
+
+// A script text and what it must give: a result as ValueText, a listing, or "error: " + the message.
+struct Case {
+    std::string text;
+    std::string result;
+};
+
+// Runs each case's text on its own in the sandbox.
+inline void Check(std::initializer_list<Case> cases)
+{
+    for (const Case& c : cases)
+        EXPECT_EQ(Run(c.text), c.result) << c.text;
 }
 
 // Calls run with the deadlines on a test clock, which another thread moves on once `runs` runs are in

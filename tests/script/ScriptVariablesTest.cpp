@@ -8,10 +8,7 @@
 
 namespace {
 
-struct Case {
-    const char* text;
-    const char* result;
-};
+using scripttest::Case;
 
 TEST(ScriptVariables, InternalMethods)
 {

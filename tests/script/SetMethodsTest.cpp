@@ -5,10 +5,7 @@
 
 namespace {
 
-struct Case {
-    std::string text;
-    std::string result;
-};
+using scripttest::Case;
 
 TEST(SetMethods, Table)
 {

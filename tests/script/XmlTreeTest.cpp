@@ -144,16 +144,7 @@ TEST(XmlTree, DeepDocumentsNeedNoRecursion)
     EXPECT_TRUE(t.children.empty());
 }
 
-struct Case {
-    std::string text;
-    std::string result;
-};
-
-void Check(scripttest::DataScript& d, std::initializer_list<Case> cases)
-{
-    for (const Case& c : cases)
-        EXPECT_EQ(d.Run(c.text), c.result) << c.text;
-}
+using scripttest::Check;
 
 TEST(XmlTree, Methods)
 {

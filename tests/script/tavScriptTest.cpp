@@ -7,16 +7,7 @@
 
 namespace {
 
-struct Case {
-    const char* text;
-    const char* result;
-};
-
-void Check(std::initializer_list<Case> cases)
-{
-    for (const Case& c : cases)
-        EXPECT_EQ(scripttest::Run(c.text), c.result) << c.text;
-}
+using scripttest::Check;
 
 TEST(tavScript, StacksAndControlWords)
 {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace kovra_test {
 
 // A new editing control of type Edit (TybCustomEdit or a test's subclass) owned by and shown on the form.
@@ -17,6 +19,26 @@ Edit* PlaceEdit(TForm& form, int left, int top, int width = 300, int height = 20
     edit->SetBounds(left, top, width, height);
     return edit;
 }
+
+// Sends keys as the window system does: a key-down, then the key's character when it has one.
+class KeyEdit : public TybCustomEdit {
+public:
+    using TybCustomEdit::TybCustomEdit;
+    void Press(WORD key, TShiftState shift = {}, char ch = 0)
+    {
+        WORD k = key;
+        KeyDown(k, shift);
+        if (ch != 0) {
+            char c = ch;
+            KeyPress(c);
+        }
+    }
+    void Type(const std::string& text)
+    {
+        for (char c : text)
+            Press(static_cast<WORD>(c >= 'a' && c <= 'z' ? c - 32 : c), {}, c);
+    }
+};
 
 // A 400 x 300 form with one editing control of type Edit in its top left corner.
 template <class Edit = TybCustomEdit>

@@ -11,23 +11,14 @@
 
 namespace {
 
-// Sends keys as the window system does: a key-down, then the key's character.
-class KeyEdit : public TybCustomEdit {
+// Shift+Space, the completion key of these tests.
+class CompletionEdit : public kovra_test::KeyEdit {
 public:
-    using TybCustomEdit::TybCustomEdit;
-    void Press(WORD key, TShiftState shift = {}, char ch = 0)
-    {
-        WORD k = key;
-        KeyDown(k, shift);
-        if (ch != 0) {
-            char c = ch;
-            KeyPress(c);
-        }
-    }
+    using KeyEdit::KeyEdit;
     void ShiftSpace() { Press(VK_SPACE, ssShift, ' '); }
 };
 
-struct AutoComplete : kovra_test::EditOnFormTest<KeyEdit> {
+struct AutoComplete : kovra_test::EditOnFormTest<CompletionEdit> {
     TybAutoComplete complete{nullptr};
     void SetUp() override
     {
@@ -147,7 +138,7 @@ TEST_F(AutoComplete, HandlersChainInAFixedOrderAndComeBack)
     EXPECT_EQ(edit->GetAllText(), "begin aend\r\n");
 
     // A component destroyed while its editor lives gives the editor its own handlers back.
-    auto* second = kovra_test::PlaceEdit<KeyEdit>(form, 0, 0);
+    auto* second = kovra_test::PlaceEdit<CompletionEdit>(form, 0, 0);
     int own = 0;
     second->OnKeyDown = [&](TObject*, WORD&, TShiftState) { ++own; };
     {
@@ -165,7 +156,7 @@ TEST_F(AutoComplete, HandlersChainInAFixedOrderAndComeBack)
 
 TEST_F(AutoComplete, AnEditorDestroyedFirstIsForgotten)
 {
-    auto* second = kovra_test::PlaceEdit<KeyEdit>(form, 0, 0);
+    auto* second = kovra_test::PlaceEdit<CompletionEdit>(form, 0, 0);
     complete.AddEditor(second);
     EXPECT_EQ(complete.GetEditorByIndex(1), second);
     delete second;

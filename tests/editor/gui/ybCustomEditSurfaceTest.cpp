@@ -92,7 +92,7 @@ TEST(TybCustomEditDescription, PublishedPropertiesAndEventsAreReadByName)
 }
 
 // Opens the protected mouse handler.
-class TestEdit : public TybCustomEdit {
+class ClickEdit : public TybCustomEdit {
 public:
     using TybCustomEdit::TybCustomEdit;
     void ClickAt(int x, int y)
@@ -103,7 +103,7 @@ public:
     QWidget* Input() const { return InputWidget(); }
 };
 
-struct SurfaceFixture : kovra_test::EditOnFormTest<TestEdit> {
+struct SurfaceFixture : kovra_test::EditOnFormTest<ClickEdit> {
     void SetUp() override
     {
         EditOnFormTest::SetUp();

@@ -13,7 +13,7 @@
 namespace {
 
 // Opens the protected key handler so that tests can give Shift and Ctrl without a keyboard.
-class TestEdit : public TybCustomEdit {
+class TypingEdit : public TybCustomEdit {
 public:
     using TybCustomEdit::TybCustomEdit;
     void Key(WORD key, TShiftState shift = {}) { KeyDown(key, shift); }
@@ -28,7 +28,7 @@ public:
     }
 };
 
-struct EditorFixture : kovra_test::EditOnFormTest<TestEdit> {};
+struct EditorFixture : kovra_test::EditOnFormTest<TypingEdit> {};
 
 TEST_F(EditorFixture, NewEditorDefaults)
 {

@@ -16,25 +16,7 @@
 
 namespace {
 
-// Sends keys as the window system does: a key-down, then the key's character when it has one.
-class KeyEdit : public TybCustomEdit {
-public:
-    using TybCustomEdit::TybCustomEdit;
-    void Press(WORD key, TShiftState shift = {}, char ch = 0)
-    {
-        WORD k = key;
-        KeyDown(k, shift);
-        if (ch != 0) {
-            char c = ch;
-            KeyPress(c);
-        }
-    }
-    void Type(const std::string& text)
-    {
-        for (char c : text)
-            Press(static_cast<WORD>(c >= 'a' && c <= 'z' ? c - 32 : c), {}, c);
-    }
-};
+using kovra_test::KeyEdit;
 
 struct KeyPath : kovra_test::EditOnFormTest<KeyEdit> {};
 

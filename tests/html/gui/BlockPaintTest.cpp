@@ -14,8 +14,11 @@
 #include "html/gui/ImageCache.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/ExtCtrls.h"
+#include "support/Pictures.h"
 
 namespace {
+
+using kovra_test::WhiteBitmap;
 
 TBlock* FindBlock(TCellBasic& Cell, const std::string& Tag)
 {
@@ -27,16 +30,6 @@ TBlock* FindBlock(TCellBasic& Cell, const std::string& Tag)
                 return r;
         }
     return nullptr;
-}
-
-std::unique_ptr<TBitmap> White(int W, int H)
-{
-    auto b = std::make_unique<TBitmap>();
-    b->SetPixelFormat(pf24bit);
-    b->SetSize(W, H);
-    b->Canvas()->Brush()->SetColor(clWhite);
-    b->Canvas()->FillRect(TRect{0, 0, W, H});
-    return b;
 }
 
 } // namespace
@@ -81,27 +74,27 @@ TEST(BlockPaint, BackgroundBorderAndTiles)
     EXPECT_EQ(border.Width(), 40 + 2 * 5 + 2 * 3);
     EXPECT_EQ(padding.Left, border.Left + 3);
 
-    auto bmp = White(200, 200);
+    auto bmp = WhiteBitmap(200, 200);
     PaintBlockBox(*bmp->Canvas(), *div, bx, div->TopY, 0, false, false, true);
     TCanvas& c = *bmp->Canvas();
     EXPECT_EQ(c.Pixel(border.Left + 1, border.Top + 10), TColor(0xFF0000));  // the ring: text colour (BGR)
     EXPECT_EQ(c.Pixel(padding.Left + 2, padding.Top + 2), TColor(0x0000FF)); // red background
     EXPECT_EQ(c.Pixel(border.Right + 2, border.Top + 2), clWhite);
     // Printing leaves the colour out; a hidden block paints nothing.
-    auto printed = White(200, 200);
+    auto printed = WhiteBitmap(200, 200);
     PaintBlockBox(*printed->Canvas(), *div, bx, div->TopY, 0, true, false, true);
     EXPECT_EQ(printed->Canvas()->Pixel(padding.Left + 2, padding.Top + 2), clWhite);
     div->Hidden = true;
-    auto hidden = White(200, 200);
+    auto hidden = WhiteBitmap(200, 200);
     PaintBlockBox(*hidden->Canvas(), *div, bx, div->TopY, 0, false, false, true);
     EXPECT_EQ(hidden->Canvas()->Pixel(border.Left + 1, border.Top + 10), clWhite);
     div->Hidden = false;
 
     // A 4 x 4 green picture tiles the padding box and stays inside it.
-    auto tile = White(4, 4);
+    auto tile = WhiteBitmap(4, 4);
     tile->Canvas()->Brush()->SetColor(TColor(0x00FF00));
     tile->Canvas()->FillRect(TRect{0, 0, 4, 4});
-    auto tiled = White(200, 200);
+    auto tiled = WhiteBitmap(200, 200);
     div->BoxInts[piBackgroundColor] = NoColor;
     div->Background = std::make_unique<TBlockBackground>();
     div->Background->Pos.X = {bpLeft, 0, true};
@@ -123,7 +116,7 @@ struct DivPage {
     TSectionList Doc{&Canvas};
     TBlock* Div = nullptr;
     TRect Padding;
-    std::unique_ptr<TBitmap> Tile = White(4, 4), TileMask = White(4, 4);
+    std::unique_ptr<TBitmap> Tile = WhiteBitmap(4, 4), TileMask = WhiteBitmap(4, 4);
 
     explicit DivPage(const std::string& Style)
     {
@@ -166,7 +159,7 @@ TEST(BlockPaint, MaskedBackgroundOnScreen)
     for (const Case& c : cases) {
         DivPage page(c.style);
         ASSERT_EQ(page.Padding.Width(), 40);
-        auto bmp = White(100, 100);
+        auto bmp = WhiteBitmap(100, 100);
         bmp->Canvas()->Brush()->SetColor(TColor(0xFF0000));
         bmp->Canvas()->FillRect(TRect{0, 0, 100, 100});
         const TRect& r = page.Padding;
@@ -180,7 +173,7 @@ TEST(BlockPaint, MaskedBackgroundOnScreen)
         EXPECT_EQ(k.Pixel(r.Right - 1, r.Top + 2), TColor(0x00FF00)) << c.style;
         EXPECT_EQ(k.Pixel(r.Right + 1, r.Top + 1), TColor(0xFF0000)) << c.style; // outside the box
         // Hidden pictures leave the colour alone.
-        auto plain = White(100, 100);
+        auto plain = WhiteBitmap(100, 100);
         PaintBlockBox(*plain->Canvas(), *page.Div, 0, page.Div->TopY, 0, false, false, false);
         EXPECT_NE(plain->Canvas()->Pixel(r.Left + 3, r.Top + 1), TColor(0x00FF00)) << c.style;
     }
@@ -201,7 +194,7 @@ TEST(BlockPaint, BackgroundPrinted)
     };
     for (const Case& c : cases) {
         DivPage page(c.style);
-        auto bmp = White(100, 100);
+        auto bmp = WhiteBitmap(100, 100);
         bmp->Canvas()->Brush()->SetColor(TColor(0xFF0000));
         bmp->Canvas()->FillRect(TRect{0, 0, 100, 100});
         const TRect& r = page.Padding;
@@ -218,7 +211,7 @@ struct HostPage {
     TPanel Panel{nullptr};
     TSectionList Doc;
     THtmlDocumentHost Host{Doc, &Panel};
-    std::unique_ptr<TBitmap> Bmp = White(300, 300);
+    std::unique_ptr<TBitmap> Bmp = WhiteBitmap(300, 300);
     std::vector<std::string> Loaded;
 
     HostPage()
@@ -229,7 +222,7 @@ struct HostPage {
             Pending = false;
             if (Name.find("missing") != std::string::npos)
                 return nullptr;
-            auto b = White(6, 6);
+            auto b = WhiteBitmap(6, 6);
             return std::make_unique<TBitmapItem>(std::move(b), nullptr, uint8_t{0});
         };
     }
@@ -291,7 +284,7 @@ TEST(BlockPaint, PicturesFetchedAtLayout)
     items[0]->FirstLineY = 50;
     items[0]->MarkerPicture->Image->Canvas()->Brush()->SetColor(clBlack);
     items[0]->MarkerPicture->Image->Canvas()->FillRect(TRect{0, 0, 6, 6});
-    auto out = White(300, 300);
+    auto out = WhiteBitmap(300, 300);
     PaintListMarker(*out->Canvas(), *items[0], 50, 0, true);
     EXPECT_EQ(out->Canvas()->Pixel(50 - 16, 49), clBlack);
     EXPECT_EQ(out->Canvas()->Pixel(50 - 16, 50), clWhite);
@@ -382,7 +375,7 @@ TEST(BlockPaint, ListMarkers)
             li->ListStyle = c.style;
         ASSERT_EQ(li->ListFont().Color, clBlack);
         li->FirstLineY = 50;
-        auto bmp = White(120, 80);
+        auto bmp = WhiteBitmap(120, 80);
         TCanvas& k = *bmp->Canvas();
         PaintListMarker(k, *li, 60, 0, true);
         for (const Probe& pr : c.probes)
@@ -394,13 +387,13 @@ TEST(BlockPaint, ListMarkers)
             EXPECT_EQ(Dark(k, 50, 0, 120, 80), 0); // ends 10 pixels left of X
         }
         // Scrolled: the marker moves up with the page; no baseline yet: nothing.
-        auto scrolled = White(120, 80);
+        auto scrolled = WhiteBitmap(120, 80);
         PaintListMarker(*scrolled->Canvas(), *li, 60, 20, true);
         if (c.textInk >= 0) {
             EXPECT_EQ(Dark(*scrolled->Canvas(), 0, 31, 120, 80), 0);
         }
         li->FirstLineY = 0;
-        auto none = White(120, 80);
+        auto none = WhiteBitmap(120, 80);
         PaintListMarker(*none->Canvas(), *li, 60, 0, true);
         EXPECT_EQ(Dark(*none->Canvas(), 0, 0, 120, 80), 0);
     }

@@ -16,17 +16,21 @@
 #include "html/gui/HtmlModule.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/ExtCtrls.h"
+#include "support/Pictures.h"
 
 namespace {
 
-struct Page {
+using kovra_test::PixelAt;
+using kovra_test::WhiteBitmap;
+
+struct FormPage {
     TPanel Panel{nullptr};
     TSectionList Doc;
     TFixedTextMetrics Metrics;
     THtmlDocumentHost Host{Doc, &Panel};
     std::vector<std::vector<std::string>> Submits;
 
-    Page()
+    FormPage()
     {
         StartHtmlModule();
         Panel.SetBounds(0, 0, 400, 300);
@@ -39,7 +43,7 @@ struct Page {
             Submits.push_back(v);
         };
     }
-    ~Page()
+    ~FormPage()
     {
         Doc.Clear();
         FlushReleasedControls();
@@ -98,7 +102,7 @@ QWidget* WidgetOf(TControl* C) { return C->Widget(); }
 
 TEST(FormControls, SubmitButtonSendsPairsInOrder)
 {
-    Page p;
+    FormPage p;
     p.Load(
         "<form><input name=q value=abc><input type=checkbox name=c checked>"
         "<input type=submit name=go value=Find><input type=submit value=Anon></form>");
@@ -135,18 +139,18 @@ TEST(FormControls, SubmissionTable)
         {"<input type=submit name=b value=B><input type=reset><input type=button name=x>", {}, {}},
     };
     for (const Case& c : cases) {
-        Page p;
+        FormPage p;
         p.Load(std::string("<form>") + c.html + "</form>", c.contents);
         EXPECT_EQ(p.SubmitNow(), c.expected) << c.html;
     }
-    Page p;
+    FormPage p;
     p.Load("<form><input type=hidden name=h value=v></form>");
     EXPECT_EQ(p.SubmitNow(0, "go=Find"), (Pairs{"h=v", "go=Find"})); // the extra pair goes last
 }
 
 TEST(FormControls, Defaults)
 {
-    Page p;
+    FormPage p;
     p.Load(
         "<input type=submit><input type=reset><input type=button><input type=checkbox>"
         "<input type=radio><input size='25, 1'><input size='x, 1'><input size=abc><input size=0>"
@@ -177,7 +181,7 @@ TEST(FormControls, Defaults)
 
 TEST(FormControls, MaxLength)
 {
-    Page p;
+    FormPage p;
     p.Load("<input maxlength=3><input maxlength=0><input maxlength=-4>");
     EXPECT_EQ(p.Control<TEditFormControlObj>(0)->Edit().MaxLength(), 3);
     auto* noLimit = static_cast<QLineEdit*>(WidgetOf(p.Control<TEditFormControlObj>(1)->TheControl));
@@ -188,7 +192,7 @@ TEST(FormControls, MaxLength)
 
 TEST(FormControls, RadioGroupsByFormAndNameIgnoringCase)
 {
-    Page p;
+    FormPage p;
     p.Load(
         "<form><input type=radio name=A value=1 checked><input type=radio name=a value=2>"
         "<input type=radio name=b value=3 checked><input type=radio value=4 checked><input type=radio value=5 checked>"
@@ -211,7 +215,7 @@ TEST(FormControls, RadioGroupsByFormAndNameIgnoringCase)
 
 TEST(FormControls, ResetBringsBackThePage)
 {
-    Page p;
+    FormPage p;
     p.Load(
         "<form><input name=e value=start><input type=checkbox name=c checked><input type=radio name=r checked>"
         "<select name=s size=4></select><select name=d></select><textarea name=t></textarea><input type=reset></form>",
@@ -235,7 +239,7 @@ TEST(FormControls, ResetBringsBackThePage)
 
 TEST(FormControls, ReturnSubmitsFromAnEditButNotFromAMemo)
 {
-    Page p;
+    FormPage p;
     p.Load("<form><input name=q value=abc><textarea name=t></textarea><input type=submit name=go value=Go></form>",
            {"x"});
     QWidget* edit = WidgetOf(p.Control<TEditFormControlObj>(0)->TheControl);
@@ -249,7 +253,7 @@ TEST(FormControls, ReturnSubmitsFromAnEditButNotFromAMemo)
 
 TEST(FormControls, TextAreaWrapKeepsTheUsersLineBreaks)
 {
-    Page p;
+    FormPage p;
     p.Load(
         "<form><textarea name=s cols=4></textarea><textarea name=o wrap=off></textarea>"
         "<textarea name=h wrap=hard cols=4></textarea></form>");
@@ -270,7 +274,7 @@ TEST(FormControls, TextAreaWrapKeepsTheUsersLineBreaks)
 
 TEST(FormControls, SizesOnFixedMetrics)
 {
-    Page p;
+    FormPage p;
     std::string options = "item0";
     for (int i = 1; i < 20; ++i)
         options += "|item" + std::to_string(i);
@@ -307,22 +311,6 @@ TEST(FormControls, SizesOnFixedMetrics)
 
 namespace {
 
-QRgb Pixel(TBitmap& B, int X, int Y)
-{
-    B.Canvas()->ReleasePainter();
-    return B.Image().pixel(X, Y) & 0xFFFFFF;
-}
-
-std::unique_ptr<TBitmap> White(int W, int H)
-{
-    auto b = std::make_unique<TBitmap>();
-    b->SetPixelFormat(pf24bit);
-    b->SetSize(W, H);
-    b->Canvas()->Brush()->SetColor(clWhite);
-    b->Canvas()->FillRect(TRect{0, 0, W, H});
-    return b;
-}
-
 // Dark pixels inside a rectangle.
 int Ink(TBitmap& B, int X1, int Y1, int X2, int Y2)
 {
@@ -339,31 +327,31 @@ int Ink(TBitmap& B, int X1, int Y1, int X2, int Y2)
 
 TEST(FormControls, PrintedPictures)
 {
-    Page p;
+    FormPage p;
     p.Load(
         "<input type=checkbox checked><input type=checkbox><input type=radio checked><input type=radio>"
         "<input type=password value=secret><input value=secret>");
-    auto b = White(300, 200);
+    auto b = WhiteBitmap(300, 200);
     TCanvas& c = *b->Canvas();
     // Check box: the mark from (X+3, M) through (X+5, M+2) to (X+9, M-2).
     p.Control<TFormControlObj>(0)->PaintForPrint(c, 10, 10);
     p.Control<TFormControlObj>(1)->PaintForPrint(c, 40, 10);
     const int m = 10 + 13 / 2;
-    EXPECT_EQ(Pixel(*b, 10 + 5, m + 2), 0u);
-    EXPECT_EQ(Pixel(*b, 10 + 7, m), 0u);
-    EXPECT_NE(Pixel(*b, 40 + 5, m + 2), 0u);
+    EXPECT_EQ(PixelAt(*b, 10 + 5, m + 2), 0u);
+    EXPECT_EQ(PixelAt(*b, 10 + 7, m), 0u);
+    EXPECT_NE(PixelAt(*b, 40 + 5, m + 2), 0u);
     // Radio: a white circle, the black dot only when checked.
     p.Control<TFormControlObj>(2)->PaintForPrint(c, 10, 40);
     p.Control<TFormControlObj>(3)->PaintForPrint(c, 40, 40);
-    EXPECT_EQ(Pixel(*b, 10 + 6, 40 + 6), 0u);
-    EXPECT_EQ(Pixel(*b, 40 + 6, 40 + 6), 0xFFFFFFu);
-    EXPECT_EQ(Pixel(*b, 40 + 3, 40 + 7), 0xFFFFFFu);
-    EXPECT_NE(Pixel(*b, 40, 40 + 7), 0xFFFFFFu); // the outline
+    EXPECT_EQ(PixelAt(*b, 10 + 6, 40 + 6), 0u);
+    EXPECT_EQ(PixelAt(*b, 40 + 6, 40 + 6), 0xFFFFFFu);
+    EXPECT_EQ(PixelAt(*b, 40 + 3, 40 + 7), 0xFFFFFFu);
+    EXPECT_NE(PixelAt(*b, 40, 40 + 7), 0xFFFFFFu); // the outline
     // A password prints stars, never the text: as much ink as six stars, less than the word.
-    auto pw = White(200, 30), plain = White(200, 30);
+    auto pw = WhiteBitmap(200, 30), plain = WhiteBitmap(200, 30);
     p.Control<TFormControlObj>(4)->PaintForPrint(*pw->Canvas(), 0, 0);
     p.Control<TFormControlObj>(5)->PaintForPrint(*plain->Canvas(), 0, 0);
-    auto stars = White(200, 30);
+    auto stars = WhiteBitmap(200, 30);
     stars->Canvas()->Font()->Assign(*p.Control<TEditFormControlObj>(4)->TheControl->Font());
     EXPECT_NE(Ink(*pw, 4, 3, 110, 17), Ink(*plain, 4, 3, 110, 17));
     EXPECT_GT(Ink(*pw, 4, 3, 110, 17), 0);
@@ -371,9 +359,9 @@ TEST(FormControls, PrintedPictures)
 
 TEST(FormControls, ListAndMemoPrintTheirFirstRows)
 {
-    Page p;
+    FormPage p;
     p.Load("<select size=2></select>", {"AAAA|BBBB|CCCC"});
-    auto b = White(300, 200);
+    auto b = WhiteBitmap(300, 200);
     auto* list = p.Control<TListBoxFormControlObj>(0);
     list->TheControl->SetBounds(0, 0, 100, 40);
     list->ListSize = 2;
@@ -384,7 +372,7 @@ TEST(FormControls, ListAndMemoPrintTheirFirstRows)
 
 TEST(FormControls, FocusCallsTheHostAndParksUnshownControls)
 {
-    Page p;
+    FormPage p;
     p.Load("<input name=a><input name=b>");
     TObject* entered = nullptr;
     p.Doc.OnControlEnter = [&](TObject*, TObject* Obj) { entered = Obj; };
@@ -406,7 +394,7 @@ TEST(FormControls, FocusCallsTheHostAndParksUnshownControls)
 
 TEST(FormControls, ClickHandlerThatReloadsThePageStops)
 {
-    Page p;
+    FormPage p;
     p.Load("<form><input name=q value=1><input type=submit name=go></form>");
     p.Doc.OnObjectClick = [&](TObject*, TObject*, const std::string&) {
         p.Doc.Clear();
@@ -422,7 +410,7 @@ TEST(FormControls, ClickHandlerThatReloadsThePageStops)
 
 TEST(FormControls, FormThenBareInputAcrossPages)
 {
-    Page p;
+    FormPage p;
     p.Load("<form action=first><input name=a></form>");
     p.Doc.Clear();
     p.Load("<input name=b>");
@@ -447,7 +435,7 @@ TEST(FormControls, ParsedContentInCellsAndItems)
         {"<ol><li><select name=c><option>first<option>second</select><li>text</ol>", {"c=first"}},
     };
     for (const Case& c : cases) {
-        Page p;
+        FormPage p;
         p.Load(std::string("<form>") + c.html + "</form>");
         EXPECT_EQ(p.SubmitNow(), c.expected) << c.html;
     }

@@ -3,12 +3,15 @@
 #include "html/gui/GifDraw.h"
 
 #include "html/GifTestWriter.h"
+#include "support/Pictures.h"
 
 #include <gtest/gtest.h>
 
 #include <QImage>
 
 namespace {
+
+using kovra_test::PixelAt;
 
 const TPalette kColors = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
 
@@ -23,13 +26,7 @@ giftest::Frame Frame(int left, int w, std::vector<uint8_t> pixels, int transpare
     return f;
 }
 
-QRgb At(TBitmap& b, int x, int y)
-{
-    b.Canvas()->ReleasePainter();
-    return b.Image().pixel(x, y) & 0xFFFFFF;
-}
-
-std::unique_ptr<TBitmap> Page(int w, int h)
+std::unique_ptr<TBitmap> BlankPage(int w, int h)
 {
     auto page = std::make_unique<TBitmap>(w, h);
     page->Canvas()->Brush()->SetColor(clWhite);
@@ -44,11 +41,11 @@ TEST(GifDraw, OpaqueImageIsCopiedStretched)
     TGIFImage g;
     ASSERT_TRUE(g.LoadFromBytes(giftest::Gif(2, 1, kColors, {Frame(0, 2, {1, 2}, -1, 0)})));
     g.SetVisible(true);
-    auto pagePtr = Page(4, 2);
+    auto pagePtr = BlankPage(4, 2);
     TBitmap& page = *pagePtr;
     DrawGif(g, *page.Canvas(), {}, 0, 0, 4, 2);
-    EXPECT_EQ(0xFF0000u, At(page, 1, 1));
-    EXPECT_EQ(0x00FF00u, At(page, 2, 0));
+    EXPECT_EQ(0xFF0000u, PixelAt(page, 1, 1));
+    EXPECT_EQ(0x00FF00u, PixelAt(page, 2, 0));
 }
 
 TEST(GifDraw, InvisibleImagesDrawNothing)
@@ -56,10 +53,10 @@ TEST(GifDraw, InvisibleImagesDrawNothing)
     TGIFImage g;
     ASSERT_TRUE(g.LoadFromBytes(giftest::Gif(1, 1, kColors, {Frame(0, 1, {1}, -1, 0)})));
     g.SetVisible(false);
-    auto pagePtr = Page(1, 1);
+    auto pagePtr = BlankPage(1, 1);
     TBitmap& page = *pagePtr;
     DrawGif(g, *page.Canvas(), {}, 0, 0, 1, 1);
-    EXPECT_EQ(0xFFFFFFu, At(page, 0, 0));
+    EXPECT_EQ(0xFFFFFFu, PixelAt(page, 0, 0));
 }
 
 TEST(GifDraw, TransparentFramesShowThePageBehind)
@@ -67,32 +64,32 @@ TEST(GifDraw, TransparentFramesShowThePageBehind)
     // Frame 1 keeps itself: drawn over a copy of the page (the cell's colour here).
     TGIFImage g;
     ASSERT_TRUE(g.LoadFromBytes(giftest::Gif(2, 1, kColors, {Frame(0, 2, {1, 0}, 0, 1), Frame(1, 1, {2}, 0, 1)}, 0)));
-    auto pagePtr = Page(4, 1);
+    auto pagePtr = BlankPage(4, 1);
     TBitmap& page = *pagePtr;
     TGifPageBackground behind;
     behind.CellHasColor = true;
     behind.CellColor = clYellow;
     DrawGif(g, *page.Canvas(), behind, 0, 0, 2, 1);
-    EXPECT_EQ(0xFF0000u, At(page, 0, 0));
-    EXPECT_EQ(0xFFFF00u, At(page, 1, 0));
+    EXPECT_EQ(0xFF0000u, PixelAt(page, 0, 0));
+    EXPECT_EQ(0xFFFF00u, PixelAt(page, 1, 0));
     // A larger rectangle later gets a fresh copy of the page instead of reading past the old one.
     g.SetCurrentFrame(2);
     DrawGif(g, *page.Canvas(), behind, 0, 0, 4, 1);
-    EXPECT_EQ(0xFF0000u, At(page, 1, 0));
-    EXPECT_EQ(0x00FF00u, At(page, 3, 0));
+    EXPECT_EQ(0xFF0000u, PixelAt(page, 1, 0));
+    EXPECT_EQ(0x00FF00u, PixelAt(page, 3, 0));
 }
 
 TEST(GifDraw, FirstFrameDisposingThenAKeptFrameDrawsStraight)
 {
     TGIFImage g;
     ASSERT_TRUE(g.LoadFromBytes(giftest::Gif(2, 1, kColors, {Frame(0, 2, {1, 0}, 0, 2), Frame(0, 1, {3}, 0, 0)}, 0)));
-    auto pagePtr = Page(2, 1);
+    auto pagePtr = BlankPage(2, 1);
     TBitmap& page = *pagePtr;
     DrawGif(g, *page.Canvas(), {}, 0, 0, 2, 1);
     g.SetCurrentFrame(2); // disposal 0 with no copy of the page taken yet
     DrawGif(g, *page.Canvas(), {}, 0, 0, 2, 1);
-    EXPECT_EQ(0x0000FFu, At(page, 0, 0));
-    EXPECT_EQ(0xFFFFFFu, At(page, 1, 0));
+    EXPECT_EQ(0x0000FFu, PixelAt(page, 0, 0));
+    EXPECT_EQ(0xFFFFFFu, PixelAt(page, 1, 0));
 }
 
 namespace {
@@ -107,7 +104,7 @@ TEST(GifDraw, TickRepaintsTheLastDrawingRectangle)
     giftest::Frame a = Frame(0, 1, {1}, -1, 0), b = Frame(0, 1, {2}, -1, 0);
     a.Delay = b.Delay = 5;
     ASSERT_TRUE(g.LoadFromBytes(giftest::Gif(1, 1, kColors, {a, b}, 0)));
-    auto pagePtr = Page(20, 20);
+    auto pagePtr = BlankPage(20, 20);
     TBitmap& page = *pagePtr;
     DrawGif(g, *page.Canvas(), {}, 3, 4, 10, 12);
     g.SetAnimate(true);

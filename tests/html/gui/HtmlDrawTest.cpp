@@ -11,18 +11,11 @@
 #include "html/gui/MyFont.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/Cursors.h"
+#include "support/Pictures.h"
 
 namespace {
 
-std::unique_ptr<TBitmap> WhiteBitmap(int w, int h)
-{
-    auto b = std::make_unique<TBitmap>();
-    b->SetPixelFormat(pf24bit);
-    b->SetSize(w, h);
-    b->Canvas()->Brush()->SetColor(clWhite);
-    b->Canvas()->FillRect(TRect{0, 0, w, h});
-    return b;
-}
+using kovra_test::WhiteBitmap;
 
 // The lowest row holding a pixel that is not white, or -1.
 int LowestInk(TBitmap& b)

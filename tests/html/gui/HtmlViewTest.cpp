@@ -27,7 +27,7 @@
 namespace {
 
 // The run's folder, removed at the end of the run.
-std::string TempDir()
+std::string PageFolder()
 {
     static const kovra_test::TempFolder folder("kovra-viewer");
     return folder.path();
@@ -35,7 +35,7 @@ std::string TempDir()
 
 std::string WriteFile(const std::string& Name, const std::string& Text)
 {
-    const std::string path = TempDir() + "/" + Name;
+    const std::string path = PageFolder() + "/" + Name;
     std::ofstream(path, std::ios::binary) << Text;
     return path;
 }
@@ -163,10 +163,10 @@ TEST_F(Viewer, MissingFileLeavesEverythingAsItWas)
     const int items = V->SectionList().Count();
     Screen().SetCursor(crCross);
     try {
-        V->LoadFromFile(TempDir() + "/missing.htm");
+        V->LoadFromFile(PageFolder() + "/missing.htm");
         FAIL() << "no exception";
     } catch (const EInOutError& e) {
-        EXPECT_EQ(e.Message(), "Can't locate file: " + TempDir() + "/missing.htm");
+        EXPECT_EQ(e.Message(), "Can't locate file: " + PageFolder() + "/missing.htm");
     }
     EXPECT_EQ(V->CurrentFile(), page);
     EXPECT_EQ(V->SectionList().Count(), items);
@@ -197,7 +197,7 @@ TEST_F(Viewer, AnUnreadableFileLeavesNoOldHead)
 TEST_F(Viewer, OneImageDocumentKeepsTheWholeName)
 {
     // A name with a quote and a '>' never becomes markup, and a long path is not cut.
-    const std::string dir = TempDir() + "/" + std::string(200, 'd') + "/" + std::string(100, 'e');
+    const std::string dir = PageFolder() + "/" + std::string(200, 'd') + "/" + std::string(100, 'e');
     std::filesystem::create_directories(dir);
     TBitmap bmp(3, 3);
     const std::string name = dir + "/a\"b>.bmp";
@@ -500,7 +500,7 @@ TEST_F(Viewer, BackgroundTilesFollowTheScrollOffset)
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 4; ++x)
             tile.Canvas()->SetPixel(x, y, RGB(x * 60, y * 50, 200));
-    const std::string bg = TempDir() + "/tile.bmp";
+    const std::string bg = PageFolder() + "/tile.bmp";
     tile.SaveToFile(bg);
     LoadHtml("<body background=\"" + bg + "\">" + LongPage(80).substr(12));
     ASSERT_NE(V->DocumentHost().BackgroundBitmap, nullptr);

@@ -4,6 +4,7 @@
 #include "html/HtmlSupport.h"
 #include "platform/core/Streams.h"
 #include "platform/gui/Metafile.h"
+#include "tests/support/ReadFile.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -24,13 +25,7 @@ std::string Data(const std::string& name)
     return path;
 }
 
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using kovra_test::ReadFile;
 
 // Forces the display class for one test.
 struct DisplayBits {
@@ -75,12 +70,12 @@ TEST(ImageLoad, UnrecognisedAndBrokenFilesGiveNothing)
     const kovra_test::TempFolder dir("kovra-images");
     // A JPEG whose first segment is not JFIF is still a JPEG; it is the broken ones that give nothing.
     const std::string cmyk = dir / "cmyk.jpg";
-    std::ofstream(cmyk, std::ios::binary) << ReadBytes(Data("cmyk.jpg"));
+    std::ofstream(cmyk, std::ios::binary) << ReadFile(Data("cmyk.jpg"));
     auto shown = LoadImageFromFile(cmyk, true);
     ASSERT_TRUE(shown);
     EXPECT_EQ(16, shown->Width());
     const std::string cut = dir / "cut.jpg";
-    std::ofstream(cut, std::ios::binary) << ReadBytes(Data("colour.jpg")).substr(0, 150);
+    std::ofstream(cut, std::ios::binary) << ReadFile(Data("colour.jpg")).substr(0, 150);
     EXPECT_FALSE(LoadImageFromFile(cut, true));
     const std::string shortFile = dir / "short.gif";
     std::ofstream(shortFile, std::ios::binary) << "GIF8";
@@ -148,7 +143,7 @@ TEST(ImageLoad, StreamsTakeOnlyBmpAndJpeg)
     };
     uint8_t transparent = 1;
     std::unique_ptr<TBitmap> mask;
-    const std::string bmp = ReadBytes(Data("rgb24.bmp"));
+    const std::string bmp = ReadFile(Data("rgb24.bmp"));
     auto s = stream(bmp);
     auto bitmap = LoadImageFromStream(s.get(), transparent, mask);
     ASSERT_TRUE(bitmap);
@@ -158,9 +153,9 @@ TEST(ImageLoad, StreamsTakeOnlyBmpAndJpeg)
     s = stream(bmp.substr(0, 20)); // tried, and too short to be a picture
     EXPECT_FALSE(LoadImageFromStream(s.get(), transparent, mask));
     EXPECT_FALSE(mask);
-    s = stream(ReadBytes(Data("gif/gradient.gif")));
+    s = stream(ReadFile(Data("gif/gradient.gif")));
     EXPECT_FALSE(LoadImageFromStream(s.get(), transparent, mask));
-    s = stream(ReadBytes(Data("colour.jpg")));
+    s = stream(ReadFile(Data("colour.jpg")));
     EXPECT_TRUE(LoadImageFromStream(s.get(), transparent, mask));
     EXPECT_EQ(0, transparent);
     EXPECT_FALSE(LoadImageFromStream(nullptr, transparent, mask));

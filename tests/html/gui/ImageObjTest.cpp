@@ -13,24 +13,12 @@
 #include "html/gui/HtmlModule.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/ExtCtrls.h"
+#include "support/Pictures.h"
 
 namespace {
 
-std::unique_ptr<TBitmap> Solid(int W, int H, TColor Color)
-{
-    auto b = std::make_unique<TBitmap>();
-    b->SetPixelFormat(pf24bit);
-    b->SetSize(W, H);
-    b->Canvas()->Brush()->SetColor(Color);
-    b->Canvas()->FillRect(TRect{0, 0, W, H});
-    return b;
-}
-
-QRgb Pixel(TBitmap& B, int X, int Y)
-{
-    B.Canvas()->ReleasePainter();
-    return B.Image().pixel(X, Y) & 0xFFFFFF;
-}
+using kovra_test::PixelAt;
+using kovra_test::Solid;
 
 std::string GifBytes(int Frames)
 {
@@ -47,7 +35,7 @@ std::string GifBytes(int Frames)
     return giftest::Gif(2, 2, colors, frames, 0);
 }
 
-struct Page {
+struct ImagePage {
     TPanel Panel{nullptr};
     TSectionList Doc;
     TFixedTextMetrics Metrics;
@@ -56,7 +44,7 @@ struct Page {
     std::vector<std::string> Loaded;
     std::vector<std::string> PendingNames;
 
-    Page()
+    ImagePage()
     {
         StartHtmlModule();
         Canvas->Canvas()->SetMetricsSource(&Metrics);
@@ -75,7 +63,7 @@ struct Page {
             return std::make_unique<TBitmapItem>(Solid(60, 40, clRed), nullptr, uint8_t{0});
         };
     }
-    ~Page() { FlushReleasedControls(); }
+    ~ImagePage() { FlushReleasedControls(); }
 
     std::vector<TImageObj*> Load(const std::string& Html)
     {
@@ -143,7 +131,7 @@ TEST(ImageObjGui, FetchAndSizeTable)
         {"<a href=x><img src=a.bmp border=0></a>", 0, 60, 40},
     };
     for (const Case& c : cases) {
-        Page p;
+        ImagePage p;
         auto imgs = p.Load(c.html);
         ASSERT_EQ(imgs.size(), 1u);
         p.Size(imgs[0], c.awidth);
@@ -154,7 +142,7 @@ TEST(ImageObjGui, FetchAndSizeTable)
 
 TEST(ImageObjGui, ErrorPendingAndEmptyPictures)
 {
-    Page p;
+    ImagePage p;
     p.PendingNames = {"late.bmp"};
     auto imgs = p.Load("<img alt=Hi><img src=missing.bmp><img src=late.bmp><img src=late.bmp><img src=empty.bmp>");
     ASSERT_EQ(imgs.size(), 5u);
@@ -183,7 +171,7 @@ TEST(ImageObjGui, ErrorPendingAndEmptyPictures)
 
 TEST(ImageObjGui, ImagesOffKeepGivenSizesAndResizeWhenShown)
 {
-    Page p;
+    ImagePage p;
     p.Doc.ShowImages = false;
     auto imgs = p.Load("<img src=a.bmp width=7 height=9><img src=a.bmp>");
     p.Size(imgs[0]);
@@ -202,7 +190,7 @@ TEST(ImageObjGui, ImagesOffKeepGivenSizesAndResizeWhenShown)
 
 TEST(ImageObjGui, CacheUsersBalanceAcrossDocumentsAndPrintCopies)
 {
-    Page p;
+    ImagePage p;
     p.PendingNames = {"late.bmp"};
     auto imgs = p.Load(
         "<img src=a.bmp><img src=a.bmp><img src=late.bmp><img src=missing.bmp><img src=never.bmp>"
@@ -220,7 +208,7 @@ TEST(ImageObjGui, CacheUsersBalanceAcrossDocumentsAndPrintCopies)
             copy.AddItem(item->CreateClone(&copy));
         EXPECT_EQ(p.Users("A.BMP"), 4);
         EXPECT_EQ(p.Users("ANIM.GIF"), 4);
-        auto copies = Page::Images(copy);
+        auto copies = ImagePage::Images(copy);
         ASSERT_EQ(copies.size(), imgs.size());
         EXPECT_EQ(copies[0]->Image, imgs[0]->Image);
         EXPECT_NE(copies[5]->Gif, imgs[5]->Gif); // an animation of its own
@@ -238,7 +226,7 @@ TEST(ImageObjGui, CacheUsersBalanceAcrossDocumentsAndPrintCopies)
 
 TEST(ImageObjGui, CopiesOfAGifShareTheFrames)
 {
-    Page p;
+    ImagePage p;
     auto imgs = p.Load("<img src=three.gif><img src=three.gif>");
     p.Size(imgs[0]);
     p.Size(imgs[1]);
@@ -252,7 +240,7 @@ TEST(ImageObjGui, CopiesOfAGifShareTheFrames)
 
 TEST(ImageObjGui, HoverOfActiveGifs)
 {
-    Page p;
+    ImagePage p;
     auto imgs = p.Load("<img src=two.gif active><img src=three.gif active><img src=two2.gif>");
     for (TImageObj* i : imgs)
         p.Size(i);
@@ -281,7 +269,7 @@ TEST(ImageObjGui, HoverOfActiveGifs)
 
 TEST(ImageObjGui, PaintAlternateBoxAndLinkBorder)
 {
-    Page p;
+    ImagePage p;
     auto imgs = p.Load(
         "<img alt='Alt words here' width=100 height=50>"
         "<a href=x><img src=a.bmp width=20 height=10></a><img src=a.bmp align=middle>");
@@ -292,12 +280,12 @@ TEST(ImageObjGui, PaintAlternateBoxAndLinkBorder)
     // Bottom aligned: the box ends at the baseline.
     const int top = 100 - 50;
     EXPECT_EQ(imgs[0]->DrawY, top);
-    EXPECT_NE(Pixel(*p.Canvas, 10, top + 25), 0xFFFFFFu);            // the sunken frame
-    EXPECT_NE(Pixel(*p.Canvas, 10 + 4 + 3, top + 4 + 3), 0xFFFFFFu); // the icon at +4,+4
+    EXPECT_NE(PixelAt(*p.Canvas, 10, top + 25), 0xFFFFFFu);            // the sunken frame
+    EXPECT_NE(PixelAt(*p.Canvas, 10 + 4 + 3, top + 4 + 3), 0xFFFFFFu); // the icon at +4,+4
     bool text = false;
     for (int y = top + 4; y < top + 49 && !text; ++y)
         for (int x = 10 + 24; x < 10 + 98 && !text; ++x)
-            text = Pixel(*p.Canvas, x, y) != 0xFFFFFFu;
+            text = PixelAt(*p.Canvas, x, y) != 0xFFFFFFu;
     EXPECT_TRUE(text);
 
     TFontObj* run = p.RunAt(imgs[1]);
@@ -306,11 +294,11 @@ TEST(ImageObjGui, PaintAlternateBoxAndLinkBorder)
     const int t = 100 - imgs[1]->ObjHeight;
     EXPECT_EQ(imgs[1]->DrawX, 201);
     EXPECT_EQ(imgs[1]->DrawY, t + 1);
-    const QRgb link = Pixel(*p.Canvas, 200, t + 5);
+    const QRgb link = PixelAt(*p.Canvas, 200, t + 5);
     const TColor linkColor = ColorToRGB(run->TheFont().Color);
     EXPECT_EQ(link,
               static_cast<QRgb>(qRgb(GetRValue(linkColor), GetGValue(linkColor), GetBValue(linkColor)) & 0xFFFFFF));
-    EXPECT_EQ(Pixel(*p.Canvas, 205, t + 5), 0xFF0000u); // the picture inside the frame
+    EXPECT_EQ(PixelAt(*p.Canvas, 205, t + 5), 0xFF0000u); // the picture inside the frame
     // Middle alignment without a font run paints with zero text metrics.
     imgs[2]->Paint(c, 300, 20, 200, nullptr);
     EXPECT_EQ(imgs[2]->DrawY, 200 - 40 / 2);
@@ -321,7 +309,7 @@ TEST(PanelObj, HostCallbacksVisibilityAndPrint)
     // Declared before the page: its panels raise the destroy event when the page goes.
     std::vector<std::string> created;
     int destroyed = 0;
-    Page p;
+    ImagePage p;
     p.Doc.OnPanelCreate = [&](TObject*, const std::string& Name, const std::string& Type, const std::string& Src,
                               ThvPanel* Panel) {
         created.push_back(Name + "|" + Type + "|" + Src);
@@ -346,9 +334,9 @@ TEST(PanelObj, HostCallbacksVisibilityAndPrint)
 
     auto b = Solid(300, 200, clWhite);
     first->PaintForPrint(*b->Canvas(), 10, 10);
-    EXPECT_EQ(Pixel(*b, 10, 30), 0u); // the box edge
+    EXPECT_EQ(PixelAt(*b, 10, 30), 0u); // the box edge
     p.Doc.Panels[3]->PaintForPrint(*b->Canvas(), 150, 10);
-    EXPECT_EQ(Pixel(*b, 150, 20), 0xFFFFFFu); // hidden by the host: not printed
+    EXPECT_EQ(PixelAt(*b, 150, 20), 0xFFFFFFu); // hidden by the host: not printed
 
     {
         TSectionList copy;
@@ -368,7 +356,7 @@ TEST(PanelObj, HostCallbacksVisibilityAndPrint)
 
 TEST(CanvasLayout, MeasuresThroughTheCanvasAndSizesObjects)
 {
-    Page p;
+    ImagePage p;
     TCanvasLayout layout(*p.Canvas->Canvas());
     TFontInfo font;
     font.Size = 12;
@@ -390,14 +378,14 @@ TEST(CanvasLayout, MeasuresThroughTheCanvasAndSizesObjects)
 
 TEST(ImageObjGui, PrintingDrawsTheFirstFrameAndStaticBitmaps)
 {
-    Page p;
+    ImagePage p;
     auto imgs = p.Load("<img src=two.gif width=10 height=10><img src=a.bmp><img>");
     for (TImageObj* i : imgs)
         p.Size(i);
     p.Host.Printing = true;
     TCanvas& c = *p.Canvas->Canvas();
     imgs[0]->Paint(c, 20, 0, 50, nullptr);
-    EXPECT_EQ(Pixel(*p.Canvas, 25, 45), 0xFF0000u); // frame 1 is red, stretched to 10 x 10
+    EXPECT_EQ(PixelAt(*p.Canvas, 25, 45), 0xFF0000u); // frame 1 is red, stretched to 10 x 10
     p.Host.Printing = false;
     ASSERT_NE(imgs[0]->GetStaticBitmap(), nullptr);
     TBitmap* still = imgs[1]->GetStaticBitmap();

@@ -1,6 +1,7 @@
 // Bitmaps: mask drawing with raster operations, transparent drawing, scan lines, resizing and BMP files.
 #include "platform/core/Exceptions.h"
 #include "platform/gui/Bitmap.h"
+#include "tests/support/Pictures.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -10,21 +11,14 @@
 
 namespace {
 
-// A white 24-bit bitmap.
-std::unique_ptr<TBitmap> White(int w, int h)
-{
-    auto b = std::make_unique<TBitmap>();
-    b->SetPixelFormat(pf24bit);
-    b->SetSize(w, h);
-    return b;
-}
+using kovra_test::NewBitmap;
 
 } // namespace
 
 TEST(Bitmap, MaskDrawingWithRasterOperations)
 {
     // Picture: a red square on a green background; green is transparent.
-    auto picture = White(10, 10);
+    auto picture = NewBitmap(10, 10);
     picture->Canvas()->Brush()->SetColor(clLime);
     picture->Canvas()->FillRect(Rect(0, 0, 10, 10));
     picture->Canvas()->Brush()->SetColor(clRed);
@@ -38,7 +32,7 @@ TEST(Bitmap, MaskDrawingWithRasterOperations)
     EXPECT_EQ(mask.Canvas()->Pixel(0, 0), clWhite);
     EXPECT_EQ(mask.Canvas()->Pixel(5, 5), clBlack);
 
-    auto dest = White(10, 10);
+    auto dest = NewBitmap(10, 10);
     TCanvas& d = *dest->Canvas();
     d.Brush()->SetColor(clBlue);
     d.FillRect(Rect(0, 0, 10, 10));
@@ -58,7 +52,7 @@ TEST(Bitmap, MaskDrawingWithRasterOperations)
     EXPECT_EQ(copy.Canvas()->Pixel(0, 0), clWhite);
     picture->SetTransparent(true); // transparent colour: the bottom-left pixel (green)
     EXPECT_EQ(picture->TransparentColor(), clLime);
-    auto dest2 = White(20, 20);
+    auto dest2 = NewBitmap(20, 20);
     dest2->Canvas()->StretchDraw(Rect(0, 0, 20, 20), picture.get());
     EXPECT_EQ(dest2->Canvas()->Pixel(1, 1), clWhite);
     EXPECT_EQ(dest2->Canvas()->Pixel(10, 10), clRed);
@@ -66,7 +60,7 @@ TEST(Bitmap, MaskDrawingWithRasterOperations)
 
 TEST(Bitmap, PixelFormatsScanLinesAndFiles)
 {
-    auto b = White(3, 2);
+    auto b = NewBitmap(3, 2);
     b->Canvas()->SetPixel(0, 0, RGB(10, 20, 30));
     auto* row = static_cast<unsigned char*>(b->ScanLine(0));
     ASSERT_NE(row, nullptr);

@@ -4,6 +4,7 @@
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/Graphics.h"
 #include "platform/gui/Regions.h"
+#include "support/Pictures.h"
 
 #include <gtest/gtest.h>
 #include <QFontInfo>
@@ -14,14 +15,7 @@
 
 namespace {
 
-// A white 24-bit bitmap.
-std::unique_ptr<TBitmap> White(int w, int h)
-{
-    auto b = std::make_unique<TBitmap>();
-    b->SetPixelFormat(pf24bit);
-    b->SetSize(w, h);
-    return b;
-}
+using kovra_test::NewBitmap;
 
 bool Dark(TCanvas& c, int x, int y)
 {
@@ -42,7 +36,7 @@ bool AnyDark(TCanvas& c, int x0, int y0, int x1, int y1)
 
 TEST(Canvas, ExtTextOutOpaqueClippedWithCellAdvances)
 {
-    auto bmp = White(240, 40);
+    auto bmp = NewBitmap(240, 40);
     TCanvas& c = *bmp->Canvas();
     c.Font()->SetName("Courier New");
     c.Font()->SetHeight(-14);
@@ -67,7 +61,7 @@ TEST(Canvas, ExtTextOutOpaqueClippedWithCellAdvances)
 
 TEST(Canvas, TextOutUsesFontColourAndBrushUntilChangedAgain)
 {
-    auto bmp = White(100, 30);
+    auto bmp = NewBitmap(100, 30);
     TCanvas& c = *bmp->Canvas();
     c.Font()->SetName("Arial");
     c.Font()->SetHeight(-12);
@@ -95,7 +89,7 @@ TEST(Canvas, DecorationsStayUnderTheirText)
 {
     for (TFontStyle style : {fsUnderline, fsStrikeOut}) {
         SCOPED_TRACE(style == fsUnderline ? "underline" : "strike-out");
-        auto bmp = White(200, 30);
+        auto bmp = NewBitmap(200, 30);
         TCanvas& c = *bmp->Canvas();
         c.Font()->SetName("Arial");
         c.Font()->SetHeight(-14);
@@ -112,7 +106,7 @@ TEST(Canvas, DecorationsStayUnderTheirText)
 
 TEST(Canvas, TextRectFillsWithBrushAndClips)
 {
-    auto bmp = White(100, 30);
+    auto bmp = NewBitmap(100, 30);
     TCanvas& c = *bmp->Canvas();
     c.Brush()->SetColor(clLime);
     c.TextRect(Rect(5, 5, 30, 25), 0, 0, "WWWWWWWWWW");
@@ -124,7 +118,7 @@ TEST(Canvas, TextRectFillsWithBrushAndClips)
 
 TEST(Canvas, MetricsAndFitCountInCells)
 {
-    auto bmp = White(10, 10);
+    auto bmp = NewBitmap(10, 10);
     TCanvas& c = *bmp->Canvas();
     c.Font()->SetName("Courier New");
     c.Font()->SetHeight(-13);
@@ -173,14 +167,14 @@ TEST(Canvas, FontFamiliesMapToMetricCompatibleFaces)
     TFont g;
     g.SetName("Courier New");
     g.SetHeight(20);
-    auto bmp = White(4, 4);
+    auto bmp = NewBitmap(4, 4);
     bmp->Canvas()->Font()->Assign(g);
     EXPECT_NEAR(bmp->Canvas()->GetTextMetrics().tmHeight, 20, 1);
 }
 
 TEST(Canvas, ShapesCoverPlatformPixels)
 {
-    auto bmp = White(20, 20);
+    auto bmp = NewBitmap(20, 20);
     TCanvas& c = *bmp->Canvas();
     c.Pen()->SetColor(clBlack);
     c.Brush()->SetColor(clRed);
@@ -207,7 +201,7 @@ TEST(Canvas, ShapesCoverPlatformPixels)
 
 TEST(Canvas, ClipRegionAndSavedStates)
 {
-    auto bmp = White(40, 40);
+    auto bmp = NewBitmap(40, 40);
     TCanvas& c = *bmp->Canvas();
     auto rgn = CreateEllipticRgn(0, 0, 40, 40);
     int level = c.SaveDC();
@@ -235,7 +229,7 @@ TEST(Canvas, ClipRegionAndSavedStates)
 
 TEST(Canvas, WindowOriginMovesDrawing)
 {
-    auto bmp = White(20, 20);
+    auto bmp = NewBitmap(20, 20);
     TCanvas& c = *bmp->Canvas();
     c.SetWindowOrg(100, 50);
     c.Brush()->SetColor(clRed);
@@ -292,7 +286,7 @@ TEST(Canvas, PaintsWidgetThroughPaintEvent)
 
 TEST(Canvas, EdgesUseButtonColours)
 {
-    auto bmp = White(12, 12);
+    auto bmp = NewBitmap(12, 12);
     TCanvas& c = *bmp->Canvas();
     TRect r = Rect(0, 0, 12, 12);
     c.Frame3D(r, clRed, clBlue, 2);
@@ -314,7 +308,7 @@ TEST(Canvas, EdgesUseButtonColours)
 
 TEST(Canvas, InjectedMetricsAnswerEveryMeasuringCall)
 {
-    auto bmp = White(10, 10);
+    auto bmp = NewBitmap(10, 10);
     TCanvas& c = *bmp->Canvas();
     TFixedTextMetrics fixed;
     c.SetMetricsSource(&fixed);
