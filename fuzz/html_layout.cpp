@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/FuzzInput.h"
 #include "html/DocObjects.h"
 #include "html/DocTables.h"
 #include "html/HtmlBuilder.h"
@@ -32,15 +33,7 @@ public:
     }
 };
 
-// Reads small numbers from the input, cycling; 0 when it is empty.
-struct TBytes {
-    const uint8_t* Data;
-    size_t Size;
-    size_t At = 0;
-    int Next() { return Size == 0 ? 0 : Data[At++ % Size]; }
-};
-
-std::unique_ptr<TAttributeList> CellAttrs(TBytes& B)
+std::unique_ptr<TAttributeList> CellAttrs(TFuzzBytes& B)
 {
     auto a = std::make_unique<TAttributeList>();
     const int kind = B.Next();
@@ -62,7 +55,7 @@ std::unique_ptr<TAttributeList> CellAttrs(TBytes& B)
     return a;
 }
 
-std::unique_ptr<TTableBlock> BuildTable(TSectionList& Doc, TBytes& B, int Depth)
+std::unique_ptr<TTableBlock> BuildTable(TSectionList& Doc, TFuzzBytes& B, int Depth)
 {
     TAttributeList ta;
     ta.Add(std::make_unique<TAttribute>(Symb::CellSpacingAttr, B.Next() % 50, ""));
@@ -108,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     TSectionList doc(&canvas);
     THtmlParser p;
     p.ParseHTMLBuffer(doc, reinterpret_cast<const char*>(Data), Size);
-    TBytes bytes{Data, Size};
+    TFuzzBytes bytes{Data, Size};
     if (Size > 0 && Data[0] % 2 == 1)
         doc.AddItem(BuildTable(doc, bytes, 0));
     int chars = -1;

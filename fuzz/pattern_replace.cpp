@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "FlagsAndThreeTexts.h"
+#include "FuzzInput.h"
 #include "script/ScriptError.h"
 #include "script/tavPatternReplace.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "FlagsAndThreeTexts.h"
+#include "FuzzInput.h"
 #include "app/core/tavReplace.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/FuzzInput.h"
 #include "fuzz/gui/OffscreenApp.h"
 #include "html/gui/FrameView.h"
 #include "platform/core/Exceptions.h"
@@ -20,13 +21,6 @@
 #include "platform/gui/Graphics.h"
 
 namespace {
-
-struct TBytes {
-    const uint8_t* Data;
-    size_t Size;
-    size_t At = 0;
-    int Next() { return Size == 0 ? 0 : Data[At++ % Size]; }
-};
 
 struct TTreeCount {
     int ContentFrames = 0; // frames holding a viewer or a nested set
@@ -81,14 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 {
     if (Size > 1 << 16)
         return 0;
-    TBytes b{Data, Size};
-    std::vector<std::string> docs(1);
-    for (size_t i = 0; i < Size; ++i) {
-        if (Data[i] != 0)
-            docs.back() += static_cast<char>(Data[i]);
-        else if (docs.size() < 8)
-            docs.emplace_back();
-    }
+    TFuzzBytes b{Data, Size};
+    const std::vector<std::string> docs = SplitAtZeros(Data, Size, 8);
     TFixedTextMetrics metrics(8, 16, 4);
     {
         TForm form(nullptr);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/FuzzInput.h"
 #include "fuzz/gui/OffscreenApp.h"
 #include "html/gui/DocHost.h"
 #include "html/gui/HtmlView.h"
@@ -28,14 +29,6 @@
 #include "platform/gui/Keyboard.h"
 
 namespace {
-
-// Reads small numbers from the input, cycling; 0 when it is empty.
-struct TBytes {
-    const uint8_t* Data;
-    size_t Size;
-    size_t At = 0;
-    int Next() { return Size == 0 ? 0 : Data[At++ % Size]; }
-};
 
 // A picture for a name: the name's length picks none, one still coming, one of 3 x 5 or one without pixels.
 std::unique_ptr<TBitmapItem> Picture(const std::string& Name, bool& Pending)
@@ -76,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 {
     if (Size > 1 << 16)
         return 0;
-    TBytes b{Data, Size};
+    TFuzzBytes b{Data, Size};
     TFixedTextMetrics metrics(8, 16, 4);
     {
         TForm form(nullptr);
