@@ -43,6 +43,25 @@ const std::string& LongPage()
     return p;
 }
 
+// The toolkit's browser, shown at 800 x 600.
+struct Peer {
+    QTextBrowser B;
+    Peer()
+    {
+        App();
+        B.resize(800, 600);
+        B.show();
+    }
+    void Load(const std::string& Html) { B.setHtml(QString::fromLatin1(Html.c_str())); }
+    // The bar set to step a line of 16 pixels.
+    QScrollBar& LineBar()
+    {
+        QScrollBar* bar = B.verticalScrollBar();
+        bar->setSingleStep(16);
+        return *bar;
+    }
+};
+
 struct Ours : kovra_bench::ShownViewer<THtmlView> {
     THtmlView* V = View;
     Ours() : ShownViewer("viewer_bench") {}
@@ -65,14 +84,11 @@ BENCHMARK(BM_Ours_LoadLayout2MB)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_Peer_LoadLayout2MB(benchmark::State& state)
 {
-    App();
-    QTextBrowser b;
-    b.resize(800, 600);
-    b.show();
+    Peer p;
     const QString html = QString::fromLatin1(LongPage().c_str());
     for (auto _ : state) {
-        b.setHtml(html);
-        benchmark::DoNotOptimize(b.document()->size().height()); // forces the layout
+        p.B.setHtml(html);
+        benchmark::DoNotOptimize(p.B.document()->size().height()); // forces the layout
     }
 }
 BENCHMARK(BM_Peer_LoadLayout2MB)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -114,16 +130,13 @@ BENCHMARK(BM_Ours_RelayoutWidth)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 void BM_Peer_RelayoutWidth(benchmark::State& state)
 {
-    App();
-    QTextBrowser b;
-    b.resize(800, 600);
-    b.show();
-    b.setHtml(QString::fromLatin1(LongPage().c_str()));
+    Peer p;
+    p.Load(LongPage());
     int w = 800;
     for (auto _ : state) {
         w = w == 800 ? 640 : 800;
-        b.resize(w, 600);
-        benchmark::DoNotOptimize(b.document()->size().height());
+        p.B.resize(w, 600);
+        benchmark::DoNotOptimize(p.B.document()->size().height());
     }
 }
 BENCHMARK(BM_Peer_RelayoutWidth)->Unit(benchmark::kMillisecond)->Iterations(4);
@@ -181,17 +194,13 @@ BENCHMARK(BM_Ours_ScrollLineStrip)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond
 
 void BM_Peer_ScrollLineStrip(benchmark::State& state)
 {
-    App();
-    QTextBrowser b;
-    b.resize(800, 600);
-    b.show();
-    b.setHtml(QString::fromLatin1(FieldPage(state.range(0) != 0).c_str()));
-    QScrollBar* bar = b.verticalScrollBar();
-    bar->setSingleStep(16);
+    Peer p;
+    p.Load(FieldPage(state.range(0) != 0));
+    QScrollBar& bar = p.LineBar();
     for (auto _ : state) {
-        if (bar->value() >= bar->maximum())
-            bar->setValue(0);
-        bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        if (bar.value() >= bar.maximum())
+            bar.setValue(0);
+        bar.triggerAction(QAbstractSlider::SliderSingleStepAdd);
         QApplication::processEvents();
     }
 }
@@ -199,18 +208,14 @@ BENCHMARK(BM_Peer_ScrollLineStrip)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond
 
 void BM_Peer_ScrollLine(benchmark::State& state)
 {
-    App();
-    QTextBrowser b;
-    b.resize(800, 600);
-    b.show();
-    b.setHtml(QString::fromLatin1((state.range(0) ? LongPage() : Page(40, 0)).c_str()));
-    QScrollBar* bar = b.verticalScrollBar();
-    bar->setSingleStep(16);
+    Peer p;
+    p.Load(state.range(0) ? LongPage() : Page(40, 0));
+    QScrollBar& bar = p.LineBar();
     for (auto _ : state) {
-        if (bar->value() >= bar->maximum())
-            bar->setValue(0);
-        bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-        b.viewport()->repaint();
+        if (bar.value() >= bar.maximum())
+            bar.setValue(0);
+        bar.triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        p.B.viewport()->repaint();
     }
 }
 BENCHMARK(BM_Peer_ScrollLine)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
