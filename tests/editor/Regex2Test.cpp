@@ -668,6 +668,17 @@ TEST(Regex2, PrefiltersNeverChangeResults)
     EXPECT_GT(compared, 10000);
 }
 
+// Every match in subject, one after another by ExecNext, as "position+length " each.
+std::string AllMatches(TRegex2& re, const std::string& subject)
+{
+    std::string found;
+    if (re.Exec(subject))
+        do
+            found += std::to_string(re.MatchPos(0)) + "+" + std::to_string(re.MatchLen(0)) + " ";
+        while (re.ExecNext());
+    return found;
+}
+
 // Every later match too (ExecNext): plain strings found whole, string prefixes and anchored programs
 // give the matches an attempt at every position gives.
 TEST(Regex2, PrefiltersNeverChangeLaterMatches)
@@ -687,15 +698,7 @@ TEST(Regex2, PrefiltersNeverChangeLaterMatches)
             const int n = static_cast<int>(rng() % 24);
             for (int i = 0; i < n; ++i)
                 subject += "abc"[rng() % 3];
-            auto all = [&subject](TRegex2& re) {
-                std::string found;
-                if (re.Exec(subject))
-                    do
-                        found += std::to_string(re.MatchPos(0)) + "+" + std::to_string(re.MatchLen(0)) + " ";
-                    while (re.ExecNext());
-                return found;
-            };
-            ASSERT_EQ(all(fast), all(slow)) << pattern << " on " << subject;
+            ASSERT_EQ(AllMatches(fast, subject), AllMatches(slow, subject)) << pattern << " on " << subject;
         }
     }
 }
@@ -741,15 +744,7 @@ TEST(Regex2, StartStringsAreFoundByTwoCharacters)
                         ch = TRegex2::InvertCaseDefault(ch);
                 subject.insert(rng() % (subject.size() + 1), sample);
             }
-            auto all = [&subject](TRegex2& re) {
-                std::string found;
-                if (re.Exec(subject))
-                    do
-                        found += std::to_string(re.MatchPos(0)) + "+" + std::to_string(re.MatchLen(0)) + " ";
-                    while (re.ExecNext());
-                return found;
-            };
-            ASSERT_EQ(all(fast), all(slow)) << c.pattern << " on " << subject;
+            ASSERT_EQ(AllMatches(fast, subject), AllMatches(slow, subject)) << c.pattern << " on " << subject;
         }
         // A long subject where the first characters are common, so that the pair scan takes over.
         std::string subject;

@@ -17,13 +17,13 @@
 
 namespace {
 
-struct Tok {
+struct SynTok {
     int kind;
     std::string text;
-    bool operator==(const Tok&) const = default;
+    bool operator==(const SynTok&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& os, const Tok& t) { return os << "(" << t.kind << " '" << t.text << "')"; }
+std::ostream& operator<<(std::ostream& os, const SynTok& t) { return os << "(" << t.kind << " '" << t.text << "')"; }
 
 std::unique_ptr<TStringList> List(std::initializer_list<const char*> Words)
 {
@@ -34,11 +34,11 @@ std::unique_ptr<TStringList> List(std::initializer_list<const char*> Words)
 }
 
 // Scans Line from range In; checks that the tokens tile the line; returns the tokens and the end range.
-std::pair<std::vector<Tok>, TybRange> Scan(TtavGeneralSyn& h, TybRange In, const std::string& Line)
+std::pair<std::vector<SynTok>, TybRange> Scan(TtavGeneralSyn& h, TybRange In, const std::string& Line)
 {
     h.SetRange(In);
     h.SetLine(Line, 0);
-    std::vector<Tok> toks;
+    std::vector<SynTok> toks;
     std::size_t covered = 0;
     while (!h.GetEol()) {
         EXPECT_EQ(static_cast<std::size_t>(h.GetTokenPos()), covered) << Line;
@@ -55,12 +55,12 @@ std::pair<std::vector<Tok>, TybRange> Scan(TtavGeneralSyn& h, TybRange In, const
 
 using Setup = std::function<void(TtavGeneralSyn&)>;
 
-struct Row {
+struct SynRow {
     const char* name;
     Setup setup;
     TybRange in;
     std::string line;
-    std::vector<Tok> tokens;
+    std::vector<SynTok> tokens;
     TybRange out;
 };
 
@@ -72,17 +72,17 @@ void Styles(TtavGeneralSyn& h, std::initializer_list<TCommentStyle> S)
     h.SetComments(bits);
 }
 
-const Setup kNone = [](TtavGeneralSyn&) {};
+const Setup kNoSetup = [](TtavGeneralSyn&) {};
 constexpr TybRange U = rsUnknown;
 constexpr TybRange Tag = TtavGeneralSyn::kInTagBit;
 
 } // namespace
 
-class GeneralSynTable : public ::testing::TestWithParam<Row> {};
+class GeneralSynTable : public ::testing::TestWithParam<SynRow> {};
 
 TEST_P(GeneralSynTable, TokensAndEndRange)
 {
-    const Row& r = GetParam();
+    const SynRow& r = GetParam();
     TtavGeneralSyn h;
     r.setup(h);
     const auto [toks, out] = Scan(h, r.in, r.line);
@@ -92,65 +92,65 @@ TEST_P(GeneralSynTable, TokensAndEndRange)
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Lines, GeneralSynTable, ::testing::Values(
-    Row{"Empty", kNone, U, "", {}, U},
-    Row{"Words", kNone, U, "ab_1 9x", {{tkIdentifier, "ab_1"}, {tkSpace, " "}, {tkNumber, "9"}, {tkIdentifier, "x"}}, U},
-    Row{"BlanksAndControls", kNone, U, " \t\x01\x1F" "a", {{tkSpace, " \t\x01\x1F"}, {tkIdentifier, "a"}}, U},
-    Row{"LineBreaks", kNone, U, "a\r\nb\nc\rd", {{tkIdentifier, "a"}, {tkSpace, "\r\n"}, {tkIdentifier, "b"}, {tkSpace, "\n"}, {tkIdentifier, "c"}, {tkSpace, "\r"}, {tkIdentifier, "d"}}, U},
+    SynRow{"Empty", kNoSetup, U, "", {}, U},
+    SynRow{"Words", kNoSetup, U, "ab_1 9x", {{tkIdentifier, "ab_1"}, {tkSpace, " "}, {tkNumber, "9"}, {tkIdentifier, "x"}}, U},
+    SynRow{"BlanksAndControls", kNoSetup, U, " \t\x01\x1F" "a", {{tkSpace, " \t\x01\x1F"}, {tkIdentifier, "a"}}, U},
+    SynRow{"LineBreaks", kNoSetup, U, "a\r\nb\nc\rd", {{tkIdentifier, "a"}, {tkSpace, "\r\n"}, {tkIdentifier, "b"}, {tkSpace, "\n"}, {tkIdentifier, "c"}, {tkSpace, "\r"}, {tkIdentifier, "d"}}, U},
     // An embedded NUL is one unknown character; the text after it is still scanned.
-    Row{"EmbeddedNul", kNone, U, std::string("a\0b", 3), {{tkIdentifier, "a"}, {tkUnknown, std::string(1, '\0')}, {tkIdentifier, "b"}}, U},
-    Row{"HighBytesAreUnknown", kNone, U, "\xC0\xE1", {{tkUnknown, "\xC0"}, {tkUnknown, "\xE1"}}, U},
-    Row{"PasOpens", [](TtavGeneralSyn& h) { Styles(h, {csPasStyle}); }, U, "a { b", {{tkIdentifier, "a"}, {tkSpace, " "}, {tkComment, "{ b"}}, rsPas},
-    Row{"PasCloses", [](TtavGeneralSyn& h) { Styles(h, {csPasStyle}); }, rsPas, "c } d", {{tkComment, "c }"}, {tkSpace, " "}, {tkIdentifier, "d"}}, U},
-    Row{"PasWithoutStyle", kNone, U, "{a}", {{tkSymbol, "{"}, {tkIdentifier, "a"}, {tkUnknown, "}"}}, U},
-    Row{"OpenCommentLineBreakIsSpace", [](TtavGeneralSyn& h) { Styles(h, {csCStyle}); }, rsC, "\r\nx", {{tkSpace, "\r\n"}, {tkComment, "x"}}, rsC},
-    Row{"AnsiWhole", [](TtavGeneralSyn& h) { Styles(h, {csAnsiStyle}); }, U, "(*x*)", {{tkComment, "(*x*)"}}, U},
-    Row{"AnsiWithoutStyle", kNone, U, "(*x*)", {{tkSymbol, "("}, {tkUnknown, "*"}, {tkIdentifier, "x"}, {tkUnknown, "*"}, {tkUnknown, ")"}}, U},
-    Row{"AnsiParenStarParenStaysOpen", [](TtavGeneralSyn& h) { Styles(h, {csAnsiStyle}); }, U, "(*)", {{tkComment, "(*)"}}, rsAnsi},
-    Row{"AnsiParenDot", [](TtavGeneralSyn& h) { Styles(h, {csAnsiStyle}); }, U, "(.a", {{tkSymbol, "(."}, {tkIdentifier, "a"}}, U},
-    Row{"AnsiContinues", [](TtavGeneralSyn& h) { Styles(h, {csAnsiStyle}); }, rsAnsi, "a*)b", {{tkComment, "a*)"}, {tkIdentifier, "b"}}, U},
-    Row{"CSlashStarSlashIsWhole", [](TtavGeneralSyn& h) { Styles(h, {csCStyle}); }, U, "/*/a", {{tkComment, "/*/"}, {tkIdentifier, "a"}}, U},
-    Row{"COpens", [](TtavGeneralSyn& h) { Styles(h, {csCStyle}); }, U, "x /* y", {{tkIdentifier, "x"}, {tkSpace, " "}, {tkComment, "/* y"}}, rsC},
-    Row{"CWithoutStyle", kNone, U, "/*", {{tkSymbol, "/"}, {tkUnknown, "*"}}, U},
-    Row{"SlashSlashAlways", kNone, U, "a//b { c", {{tkIdentifier, "a"}, {tkComment, "//b { c"}}, U},
-    Row{"SlashSlashStopsAtLineBreak", kNone, U, "//b\r\nc", {{tkComment, "//b"}, {tkSpace, "\r\n"}, {tkIdentifier, "c"}}, U},
+    SynRow{"EmbeddedNul", kNoSetup, U, std::string("a\0b", 3), {{tkIdentifier, "a"}, {tkUnknown, std::string(1, '\0')}, {tkIdentifier, "b"}}, U},
+    SynRow{"HighBytesAreUnknown", kNoSetup, U, "\xC0\xE1", {{tkUnknown, "\xC0"}, {tkUnknown, "\xE1"}}, U},
+    SynRow{"PasOpens", [](TtavGeneralSyn& h) { Styles(h, {csPasStyle}); }, U, "a { b", {{tkIdentifier, "a"}, {tkSpace, " "}, {tkComment, "{ b"}}, rsPas},
+    SynRow{"PasCloses", [](TtavGeneralSyn& h) { Styles(h, {csPasStyle}); }, rsPas, "c } d", {{tkComment, "c }"}, {tkSpace, " "}, {tkIdentifier, "d"}}, U},
+    SynRow{"PasWithoutStyle", kNoSetup, U, "{a}", {{tkSymbol, "{"}, {tkIdentifier, "a"}, {tkUnknown, "}"}}, U},
+    SynRow{"OpenCommentLineBreakIsSpace", [](TtavGeneralSyn& h) { Styles(h, {csCStyle}); }, rsC, "\r\nx", {{tkSpace, "\r\n"}, {tkComment, "x"}}, rsC},
+    SynRow{"AnsiWhole", [](TtavGeneralSyn& h) { Styles(h, {csAnsiStyle}); }, U, "(*x*)", {{tkComment, "(*x*)"}}, U},
+    SynRow{"AnsiWithoutStyle", kNoSetup, U, "(*x*)", {{tkSymbol, "("}, {tkUnknown, "*"}, {tkIdentifier, "x"}, {tkUnknown, "*"}, {tkUnknown, ")"}}, U},
+    SynRow{"AnsiParenStarParenStaysOpen", [](TtavGeneralSyn& h) { Styles(h, {csAnsiStyle}); }, U, "(*)", {{tkComment, "(*)"}}, rsAnsi},
+    SynRow{"AnsiParenDot", [](TtavGeneralSyn& h) { Styles(h, {csAnsiStyle}); }, U, "(.a", {{tkSymbol, "(."}, {tkIdentifier, "a"}}, U},
+    SynRow{"AnsiContinues", [](TtavGeneralSyn& h) { Styles(h, {csAnsiStyle}); }, rsAnsi, "a*)b", {{tkComment, "a*)"}, {tkIdentifier, "b"}}, U},
+    SynRow{"CSlashStarSlashIsWhole", [](TtavGeneralSyn& h) { Styles(h, {csCStyle}); }, U, "/*/a", {{tkComment, "/*/"}, {tkIdentifier, "a"}}, U},
+    SynRow{"COpens", [](TtavGeneralSyn& h) { Styles(h, {csCStyle}); }, U, "x /* y", {{tkIdentifier, "x"}, {tkSpace, " "}, {tkComment, "/* y"}}, rsC},
+    SynRow{"CWithoutStyle", kNoSetup, U, "/*", {{tkSymbol, "/"}, {tkUnknown, "*"}}, U},
+    SynRow{"SlashSlashAlways", kNoSetup, U, "a//b { c", {{tkIdentifier, "a"}, {tkComment, "//b { c"}}, U},
+    SynRow{"SlashSlashStopsAtLineBreak", kNoSetup, U, "//b\r\nc", {{tkComment, "//b"}, {tkSpace, "\r\n"}, {tkIdentifier, "c"}}, U},
     // Kept: "//" outside a string comments out the rest of the line, also inside a web address.
-    Row{"SlashSlashInAddress", kNone, U, "http://x", {{tkIdentifier, "http"}, {tkUnknown, ":"}, {tkComment, "//x"}}, U},
-    Row{"AsmSemicolon", [](TtavGeneralSyn& h) { Styles(h, {csAsmStyle}); }, U, "a;b\r\nc", {{tkIdentifier, "a"}, {tkComment, ";b\r\nc"}}, U},
-    Row{"BasSemicolon", [](TtavGeneralSyn& h) { Styles(h, {csBasStyle}); }, U, ";b", {{tkComment, ";b"}}, U},
-    Row{"SemicolonSymbol", kNone, U, ";", {{tkSymbol, ";"}}, U},
-    Row{"VbApostrophe", [](TtavGeneralSyn& h) { Styles(h, {csVB}); }, U, "a 'b", {{tkIdentifier, "a"}, {tkSpace, " "}, {tkComment, "'b"}}, U},
-    Row{"DoubledApostrophes", kNone, U, "'it''s'", {{tkString, "'it'"}, {tkString, "'s'"}}, U},
-    Row{"EmptyStringThenText", kNone, U, "''ab", {{tkString, "''"}, {tkIdentifier, "ab"}}, U},
-    Row{"ThreeApostrophes", kNone, U, "'''x'", {{tkString, "'''x'"}}, U},
-    Row{"DoubleQuoteIsSymbolUnderApostrophe", kNone, U, "\"a\"", {{tkSymbol, "\""}, {tkIdentifier, "a"}, {tkSymbol, "\""}}, U},
-    Row{"DoubleQuoteDelimiter", [](TtavGeneralSyn& h) { h.SetStringDelim(sdDoubleQuote); }, U, "\"a'b\"'", {{tkString, "\"a'b\""}, {tkSymbol, "'"}}, U},
-    Row{"OpenStringEndsWithLine", kNone, U, "'abc", {{tkString, "'abc"}}, U},
-    Row{"OpenStringTakesLineBreak", kNone, U, "'a\r\nb", {{tkString, "'a\r"}, {tkSpace, "\n"}, {tkIdentifier, "b"}}, U},
-    Row{"Hash", kNone, U, "#13#10x", {{tkString, "#13"}, {tkString, "#10"}, {tkIdentifier, "x"}}, U},
-    Row{"DollarHex", kNone, U, "$FFg $", {{tkNumber, "$FF"}, {tkIdentifier, "g"}, {tkSpace, " "}, {tkNumber, "$"}}, U},
-    Row{"DollarVariable", [](TtavGeneralSyn& h) { h.SetDollarVariables(true); }, U, "$FF_1 $1", {{tkVariable, "$FF_1"}, {tkSpace, " "}, {tkSymbol, "$"}, {tkNumber, "1"}}, U},
-    Row{"Entity", [](TtavGeneralSyn& h) { Styles(h, {csEntityStyle}); }, U, "&amp; x", {{tkEntity, "&amp;"}, {tkSpace, " "}, {tkIdentifier, "x"}}, U},
-    Row{"EntityFailsAtBlank", [](TtavGeneralSyn& h) { Styles(h, {csEntityStyle}); }, U, "& x;", {{tkSymbol, "&"}, {tkSpace, " "}, {tkIdentifier, "x"}, {tkSymbol, ";"}}, U},
-    Row{"EntityWithoutStyle", kNone, U, "&a;", {{tkSymbol, "&"}, {tkIdentifier, "a"}, {tkSymbol, ";"}}, U},
-    Row{"ActiveSet", [](TtavGeneralSyn& h) { h.SetActiveSet(true); }, U, "[a]b]", {{tkSet, "[a]"}, {tkIdentifier, "b"}, {tkUnknown, "]"}}, U},
-    Row{"ActiveSetUnclosed", [](TtavGeneralSyn& h) { h.SetActiveSet(true); }, U, "[a", {{tkSymbol, "["}, {tkIdentifier, "a"}}, U},
-    Row{"SetWithoutSwitch", kNone, U, "[a]", {{tkSymbol, "["}, {tkIdentifier, "a"}, {tkUnknown, "]"}}, U},
-    Row{"ActiveDot", [](TtavGeneralSyn& h) { h.SetActiveDot(true); }, U, "a.Bc1.2", {{tkIdentifier, "a"}, {tkDot, ".Bc"}, {tkNumber, "1.2"}}, U},
-    Row{"DotWithoutLetters", [](TtavGeneralSyn& h) { h.SetActiveDot(true); }, U, "._", {{tkSymbol, "."}, {tkIdentifier, "_"}}, U},
-    Row{"NumberRange", kNone, U, "1..9", {{tkNumber, "1"}, {tkSymbol, "."}, {tkSymbol, "."}, {tkNumber, "9"}}, U},
-    Row{"NumberExponent", kNone, U, "1.5e3x", {{tkNumber, "1.5e3"}, {tkIdentifier, "x"}}, U},
-    Row{"Keywords", [](TtavGeneralSyn& h) { h.SetKeyWords(*List({"Begin", "end"})); h.SetConstants(*List({"nil", "END"})); }, U, "BEGIN nil End x",
+    SynRow{"SlashSlashInAddress", kNoSetup, U, "http://x", {{tkIdentifier, "http"}, {tkUnknown, ":"}, {tkComment, "//x"}}, U},
+    SynRow{"AsmSemicolon", [](TtavGeneralSyn& h) { Styles(h, {csAsmStyle}); }, U, "a;b\r\nc", {{tkIdentifier, "a"}, {tkComment, ";b\r\nc"}}, U},
+    SynRow{"BasSemicolon", [](TtavGeneralSyn& h) { Styles(h, {csBasStyle}); }, U, ";b", {{tkComment, ";b"}}, U},
+    SynRow{"SemicolonSymbol", kNoSetup, U, ";", {{tkSymbol, ";"}}, U},
+    SynRow{"VbApostrophe", [](TtavGeneralSyn& h) { Styles(h, {csVB}); }, U, "a 'b", {{tkIdentifier, "a"}, {tkSpace, " "}, {tkComment, "'b"}}, U},
+    SynRow{"DoubledApostrophes", kNoSetup, U, "'it''s'", {{tkString, "'it'"}, {tkString, "'s'"}}, U},
+    SynRow{"EmptyStringThenText", kNoSetup, U, "''ab", {{tkString, "''"}, {tkIdentifier, "ab"}}, U},
+    SynRow{"ThreeApostrophes", kNoSetup, U, "'''x'", {{tkString, "'''x'"}}, U},
+    SynRow{"DoubleQuoteIsSymbolUnderApostrophe", kNoSetup, U, "\"a\"", {{tkSymbol, "\""}, {tkIdentifier, "a"}, {tkSymbol, "\""}}, U},
+    SynRow{"DoubleQuoteDelimiter", [](TtavGeneralSyn& h) { h.SetStringDelim(sdDoubleQuote); }, U, "\"a'b\"'", {{tkString, "\"a'b\""}, {tkSymbol, "'"}}, U},
+    SynRow{"OpenStringEndsWithLine", kNoSetup, U, "'abc", {{tkString, "'abc"}}, U},
+    SynRow{"OpenStringTakesLineBreak", kNoSetup, U, "'a\r\nb", {{tkString, "'a\r"}, {tkSpace, "\n"}, {tkIdentifier, "b"}}, U},
+    SynRow{"Hash", kNoSetup, U, "#13#10x", {{tkString, "#13"}, {tkString, "#10"}, {tkIdentifier, "x"}}, U},
+    SynRow{"DollarHex", kNoSetup, U, "$FFg $", {{tkNumber, "$FF"}, {tkIdentifier, "g"}, {tkSpace, " "}, {tkNumber, "$"}}, U},
+    SynRow{"DollarVariable", [](TtavGeneralSyn& h) { h.SetDollarVariables(true); }, U, "$FF_1 $1", {{tkVariable, "$FF_1"}, {tkSpace, " "}, {tkSymbol, "$"}, {tkNumber, "1"}}, U},
+    SynRow{"Entity", [](TtavGeneralSyn& h) { Styles(h, {csEntityStyle}); }, U, "&amp; x", {{tkEntity, "&amp;"}, {tkSpace, " "}, {tkIdentifier, "x"}}, U},
+    SynRow{"EntityFailsAtBlank", [](TtavGeneralSyn& h) { Styles(h, {csEntityStyle}); }, U, "& x;", {{tkSymbol, "&"}, {tkSpace, " "}, {tkIdentifier, "x"}, {tkSymbol, ";"}}, U},
+    SynRow{"EntityWithoutStyle", kNoSetup, U, "&a;", {{tkSymbol, "&"}, {tkIdentifier, "a"}, {tkSymbol, ";"}}, U},
+    SynRow{"ActiveSet", [](TtavGeneralSyn& h) { h.SetActiveSet(true); }, U, "[a]b]", {{tkSet, "[a]"}, {tkIdentifier, "b"}, {tkUnknown, "]"}}, U},
+    SynRow{"ActiveSetUnclosed", [](TtavGeneralSyn& h) { h.SetActiveSet(true); }, U, "[a", {{tkSymbol, "["}, {tkIdentifier, "a"}}, U},
+    SynRow{"SetWithoutSwitch", kNoSetup, U, "[a]", {{tkSymbol, "["}, {tkIdentifier, "a"}, {tkUnknown, "]"}}, U},
+    SynRow{"ActiveDot", [](TtavGeneralSyn& h) { h.SetActiveDot(true); }, U, "a.Bc1.2", {{tkIdentifier, "a"}, {tkDot, ".Bc"}, {tkNumber, "1.2"}}, U},
+    SynRow{"DotWithoutLetters", [](TtavGeneralSyn& h) { h.SetActiveDot(true); }, U, "._", {{tkSymbol, "."}, {tkIdentifier, "_"}}, U},
+    SynRow{"NumberRange", kNoSetup, U, "1..9", {{tkNumber, "1"}, {tkSymbol, "."}, {tkSymbol, "."}, {tkNumber, "9"}}, U},
+    SynRow{"NumberExponent", kNoSetup, U, "1.5e3x", {{tkNumber, "1.5e3"}, {tkIdentifier, "x"}}, U},
+    SynRow{"Keywords", [](TtavGeneralSyn& h) { h.SetKeyWords(*List({"Begin", "end"})); h.SetConstants(*List({"nil", "END"})); }, U, "BEGIN nil End x",
         {{tkKey, "BEGIN"}, {tkSpace, " "}, {tkConstant, "nil"}, {tkSpace, " "}, {tkKey, "End"}, {tkSpace, " "}, {tkIdentifier, "x"}}, U},
-    Row{"KeyCase", [](TtavGeneralSyn& h) { h.SetKeyWords(*List({"Begin"})); h.SetKeyCase(true); }, U, "BEGIN Begin", {{tkIdentifier, "BEGIN"}, {tkSpace, " "}, {tkKey, "Begin"}}, U},
-    Row{"ConstCase", [](TtavGeneralSyn& h) { h.SetConstants(*List({"Nil"})); h.SetConstCase(true); }, U, "nil Nil", {{tkIdentifier, "nil"}, {tkSpace, " "}, {tkConstant, "Nil"}}, U},
+    SynRow{"KeyCase", [](TtavGeneralSyn& h) { h.SetKeyWords(*List({"Begin"})); h.SetKeyCase(true); }, U, "BEGIN Begin", {{tkIdentifier, "BEGIN"}, {tkSpace, " "}, {tkKey, "Begin"}}, U},
+    SynRow{"ConstCase", [](TtavGeneralSyn& h) { h.SetConstants(*List({"Nil"})); h.SetConstCase(true); }, U, "nil Nil", {{tkIdentifier, "nil"}, {tkSpace, " "}, {tkConstant, "Nil"}}, U},
     // Under TagSwitch words are looked up only between "<" and ">"; the in-tag state is part of the range.
-    Row{"TagSwitch", [](TtavGeneralSyn& h) { h.SetKeyWords(*List({"if"})); h.SetTagSwitch(true); }, U, "if <if>if",
+    SynRow{"TagSwitch", [](TtavGeneralSyn& h) { h.SetKeyWords(*List({"if"})); h.SetTagSwitch(true); }, U, "if <if>if",
         {{tkIdentifier, "if"}, {tkSpace, " "}, {tkSymbol, "<"}, {tkKey, "if"}, {tkSymbol, ">"}, {tkIdentifier, "if"}}, U},
-    Row{"TagOpenAtLineEnd", [](TtavGeneralSyn& h) { h.SetKeyWords(*List({"if"})); h.SetTagSwitch(true); }, U, "if <a", {{tkIdentifier, "if"}, {tkSpace, " "}, {tkSymbol, "<"}, {tkIdentifier, "a"}}, U | Tag},
-    Row{"TagContinues", [](TtavGeneralSyn& h) { h.SetKeyWords(*List({"if"})); h.SetTagSwitch(true); }, U | Tag, "if>if", {{tkKey, "if"}, {tkSymbol, ">"}, {tkIdentifier, "if"}}, U},
-    Row{"CommentInsideTagKeepsTag", [](TtavGeneralSyn& h) { Styles(h, {csCStyle}); h.SetTagSwitch(true); }, U | Tag, "/*x", {{tkComment, "/*x"}}, rsC | Tag},
-    Row{"NoTagSwitchAngleBrackets", [](TtavGeneralSyn& h) { h.SetKeyWords(*List({"if"})); }, U, ">if<", {{tkSymbol, ">"}, {tkKey, "if"}, {tkSymbol, "<"}}, U},
-    Row{"OtherRangeMeansNoComment", [](TtavGeneralSyn& h) { Styles(h, {csCStyle}); }, 7, "a*/", {{tkIdentifier, "a"}, {tkUnknown, "*"}, {tkSymbol, "/"}}, 7}),
+    SynRow{"TagOpenAtLineEnd", [](TtavGeneralSyn& h) { h.SetKeyWords(*List({"if"})); h.SetTagSwitch(true); }, U, "if <a", {{tkIdentifier, "if"}, {tkSpace, " "}, {tkSymbol, "<"}, {tkIdentifier, "a"}}, U | Tag},
+    SynRow{"TagContinues", [](TtavGeneralSyn& h) { h.SetKeyWords(*List({"if"})); h.SetTagSwitch(true); }, U | Tag, "if>if", {{tkKey, "if"}, {tkSymbol, ">"}, {tkIdentifier, "if"}}, U},
+    SynRow{"CommentInsideTagKeepsTag", [](TtavGeneralSyn& h) { Styles(h, {csCStyle}); h.SetTagSwitch(true); }, U | Tag, "/*x", {{tkComment, "/*x"}}, rsC | Tag},
+    SynRow{"NoTagSwitchAngleBrackets", [](TtavGeneralSyn& h) { h.SetKeyWords(*List({"if"})); }, U, ">if<", {{tkSymbol, ">"}, {tkKey, "if"}, {tkSymbol, "<"}}, U},
+    SynRow{"OtherRangeMeansNoComment", [](TtavGeneralSyn& h) { Styles(h, {csCStyle}); }, 7, "a*/", {{tkIdentifier, "a"}, {tkUnknown, "*"}, {tkSymbol, "/"}}, 7}),
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
 

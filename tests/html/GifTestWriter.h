@@ -145,4 +145,20 @@ inline std::string Gif(int width, int height, const TPalette& global, const std:
     return s;
 }
 
+// A looping 2 x 2 picture of Frames frames a tenth of a second each, every frame one colour of four.
+inline std::string LoopingGif(int Frames)
+{
+    const TPalette colors = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+    std::vector<Frame> frames;
+    for (int i = 0; i < Frames; ++i) {
+        Frame f;
+        f.Width = 2;
+        f.Height = 2;
+        f.Pixels.assign(4, static_cast<uint8_t>(1 + i % 3));
+        f.Delay = 10;
+        frames.push_back(f);
+    }
+    return Gif(2, 2, colors, frames, 0);
+}
+
 } // namespace giftest

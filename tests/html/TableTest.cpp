@@ -463,32 +463,46 @@ TEST(TableWork, RowsAndARowSpanOverEveryRowGrowLinearly)
             EXPECT_LE(work(2 * rows, spanning), 2 * work(rows, spanning) + 4) << rows << " " << spanning;
 }
 
+// A document holding one table of Rows rows of two cells, A and B.
+struct TwoColumnTable {
+    Doc d;
+    ThtmlTable* t = nullptr;
+    TwoColumnTable(const char* Attrs, int Rows, const char* A, const char* B)
+    {
+        TTableBuilder b(d.doc, &d.canvas, Attrs);
+        for (int r = 0; r < Rows; ++r) {
+            b.Tr();
+            b.Td(A);
+            b.Td(B);
+        }
+        t = b.Table;
+        d.doc.AddItem(b.Take());
+    }
+    void Layout(int Width)
+    {
+        int mw = 0, curs = 0;
+        d.doc.Layout(d.canvas, 0, Width, 800, mw, curs);
+    }
+    // The per-block entries the cells' indent records have made so far.
+    int64_t IndentEntries() const
+    {
+        int64_t n = 0;
+        t->ForEachCell([&](const TCellObj& c) { n += c.Cell->OwnIndentMgr->EntriesMade; });
+        return n;
+    }
+};
+
 // Laying a table out again re-uses the room its cells' indent records took: the second layout of a
 // long table makes no new per-block entries, so its cost stays that of the work counted above.
 TEST(TableWork, ALayoutAgainMakesNoNewIndentEntries)
 {
-    Doc d;
-    TTableBuilder b(d.doc, &d.canvas, "BORDER=1");
-    for (int r = 0; r < 300; ++r) {
-        b.Tr();
-        b.Td("one two");
-        b.Td("<p>three</p><div>four</div>");
-    }
-    ThtmlTable* t = b.Table;
-    d.doc.AddItem(b.Take());
-    auto entries = [&] {
-        int64_t n = 0;
-        t->ForEachCell([&](const TCellObj& c) { n += c.Cell->OwnIndentMgr->EntriesMade; });
-        return n;
-    };
-    int mw = 0, curs = 0;
-    d.doc.Layout(d.canvas, 0, 800, 800, mw, curs);
-    const int64_t first = entries();
+    TwoColumnTable table("BORDER=1", 300, "one two", "<p>three</p><div>four</div>");
+    table.Layout(800);
+    const int64_t first = table.IndentEntries();
     EXPECT_GE(first, 600); // every cell made its own
     for (int width : {400, 800}) {
-        curs = 0;
-        d.doc.Layout(d.canvas, 0, width, 800, mw, curs);
-        EXPECT_EQ(entries(), first) << width;
+        table.Layout(width);
+        EXPECT_EQ(table.IndentEntries(), first) << width;
     }
 }
 
@@ -496,21 +510,10 @@ TEST(TableWork, ALayoutAgainMakesNoNewIndentEntries)
 // out, and the edges still hold the cell's text to its room.
 TEST(TableWork, TextCellsMakeNoIndentEntries)
 {
-    Doc d;
-    TTableBuilder b(d.doc, &d.canvas, "CELLSPACING=0 CELLPADDING=0");
-    for (int r = 0; r < 200; ++r) {
-        b.Tr();
-        b.Td("aaaa bbbb cccc");
-        b.Td("dd");
-    }
-    ThtmlTable* t = b.Table;
-    d.doc.AddItem(b.Take());
-    int mw = 0, curs = 0;
-    d.doc.Layout(d.canvas, 0, 100, 800, mw, curs);
-    int64_t entries = 0;
-    t->ForEachCell([&](const TCellObj& c) { entries += c.Cell->OwnIndentMgr->EntriesMade; });
-    EXPECT_EQ(entries, 0);
-    const TCellObj& first = *t->Rows[0]->Cells[0];
+    TwoColumnTable table("CELLSPACING=0 CELLPADDING=0", 200, "aaaa bbbb cccc", "dd");
+    table.Layout(100);
+    EXPECT_EQ(table.IndentEntries(), 0);
+    const TCellObj& first = *table.t->Rows[0]->Cells[0];
     const auto left = first.Cell->OwnIndentMgr->Records(true), right = first.Cell->OwnIndentMgr->Records(false);
     ASSERT_EQ(left.size(), 1u);
     ASSERT_EQ(right.size(), 1u);

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using kovra_test::ReadFile;
@@ -46,6 +48,21 @@ protected:
     {
         Ed().SetAllText(text);
         Ed().SetModified(false);
+    }
+    // Opens the print preview of the text wrapped to the page and hands the preview to act once it shows;
+    // act closes it.
+    void InPreview(const std::function<void(TPreviewForm&)>& act)
+    {
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* preview = dynamic_cast<TPreviewForm*>(TControl::FromWidget(QApplication::activeModalWidget()));
+            if (!preview)
+                return;
+            poll.stop();
+            act(*preview);
+        });
+        poll.start(10);
+        form->PrintPreviewWrap1Click(form);
     }
 };
 
@@ -121,17 +138,10 @@ TEST_F(PreviewCmdsTest, CtrlPPreviewsTheTextWrappedToThePage)
         longLine += " word";
     SetText(longLine + "\r\n<b>tag</b>\r\n");
     int pages = -1;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* preview = dynamic_cast<TPreviewForm*>(TControl::FromWidget(QApplication::activeModalWidget()));
-        if (!preview)
-            return;
-        poll.stop();
-        pages = preview->Recorder().PageCount();
-        preview->CloseButClick(nullptr);
+    InPreview([&](TPreviewForm& preview) {
+        pages = preview.Recorder().PageCount();
+        preview.CloseButClick(nullptr);
     });
-    poll.start(10);
-    form->PrintPreviewWrap1Click(form);
     HtmlFormsFolder.clear();
     EXPECT_FALSE(Errors());
     EXPECT_GE(pages, 1);
@@ -170,27 +180,20 @@ TEST_F(PreviewCmdsTest, PrintFromThePreviewGivesAPdfWhosePagesMatchIt)
     SetText(text);
     // Each preview page drawn on paper at 150 dots per inch, as poppler reads the PDF back.
     std::vector<QImage> shown;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* preview = dynamic_cast<TPreviewForm*>(TControl::FromWidget(QApplication::activeModalWidget()));
-        if (!preview)
-            return;
-        poll.stop();
-        const TMetaFilePrinter& mf = preview->Recorder();
+    InPreview([&](TPreviewForm& preview) {
+        const TMetaFilePrinter& mf = preview.Recorder();
         const int w = mf.PaperWidth * 150 / mf.PixelsPerInchX, h = mf.PaperHeight * 150 / mf.PixelsPerInchY;
         for (int i = 0; i < mf.PageCount(); ++i) {
             TBitmap page(w, h);
             page.Canvas()->Brush()->SetColor(clWhite);
             page.Canvas()->FillRect(TRect{0, 0, w, h});
-            preview->DrawPage(*page.Canvas(), w, h, i);
+            preview.DrawPage(*page.Canvas(), w, h, i);
             page.Canvas()->ReleasePainter();
             shown.push_back(page.Image().copy());
         }
-        preview->PrintButClick(nullptr);
-        preview->CloseButClick(nullptr);
+        preview.PrintButClick(nullptr);
+        preview.CloseButClick(nullptr);
     });
-    poll.start(10);
-    form->PrintPreviewWrap1Click(form);
     HtmlFormsFolder.clear();
     EXPECT_FALSE(Errors());
     ASSERT_GE(shown.size(), 2u);

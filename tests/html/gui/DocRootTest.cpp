@@ -29,21 +29,6 @@
 
 namespace {
 
-std::string GifBytes(int Frames)
-{
-    const TPalette colors = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
-    std::vector<giftest::Frame> frames;
-    for (int i = 0; i < Frames; ++i) {
-        giftest::Frame f;
-        f.Width = 2;
-        f.Height = 2;
-        f.Pixels.assign(4, static_cast<uint8_t>(1 + i % 3));
-        f.Delay = 10;
-        frames.push_back(f);
-    }
-    return giftest::Gif(2, 2, colors, frames, 0);
-}
-
 struct Root {
     TPanel Panel{nullptr};
     TFixedTextMetrics Metrics;
@@ -107,7 +92,7 @@ TEST(DocRoot, OneFetchForNamesDifferingInCaseAndBlanks)
     Root r;
     int asked = 0;
     TMemoryStream stream;
-    const std::string gif = GifBytes(1);
+    const std::string gif = giftest::LoopingGif(1);
     stream.Write(gif.data(), static_cast<int64_t>(gif.size()));
     r.Doc->OnImageRequest = [&](TObject*, const std::string&, TMemoryStream*& S) {
         ++asked;
@@ -178,7 +163,7 @@ TEST(DocRoot, OnlyRegularFilesAreRead)
     const std::string fifo = dir + "/pipe.gif", good = dir + "/good.gif";
     ::mkfifo(fifo.c_str(), 0600);
     {
-        const std::string gif = GifBytes(2);
+        const std::string gif = giftest::LoopingGif(2);
         std::FILE* f = std::fopen(good.c_str(), "wb");
         ASSERT_NE(f, nullptr);
         std::fwrite(gif.data(), 1, gif.size(), f);
@@ -211,7 +196,7 @@ TEST(DocRoot, OneTimerAcrossLayoutsAndClear)
     const std::string dir = folder.path();
     const std::string name = dir + "/anim.gif";
     {
-        const std::string gif = GifBytes(3);
+        const std::string gif = giftest::LoopingGif(3);
         std::FILE* f = std::fopen(name.c_str(), "wb");
         std::fwrite(gif.data(), 1, gif.size(), f);
         std::fclose(f);
@@ -287,7 +272,7 @@ TEST(DocRoot, ClearingAPrintCopyLeavesTheDocumentOnShow)
     const kovra_test::TempFolder folder;
     const std::string name = folder.path() + "/anim.gif";
     {
-        const std::string gif = GifBytes(3);
+        const std::string gif = giftest::LoopingGif(3);
         std::FILE* f = std::fopen(name.c_str(), "wb");
         std::fwrite(gif.data(), 1, gif.size(), f);
         std::fclose(f);

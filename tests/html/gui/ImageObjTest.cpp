@@ -20,21 +20,6 @@ namespace {
 using kovra_test::PixelAt;
 using kovra_test::Solid;
 
-std::string GifBytes(int Frames)
-{
-    const TPalette colors = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
-    std::vector<giftest::Frame> frames;
-    for (int i = 0; i < Frames; ++i) {
-        giftest::Frame f;
-        f.Width = 2;
-        f.Height = 2;
-        f.Pixels.assign(4, static_cast<uint8_t>(1 + i % 3));
-        f.Delay = 10;
-        frames.push_back(f);
-    }
-    return giftest::Gif(2, 2, colors, frames, 0);
-}
-
 struct ImagePage {
     TPanel Panel{nullptr};
     TSectionList Doc;
@@ -57,7 +42,8 @@ struct ImagePage {
                 return std::make_unique<TBitmapItem>(std::make_unique<TBitmap>(), nullptr, uint8_t{0});
             if (Name.find(".gif") != std::string::npos) {
                 bool still = false;
-                auto gif = CreateAGifFromBytes(GifBytes(Name.find("three") != std::string::npos ? 3 : 2), still);
+                auto gif =
+                    CreateAGifFromBytes(giftest::LoopingGif(Name.find("three") != std::string::npos ? 3 : 2), still);
                 return std::make_unique<TBitmapItem>(std::move(gif), nullptr, uint8_t{0});
             }
             return std::make_unique<TBitmapItem>(Solid(60, 40, clRed), nullptr, uint8_t{0});
