@@ -31,6 +31,22 @@
 
 namespace {
 
+// Answers every message box with OK and keeps its text, for as long as it lives.
+struct MessageLog {
+    std::vector<std::string> texts;
+    MessageLog()
+    {
+        SetDialogResponder([this](TDialogRequest& r) {
+            texts.push_back(r.text);
+            r.result = IDOK;
+            return true;
+        });
+    }
+    ~MessageLog() { SetDialogResponder({}); }
+    MessageLog(const MessageLog&) = delete;
+    MessageLog& operator=(const MessageLog&) = delete;
+};
+
 // Counts the icons asked for; each answer is a fresh 16-pixel icon.
 struct CountingIcons {
     int queries = 0;
@@ -289,12 +305,8 @@ TEST_F(FileListTest, DoubleClickEntersFoldersAndOpensFilesOnlyWhenAllowed)
         opened.push_back(r.file);
         return false;
     });
-    std::vector<std::string> messages;
-    SetDialogResponder([&](TDialogRequest& r) {
-        messages.push_back(r.text);
-        r.result = IDOK;
-        return true;
-    });
+    MessageLog log;
+    const std::vector<std::string>& messages = log.texts;
 
     list->SetItemIndex(1); // doc.txt
     list->Perform(WM_LBUTTONDBLCLK, 0, 0);
@@ -312,7 +324,6 @@ TEST_F(FileListTest, DoubleClickEntersFoldersAndOpensFilesOnlyWhenAllowed)
     EXPECT_EQ(list->Directory(), root + "/inner");
     EXPECT_EQ(order.size(), 3u);
     SetShellOpener({});
-    SetDialogResponder({});
 }
 
 TEST_F(FileListTest, WheelUpNearTheTopReachesTheTop)
@@ -526,12 +537,8 @@ TEST_F(FolderControlsTest, TreeSelectsTheDeepestExistingFolderAndLoadsOnDemand)
 
 TEST_F(FolderControlsTest, RenameUpdatesPathsOrKeepsTheOldText)
 {
-    std::vector<std::string> messages;
-    SetDialogResponder([&](TDialogRequest& r) {
-        messages.push_back(r.text);
-        r.result = IDOK;
-        return true;
-    });
+    MessageLog log;
+    const std::vector<std::string>& messages = log.texts;
     TVnDirectoryTree tree(nullptr);
     tree.SetDirectory(root + "/a/b/c");
     TTreeNode* b = tree.Selected()->Parent();
@@ -545,19 +552,14 @@ TEST_F(FolderControlsTest, RenameUpdatesPathsOrKeepsTheOldText)
     EXPECT_EQ(b->Text(), "B2");
     EXPECT_TRUE(DirectoryExists(root + "/a/B2/c"));
     EXPECT_EQ(tree.GetDirectory(), root + "/a/B2/c"); // the loaded descendants follow
-    SetDialogResponder({});
 }
 
 // A folder's name edited in place (the editor commits the item's text) renames the folder on disk; a failed
 // rename puts the old name back; an icon change is no edit.
 TEST_F(FolderControlsTest, InPlaceEditRenamesTheFolder)
 {
-    std::vector<std::string> messages;
-    SetDialogResponder([&](TDialogRequest& r) {
-        messages.push_back(r.text);
-        r.result = IDOK;
-        return true;
-    });
+    MessageLog log;
+    const std::vector<std::string>& messages = log.texts;
     TVnDirectoryTree tree(nullptr);
     tree.SetDirectory(root + "/a/b/c");
     TTreeNode* b = tree.Selected()->Parent();
@@ -572,7 +574,6 @@ TEST_F(FolderControlsTest, InPlaceEditRenamesTheFolder)
     EXPECT_EQ(b->Text(), "B3");
     EXPECT_TRUE(DirectoryExists(root + "/a/B3/c"));
     EXPECT_EQ(tree.GetDirectory(), root + "/a/B3/c");
-    SetDialogResponder({});
 }
 
 TEST_F(FolderControlsTest, FolderListClimbsOutOfDeletedFolders)
@@ -801,12 +802,8 @@ TEST_F(FolderControlsTest, SelectionOutlineWhileUnfocused)
 TEST_F(FolderControlsTest, LinkLoopsGrowOnlyAsOpenedAndEmptyNamesAreRefused)
 {
     ASSERT_EQ(::symlink((root + "/a").c_str(), (root + "/a/loop").c_str()), 0);
-    std::vector<std::string> messages;
-    SetDialogResponder([&](TDialogRequest& r) {
-        messages.push_back(r.text);
-        r.result = IDOK;
-        return true;
-    });
+    MessageLog log;
+    const std::vector<std::string>& messages = log.texts;
     TVnDirectoryTree tree(nullptr);
     tree.SetDirectory(root + "/a");
     TTreeNode* node = tree.Selected();
@@ -829,7 +826,6 @@ TEST_F(FolderControlsTest, LinkLoopsGrowOnlyAsOpenedAndEmptyNamesAreRefused)
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].find("cannot contain"), std::string::npos);
     EXPECT_TRUE(DirectoryExists(root + "/a/b"));
-    SetDialogResponder({});
 }
 
 } // namespace

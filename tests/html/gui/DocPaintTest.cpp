@@ -61,20 +61,23 @@ struct Page {
         bmp.Canvas()->ReleasePainter();
         return bmp.Image().pixel(X, Y) & 0xFFFFFF;
     }
-    TSection* FirstSection()
+    // The first item of type T in document order, looking into blocks.
+    template <class T>
+    T* First()
     {
-        TSection* s = nullptr;
+        T* found = nullptr;
         std::function<void(TCellBasic&)> find = [&](TCellBasic& cell) {
             for (const auto& item : cell) {
-                if (auto* t = dynamic_cast<TSection*>(item.get()); t && !s)
-                    s = t;
+                if (auto* t = dynamic_cast<T*>(item.get()); t && !found)
+                    found = t;
                 if (auto* b = dynamic_cast<TBlock*>(item.get()))
                     find(*b->MyCell);
             }
         };
         find(*doc);
-        return s;
+        return found;
     }
+    TSection* FirstSection() { return First<TSection>(); }
 };
 
 } // namespace
@@ -365,16 +368,7 @@ TEST(DocHit, ABottomCaptionSitsBelowTheRows)
     pg.Load("<table><caption align=bottom>cap</caption><tr><td>abcdef</td></tr></table>");
     pg.Layout();
     pg.Paint();
-    ThtmlTable* t = nullptr;
-    std::function<void(TCellBasic&)> find = [&](TCellBasic& cell) {
-        for (const auto& item : cell) {
-            if (auto* b = dynamic_cast<TBlock*>(item.get()))
-                find(*b->MyCell);
-            if (auto* tb = dynamic_cast<ThtmlTable*>(item.get()))
-                t = tb;
-        }
-    };
-    find(*pg.doc);
+    ThtmlTable* t = pg.First<ThtmlTable>();
     ASSERT_NE(t, nullptr);
     ASSERT_FALSE(t->TopCaption);
     ASSERT_EQ(t->CaptionHeight, 16);
@@ -534,16 +528,7 @@ TEST(DocPaint, RaisedTableFrameSunkenCellFramesAndEmptyCellsPaintNothing)
         "<td>de</td></tr></table>");
     pg.Layout();
     pg.Paint();
-    ThtmlTable* t = nullptr;
-    std::function<void(TCellBasic&)> find = [&](TCellBasic& cell) {
-        for (const auto& item : cell) {
-            if (auto* b = dynamic_cast<TBlock*>(item.get()))
-                find(*b->MyCell);
-            if (auto* tb = dynamic_cast<ThtmlTable*>(item.get()))
-                t = tb;
-        }
-    };
-    find(*pg.doc);
+    ThtmlTable* t = pg.First<ThtmlTable>();
     ASSERT_NE(t, nullptr);
     ASSERT_EQ(t->Rows.size(), 1u);
     ASSERT_EQ(t->Widths.size(), 3u);
