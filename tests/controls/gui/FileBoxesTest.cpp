@@ -5,9 +5,9 @@
 
 #include "platform/core/FileUtils.h"
 #include "platform/gui/Forms.h"
+#include "support/TempFolder.h"
 
 #include <QAbstractScrollArea>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -23,8 +23,8 @@ void Send(QWidget* w, QEvent::Type type, QPoint p, Qt::MouseButtons buttons)
 // here the clicked line lies below the last line of the new list.
 TEST(FolderList, ADoubleClickedFolderStaysChosen)
 {
-    QTemporaryDir dir;
-    const std::string root = dir.path().toStdString();
+    kovra_test::TempFolder dir;
+    const std::string root = dir.path();
     for (const char* sub : {"s1", "s2", "s3", "s4", "s5"})
         ForceDirectories(root + "/" + sub);
     TForm form(nullptr);

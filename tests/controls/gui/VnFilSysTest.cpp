@@ -9,6 +9,7 @@
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Graphics.h"
 #include "platform/gui/Shell.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -19,12 +20,12 @@
 #include <QImage>
 #include <QPixmap>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QWheelEvent>
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <stdexcept>
@@ -74,8 +75,7 @@ class FileListTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        root = dir.path().toStdString();
+        root = dir.path();
         list = new TVnFileListBox(nullptr);
         list->SetDirectory(root);
         list->HandleNeeded();
@@ -102,7 +102,7 @@ protected:
     }
 
     CountingIcons icons;
-    QTemporaryDir dir;
+    kovra_test::TempFolder dir;
     std::string root;
     TVnFileListBox* list = nullptr;
 };
@@ -175,8 +175,8 @@ TEST_F(FileListTest, IconCacheAsksOncePerExtensionAndPerOwnIcon)
         {{}, true, 1, 1},
     };
     for (const Case& c : cases) {
-        QTemporaryDir fresh;
-        root = fresh.path().toStdString();
+        kovra_test::TempFolder fresh;
+        root = fresh.path();
         list->SetMask("*.*");
         list->SetFileType(ftNormal | ftDirectory);
         list->SetDirectory(root); // read while empty
@@ -202,8 +202,8 @@ TEST_F(FileListTest, HourglassFromThe101stEntryUntilSorted)
 {
     // Icons are asked for after the folder was read: with 101 entries the hourglass is up by then.
     for (int count : {100, 101, 150}) {
-        QTemporaryDir fresh;
-        root = fresh.path().toStdString();
+        kovra_test::TempFolder fresh;
+        root = fresh.path();
         for (int i = 0; i < count; ++i)
             Touch("f" + std::to_string(i) + ".exe");
         ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);
@@ -218,12 +218,13 @@ TEST_F(FileListTest, HourglassFromThe101stEntryUntilSorted)
 TEST_F(FileListTest, UnreadableOrDeletedFolderGivesAnEmptyList)
 {
     Touch("here.txt");
-    QTemporaryDir other;
-    std::ofstream(other.path().toStdString() + "/elsewhere.txt") << "x";
-    SetCurrentDir(other.path().toStdString());
+    kovra_test::TempFolder other;
+    std::ofstream(other.path() + "/elsewhere.txt") << "x";
+    SetCurrentDir(other.path());
     Read("*.*", ftNormal);
     EXPECT_EQ(Names(), std::vector<std::string>{"here.txt"});
-    ASSERT_TRUE(dir.remove());
+    std::filesystem::remove_all(dir.path());
+    ASSERT_FALSE(std::filesystem::exists(dir.path()));
     list->Update();
     EXPECT_TRUE(Names().empty()); // never the current folder's files
 }
@@ -510,11 +511,11 @@ class FolderControlsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        root = dir.path().toStdString();
+        root = dir.path();
         ForceDirectories(root + "/a/b/c");
         ForceDirectories(root + "/leaf");
     }
-    QTemporaryDir dir;
+    kovra_test::TempFolder dir;
     std::string root;
 };
 

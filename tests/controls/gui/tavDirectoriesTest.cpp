@@ -4,10 +4,9 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/FileUtils.h"
 #include "platform/gui/Dialogs.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
-
-#include <QTemporaryDir>
 
 #include <fstream>
 #include <iterator>
@@ -24,7 +23,7 @@ class FavoritesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        root = dir.path().toStdString();
+        root = dir.path();
         prog = root + "/Kovra";
         ForceDirectories(prog + "/User/Html");
         ForceDirectories(root + "/Kovra2/x");
@@ -73,7 +72,7 @@ protected:
         static_cast<TControl&>(box).Click();
     }
 
-    QTemporaryDir dir;
+    kovra_test::TempFolder dir;
     std::string root, prog;
     TDirectoryListBox dirs{nullptr};
     TtavDirectories box{nullptr};
