@@ -67,10 +67,16 @@ TPopupWindow::TPopupWindow(TComponent* AOwner) : TWinControl(AOwner), canvas_(st
 {
     AttachWidget(new PopupWidget(this));
     SetVisible(false);
-    new Watch(*this);
+    watch_ = new Watch(*this);
 }
 
-TPopupWindow::~TPopupWindow() { closing_ = true; }
+// The watch goes before the control's own parts: the widget, hidden as the base class frees it, must not
+// reach a pop-up that is half gone.
+TPopupWindow::~TPopupWindow()
+{
+    closing_ = true;
+    delete watch_;
+}
 
 void TPopupWindow::PopupAt(const TRect& Bounds)
 {

@@ -35,5 +35,6 @@ private:
     friend class Watch;
     void Dismiss();
     std::unique_ptr<TCanvas> canvas_;
+    Watch* watch_ = nullptr; // owned by the widget; freed first by the destructor
     bool closing_ = false;
 };
