@@ -79,12 +79,15 @@ TTitleBar::TTitleBar(TForm* Form) : TControl(nullptr), form_(Form), canvas_(std:
 {
     AttachWidget(new TitleBarWidget(this));
     SetParent(form_);
-    new Watch(*this, form_->Widget());
+    watch_ = new Watch(*this, form_->Widget());
     form_->SetTitleBar(Widget());
 }
 
 TTitleBar::~TTitleBar()
 {
+    // The watch goes first: events of the window or of the widget freed after this must not reach a bar that is
+    // half gone.
+    delete watch_;
     // Without a parent the form is being freed and takes its window down itself.
     if (Parent() && form_->TitleBar() == Widget())
         form_->SetTitleBar(nullptr);

@@ -48,6 +48,7 @@ private:
     friend class Watch;
     TForm* form_;
     std::unique_ptr<TCanvas> canvas_;
+    Watch* watch_ = nullptr; // owned by the widget; freed first by the destructor
     bool moving_ = false;
     TPoint pressScreen_{};
     TPoint pressWindow_{};
