@@ -59,10 +59,11 @@ PostQueue* Queue()
 }
 
 // Application activation (OnActivate / OnDeactivate) from Qt's application state, and the way back from
-// modal windows: when a modal window (a dialog, a message box, a form shown modally) goes away, the window
-// that was active when it came up is activated again. Without that, a display without a window manager, or
-// one that does not hand the activation back, leaves no window of the program active: keys still reach the
-// window under the pointer, but the active window's short-cuts and menu accelerators are dead.
+// dialogs: when a modal window (a dialog, a message box, a form shown modally) or a dialog left open beside
+// its window (the find box) goes away, the window that was active when it came up is activated again.
+// Without that, a display without a window manager, or one that does not hand the activation back, leaves no
+// window of the program active: keys still reach the window under the pointer, but the active window's
+// short-cuts and menu accelerators are dead.
 class ActivationWatch : public QObject {
 public:
     bool eventFilter(QObject* object, QEvent* event) override
@@ -79,8 +80,9 @@ public:
             break;
         }
         case QEvent::Show:
-            if (auto* w = qobject_cast<QWidget*>(object); w && w->isWindow() && w->isModal())
-                ModalShown(w);
+            if (auto* w = qobject_cast<QWidget*>(object);
+                w && w->isWindow() && (w->isModal() || w->windowType() == Qt::Dialog))
+                DialogShown(w);
             break;
         case QEvent::Hide:
             if (auto* w = qobject_cast<QWidget*>(object); w && w->isWindow())
@@ -93,24 +95,25 @@ public:
 
 private:
     struct Opened {
-        QPointer<QWidget> modal;
+        QPointer<QWidget> dialog;
         QPointer<QWidget> opener;
     };
     std::vector<Opened> opened_;
 
-    void ModalShown(QWidget* modal)
+    void DialogShown(QWidget* dialog)
     {
         QWidget* opener = QApplication::activeWindow();
-        if (!opener || opener == modal)
-            opener = modal->parentWidget() ? modal->parentWidget()->window() : nullptr;
-        std::erase_if(opened_, [modal](const Opened& o) { return !o.modal || o.modal == modal; });
-        if (opener && opener != modal)
-            opened_.push_back({modal, opener});
+        if (!opener || opener == dialog)
+            opener = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+        std::erase_if(opened_, [dialog](const Opened& o) { return !o.dialog || o.dialog == dialog; });
+        if (opener && opener != dialog)
+            opened_.push_back({dialog, opener});
     }
 
     void WindowHidden(QWidget* window)
     {
-        auto it = std::find_if(opened_.begin(), opened_.end(), [window](const Opened& o) { return o.modal == window; });
+        auto it =
+            std::find_if(opened_.begin(), opened_.end(), [window](const Opened& o) { return o.dialog == window; });
         if (it == opened_.end())
             return;
         QPointer<QWidget> opener = it->opener;

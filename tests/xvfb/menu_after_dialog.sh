@@ -2,15 +2,15 @@
 # Menu accelerators and short-cuts keep working after a dialog closes: the main window gets the activation
 # back. Runs the program from a fresh copy of its folder in a display without a window manager (nothing
 # hands the activation back there but the program itself), opens the Open dialog from the File menu and
-# with Ctrl+O, cancels each, and then leaves through File > Exit (Alt+F, X) without saving: the program must
-# end.
+# with Ctrl+O, cancels each, opens the find box with Ctrl+F twice, closing it with Escape each time, and then
+# leaves through File > Exit (Alt+F, X) without saving: the program must end.
 #   menu_after_dialog.sh KOVRA
 set -eu
 kovra=$1
 . "$(dirname "$0")/display.sh"
 fresh_copy "$kovra"
 echo "some text" >"$folder/a.txt"
-run_in_display "-screen 0 1024x768x24" "ended the program|not end the program|no Open dialog" "$folder" <<'EOS'
+run_in_display "-screen 0 1024x768x24" "ended the program|not end the program|no Open dialog|no find box" "$folder" <<'EOS'
 set -u
 folder=$1
 "$folder/kovra" "$folder/a.txt" >/dev/null 2>&1 & pid=$!
@@ -26,6 +26,14 @@ cancel_open() {
 }
 xdotool key alt+f; sleep 0.5; xdotool key o; cancel_open "File > Open"
 xdotool key ctrl+o; cancel_open "Ctrl+O after a dialog"
+# The find box stays open beside the text (it is not modal); Escape closes it.
+for attempt in first second; do
+    xdotool key ctrl+f
+    if ! timeout 10 xdotool search --sync --onlyvisible --name '^Find$' >/dev/null; then
+        echo "no find box after the $attempt Ctrl+F"; exit 1
+    fi
+    sleep 0.5; xdotool key Escape; sleep 1
+done
 # Exit asks whether to save the file: No.
 xdotool key alt+f; sleep 0.5; xdotool key x; sleep 1.5; xdotool key alt+n
 for _ in $(seq 50); do
