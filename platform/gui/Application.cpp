@@ -99,12 +99,23 @@ private:
         QPointer<QWidget> opener;
     };
     std::vector<Opened> opened_;
+    // Where the last dialog to close handed the activation back.
+    QPointer<QWidget> handedBackTo_;
 
     void DialogShown(QWidget* dialog)
     {
         QWidget* opener = QApplication::activeWindow();
+        // A dialog that came up right as another one closed (the file dialog after a question, the preview
+        // after its progress window) finds the closed one still counted active: it goes back where that one
+        // went.
+        if (opener && opener != dialog && !opener->isVisible())
+            opener = handedBackTo_;
         if (!opener || opener == dialog)
             opener = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+        // With nothing of the program active (a dialog opened by a click while no window had the activation),
+        // the main window takes it back.
+        if (!opener && Application->MainForm() && Application->MainForm()->Widget() != dialog)
+            opener = Application->MainForm()->Widget();
         std::erase_if(opened_, [dialog](const Opened& o) { return !o.dialog || o.dialog == dialog; });
         if (opener && opener != dialog)
             opened_.push_back({dialog, opener});
@@ -120,6 +131,7 @@ private:
         opened_.erase(it);
         if (!opener || !opener->isVisible())
             return;
+        handedBackTo_ = opener;
         // Another window the program activated meanwhile keeps the activation.
         QWidget* active = QApplication::activeWindow();
         if (active && active != window && active != opener && active->isVisible())

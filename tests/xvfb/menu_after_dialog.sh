@@ -2,26 +2,35 @@
 # Menu accelerators and short-cuts keep working after a dialog closes: the main window gets the activation
 # back. Runs the program from a fresh copy of its folder in a display without a window manager (nothing
 # hands the activation back there but the program itself), opens the Open dialog from the File menu and
-# with Ctrl+O, cancels each, opens the find box with Ctrl+F twice, closing it with Escape each time, and then
-# leaves through File > Exit (Alt+F, X) without saving: the program must end.
+# with Ctrl+O, cancels each, opens the find box with Ctrl+F twice, closing it with Escape each time, saves
+# the text as its own file and answers No when asked to overwrite it (a question right after a dialog), opens
+# the print preview with Ctrl+P (it comes after a progress window) and closes it with Escape, and then leaves
+# through File > Exit (Alt+F, X) without saving: the program must end.
 #   menu_after_dialog.sh KOVRA
 set -eu
 kovra=$1
 . "$(dirname "$0")/display.sh"
 fresh_copy "$kovra"
 echo "some text" >"$folder/a.txt"
-run_in_display "-screen 0 1024x768x24" "ended the program|not end the program|no Open dialog|no find box" "$folder" <<'EOS'
+run_in_display "-screen 0 1024x768x24" "ended the program|not end the program|no Open dialog|no find box|no .* window" "$folder" <<'EOS'
 set -u
 folder=$1
 "$folder/kovra" "$folder/a.txt" >/dev/null 2>&1 & pid=$!
 trap 'kill $pid 2>/dev/null' EXIT
 xdotool search --sync --onlyvisible --name Kovra >/dev/null
 sleep 1.5
+# Waits until a window whose name matches the pattern $1 shows. A search that meets a window going away fails,
+# so it is simply tried again.
+shows() {
+    for _ in $(seq 100); do
+        xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 && return 0
+        sleep 0.2
+    done
+    return 1
+}
 # Waits for the Open dialog to show, then cancels it.
 cancel_open() {
-    if ! timeout 10 xdotool search --sync --onlyvisible --name '^Open' >/dev/null; then
-        echo "no Open dialog after $1"; exit 1
-    fi
+    shows '^Open' || { echo "no Open dialog after $1"; exit 1; }
     sleep 0.5; xdotool key Escape; sleep 1
 }
 xdotool key alt+f; sleep 0.5; xdotool key o; cancel_open "File > Open"
@@ -29,11 +38,19 @@ xdotool key ctrl+o; cancel_open "Ctrl+O after a dialog"
 # The find box stays open beside the text (it is not modal); Escape closes it.
 for attempt in first second; do
     xdotool key ctrl+f
-    if ! timeout 10 xdotool search --sync --onlyvisible --name '^Find$' >/dev/null; then
-        echo "no find box after the $attempt Ctrl+F"; exit 1
-    fi
+    shows '^Find$' || { echo "no find box after the $attempt Ctrl+F"; exit 1; }
     sleep 0.5; xdotool key Escape; sleep 1
 done
+# Waits for a window whose whole name is $1, shown after what $2 says.
+wait_for() {
+    shows "^$1\$" || { echo "no $1 window after $2"; exit 1; }
+    sleep 0.5
+}
+xdotool key alt+f; sleep 0.5; xdotool key a; wait_for "Save Editor Contents" "File > Save As"
+xdotool type "$folder/a.txt"; xdotool key Return; wait_for Confirm "saving onto the file itself"
+xdotool key alt+n; sleep 1
+xdotool key ctrl+p; wait_for "Preview Form" "Ctrl+P after a question"
+xdotool key Escape; sleep 1
 # Exit asks whether to save the file: No.
 xdotool key alt+f; sleep 0.5; xdotool key x; sleep 1.5; xdotool key alt+n
 for _ in $(seq 50); do
