@@ -221,6 +221,8 @@ void TEdit::SelectAll() { edit_->selectAll(); }
 TMemo::TMemo(TComponent* AOwner) : TWinControl(AOwner), edit_(new QPlainTextEdit)
 {
     AttachWidget(edit_);
+    // Tab moves on to the next control, as from an edit; a memo types no tabs.
+    edit_->setTabChangesFocus(true);
     SetColor(clWindow);
     SetTabStop(true);
     SetBounds(0, 0, 185, 89);

@@ -1,5 +1,5 @@
 // Return and Escape in a window with buttons: the focused button, the default button and the cancel button
-// are pressed when no control takes the key; a memo keeps Return for its line breaks.
+// are pressed when no control takes the key; a memo keeps Return for its line breaks, but Tab moves on.
 #include "GuiEvents.h"
 
 #include "platform/gui/Forms.h"
@@ -80,6 +80,23 @@ TEST(DialogButtons, ADisabledDefaultButtonStaysUp)
     guitest::Key(d.edit->Widget(), Qt::Key_Return, Qt::NoModifier, "\r");
     guitest::Pump();
     EXPECT_EQ(d.form.ModalResult(), mrNone);
+}
+
+// Tab in a memo goes to the next control, as it does from an edit, and types nothing; Shift+Tab goes back.
+TEST(DialogButtons, TabLeavesAMemoForTheNextControl)
+{
+    Dialog d;
+    d.memo->SetFocus();
+    guitest::Pump();
+    guitest::Key(QApplication::focusWidget(), Qt::Key_Tab, Qt::NoModifier, "\t");
+    guitest::Pump();
+    EXPECT_EQ(QApplication::focusWidget(), d.ok->Widget());
+    EXPECT_EQ(d.memo->Lines()->Count(), 0);
+    d.memo->SetFocus();
+    guitest::Pump();
+    guitest::Key(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    guitest::Pump();
+    EXPECT_EQ(QApplication::focusWidget(), d.edit->Widget());
 }
 
 } // namespace
