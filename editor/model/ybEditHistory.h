@@ -53,7 +53,8 @@ public:
     static bool Applies(const TybEditList& Lines, const TUndoImage& Image, bool Undoing);
     // The same for a replace-all's image: every replacement it lists stands as it says.
     static bool ReplaceAllApplies(const TybEditList& Lines, const TReplaceAllImage& Image, bool Undoing);
-    // Turns a replace-all's lines back (Undoing) or makes them again, in one rewrite of the lines.
+    // Turns a replace-all's lines back (Undoing) or makes them again, in one rewrite of the lines. Only for
+    // an image that applies (ReplaceAllApplies): the replaced bytes are not compared again.
     static void ApplyReplaceAll(TybEditList& Lines, const TReplaceAllImage& Image, bool Undoing);
 
 private:

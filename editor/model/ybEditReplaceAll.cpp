@@ -1,6 +1,7 @@
 // Replace-all in one pass: each line of the scope is searched once and rebuilt with all its replacements,
 // and the whole change is one undo record whose image keeps only where the replacements stand.
 #include "editor/model/ybEditModel.h"
+#include "editor/store/ybSupportProcs.h"
 #include "platform/core/ScopeGuard.h"
 
 #include <algorithm>
@@ -11,56 +12,42 @@
 
 namespace {
 
-// The image's numbers: 7 bits a byte, the high bit set on every byte but the last.
-void PutNumber(std::string& Out, std::size_t N)
-{
-    for (; N >= 0x80; N >>= 7)
-        Out += static_cast<char>((N & 0x7F) | 0x80);
-    Out += static_cast<char>(N);
-}
-
-std::size_t GetNumber(const std::string& In, std::size_t& At)
-{
-    std::size_t n = 0;
-    for (int shift = 0; At < In.size(); shift += 7) {
-        const auto b = static_cast<unsigned char>(In[At++]);
-        n |= static_cast<std::size_t>(b & 0x7F) << shift;
-        if (b < 0x80)
-            break;
-    }
-    return n;
-}
-
 // Walks a replace-all image's changed lines in order.
 class ReplaceAllWalk {
 public:
-    explicit ReplaceAllWalk(const TReplaceAllImage& Image) : image_(Image)
+    explicit ReplaceAllWalk(const TReplaceAllImage& Image)
+        : image_(Image), places_(Image.Places.Data()), size_(Image.Places.Size())
     {
-        next_ = Image.Places.empty() ? INT_MAX : Image.From + static_cast<int>(GetNumber(Image.Places, at_));
+        next_ = size_ == 0 ? INT_MAX : Image.From + static_cast<int>(GetNumber());
     }
 
     // The next changed line (0-based), INT_MAX after the last.
     int NextLine() const noexcept { return next_; }
 
-    // Reads the next changed line's replacements: their offsets in the line without them, and where the
-    // replacement texts they had start in Old (when not alike).
-    const std::vector<std::size_t>& Take()
+    // Reads the next changed line's replacements: their offsets in the line without them (Offset(K)), and
+    // where the replacement texts they had start in Old (when not alike). Returns how many there are.
+    std::size_t Take()
     {
-        const std::size_t n = GetNumber(image_.Places, at_);
-        offsets_.clear();
+        const std::size_t n = GetNumber();
+        Reserve(n);
+        std::size_t* const out = offsets_.data();
         for (std::size_t k = 0, end = 0; k < n; ++k) {
-            end += GetNumber(image_.Places, at_);
-            offsets_.push_back(end);
+            end += GetNumber();
+            out[k] = end;
             end += image_.OldLength;
         }
         first_ = taken_;
         taken_ += n;
-        next_ = at_ < image_.Places.size() ? next_ + static_cast<int>(GetNumber(image_.Places, at_)) : INT_MAX;
-        return offsets_;
+        next_ = at_ < size_ ? next_ + static_cast<int>(GetNumber()) : INT_MAX;
+        return n;
     }
 
     // Room for Count replacements on a line, so that taking a line needs no more memory.
-    void Reserve(std::size_t Count) { offsets_.reserve(Count); }
+    void Reserve(std::size_t Count)
+    {
+        if (Count > offsets_.size())
+            offsets_.resize(Count);
+    }
 
     // The text replacement K (of the line just taken) had before.
     std::string_view OldText(std::size_t K) const
@@ -82,21 +69,47 @@ public:
     }
 
 private:
+    std::size_t GetNumber() noexcept
+    {
+        std::size_t n = 0;
+        for (int shift = 0; at_ < size_; shift += 7) {
+            const unsigned b = places_[at_++];
+            n |= static_cast<std::size_t>(b & 0x7F) << shift;
+            if (b < 0x80)
+                break;
+        }
+        return n;
+    }
+
     const TReplaceAllImage& image_;
-    std::size_t at_ = 0;
+    const unsigned char* places_;
+    std::size_t size_, at_ = 0;
     int next_ = INT_MAX;
     std::vector<std::size_t> offsets_;
     std::size_t first_ = 0, taken_ = 0;
 };
 
-// True when every replacement of the line just taken stands in Text as the image says.
-bool LineHolds(const ReplaceAllWalk& Walk, std::size_t Count, std::string_view Text, bool Undoing)
+// True when the bytes at A and B agree: short texts byte by byte, without a call.
+bool SameBytes(const char* A, const char* B, std::size_t Count) noexcept
+{
+    if (Count > 8)
+        return std::memcmp(A, B, Count) == 0;
+    for (std::size_t i = 0; i < Count; ++i)
+        if (A[i] != B[i])
+            return false;
+    return true;
+}
+
+// True when every replacement of the line just taken stands in Text as the image says; without Compare,
+// when each only lies inside Text after the one before.
+bool LineHolds(const ReplaceAllWalk& Walk, std::size_t Count, std::string_view Text, bool Undoing, bool Compare = true)
 {
     std::size_t from = 0;
     for (std::size_t k = 0; k < Count; ++k) {
         const std::size_t pos = Walk.Position(k, Undoing);
         const std::string_view now = Walk.Now(k, Undoing);
-        if (pos < from || pos > Text.size() || Text.substr(pos, now.size()) != now)
+        if (pos < from || pos > Text.size() || now.size() > Text.size() - pos ||
+            (Compare && !SameBytes(Text.data() + pos, now.data(), now.size())))
             return false;
         from = pos + now.size();
     }
@@ -125,6 +138,7 @@ int TybEditModel::ReplaceAllInOnePass(const std::string& Search, const std::stri
     int count = 0, previous = from;
     TPoint firstStart{0, 0}, firstEnd{0, 0}, lastEnd{0, 0};
     std::vector<std::size_t> at;
+    TPlaceList& placeList = replaced->Places;
     // The matches of each line go into the image; the lines change only once all are found.
     for (int index = from; index <= to; ++index) {
         const std::string_view text = lines_->LineText(index);
@@ -138,7 +152,7 @@ int TybEditModel::ReplaceAllInOnePass(const std::string& Search, const std::stri
         };
         if (exact) {
             // The bytes themselves: the same matches as the engine finds, left to right without overlaps.
-            for (std::size_t a = text.find(Search); a != std::string_view::npos; a = text.find(Search, a + length))
+            for (std::size_t a = FindBytes(text, Search); a < text.size(); a = FindBytes(text, Search, a + length))
                 take(a);
         } else {
             const int n = searchEngine_->FindAll(text);
@@ -147,12 +161,13 @@ int TybEditModel::ReplaceAllInOnePass(const std::string& Search, const std::stri
         }
         if (at.empty())
             continue;
-        PutNumber(replaced->Places, static_cast<std::size_t>(index - previous));
+        placeList.Reserve(2 + at.size());
+        placeList.Put(static_cast<std::size_t>(index - previous));
         previous = index;
-        PutNumber(replaced->Places, at.size());
+        placeList.Put(at.size());
         std::size_t end = 0;
         for (const std::size_t a : at) {
-            PutNumber(replaced->Places, a - end);
+            placeList.Put(a - end);
             if (!sensitive) {
                 const std::string_view old = text.substr(a, length);
                 alike = alike && (olds.empty() || old == std::string_view(olds).substr(0, length));
@@ -175,6 +190,7 @@ int TybEditModel::ReplaceAllInOnePass(const std::string& Search, const std::stri
     }
     if (count == 0)
         return 0;
+    placeList.Trim();
     replaced->OldAlike = sensitive || alike;
     if (sensitive)
         replaced->Old = Search;
@@ -208,7 +224,7 @@ bool TybEditHistory::ReplaceAllApplies(const TybEditList& Lines, const TReplaceA
     ReplaceAllWalk walk(Image);
     while (walk.NextLine() <= Image.To) {
         const int line = walk.NextLine();
-        const std::size_t n = walk.Take().size();
+        const std::size_t n = walk.Take();
         if (!LineHolds(walk, n, Lines.LineText(line), Undoing))
             return false;
     }
@@ -217,15 +233,16 @@ bool TybEditHistory::ReplaceAllApplies(const TybEditList& Lines, const TReplaceA
 
 void TybEditHistory::ApplyReplaceAll(TybEditList& Lines, const TReplaceAllImage& Image, bool Undoing)
 {
-    // One walk measures the lines, another writes them; a line whose replacements do not stand where the
-    // image says is left as it is by both.
+    // One walk measures the lines, another writes them. The caller has found the replacements where the image
+    // says (ReplaceAllApplies, or the search that made it): their bytes are not compared again, but a line
+    // the places would not fit is left as it is by both.
     ReplaceAllWalk measuring(Image), writing(Image);
     const TybLineMeasure measure = [&](int Index, std::string_view Text) {
         if (Index != measuring.NextLine())
             return kybLineKept;
-        const std::size_t n = measuring.Take().size();
+        const std::size_t n = measuring.Take();
         writing.Reserve(n);
-        if (!LineHolds(measuring, n, Text, Undoing))
+        if (!LineHolds(measuring, n, Text, Undoing, false))
             return kybLineKept;
         const std::size_t was = Undoing ? Image.New.size() : Image.OldLength;
         const std::size_t now = Undoing ? Image.OldLength : Image.New.size();
@@ -234,7 +251,7 @@ void TybEditHistory::ApplyReplaceAll(TybEditList& Lines, const TReplaceAllImage&
     const TybLineWrite write = [&](int Index, std::string_view Text, char* Out) {
         while (writing.NextLine() < Index)
             writing.Take();
-        const std::size_t n = writing.Take().size();
+        const std::size_t n = writing.Take();
         std::size_t from = 0;
         const auto put = [&](std::string_view S) {
             if (!S.empty())

@@ -38,6 +38,38 @@ enum TybUndoReason : std::uint8_t {
 // its number of replacements and each one's offset from the end of the one before (the first from the
 // line's start) in the line as it was, as numbers of 7 bits a byte. Old is the text every replacement had
 // when they were all alike, else all of them in order.
+// The packed numbers of a replace-all image, in one block that grows without copying what it holds (a
+// large block is moved by remapping its pages).
+class TPlaceList {
+public:
+    TPlaceList() = default;
+    TPlaceList(const TPlaceList&) = delete;
+    TPlaceList& operator=(const TPlaceList&) = delete;
+    ~TPlaceList();
+
+    // Room for Count more numbers (std::bad_alloc when there is none: nothing changes then).
+    void Reserve(std::size_t Count);
+    // Appends N; Reserve must have made room for it.
+    void Put(std::size_t N) noexcept
+    {
+        unsigned char* out = bytes_ + size_;
+        for (; N >= 0x80; N >>= 7)
+            *out++ = static_cast<unsigned char>((N & 0x7F) | 0x80);
+        *out++ = static_cast<unsigned char>(N);
+        size_ = static_cast<std::size_t>(out - bytes_);
+    }
+    // Gives back the room not used.
+    void Trim() noexcept;
+
+    const unsigned char* Data() const noexcept { return bytes_; }
+    std::size_t Size() const noexcept { return size_; }
+
+private:
+    static constexpr std::size_t kMostBytes = (sizeof(std::size_t) * 8 + 6) / 7;
+    unsigned char* bytes_ = nullptr;
+    std::size_t size_ = 0, room_ = 0;
+};
+
 struct TReplaceAllImage {
     int From = 0;
     int To = 0;
@@ -45,7 +77,7 @@ struct TReplaceAllImage {
     std::size_t OldLength = 0;
     std::string Old;
     bool OldAlike = true;
-    std::string Places;
+    TPlaceList Places;
 };
 
 struct TUndoImage {

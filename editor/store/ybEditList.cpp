@@ -359,6 +359,8 @@ int TybEditList::EditLines(int From, int To, const TybLineMeasure& Measure, cons
         std::uint32_t Size;
     };
     std::vector<Edit> edits;
+    // Room for every line at once: growing it would copy it, and only the part used is ever touched.
+    edits.reserve(static_cast<std::size_t>(To - From) + 1);
     std::size_t moved = 0, total = 0, longest = 0;
     const auto fits = [](const TybLineRec& Line, std::size_t Size) {
         return Size <= Line.Room && (Line.Room <= 256 || Size >= Line.Room / 4); // as Put keeps a room

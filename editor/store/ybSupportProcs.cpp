@@ -128,6 +128,60 @@ std::size_t FindLineBreak(std::string_view Text, std::size_t From) noexcept
     return Text.size();
 }
 
+std::size_t FindBytes(std::string_view Text, std::string_view Word, std::size_t From) noexcept
+{
+    const std::size_t size = Text.size(), length = Word.size();
+    if (From > size || length > size - From)
+        return size;
+    if (length == 0)
+        return From;
+    const char* const data = Text.data();
+    const char first = Word.front(), last = Word.back();
+    // Word's inner bytes, compared once both ends agree (short ones without a call).
+    const auto same = [&](std::size_t At) {
+        const char* a = data + At + 1;
+        const char* b = Word.data() + 1;
+        if (length > 10)
+            return std::memcmp(a, b, length - 2) == 0;
+        for (std::size_t k = 0; k + 2 < length; ++k)
+            if (a[k] != b[k])
+                return false;
+        return true;
+    };
+    const std::size_t end = size - length + 1; // the first place Word cannot start
+    std::size_t i = From;
+#if defined(__SSE2__)
+    if (end >= 16) {
+        const __m128i firsts = _mm_set1_epi8(first);
+        const __m128i lasts = _mm_set1_epi8(last);
+        // A bit for each of the sixteen places from At where both ends agree.
+        const auto ends = [&](std::size_t At) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + At));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + At + length - 1));
+            return static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, firsts), _mm_cmpeq_epi8(b, lasts))));
+        };
+        for (;;) {
+            // The last block ends where Word last can start: it may look again at places already passed.
+            const std::size_t at = i + 16 <= end ? i : end - 16;
+            unsigned hits = ends(at) & (~0u << (i - at));
+            for (; hits != 0; hits &= hits - 1) {
+                const std::size_t p = at + static_cast<std::size_t>(std::countr_zero(hits));
+                if (same(p))
+                    return p;
+            }
+            i = at + 16;
+            if (i >= end)
+                return size;
+        }
+    }
+#endif
+    for (; i < end; ++i)
+        if (data[i] == first && data[i + length - 1] == last && same(i))
+            return i;
+    return size;
+}
+
 std::string ExpandTabsSlice(std::string_view Text, int TabWidth, std::size_t First, std::size_t Count)
 {
     std::string out;

@@ -48,6 +48,11 @@ int ScanBackForCharSet(std::string_view Line, int Start, const TybCharSet& Set) 
 // NUL bytes are ordinary characters: text may hold them.
 std::size_t FindLineBreak(std::string_view Text, std::size_t From = 0) noexcept;
 
+// The 0-based index of the first occurrence of Word in Text at or after From, or Text.size() when there is
+// none (an empty Word is found at From). The bytes themselves, as string_view::find compares them; places
+// where Word's first and last bytes both stand are looked for sixteen at a time.
+std::size_t FindBytes(std::string_view Text, std::string_view Word, std::size_t From = 0) noexcept;
+
 // Output columns First to First + Count - 1 of Text with its tabs expanded as PickTabExpander(TabWidth)
 // would expand them, cut short where the text ends. Reads no byte at or beyond First + Count (every byte
 // takes at least one column), so the cost follows the columns asked for, not the length of the line.

@@ -392,6 +392,34 @@ TEST(FindAndReplace, ReplaceAllInsideASelectionAndFromTheCaret)
     EXPECT_EQ(m.Text(), "aXa aXa\r\naXa\r\naXa aXa");
 }
 
+// Replacements far apart (thousands of lines between changed lines, hundreds of bytes into a line, hundreds
+// on one line) are kept as numbers of several bytes: each comes back where it stood, and redo makes it again.
+TEST(FindAndReplace, ReplaceAllOfFarApartMatchesUndoesAndRedoesByteForByte)
+{
+    std::string text;
+    for (int i = 0; i < 40000; ++i) {
+        if (i == 3 || i == 20003)
+            text += std::string(300, 'x') + "ab" + std::string(200, 'y');
+        else if (i == 39999)
+            for (int k = 0; k < 300; ++k)
+                text += "ab ";
+        else
+            text += "a b";
+        text += "\r\n";
+    }
+    text += "ab";
+    Editor m(text);
+    EXPECT_EQ(m.FindAndReplace("ab", "Q", ybsoMatchCase | ybsoEntireScope | ybsoReplaceAll), 303);
+    std::string replaced = text;
+    for (std::size_t at = replaced.find("ab"); at != std::string::npos; at = replaced.find("ab", at))
+        replaced.replace(at, 2, "Q");
+    EXPECT_EQ(m.Text(), replaced);
+    m.Undo();
+    EXPECT_EQ(m.Text(), text);
+    m.Redo();
+    EXPECT_EQ(m.Text(), replaced);
+}
+
 // Every line of a text read from a file grows: afterwards the store holds the new text and its line
 // records, not the old text beside it; undoing it gives the old text back the same way.
 TEST(FindAndReplace, ReplaceAllThatGrowsEveryLineKeepsNoOldText)

@@ -1,6 +1,8 @@
 // Tests of the editor's shared routines: tab expansion, character-set scans, line breaks, integers.
 #include "editor/store/ybSupportProcs.h"
 
+#include "support/SeededRandom.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -92,6 +94,29 @@ TEST(ybSupportProcs, LineBreaksAndIntegers)
     int a = 1, b = 2;
     SwapInt(a, b);
     EXPECT_EQ(a * 10 + b, 21);
+}
+
+// Texts of a few letters hold many places where a word's first or last letter stands without the word,
+// across the blocks scanned at once and at every start; words of one to five letters, high bytes among them.
+TEST(ybSupportProcs, FindBytesFindsWhatAPlainScanFinds)
+{
+    kovra_test::SeededRandom next(7);
+    const char letters[] = "ab\xE0\xC0";
+    for (int round = 0; round < 400; ++round) {
+        std::string text(static_cast<std::size_t>(next(70)), ' ');
+        for (char& c : text)
+            c = letters[next(4)];
+        std::string word(static_cast<std::size_t>(1 + next(5)), ' ');
+        for (char& c : word)
+            c = letters[next(next(2) == 0 ? 2 : 4)];
+        for (std::size_t from = 0; from <= text.size() + 1; ++from) {
+            const std::size_t plain = std::string_view(text).find(word, from);
+            ASSERT_EQ(FindBytes(text, word, from), plain == std::string_view::npos ? text.size() : plain)
+                << text << " / " << word << " from " << from;
+        }
+    }
+    EXPECT_EQ(FindBytes("abc", "", 1), 1u);
+    EXPECT_EQ(FindBytes("abc", "abcd"), 3u);
 }
 
 TEST(ybSupportProcs, ASliceOfTheExpandedTextMatchesTheWholeExpansion)
