@@ -46,6 +46,9 @@ bool IsSelectorChar(char C) noexcept
 
 Shorthand FindShorthand(std::string_view Name)
 {
+    // Every shorthand name starts with one of these letters; most property names do not.
+    if (Name.empty() || std::string_view("mpbfl").find(Name[0]) == std::string_view::npos)
+        return shNone;
     for (int i = 0; i < shNone; ++i)
         if (Name == kShorthands[i])
             return static_cast<Shorthand>(i);
@@ -60,18 +63,29 @@ bool IsBorderStyle(std::string_view W)
     return false;
 }
 
-std::string Unquote(std::string S)
+// S without the blanks and control characters at its ends, as Trim gives it, without a copy.
+std::string_view TrimmedView(std::string_view S) noexcept
+{
+    std::size_t b = 0, e = S.size();
+    while (b < e && static_cast<unsigned char>(S[b]) <= ' ')
+        ++b;
+    while (e > b && static_cast<unsigned char>(S[e - 1]) <= ' ')
+        --e;
+    return S.substr(b, e - b);
+}
+
+std::string_view Unquote(std::string_view S) noexcept
 {
     if (S.size() >= 2 && (S.front() == '"' || S.front() == '\'') && S.back() == S.front())
         return S.substr(1, S.size() - 2);
     return S;
 }
 
-// A value without its "!important" mark (the declaration then applies as a normal one).
-std::string WithoutImportant(std::string Value)
+// A lower-case value without its "!important" mark (the declaration then applies as a normal one).
+std::string_view WithoutImportant(std::string_view Value) noexcept
 {
     constexpr std::string_view mark = "important";
-    if (Value.size() <= mark.size() || LowerCase(Value.substr(Value.size() - mark.size())) != mark)
+    if (Value.size() <= mark.size() || Value.substr(Value.size() - mark.size()) != mark)
         return Value;
     std::size_t end = Value.size() - mark.size();
     while (end > 0 && Value[end - 1] == ' ')
@@ -82,6 +96,74 @@ std::string WithoutImportant(std::string Value)
     while (end > 0 && Value[end - 1] == ' ')
         --end;
     return Value.substr(0, end);
+}
+
+// Hands Take the words of a property value, at most Limit. Blank runs count as one blank and blanks
+// after a comma are dropped ("a,  b" is the one word "a,b"), also inside quotes; a quote runs to its
+// closing quote; a '/' after a word's first character starts a word of its own ("12pt/14pt"). Words
+// are views of S, except those that lost blanks: these are copied into Buffer, which is reserved
+// once, so every word stays valid while Buffer lives and is not used again.
+template <class TTake>
+void ForEachWord(std::string_view S, std::size_t Limit, std::string& Buffer, TTake&& Take)
+{
+    std::size_t count = 0;
+    auto add = [&](std::string_view W) {
+        if (count >= Limit)
+            return;
+        const std::size_t slash = W.find('/');
+        if (slash != std::string_view::npos && slash >= 1) {
+            Take(W.substr(0, slash));
+            if (++count < Limit) {
+                Take(W.substr(slash));
+                ++count;
+            }
+        } else {
+            Take(W);
+            ++count;
+        }
+    };
+    auto droppedBlank = [S](std::size_t I) { return S[I] == ' ' && I > 0 && (S[I - 1] == ' ' || S[I - 1] == ','); };
+    constexpr std::size_t none = std::string_view::npos;
+    std::size_t start = none; // where the word being read starts
+    bool lostBlanks = false;
+    auto word = [&](std::size_t End) -> std::string_view {
+        if (!lostBlanks)
+            return S.substr(start, End - start);
+        if (Buffer.empty())
+            Buffer.reserve(S.size());
+        const std::size_t at = Buffer.size();
+        for (std::size_t k = start; k < End; ++k)
+            if (!droppedBlank(k))
+                Buffer += S[k];
+        return std::string_view(Buffer).substr(at);
+    };
+    char quote = 0;
+    for (std::size_t i = 0; i < S.size(); ++i) {
+        const char c = S[i];
+        if (droppedBlank(i)) {
+            lostBlanks = lostBlanks || start != none;
+            continue;
+        }
+        if (c == ' ' && !quote) {
+            if (start != none)
+                add(word(i));
+            start = none;
+            lostBlanks = false;
+            if (count >= Limit)
+                return;
+            continue;
+        }
+        if (start == none)
+            start = i;
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        }
+    }
+    if (start != none)
+        add(word(S.size()));
 }
 
 // Cuts url(...) functions (or, when none is left, rgb(...) ones) out of Value, at most
@@ -104,15 +186,28 @@ std::vector<std::string> ExtractFunctions(std::string& Value)
     return funcs;
 }
 
-// The property store handed to the shorthand expansions.
-using TPropertySetter = std::function<void(std::string_view Name, std::string_view Value)>;
+// The url() and rgb() functions of Value, cut out of it as ExtractFunctions does; Rest is what is left:
+// Value itself when it holds none, else a view of Cut.
+std::vector<std::string> CutFunctions(std::string_view Value, std::string& Cut, std::string_view& Rest)
+{
+    Rest = Value;
+    if (Value.find("url(") == std::string_view::npos && Value.find("rgb(") == std::string_view::npos)
+        return {};
+    Cut = Value;
+    std::vector<std::string> funcs = ExtractFunctions(Cut);
+    Rest = Cut;
+    return funcs;
+}
 
+// Expands shorthand declarations into the properties they stand for and hands each property to
+// Set(Index, Value), Index a CSS property index.
+template <class TSet>
 class TShorthands {
 public:
-    TShorthands(const TPropertySetter& Set, std::string_view LinkPath) : Set(Set), LinkPath(LinkPath) {}
+    TShorthands(const TSet& Set, std::string_view LinkPath) : Set(Set), LinkPath(LinkPath) {}
 
     // Stores Name: Value, expanding a shorthand. Raw is the value before quote removal.
-    void Store(std::string_view Name, const std::string& Value, const std::string& Raw)
+    void Store(std::string_view Name, std::string_view Value, std::string_view Raw)
     {
         const Shorthand sh = FindShorthand(Name);
         switch (sh) {
@@ -127,24 +222,35 @@ public:
         case shFont: Font(Raw); break;
         case shBackground: Background(Value); break;
         case shListStyle: ListStyle(Value); break;
-        case shNone: Set(Name, Resolve(Value)); break;
+        case shNone:
+            if (const int index = TProperties::PropertyIndex(Name); index >= 0)
+                SetResolved(index, Value);
+            break;
         }
     }
 
 private:
+    void SetResolved(int Index, std::string_view Value)
+    {
+        if (LinkPath.empty() || Value.find("url(") == std::string_view::npos)
+            Set(Index, Value);
+        else
+            Set(Index, Resolve(Value));
+    }
+
     // The url() of a value in a linked sheet, when relative, made absolute against LinkPath; the
     // whole address is resolved, and absolute ones (a scheme, or a complete local path) are kept.
-    std::string Resolve(const std::string& Value) const
+    std::string Resolve(std::string_view Value) const
     {
         const std::size_t at = Value.find("url(");
-        if (LinkPath.empty() || at == std::string::npos)
-            return Value;
+        if (LinkPath.empty() || at == std::string_view::npos)
+            return std::string(Value);
         const std::size_t close = Value.find(')', at);
-        const std::string after = close == std::string::npos ? std::string() : Value.substr(close + 1);
-        std::string u = UrlOfValue(std::string_view(Value).substr(at));
+        const std::string_view after = close == std::string_view::npos ? std::string_view() : Value.substr(close + 1);
+        std::string u = UrlOfValue(Value.substr(at));
         const bool fileUrl = LowerCase(u.substr(0, 5)) == "file:"; // read as a local path
         if (IsAbsoluteURL(u) && !fileUrl)
-            return Value;
+            return std::string(Value);
         if (LinkPath.find("://") != std::string_view::npos) {
             u = JoinURL(LinkPath, u);
         } else {
@@ -152,52 +258,58 @@ private:
             if (!IsCompleteLocalPath(u))
                 u = std::string(LinkPath) + u;
         }
-        return Value.substr(0, at) + "url(" + u + ")" + after;
+        std::string r(Value.substr(0, at));
+        r += "url(";
+        r += u;
+        r += ')';
+        r += after;
+        return r;
     }
 
-    void Box(Shorthand Sh, const std::string& Value)
+    // Margins, paddings or border widths: the four sides, from the first index on (top, right,
+    // bottom, left).
+    void Box(Shorthand Sh, std::string_view Value)
     {
-        static constexpr const char* sides[3][4] = {
-            {"margin-top", "margin-right", "margin-bottom", "margin-left"},
-            {"padding-top", "padding-right", "padding-bottom", "padding-left"},
-            {"border-top-width", "border-right-width", "border-bottom-width", "border-left-width"}};
-        const auto& names = sides[Sh == shMargin ? 0 : Sh == shPadding ? 1 : 2];
-        const std::vector<std::string> w = html::SplitValues(Value, 3);
+        const int first = Sh == shMargin ? piMarginTop : Sh == shPadding ? piPaddingTop : piBorderTopWidth;
+        std::string buffer;
+        std::string_view w[4];
+        std::size_t count = 0;
+        ForEachWord(Value, 4, buffer, [&](std::string_view W) { w[count++] = W; });
         // Which word each side takes, by word count: top, right, bottom, left.
         static constexpr int pick[5][4] = {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 1, 0, 1}, {0, 1, 2, 1}, {0, 1, 2, 3}};
-        if (w.empty())
+        if (count == 0)
             return;
         for (int side = 0; side < 4; ++side)
-            Set(names[side], w[static_cast<std::size_t>(pick[w.size()][side])]);
+            Set(first + side, w[pick[count][side]]);
     }
 
-    void Border(Shorthand Sh, const std::string& Value)
+    void Border(Shorthand Sh, std::string_view Value)
     {
-        std::string rest = Value;
-        for (const std::string& f : ExtractFunctions(rest)) {
+        std::string cut;
+        std::string_view rest;
+        for (const std::string& f : CutFunctions(Value, cut, rest)) {
             TColor c = 0;
             if (ParseHtmlColor(f, true, c))
-                Set("border-color", f);
+                Set(piBorderColor, f);
         }
-        static constexpr const char* widths[4] = {"border-top-width", "border-right-width", "border-bottom-width",
-                                                  "border-left-width"};
-        const std::string name = kShorthands[Sh];
-        for (const std::string& w : html::SplitValues(rest, MaxShorthandWords - 1)) {
+        const int side = Sh - shBorderTop; // 0 to 3 for one side, else the whole border
+        std::string buffer;
+        ForEachWord(rest, MaxShorthandWords, buffer, [&](std::string_view W) {
             TColor c = 0;
-            if (ParseHtmlColor(w, true, c)) {
-                Set("border-color", w);
-            } else if (IsBorderStyle(w)) {
-                Set(name + "-style", w);
+            if (ParseHtmlColor(W, true, c)) {
+                Set(piBorderColor, W);
+            } else if (IsBorderStyle(W)) {
+                Set(Sh == shBorder ? int(piBorderStyle) : piBorderTopStyle + side, W);
             } else if (Sh == shBorder) {
-                for (const char* wn : widths)
-                    Set(wn, w);
+                for (int i = piBorderTopWidth; i <= piBorderLeftWidth; ++i)
+                    Set(i, W);
             } else {
-                Set(name + "-width", w);
+                Set(piBorderTopWidth + side, W);
             }
-        }
+        });
     }
 
-    void Font(const std::string& Raw)
+    void Font(std::string_view Raw)
     {
         static constexpr const char* styles[] = {"italic", "oblique"};
         static constexpr const char* weights[] = {"normal", "bolder", "lighter", "bold"};
@@ -209,65 +321,72 @@ private:
                     return true;
             return false;
         };
-        for (const std::string& w : html::SplitValues(Raw, MaxShorthandWords - 1)) {
-            if (w.empty())
-                continue;
-            if (w[0] == '/')
-                Set("line-height", std::string_view(w).substr(1));
-            else if (in(w, styles))
-                Set("font-style", w);
-            else if (in(w, weights))
-                Set("font-weight", w);
-            else if (w == "small-caps")
-                Set("font-variant", w); // not one of the stored properties: dropped by the store
-            else if (in(w, sizes) || IsDigit(w[0]))
-                Set("font-size", w);
+        std::string buffer;
+        ForEachWord(Raw, MaxShorthandWords, buffer, [&](std::string_view W) {
+            if (W.empty())
+                return;
+            if (W[0] == '/')
+                Set(piLineHeight, W.substr(1));
+            else if (in(W, styles))
+                Set(piFontStyle, W);
+            else if (in(W, weights))
+                Set(piFontWeight, W);
+            else if (W == "small-caps")
+                return; // not one of the stored properties
+            else if (in(W, sizes) || IsDigit(W[0]))
+                Set(piFontSize, W);
             else
-                Set("font-family", w);
-        }
+                Set(piFontFamily, W);
+        });
     }
 
-    void Background(const std::string& Value)
+    void Background(std::string_view Value)
     {
-        std::string rest = Value;
-        for (const std::string& f : ExtractFunctions(rest)) {
+        std::string cut;
+        std::string_view rest;
+        for (const std::string& f : CutFunctions(Value, cut, rest)) {
             if (f.rfind("rgb(", 0) == 0)
-                Set("background-color", f);
+                Set(piBackgroundColor, f);
             else
-                Set("background-image", Resolve(f));
+                Set(piBackgroundImage, Resolve(f));
         }
-        std::vector<std::string> others;
-        for (const std::string& w : html::SplitValues(rest, MaxShorthandWords - 1)) {
+        std::string buffer;
+        std::string_view others[MaxShorthandWords];
+        std::size_t count = 0;
+        ForEachWord(rest, MaxShorthandWords, buffer, [&](std::string_view W) {
             TColor c = 0;
-            if (ParseHtmlColor(w, true, c))
-                Set("background-color", w);
-            else if (w == "none")
-                Set("background-image", w);
-            else if (w.find("repeat") != std::string::npos)
-                Set("background-repeat", w);
+            if (ParseHtmlColor(W, true, c))
+                Set(piBackgroundColor, W);
+            else if (W == "none")
+                Set(piBackgroundImage, W);
+            else if (W.find("repeat") != std::string_view::npos)
+                Set(piBackgroundRepeat, W);
             else
-                others.push_back(w);
-        }
-        if (!others.empty()) {
+                others[count++] = W;
+        });
+        if (count > 0) {
             std::string pos;
-            for (std::size_t i = others.size() > 2 ? others.size() - 2 : 0; i < others.size(); ++i)
-                pos += others[i] + ' ';
-            Set("background-position", pos);
+            for (std::size_t i = count > 2 ? count - 2 : 0; i < count; ++i) {
+                pos += others[i];
+                pos += ' ';
+            }
+            Set(piBackgroundPosition, pos);
         }
     }
 
-    void ListStyle(const std::string& Value)
+    void ListStyle(std::string_view Value)
     {
         // The url() is taken whole first: its address may hold blanks and '/'.
-        std::string rest = Value;
-        for (const std::string& f : ExtractFunctions(rest))
+        std::string cut;
+        std::string_view rest;
+        for (const std::string& f : CutFunctions(Value, cut, rest))
             if (f.rfind("url(", 0) == 0)
-                Set("list-style-image", Resolve(f));
-        for (const std::string& w : html::SplitValues(rest, MaxShorthandWords - 1))
-            Set("list-style-type", w);
+                Set(piListStyleImage, Resolve(f));
+        std::string buffer;
+        ForEachWord(rest, MaxShorthandWords, buffer, [&](std::string_view W) { Set(piListStyleType, W); });
     }
 
-    const TPropertySetter& Set;
+    const TSet& Set;
     std::string_view LinkPath;
 };
 
@@ -444,9 +563,9 @@ private:
         if (Cur != '{')
             return;
         Next();
-        const TPropertySetter set = [this](std::string_view Name, std::string_view Value) {
+        const auto set = [this](int Index, std::string_view Value) {
             for (const std::string& key : Keys)
-                Styles.SetRuleProperty(key, Name, Value);
+                Styles.SetRuleProperty(key, TProperties::PropertyName(Index), Value);
         };
         TShorthands shorthands(set, LinkPath);
         while (!AtEnd() && Cur != '}') {
@@ -464,7 +583,9 @@ private:
                     value += Cur;
                     Next();
                 }
-                const std::string raw = WithoutImportant(Trim(LowerCase(value)));
+                for (char& c : value)
+                    c = AsciiLower(c);
+                const std::string_view raw = WithoutImportant(TrimmedView(value));
                 shorthands.Store(name, Unquote(raw), raw);
             }
             SkipBlanks();
@@ -493,51 +614,10 @@ namespace html {
 
 std::vector<std::string> SplitValues(std::string_view S, int MaxIndex)
 {
-    // Blanks: runs reduced to one, and none after a comma.
-    std::string s;
-    s.reserve(S.size());
-    for (char c : S) {
-        if (c == ' ' && !s.empty() && (s.back() == ' ' || s.back() == ','))
-            continue;
-        s += c;
-    }
     std::vector<std::string> words;
-    const std::size_t limit = MaxIndex < 0 ? 0 : static_cast<std::size_t>(MaxIndex) + 1;
-    auto add = [&](std::string w) {
-        if (words.size() >= limit)
-            return;
-        // A '/' after the first character starts a word of its own ("12pt/14pt").
-        const std::size_t slash = w.find('/');
-        if (slash != std::string::npos && slash >= 1) {
-            words.push_back(w.substr(0, slash));
-            if (words.size() < limit)
-                words.push_back(w.substr(slash));
-        } else {
-            words.push_back(std::move(w));
-        }
-    };
-    std::string word;
-    char quote = 0;
-    for (char c : s) {
-        if (quote) {
-            word += c;
-            if (c == quote)
-                quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-            word += c;
-        } else if (c == ' ') {
-            if (!word.empty())
-                add(std::move(word));
-            word.clear();
-            if (words.size() >= limit)
-                break;
-        } else {
-            word += c;
-        }
-    }
-    if (!word.empty())
-        add(std::move(word));
+    std::string buffer;
+    ForEachWord(S, MaxIndex < 0 ? 0 : static_cast<std::size_t>(MaxIndex) + 1, buffer,
+                [&](std::string_view W) { words.emplace_back(W); });
     return words;
 }
 
@@ -600,48 +680,35 @@ void ParseStyleSheetText(TStyleList& Styles, std::string_view AText, std::string
 
 void ParseStyleAttribute(std::string_view S, TProperties& Props)
 {
-    const std::string text = LowerCase(S);
-    std::size_t pos = 0;
-    char cur = ' ';
-    auto next = [&]() {
-        if (pos < text.size()) {
-            cur = text[pos++];
-            if (cur == '\r')
-                cur = ' ';
-        } else {
-            cur = EofCh;
-        }
-    };
-    const TPropertySetter set = [&Props](std::string_view Name, std::string_view Value) {
-        Props.SetPropertyByName(Name, Value);
-    };
+    // The text in lower case, line ends as blanks; a character 26 ends it.
+    std::string lowered(S.substr(0, S.find(EofCh)));
+    for (char& c : lowered)
+        c = c == '\r' ? ' ' : AsciiLower(c);
+    const std::string_view text = lowered;
+    const auto set = [&Props](int Index, std::string_view Value) { Props.SetProperty(Index, Value); };
     TShorthands shorthands(set, {});
-    next();
-    while (cur != EofCh) {
-        while (cur == ' ')
-            next();
-        std::string name;
-        while (IsNameChar(cur)) {
-            name += cur;
-            next();
+    auto skipBlanks = [&](std::size_t& I) {
+        while (I < text.size() && text[I] == ' ')
+            ++I;
+    };
+    std::size_t i = 0;
+    while (i < text.size()) {
+        skipBlanks(i);
+        const std::size_t nameAt = i;
+        while (i < text.size() && IsNameChar(text[i]))
+            ++i;
+        const std::string_view name = text.substr(nameAt, i - nameAt);
+        skipBlanks(i);
+        if (i < text.size() && text[i] == ':') {
+            const std::size_t valueAt = ++i;
+            i = std::min(text.find(';', i), text.size());
+            const std::string_view raw = WithoutImportant(TrimmedView(text.substr(valueAt, i - valueAt)));
+            shorthands.Store(name, Unquote(raw), raw);
         }
-        while (cur == ' ')
-            next();
-        if (cur == ':') {
-            next();
-            std::string value;
-            while (cur != EofCh && cur != ';') {
-                value += cur;
-                next();
-            }
-            const std::string raw = WithoutImportant(Trim(value));
-            shorthands.Store(Trim(name), Unquote(raw), raw);
-        }
-        while (cur == ' ')
-            next();
-        if (cur == ';')
-            next();
-        while (cur != EofCh && !IsNameChar(cur))
-            next();
+        skipBlanks(i);
+        if (i < text.size() && text[i] == ';')
+            ++i;
+        while (i < text.size() && !IsNameChar(text[i]))
+            ++i;
     }
 }

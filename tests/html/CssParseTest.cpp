@@ -45,6 +45,7 @@ TEST(CssParse, BoxShorthandForms)
         {"1px 2px 3px", "1px", "2px", "3px", "2px"},
         {"1px 2px 3px 4px", "1px", "2px", "3px", "4px"},
         {"1px  2px   3px 4px 5px 6px", "1px", "2px", "3px", "4px"},
+        {"1px,  2px 3px,  4px 5px", "1px,2px", "3px,4px", "5px", "3px,4px"}, // blanks after commas go
     };
     for (const auto& c : cases) {
         TStyleList s;
@@ -300,6 +301,7 @@ TEST(CssParse, SplitValues)
     using V = std::vector<std::string>;
     EXPECT_EQ(html::SplitValues("a  b,  c 'd e' f", 6), (V{"a", "b,c", "'d e'", "f"}));
     EXPECT_EQ(html::SplitValues("12pt/14pt /x", 6), (V{"12pt", "/14pt", "/x"}));
+    EXPECT_EQ(html::SplitValues("'d  e',  \"f ,  g\"", 6), (V{"'d e',\"f ,g\""})); // also inside quotes
     EXPECT_EQ(html::SplitValues("1 2 3 4 5", 1), (V{"1", "2"}));
     std::string many;
     for (int i = 0; i < 50; ++i)
