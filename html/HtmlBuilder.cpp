@@ -1434,7 +1434,15 @@ void THtmlParser::ParsePre()
                 break;
             }
         } else {
-            AddPreChar(t);
+            if (RawTab) {
+                AddPreChar(t);
+            } else {
+                // Ch and the plain characters after it, up to the flush point.
+                const std::string_view run =
+                    PlainAhead('&', '&', static_cast<std::size_t>(std::max(0, PreFlushChars - t.Count())));
+                t.AddRun(Ch, SourcePos, run);
+                TakePlain(run.size());
+            }
             if (t.Count() > PreFlushChars)
                 flush();
             NextChar();

@@ -200,13 +200,13 @@ protected:
     // Reads the character reference at Ch (an '&') and appends its character, or the text read when it
     // is no reference, to Out.
     void ReadCharReference(TokenObj& Out);
-
-private:
-    void NextMarkupChar();
     // The plain characters of the main input after Ch (those NextChar takes without a check), up to
     // the first of Stop1 and Stop2 or Max of them; TakePlain(N) makes the last of N of them current.
     std::string_view PlainAhead(char Stop1, char Stop2, std::size_t Max) const;
     void TakePlain(std::size_t N);
+
+private:
+    void NextMarkupChar();
     char ReadSourceChar();
     void SkipComment();
     void ReadInclude();

@@ -132,8 +132,8 @@ std::string Parse(const std::string& html, THtmlParser* parser = nullptr)
 TEST(HtmlBuilder, PagesToModel)
 {
     struct Case {
-        const char* in;
-        const char* want;
+        std::string in;
+        std::string want;
     } cases[] = {
         {"", "body[]"},
         {"a  b", "body[\"a b\"]"},
@@ -161,6 +161,9 @@ TEST(HtmlBuilder, PagesToModel)
         {"<pre>a\tb\n\tx\n12345678\ty</pre>",
          "body[pre[pre\"<10>a       b\" pre\"<10>        x\" pre\"<10>12345678        y\"]]"},
         {"<pre><b>ab</b>&amp;\tc<br>\t</pre>", "body[pre[pre\"<b10>ab<10>&     c\" pre\"<10>        \"]]"},
+        // A line longer than the pending characters are kept for: its tab still counts every column before it.
+        {"<pre>" + std::string(198, 'a') + "&amp;bbbbb\tc\nd</pre>",
+         "body[pre[pre\"<10>" + std::string(198, 'a') + "&bbbbb    c\" pre\"<10>d\"]]"},
         {"a\t\tb", "body[\"a b\"]"},
         {"<ul><li>a<li>b</ul>", "body[ul+[li/2.3[\"a\"] li/2.3[\"b\"]]]"},
         {"a<script>document.write('<b>x</b>')</script>b", "body[\"ab\"]"},
