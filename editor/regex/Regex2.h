@@ -123,6 +123,8 @@ private:
     bool Extend(int P) noexcept;
     // False when the program's must-contain string does not occur at or after From.
     bool MustContainFrom(int From);
+    // The first place at or after From where the program's string prefix stands, or -1.
+    int FindPrefix(int From);
 
     std::string expression_;
     int modifiers_ = DefaultModifiers;
@@ -150,8 +152,8 @@ private:
     // position holding one of its characters (-1: none after that point).
     int requiredFrom_ = -1;
     int requiredAt_ = -1;
-    // Whether the start strings' pair scan has taken over from the scan for their first characters in
-    // this subject, and what the latter has read so far and how often it stopped where the pair did not
+    // Whether the pair scan for the start strings or the string prefix has taken over from the scan for
+    // their first characters in this subject, and what the latter has read so far and how often it stopped where the pair did not
     // stand.
     bool pairScan_ = false;
     std::int64_t singleScanned_ = 0;

@@ -206,9 +206,6 @@ std::unique_ptr<Program> CompileProgram(const std::string& expression, int modif
 // Adds the hints to a program just compiled (invert: the case table).
 void AddHints(Program& prog, const unsigned char* invert);
 
-// The first occurrence of Needle (not empty) in Data[From, Length), or -1.
-int FindString(const char* Data, int From, int Length, const std::string& Needle);
-
 // The first position at or after From that holds a character of the program's required set; -1 when
 // there is none.
 int FindRequired(std::string_view text, int from, const Program& prog);

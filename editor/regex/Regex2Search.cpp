@@ -1,7 +1,8 @@
 // The extended regular-expression engine's search: the subject (a copy, or a text searched where it
 // stands up to its first NUL, checked only as far as the search reads it), and Exec, ExecPos and
 // ExecNext, which pass over every place no match can start (an anchored program, a plain string, the
-// must-contain string, the required set, a string prefix, two characters of the strings every match
+// must-contain string, the required set, a string prefix (its first character, or its first and last
+// once the first turns out common), two characters of the strings every match
 // starts with, the first characters and those strings themselves) and run the matcher at the rest.
 #include <algorithm>
 #include <cstring>
@@ -15,24 +16,6 @@
 #include "editor/regex/Regex2Program.h"
 
 namespace regex2 {
-
-// The first occurrence of Needle (not empty) in Data[From, Length), or -1: its first character by
-// memchr, the rest compared where it stands (faster than a general substring search on the short
-// strings of find patterns).
-int FindString(const char* Data, int From, int Length, const std::string& Needle)
-{
-    const auto n = static_cast<int>(Needle.size());
-    const char first = Needle[0];
-    for (int p = From; p + n <= Length; ++p) {
-        const void* hit = std::memchr(Data + p, first, static_cast<std::size_t>(Length - n + 1 - p));
-        if (!hit)
-            return -1;
-        p = static_cast<int>(static_cast<const char*>(hit) - Data);
-        if (std::memcmp(Data + p + 1, Needle.data() + 1, static_cast<std::size_t>(n - 1)) == 0)
-            return p;
-    }
-    return -1;
-}
 
 // The first position at or after From that holds a character of the program's required set; -1 when
 // there is none.
@@ -125,7 +108,7 @@ bool TRegex2::ExecPos(int Offset)
         if (prog.anchored && from > 0)
             return false;
         if (prog.literalOnly) {
-            const int at = FindString(data, from, len, prog.prefix);
+            const int at = FindPrefix(from);
             if (at < 0 || !Reaches(at + static_cast<int>(prog.prefix.size())))
                 return false;
             match_.start[0] = at;
@@ -228,7 +211,7 @@ bool TRegex2::ExecPos(int Offset)
     // The scans below end alike (attempt, hopeless, fail) but stay written out: folded into one routine
     // that takes the way to the next candidate, they ran up to 1 % more instructions.
     if (prog.prefix.size() > 1) {
-        for (int p = start; (p = FindString(data, p, len, prog.prefix)) >= 0; ++p)
+        for (int p = start; (p = FindPrefix(p)) >= 0; ++p)
             if (!Reaches(p + static_cast<int>(prog.prefix.size())))
                 break;
             else if (attempt(p))
@@ -291,6 +274,46 @@ bool TRegex2::ExecPos(int Offset)
             break;
     }
     return fail();
+}
+
+int TRegex2::FindPrefix(int From)
+{
+    const std::string& needle = program_->prefix;
+    const auto* text = reinterpret_cast<const unsigned char*>(view_.data());
+    const auto* want = reinterpret_cast<const unsigned char*>(needle.data());
+    const int n = static_cast<int>(needle.size());
+    const int last = static_cast<int>(view_.size()) - n + 1; // the end of the places it may start
+    auto standsAt = [&](int p, int from) {
+        for (int i = from; i < n; ++i)
+            if (text[p + i] != want[i])
+                return false;
+        return true;
+    };
+    // The first character alone (memchr, the least work per byte) until it turns out common in this
+    // subject: more than one place in kPairAfter bytes where the rest of the string does not follow. A
+    // stop costs about as many instructions as the pair scan spends on 200 bytes more than memchr.
+    constexpr int kPairAfter = 192;
+    int p = From;
+    while (!pairScan_ || n < 2) {
+        if (p >= last)
+            return -1;
+        const void* hit = std::memchr(text + p, want[0], static_cast<std::size_t>(last - p));
+        if (!hit)
+            return -1;
+        const int at = static_cast<int>(static_cast<const unsigned char*>(hit) - text);
+        singleScanned_ += at + 1 - p;
+        if (standsAt(at, 1))
+            return at;
+        p = at + 1;
+        pairScan_ = ++singleMisses_ * kPairAfter > singleScanned_ + 8 * kPairAfter;
+    }
+    // Then the first and the last character together, the rest compared where both stand.
+    for (; p < last; ++p) {
+        p = FindBytePair(text, p, last, want[0], want[n - 1], n - 1);
+        if (p < last && standsAt(p, 1))
+            return p;
+    }
+    return -1;
 }
 
 bool TRegex2::MustContainFrom(int From)

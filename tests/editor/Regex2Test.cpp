@@ -767,6 +767,42 @@ TEST(Regex2, StartStringsAreFoundByTwoCharacters)
     }
 }
 
+// A plain string, or one a pattern starts with, in a long text where its first character is common (so
+// that the scan for its first and last characters takes over): every match is the one an attempt at
+// every position gives, up to the last bytes of the text.
+TEST(Regex2, StringPrefixesInLongTexts)
+{
+    const char* patterns[] = {"foo",
+                              "ab",
+                              "aab",
+                              "foo\\d+",
+                              "\xE0"
+                              "b\xE0",
+                              "abcdefghijklmnopqrstuvwxyz0123456789ab"};
+    const char chars[] = "aabffoo1 \xE0";
+    std::mt19937 rng(2027);
+    for (const char* pattern : patterns) {
+        TRegex2 fast;
+        TRegex2NoPrefilter slow;
+        fast.SetExpression(pattern);
+        slow.SetExpression(pattern);
+        const std::string sample = std::string(pattern).substr(0, std::string(pattern).find('\\')) + "12";
+        for (int s = 0; s < 3; ++s) {
+            std::string subject;
+            while (subject.size() < 5000) {
+                subject += chars[rng() % (sizeof chars - 1)];
+                if (rng() % 100 == 0)
+                    subject += sample;
+            }
+            if (s == 1)
+                subject += sample.substr(0, sample.size() - 2); // a match that ends the text
+            const std::string expected = AllMatches(slow, subject);
+            ASSERT_GT(expected.size(), 100u) << pattern;
+            ASSERT_EQ(AllMatches(fast, subject), expected) << pattern;
+        }
+    }
+}
+
 } // namespace
 
 #ifdef KOVRA_HAVE_PCRE2
