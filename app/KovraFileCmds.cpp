@@ -228,7 +228,9 @@ void TKovraF::SaveAs1Click(TObject*)
 
 bool TKovraF::AskToSave()
 {
-    return MessageDlg("Save current file?", mtConfirmation, mbYes | mbNo) != mrYes || SaveCurrentFile();
+    // No goes on without saving; Escape answers neither and keeps the text.
+    const int answer = MessageDlg("Save current file?", mtConfirmation, mbYes | mbNo);
+    return answer == mrNo || (answer == mrYes && SaveCurrentFile());
 }
 
 bool TKovraF::CloseFile()

@@ -408,8 +408,14 @@ void TKovraF::FormShow(TObject*)
 
 void TKovraF::FormCloseQuery(TObject*, bool& CanClose)
 {
-    if (MessageDlg("Save Current File", mtConfirmation, mbYes | mbNo) != mrYes)
+    const int answer = MessageDlg("Save Current File", mtConfirmation, mbYes | mbNo);
+    if (answer == mrNo)
         return;
+    // Escape answers neither: the window stays open with its text.
+    if (answer != mrYes) {
+        CanClose = false;
+        return;
+    }
     // The window stays open when the save did not happen (cancelled or failed): the text is not lost.
     try {
         CanClose = SaveCurrentFile();

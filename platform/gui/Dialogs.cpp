@@ -122,6 +122,12 @@ int MessageBox(std::string_view text, std::string_view caption, UINT flags)
     for (const Choice& c : choices)
         buttons |= c.button;
     box.setStandardButtons(buttons);
+    // Escape, or closing the box, answers a Yes/No question with neither: the caller leaves things as they are.
+    if ((flags & 0x0F) == MB_YESNO) {
+        QPushButton* neither = box.addButton(QMessageBox::Cancel);
+        neither->hide();
+        box.setEscapeButton(neither);
+    }
     std::size_t def = (flags & MB_DEFBUTTON3) ? 2 : (flags & MB_DEFBUTTON2) ? 1 : 0;
     if (def < choices.size())
         box.setDefaultButton(choices[def].button);

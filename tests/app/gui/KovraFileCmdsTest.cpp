@@ -226,6 +226,7 @@ TEST_F(FileCmdsTest, CloseAsksAndHonoursTheAnswer)
         {"Yes saves under the file's name", true, IDYES, "", true, "new old\r\n"},
         {"Yes on an unnamed text asks for a name", false, IDYES, "b.txt", true, "old\r\n"},
         {"a cancelled name keeps the text", false, IDYES, "", false, "old\r\n"},
+        {"Escape keeps the text", true, IDCANCEL, "", false, "old\r\n"},
     };
     for (const Case& c : cases) {
         WriteFile(name, "old\r\n");

@@ -314,6 +314,14 @@ TEST_F(KovraFTest, CloseAlwaysAsksAndKeepsTheWindowWhenTheSaveDidNotHappen)
     EXPECT_EQ(requests[0].flags & 0x0F, static_cast<UINT>(MB_YESNO));
     EXPECT_TRUE(canClose);
 
+    // Escape answers neither: nothing is saved and the window stays open.
+    answer = IDCANCEL;
+    requests.clear();
+    form->FormCloseQuery(form, canClose);
+    EXPECT_EQ(requests.size(), 1u);
+    EXPECT_FALSE(canClose);
+    canClose = true;
+
     // Yes on an unnamed text runs Save As; cancelling it keeps the window open.
     answer = IDYES;
     requests.clear();

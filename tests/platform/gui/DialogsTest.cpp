@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -209,4 +211,39 @@ TEST(Dialogs, ALongMessageWrapsInsideItsBox)
     });
     EXPECT_EQ(MessageBox(text, "Kovra 16", MB_OK | MB_ICONERROR), IDOK);
     EXPECT_TRUE(seen);
+}
+
+// Escape, or closing the box, answers a Yes/No question with neither (so that a caller can keep things as they
+// are), while the buttons give their own answers; the box shows Yes and No only.
+TEST(Dialogs, EscapeAnswersAYesNoQuestionWithNeither)
+{
+    SetDialogResponder(nullptr);
+    const struct {
+        const char* what;
+        std::function<void(QMessageBox*)> act;
+        int expected;
+    } cases[] = {
+        {"Yes", [](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); }, IDYES},
+        {"No", [](QMessageBox* box) { box->button(QMessageBox::No)->click(); }, IDNO},
+        {"Escape",
+         [](QMessageBox* box) {
+             QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QApplication::sendEvent(box, &press);
+         },
+         IDCANCEL},
+        {"closing the box", [](QMessageBox* box) { box->close(); }, IDCANCEL},
+    };
+    for (const auto& c : cases) {
+        int shown = -1;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            const QList<QAbstractButton*> buttons = box->buttons();
+            shown = static_cast<int>(
+                std::count_if(buttons.begin(), buttons.end(), [](QAbstractButton* b) { return b->isVisible(); }));
+            c.act(box);
+        });
+        EXPECT_EQ(MessageBox("Save?", "Kovra 16", MB_YESNO | MB_ICONQUESTION), c.expected) << c.what;
+        EXPECT_EQ(shown, 2) << c.what;
+    }
 }
