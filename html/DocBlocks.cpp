@@ -119,11 +119,11 @@ void TBlock::CollapseMargins(TBoxVariants& Box)
         return;
     TBlock* prev = nullptr;
     for (int i = OwnerCell->Count() - 1; i >= 0 && !prev; --i) {
-        auto* b = dynamic_cast<TBlock*>(OwnerCell->Items(i));
+        TBlock* b = OwnerCell->Items(i)->AsBlock();
         if (b && !b->IsAbsolute())
             prev = b;
     }
-    if (auto* table = dynamic_cast<TTableBlock*>(prev); table && table->IsFloating()) {
+    if (prev && prev->IsFloating() && dynamic_cast<TTableBlock*>(prev)) {
         if (topPara)
             Box[piMarginTop] = int32_t(0);
     } else if (prev) {

@@ -94,6 +94,7 @@ public:
     }
     bool CharAtCaret(int Index, char& Ch, TSectionBase*& Item) override { return MyCell->CharAtCaret(Index, Ch, Item); }
     void RegisterPosition() override { MyCell->RegisterPositions(); }
+    TBlock* AsBlock() noexcept override { return this; }
 
     // Resolves BoxInts for the given width and height; returns the automatic count.
     int ConvertBox(int AWidth, int AHeight);

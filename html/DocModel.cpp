@@ -211,19 +211,8 @@ TCellBasic::~TCellBasic() = default;
 
 void TCellBasic::AddItem(std::unique_ptr<TSectionBase> Item)
 {
-    if (!Item)
+    if (!Item || !Item->ReadyToJoin())
         return;
-    if (auto* s = dynamic_cast<TSection*>(Item.get()); s && dynamic_cast<TPreFormated*>(s)) {
-        // A preformatted line keeps no source index: nothing maps its characters back to the source.
-        std::vector<IndexObj>().swap(s->SourceRuns);
-    } else if (s) {
-        s->BuildSourceIndex();
-        // A section an anchor points at stays, empty or not: the anchor list holds it.
-        if (s->Len() == 0 && !s->HasControls() && !s->HasAnchor) {
-            s->UnregisterLinks();
-            return;
-        }
-    }
     Item->OwnerList = OwnerList;
     FItems.push_back(std::move(Item));
     ForgetWidthRange();
@@ -243,7 +232,7 @@ void TCellBasic::ZeroLastBottomMargin()
     while (cell) {
         TBlock* last = nullptr;
         for (auto it = cell->FItems.rbegin(); it != cell->FItems.rend(); ++it) {
-            auto* b = dynamic_cast<TBlock*>(it->get());
+            TBlock* b = (*it)->AsBlock();
             if (b && !b->IsAbsolute()) {
                 last = b;
                 break;
@@ -423,6 +412,23 @@ void TSection::AppendRun(const TokenObj& Token)
         if (c == DocChar::NoBrBlank)
             c = DocChar::NoBreakSpace;
     append(o, op, 0);
+}
+
+bool TSection::ReadyToJoin()
+{
+    BuildSourceIndex();
+    // A section an anchor points at stays, empty or not: the anchor list holds it.
+    if (Len() == 0 && !HasControls() && !HasAnchor) {
+        UnregisterLinks();
+        return false;
+    }
+    return true;
+}
+
+bool TPreFormated::ReadyToJoin()
+{
+    std::vector<IndexObj>().swap(SourceRuns);
+    return true;
 }
 
 void TPreFormated::AppendRun(const TokenObj& Token)

@@ -29,6 +29,7 @@ class TAttributeList;
 class TokenObj;
 class TSectionList;
 class TCellBasic;
+class TBlock;
 class TSection;
 class TFontObj;
 class TLayoutCanvas;
@@ -127,6 +128,10 @@ public:
     virtual bool CharAtCaret(int Index, char& Ch, TSectionBase*& Item);
     // Adds the item to the document's position list.
     virtual void RegisterPosition();
+    // The item as a block, or nil: a cheap test for the builder, which asks it of items as it adds them.
+    virtual TBlock* AsBlock() noexcept { return nullptr; }
+    // Readies the item to join a cell (TCellBasic::AddItem); false when the item is dropped instead.
+    virtual bool ReadyToJoin() { return true; }
 
     TSectionList* OwnerList;
     int FlowHeight = 0, PaintHeight = 0;
@@ -416,6 +421,8 @@ public:
     void EnsureNotEmpty(int32_t SourcePos);
     void BuildSourceIndex();
     void UnregisterLinks();
+    // Builds the source index; an empty section is dropped unless an anchor points at it.
+    bool ReadyToJoin() override;
 
     int Len() const noexcept { return static_cast<int>(Chars.size()); }
     bool HasControls() const noexcept { return !Controls.Items.empty(); }
@@ -458,6 +465,8 @@ public:
     using TSection::TSection;
     std::unique_ptr<TSectionBase> CreateClone(TSectionList* Document) const override;
     void AppendRun(const TokenObj& Token) override;
+    // Kept, empty or not, without a source index: nothing maps its characters back to the source.
+    bool ReadyToJoin() override;
     int Layout(TLayoutCanvas& Canvas, int X, int Y, int RefX, int RefY, int AWidth, int AHeight,
                IndentManager& IndentMgr, int& MaxWidth, int& Curs) override;
     void WidthRange(TLayoutCanvas& Canvas, int& MinWidth, int& MaxWidth) override;
