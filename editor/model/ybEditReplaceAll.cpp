@@ -138,6 +138,8 @@ int TybEditModel::ReplaceAllInOnePass(const std::string& Search, const std::stri
     int count = 0, previous = from;
     TPoint firstStart{0, 0}, firstEnd{0, 0}, lastEnd{0, 0};
     std::vector<std::size_t> at;
+    // A line with one replacement near its start takes three bytes: room for four a line is only reserved.
+    replaced->Places = TPlaceList(static_cast<std::size_t>(to - from + 1) * 4);
     TPlaceList& placeList = replaced->Places;
     // The matches of each line go into the image; the lines change only once all are found.
     for (int index = from; index <= to; ++index) {

@@ -1,35 +1,6 @@
 // The bounded lists of undo and redo records of the editor.
 #include "editor/model/ybUndoList.h"
 
-#include <algorithm>
-#include <cstdlib>
-#include <new>
-
-TPlaceList::~TPlaceList() { std::free(bytes_); }
-
-void TPlaceList::Reserve(std::size_t Count)
-{
-    const std::size_t need = size_ + Count * kMostBytes;
-    if (need <= room_)
-        return;
-    const std::size_t room = std::max(need, room_ * 2);
-    void* grown = std::realloc(bytes_, room);
-    if (grown == nullptr)
-        throw std::bad_alloc();
-    bytes_ = static_cast<unsigned char*>(grown);
-    room_ = room;
-}
-
-void TPlaceList::Trim() noexcept
-{
-    if (size_ == room_ || size_ == 0)
-        return;
-    if (void* trimmed = std::realloc(bytes_, size_)) {
-        bytes_ = static_cast<unsigned char*>(trimmed);
-        room_ = size_;
-    }
-}
-
 void TUndoList::AddRecord(TybUndoReason Reason, TPoint Start, TSelectionMode SelMode, const std::string& Text,
                           TPoint End, std::shared_ptr<const TUndoImage> Image)
 {

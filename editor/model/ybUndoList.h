@@ -3,7 +3,9 @@
 
 #include "platform/core/Geometry.h"
 #include "platform/core/Object.h"
+#include "platform/core/PageBlocks.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -38,36 +40,41 @@ enum TybUndoReason : std::uint8_t {
 // its number of replacements and each one's offset from the end of the one before (the first from the
 // line's start) in the line as it was, as numbers of 7 bits a byte. Old is the text every replacement had
 // when they were all alike, else all of them in order.
-// The packed numbers of a replace-all image, in one block that grows without copying what it holds (a
-// large block is moved by remapping its pages).
+// The packed numbers of a replace-all image, in whole pages: room asked for ahead is only address space
+// until it is written, a long list takes large pages, and growing moves the pages, not the bytes.
 class TPlaceList {
 public:
-    TPlaceList() = default;
-    TPlaceList(const TPlaceList&) = delete;
-    TPlaceList& operator=(const TPlaceList&) = delete;
-    ~TPlaceList();
+    TPlaceList() noexcept = default;
+    // Room for about Expected bytes from the start (more is taken when they are used up).
+    explicit TPlaceList(std::size_t Expected) : block_(Expected) {}
 
     // Room for Count more numbers (std::bad_alloc when there is none: nothing changes then).
-    void Reserve(std::size_t Count);
+    void Reserve(std::size_t Count)
+    {
+        const std::size_t need = size_ + Count * kMostBytes;
+        if (need > block_.Size())
+            block_.Grow(std::max(need, block_.Size() * 2));
+    }
     // Appends N; Reserve must have made room for it.
     void Put(std::size_t N) noexcept
     {
-        unsigned char* out = bytes_ + size_;
+        auto* const start = reinterpret_cast<unsigned char*>(block_.Data());
+        unsigned char* out = start + size_;
         for (; N >= 0x80; N >>= 7)
             *out++ = static_cast<unsigned char>((N & 0x7F) | 0x80);
         *out++ = static_cast<unsigned char>(N);
-        size_ = static_cast<std::size_t>(out - bytes_);
+        size_ = static_cast<std::size_t>(out - start);
     }
-    // Gives back the room not used.
-    void Trim() noexcept;
+    // Gives back the whole pages not used.
+    void Trim() noexcept { block_.Shrink(size_); }
 
-    const unsigned char* Data() const noexcept { return bytes_; }
+    const unsigned char* Data() const noexcept { return reinterpret_cast<const unsigned char*>(block_.Data()); }
     std::size_t Size() const noexcept { return size_; }
 
 private:
     static constexpr std::size_t kMostBytes = (sizeof(std::size_t) * 8 + 6) / 7;
-    unsigned char* bytes_ = nullptr;
-    std::size_t size_ = 0, room_ = 0;
+    core::TPageBlock block_;
+    std::size_t size_ = 0;
 };
 
 struct TReplaceAllImage {

@@ -74,6 +74,30 @@ private:
     std::size_t scan_ = 0;  // where the search for its end goes on
 };
 
+// A changed line of EditLines and its new size.
+struct Edit {
+    int Index;
+    std::uint32_t Size;
+};
+
+// EditLines' changed lines, with room for every line of the range from the start: it never grows (nor
+// copies), only the pages used are ever touched, and a long list takes large pages, few faults.
+class EditList {
+public:
+    explicit EditList(std::size_t Most) : block_(Most * sizeof(Edit)) {}
+
+    void push_back(Edit E) noexcept { reinterpret_cast<Edit*>(block_.Data())[size_++] = E; }
+    std::size_t size() const noexcept { return size_; }
+    bool empty() const noexcept { return size_ == 0; }
+    const Edit& operator[](std::size_t K) const noexcept { return begin()[K]; }
+    const Edit* begin() const noexcept { return reinterpret_cast<const Edit*>(block_.Data()); }
+    const Edit* end() const noexcept { return begin() + size_; }
+
+private:
+    core::TPageBlock block_;
+    std::size_t size_ = 0;
+};
+
 } // namespace
 
 std::size_t ybSetMaxLineSizeForTests(std::size_t Size) noexcept
@@ -354,13 +378,7 @@ int TybEditList::EditLines(int From, int To, const TybLineMeasure& Measure, cons
     if (To < From)
         return 0;
     // The first pass only measures: the changed lines with their new sizes, the bytes that need new room.
-    struct Edit {
-        int Index;
-        std::uint32_t Size;
-    };
-    std::vector<Edit> edits;
-    // Room for every line at once: growing it would copy it, and only the part used is ever touched.
-    edits.reserve(static_cast<std::size_t>(To - From) + 1);
+    EditList edits(static_cast<std::size_t>(To - From) + 1);
     std::size_t moved = 0, total = 0, longest = 0;
     const auto fits = [](const TybLineRec& Line, std::size_t Size) {
         return Size <= Line.Room && (Line.Room <= 256 || Size >= Line.Room / 4); // as Put keeps a room
