@@ -48,6 +48,13 @@ public:
 
     // True when the set is looked for sixteen bytes at a time (or by memchr): a few bytes or ranges.
     bool ScansByBlocks() const noexcept { return kind_ == Kind::One || kind_ == Kind::Bytes || kind_ == Kind::Ranges; }
+    // Scans by blocks from the first byte on, where no byte is looked at alone first: for the end of a run
+    // of a repeat's item, where a data-dependent loop over the run's bytes mispredicts at every run's end.
+    void ScanByBlocksAtOnce() noexcept
+    {
+        if (ScansByBlocks())
+            near_ = 0;
+    }
 
 private:
     friend class TPairFinder;
@@ -86,12 +93,16 @@ private:
             if (compares_ > 2)
                 hits = _mm_or_si128(hits, _mm_or_si128(_mm_cmpeq_epi8(w, first_[2]), _mm_cmpeq_epi8(w, first_[3])));
         } else {
-            // In a range when (byte - low), unsigned, is at most its span; unused slots repeat the first range.
+            // In a range when (byte - low), unsigned, is at most its span.
             const __m128i zero = _mm_setzero_si128();
             auto in = [&](int i) {
                 return _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(v, first_[i]), span_v_[i]), zero);
             };
-            hits = _mm_or_si128(_mm_or_si128(in(0), in(1)), in(2));
+            hits = in(0);
+            if (count_ > 1)
+                hits = _mm_or_si128(hits, in(1));
+            if (count_ > 2)
+                hits = _mm_or_si128(hits, in(2));
         }
         const int mask = _mm_movemask_epi8(hits);
         return mask ^ flip_;

@@ -398,7 +398,7 @@ private:
                     for (int c = 0; c < 256; ++c)
                         outside[static_cast<std::size_t>(c)] = !item[static_cast<std::size_t>(c)];
                     prog.runEndOf[static_cast<std::size_t>(n)] = static_cast<std::int32_t>(prog.runEnds.size());
-                    prog.runEnds.emplace_back(outside);
+                    prog.runEnds.emplace_back(outside).ScanByBlocksAtOnce();
                 }
                 n = NextOf(code, n);
             }
@@ -473,7 +473,7 @@ private:
             step.min = 0;
             step.max = 1;
             step.runEnd = static_cast<std::int32_t>(prog.runEnds.size());
-            prog.runEnds.emplace_back(outside);
+            prog.runEnds.emplace_back(outside).ScanByBlocksAtOnce();
             steps.push_back(step);
             return after;
         }

@@ -29,12 +29,18 @@ TByteFinder::Set Range(unsigned char Low, unsigned char High)
 }
 
 // Every way a set is scanned (one byte, bytes in pairs one bit apart, a few bytes, the complement of a few
-// bytes, ranges, a table) finds the byte a plain look at every position finds.
+// bytes, one to three ranges or their complement, a table) finds the byte a plain look at every position finds.
 TEST(ByteFinder, FindsWhatAPlainScanFinds)
 {
     TByteFinder::Set digitsAndHex = Range('0', '9');
     for (int c = 'a'; c <= 'f'; ++c)
         digitsAndHex[static_cast<std::size_t>(c)] = true;
+    TByteFinder::Set word = Range('A', 'Z'), notLower = Range('a', 'z');
+    for (int c = 'a'; c <= 'z'; ++c)
+        word[static_cast<std::size_t>(c)] = true;
+    word['_'] = true;
+    for (bool& b : notLower)
+        b = !b;
     struct Case {
         const char* name;
         TByteFinder::Set set;
@@ -51,12 +57,18 @@ TEST(ByteFinder, FindsWhatAPlainScanFinds)
         {"four bytes, pairs of them a bit apart but not all", SetOf("abAd")},
         {"all but a letter in either case", SetOf("eE", true)},
         {"all but three bytes", SetOf(" \t\n", true)},
+        {"a range", Range('0', '9')},
         {"two ranges", digitsAndHex},
+        {"three ranges", word},
+        {"all but a range", notLower},
         {"eight scattered bytes", SetOf("acegikmo")},
     };
     std::mt19937 rng(41);
     for (const Case& c : cases) {
+        // As a start scan looks (the nearest bytes one by one first) and as a run's end is looked for.
         const TByteFinder finder(c.set);
+        TByteFinder blocksAtOnce(c.set);
+        blocksAtOnce.ScanByBlocksAtOnce();
         // Texts of a byte outside the set, with bytes one bit away from a byte of the other side here and
         // there: a compare that takes in a byte too many, or misses one, shows.
         std::string edge;
@@ -81,6 +93,8 @@ TEST(ByteFinder, FindsWhatAPlainScanFinds)
                 ASSERT_EQ(finder.Find(data, from, length, readable), expected)
                     << c.name << " from " << from << " to " << length << " in " << testing::PrintToString(text);
                 ASSERT_EQ(finder.Find(data, from, length), expected) << c.name;
+                ASSERT_EQ(blocksAtOnce.Find(data, from, length, readable), expected)
+                    << c.name << " by blocks from " << from << " in " << testing::PrintToString(text);
             }
         }
     }
