@@ -450,7 +450,6 @@ void TSection::StartFontRun(const TProperties& Props)
 
 void TSection::StartLinkRun(bool StartsLink, const TUrlTarget& Link, const TProperties& Props)
 {
-    const TUrlTarget link = Link; // Link may be the last run's own target
     const TFontInfo font = StartsLink ? Props.GetLinkFont() : Props.GetFont();
     TFontObj* last = Fonts.Items(Fonts.Count() - 1);
     TFontObj* run = last;
@@ -461,7 +460,9 @@ void TSection::StartLinkRun(bool StartsLink, const TUrlTarget& Link, const TProp
         r->ShareLink(*last);
         run = Fonts.Add(std::move(r));
     }
-    run->SetLink(link);
+    // A run that holds Link's record already (the last run's, which a new run shares) keeps it.
+    if (&Link != &run->UrlTarget())
+        run->SetLink(Link);
     if (StartsLink) {
         run->SetLinkFonts(Props.GetHoverFont(font), Props.GetVisitedFont(font));
         if (OwnerList)
