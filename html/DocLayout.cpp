@@ -5,6 +5,7 @@
 // room on the line, so breaking a paragraph costs about its length.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "html/DocBlocks.h"
@@ -218,8 +219,10 @@ bool RunOrDrop(std::vector<std::unique_ptr<TSectionBase>>& Items, std::size_t I,
     } catch (const EProcessError& e) {
         if (!Drop)
             throw;
-        if (Doc)
+        if (Doc) {
             Doc->RecordLayoutMessage(e.Message());
+            Doc->RangesChanged();
+        }
         Items.erase(Items.begin() + static_cast<std::ptrdiff_t>(I));
         return false;
     }
@@ -227,16 +230,42 @@ bool RunOrDrop(std::vector<std::unique_ptr<TSectionBase>>& Items, std::size_t I,
 
 } // namespace
 
+TRangeMeasure::TRangeMeasure(TSectionList& Document) noexcept
+    : FDoc(Document), FEpoch(Document.RangeEpoch), FOuterVaries(Document.RangeVaries)
+{
+    Document.RangeVaries = false;
+}
+
+TRangeMeasure::~TRangeMeasure() { FDoc.RangeVaries = FDoc.RangeVaries || FOuterVaries; }
+
+TRangeStamp TRangeMeasure::Stamp() const noexcept { return {FEpoch, FDoc.RangeVaries ? FDoc.LayoutPass : 0}; }
+
+bool TSectionList::KeptRangeGood(const TRangeStamp& Stamp, const TLayoutCanvas& Canvas,
+                                 const TLayoutCanvas* KeptOn) noexcept
+{
+    if (!InLayout || Stamp.Epoch != RangeEpoch)
+        return false;
+    if (Stamp.Pass == 0)
+        return true;
+    if (Stamp.Pass != LayoutPass || KeptOn != &Canvas)
+        return false;
+    RangeVaries = true;
+    return true;
+}
+
 void TCellBasic::WidthRange(TLayoutCanvas& Canvas, int& MinWidth, int& MaxWidth)
 {
     // Each block asks for its content's range while it lays out, so without keeping the answer the
-    // innermost content of nested blocks would be measured once per enclosing block.
-    const bool keep = OwnerList && OwnerList->InLayout;
-    if (keep && FKeptRange.Pass == OwnerList->LayoutPass && FKeptRange.Canvas == &Canvas) {
+    // innermost content of nested blocks would be measured once per enclosing block; kept beyond the
+    // pass, a layout again measures nothing that has not changed.
+    if (OwnerList && OwnerList->KeptRangeGood(FKeptRange.Stamp, Canvas, FKeptRange.Canvas)) {
         MinWidth = FKeptRange.Min;
         MaxWidth = FKeptRange.Max;
         return;
     }
+    std::optional<TRangeMeasure> measure;
+    if (OwnerList && OwnerList->InLayout)
+        measure.emplace(*OwnerList);
     MinWidth = 0;
     MaxWidth = 0;
     for (int i = 0; i < Count();) {
@@ -250,8 +279,8 @@ void TCellBasic::WidthRange(TLayoutCanvas& Canvas, int& MinWidth, int& MaxWidth)
         MaxWidth = std::max(MaxWidth, mx);
         ++i;
     }
-    if (keep)
-        FKeptRange = {OwnerList->LayoutPass, &Canvas, MinWidth, MaxWidth};
+    if (measure)
+        FKeptRange = {measure->Stamp(), &Canvas, MinWidth, MaxWidth};
 }
 
 int TCellBasic::Layout(TLayoutCanvas& Canvas, int Y, int AWidth, int AHeight, int& MaxWidth, int& Curs)
@@ -301,10 +330,15 @@ int TCell::Layout(TLayoutCanvas& Canvas, int Y, int AWidth, int AHeight, int& Ma
 
 int TSectionList::Layout(TLayoutCanvas& Canvas, int Y, int AWidth, int AHeight, int& MaxWidth, int& Curs)
 {
-    // A new pass: ranges kept by the last one are stale (the content, the fonts or the canvas may have
-    // changed since).
+    // A new pass. Ranges kept by the passes before hold as long as the canvas measures the document's
+    // fonts as it did then.
     if (++LayoutPass == 0)
         LayoutPass = 1;
+    RangeVaries = false;
+    if (const uint64_t digest = FFonts.AdvancesDigest(Canvas); digest != FMetricsDigest) {
+        FMetricsDigest = digest;
+        RangesChanged();
+    }
     const auto pass = OnScopeExit([this, saved = InLayout] { InLayout = saved; });
     InLayout = true;
     return TCell::Layout(Canvas, Y, AWidth, AHeight, MaxWidth, Curs);
@@ -805,12 +839,20 @@ int TSection::LayoutText(TLayoutCanvas& Canvas, int X, int Y, IndentManager& Ind
     return TLineBuilder(*this, Canvas, X, Y, IndentMgr).Run(MaxWidth);
 }
 
+void TSection::MarkRangeVaries() const noexcept
+{
+    // Pictures arrive, panels and form controls take their windows' sizes: nothing tells the document.
+    if (OwnerList && (Floats.Count() > 0 || HasControls()))
+        OwnerList->RangeVaries = true;
+}
+
 void TSection::WidthRange(TLayoutCanvas& Canvas, int& MinWidth, int& MaxWidth)
 {
     MinWidth = 0;
     MaxWidth = 0;
     if (Len() == 0)
         return;
+    MarkRangeVaries();
     const TextLookup look{*this};
     int64_t f = 0;
     for (const auto& obj : Floats) {
@@ -865,6 +907,7 @@ int TPreFormated::Layout(TLayoutCanvas& Canvas, int X, int Y, int RefX, int RefY
 
 void TPreFormated::WidthRange(TLayoutCanvas& Canvas, int& MinWidth, int& MaxWidth)
 {
+    MarkRangeVaries();
     MaxWidth = TextWidth(Canvas, 0, false, Len());
     MinWidth = std::min(2000, MaxWidth);
 }

@@ -8,6 +8,7 @@
 #include "html/DocBlocks.h"
 #include "html/DocTables.h"
 #include "html/HtmlParse.h"
+#include "html/LayoutCanvas.h"
 #include "platform/core/PasString.h"
 
 namespace {
@@ -58,6 +59,23 @@ const TFontRecord* TFontRecords::Intern(const TFontInfo& Font)
     return FLast;
 }
 
+uint64_t TFontRecords::AdvancesDigest(TLayoutCanvas& Canvas) const
+{
+    std::vector<TFontInfo> fonts;
+    for (const TFontRecord& r : FSet) {
+        TFontInfo f = r.Font;
+        f.Color = 0;
+        f.BGColor = NoColor;
+        if (std::find(fonts.begin(), fonts.end(), f) == fonts.end())
+            fonts.push_back(std::move(f));
+    }
+    uint64_t h = 0xcbf29ce484222325ULL;
+    for (const TFontInfo& f : fonts)
+        for (const int a : Canvas.Advances(f))
+            h = (h ^ static_cast<uint32_t>(a)) * 0x100000001b3ULL;
+    return h == 0 ? 1 : h;
+}
+
 const TFontRecord* InternFont(TSectionList* Document, const TFontInfo& Font)
 {
     if (Document)
@@ -106,8 +124,17 @@ void TFontObj::ReplaceFont(const TFontInfo& Font)
 {
     FHover = FVisited = nullptr;
     FNormal = InternFont(Section ? Section->OwnerList : nullptr, Font);
-    FTheFont = FNormal;
+    ShowFont(FNormal);
     UpdateMetrics();
+}
+
+void TFontObj::ShowFont(const TFontRecord* Font) noexcept
+{
+    if (Font == FTheFont)
+        return;
+    FTheFont = Font;
+    if (Section)
+        Section->ContentChanged(); // the text may measure differently
 }
 
 void TFontObj::SetLinkFonts(const TFontInfo& Hover, const TFontInfo& Visited)
@@ -143,11 +170,11 @@ void TFontObj::MarkVisited(bool V)
     if (V != Visited)
         Visited = V;
     if (Hover && FHover)
-        FTheFont = FHover;
+        ShowFont(FHover);
     else if (V && FVisited)
-        FTheFont = FVisited;
+        ShowFont(FVisited);
     else
-        FTheFont = FNormal;
+        ShowFont(FNormal);
     UpdateMetrics();
 }
 
@@ -156,11 +183,11 @@ void TFontObj::MarkHover(bool H)
     if (H != Hover)
         Hover = H;
     if (!H && !Visited)
-        FTheFont = FNormal;
+        ShowFont(FNormal);
     else if (H && FHover)
-        FTheFont = FHover;
+        ShowFont(FHover);
     else if (!H && FVisited)
-        FTheFont = FVisited;
+        ShowFont(FVisited);
 }
 
 void TFontObj::MarkHoverRun(const std::vector<TFontObj*>& LinkList, bool H)
@@ -216,6 +243,8 @@ void TCellBasic::AddItem(std::unique_ptr<TSectionBase> Item)
     Item->OwnerList = OwnerList;
     FItems.push_back(std::move(Item));
     ForgetWidthRange();
+    if (OwnerList)
+        OwnerList->RangesChanged();
 }
 
 void TCellBasic::RemoveItem(TSectionBase* Item)
@@ -224,6 +253,8 @@ void TCellBasic::RemoveItem(TSectionBase* Item)
     if (it != FItems.end())
         FItems.erase(it);
     ForgetWidthRange();
+    if (OwnerList)
+        OwnerList->RangesChanged();
 }
 
 void TCellBasic::ZeroLastBottomMargin()
@@ -347,6 +378,7 @@ void TSection::AppendRaw(const std::string& Text, const std::vector<int32_t>& Po
     if (Len() + 1 > IndexCapacity)
         IndexCapacity = Len() + CapacityStep;
     CharCount = Len();
+    ContentChanged();
 }
 
 void TSection::AppendCode(char Code, int32_t SourcePos)
@@ -357,6 +389,7 @@ void TSection::AppendCode(char Code, int32_t SourcePos)
     if (Len() + 1 > IndexCapacity)
         IndexCapacity = Len() + 500;
     CharCount = Len();
+    ContentChanged();
 }
 
 void TSection::AppendRun(const TokenObj& Token)
@@ -366,6 +399,7 @@ void TSection::AppendRun(const TokenObj& Token)
         return;
     if (text[0] == DocChar::LineBreak && !Chars.empty() && IsBlankOrNbsp(Chars.back())) {
         Chars.back() = DocChar::LineBreak;
+        ContentChanged();
         return;
     }
     // Text after floating objects alone starts without a blank.
@@ -440,6 +474,7 @@ void TPreFormated::AppendRun(const TokenObj& Token)
     if (Len() + 1 > IndexCapacity)
         IndexCapacity = Len() + 300;
     CharCount = Len();
+    ContentChanged();
 }
 
 void TSection::StartFontRun(const TProperties& Props)
@@ -471,6 +506,7 @@ void TSection::StartLinkRun(bool StartsLink, const TUrlTarget& Link, const TProp
         OwnerList->RemoveLink(run);
     }
     run->SScript = OwnerList ? OwnerList->SubSuper : 0;
+    ContentChanged();
 }
 
 TImageObj* TSection::InsertImage(const TAttributeList& Attributes, TCellBasic* OwnerCell, int32_t SourcePos)
@@ -541,6 +577,12 @@ void TSection::EnsureNotEmpty(int32_t SourcePos)
 {
     if (Len() == 0)
         AppendCode(' ', SourcePos);
+}
+
+void TSection::ContentChanged() noexcept
+{
+    if (OwnerList)
+        OwnerList->RangesChanged();
 }
 
 int64_t TSection::NextSourcePos(std::size_t Index) const noexcept
@@ -706,6 +748,7 @@ void TSectionList::Clear()
     LayoutMessages.clear();
     FirstBaseline = nullptr;
     OwnIndentMgr->Clear();
+    RangesChanged();
     NoBreak = false;
     SubSuper = 0;
     SelStart = SelEnd = 0;
@@ -732,6 +775,7 @@ void TSectionList::SetDefaults(std::string_view FontName, std::string_view APreF
     DefFontSize = FontSize;
     Styles.Initialize(FontName, PreFontName, MarginWidth, MarginHeight, Charset, UnderlineLinks, HoverColor,
                       VisitedColor, LinkColor, FontColor, FontSize);
+    RangesChanged();
     SetBackgroundColor(ABackground);
 }
 

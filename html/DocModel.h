@@ -164,6 +164,8 @@ public:
         FSet.clear();
     }
     std::size_t Count() const noexcept { return FSet.size(); }
+    // A digest of the advances Canvas gives the records' fonts (colours aside, which take no room).
+    uint64_t AdvancesDigest(TLayoutCanvas& Canvas) const;
 
 private:
     struct THash {
@@ -234,6 +236,8 @@ public:
     bool Listed = false; // in the document's link list
 
 private:
+    // Shows Font (a record of the document): the section's kept width ranges go when it changes.
+    void ShowFont(const TFontRecord* Font) noexcept;
     // The document's records: every run has a normal font; only links have the other two.
     const TFontRecord* FNormal = nullptr;
     const TFontRecord* FVisited = nullptr;
@@ -260,6 +264,32 @@ public:
 class TFormControlList {
 public:
     std::vector<TFormControlObj*> Items;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Width ranges kept between layouts.
+
+// When a width range was measured: in the document's range epoch Epoch (0: nothing kept), good for
+// every layout pass of that epoch (Pass 0) or only for the pass Pass, when what it measured holds
+// pictures, panels or form controls, whose sizes can change without the document seeing it.
+struct TRangeStamp {
+    uint32_t Epoch = 0, Pass = 0;
+};
+
+// Measuring one width range during a layout: the stamp to keep it with, and whether what it measured
+// holds something whose size may change (which the enclosing range then holds too).
+class TRangeMeasure {
+public:
+    explicit TRangeMeasure(TSectionList& Document) noexcept;
+    ~TRangeMeasure();
+    TRangeMeasure(const TRangeMeasure&) = delete;
+    TRangeMeasure& operator=(const TRangeMeasure&) = delete;
+    TRangeStamp Stamp() const noexcept;
+
+private:
+    TSectionList& FDoc;
+    uint32_t FEpoch;
+    bool FOuterVaries;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -317,16 +347,16 @@ protected:
     std::vector<std::unique_ptr<TSectionBase>> FItems;
 
 private:
-    // The range measured in one layout pass (Pass 0: none) on one canvas.
+    // The range measured during a layout (a range good for one pass only: on one canvas).
     struct TKeptRange {
-        uint32_t Pass = 0;
+        TRangeStamp Stamp;
         const TLayoutCanvas* Canvas = nullptr;
         int Min = 0, Max = 0;
     };
     TKeptRange FKeptRange;
 
 protected:
-    void ForgetWidthRange() noexcept { FKeptRange.Pass = 0; }
+    void ForgetWidthRange() noexcept { FKeptRange.Stamp = {}; }
 };
 
 // The paint extents of a block's content before anything was laid out in it.
@@ -419,6 +449,8 @@ public:
     TFormControlObj* InsertFormControl(Symb Which, const TAttributeList& Attributes, TCellBasic* OwnerCell,
                                        int32_t SourcePos, const TProperties* Props = nullptr);
     void EnsureNotEmpty(int32_t SourcePos);
+    // The characters or the fonts of runs changed: kept width ranges no longer hold.
+    void ContentChanged() noexcept;
     void BuildSourceIndex();
     void UnregisterLinks();
     // Builds the source index; an empty section is dropped unless an anchor points at it.
@@ -457,6 +489,8 @@ protected:
     void AppendCode(char Code, int32_t SourcePos);
     // The source offset that would go on the last run at character Index (none: below every offset).
     int64_t NextSourcePos(std::size_t Index) const noexcept;
+    // Marks the range being measured as good for one pass when the section holds objects.
+    void MarkRangeVaries() const noexcept;
 };
 
 class TPreFormated : public TSection {
@@ -579,10 +613,25 @@ public:
     // load (cleared by Clear).
     std::vector<std::string> LayoutMessages;
     void RecordLayoutMessage(const std::string& Message);
-    // Lays the document out as one pass: width ranges measured in it are kept until it ends.
+    // Lays the document out as one pass. Width ranges measured in it are kept for the passes after it
+    // until the range epoch ends; a canvas that measures the document's fonts differently from the last
+    // pass's ends it first.
     int Layout(TLayoutCanvas& Canvas, int Y, int AWidth, int AHeight, int& MaxWidth, int& Curs) override;
     uint32_t LayoutPass = 0; // the current or last pass (never 0 once laid out)
     bool InLayout = false;
+    // The range epoch: it ends (the number grows) whenever what width ranges depend on changes: items
+    // or characters added or removed, a font of a run replaced, Clear and SetDefaults.
+    uint32_t RangeEpoch = 1;
+    void RangesChanged() noexcept
+    {
+        if (++RangeEpoch == 0)
+            RangeEpoch = 1;
+    }
+    // Whether a range kept with Stamp is good now, during a layout on Canvas (for a one-pass range: the
+    // canvas it was measured on, KeptOn). A one-pass range taken marks the range being measured
+    // around it as one-pass too.
+    bool KeptRangeGood(const TRangeStamp& Stamp, const TLayoutCanvas& Canvas, const TLayoutCanvas* KeptOn) noexcept;
+    bool RangeVaries = false;    // the range being measured holds pictures, panels or form controls
     uint64_t WidthRangeWork = 0; // items whose width range was measured (a work count)
     uint64_t CellLayoutWork = 0; // cell contents laid out (a work count)
     // Painting and hit testing.
@@ -634,6 +683,8 @@ private:
         }
     };
     std::unordered_set<std::shared_ptr<const TBoxVariants>, TBoxHash, TBoxEqual> FBoxes;
+    // A digest of how the last layout's canvas measured the document's fonts (0: none yet).
+    uint64_t FMetricsDigest = 0;
     TFontMeasurer* FMeasurer;
     std::vector<std::pair<TFontInfo, TFontMetrics>> FMetricsCache;
     TFontRecords FFonts{this};

@@ -438,20 +438,21 @@ ThtmlTable::TColumnRanges ThtmlTable::ColumnRanges(TLayoutCanvas& Canvas, bool A
     // The width pixel cells are a share of matters only when there are some.
     const int key = HasPixelCell ? TheWidth : 0;
     TKeptColumns& k = FKeptColumns;
-    const bool keep = OwnerList && OwnerList->InLayout;
-    if (keep && k.Pass == OwnerList->LayoutPass && k.Canvas == &Canvas && k.Absolute == Absolute && k.TheWidth == key) {
+    if (OwnerList && k.Absolute == Absolute && k.TheWidth == key &&
+        OwnerList->KeptRangeGood(k.Stamp, Canvas, k.Canvas)) {
         Percents = k.Percents;
         return k.Ranges;
     }
+    if (!OwnerList || !OwnerList->InLayout)
+        return MeasureColumns(Canvas, Absolute, TheWidth);
+    const TRangeMeasure measure(*OwnerList);
     TColumnRanges r = MeasureColumns(Canvas, Absolute, TheWidth);
-    if (keep) {
-        k.Pass = OwnerList->LayoutPass;
-        k.Canvas = &Canvas;
-        k.Absolute = Absolute;
-        k.TheWidth = key;
-        k.Ranges = r;
-        k.Percents = Percents;
-    }
+    k.Stamp = measure.Stamp();
+    k.Canvas = &Canvas;
+    k.Absolute = Absolute;
+    k.TheWidth = key;
+    k.Ranges = r;
+    k.Percents = Percents;
     return r;
 }
 

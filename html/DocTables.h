@@ -90,7 +90,12 @@ public:
     ThtmlTable(TSectionList* Document, const ThtmlTable& Source); // clone
     std::unique_ptr<TSectionBase> CreateClone(TSectionList* Document) const override;
 
-    void AddRow(std::unique_ptr<TCellList> Row) { Rows.push_back(std::move(Row)); }
+    void AddRow(std::unique_ptr<TCellList> Row)
+    {
+        Rows.push_back(std::move(Row));
+        if (OwnerList)
+            OwnerList->RangesChanged();
+    }
     // Turns the spans into the grid (once). Raises EProcessError "Table has too many Columns" as soon
     // as a row passes MaxTableColumns entries.
     void BuildGrid();
@@ -165,10 +170,11 @@ private:
     void GeneralRule(const TColumnRanges& R, int NewWidth);
     int CaptionMin(TLayoutCanvas& Canvas);
 
-    // The column ranges of the current layout pass: the table's block asks for them before the table
-    // lays out, and a long table would otherwise visit every cell twice.
+    // The column ranges measured during a layout: the table's block asks for them before the table
+    // lays out, and a long table would otherwise visit every cell twice; a layout again visits none
+    // while the ranges hold (see TRangeStamp).
     struct TKeptColumns {
-        uint32_t Pass = 0; // 0: none kept
+        TRangeStamp Stamp;
         const TLayoutCanvas* Canvas = nullptr;
         bool Absolute = false;
         int TheWidth = 0;

@@ -3,6 +3,8 @@
 // lines, item stacking with the table-error recovery, and work counters that show linear growth.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "html/DocBlocks.h"
 #include "html/DocObjects.h"
 #include "html/HtmlBuilder.h"
@@ -781,13 +783,17 @@ TEST(LayoutWork, WidthRangesStayLinearInTheNestingDepth)
         doc.Layout(canvas, 0, 600, 800, mw, curs);
         const uint64_t first = doc.WidthRangeWork;
         EXPECT_LE(first, uint64_t(3 * depth + 20)) << depth;
-        // The next pass measures afresh, and no more than the first.
+        // Nothing changed: the next pass, at another width, measures nothing again.
+        doc.Layout(canvas, 0, 300, 800, mw, curs);
+        EXPECT_EQ(doc.WidthRangeWork, first) << depth;
+        // Once the ranges no longer hold, it measures afresh, and no more than the first.
+        doc.RangesChanged();
         doc.Layout(canvas, 0, 300, 800, mw, curs);
         EXPECT_EQ(doc.WidthRangeWork, 2 * first) << depth;
     }
 }
 
-TEST(LayoutWork, KeptWidthRangesLastOnePass)
+TEST(LayoutWork, KeptWidthRangesFollowTheCanvas)
 {
     // The same canvas measures wider between two layouts: the second pass must not reuse the ranges.
     class TWidening : public TFixedLayoutCanvas {
@@ -818,6 +824,123 @@ TEST(LayoutWork, KeptWidthRangesLastOnePass)
         widths.push_back(outer->ContentWidth);
     }
     EXPECT_EQ(widths, (std::vector<int>{80, 160})); // the word is wider than the room
+}
+
+// A table's column widths follow its cells' width ranges. After each change below, a layout again
+// with the ranges kept from the layout before gives the widths of a layout that measures every range
+// afresh, and the change shows in them.
+TEST(LayoutWork, KeptWidthRangesNeverOutliveWhatTheyMeasured)
+{
+    struct Page {
+        TFixedHost host{40, 16, ABottom};
+        TFixedLayoutCanvas canvas;
+        TSectionList doc{&canvas};
+        ThtmlTable* table = nullptr;
+        TSection* text = nullptr; // the first cell's first text
+        explicit Page(const std::string& Cell)
+        {
+            doc.Host = &host;
+            THtmlParser p;
+            p.ParseHTMLText(doc, "<table><tr><td>" + Cell + "</td><td>two words</td></tr></table>");
+            std::function<void(TCellBasic&)> find = [&](TCellBasic& cell) {
+                for (const auto& item : cell)
+                    if (auto* tb = dynamic_cast<TTableBlock*>(item.get()); tb && !table)
+                        table = TableOf(*tb);
+                    else if (auto* b = dynamic_cast<TBlock*>(item.get()))
+                        find(*b->MyCell);
+            };
+            find(doc);
+            if (table)
+                text = FirstSection(*table->Rows[0]->Cells[0]->Cell);
+        }
+        std::vector<int> Widths(TLayoutCanvas& Canvas)
+        {
+            int mw = 0, curs = 0;
+            doc.Layout(Canvas, 0, 2000, 800, mw, curs);
+            return table->Widths;
+        }
+    };
+    // A canvas twice as wide as the fixed one.
+    class TDoubled : public TFixedLayoutCanvas {
+    public:
+        const TAdvances& Advances(const TFontInfo& Font) override
+        {
+            FDoubled = TFixedLayoutCanvas::Advances(Font);
+            for (int& a : FDoubled)
+                a *= 2;
+            return FDoubled;
+        }
+
+    private:
+        TAdvances FDoubled{};
+    };
+    struct Case {
+        const char* change;
+        std::string cell;
+        std::function<TLayoutCanvas*(Page&)> apply; // the canvas of the next layouts (nil: the page's)
+        std::function<void(Page&)> prepare;         // before the first layout (may be empty)
+    };
+    TDoubled doubled;
+    const Case cases[] = {
+        {"a canvas that measures wider", "some text", [&](Page&) { return &doubled; }, nullptr},
+        {"characters appended", "some text",
+         [](Page& P) {
+             TokenObj t;
+             for (const char c : std::string(" and more"))
+                 t.AddChar(c, 0);
+             P.text->AppendRun(t);
+             return nullptr;
+         },
+         nullptr},
+        {"a visited link's larger font", "<a href=\"x\">a link</a>",
+         [](Page& P) {
+             P.text->Fonts.Items(0)->MarkVisited(true);
+             return nullptr;
+         },
+         [](Page& P) {
+             TFontObj& run = *P.text->Fonts.Items(0);
+             TFontInfo big = run.NormalFont();
+             big.Size = 24;
+             run.SetLinkFonts(run.NormalFont(), big);
+         }},
+        {"a picture's size arriving", "text <img src=\"a.gif\"> text",
+         [](Page& P) {
+             SizeObject(*P.text->Floats.Items(0), 300, 20);
+             return nullptr;
+         },
+         nullptr},
+        {"a form control growing", "<input type=text>",
+         [](Page& P) {
+             static_cast<TFixedControl*>(P.text->Controls.Items.at(0))->W = 250;
+             return nullptr;
+         },
+         nullptr},
+        {"an item added", "some text",
+         [](Page& P) {
+             // Made outside the document, so that only adding it tells.
+             auto longer = P.text->CreateClone(nullptr);
+             TokenObj t;
+             for (const char c : std::string(" in a longer line"))
+                 t.AddChar(c, 0);
+             static_cast<TSection&>(*longer).AppendRun(t);
+             P.table->Rows[0]->Cells[0]->Cell->AddItem(std::move(longer));
+             return nullptr;
+         },
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        Page page(c.cell);
+        ASSERT_NE(page.text, nullptr) << c.change;
+        if (c.prepare)
+            c.prepare(page);
+        const std::vector<int> before = page.Widths(page.canvas);
+        TLayoutCanvas* canvas = c.apply(page);
+        TLayoutCanvas& next = canvas ? *canvas : page.canvas;
+        const std::vector<int> kept = page.Widths(next);
+        page.doc.RangesChanged();
+        EXPECT_EQ(kept, page.Widths(next)) << c.change;
+        EXPECT_NE(kept, before) << c.change;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -492,17 +492,20 @@ struct TwoColumnTable {
     }
 };
 
-// Laying a table out again re-uses the room its cells' indent records took: the second layout of a
-// long table makes no new per-block entries, so its cost stays that of the work counted above.
+// Laying a table out again re-uses the room its cells' indent records took and the width ranges its
+// cells measured: the second layout of a long table makes no new per-block entries and measures no
+// range, so its cost stays below that of the work counted above.
 TEST(TableWork, ALayoutAgainMakesNoNewIndentEntries)
 {
     TwoColumnTable table("BORDER=1", 300, "one two", "<p>three</p><div>four</div>");
     table.Layout(800);
     const int64_t first = table.IndentEntries();
+    const uint64_t ranges = table.d.doc.WidthRangeWork;
     EXPECT_GE(first, 600); // every cell made its own
     for (int width : {400, 800}) {
         table.Layout(width);
         EXPECT_EQ(table.IndentEntries(), first) << width;
+        EXPECT_EQ(table.d.doc.WidthRangeWork, ranges) << width;
     }
 }
 
