@@ -285,8 +285,10 @@ void TCellBasic::WidthRange(TLayoutCanvas& Canvas, int& MinWidth, int& MaxWidth)
 
 int TCellBasic::Layout(TLayoutCanvas& Canvas, int Y, int AWidth, int AHeight, int& MaxWidth, int& Curs)
 {
-    IndentManager local;
-    IndentManager& mgr = IndentMgr ? *IndentMgr : local;
+    // A list always has its manager once laid out: a manager of its own only for one that has none (a
+    // manager is large, and every cell of a table comes here at every layout).
+    std::optional<IndentManager> local;
+    IndentManager& mgr = IndentMgr ? *IndentMgr : local.emplace();
     TopY = Y;
     FirstChar = Curs;
     MaxWidth = 0;
@@ -347,8 +349,8 @@ int TSectionList::Layout(TLayoutCanvas& Canvas, int Y, int AWidth, int AHeight, 
 void TBlockCell::LayoutContent(TLayoutCanvas& Canvas, int X, int Y, int RefX, int RefY, int AWidth, int AHeight,
                                int& MaxWidth, int& Curs)
 {
-    IndentManager local;
-    IndentManager& mgr = IndentMgr ? *IndentMgr : local;
+    std::optional<IndentManager> local;
+    IndentManager& mgr = IndentMgr ? *IndentMgr : local.emplace();
     TopY = Y;
     FirstChar = Curs;
     MaxWidth = 0;

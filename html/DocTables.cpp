@@ -229,8 +229,9 @@ void TCellObj::Layout(TLayoutCanvas& Canvas, int Y, int Spacing, int& Curs)
     const int width = std::max(0, Wd - PadLeft - PadRight - Spacing);
     const int top = ClampY(int64_t(Y) + Spacing + PadTop + YIndent);
     if (MeasuredWidth == width) {
-        // Laid out at y 0 by the measuring pass with this very width: only the place changes.
-        Cell->Shift(top - Cell->TopY, Curs - Cell->FirstChar, 0);
+        // Laid out by the measuring pass with this very width: only the place may change.
+        if (const int dy = top - Cell->TopY, dc = Curs - Cell->FirstChar; dy != 0 || dc != 0)
+            Cell->Shift(dy, dc, 0);
         Curs += Cell->CharCount;
     } else {
         int mw = 0;
@@ -807,7 +808,7 @@ int ThtmlTable::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, in
     CaptionMinWidth = CaptionMin(Canvas);
     FullWidth = std::max(TableWidth, CaptionMinWidth);
 
-    // Row heights: every cell measured once at y 0, then moved to its place.
+    // Row heights: every cell measured once, then moved to its place.
     const int rows = static_cast<int>(Rows.size());
     std::vector<int> heights(static_cast<std::size_t>(rows), 0);
     int64_t y = Y;
@@ -842,12 +843,15 @@ int ThtmlTable::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, in
             layoutCaption(ClampY(y));
             y += CaptionHeight;
         }
+        // The cells are measured where the row starts, with the characters where they will stand: a
+        // cell aligned at its row's top stays where it was measured.
         for (int ri = 0; ri < rows; ++ri) {
             int& h = heights[static_cast<std::size_t>(ri)];
             const auto& cells = Rows[static_cast<std::size_t>(ri)]->Cells;
+            int curs = Curs;
             for (std::size_t ci = 0; ci < cells.size(); ++ci)
                 if (TCellObj* c = cells[ci].get(); c && c->ColSpan >= 1 && !c->IsPlaceholder())
-                    h = std::max(h, MeasureCell(Canvas, *c, static_cast<int>(ci)));
+                    h = std::max(h, MeasureCell(Canvas, *c, static_cast<int>(ci), ClampY(y), &curs));
             placeRow(ri);
         }
     } else {
@@ -918,12 +922,13 @@ int ThtmlTable::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, in
     return FlowHeight;
 }
 
-int ThtmlTable::MeasureCell(TLayoutCanvas& Canvas, TCellObj& C, int Col)
+int ThtmlTable::MeasureCell(TLayoutCanvas& Canvas, TCellObj& C, int Col, int RowY, int* Curs)
 {
     C.Wd = Sum(Widths, Col, std::max(0, std::min(C.ColSpan, NumCols - Col)));
     const int width = std::max(0, C.Wd - C.PadLeft - C.PadRight - CellSpacing);
     int mw = 0, throwAway = 0;
-    C.VSize = C.Cell->Layout(Canvas, 0, width, 0, mw, throwAway);
+    const int top = Curs ? ClampY(int64_t(RowY) + CellSpacing + C.PadTop) : 0;
+    C.VSize = C.Cell->Layout(Canvas, top, width, 0, mw, Curs ? *Curs : throwAway);
     C.MeasuredWidth = width;
     return ClampY(std::max<int64_t>(int64_t(C.VSize) + C.PadTop + C.PadBottom, C.SpecHt) + CellSpacing);
 }

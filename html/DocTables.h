@@ -163,8 +163,9 @@ private:
     // what pixel widths are a share of, 0 when none).
     TColumnRanges ColumnRanges(TLayoutCanvas& Canvas, bool Absolute, int TheWidth);
     TColumnRanges MeasureColumns(TLayoutCanvas& Canvas, bool Absolute, int TheWidth);
-    // Lays a cell's content out at y 0 in the width of its columns from Col; the height its row needs.
-    int MeasureCell(TLayoutCanvas& Canvas, TCellObj& Cell, int Col);
+    // Lays a cell's content out in the width of its columns from Col; the height its row needs. With
+    // Curs, at the top of a row at RowY and from character Curs (which it advances), else at y 0.
+    int MeasureCell(TLayoutCanvas& Canvas, TCellObj& Cell, int Col, int RowY = 0, int* Curs = nullptr);
     void DistributePercent(const TColumnRanges& R, int NewWidth);
     void DistributeFree(TColumnRanges R, int NewWidth);
     void GeneralRule(const TColumnRanges& R, int NewWidth);

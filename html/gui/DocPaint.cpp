@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 
 #include "html/DocBlocks.h"
 #include "html/DocTables.h"
@@ -125,8 +126,8 @@ void TDrawList::DrawImages(TCanvas& Canvas)
 
 int TDocPainter::PaintList(TCellBasic& List, const TRect& Clip, int X, int Y, int RefX, int RefY)
 {
-    IndentManager local;
-    IndentManager& mgr = List.IndentMgr ? *List.IndentMgr : local;
+    std::optional<IndentManager> local;
+    IndentManager& mgr = List.IndentMgr ? *List.IndentMgr : local.emplace();
     int r = Y;
     for (const auto& item : List)
         r = PaintItem(*item, Clip, mgr, X, RefX, RefY);
