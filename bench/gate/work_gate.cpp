@@ -15,7 +15,8 @@ namespace {
 
 using namespace bench_pages;
 
-int Layout(const std::string& Page)
+// Parses Page and lays it out at 600 pixels, then Again times more, at 400 and 600 pixels in turn.
+int Layout(const std::string& Page, int Again = 0)
 {
     TBenchCanvas canvas;
     TBenchHost host;
@@ -24,7 +25,10 @@ int Layout(const std::string& Page)
     THtmlParser parser;
     parser.ParseHTMLText(doc, Page);
     int maxWidth = 0, curs = 0;
-    return doc.Layout(canvas, 0, 600, 800, maxWidth, curs);
+    int h = doc.Layout(canvas, 0, 600, 800, maxWidth, curs);
+    for (int i = 1; i <= Again; ++i)
+        h += doc.Layout(canvas, 0, i % 2 ? 400 : 600, 800, maxWidth, curs);
+    return h;
 }
 
 int Parse(const std::string& Page)
@@ -99,6 +103,7 @@ const Case kCases[] = {
     {"html_layout_table_columns", [] { return Layout(TableColumnsHtml(200, 25)); }},
     {"html_layout_tables_nested", [] { return Layout(NestedTablesHtml(10)); }},
     {"html_layout_table_spans", [] { return Layout(SpannedTableHtml(1000)); }},
+    {"html_relayout_table_rows", [] { return Layout(TableRowsHtml(1000), 4); }},
     {"regex_literal", [] { return CountMatches("foo", 40); }},
     {"regex_folded", [] { return CountMatches("(?i)hello", 20); }},
     {"regex_folded_choice", [] { return CountMatches("(?i)(cat|dog)s?", 10); }},
