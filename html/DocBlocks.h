@@ -95,6 +95,7 @@ public:
     bool CharAtCaret(int Index, char& Ch, TSectionBase*& Item) override { return MyCell->CharAtCaret(Index, Ch, Item); }
     void RegisterPosition() override { MyCell->RegisterPositions(); }
     TBlock* AsBlock() noexcept override { return this; }
+    virtual bool IsListItem() const noexcept { return false; }
 
     // Resolves BoxInts for the given width and height; returns the automatic count.
     int ConvertBox(int AWidth, int AHeight);
@@ -195,6 +196,7 @@ public:
              char TypeChar, int ListNumber);
     TBlockLI(TSectionList* Document, const TBlockLI& Source);
     std::unique_ptr<TSectionBase> CreateClone(TSectionList* Document) const override;
+    bool IsListItem() const noexcept override { return true; }
     // The marker text of a numbered style ("iv.", "C.", "12."); empty for the drawn and blank styles.
     std::string MarkerText() const;
     void Shift(int Dy, int Dc, int RefDy) override;

@@ -273,7 +273,7 @@ void TCellBasic::ZeroLastBottomMargin()
             return;
         if (last->DefaultBottomMargin)
             last->ZeroBottomMargin();
-        cell = dynamic_cast<TBlockLI*>(last) ? last->MyCell : nullptr;
+        cell = last->IsListItem() ? last->MyCell : nullptr;
     }
 }
 
