@@ -27,7 +27,7 @@ void TBlockBox::Set(int Index, const TPropValue& Value, TSectionList* Document)
     Assign(std::move(values), Document);
 }
 
-TBlock::TBlock(TSectionList* Document, TProperties& Props, TCellBasic* AOwnerCell, bool Collapse)
+TBlock::TBlock(TSectionList* Document, const TProperties& Props, TCellBasic* AOwnerCell, bool Collapse)
     : TSectionBase(Document), Content(Document), OwnerCell(AOwnerCell)
 {
     MyCell->OwnerTag = Props.PropTag;
@@ -271,7 +271,7 @@ int THRBlock::ResolveWidths(TLayoutCanvas& /*Canvas*/, int AWidth, int /*AHeight
 
 // ---------------------------------------------------------------------------------------------
 
-TTableBlock::TTableBlock(TSectionList* Document, TProperties& Props, TCellBasic* AOwnerCell, TSectionBase* ATable,
+TTableBlock::TTableBlock(TSectionList* Document, const TProperties& Props, TCellBasic* AOwnerCell, TSectionBase* ATable,
                          const TAttributeList& Attributes)
     : TBlock(Document, Props, AOwnerCell, false), Table(ATable)
 {
@@ -424,8 +424,8 @@ int TTableBlock::ResolveWidths(TLayoutCanvas& Canvas, int AWidth, int AHeight, i
 
 // ---------------------------------------------------------------------------------------------
 
-TBlockLI::TBlockLI(TSectionList* Document, TProperties& Props, TCellBasic* AOwnerCell, Symb ListSymbol, bool Plain,
-                   char TypeChar, int AListNumber)
+TBlockLI::TBlockLI(TSectionList* Document, const TProperties& Props, TCellBasic* AOwnerCell, Symb ListSymbol,
+                   bool Plain, char TypeChar, int AListNumber)
     : TBlock(Document, Props, AOwnerCell), ListNumber(AListNumber)
 {
     switch (ListSymbol) {

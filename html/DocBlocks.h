@@ -55,7 +55,7 @@ struct TBlockBackground {
 
 class TBlock : public TSectionBase {
 public:
-    TBlock(TSectionList* Document, TProperties& Props, TCellBasic* OwnerCell, bool Collapse = true);
+    TBlock(TSectionList* Document, const TProperties& Props, TCellBasic* OwnerCell, bool Collapse = true);
     TBlock(TSectionList* Document, const TBlock& Source); // clone
     std::unique_ptr<TSectionBase> CreateClone(TSectionList* Document) const override;
     void AppendSelection(std::string& Sink) const override { MyCell->AppendSelection(Sink); }
@@ -141,7 +141,8 @@ public:
 class TBodyBlock : public TBlock {
 public:
     // The body's background belongs to the document, not to the block.
-    TBodyBlock(TSectionList* Document, TProperties& Props, TCellBasic* OwnerCell) : TBlock(Document, Props, OwnerCell)
+    TBodyBlock(TSectionList* Document, const TProperties& Props, TCellBasic* OwnerCell)
+        : TBlock(Document, Props, OwnerCell)
     {
         Background.reset();
     }
@@ -167,7 +168,7 @@ public:
 // built any item stands in for it, measured through its width range.
 class TTableBlock : public TBlock {
 public:
-    TTableBlock(TSectionList* Document, TProperties& Props, TCellBasic* OwnerCell, TSectionBase* Table,
+    TTableBlock(TSectionList* Document, const TProperties& Props, TCellBasic* OwnerCell, TSectionBase* Table,
                 const TAttributeList& Attributes);
     TTableBlock(TSectionList* Document, const TTableBlock& Source);
     std::unique_ptr<TSectionBase> CreateClone(TSectionList* Document) const override;
@@ -192,7 +193,7 @@ public:
 class TBlockLI : public TBlock {
 public:
     // ListSymbol is the enclosing list's symbol (Symb::None outside a list).
-    TBlockLI(TSectionList* Document, TProperties& Props, TCellBasic* OwnerCell, Symb ListSymbol, bool Plain,
+    TBlockLI(TSectionList* Document, const TProperties& Props, TCellBasic* OwnerCell, Symb ListSymbol, bool Plain,
              char TypeChar, int ListNumber);
     TBlockLI(TSectionList* Document, const TBlockLI& Source);
     std::unique_ptr<TSectionBase> CreateClone(TSectionList* Document) const override;

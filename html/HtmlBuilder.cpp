@@ -210,7 +210,9 @@ void THtmlParser::ResetParserState(TSectionList& Document)
                                    true, 0x0000FF, 0x800080, 0xFF0000, 0, 12);
     FStack.clear();
     FAncestors.clear();
+    FChains.clear();
     FSpare.clear(); // their kept fonts came from another parse's resolver
+    Cascades.Clear();
     auto d = std::make_unique<TProperties>();
     d->CopyDefaults(*Document.Styles.DefaultProp);
     d->Context = &Document.Styles.Context;
@@ -218,6 +220,7 @@ void THtmlParser::ResetParserState(TSectionList& Document)
     d->EmSize = std::max(1, d->Context->Resolver().EmHeight(d->GetFont()));
     d->ExSize = d->EmSize / 2;
     FAncestors.push_back(d.get());
+    FChains.push_back(Cascades.NewChain());
     FStack.push_back(std::move(d));
 
     auto body = std::make_unique<TBodyBlock>(MasterList, Top(), Cell);
@@ -302,6 +305,7 @@ void THtmlParser::FinishParse()
     Section.reset();
     FStack.clear();
     FAncestors.clear();
+    FChains.clear();
     CurrentUrlTarget.Clear();
     SetInputText(std::string());
     if (MasterList)
@@ -416,30 +420,80 @@ bool THtmlParser::PushProps(std::string_view Tag, std::string_view Clss, std::st
 {
     if (PropStackIndex() + 1 >= MaxPropDepth)
         return false;
+    // An element alike one cascaded before takes that one's entry.
+    const TCascadeMemo::TQuery q{MasterList->Styles, Top(), FChains.back(), Tag, Clss, ID, Pseudo, Style};
+    uint64_t chain = 0;
+    std::shared_ptr<TProperties> p = Cascades.Take(q, chain);
+    if (!p) {
+        p = SpareEntry();
+        p->InheritFrom(Top());
+        p->ApplyStyleRules(MasterList->Styles, Tag, Clss, ID, Pseudo, Style, FAncestors);
+        p->PropTag = Tag;
+        if (!chain)
+            chain = Cascades.NewChain();
+        DropEntry(Cascades.Keep(q, p, chain));
+    }
+    FAncestors.push_back(p.get());
+    FChains.push_back(chain);
+    FStack.push_back(std::move(p));
+    return true;
+}
+
+std::shared_ptr<TProperties> THtmlParser::SpareEntry()
+{
     // Entries popped earlier are reused: an entry is too large for the allocator's fast path, and a
     // page pushes one per element.
-    std::unique_ptr<TProperties> p;
-    if (FSpare.empty())
-        p = std::make_unique<TProperties>();
-    else {
+    std::shared_ptr<TProperties> p;
+    if (FSpare.empty()) {
+        p = std::make_shared<TProperties>();
+        p->KeepFont = true;
+    } else {
         p = std::move(FSpare.back());
         FSpare.pop_back();
     }
-    p->KeepFont = true;
-    p->InheritFrom(Top());
-    p->ApplyStyleRules(MasterList->Styles, Tag, Clss, ID, Pseudo, Style, FAncestors);
-    p->PropTag = Tag;
-    FAncestors.push_back(p.get());
-    FStack.push_back(std::move(p));
-    return true;
+    return p;
+}
+
+void THtmlParser::DropEntry(std::shared_ptr<TProperties> Entry)
+{
+    if (Entry.use_count() == 1) // not kept by the cascade memo
+        FSpare.push_back(std::move(Entry));
+}
+
+TProperties& THtmlParser::TopForChange()
+{
+    // An entry the cascade memo keeps is shared: changes go to a copy of it.
+    std::shared_ptr<TProperties>& top = FStack.back();
+    if (top.use_count() > 1) {
+        std::shared_ptr<TProperties> copy = SpareEntry();
+        *copy = *top;
+        top = std::move(copy);
+        FAncestors.back() = top.get();
+    }
+    return *top;
+}
+
+void THtmlParser::TopTakesRunBackground()
+{
+    const TProperties& top = Top();
+    if (top.Props[piBackgroundColor].IsInt() && top.PropSet[piBackgroundColor] &&
+        top.RunBackground != top.Props[piBackgroundColor].AsInt())
+        TopForChange().TakeRunBackground();
+}
+
+void THtmlParser::TopAssignIfUnset(int Index, const TPropValue& Value)
+{
+    if (Index >= 0 && Index < PropCount && !Top().PropSet[static_cast<std::size_t>(Index)])
+        TopForChange().AssignIfUnset(Index, Value);
 }
 
 void THtmlParser::PopProps()
 {
     if (FStack.size() > 1) {
-        FSpare.push_back(std::move(FStack.back()));
+        DropEntry(std::move(FStack.back()));
         FStack.pop_back();
         FAncestors.pop_back();
+        FChains.pop_back();
     }
 }
 
@@ -448,12 +502,22 @@ void THtmlParser::PopPropsOfTag(std::string_view Tag)
     for (int i = PropStackIndex(); i >= 1; --i) {
         if (FStack[static_cast<std::size_t>(i)]->PropTag != Tag)
             continue;
-        FSpare.push_back(std::move(FStack[static_cast<std::size_t>(i)]));
+        DropEntry(std::move(FStack[static_cast<std::size_t>(i)]));
         FStack.erase(FStack.begin() + i);
         FAncestors.erase(FAncestors.begin() + i);
-        if (i >= 2)
-            for (std::size_t j = static_cast<std::size_t>(i); j < FStack.size(); ++j)
+        FChains.erase(FChains.begin() + i);
+        // The entries above have other ancestors now (and may take other values): new chains.
+        for (std::size_t j = static_cast<std::size_t>(i); j < FStack.size(); ++j) {
+            if (i >= 2 && FStack[j].use_count() > 1) {
+                std::shared_ptr<TProperties> copy = SpareEntry();
+                *copy = *FStack[j];
+                FStack[j] = std::move(copy);
+                FAncestors[j] = FStack[j].get();
+            }
+            if (i >= 2)
                 FStack[j]->Reinherit(*FStack[j - 1]);
+            FChains[j] = Cascades.NewChain();
+        }
         return;
     }
 }
@@ -501,7 +565,7 @@ void THtmlParser::AlignToProps()
 {
     const std::string a = LowerCase(AttrText(Attributes, Symb::AlignAttr));
     if (a == "left" || a == "center" || a == "right")
-        Top().AssignIfUnset(piTextAlign, a);
+        TopAssignIfUnset(piTextAlign, a);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -716,7 +780,7 @@ void THtmlParser::FontStyleStart(Symb Which)
     const std::string cls = Attributes.ClassValue();
     const std::string id = Attributes.IDValue();
     if (PushProps(TagNameOfSymbol(Which), cls, id, "", Attributes.StyleProperties()))
-        Top().TakeRunBackground();
+        TopTakesRunBackground();
     if (Section)
         Section->StartFontRun(Top());
 }
@@ -912,7 +976,7 @@ void THtmlParser::ParseMeta()
     if (SenderIsViewer && LowerCase(httpEq) == "content-type") {
         const int cs = CharsetFromContentType(content);
         if (cs >= 0)
-            Top().Charset = static_cast<uint8_t>(cs);
+            TopForChange().Charset = static_cast<uint8_t>(cs);
     }
     if (OnMeta)
         OnMeta(MetaSender ? MetaSender : MasterList->TheOwner, httpEq, name, content);
@@ -935,7 +999,7 @@ void THtmlParser::ParseBody()
     Section.reset();
     PushProps("body", Attributes.ClassValue(), Attributes.IDValue(), "", Attributes.StyleProperties());
     int marginWidth = MasterList->MarginWidth, marginHeight = MasterList->MarginHeight;
-    TProperties& p = Top();
+    TProperties& p = TopForChange();
     for (const auto& a : Attributes) {
         TColor c = 0;
         switch (a->Which) {
@@ -1022,7 +1086,7 @@ void THtmlParser::ParseParagraph(const TSymbSet& TermSet)
     }
     PushProps("p", cls, id, "", style);
     if (align == "left" || align == "center" || align == "right")
-        Top().AssignIfUnset(piTextAlign, align);
+        TopAssignIfUnset(piTextAlign, align);
     TBlock* block = OpenBlock("p");
     while (!TermSet.Contains(Sy) && InlineSet().Contains(Sy)) {
         if (Sy == Symb::UnknownTag)
@@ -1162,15 +1226,14 @@ bool THtmlParser::ParseFont(bool InPreBlock)
     PushProps("font", Attributes.ClassValue(), Attributes.IDValue(), "", Attributes.StyleProperties());
     if (size == 0 && !haveColor && face.empty())
         return false;
-    TProperties& p = Top();
-    p.TakeRunBackground();
+    TopTakesRunBackground();
     if (haveColor)
-        p.AssignIfUnset(piColor, int32_t(color | PalRelative));
+        TopAssignIfUnset(piColor, int32_t(color | PalRelative));
     if (size)
-        p.AssignIfUnset(piFontSize, InPreBlock ? PreFontSizes[static_cast<std::size_t>(size)]
-                                               : FontSizes[static_cast<std::size_t>(size)]);
+        TopAssignIfUnset(piFontSize, InPreBlock ? PreFontSizes[static_cast<std::size_t>(size)]
+                                                : FontSizes[static_cast<std::size_t>(size)]);
     if (!face.empty())
-        p.AssignIfUnset(piFontFamily, face);
+        TopAssignIfUnset(piFontFamily, face);
     return true;
 }
 
@@ -1179,7 +1242,7 @@ void THtmlParser::ParseAnchor(bool FlushPre, TokenObj* PreText)
     const std::string cls = Attributes.ClassValue();
     const std::string id = Attributes.IDValue();
     if (PushProps("a", cls, id, "", Attributes.StyleProperties()))
-        Top().TakeRunBackground();
+        TopTakesRunBackground();
     const std::string target = AttrText(Attributes, Symb::TargetAttr);
     for (const auto& a : Attributes) {
         if (a->Which != Symb::HRefAttr && a->Which != Symb::NameAttr)
@@ -1196,7 +1259,7 @@ void THtmlParser::ParseAnchor(bool FlushPre, TokenObj* PreText)
             PushProps("a", cls, id, "link", nullptr);
             PushProps("a", cls, id, "hover", nullptr);
             PushProps("a", cls, id, "visited", nullptr);
-            Top().TakeRunBackground();
+            TopTakesRunBackground();
             if (Section)
                 Section->StartLinkRun(true, CurrentUrlTarget, Top());
         } else {
@@ -1254,7 +1317,7 @@ void THtmlParser::ParseHr()
 {
     CloseSection();
     PushProps("hr", Attributes.ClassValue(), Attributes.IDValue(), "", Attributes.StyleProperties());
-    auto line = std::make_unique<THorzLine>(MasterList, &Attributes, Top());
+    auto line = std::make_unique<THorzLine>(MasterList, &Attributes, TopForChange());
     auto block = std::make_unique<THRBlock>(MasterList, Top(), Cell);
     block->RuleAlign = line->RuleAlign;
     block->Rule = line.get();
@@ -1425,7 +1488,7 @@ void THtmlParser::ParsePre()
                 if (IsFontStyle(sy) && sy != Symb::TT && sy != Symb::Code && sy != Symb::Kbd && sy != Symb::Samp) {
                     if (PushProps(TagNameOfSymbol(sy), Attributes.ClassValue(), Attributes.IDValue(), "",
                                   Attributes.StyleProperties()))
-                        Top().TakeRunBackground();
+                        TopTakesRunBackground();
                     Section->StartFontRun(Top());
                 } else if (IsFontStyleEnd(sy)) {
                     PopPropsOfTag(TagNameOfEndSymbol(sy));

@@ -13,6 +13,7 @@
 #include <tuple>
 #include <vector>
 
+#include "html/CascadeMemo.h"
 #include "html/DocBlocks.h"
 #include "html/DocModel.h"
 #include "html/DocTables.h"
@@ -85,6 +86,9 @@ public:
 
     std::array<double, 8> FontSizes{}, PreFontSizes{}; // [1..7]
 
+    // Cascade results reused by elements alike, for the parse under way (tests count and check them).
+    TCascadeMemo Cascades;
+
 protected:
     // A table, with the TABLE tag current: rows (a cell before any TR opens one), cells, the caption;
     // text outside the cells goes before the table. Returns with the symbol after the table current.
@@ -114,7 +118,12 @@ protected:
                    const TProperties* Style);
     void PopProps();
     void PopPropsOfTag(std::string_view Tag);
-    TProperties& Top() { return *FStack.back(); }
+    const TProperties& Top() const { return *FStack.back(); }
+    // The top entry for changing: a copy of it first when the cascade memo shares it.
+    TProperties& TopForChange();
+    // TakeRunBackground and AssignIfUnset on the top entry, copying a shared one only when they change it.
+    void TopTakesRunBackground();
+    void TopAssignIfUnset(int Index, const TPropValue& Value);
     void CloseSection();
     void EnsureSection();
     TBlock* OpenBlock(std::string_view Tag);
@@ -218,7 +227,11 @@ private:
     // Tables skipped for their depth whose end tags the innermost table has yet to see.
     int FSkippedTables = 0;
     TokenObj FPreText; // PRE characters not yet in the line
-    std::vector<std::unique_ptr<TProperties>> FStack;
-    std::vector<std::unique_ptr<TProperties>> FSpare; // popped entries, reused by PushProps
+    // A fresh or reused entry, and an entry given back (reused when nothing else holds it).
+    std::shared_ptr<TProperties> SpareEntry();
+    void DropEntry(std::shared_ptr<TProperties> Entry);
+    std::vector<std::shared_ptr<TProperties>> FStack;
+    std::vector<std::shared_ptr<TProperties>> FSpare; // popped entries, reused by PushProps
     std::vector<const TProperties*> FAncestors;       // the stack as the cascade reads it
+    std::vector<uint64_t> FChains;                    // each entry's chain number (TCascadeMemo)
 };

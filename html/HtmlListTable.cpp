@@ -217,7 +217,7 @@ void THtmlParser::ParseHtmlTable()
                               Attributes.StyleProperties());
                     AlignToProps();
                     if (LowerCase(Top().Props[piTextAlign].AsText()) == "none")
-                        Top().AssignIfUnset(piTextAlign, std::string(th ? "center" : "left"));
+                        TopAssignIfUnset(piTextAlign, std::string(th ? "center" : "left"));
                     cellObj = std::make_unique<TCellObj>(MasterList, GetVAlignAttr(rowVAlign), &Attributes, &Top());
                     Cell = cellObj->Cell.get();
                     SetNoBreak(cellObj->SpecWd == 0 && Attributes.Find(Symb::NoWrapAttr) != nullptr);
@@ -329,8 +329,8 @@ void THtmlParser::ParseHtmlList(Symb ListSy, const TSymbSet& TermSet)
                     : listType == 'I' ? "upper-roman"
                                       : "decimal";
         if (style) {
-            Top().Props[piListStyleType] = std::string(style);
-            Top().PropSet[piListStyleType] = true;
+            TopForChange().Props[piListStyleType] = std::string(style);
+            TopForChange().PropSet[piListStyleType] = true;
         }
     }
     TBlock* block = OpenBlock(tag);

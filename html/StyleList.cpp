@@ -69,6 +69,7 @@ TStyleList::TStyleList() = default;
 
 void TStyleList::Clear()
 {
+    ++FChanges;
     FRules.clear();
     FTags.clear();
     FClasses.clear();
@@ -81,6 +82,7 @@ void TStyleList::Clear()
 
 TStyleRule* TStyleList::AddObject(std::string_view Key)
 {
+    ++FChanges;
     TRule rule{TStyleRule{}, SplitSelector(Key)};
     rule.Style.Context = &Context;
     if (!rule.Parts.empty()) {
@@ -109,6 +111,7 @@ void TStyleList::SetRuleProperty(std::string_view Key, std::string_view Name, st
     const int index = TProperties::PropertyIndex(Name);
     if (index < 0)
         return;
+    ++FChanges;
     TStyleRule* rule = Find(Key);
     TStyleRule fresh;
     const bool made = !rule;

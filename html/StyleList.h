@@ -68,10 +68,14 @@ public:
     bool LinkSet = false, VisitedSet = false, HoverSet = false;
     int32_t Seq = 10;
     TStyleRule* DefaultProp = nullptr;
+    // Rises with every rule added, changed or cleared: a cascade result kept for reuse holds while it
+    // stays the same.
+    uint64_t Changes() const noexcept { return FChanges; }
     // Called when a :hover colour rule is stored: the document switches its hover-link tracking on.
     std::function<void()> OnHoverRule;
 
 private:
     TRules FRules;
+    uint64_t FChanges = 0;
     std::set<std::string, std::less<>> FTags, FClasses, FIDs, FPseudos;
 };

@@ -506,11 +506,10 @@ void TProperties::InheritFrom(const TProperties& Parent)
 {
     // Slots that already hold their value are left alone: a reused entry mostly held a sibling, with
     // the same inherited texts and unset boxes.
-    static constexpr int inherited[] = {0, 1, 2, 3, 4, 5, 7, 30, 31, 37, 38, 39, 42, 43, 44, 45, 46, 47, 48, 49, 50};
     static constexpr int others[] = {piBorderStyle, piBackgroundColor, piBorderColor, 32, 33, 34, 35, 36, piFloat,
                                      piClear};
-    static_assert(std::size(inherited) + std::size(others) + (piLeft - piMarginTop + 1) == PropCount);
-    for (int i : inherited)
+    static_assert(InheritedProps.size() + std::size(others) + (piLeft - piMarginTop + 1) == PropCount);
+    for (int i : InheritedProps)
         if (!Props[i].IsSameAs(Parent.Props[i]))
             Props[i] = Parent.Props[i];
     static const TPropValue unset(IntNull);

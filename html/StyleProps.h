@@ -76,6 +76,9 @@ enum TPropIndex : int {
 };
 constexpr int PropCount = 51;    // slots
 constexpr int CssPropCount = 42; // slots with a CSS name
+// The slots a child element takes from its parent.
+constexpr std::array<uint8_t, 21> InheritedProps = {0,  1,  2,  3,  4,  5,  7,  30, 31, 37, 38,
+                                                    39, 42, 43, 44, 45, 46, 47, 48, 49, 50};
 
 // Markers stored in length properties.
 constexpr int32_t IntNull = -12345678;    // not set

@@ -770,3 +770,63 @@ TEST(HtmlBuilder, RealPagesParse)
 }
 
 } // namespace
+
+// Elements alike take an earlier element's cascade. Checked against a fresh cascade of every element that
+// would take one (none may differ), and the model built with the results taken is the model built without.
+TEST(HtmlBuilder, ElementsAlikeShareTheirCascadeOnlyWhereItIsTheSame)
+{
+    struct Row {
+        const char* Why;
+        const char* Page;
+        int MinTaken; // results taken at least, without checking
+    };
+    const Row rows[] = {
+        {"list items alike", "<ul><li>a<li>b<li>c</ul><ul><li>d<li>e</ul>", 4},
+        {"links, each with its link, hover and visited entries",
+         "<style>a:hover { color: red } a { text-decoration: none }</style><p><a href=1>x</a> <a href=2>y</a> "
+         "<a href=3 class=k>z</a> <a href=4>w</a></p>",
+         8},
+        {"a descendant rule tells a P inside a DIV from one outside",
+         "<style>div p { color: red } div.box p { color: blue }</style><p>a</p><div><p>b</p><p>c</p></div>"
+         "<div class=box><p>d</p></div><p>e</p><div><p>f</p></div>",
+         3},
+        {"classes and ids tell elements apart",
+         "<style>.a { color: red } #x { color: blue } p.b { font-weight: bold }</style><p class=a>1<p class=b>2"
+         "<p id=x>3<p class=a>4<p>5<p class=b>6",
+         2},
+        {"a rule added between two elements",
+         "<p class=x><b>a</b></p><style>.x { color: blue } b { color: red }</style><p class=x><b>b</b></p>", 0},
+        {"attributes change a parent after its cascade",
+         "<font color=red><b>a</b></font><font color=blue><b>b</b></font><font size=5><b>c</b></font>"
+         "<p align=center><i>d</i></p><p><i>e</i></p>",
+         2},
+        {"STYLE attributes, equal and not",
+         "<p style=\"color: red\"><b>a</b></p><p style=\"color: red\"><b>b</b></p><p style=\"color: blue\">"
+         "<b>c</b></p><p style=\"color: red; margin-top: 2px\"><b>d</b></p><p><b>e</b></p>",
+         2},
+        {"an element closed out of order changes the ancestors of those above it",
+         "<style>font em { color: red }</style><i><font><u><em>x</em></font><em>y</em></u></i>"
+         "<i><font><u><em>z</em></u></font></i>",
+         1},
+        {"a character set read between two elements",
+         "<font></font><meta http-equiv=content-type content=\"text/html; charset=windows-1251\"><font>x</font>", 0},
+        {"cells, headers and nested lists",
+         "<table><tr><th>h<td>a<td>b<tr><th align=left>i<td>c<td>d</table><ul><li>x<ul><li>y<li>z</ul>"
+         "<li>w<ul><li>v</ul></ul>",
+         4},
+    };
+    for (const Row& row : rows) {
+        THtmlParser checked;
+        checked.Cascades.Checking = true;
+        TSectionList checkedDoc;
+        checked.ParseHTMLText(checkedDoc, row.Page);
+        EXPECT_EQ(checked.Cascades.Disagreed, 0u) << row.Why;
+
+        THtmlParser sharing;
+        TSectionList doc;
+        sharing.ParseHTMLText(doc, row.Page);
+        EXPECT_EQ(DumpDocument(doc), DumpDocument(checkedDoc)) << row.Why;
+        EXPECT_GE(sharing.Cascades.Taken, static_cast<uint64_t>(row.MinTaken)) << row.Why;
+        EXPECT_EQ(sharing.Cascades.Taken, checked.Cascades.Agreed) << row.Why;
+    }
+}

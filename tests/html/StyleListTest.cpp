@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "html/CascadeMemo.h"
 #include "html/CssParse.h"
 #include "html/HtmlSupport.h"
 #include "html/StyleList.h"
@@ -241,6 +242,65 @@ TEST_F(StyleListTest, ClearResets)
     EXPECT_EQ(styles.Count(), 0);
     EXPECT_EQ(styles.Seq, 10);
     EXPECT_FALSE(styles.LinkSet || styles.HoverSet || styles.VisitedSet);
+}
+
+// A kept cascade result is taken only by an element alike in every input the cascade reads.
+TEST_F(StyleListTest, AKeptCascadeIsTakenOnlyByAnElementAlike)
+{
+    ParseStyleSheetText(styles, "div p { color: red } .note { font-style: italic }", "");
+    Stack st(styles);
+    const TProperties& parent = st.Push("div", "box");
+    auto child = std::make_shared<TProperties>(st.Push("p", "note", "x"));
+    // Parents pushed alike on stacks of their own, then changed as element attributes change them.
+    Stack s1(styles), s2(styles), s3(styles), s4(styles);
+    const TProperties& alike = s1.Push("div", "box");
+    TProperties& coloured = s2.Push("div", "box");
+    coloured.AssignIfUnset(piColor, TPropValue(int32_t(0x00FF00)));
+    TProperties& background = s3.Push("div", "box");
+    background.RunBackground = 0x123456;
+    TProperties& charset = s4.Push("div", "box");
+    charset.Charset = 204;
+
+    TProperties red, blue;
+    ParseStyleAttribute("color: red", red);
+    ParseStyleAttribute("color: blue", blue);
+    TProperties redAgain; // the same values in texts of its own
+    ParseStyleAttribute("color: red", redAgain);
+
+    TCascadeMemo memo;
+    const uint64_t chain = memo.NewChain();
+    const uint64_t childChain = memo.NewChain();
+    memo.Keep({styles, parent, chain, "p", "note", "x", ""}, child, childChain);
+    auto styled = std::make_shared<TProperties>(st.Push("p", "note", "x", "", &red));
+    const uint64_t styledChain = memo.NewChain();
+    memo.Keep({styles, parent, chain, "p", "note", "x", "", &red}, styled, styledChain);
+    struct Row {
+        const char* Why;
+        TCascadeMemo::TQuery Query;
+        std::shared_ptr<TProperties> Taken;
+    };
+    const Row rows[] = {
+        {"the same element", {styles, parent, chain, "p", "note", "x", ""}, child},
+        {"a parent alike on the same ancestors", {styles, alike, chain, "p", "note", "x", ""}, child},
+        {"another tag", {styles, parent, chain, "div", "note", "x", ""}, nullptr},
+        {"another class", {styles, parent, chain, "p", "", "x", ""}, nullptr},
+        {"another id", {styles, parent, chain, "p", "note", "y", ""}, nullptr},
+        {"a pseudo class", {styles, parent, chain, "p", "note", "x", "link"}, nullptr},
+        {"other ancestors", {styles, parent, memo.NewChain(), "p", "note", "x", ""}, nullptr},
+        {"another colour handed down", {styles, coloured, chain, "p", "note", "x", ""}, nullptr},
+        {"another run background", {styles, background, chain, "p", "note", "x", ""}, nullptr},
+        {"another character set", {styles, charset, chain, "p", "note", "x", ""}, nullptr},
+        {"an equal STYLE attribute", {styles, parent, chain, "p", "note", "x", "", &redAgain}, styled},
+        {"another STYLE attribute", {styles, parent, chain, "p", "note", "x", "", &blue}, nullptr},
+    };
+    for (const Row& row : rows) {
+        uint64_t got = 0;
+        EXPECT_EQ(memo.Take(row.Query, got), row.Taken) << row.Why;
+        EXPECT_EQ(got, row.Taken == child ? childChain : row.Taken == styled ? styledChain : 0) << row.Why;
+    }
+    ParseStyleSheetText(styles, "p { margin-top: 3px }", "");
+    uint64_t got = 0;
+    EXPECT_EQ(memo.Take({styles, parent, chain, "p", "note", "x", ""}, got), nullptr) << "a rule added";
 }
 
 TEST(SplitSelector, Parts)

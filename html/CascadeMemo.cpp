@@ -1,0 +1,151 @@
+// Cascade results of the parser's property stack kept for reuse while one page is parsed.
+#include "html/CascadeMemo.h"
+
+#include <string>
+
+#include "html/StyleList.h"
+#include "html/StyleProps.h"
+
+struct TCascadeMemo::TSlot {
+    uint64_t Chain = 0; // 0: empty
+    uint64_t Used = 0;  // when last kept or taken
+    uint64_t ParentChain = 0;
+    const TStyleList* Styles = nullptr;
+    uint64_t StyleChanges = 0;
+    std::string Tag, Clss, ID, Pseudo;
+    bool HasStyle = false;
+    std::array<TPropValue, CssPropCount> StyleValues; // the STYLE attribute's (HasStyle)
+    // What the parent handed down.
+    std::array<TPropValue, InheritedProps.size()> ParentValues;
+    TColor RunBackground = 0;
+    uint8_t Charset = 0;
+    const TStyleContext* Context = nullptr;
+    std::shared_ptr<TProperties> Result;
+};
+
+namespace {
+
+uint64_t Mix(uint64_t H, std::string_view S) noexcept
+{
+    for (unsigned char c : S)
+        H = (H ^ c) * 0x100000001B3ULL;
+    return (H ^ 0xFF) * 0x100000001B3ULL; // the end of each text, so "ab","" and "a","b" differ
+}
+
+} // namespace
+
+TCascadeMemo::TCascadeMemo() = default;
+TCascadeMemo::~TCascadeMemo() = default;
+
+void TCascadeMemo::Clear()
+{
+    for (auto& slot : FSlots)
+        slot.reset();
+    FHeld = nullptr;
+    Taken = Agreed = Disagreed = 0;
+}
+
+std::size_t TCascadeMemo::IndexOf(const TQuery& Q) noexcept
+{
+    uint64_t h = Mix(Mix(Mix(Mix(Q.ParentChain * 0x9E3779B97F4A7C15ULL, Q.Tag), Q.Clss), Q.ID), Q.Pseudo) ^ !Q.Style;
+    // Every bit of the key into the low bits.
+    h = (h ^ (h >> 31)) * 0xBF58476D1CE4E5B9ULL;
+    return static_cast<std::size_t>(h ^ (h >> 29)) % SlotCount & ~std::size_t{1};
+}
+
+TCascadeMemo::TSlot* TCascadeMemo::Match(const TQuery& Q, std::size_t Index) const
+{
+    for (std::size_t way = Index; way < Index + 2; ++way)
+        if (TSlot* s = FSlots[way].get(); s && Matches(*s, Q))
+            return s;
+    return nullptr;
+}
+
+bool TCascadeMemo::Matches(const TSlot& Slot, const TQuery& Q)
+{
+    const TSlot* s = &Slot;
+    if (s->Chain == 0 || s->ParentChain != Q.ParentChain || s->Styles != &Q.Styles ||
+        s->StyleChanges != Q.Styles.Changes() || s->Tag != Q.Tag || s->Clss != Q.Clss || s->ID != Q.ID ||
+        s->Pseudo != Q.Pseudo || s->RunBackground != Q.Parent.RunBackground || s->Charset != Q.Parent.Charset ||
+        s->Context != Q.Parent.Context || s->HasStyle != (Q.Style != nullptr))
+        return false;
+    // Equal texts count, not only shared ones: attributes give a parent new texts (ALIGN's "left").
+    for (std::size_t k = 0; k < InheritedProps.size(); ++k)
+        if (!(s->ParentValues[k] == Q.Parent.Props[InheritedProps[k]]))
+            return false;
+    if (Q.Style)
+        for (int i = 0; i < CssPropCount; ++i)
+            if (!(s->StyleValues[i] == Q.Style->Props[i]))
+                return false;
+    return true;
+}
+
+std::shared_ptr<TProperties> TCascadeMemo::Take(const TQuery& Q, uint64_t& Chain)
+{
+    TSlot* s = Match(Q, IndexOf(Q));
+    FHeld = nullptr;
+    Chain = s ? s->Chain : 0;
+    if (!s)
+        return nullptr;
+    s->Used = ++FClock;
+    if (Checking) {
+        FHeld = s;
+        return nullptr;
+    }
+    ++Taken;
+    return s->Result;
+}
+
+std::shared_ptr<TProperties> TCascadeMemo::Keep(const TQuery& Q, std::shared_ptr<TProperties> Entry, uint64_t Chain)
+{
+    if (Checking && FHeld) {
+        ++(SameOutcome(*FHeld->Result, *Entry) ? Agreed : Disagreed);
+        FHeld = nullptr;
+    }
+    // Of the two ways, the one kept for the same element on the same ancestors, else an empty one, else
+    // the one used longer ago.
+    const std::size_t set = IndexOf(Q);
+    std::size_t way = set;
+    for (std::size_t w = set; w < set + 2; ++w) {
+        const TSlot* t = FSlots[w].get();
+        if (!t || (t->ParentChain == Q.ParentChain && t->Tag == Q.Tag && t->Clss == Q.Clss && t->ID == Q.ID &&
+                   t->Pseudo == Q.Pseudo)) {
+            way = w;
+            break;
+        }
+        if (t->Used < FSlots[way]->Used)
+            way = w;
+    }
+    std::unique_ptr<TSlot>& slot = FSlots[way];
+    if (!slot)
+        slot = std::make_unique<TSlot>();
+    TSlot& s = *slot;
+    s.Used = ++FClock;
+    s.Chain = Chain;
+    s.ParentChain = Q.ParentChain;
+    s.Styles = &Q.Styles;
+    s.StyleChanges = Q.Styles.Changes();
+    s.Tag = Q.Tag;
+    s.Clss = Q.Clss;
+    s.ID = Q.ID;
+    s.Pseudo = Q.Pseudo;
+    s.HasStyle = Q.Style != nullptr;
+    if (Q.Style)
+        for (int i = 0; i < CssPropCount; ++i)
+            s.StyleValues[i] = Q.Style->Props[i];
+    for (std::size_t k = 0; k < InheritedProps.size(); ++k)
+        if (!s.ParentValues[k].IsSameAs(Q.Parent.Props[InheritedProps[k]]))
+            s.ParentValues[k] = Q.Parent.Props[InheritedProps[k]];
+    s.RunBackground = Q.Parent.RunBackground;
+    s.Charset = Q.Parent.Charset;
+    s.Context = Q.Parent.Context;
+    std::swap(s.Result, Entry);
+    return Entry;
+}
+
+bool TCascadeMemo::SameOutcome(const TProperties& A, const TProperties& B)
+{
+    return A.Props == B.Props && A.PropSet == B.PropSet && A.PropTag == B.PropTag && A.PropClass == B.PropClass &&
+           A.PropID == B.PropID && A.PropPseudo == B.PropPseudo && A.Context == B.Context &&
+           A.RunBackground == B.RunBackground && A.Charset == B.Charset && A.EmSize == B.EmSize && A.ExSize == B.ExSize;
+}
