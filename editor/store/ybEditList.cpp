@@ -581,11 +581,12 @@ void TybEditList::SetTextStr(std::string_view Value)
     TakeText(std::move(block), fresh);
 }
 
-void TybEditList::TakeText(core::TPageBlock&& Block, TybLineRecords& Fresh)
+void TybEditList::TakeText(core::TPageBlock&& Block, TybLineRecords& Fresh, std::unique_ptr<core::TLeasedText> Mapped)
 {
     Update update(*this);
     Clear();
     bytes_.Adopt(std::move(Block));
+    bytes_.AdoptMapped(std::move(Mapped));
     if (!OnAdded && GetCount() == 0) {
         lines_.Swap(Fresh);
     } else {
@@ -600,6 +601,71 @@ void TybEditList::TakeText(core::TPageBlock&& Block, TybLineRecords& Fresh)
         OnTextSet(this);
 }
 
+bool TybEditList::LoadMapped(TFileStream& File)
+{
+    if (File.Position() != 0)
+        return false;
+    std::unique_ptr<core::TLeasedText> text = core::TLeasedText::Open(File.Handle());
+    if (text == nullptr)
+        return false;
+    // The lines are found in the file's bytes read into one small buffer over and over, so that no page of
+    // the mapping is touched and no fresh memory is filled: a chunk of records is noted as where its first
+    // line starts and how many lines it has.
+    const std::size_t size = text->Size();
+    const char* const data = text->Data();
+    std::vector<std::size_t> starts; // of each chunk's first line
+    std::size_t lines = 0, start = 0;
+    bool cr = false; // the last buffer ended with a CR that ended a line
+    const auto endLine = [&](std::size_t End, std::size_t Next) {
+        if (End - start > gMaxLineSize)
+            LineTooLong();
+        if (lines % TybLineRecords::kChunk == 0)
+            starts.push_back(start);
+        ++lines;
+        start = Next;
+    };
+    constexpr std::size_t kBuffer = 256 * 1024;
+    std::unique_ptr<char[]> buffer(new char[kBuffer]);
+    for (std::size_t at = 0; at < size;) {
+        const std::size_t n = std::min(kBuffer, size - at);
+        if (!text->ReadAt(buffer.get(), n, at))
+            return false;
+        const std::string_view piece(buffer.get(), n);
+        std::size_t i = 0;
+        if (cr && piece[0] == '\n') {
+            start = at + 1;
+            i = 1;
+        }
+        cr = false;
+        for (;;) {
+            const std::size_t q = FindLineBreak(piece, i);
+            if (q == n)
+                break;
+            std::size_t next = q + 1;
+            if (piece[q] == '\r') {
+                if (next == n)
+                    cr = true;
+                else if (piece[next] == '\n')
+                    ++next;
+            }
+            endLine(at + q, at + next);
+            i = next;
+        }
+        at += n;
+    }
+    if (start < size)
+        endLine(size, size);
+    TybLineRecords fresh;
+    for (std::size_t k = 0; k < starts.size(); ++k) {
+        const std::size_t end = k + 1 < starts.size() ? starts[k + 1] : size;
+        const std::size_t count = k + 1 < starts.size() ? TybLineRecords::kChunk : lines - k * TybLineRecords::kChunk;
+        fresh.AppendUncut(data + starts[k], data + end, count);
+    }
+    TakeText(core::TPageBlock(), fresh, std::move(text));
+    File.SetPosition(static_cast<int64_t>(size));
+    return true;
+}
+
 void TybEditList::LoadFromStream(TStream& Stream)
 {
     BeginBulkUpdate();
@@ -612,6 +678,11 @@ void TybEditList::LoadFromStream(TStream& Stream)
     }
     FinishAfter(
         [&] {
+            if (auto* file = dynamic_cast<TFileStream*>(&Stream); file != nullptr && LoadMapped(*file)) {
+                if (rescan)
+                    OnRescanAll(this);
+                return;
+            }
             // Read everything first: a failing stream leaves the old text in place. The bytes go straight
             // into the block the lines will live in, and are cut into lines as they arrive.
             const int64_t size = std::max<int64_t>(Stream.Size() - Stream.Position(), 0);

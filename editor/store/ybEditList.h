@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+class TFileStream;
+
 // Hook for changes of one line (0-based index).
 using TybIndexEvent = std::function<void(int Index)>;
 
@@ -57,7 +59,9 @@ public:
     // instead), then one OnDeleted (Index).
     void DeleteLines(int Index, int Count);
     // Bytes after the current position become the text, inside a bulk update; the per-line OnAdded is
-    // replaced by one OnRescanAll when that hook is assigned.
+    // replaced by one OnRescanAll when that hook is assigned. A whole file that can be leased is mapped
+    // instead of read: its lines are found with reads into a small buffer, their records are cut as they
+    // are first looked at, and a line's bytes are copied only when it is edited (see core::TLeasedText).
     void LoadFromStream(TStream& Stream) override;
     // The lines with CR LF, written in blocks of about a megabyte (no copy of the whole text).
     void SaveToStream(TStream& Stream) const override;
@@ -129,7 +133,9 @@ private:
     void FreeLine(const TybLineRec& Line) noexcept { bytes_.Free(Line.Data, Line.Room); }
     void AppendLine(const TybLineRec& Line) { lines_.Append(Line); }
     // The text assignment of a text already split: Clear, the lines one by one as by Add, OnTextSet.
-    void TakeText(core::TPageBlock&& Block, TybLineRecords& Fresh);
+    void TakeText(core::TPageBlock&& Block, TybLineRecords& Fresh, std::unique_ptr<core::TLeasedText> Mapped = nullptr);
+    // Takes the text of the file from its start by a mapping under a lease; false when none can be had.
+    bool LoadMapped(TFileStream& File);
 
     TybLineRecords lines_;
     TybLineBytes bytes_;

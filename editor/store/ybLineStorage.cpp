@@ -1,6 +1,7 @@
 // Line records in chunks, line bytes in page blocks with size-class free lists.
 #include "editor/store/ybLineStorage.h"
 
+#include "editor/store/ybSupportProcs.h"
 #include "platform/core/ScopeGuard.h"
 
 #include <algorithm>
@@ -87,14 +88,50 @@ TybLineRecords::Place TybLineRecords::LocateAfresh(std::size_t Index) const noex
         starts_[valid_ + 1] = starts_[valid_] + chunks_[valid_].count;
         ++valid_;
     }
-    if (Index >= count_)
+    if (Index >= count_) {
+        Cut(last);
         return Place{last, chunks_[last].count};
+    }
     const auto first = starts_.begin();
     const std::size_t c = static_cast<std::size_t>(
                               std::upper_bound(first, first + static_cast<std::ptrdiff_t>(valid_) + 1, Index) - first) -
                           1;
+    Cut(c);
     cached_ = c;
     return Place{c, Index - starts_[c]};
+}
+
+void TybLineRecords::Cut(std::size_t At) const noexcept
+{
+    // The records' memory was set aside when the chunk was added: cutting only writes it.
+    auto& c = const_cast<Chunk&>(chunks_[At]);
+    if (c.uncut == nullptr)
+        return;
+    const char* p = c.uncut;
+    const char* const end = c.uncutEnd;
+    for (std::size_t i = 0; i < c.count; ++i) {
+        const std::size_t rest = static_cast<std::size_t>(end - p);
+        const std::size_t size = FindLineBreak(std::string_view(p, rest), 0);
+        c.recs[i] = TybLineRec{const_cast<char*>(p), static_cast<std::uint32_t>(size), 0};
+        std::size_t next = size;
+        if (next < rest) {
+            ++next;
+            if (p[size] == '\r' && next < rest && p[next] == '\n')
+                ++next;
+        }
+        p += next;
+    }
+    c.uncut = c.uncutEnd = nullptr;
+}
+
+void TybLineRecords::AppendUncut(const char* Text, const char* End, std::size_t Lines)
+{
+    AddChunk();
+    Chunk& c = chunks_.back();
+    c.count = Lines;
+    c.uncut = Text;
+    c.uncutEnd = End;
+    count_ += Lines;
 }
 
 void TybLineRecords::Changed(std::size_t At) noexcept
@@ -278,6 +315,8 @@ void TybLineRecords::MergeSmall(std::size_t At) noexcept
     Chunk& b = chunks_[At + 1];
     if (a.count + b.count > kChunk / 2)
         return;
+    Cut(At);
+    Cut(At + 1);
     // Slots are copied only where the two keep them alike (or the second has none).
     if (b.slots != Slots::None && b.slots != a.slots)
         return;
@@ -432,6 +471,7 @@ void TybLineBytes::Adopt(core::TPageBlock&& Block)
 
 void TybLineBytes::Restart(core::TPageBlock&& Block) noexcept
 {
+    mapped_.reset();
     blocks_.clear(); // keeps the vector's room, so that the block goes in without an allocation
     next_ = end_ = nullptr;
     nextBlockSize_ = 0;
@@ -456,6 +496,7 @@ void TybLineBytes::KeepOnly(core::TPageBlock* Keep) noexcept
 
 void TybLineBytes::Clear() noexcept
 {
+    mapped_.reset();
     blocks_.clear();
     blocks_.shrink_to_fit();
     next_ = end_ = nullptr;
@@ -465,7 +506,7 @@ void TybLineBytes::Clear() noexcept
 
 std::size_t TybLineBytes::ResidentBytes() const noexcept
 {
-    std::size_t n = 0;
+    std::size_t n = mapped_ != nullptr ? mapped_->Size() : 0;
     for (const core::TPageBlock& block : blocks_)
         n += block.ResidentBytes();
     return n;
@@ -474,6 +515,7 @@ std::size_t TybLineBytes::ResidentBytes() const noexcept
 void TybLineBytes::Swap(TybLineBytes& Other) noexcept
 {
     blocks_.swap(Other.blocks_);
+    mapped_.swap(Other.mapped_);
     std::swap(next_, Other.next_);
     std::swap(end_, Other.end_);
     std::swap(nextBlockSize_, Other.nextBlockSize_);

@@ -2,6 +2,7 @@
 // blocks that the storage allocates itself.
 #pragma once
 
+#include "platform/core/LeasedText.h"
 #include "platform/core/Object.h"
 #include "platform/core/PageBlocks.h"
 
@@ -11,8 +12,8 @@
 #include <memory>
 #include <vector>
 
-// One line: where its bytes are, how many there are and how many may be written there. Its object slot is
-// kept beside it (see TybLineRecords).
+// One line: where its bytes are, how many there are and how many may be written there (none for a line in
+// a mapped file's text, which is read-only). Its object slot is kept beside it (see TybLineRecords).
 struct TybLineRec {
     char* Data;
     std::uint32_t Size;
@@ -28,6 +29,9 @@ inline constexpr std::size_t kybMaxLineSize = 0x7FFFFFFF;
 // chunk of the last look-up is remembered, so reading lines in order costs an index each.
 // The object slots are a column of their own per chunk, made only when a slot is first set: 32-bit values
 // (the highlighter ranges) while every slot of the chunk holds one, whole pointers after that.
+// A text read from a file may come as uncut chunks: only where each chunk's lines start and how many
+// there are; a chunk's records are cut from its text when one of them is first looked at, so opening a
+// file writes no record of a line no one reads.
 class TybLineRecords {
 public:
     static constexpr std::size_t kChunk = 4096;
@@ -53,6 +57,8 @@ public:
     // Adds one record (nil slot) at the end.
     void Append(const TybLineRec& Rec)
     {
+        if (!chunks_.empty())
+            Cut(chunks_.size() - 1);
         if (chunks_.empty() || chunks_.back().count == kChunk)
             AddChunk();
         Chunk& c = chunks_.back();
@@ -61,6 +67,10 @@ public:
             ClearSlots(c, c.count - 1, 1);
         ++count_;
     }
+    // Adds a chunk of Lines lines (1..kChunk) at the end whose records are cut from the text [Text, End)
+    // when first looked at (CR LF, lone CR and lone LF end lines; the last may have none). Their bytes
+    // stay where they are, with no room to write in.
+    void AppendUncut(const char* Text, const char* End, std::size_t Lines);
     // Removes N records from Index on.
     void Erase(int Index, std::size_t N) noexcept;
     // The bytes the records and their slots take.
@@ -77,6 +87,9 @@ private:
         std::unique_ptr<TObject*[]> objects;    // the slots once one is not
         std::size_t count = 0;
         Slots slots = Slots::None;
+        // The text of the lines while the records are not cut yet (see AppendUncut).
+        const char* uncut = nullptr;
+        const char* uncutEnd = nullptr;
     };
     struct Place {
         std::size_t chunk;
@@ -86,11 +99,13 @@ private:
     Place Locate(std::size_t Index) const noexcept
     {
         const std::size_t c = cached_;
-        if (c <= valid_ && c < chunks_.size() && Index - starts_[c] < chunks_[c].count)
+        if (c <= valid_ && c < chunks_.size() && Index - starts_[c] < chunks_[c].count && chunks_[c].uncut == nullptr)
             return Place{c, Index - starts_[c]};
         return LocateAfresh(Index);
     }
     Place LocateAfresh(std::size_t Index) const noexcept;
+    // Cuts the records of chunk At when they are not cut yet.
+    void Cut(std::size_t At) const noexcept;
     // Chunk At's records changed in number, or chunks were put in or taken out from At on.
     void Changed(std::size_t At) noexcept;
     void AddChunk();
@@ -141,17 +156,20 @@ public:
     void Free(char* P, std::uint32_t Room) noexcept;
     // Keeps Block (a text read or copied into it) until Clear.
     void Adopt(core::TPageBlock&& Block);
+    // Keeps a mapped file's text, whose lines are read where they are, until Clear or Restart.
+    void AdoptMapped(std::unique_ptr<core::TLeasedText> Text) noexcept { mapped_ = std::move(Text); }
     // Makes sure that the next Adopt or Restart cannot fail.
     void ReserveBlock() { blocks_.reserve(blocks_.size() + 1); }
-    // Gives every block back and keeps Block instead (after ReserveBlock, it cannot fail).
+    // Gives every block (and the mapped text) back and keeps Block instead (after ReserveBlock, it cannot
+    // fail).
     void Restart(core::TPageBlock&& Block) noexcept;
     // The largest block, nullptr when there is none.
     core::TPageBlock* LargestBlock() noexcept;
-    // Gives every block back but Keep (one of the blocks).
+    // Gives every block (and the mapped text) back but Keep (one of the blocks).
     void KeepOnly(core::TPageBlock* Keep) noexcept;
     // Gives every block back.
     void Clear() noexcept;
-    // The bytes of the blocks backed by memory.
+    // The bytes of the blocks backed by memory, and of the mapped text.
     std::size_t ResidentBytes() const noexcept;
     void Swap(TybLineBytes& Other) noexcept;
 
@@ -160,6 +178,7 @@ private:
     char* NewBlock(std::size_t Size);
 
     std::vector<core::TPageBlock> blocks_;
+    std::unique_ptr<core::TLeasedText> mapped_;
     // The unused end of the newest block that rooms are cut from.
     char* next_ = nullptr;
     char* end_ = nullptr;

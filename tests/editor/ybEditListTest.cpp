@@ -4,13 +4,22 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
 
+#include "support/ReadFile.h"
+#include "support/TempFolder.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -710,6 +719,159 @@ TEST(TybLineRecords, RunsAcrossChunksKeepEveryRecordAndSlot)
     records.Append(rec(1));
     EXPECT_EQ(records[0].Size, 1u);
     EXPECT_EQ(records.Object(0), nullptr);
+}
+
+// ---- Files opened through a mapping under a read lease ----
+
+void WriteWholeFile(const std::string& Path, const std::string& Text)
+{
+    std::ofstream out(Path, std::ios::binary | std::ios::trunc);
+    out << Text;
+}
+
+// Whether a writer is held off: opening the file for writing without waiting fails while a lease holds
+// (and asks for the lease to be broken, which the store answers before the open returns to its caller).
+bool WritingIsHeldOff(const std::string& Path)
+{
+    const int fd = ::open(Path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return false;
+    }
+    return errno == EWOULDBLOCK;
+}
+
+// Texts of many lines: every kind of line break, breaks that straddle the 256 KB reads and the chunks of
+// records, NUL bytes, a last line with and without a break.
+std::vector<std::string> MappedTexts()
+{
+    std::string mixed;
+    for (int i = 0; i < 9000; ++i) {
+        static const char* const breaks[] = {"\r\n", "\n", "\r", "\r\n\r\n"};
+        mixed += "line " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 7), '\0') + breaks[i % 4];
+    }
+    std::string straddle(256 * 1024 - 1, 'y');
+    straddle += "\r\nafter the read's end\r";
+    std::string lone(256 * 1024 - 1, 'z');
+    lone += "\rnext";
+    std::string chunked;
+    for (int i = 0; i < 4096 * 2; ++i)
+        chunked += std::to_string(i) + "\r\n"; // the last chunk full, the text ending with a break
+    return {mixed, straddle, lone, chunked, "only", "\r\n\r\n", std::string(70000, 'w') + "\n\n"};
+}
+
+TEST(TybEditList, MappedFilesSplitAndEditAsReadOnes)
+{
+    kovra_test::TempFolder folder;
+    const std::string path = folder / "mapped.txt";
+    using Edit = std::function<void(TybEditList&)>;
+    const Edit edits[] = {
+        [](TybEditList& l) { l.Splice(l.Count() - 1, 0, 0, "typed "); },
+        [](TybEditList& l) { l.SetStrings(l.Count() / 2, "a line put in the middle"); },
+        [](TybEditList& l) { l.Splice(0, 0, std::min<std::size_t>(l.LineText(0).size(), 2), ""); },
+        [](TybEditList& l) { l.Insert(std::min(l.Count(), 4096), "inserted at a chunk's edge"); },
+        [](TybEditList& l) { l.DeleteLines(std::max(0, l.Count() - 5000), std::min(l.Count(), 3)); },
+        [](TybEditList& l) { l.Delete(l.Count() - 1); },
+        [](TybEditList& l) {
+            l.EditLines(
+                0, l.Count() - 1, [](int i, std::string_view) { return i % 3 == 0 ? 2 : kybLineKept; },
+                [](int, std::string_view, char* out) { std::memcpy(out, "ab", 2); });
+        },
+        [](TybEditList& l) {
+            l.EditLines(
+                0, l.Count() - 1, [](int, std::string_view t) { return t.size() + 1; },
+                [](int, std::string_view t, char* out) {
+                    std::memcpy(out, t.data(), t.size());
+                    out[t.size()] = '+';
+                });
+        },
+    };
+    int k = 0;
+    for (const std::string& text : MappedTexts()) {
+        SCOPED_TRACE(k++);
+        WriteWholeFile(path, text);
+        TybEditList mapped;
+        mapped.LoadFromFile(path);
+        TybEditList read;
+        TStringStream stream(text);
+        read.LoadFromStream(stream);
+        ASSERT_EQ(LinesOf(mapped), LinesOf(read));
+        for (const Edit& edit : edits) {
+            edit(mapped);
+            edit(read);
+            ASSERT_EQ(LinesOf(mapped), LinesOf(read));
+        }
+        // Saved over the very file it was mapped from.
+        mapped.SaveToFile(path);
+        EXPECT_EQ(kovra_test::ReadFile(path), read.Text());
+    }
+    // The lines keep their text however the file changes after it was opened.
+    WriteWholeFile(path, MappedTexts()[0]);
+    TybEditList mapped;
+    mapped.LoadFromFile(path);
+    EXPECT_TRUE(WritingIsHeldOff(path));
+    EXPECT_FALSE(WritingIsHeldOff(path)); // the text was copied, the lease given up
+    WriteWholeFile(path, "changed");
+    TybEditList read;
+    TStringStream stream(MappedTexts()[0]);
+    read.LoadFromStream(stream);
+    EXPECT_EQ(LinesOf(mapped), LinesOf(read));
+}
+
+TEST(TybEditList, AnotherProcessWritesTheMappedFileOnlyAfterItsTextIsCopied)
+{
+    kovra_test::TempFolder folder;
+    const std::string path = folder / "shared.txt";
+    const std::string text = MappedTexts()[0];
+    WriteWholeFile(path, text);
+    TybEditList mapped;
+    mapped.LoadFromFile(path);
+    ASSERT_GT(mapped.Count(), 9000);
+    // The other process waits in its open until the lease is given up, then empties the file and writes.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
+        const bool wrote = fd >= 0 && ::write(fd, "changed", 7) == 7;
+        ::_exit(wrote ? 0 : 1);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(kovra_test::ReadFile(path), "changed");
+    TybEditList read;
+    TStringStream stream(text);
+    read.LoadFromStream(stream);
+    EXPECT_EQ(LinesOf(mapped), LinesOf(read));
+    mapped.SaveToFile(path);
+    EXPECT_EQ(kovra_test::ReadFile(path), read.Text());
+}
+
+TEST(TybEditList, FilesThatCannotBeMappedOrAreRefusedHoldNoLease)
+{
+    kovra_test::TempFolder folder;
+    const std::string path = folder / "file.txt";
+    WriteWholeFile(path, "one\r\ntwo");
+    {
+        // Open for writing elsewhere: read as a stream is.
+        const int writer = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(writer, 0);
+        TybEditList list;
+        list.LoadFromFile(path);
+        EXPECT_EQ(LinesOf(list), (Lines{"one", "two"}));
+        ::close(writer);
+        EXPECT_FALSE(WritingIsHeldOff(path));
+    }
+    {
+        // A line too long: the old text stays and the file is let go.
+        TybEditList list;
+        list.SetText("old");
+        const std::size_t previous = ybSetMaxLineSizeForTests(2);
+        EXPECT_THROW(list.LoadFromFile(path), EListError);
+        ybSetMaxLineSizeForTests(previous);
+        EXPECT_EQ(LinesOf(list), (Lines{"old"}));
+        EXPECT_FALSE(WritingIsHeldOff(path));
+    }
 }
 
 } // namespace
