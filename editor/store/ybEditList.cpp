@@ -377,6 +377,10 @@ int TybEditList::EditLines(int From, int To, const TybLineMeasure& Measure, cons
     CheckIndex(To);
     if (To < From)
         return 0;
+    // Every line is to be read: a mapped text is read in first, in one go, into a block that can then take
+    // the new text in place (see the whole rewrite below).
+    if (From == 0 && To == GetCount() - 1)
+        ReadTextIn();
     // The first pass only measures: the changed lines with their new sizes, the bytes that need new room.
     EditList edits(static_cast<std::size_t>(To - From) + 1);
     std::size_t moved = 0, total = 0, longest = 0;

@@ -83,8 +83,13 @@ public:
     // fail. A new text that fits its line's room is written there; the others go into one new block. When
     // the lines are the whole text and most of it would go into the new block, every line is packed into
     // one block instead (the largest, grown, when that asks for less new memory) and every other block
-    // goes. Then OnPut for each rewritten line, in order; returns how many there were.
+    // goes. A mapped file's text is read into a block of its own at the same place first when the lines are
+    // the whole text. Then OnPut for each rewritten line, in order; returns how many there were.
     int EditLines(int From, int To, const TybLineMeasure& Measure, const TybLineWrite& Write);
+    // Reads a mapped file's text in one go into memory of the store's own, at the same place (std::bad_alloc
+    // when memory runs out): cheaper than reading it page by page through the mapping for a caller that
+    // is about to read every line.
+    void ReadTextIn() { bytes_.ReadMappedIn(); }
     // The highlighter range stored in the object slot of line Index (0 for nil).
     TybRange LineRange(int Index) const;
     void SetLineRange(int Index, TybRange Value);

@@ -469,6 +469,18 @@ void TybLineBytes::Adopt(core::TPageBlock&& Block)
     blocks_.push_back(std::move(Block));
 }
 
+void TybLineBytes::ReadMappedIn()
+{
+    if (mapped_ == nullptr)
+        return;
+    blocks_.reserve(blocks_.size() + 1);
+    core::TPageBlock block = mapped_->TakeAsBlock();
+    if (block.Data() == nullptr)
+        return;
+    blocks_.push_back(std::move(block));
+    mapped_.reset();
+}
+
 void TybLineBytes::Restart(core::TPageBlock&& Block) noexcept
 {
     mapped_.reset();

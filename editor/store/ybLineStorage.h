@@ -158,6 +158,9 @@ public:
     void Adopt(core::TPageBlock&& Block);
     // Keeps a mapped file's text, whose lines are read where they are, until Clear or Restart.
     void AdoptMapped(std::unique_ptr<core::TLeasedText> Text) noexcept { mapped_ = std::move(Text); }
+    // Reads the mapped text into a block of its own at the same addresses, which becomes one of the
+    // blocks (std::bad_alloc when memory runs out; a text that cannot be read stays mapped).
+    void ReadMappedIn();
     // Makes sure that the next Adopt or Restart cannot fail.
     void ReserveBlock() { blocks_.reserve(blocks_.size() + 1); }
     // Gives every block (and the mapped text) back and keeps Block instead (after ReserveBlock, it cannot

@@ -179,24 +179,47 @@ std::unique_ptr<TLeasedText> TLeasedText::Open(int Handle)
 
 TLeasedText::~TLeasedText()
 {
+    Release();
+    if (data_ != nullptr)
+        ::munmap(data_, MappedLength(size_));
+}
+
+void TLeasedText::Release() noexcept
+{
+    if (slot_ < 0)
+        return;
     Lease& l = gLeases[slot_];
-    {
-        BlockBreaks block;
-        const int fd = l.fd.exchange(-1);
-        if (fd >= 0) {
-            ::fcntl(fd, F_SETLEASE, F_UNLCK);
-            ::close(fd);
-        }
-        l.data = nullptr;
-        l.size = 0;
-        l.used.store(false);
+    BlockBreaks block;
+    const int fd = l.fd.exchange(-1);
+    if (fd >= 0) {
+        ::fcntl(fd, F_SETLEASE, F_UNLCK);
+        ::close(fd);
     }
-    ::munmap(data_, MappedLength(size_));
+    l.data = nullptr;
+    l.size = 0;
+    l.used.store(false);
+    slot_ = -1;
+}
+
+TPageBlock TLeasedText::TakeAsBlock()
+{
+    TPageBlock block(size_);
+    {
+        // A break now waits until the text has its new place (the handler then finds nothing to do).
+        BlockBreaks block_breaks;
+        if (!ReadAt(block.Data(), size_, 0))
+            return TPageBlock();
+        block.MoveTo(data_);
+    }
+    Release();
+    data_ = nullptr;
+    size_ = 0;
+    return block;
 }
 
 bool TLeasedText::ReadAt(char* Buffer, std::size_t Count, std::size_t Offset) const noexcept
 {
-    const int fd = gLeases[slot_].fd.load();
+    const int fd = slot_ >= 0 ? gLeases[slot_].fd.load() : -1;
     if (fd < 0) {
         std::memcpy(Buffer, data_ + Offset, Count);
         return true;
@@ -214,6 +237,6 @@ bool TLeasedText::ReadAt(char* Buffer, std::size_t Count, std::size_t Offset) co
     return true;
 }
 
-bool TLeasedText::Leased() const noexcept { return gLeases[slot_].fd.load() >= 0; }
+bool TLeasedText::Leased() const noexcept { return slot_ >= 0 && gLeases[slot_].fd.load() >= 0; }
 
 } // namespace core

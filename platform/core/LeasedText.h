@@ -3,6 +3,8 @@
 // private memory at the same addresses and the lease given up, so the text stays readable either way.
 #pragma once
 
+#include "platform/core/PageBlocks.h"
+
 #include <cstddef>
 #include <memory>
 
@@ -27,9 +29,16 @@ public:
     bool ReadAt(char* Buffer, std::size_t Count, std::size_t Offset) const noexcept;
     // Whether the text is still the file's (false once it was copied away because the lease broke).
     bool Leased() const noexcept;
+    // Reads the file into private memory put where the text is mapped and gives the lease up: the text
+    // stays at the same addresses, now in the returned block (large pages where it is that large), and
+    // this object holds nothing any more. An empty block when the file cannot be read, std::bad_alloc when
+    // memory runs out: nothing has changed then.
+    TPageBlock TakeAsBlock();
 
 private:
     TLeasedText() = default;
+    // Gives the lease and the descriptor up (the mapping stays).
+    void Release() noexcept;
 
     char* data_ = nullptr;
     std::size_t size_ = 0;

@@ -801,6 +801,8 @@ TEST(TybEditList, MappedFilesSplitAndEditAsReadOnes)
             edit(read);
             ASSERT_EQ(LinesOf(mapped), LinesOf(read));
         }
+        // The whole rewrites read the text in and let the file go.
+        EXPECT_FALSE(WritingIsHeldOff(path));
         // Saved over the very file it was mapped from.
         mapped.SaveToFile(path);
         EXPECT_EQ(kovra_test::ReadFile(path), read.Text());
