@@ -6,6 +6,7 @@
 #include "platform/gui/EventBridge.h"
 #include "platform/gui/WidgetStrings.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -15,9 +16,12 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyleOptionComplex>
 #include <QStyledItemDelegate>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -629,6 +633,43 @@ void TCustomListBox::MeasureItem(int index, int& height)
 
 // ---------------------------------------------------------------- combo box
 
+namespace {
+
+// A combo box's parts laid out as forms expect: the arrow button exactly as wide as a vertical
+// scroll bar inside a two-pixel frame, and the text one pixel inside that frame, so a client
+// width of scroll bar + text + 10 shows the whole text.
+class ComboPartsStyle : public QProxyStyle {
+public:
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl part,
+                         const QWidget* widget) const override
+    {
+        if (control != CC_ComboBox || (part != SC_ComboBoxArrow && part != SC_ComboBoxEditField))
+            return QProxyStyle::subControlRect(control, option, part, widget);
+        constexpr int frame = 2;
+        const QRect r = option->rect;
+        const int arrow = std::clamp(GetSystemMetrics(SM_CXVSCROLL), 0, std::max(r.width() - 2 * frame, 0));
+        const QRect arrowRect(r.right() - frame - arrow + 1, r.top() + frame, arrow, r.height() - 2 * frame);
+        const QRect rect = part == SC_ComboBoxArrow
+                               ? arrowRect
+                               : QRect(r.left() + frame + 1, r.top() + frame,
+                                       std::max(arrowRect.left() - (r.left() + frame + 1), 0), r.height() - 2 * frame);
+        return visualRect(option->direction, r, rect);
+    }
+};
+
+// One for all combo boxes; the application deletes it with itself.
+QStyle* ComboStyle()
+{
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = new ComboPartsStyle;
+        style->setParent(qApp);
+    }
+    return style;
+}
+
+} // namespace
+
 void TComboBox::SetItemIcon(int Index, HICON Icon)
 {
     if (Index >= 0 && Index < combo_->count())
@@ -637,6 +678,7 @@ void TComboBox::SetItemIcon(int Index, HICON Icon)
 
 TComboBox::TComboBox(TComponent* AOwner) : TWinControl(AOwner), combo_(new QComboBox)
 {
+    combo_->setStyle(ComboStyle());
     AttachWidget(combo_);
     SetColor(clWindow);
     SetTabStop(true);
