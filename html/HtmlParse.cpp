@@ -208,7 +208,9 @@ void THtmlTokenizer::ResetState()
 
 void THtmlTokenizer::SetInputText(std::string Text, TInputKind Kind)
 {
-    FInput = std::move(Text);
+    // Swapped, not moved: a move keeps the old buffer when the new text is short, and the parser would
+    // hold a copy of the last page it read (as large as the page) after the parse has finished.
+    FInput.swap(Text);
     InputKind = Kind == TInputKind::Include ? TInputKind::Buffer : Kind;
     ResetState();
 }
