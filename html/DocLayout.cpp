@@ -314,7 +314,7 @@ int TCellBasic::Layout(TLayoutCanvas& Canvas, int Y, int AWidth, int AHeight, in
 
 int TCell::Layout(TLayoutCanvas& Canvas, int Y, int AWidth, int AHeight, int& MaxWidth, int& Curs)
 {
-    IndentManager& mgr = *OwnIndentMgr;
+    IndentManager& mgr = OwnIndent();
     IndentMgr = &mgr;
     if (OwnerList)
         ++OwnerList->CellLayoutWork;

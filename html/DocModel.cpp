@@ -747,7 +747,8 @@ void TSectionList::Clear()
     BackgroundImage.clear();
     LayoutMessages.clear();
     FirstBaseline = nullptr;
-    OwnIndentMgr->Clear();
+    if (FOwnIndent)
+        FOwnIndent->Clear();
     RangesChanged();
     NoBreak = false;
     SubSuper = 0;

@@ -375,14 +375,21 @@ public:
 
 class TCell : public TCellBasic {
 public:
-    explicit TCell(TSectionList* Document) : TCellBasic(Document), OwnIndentMgr(std::make_unique<IndentManager>())
-    {
-        IndentMgr = OwnIndentMgr.get();
-    }
+    using TCellBasic::TCellBasic;
     // Lays the items out against the cell's own indent manager; floats hanging below make it taller.
     int Layout(TLayoutCanvas& Canvas, int Y, int AWidth, int AHeight, int& MaxWidth, int& Curs) override;
+    // The cell's own indent manager, made when the cell is first laid out or painted: a page holds
+    // thousands of cells that were never laid out.
+    IndentManager& OwnIndent()
+    {
+        if (!FOwnIndent)
+            FOwnIndent = std::make_unique<IndentManager>();
+        return *FOwnIndent;
+    }
     int PaintedY = 0;
-    std::unique_ptr<IndentManager> OwnIndentMgr;
+
+protected:
+    std::unique_ptr<IndentManager> FOwnIndent;
 };
 
 // ---------------------------------------------------------------------------------------------

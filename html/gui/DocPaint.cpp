@@ -136,7 +136,7 @@ int TDocPainter::PaintList(TCellBasic& List, const TRect& Clip, int X, int Y, in
 
 int TDocPainter::PaintCell(TCell& Cell, const TRect& Clip, int ClipWidth, int X, int Y, int RefX, int RefY)
 {
-    IndentManager& mgr = *Cell.OwnIndentMgr;
+    IndentManager& mgr = Cell.OwnIndent();
     mgr.Reset(X, ClampY(int64_t(X) + mgr.Width));
     mgr.ClipWidth = ClipWidth;
     Cell.IndentMgr = &mgr;

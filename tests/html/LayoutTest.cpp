@@ -729,7 +729,7 @@ TEST(LayoutWork, IndentVisitsStayBoundedAsParagraphsDouble)
         THtmlParser p;
         p.ParseHTMLText(doc, html);
         int mw = 0, curs = 0;
-        doc.OwnIndentMgr->Visits = 0;
+        doc.OwnIndent().Visits = 0;
         doc.Layout(canvas, 0, 600, 800, mw, curs);
         const double perPara = double(doc.IndentMgr->Visits) / n;
         if (previous > 0) {
@@ -754,9 +754,9 @@ TEST(LayoutWork, IndentVisitsStayBoundedAsNestingDoubles)
         THtmlParser p;
         p.ParseHTMLText(doc, html);
         int mw = 0, curs = 0;
-        doc.OwnIndentMgr->Visits = 0;
+        doc.OwnIndent().Visits = 0;
         doc.Layout(canvas, 0, 600, 800, mw, curs);
-        const double perLevel = double(doc.OwnIndentMgr->Visits) / depth;
+        const double perLevel = double(doc.OwnIndent().Visits) / depth;
         EXPECT_GT(perLevel, 0) << depth;
         EXPECT_LE(perLevel, 16) << depth;
         if (previous > 0) {

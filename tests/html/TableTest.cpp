@@ -487,7 +487,7 @@ struct TwoColumnTable {
     int64_t IndentEntries() const
     {
         int64_t n = 0;
-        t->ForEachCell([&](const TCellObj& c) { n += c.Cell->OwnIndentMgr->EntriesMade; });
+        t->ForEachCell([&](const TCellObj& c) { n += c.Cell->OwnIndent().EntriesMade; });
         return n;
     }
 };
@@ -517,7 +517,7 @@ TEST(TableWork, TextCellsMakeNoIndentEntries)
     table.Layout(100);
     EXPECT_EQ(table.IndentEntries(), 0);
     const TCellObj& first = *table.t->Rows[0]->Cells[0];
-    const auto left = first.Cell->OwnIndentMgr->Records(true), right = first.Cell->OwnIndentMgr->Records(false);
+    const auto left = first.Cell->OwnIndent().Records(true), right = first.Cell->OwnIndent().Records(false);
     ASSERT_EQ(left.size(), 1u);
     ASSERT_EQ(right.size(), 1u);
     EXPECT_EQ(left[0].X, 0);
