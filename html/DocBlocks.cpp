@@ -30,7 +30,7 @@ void TBlockBox::Set(int Index, const TPropValue& Value, TSectionList* Document)
 TBlock::TBlock(TSectionList* Document, const TProperties& Props, TCellBasic* AOwnerCell, bool Collapse)
     : TSectionBase(Document), Content(Document), OwnerCell(AOwnerCell)
 {
-    MyCell->OwnerTag = Props.PropTag;
+    MyCell->OwnerTag = InternTagName(Props.PropTag);
     TBoxVariants box;
     Props.GetBoxVariants(box);
     int clear = 0;
@@ -136,7 +136,7 @@ void TBlock::CollapseMargins(TBoxVariants& Box)
         const int r = t >= 0 && b >= 0 ? std::max(t, b) : t < 0 && b < 0 ? std::min(t, b) : t + b;
         Box[piMarginTop] = int32_t(r);
     } else if (topPara) {
-        const std::string& tag = OwnerCell->OwnerTag;
+        const std::string_view tag = OwnerCell->OwnerTag;
         if (tag == "li") {
             if (OwnerCell->Count() == 0)
                 Box[piMarginTop] = int32_t(0);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <set>
 
 #include "html/DocBlocks.h"
 #include "html/DocTables.h"
@@ -900,7 +901,7 @@ void Dump(const TCellBasic& Cell, int Depth, std::string& Out)
             else if (dynamic_cast<const THRBlock*>(b))
                 Out += "hr-block";
             else
-                Out += "block " + b->MyCell->OwnerTag;
+                Out += "block " + std::string(b->MyCell->OwnerTag);
             if (auto* tb = dynamic_cast<const TTableBlock*>(b); tb && tb->Centered)
                 Out += " centered";
             if (b->ListIndent)
@@ -940,6 +941,17 @@ void Dump(const TCellBasic& Cell, int Depth, std::string& Out)
 }
 
 } // namespace
+
+std::string_view InternTagName(std::string_view Name)
+{
+    static std::mutex lock;
+    static std::set<std::string, std::less<>> names; // nodes stay where they are
+    const std::lock_guard<std::mutex> hold(lock);
+    auto it = names.find(Name);
+    if (it == names.end())
+        it = names.emplace(Name).first;
+    return *it;
+}
 
 std::string DumpDocument(const TCellBasic& Cell)
 {

@@ -341,7 +341,7 @@ public:
     TColor BkColor = 0;
     // False in a table's box: the error passes up, so that the enclosing list drops the whole table.
     bool DropFailingItems = true;
-    std::string OwnerTag = "default";
+    std::string_view OwnerTag = "default"; // the tag of the element that made the list (see InternTagName)
 
 protected:
     std::vector<std::unique_ptr<TSectionBase>> FItems;
@@ -696,6 +696,10 @@ private:
     std::vector<std::pair<TFontInfo, TFontMetrics>> FMetricsCache;
     TFontRecords FFonts{this};
 };
+
+// Name's text in a table that lives as long as the process: the tag names of item lists (print copies
+// outlive the document they came from). The names come from the parser's finite set of tags.
+std::string_view InternTagName(std::string_view Name);
 
 // A text dump of the model for tests and diagnostics: one line per item, indented by depth.
 std::string DumpDocument(const TCellBasic& Cell);

@@ -110,7 +110,7 @@ void Compact(const TCellBasic& cell, std::string& out)
             out += "]";
         } else if (auto* b = dynamic_cast<const TBlock*>(item.get())) {
             // "+": room kept for list markers.
-            out += (dynamic_cast<const TBodyBlock*>(b) ? std::string("body") : b->MyCell->OwnerTag) +
+            out += (dynamic_cast<const TBodyBlock*>(b) ? std::string("body") : std::string(b->MyCell->OwnerTag)) +
                    (b->ListIndent ? "+[" : "[");
             Compact(*b->MyCell, out);
             out += "]";
