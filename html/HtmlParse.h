@@ -83,7 +83,7 @@ public:
 class TAttributeList : public TFreeList<TAttribute> {
 public:
     TAttributeList();
-    ~TAttributeList() override;
+    ~TAttributeList();
 
     // The first attribute of symbol Sym, or nullptr.
     TAttribute* Find(Symb Sym) const;
@@ -103,7 +103,8 @@ public:
     // nullptr without a STYLE attribute; else the properties read from it (owned by the list, valid
     // until the next call, which reads into the same entry; Clear does not free them).
     TProperties* StyleProperties();
-    void Clear() override;
+    // Keeps the freed items for reuse (hides the base's Clear).
+    void Clear();
 
 private:
     std::string TheID;

@@ -55,7 +55,7 @@ public:
     TFreeList() = default;
     TFreeList(const TFreeList&) = delete;
     TFreeList& operator=(const TFreeList&) = delete;
-    virtual ~TFreeList() = default;
+    ~TFreeList() = default; // not virtual: the lists are members, never freed through this base
 
     int Count() const noexcept { return static_cast<int>(FItems.size()); }
     T* Items(int Index) const { return FItems.at(static_cast<std::size_t>(Index)).get(); }
@@ -65,7 +65,7 @@ public:
         FItems.push_back(std::move(Item));
         return FItems.back().get();
     }
-    virtual void Clear() { FItems.clear(); }
+    void Clear() { FItems.clear(); }
 
     auto begin() const noexcept { return FItems.begin(); }
     auto end() const noexcept { return FItems.end(); }
