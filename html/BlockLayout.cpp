@@ -26,12 +26,19 @@ private:
 
 void TBlock::SortZChildren()
 {
-    ZChildren.clear();
-    ZChildren.reserve(static_cast<std::size_t>(MyCell->Count()));
+    const auto byZ = [](const TSectionBase* a, const TSectionBase* b) { return a->ZOrder < b->ZOrder; };
+    const auto itemByZ = [&](const auto& a, const auto& b) { return byZ(a.get(), b.get()); };
+    if (std::is_sorted(MyCell->begin(), MyCell->end(), itemByZ)) {
+        FZOrder.reset();
+        return;
+    }
+    if (!FZOrder)
+        FZOrder = std::make_unique<std::vector<TSectionBase*>>();
+    FZOrder->clear();
+    FZOrder->reserve(static_cast<std::size_t>(MyCell->Count()));
     for (const auto& item : *MyCell)
-        ZChildren.push_back(item.get());
-    std::stable_sort(ZChildren.begin(), ZChildren.end(),
-                     [](const TSectionBase* a, const TSectionBase* b) { return a->ZOrder < b->ZOrder; });
+        FZOrder->push_back(item.get());
+    std::stable_sort(FZOrder->begin(), FZOrder->end(), byZ);
 }
 
 int TBlock::Layout(TLayoutCanvas& Canvas, int X, int Y, int RefX, int RefY, int AWidth, int AHeight,

@@ -122,11 +122,26 @@ public:
     int ContentWidth = 0, ClearAddon = 0, ContentLeftOffset = 0, ContentX = 0;
     int ComputedTop = 0, ComputedLeft = 0, ContentBottomY = 0;
     std::unique_ptr<TBlockBackground> Background; // nil: no background picture
-    std::vector<TSectionBase*> ZChildren;         // the content in paint order (rising ZOrder, stable)
+
+    // Calls Fn(TSectionBase&) for the content items in paint order: rising ZOrder, stable.
+    template <class Fn>
+    void ForEachInPaintOrder(Fn&& F) const
+    {
+        if (FZOrder) {
+            for (TSectionBase* item : *FZOrder)
+                F(*item);
+        } else {
+            for (const auto& item : *MyCell)
+                F(*item);
+        }
+    }
 
 protected:
-    // The content items in a stable order of rising ZOrder.
+    // Keeps the paint order of the content as laid out (none when it is the items' own order).
     void SortZChildren();
+
+private:
+    std::unique_ptr<std::vector<TSectionBase*>> FZOrder; // nil: the items' order
 
 public:
     // The border box and the padding box for painting at (BX, BY) (the block's x and its TopY, shifted

@@ -430,8 +430,8 @@ int TDocPainter::PaintBlock(TBlock& B, const TRect& Clip, IndentManager& IndentM
             ClampY(int64_t(IndentMgr.LeftBase) + AutoZero(m[piMarginLeft]) + m[piBorderLeftWidth] + m[piPaddingLeft]);
         const void* saved = IndentMgr.CurrentID;
         IndentMgr.CurrentID = &B;
-        for (TSectionBase* child : B.ZChildren)
-            PaintItem(*child, Clip, IndentMgr, cx, IndentMgr.LeftBase, 0);
+        B.ForEachInPaintOrder(
+            [&](TSectionBase& child) { PaintItem(child, Clip, IndentMgr, cx, IndentMgr.LeftBase, 0); });
         IndentMgr.CurrentID = saved;
         return result;
     }
@@ -463,8 +463,7 @@ int TDocPainter::PaintBlock(TBlock& B, const TRect& Clip, IndentManager& IndentM
     const int cx = ClampY(int64_t(bx) + B.ContentLeftOffset);
     const void* saved = IndentMgr.CurrentID;
     IndentMgr.CurrentID = &B;
-    for (TSectionBase* child : B.ZChildren)
-        PaintItem(*child, Clip, IndentMgr, cx, rx, ry);
+    B.ForEachInPaintOrder([&](TSectionBase& child) { PaintItem(child, Clip, IndentMgr, cx, rx, ry); });
     IndentMgr.CurrentID = saved;
     if (auto* li = dynamic_cast<TBlockLI*>(&B); li && li->FirstLineY > 0 && !PlaceOnly)
         PaintListMarker(Canvas, *li, cx, Doc.ScrollY, Doc.ShowImages);

@@ -82,6 +82,28 @@ struct Page {
 
 } // namespace
 
+// Blocks paint in rising z-index, those of equal z-index in document order: where two positioned
+// blocks overlap, the one painted last shows.
+TEST(DocPaint, OverlappingBlocksPaintInRisingZIndex)
+{
+    struct Case {
+        int firstZ, secondZ;
+        QRgb shown;
+    } cases[] = {{2, 1, 0xFF0000}, {1, 2, 0x0000FF}, {1, 1, 0x0000FF}, {0, -1, 0xFF0000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.firstZ) + " " + std::to_string(c.secondZ));
+        const auto box = [](int Z, const char* Colour) {
+            return "<div style=\"position:absolute; top:20px; left:20px; width:50px; height:50px; z-index:" +
+                   std::to_string(Z) + "; background-color:" + Colour + "\">&nbsp;</div>";
+        };
+        Page pg;
+        pg.Load(box(c.firstZ, "#ff0000") + box(c.secondZ, "#0000ff") + "<p>text</p>");
+        pg.Layout();
+        pg.Paint();
+        EXPECT_EQ(pg.Pixel(60, 60), c.shown);
+    }
+}
+
 TEST(DocPaint, ASelectionIsDrawnInverted)
 {
     Page pg;
