@@ -98,9 +98,11 @@ fuzz)
         if [ "$name" = html_layout ] && [ "$t" -lt 60 ]; then t=60; fi
         echo "fuzzing $name for ${t}s"
         [ -d "$corpus" ] && seeds=("$corpus")
-        # A fixed seed makes a run repeatable: a shorter run explores a prefix of a longer one.
+        # A fixed seed makes a run repeatable: a shorter run explores a prefix of a longer one. An input
+        # counts as a hang after 30 s: the window targets' seeds build hundreds of widgets and take
+        # seconds under the sanitizers, more on a busy machine.
         LSAN_OPTIONS=suppressions="$PWD/tests/support/lsan-system.supp":print_suppressions=0 \
-        "$f" -seed=1 -max_total_time="$t" -max_len=65536 -timeout=10 -rss_limit_mb=2048 "$@" \
+        "$f" -seed=1 -max_total_time="$t" -max_len=65536 -timeout=30 -rss_limit_mb=2048 "$@" \
             -print_final_stats=0 build-san/fuzz-run/corpus/$name "${seeds[@]}" 2>build-san/fuzz-run/$name.log \
             || { echo "fuzz target $name failed:"; tail -50 build-san/fuzz-run/$name.log; touch build-san/fuzz-run/$name.failed; }
     }
