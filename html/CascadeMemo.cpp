@@ -20,7 +20,16 @@ struct TCascadeMemo::TSlot {
     TColor RunBackground = 0;
     uint8_t Charset = 0;
     const TStyleContext* Context = nullptr;
+    // The parent entry the result was kept under, held so that it stays as it is (may be empty).
+    std::shared_ptr<const TProperties> ParentEntry;
     std::shared_ptr<TProperties> Result;
+};
+
+struct TCascadeMemo::TChangeSlot {
+    uint64_t Used = 0;
+    std::shared_ptr<const TProperties> Entry; // held: it stays as it is
+    TChange Change;
+    std::shared_ptr<TProperties> Changed;
 };
 
 namespace {
@@ -41,8 +50,10 @@ void TCascadeMemo::Clear()
 {
     for (auto& slot : FSlots)
         slot.reset();
+    for (auto& slot : FChangeSlots)
+        slot.reset();
     FHeld = nullptr;
-    Taken = Agreed = Disagreed = 0;
+    Taken = ChangesTaken = Agreed = Disagreed = 0;
 }
 
 std::size_t TCascadeMemo::IndexOf(const TQuery& Q) noexcept
@@ -69,13 +80,21 @@ bool TCascadeMemo::Matches(const TSlot& Slot, const TQuery& Q)
         s->Pseudo != Q.Pseudo || s->RunBackground != Q.Parent.RunBackground || s->Charset != Q.Parent.Charset ||
         s->Context != Q.Parent.Context || s->HasStyle != (Q.Style != nullptr))
         return false;
+    // The entry the result was kept under, unchanged since (the memo holds it).
+    if (s->ParentEntry.get() == &Q.Parent)
+        return MatchesStyle(*s, Q);
     // Equal texts count, not only shared ones: attributes give a parent new texts (ALIGN's "left").
     for (std::size_t k = 0; k < InheritedProps.size(); ++k)
         if (!(s->ParentValues[k] == Q.Parent.Props[InheritedProps[k]]))
             return false;
+    return MatchesStyle(*s, Q);
+}
+
+bool TCascadeMemo::MatchesStyle(const TSlot& Slot, const TQuery& Q)
+{
     if (Q.Style)
         for (int i = 0; i < CssPropCount; ++i)
-            if (!(s->StyleValues[i] == Q.Style->Props[i]))
+            if (!(Slot.StyleValues[i] == Q.Style->Props[i]))
                 return false;
     return true;
 }
@@ -139,8 +158,74 @@ std::shared_ptr<TProperties> TCascadeMemo::Keep(const TQuery& Q, std::shared_ptr
     s.RunBackground = Q.Parent.RunBackground;
     s.Charset = Q.Parent.Charset;
     s.Context = Q.Parent.Context;
+    if (Q.ParentEntry && Q.ParentEntry->get() == &Q.Parent)
+        s.ParentEntry = *Q.ParentEntry;
+    else
+        s.ParentEntry.reset();
     std::swap(s.Result, Entry);
     return Entry;
+}
+
+void TCascadeMemo::TChange::ApplyTo(TProperties& Entry) const
+{
+    if (Index < 0) {
+        Entry.TakeRunBackground();
+        return;
+    }
+    Entry.Props[static_cast<std::size_t>(Index)] = Value;
+    Entry.PropSet[static_cast<std::size_t>(Index)] = true;
+}
+
+std::size_t TCascadeMemo::ChangeIndexOf(const TProperties& Entry, const TChange& Change) noexcept
+{
+    uint64_t h = reinterpret_cast<uintptr_t>(&Entry) * 0x9E3779B97F4A7C15ULL;
+    h ^= (static_cast<uint64_t>(Change.Index + 1) << 32) ^ Change.Value.Hash();
+    h = (h ^ (h >> 31)) * 0xBF58476D1CE4E5B9ULL;
+    return static_cast<std::size_t>(h ^ (h >> 29)) % ChangeSlotCount & ~std::size_t{1};
+}
+
+std::shared_ptr<TProperties> TCascadeMemo::TakeChanged(const TProperties& Entry, const TChange& Change)
+{
+    const std::size_t set = ChangeIndexOf(Entry, Change);
+    for (std::size_t way = set; way < set + 2; ++way) {
+        TChangeSlot* s = FChangeSlots[way].get();
+        if (s && s->Entry.get() == &Entry && s->Change == Change) {
+            s->Used = ++FClock;
+            ++ChangesTaken;
+            return s->Changed;
+        }
+    }
+    return nullptr;
+}
+
+std::shared_ptr<TProperties> TCascadeMemo::KeepChanged(std::shared_ptr<const TProperties> Entry, const TChange& Change,
+                                                       std::shared_ptr<TProperties> Changed)
+{
+    // Of the two ways, an empty one, else the one used longer ago.
+    const std::size_t set = ChangeIndexOf(*Entry, Change);
+    std::size_t way = set;
+    for (std::size_t w = set; w < set + 2; ++w) {
+        const TChangeSlot* t = FChangeSlots[w].get();
+        if (!t) {
+            way = w;
+            break;
+        }
+        if (t->Used < FChangeSlots[way]->Used)
+            way = w;
+    }
+    std::unique_ptr<TChangeSlot>& slot = FChangeSlots[way];
+    if (!slot)
+        slot = std::make_unique<TChangeSlot>();
+    slot->Used = ++FClock;
+    slot->Entry = std::move(Entry);
+    slot->Change = Change;
+    std::swap(slot->Changed, Changed);
+    return Changed;
+}
+
+void TCascadeMemo::Compare(const TProperties& Kept, const TProperties& Fresh)
+{
+    ++(SameOutcome(Kept, Fresh) ? Agreed : Disagreed);
 }
 
 bool TCascadeMemo::SameOutcome(const TProperties& A, const TProperties& B)

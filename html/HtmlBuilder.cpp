@@ -421,7 +421,8 @@ bool THtmlParser::PushProps(std::string_view Tag, std::string_view Clss, std::st
     if (PropStackIndex() + 1 >= MaxPropDepth)
         return false;
     // An element alike one cascaded before takes that one's entry.
-    const TCascadeMemo::TQuery q{MasterList->Styles, Top(), FChains.back(), Tag, Clss, ID, Pseudo, Style};
+    const TCascadeMemo::TQuery q{MasterList->Styles, Top(), FChains.back(), Tag, Clss, ID, Pseudo, Style,
+                                 &FStack.back()};
     uint64_t chain = 0;
     std::shared_ptr<TProperties> p = Cascades.Take(q, chain);
     if (!p) {
@@ -473,18 +474,44 @@ TProperties& THtmlParser::TopForChange()
     return *top;
 }
 
+void THtmlParser::TopChange(const TCascadeMemo::TChange& Change)
+{
+    std::shared_ptr<TProperties>& top = FStack.back();
+    if (top.use_count() == 1) {
+        Change.ApplyTo(*top);
+        return;
+    }
+    // A shared entry: the copy an earlier element alike made, else a new one kept for later ones.
+    std::shared_ptr<TProperties> changed = Cascades.TakeChanged(*top, Change);
+    if (changed && Cascades.CheckingChanges) {
+        std::shared_ptr<TProperties> fresh = SpareEntry();
+        *fresh = *top;
+        Change.ApplyTo(*fresh);
+        Cascades.Compare(*changed, *fresh);
+        DropEntry(std::move(fresh));
+    }
+    if (!changed) {
+        changed = SpareEntry();
+        *changed = *top;
+        Change.ApplyTo(*changed);
+        DropEntry(Cascades.KeepChanged(top, Change, changed));
+    }
+    top = std::move(changed);
+    FAncestors.back() = top.get();
+}
+
 void THtmlParser::TopTakesRunBackground()
 {
     const TProperties& top = Top();
     if (top.Props[piBackgroundColor].IsInt() && top.PropSet[piBackgroundColor] &&
         top.RunBackground != top.Props[piBackgroundColor].AsInt())
-        TopForChange().TakeRunBackground();
+        TopChange({-1, {}});
 }
 
 void THtmlParser::TopAssignIfUnset(int Index, const TPropValue& Value)
 {
     if (Index >= 0 && Index < PropCount && !Top().PropSet[static_cast<std::size_t>(Index)])
-        TopForChange().AssignIfUnset(Index, Value);
+        TopChange({Index, Value});
 }
 
 void THtmlParser::PopProps()

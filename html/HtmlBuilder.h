@@ -121,6 +121,9 @@ protected:
     const TProperties& Top() const { return *FStack.back(); }
     // The top entry for changing: a copy of it first when the cascade memo shares it.
     TProperties& TopForChange();
+    // Change made to the top entry; a shared entry is not changed but replaced by its changed copy (kept
+    // in the cascade memo, so that elements alike share it too).
+    void TopChange(const TCascadeMemo::TChange& Change);
     // TakeRunBackground and AssignIfUnset on the top entry, copying a shared one only when they change it.
     void TopTakesRunBackground();
     void TopAssignIfUnset(int Index, const TPropValue& Value);

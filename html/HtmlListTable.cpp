@@ -328,10 +328,8 @@ void THtmlParser::ParseHtmlList(Symb ListSy, const TSymbSet& TermSet)
                     : listType == 'i' ? "lower-roman"
                     : listType == 'I' ? "upper-roman"
                                       : "decimal";
-        if (style) {
-            TopForChange().Props[piListStyleType] = std::string(style);
-            TopForChange().PropSet[piListStyleType] = true;
-        }
+        if (style)
+            TopChange({piListStyleType, std::string(style)});
     }
     TBlock* block = OpenBlock(tag);
     block->ListIndent = ListSy == Symb::OL || ListSy == Symb::UL || ListSy == Symb::Dir || ListSy == Symb::Menu;

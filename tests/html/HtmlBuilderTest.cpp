@@ -771,14 +771,16 @@ TEST(HtmlBuilder, RealPagesParse)
 
 } // namespace
 
-// Elements alike take an earlier element's cascade. Checked against a fresh cascade of every element that
-// would take one (none may differ), and the model built with the results taken is the model built without.
+// Elements alike take an earlier element's cascade, and the copy an attribute's change of it gave. Checked
+// against a fresh cascade of every element that would take one and a fresh copy of every change taken (none
+// may differ), and the model built with the results taken is the model built without.
 TEST(HtmlBuilder, ElementsAlikeShareTheirCascadeOnlyWhereItIsTheSame)
 {
     struct Row {
         const char* Why;
         const char* Page;
-        int MinTaken; // results taken at least, without checking
+        int MinTaken;       // results taken at least, without checking
+        int MinChanges = 0; // changed copies taken at least
     };
     const Row rows[] = {
         {"list items alike", "<ul><li>a<li>b<li>c</ul><ul><li>d<li>e</ul>", 4},
@@ -814,6 +816,19 @@ TEST(HtmlBuilder, ElementsAlikeShareTheirCascadeOnlyWhereItIsTheSame)
          "<table><tr><th>h<td>a<td>b<tr><th align=left>i<td>c<td>d</table><ul><li>x<ul><li>y<li>z</ul>"
          "<li>w<ul><li>v</ul></ul>",
          4},
+        {"cells take their alignment, a background or none",
+         "<table><tr><th>h<td>a<td>b<tr><th>i<td style=\"background-color: red\">c<td>d<td bgcolor=blue>e"
+         "<td style=\"background-color: red\">f<th style=\"text-align: right\">g<th>j</table>",
+         4, 6},
+        {"FONT attributes, alike and not, one after another",
+         "<font color=red size=5><b>a</b></font><font color=red size=5><b>b</b></font><font color=red size=3>"
+         "<b>c</b></font><font color=blue size=5><b>d</b></font><font size=5 color=red face=Arial><b>e</b></font>"
+         "<font color=#ff0000 size=5><b>f</b></font>",
+         2, 3},
+        {"list types",
+         "<ol type=a><li>x</ol><ol type=a><li>y</ol><ol type=i><li>z</ol><ol style=\"list-style-type: disc\" "
+         "type=a><li>w</ol><ol><li>v</ol>",
+         2, 1},
     };
     for (const Row& row : rows) {
         THtmlParser checked;
@@ -828,5 +843,14 @@ TEST(HtmlBuilder, ElementsAlikeShareTheirCascadeOnlyWhereItIsTheSame)
         EXPECT_EQ(DumpDocument(doc), DumpDocument(checkedDoc)) << row.Why;
         EXPECT_GE(sharing.Cascades.Taken, static_cast<uint64_t>(row.MinTaken)) << row.Why;
         EXPECT_EQ(sharing.Cascades.Taken, checked.Cascades.Agreed) << row.Why;
+        EXPECT_GE(sharing.Cascades.ChangesTaken, static_cast<uint64_t>(row.MinChanges)) << row.Why;
+
+        THtmlParser changes;
+        changes.Cascades.CheckingChanges = true;
+        TSectionList changesDoc;
+        changes.ParseHTMLText(changesDoc, row.Page);
+        EXPECT_EQ(changes.Cascades.Disagreed, 0u) << row.Why;
+        EXPECT_EQ(changes.Cascades.Agreed, sharing.Cascades.ChangesTaken) << row.Why;
+        EXPECT_EQ(DumpDocument(changesDoc), DumpDocument(checkedDoc)) << row.Why;
     }
 }

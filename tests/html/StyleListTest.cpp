@@ -303,6 +303,40 @@ TEST_F(StyleListTest, AKeptCascadeIsTakenOnlyByAnElementAlike)
     EXPECT_EQ(memo.Take({styles, parent, chain, "p", "note", "x", ""}, got), nullptr) << "a rule added";
 }
 
+// A changed copy kept is taken only for the same change of the very entry it was made from.
+TEST_F(StyleListTest, AKeptChangeIsTakenOnlyForTheSameChangeOfTheSameEntry)
+{
+    Stack st(styles);
+    auto entry = std::make_shared<const TProperties>(st.Push("td"));
+    auto twin = std::make_shared<const TProperties>(*entry); // the same values in another entry
+    const TCascadeMemo::TChange left{piTextAlign, TPropValue("left")};
+    const TCascadeMemo::TChange background{-1, {}};
+    TCascadeMemo memo;
+    auto aligned = std::make_shared<TProperties>(*entry);
+    left.ApplyTo(*aligned);
+    EXPECT_EQ(memo.KeepChanged(entry, left, aligned), nullptr);
+    auto shaded = std::make_shared<TProperties>(*entry);
+    background.ApplyTo(*shaded);
+    EXPECT_EQ(memo.KeepChanged(entry, background, shaded), nullptr);
+    struct Row {
+        const char* Why;
+        const TProperties& Entry;
+        TCascadeMemo::TChange Change;
+        std::shared_ptr<TProperties> Taken;
+    };
+    const Row rows[] = {
+        {"the same change", *entry, left, aligned},
+        {"an equal value in a text of its own", *entry, {piTextAlign, TPropValue("left")}, aligned},
+        {"another value", *entry, {piTextAlign, TPropValue("right")}, nullptr},
+        {"another slot", *entry, {piFloat, TPropValue("left")}, nullptr},
+        {"the run background", *entry, background, shaded},
+        {"another entry with the same values", *twin, left, nullptr},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(memo.TakeChanged(row.Entry, row.Change), row.Taken) << row.Why;
+    EXPECT_EQ(memo.ChangesTaken, 3u);
+}
+
 TEST(SplitSelector, Parts)
 {
     const auto parts = SplitSelector("a:link 210p.note#x div ");
