@@ -1,8 +1,7 @@
 // Finds the next byte of a set in a text, the regular-expression engines' start and repeat scans: one
 // byte by memchr; up to four bytes (two bytes one bit apart, as a letter in either case, compared as one)
 // or three ranges (or the complement of such a set) sixteen bytes at a time; any other set through a
-// table. TPairFinder finds the next place where two such sets meet at a
-// given distance; FindBytePair the next place where two given bytes stand at a given distance.
+// table. TPairFinder finds the next place where two such sets meet at a given distance.
 #pragma once
 
 #include <array>
@@ -285,39 +284,3 @@ private:
     TByteFinder first_, second_;
     int distance_ = 0;
 };
-
-// The first position P in [From, To) where Data[P] is A and Data[P + Distance] is B, or To (From <= To):
-// thirty-two positions a step, sixteen compares of each byte ANDed. Bytes up to To + Distance are read.
-inline int FindBytePair(const unsigned char* Data, int From, int To, unsigned char A, unsigned char B,
-                        int Distance) noexcept
-{
-    int p = From;
-#if defined(__SSE2__)
-    const __m128i a = _mm_set1_epi8(static_cast<char>(A));
-    const __m128i b = _mm_set1_epi8(static_cast<char>(B));
-    auto both = [&](int At) {
-        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Data + At));
-        const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Data + At + Distance));
-        return _mm_and_si128(_mm_cmpeq_epi8(first, a), _mm_cmpeq_epi8(second, b));
-    };
-    for (; p + 32 <= To; p += 32) {
-        const __m128i low = both(p);
-        const __m128i high = both(p + 16);
-        if (_mm_movemask_epi8(_mm_or_si128(low, high)) != 0) {
-            const unsigned mask =
-                static_cast<unsigned>(_mm_movemask_epi8(low)) | static_cast<unsigned>(_mm_movemask_epi8(high)) << 16;
-            return p + std::countr_zero(mask);
-        }
-    }
-    if (p + 16 <= To) {
-        const int mask = _mm_movemask_epi8(both(p));
-        if (mask != 0)
-            return p + std::countr_zero(static_cast<unsigned>(mask));
-        p += 16;
-    }
-#endif
-    for (; p < To; ++p)
-        if (Data[p] == A && Data[p + Distance] == B)
-            return p;
-    return To;
-}

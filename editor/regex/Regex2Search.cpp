@@ -14,6 +14,7 @@
 #include "editor/regex/Regex2.h"
 #include "editor/regex/Regex2Matcher.h"
 #include "editor/regex/Regex2Program.h"
+#include "editor/store/ybSupportProcs.h"
 
 namespace regex2 {
 
@@ -309,7 +310,8 @@ int TRegex2::FindPrefix(int From)
     }
     // Then the first and the last character together, the rest compared where both stand.
     for (; p < last; ++p) {
-        p = FindBytePair(text, p, last, want[0], want[n - 1], n - 1);
+        p = static_cast<int>(FindBytePair(text, static_cast<std::size_t>(p), static_cast<std::size_t>(last), want[0],
+                                          want[n - 1], static_cast<std::size_t>(n - 1)));
         if (p < last && standsAt(p, 1))
             return p;
     }

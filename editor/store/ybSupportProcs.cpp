@@ -128,6 +128,40 @@ std::size_t FindLineBreak(std::string_view Text, std::size_t From) noexcept
     return Text.size();
 }
 
+std::size_t FindBytePair(const unsigned char* Data, std::size_t From, std::size_t To, unsigned char A, unsigned char B,
+                         std::size_t Distance) noexcept
+{
+    std::size_t p = From;
+#if defined(__SSE2__)
+    const __m128i a = _mm_set1_epi8(static_cast<char>(A));
+    const __m128i b = _mm_set1_epi8(static_cast<char>(B));
+    const auto both = [&](std::size_t At) {
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Data + At));
+        const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Data + At + Distance));
+        return _mm_and_si128(_mm_cmpeq_epi8(first, a), _mm_cmpeq_epi8(second, b));
+    };
+    for (; To >= 32 && p <= To - 32; p += 32) {
+        const __m128i low = both(p);
+        const __m128i high = both(p + 16);
+        if (_mm_movemask_epi8(_mm_or_si128(low, high)) != 0) {
+            const unsigned mask =
+                static_cast<unsigned>(_mm_movemask_epi8(low)) | static_cast<unsigned>(_mm_movemask_epi8(high)) << 16;
+            return p + static_cast<std::size_t>(std::countr_zero(mask));
+        }
+    }
+    if (p + 16 <= To) {
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(both(p)));
+        if (mask != 0)
+            return p + static_cast<std::size_t>(std::countr_zero(mask));
+        p += 16;
+    }
+#endif
+    for (; p < To; ++p)
+        if (Data[p] == A && Data[p + Distance] == B)
+            return p;
+    return To;
+}
+
 std::size_t FindBytes(std::string_view Text, std::string_view Word, std::size_t From) noexcept
 {
     const std::size_t size = Text.size(), length = Word.size();
@@ -135,12 +169,12 @@ std::size_t FindBytes(std::string_view Text, std::string_view Word, std::size_t 
         return size;
     if (length == 0)
         return From;
-    const char* const data = Text.data();
-    const char first = Word.front(), last = Word.back();
+    const auto* data = reinterpret_cast<const unsigned char*>(Text.data());
+    const auto* word = reinterpret_cast<const unsigned char*>(Word.data());
     // Word's inner bytes, compared once both ends agree (short ones without a call).
     const auto same = [&](std::size_t At) {
-        const char* a = data + At + 1;
-        const char* b = Word.data() + 1;
+        const unsigned char* a = data + At + 1;
+        const unsigned char* b = word + 1;
         if (length > 10)
             return std::memcmp(a, b, length - 2) == 0;
         for (std::size_t k = 0; k + 2 < length; ++k)
@@ -149,36 +183,11 @@ std::size_t FindBytes(std::string_view Text, std::string_view Word, std::size_t 
         return true;
     };
     const std::size_t end = size - length + 1; // the first place Word cannot start
-    std::size_t i = From;
-#if defined(__SSE2__)
-    if (end >= 16) {
-        const __m128i firsts = _mm_set1_epi8(first);
-        const __m128i lasts = _mm_set1_epi8(last);
-        // A bit for each of the sixteen places from At where both ends agree.
-        const auto ends = [&](std::size_t At) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + At));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + At + length - 1));
-            return static_cast<unsigned>(
-                _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, firsts), _mm_cmpeq_epi8(b, lasts))));
-        };
-        for (;;) {
-            // The last block ends where Word last can start: it may look again at places already passed.
-            const std::size_t at = i + 16 <= end ? i : end - 16;
-            unsigned hits = ends(at) & (~0u << (i - at));
-            for (; hits != 0; hits &= hits - 1) {
-                const std::size_t p = at + static_cast<std::size_t>(std::countr_zero(hits));
-                if (same(p))
-                    return p;
-            }
-            i = at + 16;
-            if (i >= end)
-                return size;
-        }
-    }
-#endif
-    for (; i < end; ++i)
-        if (data[i] == first && data[i + length - 1] == last && same(i))
+    for (std::size_t i = From; i < end; ++i) {
+        i = FindBytePair(data, i, end, word[0], word[length - 1], length - 1);
+        if (i < end && same(i))
             return i;
+    }
     return size;
 }
 

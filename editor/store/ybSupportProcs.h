@@ -50,8 +50,13 @@ std::size_t FindLineBreak(std::string_view Text, std::size_t From = 0) noexcept;
 
 // The 0-based index of the first occurrence of Word in Text at or after From, or Text.size() when there is
 // none (an empty Word is found at From). The bytes themselves, as string_view::find compares them; places
-// where Word's first and last bytes both stand are looked for sixteen at a time.
+// where Word's first and last bytes both stand are found by FindBytePair.
 std::size_t FindBytes(std::string_view Text, std::string_view Word, std::size_t From = 0) noexcept;
+
+// The first position P in [From, To) where Data[P] is A and Data[P + Distance] is B, or To (From <= To):
+// thirty-two positions a step. Bytes up to To - 1 + Distance are read.
+std::size_t FindBytePair(const unsigned char* Data, std::size_t From, std::size_t To, unsigned char A, unsigned char B,
+                         std::size_t Distance) noexcept;
 
 // Output columns First to First + Count - 1 of Text with its tabs expanded as PickTabExpander(TabWidth)
 // would expand them, cut short where the text ends. Reads no byte at or beyond First + Count (every byte

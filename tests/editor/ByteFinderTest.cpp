@@ -141,35 +141,6 @@ TEST(PairFinder, FindsWhatAPlainScanFinds)
     }
 }
 
-// Two given bytes at a distance, over texts where both are common, with every start and end of the span.
-TEST(BytePair, FindsWhatAPlainScanFinds)
-{
-    struct Case {
-        unsigned char first, second;
-        int distance;
-    };
-    const Case cases[] = {{'f', 'o', 2}, {'a', 'a', 1}, {0xE0, 'b', 5}, {'b', 'a', 40}};
-    const char alphabet[] = "aabfo \xE0";
-    std::mt19937 rng(33);
-    for (const Case& c : cases) {
-        for (int round = 0; round < 300; ++round) {
-            const int length = static_cast<int>(rng() % 120);
-            std::string text;
-            for (int i = 0; i < length; ++i)
-                text += alphabet[rng() % (sizeof alphabet - 1)];
-            const auto* data = reinterpret_cast<const unsigned char*>(text.data());
-            const int to = std::max(0, length - c.distance);
-            for (int from = 0; from <= to; from += 1 + static_cast<int>(rng() % 5)) {
-                int expected = from;
-                while (expected < to && !(data[expected] == c.first && data[expected + c.distance] == c.second))
-                    ++expected;
-                ASSERT_EQ(FindBytePair(data, from, to, c.first, c.second, c.distance), expected)
-                    << int(c.first) << " +" << c.distance << " in \"" << text << "\" from " << from;
-            }
-        }
-    }
-}
-
 TEST(PairFinder, SetsScannedByTableAreRefused)
 {
     // Eight scattered bytes are neither a few bytes nor a few ranges.

@@ -119,6 +119,34 @@ TEST(ybSupportProcs, FindBytesFindsWhatAPlainScanFinds)
     EXPECT_EQ(FindBytes("abc", "abcd"), 3u);
 }
 
+// Two given bytes at a distance, over texts where both are common, with every start and end of the span.
+TEST(ybSupportProcs, FindBytePairFindsWhatAPlainScanFinds)
+{
+    struct Case {
+        unsigned char first, second;
+        std::size_t distance;
+    };
+    const Case cases[] = {{'f', 'o', 2}, {'a', 'a', 1}, {'a', 'a', 0}, {0xE0, 'b', 5}, {'b', 'a', 40}};
+    const char alphabet[] = "aabfo \xE0";
+    kovra_test::SeededRandom next(33);
+    for (const Case& c : cases) {
+        for (int round = 0; round < 300; ++round) {
+            std::string text(static_cast<std::size_t>(next(120)), ' ');
+            for (char& ch : text)
+                ch = alphabet[next(sizeof alphabet - 1)];
+            const auto* data = reinterpret_cast<const unsigned char*>(text.data());
+            const std::size_t to = text.size() > c.distance ? text.size() - c.distance : 0;
+            for (std::size_t from = 0; from <= to; from += 1 + static_cast<std::size_t>(next(5))) {
+                std::size_t expected = from;
+                while (expected < to && !(data[expected] == c.first && data[expected + c.distance] == c.second))
+                    ++expected;
+                ASSERT_EQ(FindBytePair(data, from, to, c.first, c.second, c.distance), expected)
+                    << int(c.first) << " +" << c.distance << " in \"" << text << "\" from " << from;
+            }
+        }
+    }
+}
+
 TEST(ybSupportProcs, ASliceOfTheExpandedTextMatchesTheWholeExpansion)
 {
     const std::string texts[] = {"", "abc", "\t", "a\tb\t\tcd\te", "\t\tx", "abcdefgh\tij", "a\0\tb"};
