@@ -588,11 +588,21 @@ void THtmlParser::CloseBlock(TBlock* Block, std::string_view Tag)
     Cell = Block->OwnerCell;
 }
 
+const TPropValue* THtmlParser::TextAlignValue(std::string_view Text)
+{
+    // One text per value for every element: entries alike then hold the same value.
+    static const TPropValue values[] = {TPropValue("left"), TPropValue("center"), TPropValue("right")};
+    for (const TPropValue& v : values)
+        if (SameText(Text, v.AsText()))
+            return &v;
+    return nullptr;
+}
+
 void THtmlParser::AlignToProps()
 {
-    const std::string a = LowerCase(AttrText(Attributes, Symb::AlignAttr));
-    if (a == "left" || a == "center" || a == "right")
-        TopAssignIfUnset(piTextAlign, a);
+    if (const TAttribute* a = Attributes.Find(Symb::AlignAttr))
+        if (const TPropValue* v = TextAlignValue(a->Text))
+            TopAssignIfUnset(piTextAlign, *v);
 }
 
 // ---------------------------------------------------------------------------------------------

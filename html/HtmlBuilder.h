@@ -190,6 +190,8 @@ private:
     void AddPreChar(TokenObj& T);
     void NewPreSection();
     void AlignToProps();
+    // The text-align value "left", "center" or "right" that Text names in any letter case, or nullptr.
+    static const TPropValue* TextAlignValue(std::string_view Text);
     // Tables: the cell being filled goes to the row; a VALIGN value (1 top, 2 middle, 4 bottom).
     void CloseTableCell(TCellList* Row, std::unique_ptr<TCellObj>& CellObj);
     int GetVAlignAttr(int Default) const;

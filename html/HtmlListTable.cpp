@@ -216,8 +216,8 @@ void THtmlParser::ParseHtmlTable()
                     PushProps(th ? "th" : "td", Attributes.ClassValue(), Attributes.IDValue(), "",
                               Attributes.StyleProperties());
                     AlignToProps();
-                    if (LowerCase(Top().Props[piTextAlign].AsText()) == "none")
-                        TopAssignIfUnset(piTextAlign, std::string(th ? "center" : "left"));
+                    if (SameText(Top().Props[piTextAlign].AsText(), "none"))
+                        TopAssignIfUnset(piTextAlign, *TextAlignValue(th ? "center" : "left"));
                     cellObj = std::make_unique<TCellObj>(MasterList, GetVAlignAttr(rowVAlign), &Attributes, &Top());
                     Cell = cellObj->Cell.get();
                     SetNoBreak(cellObj->SpecWd == 0 && Attributes.Find(Symb::NoWrapAttr) != nullptr);

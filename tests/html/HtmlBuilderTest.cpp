@@ -550,6 +550,8 @@ TEST(HtmlBuilder, TablesToModel)
         {"<table>x<tr><td>y</table>z", "body[\"x\" table[tr[td[\"y\"]]] \"z\"]"},
         {"<table><tr><th>h<td>d</table>", "body[table[tr[td[\"<b>h\":c] td[\"d\"]]]]"},
         {"<table><tr><th align=right>h<td align=center>d</table>", "body[table[tr[td[\"<b>h\":r] td[\"d\":c]]]]"},
+        {"<table><tr><th align=RIGHT>h<td align=Center>d<th align=middle>e<td style=\"text-align: NONE\">f</table>",
+         "body[table[tr[td[\"<b>h\":r] td[\"d\":c] td[\"<b>e\":c] td[\"f\"]]]]"},
         {"<style>th, td { text-align: right }</style><table><th>h<td>d</table>",
          "body[table[tr[td[\"<b>h\":r] td[\"d\":r]]]]"},
         {"<table><tr valign=bottom><td>a<td valign=TOP>b<td valign=baseline>c<td valign=middle>d<td valign=x>e"
