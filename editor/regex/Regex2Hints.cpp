@@ -4,6 +4,7 @@
 // their item ends), the choices picked by the character at hand, and the straight form of a program
 // that never backtracks. None of them changes a result; each lets the search or the matcher do less.
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 #include "editor/regex/Regex2Program.h"
@@ -27,6 +28,7 @@ public:
         FillStraight(prog);
         FillStarts(prog);
         FillPair(prog);
+        FillStraightFirstProven(prog);
     }
 
 private:
@@ -580,6 +582,27 @@ private:
             }
             pc = NextOf(code, pc);
         }
+    }
+
+    // Every start scan stops only where the prefix stands or a first character does: the prefix proves
+    // a first step that is that very string, the first characters a one-character step matching just
+    // them (a pair scan's first characters are among them).
+    void FillStraightFirstProven(Program& prog) const
+    {
+        if (prog.straight.empty())
+            return;
+        const Program::Step& step = prog.straight.front();
+        const std::uint8_t* code = prog.code.data();
+        if (step.kind == Program::Step::Literal && !prog.prefix.empty() &&
+            prog.prefix == std::string_view(reinterpret_cast<const char*>(code + step.node + kHeader + 4),
+                                            static_cast<std::size_t>(step.length))) {
+            prog.straightFirstProven = true;
+            return;
+        }
+        const bool oneChar =
+            step.kind == Program::Step::Single ||
+            ((step.kind == Program::Step::Literal || step.kind == Program::Step::LiteralCI) && step.length == 1);
+        prog.straightFirstProven = oneChar && ItemSet(prog, step.node) == prog.firstChars;
     }
 
     const unsigned char* invert_;

@@ -44,19 +44,27 @@ public:
         stackLimit_ = std::min(memoryBound, std::max(kMinBacktrack, kBacktrackPerChar * (input.size() + 1)));
     }
 
-    // As Run, for a program with a straight form: its steps one after another, no stack.
-    bool RunStraight(const std::vector<Program::Step>& Steps, int pos, int& matchEnd)
+    // As Run, for a program with a straight form: its steps one after another, no stack. Proven: the
+    // caller has seen the first step match at pos (one character, or the string prefix): it is counted
+    // but not looked at again.
+    bool RunStraight(const std::vector<Program::Step>& Steps, int pos, int& matchEnd, bool Proven = false)
     {
         for (int g = 0; g < groups_; ++g)
             startp_[g] = endp_[g] = -1;
-        for (const Program::Step& step : Steps) {
-            steps_ += static_cast<std::uint64_t>(step.nodes);
+        const Program::Step* step = Steps.data();
+        if (Proven) {
+            steps_ += static_cast<std::uint64_t>(step->nodes);
+            pos += step->kind == Program::Step::Single ? 1 : step->length;
+            ++step;
+        }
+        for (;; ++step) {
+            steps_ += static_cast<std::uint64_t>(step->nodes);
             if (steps_ > stepLimit_)
                 StepBoundMet();
-            const int node = step.node;
-            switch (step.kind) {
+            const int node = step->node;
+            switch (step->kind) {
             case Program::Step::Literal: {
-                const int len = step.length;
+                const int len = step->length;
                 const std::uint8_t* text = code_ + node + kHeader + 4;
                 if (!Have(pos + len) || in_[pos] != text[0] ||
                     (len > 1 && std::memcmp(in_ + pos + 1, text + 1, static_cast<std::size_t>(len - 1)) != 0))
@@ -65,7 +73,7 @@ public:
                 break;
             }
             case Program::Step::LiteralCI: {
-                const int len = step.length;
+                const int len = step->length;
                 const std::uint8_t* text = code_ + node + kHeader + 4;
                 if (!Have(pos + len))
                     return false;
@@ -83,7 +91,7 @@ public:
             case Program::Step::Pick: {
                 if (!Have(pos + 1))
                     return false;
-                const int alternative = choices_[step.choice].first[in_[pos]];
+                const int alternative = choices_[step->choice].first[in_[pos]];
                 if (alternative < 0)
                     return false;
                 const int literal = alternative + kHeader;
@@ -105,22 +113,22 @@ public:
             case Program::Step::Repeat: {
                 // As CountRepeat, with what it looks up taken from the step.
                 int n = 0;
-                if (step.anyItem) {
-                    Have(pos + std::min(step.max, size_ - pos));
-                    n = std::min(step.max, end_ - pos);
+                if (step->anyItem) {
+                    Have(pos + std::min(step->max, size_ - pos));
+                    n = std::min(step->max, end_ - pos);
                 } else {
-                    const TByteFinder& runEnd = runEnds_[step.runEnd];
+                    const TByteFinder& runEnd = runEnds_[step->runEnd];
                     for (;;) {
-                        const int limit = std::min(step.max, end_ - pos);
+                        const int limit = std::min(step->max, end_ - pos);
                         if (n < limit)
                             n = runEnd.Find(in_, pos + n, pos + limit, size_) - pos;
-                        if (n < limit || n == step.max || !Have(pos + n + 1))
+                        if (n < limit || n == step->max || !Have(pos + n + 1))
                             break;
                     }
-                    if (!step.optional)
+                    if (!step->optional)
                         steps_ += static_cast<std::uint64_t>(n);
                 }
-                if (n < step.min)
+                if (n < step->min)
                     return false;
                 pos += n;
                 break;
@@ -133,12 +141,11 @@ public:
                 if (pos != end_ || Have(pos + 1))
                     return false;
                 break;
-            case Program::Step::Open: startp_[step.group] = pos; break;
-            case Program::Step::Close: endp_[step.group] = pos; break;
+            case Program::Step::Open: startp_[step->group] = pos; break;
+            case Program::Step::Close: endp_[step->group] = pos; break;
             case Program::Step::End: matchEnd = pos; return true;
             }
         }
-        return false;
     }
 
     // True with matchEnd set when the program matches at pos.

@@ -182,6 +182,10 @@ struct Program {
             // starts as another does, so the character at hand picks the one to try
     };
     std::vector<Step> straight;
+    // The first straight step holds wherever the start scans stop (a string prefix, the required first
+    // character, or a character of the first-character set that the step's item matches exactly): an
+    // attempt at such a candidate begins after it.
+    bool straightFirstProven = false;
     // At a choice whose alternatives all consume a character first: for each character, the first
     // alternative that may start with it (-1: none) and whether a later one may too. Alternatives
     // that cannot start with the character at hand are passed over without being tried.

@@ -125,8 +125,12 @@ bool TRegex2::ExecPos(int Offset)
     static_assert(std::is_trivially_destructible_v<Matcher>);
     alignas(Matcher) unsigned char matcherRoom[sizeof(Matcher)];
     Matcher* matcher = nullptr;
-    const bool useStarts = usePrefilters_ && !prog.starts.empty();
     const bool straight = usePrefilters_ && !prog.straight.empty();
+    // A straight program checks the start strings itself, as cheaply, unless they are its matches.
+    const bool useStarts = usePrefilters_ && !prog.starts.empty() && (!straight || prog.startsAreMatches);
+    // Where the start scans below stop, the first straight step is known to match (an anchored program,
+    // tried without a scan, never starts with such a step).
+    const bool proven = straight && prog.straightFirstProven;
     const auto* text = reinterpret_cast<const unsigned char*>(data);
     auto startsHere = [&](const Program::StartString& s, int pos) {
         const auto n = static_cast<int>(s.text.size());
@@ -169,7 +173,7 @@ bool TRegex2::ExecPos(int Offset)
         if (!matcher)
             matcher =
                 new (matcherRoom) Matcher(prog, view_, invertTable_, match_.start, match_.end, limit, steps_, *this);
-        if (!(straight ? matcher->RunStraight(prog.straight, pos, end) : matcher->Run(pos, end))) {
+        if (!(straight ? matcher->RunStraight(prog.straight, pos, end, proven) : matcher->Run(pos, end))) {
             // A search whose attempts succeed needs no must-contain check: it is made at the first
             // failure, and ends the search when the rest of the text cannot hold a match.
             if (checkMust) {
@@ -195,9 +199,10 @@ bool TRegex2::ExecPos(int Offset)
     // An anchored program is tried once, where the scans below would only add work.
     if (prog.anchored)
         return attempt(from) || fail();
-    // A pair scan passes over every place the required set would, and reads the text once.
+    // When the required set is the set of first characters, the scans for a start below pass over every
+    // place it would.
     const bool pairs = prog.pairDistance > 0;
-    if (prog.hasRequiredSet && !(pairs && prog.requiredIsFirst)) {
+    if (prog.hasRequiredSet && !prog.requiredIsFirst) {
         const bool known = requiredFrom_ >= 0 && from >= requiredFrom_ && (requiredAt_ < 0 || from <= requiredAt_);
         if (!known) {
             requiredFrom_ = from;
@@ -206,13 +211,10 @@ bool TRegex2::ExecPos(int Offset)
         if (requiredAt_ < 0)
             return fail();
     }
-    // Where the scans for a start begin: the required character found above when it is also the only
-    // kind of character a match starts with (so the text is not read twice).
-    const int start = prog.requiredIsFirst && !pairs ? requiredAt_ : from;
     // The scans below end alike (attempt, hopeless, fail) but stay written out: folded into one routine
     // that takes the way to the next candidate, they ran up to 1 % more instructions.
     if (prog.prefix.size() > 1) {
-        for (int p = start; (p = FindPrefix(p)) >= 0; ++p)
+        for (int p = from; (p = FindPrefix(p)) >= 0; ++p)
             if (!Reaches(p + static_cast<int>(prog.prefix.size())))
                 break;
             else if (attempt(p))
@@ -227,7 +229,7 @@ bool TRegex2::ExecPos(int Offset)
         // than one place in kPairAfter bytes where the second character is wrong.
         constexpr int kPairAfter = 64;
         const int last = len - prog.pairDistance;
-        for (int p = start; p < last; ++p) {
+        for (int p = from; p < last; ++p) {
             if (pairScan_) {
                 p = prog.pairFinder.Find(text, p, last, len);
             } else {
@@ -249,7 +251,7 @@ bool TRegex2::ExecPos(int Offset)
         return fail();
     }
     if (prog.regStart >= 0) {
-        for (int p = start; p < len; ++p) {
+        for (int p = from; p < len; ++p) {
             if (text[p] != prog.regStart) {
                 const void* hit = std::memchr(data + p, prog.regStart, static_cast<std::size_t>(len - p));
                 if (!hit)
@@ -265,7 +267,7 @@ bool TRegex2::ExecPos(int Offset)
         }
         return fail();
     }
-    for (int p = start; p < len; ++p) {
+    for (int p = from; p < len; ++p) {
         p = prog.firstFinder.Find(text, p, len);
         if (p >= len || !Reaches(p + 1))
             break;

@@ -686,7 +686,8 @@ TEST(Regex2, PrefiltersNeverChangeLaterMatches)
     const char* patterns[] = {"a",         "ab",      "abc",    "abab",     "ba+",        "ab(c|a)",       "aab*",
                               "^ab",       "^a",      "b$",     "ab|c",     "(ab)+",      "[ab]+",         "b+",
                               "[bc]a+",    "(a|b)c",  "(?i)AB", "ab|ba|ca", "(abc|ab)",   "(?i)(ab|BC)a?", "bc|(?i)AB",
-                              "(ab|ca)b?", "(a|ab)c", "[ab]+c", "a[^c]+",   "(?i)[AB]+c", "(b|c)(a|b)*"};
+                              "(ab|ca)b?", "(a|ab)c", "[ab]+c", "a[^c]+",   "(?i)[AB]+c", "(b|c)(a|b)*",   "(?i)ab+",
+                              "[ab]c",     ".b",      "(?i)Ac"};
     std::mt19937 rng(2024);
     for (const char* pattern : patterns) {
         TRegex2 fast;
