@@ -150,7 +150,10 @@ bool TRegex2::ExecPos(int Offset)
     };
     bool checkMust = usePrefilters_ && !prog.anchored && !prog.mustContain.empty();
     bool hopeless = false;
-    auto attempt = [&](int pos) {
+    // Inlined into each scan below: as a call it saved and restored registers at every candidate, as
+    // much work as a short straight run.
+    auto attempt = [&](int pos) __attribute__((always_inline))
+    {
         if (useStarts) {
             const Program::StartString* found = nullptr;
             for (const auto& s : prog.starts)
