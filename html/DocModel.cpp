@@ -99,31 +99,46 @@ TFontObj::TFontObj(TSection* Owner, int APos, const TFontInfo& Font)
 const TUrlTarget& TFontObj::UrlTarget() const noexcept
 {
     static const TUrlTarget none;
-    return FLink ? *FLink : none;
+    return FLink ? FLink->Target : none;
 }
 
-void TFontObj::SetLink(const TUrlTarget& Link)
+void TFontObj::SetLink(const TUrlTarget& Link, const TFontRecord* Hover, const TFontRecord* Visited)
 {
     if (Link.Url.empty() && Link.Target.empty() && Link.ID == 0) {
         FLink.reset();
         return;
     }
-    auto l = std::make_shared<TUrlTarget>();
-    l->Copy(Link);
+    if (FLink && FLink->Hover == Hover && FLink->Visited == Visited &&
+        (&Link == &FLink->Target ||
+         (FLink->Target.ID == Link.ID && FLink->Target.Url == Link.Url && FLink->Target.Target == Link.Target)))
+        return;
+    auto l = std::make_shared<TRunLink>();
+    l->Target.Copy(Link);
+    l->Hover = Hover;
+    l->Visited = Visited;
     FLink = std::move(l);
+}
+
+void TFontObj::SetLinkFonts(const TUrlTarget& Link, const TFontInfo& Hover, const TFontInfo& Visited)
+{
+    TSectionList* doc = Section ? Section->OwnerList : nullptr;
+    SetLink(Link, InternFont(doc, Hover), InternFont(doc, Visited));
 }
 
 std::unique_ptr<TFontObj> TFontObj::CreateClone(TSection* Owner) const
 {
     auto r = std::make_unique<TFontObj>(Owner, Pos, NormalFont());
     r->SScript = SScript;
-    r->FLink = FLink;
+    // The link fonts are records of this run's document, which the copy may outlive.
+    if (FLink && !FLink->Hover && !FLink->Visited)
+        r->FLink = FLink;
+    else if (FLink)
+        r->SetLink(FLink->Target);
     return r;
 }
 
 void TFontObj::ReplaceFont(const TFontInfo& Font)
 {
-    FHover = FVisited = nullptr;
     FNormal = InternFont(Section ? Section->OwnerList : nullptr, Font);
     ShowFont(FNormal);
     UpdateMetrics();
@@ -136,13 +151,6 @@ void TFontObj::ShowFont(const TFontRecord* Font) noexcept
     FTheFont = Font;
     if (Section)
         Section->ContentChanged(); // the text may measure differently
-}
-
-void TFontObj::SetLinkFonts(const TFontInfo& Hover, const TFontInfo& Visited)
-{
-    TSectionList* doc = Section ? Section->OwnerList : nullptr;
-    FHover = InternFont(doc, Hover);
-    FVisited = InternFont(doc, Visited);
 }
 
 void TFontObj::UpdateMetrics()
@@ -168,12 +176,14 @@ void TFontObj::UpdateMetrics()
 
 void TFontObj::MarkVisited(bool V)
 {
+    const TFontRecord* hover = FLink ? FLink->Hover : nullptr;
+    const TFontRecord* visited = FLink ? FLink->Visited : nullptr;
     if (V != Visited)
         Visited = V;
-    if (Hover && FHover)
-        ShowFont(FHover);
-    else if (V && FVisited)
-        ShowFont(FVisited);
+    if (Hover && hover)
+        ShowFont(hover);
+    else if (V && visited)
+        ShowFont(visited);
     else
         ShowFont(FNormal);
     UpdateMetrics();
@@ -181,14 +191,16 @@ void TFontObj::MarkVisited(bool V)
 
 void TFontObj::MarkHover(bool H)
 {
+    const TFontRecord* hover = FLink ? FLink->Hover : nullptr;
+    const TFontRecord* visited = FLink ? FLink->Visited : nullptr;
     if (H != Hover)
         Hover = H;
     if (!H && !Visited)
         ShowFont(FNormal);
-    else if (H && FHover)
-        ShowFont(FHover);
-    else if (!H && FVisited)
-        ShowFont(FVisited);
+    else if (H && hover)
+        ShowFont(hover);
+    else if (!H && visited)
+        ShowFont(visited);
 }
 
 void TFontObj::MarkHoverRun(const std::vector<TFontObj*>& LinkList, bool H)
@@ -296,14 +308,13 @@ TSection::TSection(TSectionList* Document, TAttributeList* Attributes, const TPr
     if (CurrentLink && !CurrentLink->Url.empty()) {
         const TFontInfo f = Props.GetLinkFont();
         run = std::make_unique<TFontObj>(this, 0, f);
-        run->SetLink(*CurrentLink);
-        run->SetLinkFonts(Props.GetHoverFont(f), Props.GetVisitedFont(f));
+        run->SetLinkFonts(*CurrentLink, Props.GetHoverFont(f), Props.GetVisitedFont(f));
         if (Document)
             Document->AddLink(run.get());
     } else {
         run = std::make_unique<TFontObj>(this, 0, Props.GetFont());
     }
-    FBaseFont = InternFont(Document, run->NormalFont());
+    FBaseFont = run->NormalRecord();
     // The run shows its normal font: its character height is the base font's measured height.
     LineHeight = Props.GetLineHeight(Document ? run->CharHeight : 0);
     Fonts.Add(std::move(run));
@@ -449,8 +460,18 @@ void TSection::AppendRun(const TokenObj& Token)
     append(o, op, 0);
 }
 
+void TSection::DropEmptyLastRuns()
+{
+    while (Fonts.Count() > 1 && Fonts.Items(Fonts.Count() - 1)->Pos >= Len()) {
+        if (OwnerList)
+            OwnerList->RemoveLink(Fonts.Items(Fonts.Count() - 1));
+        Fonts.RemoveLast();
+    }
+}
+
 bool TSection::ReadyToJoin()
 {
+    DropEmptyLastRuns();
     BuildSourceIndex();
     // A section an anchor points at stays, empty or not: the anchor list holds it.
     if (Len() == 0 && !HasControls() && !HasAnchor) {
@@ -462,6 +483,7 @@ bool TSection::ReadyToJoin()
 
 bool TPreFormated::ReadyToJoin()
 {
+    DropEmptyLastRuns();
     std::vector<IndexObj>().swap(SourceRuns);
     return true;
 }
@@ -496,15 +518,16 @@ void TSection::StartLinkRun(bool StartsLink, const TUrlTarget& Link, const TProp
         r->ShareLink(*last);
         run = Fonts.Add(std::move(r));
     }
-    // A run that holds Link's record already (the last run's, which a new run shares) keeps it.
-    if (&Link != &run->UrlTarget())
-        run->SetLink(Link);
+    // A run that holds Link's record with the same fonts already (the last run's, which a new run
+    // shares) keeps it.
     if (StartsLink) {
-        run->SetLinkFonts(Props.GetHoverFont(font), Props.GetVisitedFont(font));
+        run->SetLinkFonts(Link, Props.GetHoverFont(font), Props.GetVisitedFont(font));
         if (OwnerList)
             OwnerList->AddLink(run);
-    } else if (OwnerList) {
-        OwnerList->RemoveLink(run);
+    } else {
+        run->SetLink(Link);
+        if (OwnerList)
+            OwnerList->RemoveLink(run);
     }
     run->SScript = OwnerList ? OwnerList->SubSuper : 0;
     ContentChanged();

@@ -196,6 +196,14 @@ struct IndexObj {
     int32_t SourcePos = 0;
 };
 
+// The link of a run with the fonts it shows while hovered and once visited (records of the run's
+// document; nil: the normal font). Neighbouring runs of one link with the same fonts share one.
+struct TRunLink {
+    TUrlTarget Target;
+    const TFontRecord* Hover = nullptr;
+    const TFontRecord* Visited = nullptr;
+};
+
 class TFontObj : public TObject {
 public:
     // Takes Font as the normal and current font, with an empty link.
@@ -204,9 +212,8 @@ public:
     TFontObj& operator=(const TFontObj&) = delete;
     std::unique_ptr<TFontObj> CreateClone(TSection* Owner) const;
 
+    // A new normal font (the current one too); the link and its fonts stay until SetLink.
     void ReplaceFont(const TFontInfo& Font);
-    // The fonts a link run shows while hovered and once visited.
-    void SetLinkFonts(const TFontInfo& Hover, const TFontInfo& Visited);
     void UpdateMetrics();
     int GetHeight(int& Desc) const noexcept
     {
@@ -214,14 +221,20 @@ public:
         return FontHeight;
     }
     const std::string& LinkUrl() const noexcept { return UrlTarget().Url; }
-    // The run's link (empty texts and number 0: none). Runs split from one link share its record.
+    // The run's link (empty texts and number 0: none).
     const TUrlTarget& UrlTarget() const noexcept;
-    void SetLink(const TUrlTarget& Link);
+    // Link with the fonts the run shows while hovered and once visited (records of the run's document;
+    // nil: the normal font). The run keeps the record it holds (see ShareLink) when that has the same
+    // link and fonts.
+    void SetLink(const TUrlTarget& Link, const TFontRecord* Hover = nullptr, const TFontRecord* Visited = nullptr);
+    // The same with the fonts given as descriptions.
+    void SetLinkFonts(const TUrlTarget& Link, const TFontInfo& Hover, const TFontInfo& Visited);
     void ShareLink(const TFontObj& Other) { FLink = Other.FLink; }
     const TFontInfo& TheFont() const noexcept { return FTheFont->Font; }
     const TFontInfo& NormalFont() const noexcept { return FNormal->Font; }
-    const TFontInfo* HoverFont() const noexcept { return FHover ? &FHover->Font : nullptr; }
-    const TFontInfo* VisitedFont() const noexcept { return FVisited ? &FVisited->Font : nullptr; }
+    const TFontRecord* NormalRecord() const noexcept { return FNormal; }
+    const TFontInfo* HoverFont() const noexcept { return FLink && FLink->Hover ? &FLink->Hover->Font : nullptr; }
+    const TFontInfo* VisitedFont() const noexcept { return FLink && FLink->Visited ? &FLink->Visited->Font : nullptr; }
     void MarkVisited(bool V);
     void MarkHover(bool H);
     // Hovers this run and its neighbours in LinkList that carry the same link number (one link broken
@@ -238,18 +251,17 @@ public:
 private:
     // Shows Font (a record of the document): the section's kept width ranges go when it changes.
     void ShowFont(const TFontRecord* Font) noexcept;
-    // The document's records: every run has a normal font; only links have the other two.
+    // The document's records of the normal and the current font.
     const TFontRecord* FNormal = nullptr;
-    const TFontRecord* FVisited = nullptr;
-    const TFontRecord* FHover = nullptr;
     const TFontRecord* FTheFont = nullptr;
-    std::shared_ptr<const TUrlTarget> FLink; // nil: no link
+    std::shared_ptr<const TRunLink> FLink; // nil: no link
 };
 
 class TFontList : public TFreeList<TFontObj> {
 public:
     // The run that holds Pos and its index.
     TFontObj* FontObjAt(int Pos, int& Index) const;
+    void RemoveLast() { FItems.pop_back(); }
 };
 
 // Positions of the inline objects, shared by images/panels and form controls.
@@ -460,6 +472,9 @@ public:
     void ContentChanged() noexcept;
     void BuildSourceIndex();
     void UnregisterLinks();
+    // Drops the runs that start at the end of the text (begun by an end tag that nothing followed); the
+    // first run stays.
+    void DropEmptyLastRuns();
     // Builds the source index; an empty section is dropped unless an anchor points at it.
     bool ReadyToJoin() override;
 

@@ -250,6 +250,76 @@ TEST(DocModel, RunsShareOneRecordPerFontOfTheDocument)
     EXPECT_EQ(copiedBold, 3);
 }
 
+// A link broken into runs by a bold part: every run keeps the link, the bold run hovers and shows
+// visited in bold, the others in the link's plain fonts; a run after the link has no link fonts.
+TEST(DocModel, RunsOfOneLinkKeepTheirOwnHoverAndVisitedFonts)
+{
+    TSectionList doc;
+    THtmlParser parser;
+    parser.ParseHTMLText(doc, "<p><a href=x>a<b>b</b>c</a>d</p>");
+    std::vector<const TFontObj*> runs;
+    CollectRuns(doc, runs);
+    ASSERT_EQ(runs.size(), 4u);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(runs[i]->LinkUrl(), "x");
+        EXPECT_EQ(runs[i]->UrlTarget().ID, runs[0]->UrlTarget().ID);
+        ASSERT_NE(runs[i]->HoverFont(), nullptr);
+        ASSERT_NE(runs[i]->VisitedFont(), nullptr);
+        EXPECT_EQ(runs[i]->HoverFont()->Bold, i == 1);
+        EXPECT_EQ(runs[i]->VisitedFont()->Bold, i == 1);
+    }
+    EXPECT_EQ(runs[0]->HoverFont(), runs[2]->HoverFont());
+    EXPECT_TRUE(runs[3]->LinkUrl().empty());
+    EXPECT_EQ(runs[3]->HoverFont(), nullptr);
+    EXPECT_EQ(runs[3]->VisitedFont(), nullptr);
+
+    // Visiting and hovering show those fonts.
+    auto* bold = const_cast<TFontObj*>(runs[1]);
+    bold->MarkVisited(true);
+    EXPECT_EQ(&bold->TheFont(), bold->VisitedFont());
+    bold->MarkHover(true);
+    EXPECT_EQ(&bold->TheFont(), bold->HoverFont());
+    bold->MarkHover(false);
+    EXPECT_EQ(&bold->TheFont(), bold->VisitedFont());
+}
+
+// Runs begun by an end tag that no text followed are dropped when the section ends, and leave the
+// document's link list with them: every run holds a character, and every listed link is a run kept.
+TEST(DocModel, RunsThatStartAtTheEndOfTheirTextAreDropped)
+{
+    struct Row {
+        const char* Html;
+        std::vector<int> Starts; // the positions of the runs kept, section after section
+        std::size_t Links;
+    };
+    const Row rows[] = {
+        {"<p>a <b>b</b></p>", {0, 2}, 0},
+        {"<p>a <a href=x>b</a></p>", {0, 2}, 1},
+        {"<p>a <a href=x></a></p>", {0}, 0},
+        {"<p>a <a href=x>b</p>", {0, 2}, 1},
+        {"<p><b>a</b></p><p>b</p>", {0, 0}, 0},
+        {"<pre>a <b>b</b>\nc <a href=x>d</a>\n</pre>", {0, 2, 0, 2, 0}, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Html);
+        TSectionList doc;
+        THtmlParser parser;
+        parser.ParseHTMLText(doc, row.Html);
+        std::vector<const TFontObj*> runs;
+        CollectRuns(doc, runs);
+        std::vector<int> starts;
+        for (const TFontObj* r : runs) {
+            starts.push_back(r->Pos);
+            EXPECT_TRUE(r->Pos == 0 || r->Pos < r->Section->Len());
+        }
+        EXPECT_EQ(starts, row.Starts);
+        ASSERT_EQ(doc.LinkList.size(), row.Links);
+        for (const TFontObj* link : doc.LinkList)
+            EXPECT_NE(std::find(runs.begin(), runs.end(), link), runs.end());
+    }
+}
+
 TEST(DocModel, RuleAttributes)
 {
     struct Case {

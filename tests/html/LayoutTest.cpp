@@ -901,7 +901,7 @@ TEST(LayoutWork, KeptWidthRangesNeverOutliveWhatTheyMeasured)
              TFontObj& run = *P.text->Fonts.Items(0);
              TFontInfo big = run.NormalFont();
              big.Size = 24;
-             run.SetLinkFonts(run.NormalFont(), big);
+             run.SetLinkFonts(run.UrlTarget(), run.NormalFont(), big);
          }},
         {"a picture's size arriving", "text <img src=\"a.gif\"> text",
          [](Page& P) {
