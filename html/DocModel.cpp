@@ -60,6 +60,42 @@ const TFontRecord* TFontRecords::Intern(const TFontInfo& Font)
     return FLast;
 }
 
+const TFontRecord* TFontRecords::InternFontOf(const TProperties& Props)
+{
+    return Props.KeepFont ? Intern(Props.KeptFont()) : Intern(Props.GetFont());
+}
+
+TLinkFonts TFontRecords::LinkFonts(const TProperties& Props)
+{
+    static constexpr int from[9] = {piLinkColor,    piLinkColor + 1,    piLinkColor + 2,
+                                    piHoverColor,   piHoverColor + 1,   piHoverColor + 2,
+                                    piVisitedColor, piVisitedColor + 1, piVisitedColor + 2};
+    const TFontRecord* plain = InternFontOf(Props);
+    for (const TLinkMemo& m : FLinkMemo) {
+        bool same = m.Plain == plain;
+        for (std::size_t k = 0; k < 9 && same; ++k)
+            same = m.From[k] == Props.Props[from[k]];
+        if (same)
+            return m.Fonts;
+    }
+    TLinkMemo m;
+    m.Plain = plain;
+    for (std::size_t k = 0; k < 9; ++k)
+        m.From[k] = Props.Props[from[k]];
+    const TFontInfo link = Props.GetLinkFont();
+    m.Fonts.Link = Intern(link);
+    m.Fonts.Hover = Intern(Props.GetHoverFont(link));
+    m.Fonts.Visited = Intern(Props.GetVisitedFont(link));
+    constexpr std::size_t kept = 8;
+    if (FLinkMemo.size() < kept) {
+        FLinkMemo.push_back(std::move(m));
+        return FLinkMemo.back().Fonts;
+    }
+    TLinkMemo& slot = FLinkMemo[FLinkMemoNext++ % kept];
+    slot = std::move(m);
+    return slot.Fonts;
+}
+
 uint64_t TFontRecords::AdvancesDigest(TLayoutCanvas& Canvas) const
 {
     std::vector<TFontInfo> fonts;
@@ -90,9 +126,12 @@ const TFontRecord* InternFont(TSectionList* Document, const TFontInfo& Font)
 }
 
 TFontObj::TFontObj(TSection* Owner, int APos, const TFontInfo& Font)
-    : Section(Owner), Pos(APos), FNormal(InternFont(Owner ? Owner->OwnerList : nullptr, Font))
+    : TFontObj(Owner, APos, InternFont(Owner ? Owner->OwnerList : nullptr, Font))
+{}
+
+TFontObj::TFontObj(TSection* Owner, int APos, const TFontRecord* Font)
+    : Section(Owner), Pos(APos), FNormal(Font), FTheFont(Font)
 {
-    FTheFont = FNormal;
     UpdateMetrics();
 }
 
@@ -139,7 +178,12 @@ std::unique_ptr<TFontObj> TFontObj::CreateClone(TSection* Owner) const
 
 void TFontObj::ReplaceFont(const TFontInfo& Font)
 {
-    FNormal = InternFont(Section ? Section->OwnerList : nullptr, Font);
+    ReplaceFont(InternFont(Section ? Section->OwnerList : nullptr, Font));
+}
+
+void TFontObj::ReplaceFont(const TFontRecord* Font)
+{
+    FNormal = Font;
     ShowFont(FNormal);
     UpdateMetrics();
 }
@@ -300,21 +344,37 @@ void TCellBasic::CloneInto(TCellBasic& Target) const
 // ---------------------------------------------------------------------------------------------
 // Text sections
 
+namespace {
+
+// The records of Props' plain font, or of its link fonts when Link, in Document (nil: the records of
+// the runs without one).
+TLinkFonts RunFonts(TSectionList* Document, const TProperties& Props, bool Link)
+{
+    if (Document)
+        return Link ? Document->FontRecords().LinkFonts(Props)
+                    : TLinkFonts{Document->FontRecords().InternFontOf(Props), nullptr, nullptr};
+    if (!Link)
+        return {InternFont(nullptr, Props.GetFont()), nullptr, nullptr};
+    const TFontInfo f = Props.GetLinkFont();
+    return {InternFont(nullptr, f), InternFont(nullptr, Props.GetHoverFont(f)),
+            InternFont(nullptr, Props.GetVisitedFont(f))};
+}
+
+} // namespace
+
 TSection::TSection(TSectionList* Document, TAttributeList* Attributes, const TProperties& Props,
                    const TUrlTarget* CurrentLink, TCellBasic* /*OwnerCell*/)
     : TSectionBase(Document)
 {
-    std::unique_ptr<TFontObj> run;
-    if (CurrentLink && !CurrentLink->Url.empty()) {
-        const TFontInfo f = Props.GetLinkFont();
-        run = std::make_unique<TFontObj>(this, 0, f);
-        run->SetLinkFonts(*CurrentLink, Props.GetHoverFont(f), Props.GetVisitedFont(f));
+    const bool link = CurrentLink && !CurrentLink->Url.empty();
+    const TLinkFonts fonts = RunFonts(Document, Props, link);
+    auto run = std::make_unique<TFontObj>(this, 0, fonts.Link);
+    if (link) {
+        run->SetLink(*CurrentLink, fonts.Hover, fonts.Visited);
         if (Document)
             Document->AddLink(run.get());
-    } else {
-        run = std::make_unique<TFontObj>(this, 0, Props.GetFont());
     }
-    FBaseFont = run->NormalRecord();
+    FBaseFont = fonts.Link;
     // The run shows its normal font: its character height is the base font's measured height.
     LineHeight = Props.GetLineHeight(Document ? run->CharHeight : 0);
     Fonts.Add(std::move(run));
@@ -332,7 +392,7 @@ TSection::TSection(TSectionList* Document, TAttributeList* Attributes, const TPr
     int clear = 0;
     if (Props.GetClear(clear))
         ClearKind = static_cast<uint8_t>(clear);
-    const std::string& align = Props.Props[piTextAlign].AsText();
+    const std::string_view align = Props.Props[piTextAlign].AsText();
     Justify = align == "right" ? html::jRight : align == "center" ? html::jCenter : html::jLeft;
     if (Document)
         Document->SubSuper = 0;
@@ -508,20 +568,20 @@ void TSection::StartFontRun(const TProperties& Props)
 
 void TSection::StartLinkRun(bool StartsLink, const TUrlTarget& Link, const TProperties& Props)
 {
-    const TFontInfo font = StartsLink ? Props.GetLinkFont() : Props.GetFont();
+    const TLinkFonts fonts = RunFonts(OwnerList, Props, StartsLink);
     TFontObj* last = Fonts.Items(Fonts.Count() - 1);
     TFontObj* run = last;
     if (last->Pos == Len()) {
-        last->ReplaceFont(font);
+        last->ReplaceFont(fonts.Link);
     } else {
-        auto r = std::make_unique<TFontObj>(this, Len(), font);
+        auto r = std::make_unique<TFontObj>(this, Len(), fonts.Link);
         r->ShareLink(*last);
         run = Fonts.Add(std::move(r));
     }
     // A run that holds Link's record with the same fonts already (the last run's, which a new run
     // shares) keeps it.
     if (StartsLink) {
-        run->SetLinkFonts(Link, Props.GetHoverFont(font), Props.GetVisitedFont(font));
+        run->SetLink(Link, fonts.Hover, fonts.Visited);
         if (OwnerList)
             OwnerList->AddLink(run);
     } else {

@@ -154,14 +154,27 @@ struct TFontRecord {
 
 // The font records of one document (or of the runs that belong to none). Records stay where they are
 // until Clear.
+// The fonts of a link: as it shows, while hovered and once visited.
+struct TLinkFonts {
+    const TFontRecord* Link = nullptr;
+    const TFontRecord* Hover = nullptr;
+    const TFontRecord* Visited = nullptr;
+};
+
 class TFontRecords {
 public:
     explicit TFontRecords(const TSectionList* Owner = nullptr) noexcept : FOwner(Owner) {}
     const TFontRecord* Intern(const TFontInfo& Font);
+    // The record of Props' font (GetFont).
+    const TFontRecord* InternFontOf(const TProperties& Props);
+    // The records of Props' link fonts (GetLinkFont and the hover and visited fonts made from it), kept
+    // for the few link styles a page uses.
+    TLinkFonts LinkFonts(const TProperties& Props);
     void Clear() noexcept
     {
         FLast = nullptr;
         FSet.clear();
+        FLinkMemo.clear();
     }
     std::size_t Count() const noexcept { return FSet.size(); }
     // A digest of the advances Canvas gives the records' fonts (colours aside, which take no room).
@@ -183,9 +196,17 @@ private:
             return Of(L) == Of(R);
         }
     };
+    // Link fonts by the plain font's record and the link entries they were made with.
+    struct TLinkMemo {
+        const TFontRecord* Plain = nullptr;
+        std::array<TPropValue, 9> From;
+        TLinkFonts Fonts;
+    };
     const TSectionList* FOwner;
     std::unordered_set<TFontRecord, THash, TEqual> FSet;
     const TFontRecord* FLast = nullptr;
+    std::vector<TLinkMemo> FLinkMemo;
+    std::size_t FLinkMemoNext = 0; // the entry a full memo replaces next
 };
 
 // The record of Font in Document's records (nil: the records of runs without a document).
@@ -208,12 +229,15 @@ class TFontObj : public TObject {
 public:
     // Takes Font as the normal and current font, with an empty link.
     TFontObj(TSection* Owner, int Pos, const TFontInfo& Font);
+    // The same with a record of the owner's document (or of the runs without one when Owner has none).
+    TFontObj(TSection* Owner, int Pos, const TFontRecord* Font);
     TFontObj(const TFontObj&) = delete; // the current font points into the run
     TFontObj& operator=(const TFontObj&) = delete;
     std::unique_ptr<TFontObj> CreateClone(TSection* Owner) const;
 
     // A new normal font (the current one too); the link and its fonts stay until SetLink.
     void ReplaceFont(const TFontInfo& Font);
+    void ReplaceFont(const TFontRecord* Font);
     void UpdateMetrics();
     int GetHeight(int& Desc) const noexcept
     {
@@ -582,6 +606,7 @@ public:
     TFontMetrics Measure(const TFontInfo& Font);
     // The document's record of Font (see TFontRecords).
     const TFontRecord* InternFont(const TFontInfo& Font) { return FFonts.Intern(Font); }
+    TFontRecords& FontRecords() noexcept { return FFonts; }
     // The document's record of a block's box values: blocks holding the same values share one.
     std::shared_ptr<const TBoxVariants> ShareBox(TBoxVariants&& Values);
     void AddLink(TFontObj* Run);

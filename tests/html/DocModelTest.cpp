@@ -294,12 +294,9 @@ TEST(DocModel, RunsThatStartAtTheEndOfTheirTextAreDropped)
         std::size_t Links;
     };
     const Row rows[] = {
-        {"<p>a <b>b</b></p>", {0, 2}, 0},
-        {"<p>a <a href=x>b</a></p>", {0, 2}, 1},
-        {"<p>a <a href=x></a></p>", {0}, 0},
-        {"<p>a <a href=x>b</p>", {0, 2}, 1},
-        {"<p><b>a</b></p><p>b</p>", {0, 0}, 0},
-        {"<pre>a <b>b</b>\nc <a href=x>d</a>\n</pre>", {0, 2, 0, 2, 0}, 1},
+        {"<p>a <b>b</b></p>", {0, 2}, 0},       {"<p>a <a href=x>b</a></p>", {0, 2}, 1},
+        {"<p>a <a href=x></a></p>", {0}, 0},    {"<p>a <a href=x>b</p>", {0, 2}, 1},
+        {"<p><b>a</b></p><p>b</p>", {0, 0}, 0}, {"<pre>a <b>b</b>\nc <a href=x>d</a>\n</pre>", {0, 2, 0, 2, 0}, 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Html);
@@ -317,6 +314,54 @@ TEST(DocModel, RunsThatStartAtTheEndOfTheirTextAreDropped)
         ASSERT_EQ(doc.LinkList.size(), row.Links);
         for (const TFontObj* link : doc.LinkList)
             EXPECT_NE(std::find(runs.begin(), runs.end(), link), runs.end());
+    }
+}
+
+// Link fonts are kept for the few link styles a page uses: with more styles than are kept, each
+// coming back after others pushed it out, and a style inside bold text, every run shows the fonts
+// its own style gives.
+TEST(DocModel, LinksShowTheFontsOfTheirOwnStyle)
+{
+    constexpr int styles = 12;
+    // Red equal to blue (either byte order reads alike); styles share their link or hover colours in part.
+    const auto color = [](int Style, int Kind) {
+        const int shade = Kind == 0 ? Style / 3 : Kind == 1 ? Style / 2 : Style;
+        return 0x10001 * (shade + 1) + 0x100 * Kind;
+    };
+    const auto hex = [](int C) {
+        char b[8];
+        std::snprintf(b, sizeof b, "%06x", C);
+        return std::string(b);
+    };
+    std::string page = "<style>";
+    for (int k = 0; k < styles; ++k)
+        page += "a.c" + std::to_string(k) + ":link { color: #" + hex(color(k, 0)) + " } a.c" + std::to_string(k) +
+                ":hover { color: #" + hex(color(k, 1)) + " } a.c" + std::to_string(k) + ":visited { color: #" +
+                hex(color(k, 2)) + " }\n";
+    page += "</style><p>";
+    std::vector<std::pair<int, bool>> want; // style, bold
+    for (int round = 0; round < 2; ++round)
+        for (int k = 0; k < styles; ++k) {
+            const bool bold = k % 5 == round;
+            const std::string a = "<a class=c" + std::to_string(k) + " href=x" + std::to_string(k) + ">l</a> ";
+            page += bold ? "<b>" + a + "</b>" : a;
+            want.emplace_back(k, bold);
+        }
+    TSectionList doc;
+    THtmlParser parser;
+    parser.ParseHTMLText(doc, page);
+    ASSERT_EQ(doc.LinkList.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        SCOPED_TRACE(i);
+        const TFontObj& run = *doc.LinkList[i];
+        const auto [k, bold] = want[i];
+        ASSERT_NE(run.HoverFont(), nullptr);
+        ASSERT_NE(run.VisitedFont(), nullptr);
+        const TFontInfo* fonts[] = {&run.NormalFont(), run.HoverFont(), run.VisitedFont()};
+        for (int kind = 0; kind < 3; ++kind) {
+            EXPECT_EQ(static_cast<int>(fonts[kind]->Color & 0xFFFFFF), color(k, kind)) << kind;
+            EXPECT_EQ(fonts[kind]->Bold, bold) << kind;
+        }
     }
 }
 
