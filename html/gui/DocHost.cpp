@@ -62,13 +62,21 @@ std::unique_ptr<TBitmapItem> PictureFromBytes(const std::string& Bytes)
 }
 
 // Pictures from files: only regular files, opened without waiting and read within the size limit, so
-// a page naming a device or a FIFO gets the error picture at once.
+// a page naming a device or a FIFO gets the error picture at once. PNG pictures come from files only.
 std::unique_ptr<TBitmapItem> LoadPictureFile(const std::string& Name, bool& Pending)
 {
     Pending = false;
     std::string bytes;
     if (!ReadRegularFile(Name, kMaxPictureBytes, bytes))
         return nullptr;
+    if (DetectImageKind(bytes) == Png) {
+        uint8_t transparent = 0;
+        std::unique_ptr<TBitmap> mask;
+        auto bitmap = LoadPngWithMask(bytes, transparent, mask);
+        if (!bitmap)
+            return nullptr;
+        return std::make_unique<TBitmapItem>(std::move(bitmap), std::move(mask), transparent);
+    }
     return PictureFromBytes(bytes);
 }
 

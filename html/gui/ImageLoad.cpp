@@ -46,8 +46,9 @@ TColor ColorOf(const TPaletteEntry& e) { return static_cast<TColor>(e.R | (e.G <
 // Rounding to the nearest integer with halves to even.
 int RoundEven(double v) { return static_cast<int>(std::nearbyint(v)); }
 
-// PNG pictures are read by the toolkit; the header's size is checked first.
-std::unique_ptr<TBitmap> DecodePng(const std::string& bytes)
+// PNG pictures are read by the toolkit as true colour, whatever their depth; the header's size is
+// checked first. With AlphaMask, a picture with transparency also gives its mask there.
+std::unique_ptr<TBitmap> DecodePng(std::string_view bytes, std::unique_ptr<TBitmap>* AlphaMask = nullptr)
 {
     if (bytes.size() < 24 || std::memcmp(bytes.data() + 12, "IHDR", 4) != 0)
         return nullptr;
@@ -59,13 +60,14 @@ std::unique_ptr<TBitmap> DecodePng(const std::string& bytes)
         return nullptr;
     auto bitmap = std::make_unique<TBitmap>();
     try {
-        bitmap->LoadFromBytes(bytes);
+        auto mask = std::make_unique<TBitmap>();
+        if (bitmap->LoadTrueColourWithAlphaMask(bytes, *mask) && AlphaMask)
+            *AlphaMask = std::move(mask);
     } catch (const Exception&) {
         return nullptr;
     }
     if (bitmap->Empty())
         return nullptr;
-    bitmap->SetPixelFormat(pf24bit);
     return bitmap;
 }
 
@@ -264,6 +266,21 @@ std::unique_ptr<TBitmap> LoadImageWithMask(const std::string& FileName, uint8_t&
         if (!result)
             Mask.reset();
         return result;
+    } catch (...) {
+        Mask.reset();
+        return nullptr;
+    }
+}
+
+std::unique_ptr<TBitmap> LoadPngWithMask(std::string_view Bytes, uint8_t& Transparent, std::unique_ptr<TBitmap>& Mask)
+{
+    Mask.reset();
+    try {
+        auto plain = DecodePng(Bytes, &Mask);
+        if (!plain)
+            return nullptr;
+        Transparent = Mask ? 3 : 0;
+        return AdaptBitmap(std::move(plain));
     } catch (...) {
         Mask.reset();
         return nullptr;

@@ -34,6 +34,9 @@ std::unique_ptr<TGIFImage> CreateAGifFromStream(TStream& Stream, bool& NonAnimat
 std::unique_ptr<TBitmap> LoadImageFromFile(const std::string& FileName, bool AdaptToDisplay);
 std::unique_ptr<TBitmap> LoadImageWithMask(const std::string& FileName, uint8_t& Transparent,
                                            std::unique_ptr<TBitmap>& Mask);
+// PNG data read from a file, as true colour: its transparency (an alpha channel or a transparent
+// colour) gives the mask, Transparent 3; a picture without has none (Transparent 0).
+std::unique_ptr<TBitmap> LoadPngWithMask(std::string_view Bytes, uint8_t& Transparent, std::unique_ptr<TBitmap>& Mask);
 std::unique_ptr<TBitmap> LoadImageFromStream(TMemoryStream* Stream, uint8_t& Transparent,
                                              std::unique_ptr<TBitmap>& Mask);
 

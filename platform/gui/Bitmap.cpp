@@ -240,6 +240,36 @@ void TBitmap::LoadFromBytes(std::string_view data)
     QImage img;
     if (!img.loadFromData(reinterpret_cast<const uchar*>(data.data()), static_cast<int>(data.size())))
         throw EInvalidGraphic("Bitmap image is not valid");
+    Load(img, data);
+}
+
+bool TBitmap::LoadTrueColourWithAlphaMask(std::string_view data, TBitmap& mask)
+{
+    QImage img;
+    if (!img.loadFromData(reinterpret_cast<const uchar*>(data.data()), static_cast<int>(data.size())))
+        throw EInvalidGraphic("Bitmap image is not valid");
+    const bool alpha = img.hasAlphaChannel();
+    if (alpha) {
+        const QImage argb = img.convertToFormat(QImage::Format_ARGB32);
+        QImage out(argb.size(), QImage::Format_Mono);
+        out.setColorTable(MonoTable());
+        for (int y = 0; y < argb.height(); ++y) {
+            const auto* in = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+            for (int x = 0; x < argb.width(); ++x)
+                out.setPixel(x, y, qAlpha(in[x]) < 128 ? 1 : 0);
+        }
+        mask.SetImage(out);
+    }
+    canvas_->ReleasePainter();
+    *image_ = img.convertToFormat(StorageFormat(pf24bit));
+    pixelFormat_ = pf24bit;
+    if (OnChange)
+        OnChange(this);
+    return alpha;
+}
+
+void TBitmap::Load(const QImage& img, std::string_view data)
+{
     TPixelFormat format = FormatOfLoaded(img, data);
     canvas_->ReleasePainter();
     *image_ = ConvertImage(img, format, img.colorTable());

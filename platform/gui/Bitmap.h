@@ -59,6 +59,10 @@ public:
     void SaveToStream(TStream& stream);
     // BMP data in memory (the file format), for streams and clipboard data.
     void LoadFromBytes(std::string_view data);
+    // Any picture the toolkit reads (PNG among them) as a 24-bit picture, with, for a picture with an
+    // alpha channel or a transparent colour, its mask as Mask makes one: white where a pixel is less
+    // than half opaque. Gives false (mask untouched) for pictures without transparency.
+    bool LoadTrueColourWithAlphaMask(std::string_view data, TBitmap& mask);
     std::string SaveToBytes() const;
 
     // Turns the picture into its monochrome mask: white where it had transparentColor, black elsewhere.
@@ -73,6 +77,7 @@ public:
 
 private:
     void Reformat(TPixelFormat format);
+    void Load(const QImage& img, std::string_view data);
     std::unique_ptr<QImage> image_;
     std::unique_ptr<TCanvas> canvas_;
     TPixelFormat pixelFormat_ = pfDevice;

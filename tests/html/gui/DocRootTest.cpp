@@ -1,6 +1,7 @@
 // The document root with counting host callbacks: where pictures come from and in which order, files
-// that are not regular files, pending pictures; one animation timer across layouts and Clear; positions
-// registered once; controls hidden or parked after a scroll; the position look-up.
+// that are not regular files, PNG files and their masks, pending pictures; one animation timer across
+// layouts and Clear; positions registered once; controls hidden or parked after a scroll; the position
+// look-up.
 #include <gtest/gtest.h>
 
 #include "support/TempFolder.h"
@@ -187,6 +188,35 @@ TEST(DocRoot, OnlyRegularFilesAreRead)
                         if (auto* img = dynamic_cast<TImageObj*>(o.get()))
                             failed = img->LoadFailed;
     EXPECT_TRUE(failed);
+}
+
+TEST(DocRoot, PngFilesShowWithTheirTransparency)
+{
+    Root r;
+    struct Case {
+        const char* file;
+        int width, transparency;
+        int clearX, clearY; // a transparent pixel, or -1
+        int x, y;           // an opaque pixel and its colour
+        QRgb colour;
+    } cases[] = {{"palette.png", 7, 0, -1, -1, 0, 0, 0x00FF00},
+                 {"colour-bits.png", 4, 0, -1, -1, 3, 1, 0x0000CC}, // one bit a pixel, two colours
+                 {"trns.png", 5, 3, 4, 0, 0, 0, 0xFF0000},
+                 {"alpha.png", 6, 3, 5, 0, 0, 0, 0x0000FF}};
+    for (const Case& c : cases) {
+        bool pending = false;
+        TBitmapItem* item = r.Fetch(std::string(KOVRA_TEST_DATA) + "/html/" + c.file, pending);
+        ASSERT_NE(item, nullptr) << c.file;
+        ASSERT_TRUE(item->Bitmap) << c.file;
+        EXPECT_EQ(item->Bitmap->Width(), c.width) << c.file;
+        EXPECT_EQ(item->Transparency, c.transparency) << c.file;
+        EXPECT_EQ(item->Bitmap->Image().pixel(c.x, c.y) & 0xFFFFFF, c.colour) << c.file;
+        EXPECT_EQ(item->Mask != nullptr, c.clearX >= 0) << c.file;
+        if (item->Mask) {
+            EXPECT_EQ(item->Mask->Canvas()->Pixel(c.clearX, c.clearY) & 0xFFFFFF, 0xFFFFFF) << c.file;
+            EXPECT_EQ(item->Mask->Canvas()->Pixel(0, 0) & 0xFFFFFF, 0) << c.file;
+        }
+    }
 }
 
 TEST(DocRoot, OneTimerAcrossLayoutsAndClear)

@@ -51,11 +51,9 @@ TEST(ImageLoad, LoadsEachKindFromFiles)
     struct Case {
         const char* file;
         int width, height;
-    } cases[] = {{"rgb24.bmp", 5, 3},
-                 {"pal4.bmp", 5, 3},
-                 {"colour.jpg", 16, 8},
-                 {"gif/gradient.gif", 24, 24},
-                 {"gif/animated.gif", 16, 16}};
+    } cases[] = {{"rgb24.bmp", 5, 3},          {"pal4.bmp", 5, 3},           {"colour.jpg", 16, 8},
+                 {"gif/gradient.gif", 24, 24}, {"gif/animated.gif", 16, 16}, {"palette.png", 7, 5},
+                 {"alpha.png", 6, 4}};
     for (const Case& c : cases) {
         auto bitmap = LoadImageFromFile(Data(c.file), true);
         ASSERT_TRUE(bitmap) << c.file;
