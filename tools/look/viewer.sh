@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Look check of the HTML viewer beside a browser: real pages from /usr/share/doc (those of the list that
-# are installed) and a page of tables of our own (spans, borders, border colour, captions, cell colours,
-# alignment, a radio button in a coloured cell) shown by the viewer in a virtual display at the top, the middle and the end of the page
+# are installed: manuals, API references, pages with style sheets, pictures, floats and tables) and pages
+# of our own (tables with spans, borders, border colour, captions, cell colours, alignment and a radio
+# button in a coloured cell; headings, lists, definition lists, PRE, fonts, colours and a floated box;
+# form controls; floating and inline pictures, GIF and PNG) shown by the viewer in a virtual display at the top, the middle and the end of the page
 # (viewer_demo --shots), and by headless Chromium at the top. The PNGs are for looking at; the script
 # checks by itself that every picture was made, that none is one flat colour and that the end of a page
 # longer than the window shows something else than its top.
@@ -14,10 +16,16 @@ build=${1:-build}
 look_needs chromium xvfb xauth imagemagick
 look_start "$build" viewer_demo "$build/tests/viewer_demo" viewer
 
+doc=/usr/share/doc
 pages=()
-for page in /usr/share/doc/base-passwd/users-and-groups.html /usr/share/doc/libffi8/html/Introduction.html \
-    /usr/share/doc/source-highlight/source-highlight.html /usr/share/doc/source-highlight/test.java.html \
-    /usr/share/doc/libxslt1-dev/html/html/libxslt-security.html "$PWD/tests/data/look/tables.html"; do
+for page in $doc/base-passwd/users-and-groups.html $doc/libffi8/html/Introduction.html \
+    $doc/source-highlight/source-highlight.html $doc/source-highlight/test.java.html \
+    $doc/libxslt1-dev/html/html/libxslt-security.html $doc/libxslt1-dev/html/html/libxslt-xsltInternals.html \
+    $doc/valgrind/html/cl-format.html $doc/libexpat1-dev/expat.html/reference.html $doc/bc/bc.html \
+    $doc/fontconfig/fontconfig-user.html $doc/openbox/details.html $doc/zlib1g-dev/examples/zlib_how.html \
+    $doc/shared-mime-info/shared-mime-info-spec.html/x34.html $doc/libffi8/html/Primitive-Types.html \
+    $doc/ninja-build/manual.html \
+    "$PWD"/tests/data/look/{tables,blocks,forms,pictures}.html; do
     [ -f "$page" ] && pages+=("$page")
 done
 [ ${#pages[@]} -gt 0 ] || { echo "viewer look: none of the pages is installed"; exit 0; }
