@@ -97,7 +97,7 @@ struct TextLookup {
     }
     int ControlIndexFrom(int Pos) const
     {
-        const auto& c = S.Controls.Items;
+        const auto& c = S.Controls.Items();
         return static_cast<int>(
             std::lower_bound(c.begin(), c.end(), Pos, [](const TFormControlObj* o, int p) { return o->Pos < p; }) -
             c.begin());
@@ -112,7 +112,7 @@ struct TextLookup {
     TFormControlObj* ControlAt(int Pos) const
     {
         const int i = ControlIndexFrom(Pos);
-        const auto& c = S.Controls.Items;
+        const auto& c = S.Controls.Items();
         return i < static_cast<int>(c.size()) && c[static_cast<std::size_t>(i)]->Pos == Pos
                    ? c[static_cast<std::size_t>(i)]
                    : nullptr;
@@ -125,7 +125,7 @@ struct TextLookup {
     int NextControlPos(int Pos) const
     {
         const int i = ControlIndexFrom(Pos);
-        const auto& c = S.Controls.Items;
+        const auto& c = S.Controls.Items();
         return i < static_cast<int>(c.size()) ? c[static_cast<std::size_t>(i)]->Pos : INT_MAX;
     }
     TFontObj* RunAt(int Pos) const { return S.Fonts.Count() > 0 ? S.Fonts.Items(FontIndexAt(Pos)) : nullptr; }
@@ -541,7 +541,7 @@ int TSection::Layout(TLayoutCanvas& Canvas, int X, int Y, int /*RefX*/, int /*Re
         Canvas.SizeObject(*obj, avail, look.RunAt(obj->Pos));
         MaxWidth = std::max(MaxWidth, obj->ObjWidth);
     }
-    for (const TFormControlObj* ctl : Controls.Items)
+    for (const TFormControlObj* ctl : Controls.Items())
         MaxWidth = std::max(MaxWidth, ctl->Width());
     MaxWidth = LayoutText(Canvas, X, Y, IndentMgr, MaxWidth);
     Curs = FirstChar + CharCount;
@@ -746,7 +746,7 @@ void TSection::TLineBuilder::SpaceForObjects(int End, int LineY, int Height, int
         else
             alignTopMiddle(obj->Align, h);
     }
-    const auto& controls = S.Controls.Items;
+    const auto& controls = S.Controls.Items();
     for (int i = Look.ControlIndexFrom(LineStart);
          i < static_cast<int>(controls.size()) && controls[static_cast<std::size_t>(i)]->Pos < End; ++i) {
         TFormControlObj* ctl = controls[static_cast<std::size_t>(i)];
@@ -940,7 +940,7 @@ void TSection::Shift(int Dy, int Dc, int RefDy)
     }
     for (const auto& obj : Floats)
         obj->DrawY = Moved(obj->DrawY, Dy);
-    for (TFormControlObj* ctl : Controls.Items)
+    for (TFormControlObj* ctl : Controls.Items())
         ctl->DrawY = Moved(ctl->DrawY, Dy);
 }
 

@@ -410,7 +410,7 @@ TSection::TSection(TSectionList* Document, const TSection& Source) : TSectionBas
     for (const auto& f : Source.Fonts)
         Fonts.Add(f->CreateClone(this));
     Source.Floats.CloneInto(Floats, Document);
-    Controls.Items = Source.Controls.Items;
+    Controls.CopyFrom(Source.Controls);
 }
 
 TSection::~TSection()
@@ -652,7 +652,7 @@ TFormControlObj* TSection::InsertFormControl(Symb Which, const TAttributeList& A
         r->Image = img;
         return r;
     }
-    Controls.Items.push_back(r);
+    Controls.Add(r);
     AppendCode(OwnerList->NoBreak ? DocChar::NoBrFormControl : DocChar::FormControl, SourcePos);
     return r;
 }

@@ -289,17 +289,57 @@ public:
 };
 
 // Positions of the inline objects, shared by images/panels and form controls.
-class TImageObjList : public TFreeList<TFloatingObj> {
+// The objects of a text in character order. Takes one pointer while empty, as most texts are.
+class TImageObjList {
 public:
+    int Count() const noexcept { return static_cast<int>(All().size()); }
+    TFloatingObj* Items(int Index) const { return All().at(static_cast<std::size_t>(Index)).get(); }
+    TFloatingObj* operator[](int Index) const { return Items(Index); }
+    TFloatingObj* Add(std::unique_ptr<TFloatingObj> Item)
+    {
+        if (!FItems)
+            FItems = std::make_unique<TItems>();
+        FItems->push_back(std::move(Item));
+        return FItems->back().get();
+    }
+    void Clear() noexcept { FItems.reset(); }
+    auto begin() const noexcept { return All().begin(); }
+    auto end() const noexcept { return All().end(); }
     // Copies of every entry for Document, in order (the clone part of each object does the work).
     void CloneInto(TImageObjList& Target, TSectionList* Document) const;
     TFloatingObj* ObjectAt(int Pos) const;
+
+private:
+    using TItems = std::vector<std::unique_ptr<TFloatingObj>>;
+    const TItems& All() const noexcept
+    {
+        static const TItems none;
+        return FItems ? *FItems : none;
+    }
+    std::unique_ptr<TItems> FItems; // nil: none
 };
 
 // Form controls of a text; the document's form list owns them.
 class TFormControlList {
 public:
-    std::vector<TFormControlObj*> Items;
+    const std::vector<TFormControlObj*>& Items() const noexcept
+    {
+        static const std::vector<TFormControlObj*> none;
+        return FItems ? *FItems : none;
+    }
+    void Add(TFormControlObj* Control)
+    {
+        if (!FItems)
+            FItems = std::make_unique<std::vector<TFormControlObj*>>();
+        FItems->push_back(Control);
+    }
+    void CopyFrom(const TFormControlList& Source)
+    {
+        FItems = Source.FItems ? std::make_unique<std::vector<TFormControlObj*>>(*Source.FItems) : nullptr;
+    }
+
+private:
+    std::unique_ptr<std::vector<TFormControlObj*>> FItems; // nil: none, as in most texts
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -503,7 +543,7 @@ public:
     bool ReadyToJoin() override;
 
     int Len() const noexcept { return static_cast<int>(Chars.size()); }
-    bool HasControls() const noexcept { return !Controls.Items.empty(); }
+    bool HasControls() const noexcept { return !Controls.Items().empty(); }
 
     std::string Chars; // std::string keeps a NUL after the last character
     // The source offsets of the characters: a run starts at the first character and wherever a

@@ -32,13 +32,13 @@ int NextObjectPos(const TSection& S, int Pos)
 }
 TFormControlObj* ControlAt(const TSection& S, int Pos)
 {
-    const auto& c = S.Controls.Items;
+    const auto& c = S.Controls.Items();
     auto it = std::lower_bound(c.begin(), c.end(), Pos, [](const TFormControlObj* o, int p) { return o->Pos < p; });
     return it != c.end() && (*it)->Pos == Pos ? *it : nullptr;
 }
 int NextControlPos(const TSection& S, int Pos)
 {
-    const auto& c = S.Controls.Items;
+    const auto& c = S.Controls.Items();
     auto it = std::lower_bound(c.begin(), c.end(), Pos, [](const TFormControlObj* o, int p) { return o->Pos < p; });
     return it != c.end() ? (*it)->Pos : INT_MAX;
 }
@@ -46,7 +46,7 @@ int NextControlPos(const TSection& S, int Pos)
 int LastWindowPos(const TSection& S, int From, int To)
 {
     int last = From - 1;
-    const auto& c = S.Controls.Items;
+    const auto& c = S.Controls.Items();
     auto ci = std::lower_bound(c.begin(), c.end(), To, [](const TFormControlObj* o, int p) { return o->Pos < p; });
     if (ci != c.begin() && (*std::prev(ci))->Pos >= From)
         last = (*std::prev(ci))->Pos;

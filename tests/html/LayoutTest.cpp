@@ -447,7 +447,7 @@ TEST(LineLayout, MixedParagraphsKeepTheirLines)
                 for (const auto& o : f.section->Floats)
                     for (const int v : {o->DrawY, o->Indent, o->ObjWidth})
                         mix(v);
-                for (const TFormControlObj* c : f.section->Controls.Items)
+                for (const TFormControlObj* c : f.section->Controls.Items())
                     mix(c->DrawY);
                 for (const bool left : {true, false})
                     for (const IndentRec& r : f.mgr.Records(left))
@@ -506,12 +506,12 @@ TEST(LineLayout, ControlAlignment)
     for (const Case& c : cases) {
         TFixedHost host(50, 30, c.align);
         Fixture f("aa<input name=q>bb", &host);
-        ASSERT_EQ(f.section->Controls.Items.size(), 1u);
+        ASSERT_EQ(f.section->Controls.Items().size(), 1u);
         f.Layout(300);
         EXPECT_EQ(f.section->Lines[0].SpaceBefore, c.before) << c.align;
         EXPECT_EQ(f.section->Lines[0].SpaceAfter, c.after) << c.align;
         EXPECT_EQ(f.maxWidth, 300);
-        EXPECT_EQ(f.section->Controls.Items[0]->DrawY, 0);
+        EXPECT_EQ(f.section->Controls.Items()[0]->DrawY, 0);
     }
     // A control that does not fit goes to the next line.
     TFixedHost host(50, 16, ABottom);
@@ -911,7 +911,7 @@ TEST(LayoutWork, KeptWidthRangesNeverOutliveWhatTheyMeasured)
          nullptr},
         {"a form control growing", "<input type=text>",
          [](Page& P) {
-             static_cast<TFixedControl*>(P.text->Controls.Items.at(0))->W = 250;
+             static_cast<TFixedControl*>(P.text->Controls.Items().at(0))->W = 250;
              return nullptr;
          },
          nullptr},
