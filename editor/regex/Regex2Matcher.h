@@ -39,10 +39,7 @@ public:
           stepLimit_(stepLimit),
           steps_(steps),
           owner_(owner)
-    {
-        const std::size_t memoryBound = std::size_t(TRegex2::kBacktrackMemoryMB) * 1024 * 1024 / sizeof(Backtrack);
-        stackLimit_ = std::min(memoryBound, std::max(kMinBacktrack, kBacktrackPerChar * (input.size() + 1)));
-    }
+    {}
 
     // As Run, for a program with a straight form: its steps one after another, no stack. Proven: the
     // caller has seen the first step match at pos (one character, or the string prefix): it is counted
@@ -363,11 +360,26 @@ private:
     [[gnu::always_inline]] void Push(Backtrack::Kind kind, int node, int pos, int extra)
     {
         if (stack_.size() >= stackLimit_) [[unlikely]]
-            StackBoundMet();
+            StackRoomNeeded();
         stack_.push_back(Backtrack{kind, node, pos, extra});
     }
 
-    [[gnu::noinline]] void StackBoundMet()
+    // At the first push of a search sets the stack's bound (8 entries a character of the subject, at
+    // least kMinBacktrack, within the memory bound): a search whose attempts never push pays nothing for
+    // it. Past the bound, error 1014.
+    [[gnu::noinline]] void StackRoomNeeded()
+    {
+        if (stackLimit_ == 0) {
+            const std::size_t memoryBound = std::size_t(TRegex2::kBacktrackMemoryMB) * 1024 * 1024 / sizeof(Backtrack);
+            stackLimit_ = std::min(memoryBound,
+                                   std::max(kMinBacktrack, kBacktrackPerChar * (static_cast<std::size_t>(size_) + 1)));
+            if (stack_.size() < stackLimit_)
+                return;
+        }
+        StackBoundMet();
+    }
+
+    void StackBoundMet()
     {
         owner_.limitDetail_ = stackLimit_ * sizeof(Backtrack) >= std::size_t(TRegex2::kBacktrackMemoryMB) << 20
                                   ? "backtrack memory over " + std::to_string(TRegex2::kBacktrackMemoryMB) + " MB"
@@ -433,7 +445,7 @@ private:
     const TByteFinder* runEnds_;
     const std::int32_t* choiceOf_;
     const Program::Choice* choices_;
-    std::size_t stackLimit_ = kMinBacktrack;
+    std::size_t stackLimit_ = 0; // set at the first push
     const unsigned char* in_;
     int end_;  // the subject holds no NUL before end_ (its end when the owner knows it)
     int size_; // the length of the view
