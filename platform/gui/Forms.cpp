@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QFocusEvent>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
@@ -20,6 +21,33 @@
 #include <algorithm>
 
 namespace gui {
+
+// The menu bar of a form. A menu opened with the mouse and closed with Escape leaves the bar holding the
+// keyboard, waiting for a menu letter; when another window (a dialog) takes the activation meanwhile, the bar
+// would stay the window's focus, and the keys typed after the dialog closed would reach no control. So the
+// bar hands the window's focus back to the control that had it before.
+class FormMenuBar : public QMenuBar {
+public:
+    explicit FormMenuBar(QWidget* parent) : QMenuBar(parent)
+    {
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+            if (now == this && old && old != this && old->window() == window())
+                before_ = old;
+        });
+    }
+
+protected:
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QMenuBar::focusOutEvent(event);
+        if (event->reason() == Qt::ActiveWindowFocusReason && window()->focusWidget() == this && before_ &&
+            before_->isVisible() && before_->isEnabled())
+            before_->setFocus(Qt::OtherFocusReason);
+    }
+
+private:
+    QPointer<QWidget> before_;
+};
 
 // The window of a form: a title bar of the program's own (when it has one) on top, then the menu bar, the
 // client area below them; a window with such a bar draws its frame itself and sizes by it.
@@ -362,7 +390,7 @@ void TForm::SetMenu(TMainMenu* menu)
     if (menu_)
         menu_->FreeNotification(this);
     if (!w->menuBar) {
-        w->menuBar = new QMenuBar(w);
+        w->menuBar = new gui::FormMenuBar(w);
         // The menu bar uses the desktop's menu font, as its drop-down menus do, not the form's font.
         w->menuBar->setFont(QApplication::font("QMenu"));
         menuBar_ = w->menuBar;

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Keys reach the text again after a menu opened with the mouse is closed with Escape and a dialog comes and
+# goes: the menu bar, left waiting for a menu letter, must not keep the keyboard once another window takes
+# the activation. Runs the program from a fresh copy of its folder in a display without a window manager,
+# clicks the Search menu, closes it with Escape, opens the find box with Ctrl+F and closes it with Escape,
+# then types two letters and saves with Ctrl+S: the file must begin with them.
+#   menu_mouse_escape.sh KOVRA
+set -eu
+kovra=$1
+. "$(dirname "$0")/display.sh"
+fresh_copy "$kovra"
+printf 'text\n' >"$folder/a.txt"
+run_in_display "-screen 0 1024x768x24" "letters reached|letters lost|no find box" "$folder" <<'EOS'
+set -u
+folder=$1
+"$folder/kovra" "$folder/a.txt" >/dev/null 2>&1 & pid=$!
+trap 'kill $pid 2>/dev/null' EXIT
+win=$(xdotool search --sync --onlyvisible --name Kovra | head -1)
+sleep 1.5
+# The Search title: the third of the menu bar, below the window's own title bar.
+eval "$(xdotool getwindowgeometry --shell "$win")"
+xdotool mousemove $((X + 103)) $((Y + 32)) click 1; sleep 0.7
+xdotool key Escape; sleep 0.5
+xdotool key ctrl+f
+found=0
+for _ in $(seq 50); do
+    xdotool search --onlyvisible --name '^Find$' >/dev/null 2>&1 && { found=1; break; }
+    sleep 0.2
+done
+[ $found = 1 ] || { echo "no find box after Ctrl+F"; exit 1; }
+sleep 0.5; xdotool key Escape; sleep 1
+xdotool mousemove $((X + 500)) $((Y + 400))
+xdotool type QZ; sleep 0.3
+xdotool key ctrl+s; sleep 1
+got=$(head -c 6 "$folder/a.txt")
+if [ "$got" = "QZtext" ]; then echo "letters reached the text"; exit 0; fi
+echo "letters lost: the file begins with '$got'"
+exit 1
+EOS
