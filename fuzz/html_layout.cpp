@@ -68,7 +68,7 @@ std::unique_ptr<TTableBlock> BuildTable(TSectionList& Doc, TFuzzBytes& B, int De
     ThtmlTable* t = table.get();
     TProperties props;
     auto block = std::make_unique<TTableBlock>(&Doc, props, &Doc, t, ta);
-    block->MyCell->AddItem(std::move(table));
+    block->MyCell()->AddItem(std::move(table));
     t->TopCaption = B.Next() % 2 == 0;
     const int rows = B.Next() % 6;
     for (int r = 0; r < rows; ++r) {

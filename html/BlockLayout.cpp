@@ -28,15 +28,15 @@ void TBlock::SortZChildren()
 {
     const auto byZ = [](const TSectionBase* a, const TSectionBase* b) { return a->ZOrder < b->ZOrder; };
     const auto itemByZ = [&](const auto& a, const auto& b) { return byZ(a.get(), b.get()); };
-    if (std::is_sorted(MyCell->begin(), MyCell->end(), itemByZ)) {
+    if (std::is_sorted(MyCell()->begin(), MyCell()->end(), itemByZ)) {
         FZOrder.reset();
         return;
     }
     if (!FZOrder)
         FZOrder = std::make_unique<std::vector<TSectionBase*>>();
     FZOrder->clear();
-    FZOrder->reserve(static_cast<std::size_t>(MyCell->Count()));
-    for (const auto& item : *MyCell)
+    FZOrder->reserve(static_cast<std::size_t>(MyCell()->Count()));
+    for (const auto& item : *MyCell())
         FZOrder->push_back(item.get());
     std::stable_sort(FZOrder->begin(), FZOrder->end(), byZ);
 }
@@ -49,9 +49,8 @@ int TBlock::Layout(TLayoutCanvas& Canvas, int X, int Y, int RefX, int RefY, int 
     FirstChar = Curs;
     MaxWidth = AWidth;
     const int autoCount = ConvertBox(AWidth, AHeight);
-    TBoxValues& m = BoxInts;
-    ComputedTop = m[piTop];
-    ComputedLeft = m[piLeft];
+    ComputedTop = BoxInts[piTop];
+    ComputedLeft = BoxInts[piLeft];
     if (Positioning == 2) {
         ComputedTop = AutoZero(ComputedTop);
         ComputedLeft = AutoZero(ComputedLeft);
@@ -64,13 +63,14 @@ int TBlock::Layout(TLayoutCanvas& Canvas, int X, int Y, int RefX, int RefY, int 
         Y = ClampY(int64_t(ComputedTop) + RefY);
     }
     ContentWidth = std::max(0, ResolveWidths(Canvas, AWidth, AHeight, autoCount));
+    const TBoxValues m = BoxInts.Values();
     const int ml = AutoZero(m[piMarginLeft]), mr = AutoZero(m[piMarginRight]);
     const int mt = AutoZero(m[piMarginTop]), mb = AutoZero(m[piMarginBottom]);
     const int pl = m[piPaddingLeft], pr = m[piPaddingRight], pt = m[piPaddingTop], pb = m[piPaddingBottom];
     const int bl = m[piBorderLeftWidth], br = m[piBorderRightWidth], bt = m[piBorderTopWidth],
               bb = m[piBorderBottomWidth];
 
-    MyCell->IndentMgr = &IndentMgr;
+    MyCell()->IndentMgr = &IndentMgr;
     const TCurrentBlock current(IndentMgr, this);
     const int64_t sides = int64_t(ml) + mr + pl + pr + bl + br;
     const int boxWidth = ClampY(ContentWidth + sides);
@@ -110,21 +110,21 @@ int TBlock::Layout(TLayoutCanvas& Canvas, int X, int Y, int RefX, int RefY, int 
         RefX = ClampY(int64_t(ComputedLeft) + RefX + ml + bl);
         RefY = ClampY(int64_t(ComputedTop) + RefY + mt + bt);
     }
-    MyCell->LayoutContent(Canvas, cx, contentY, RefX, RefY, ContentWidth, refHeight, contentMax, Curs);
+    MyCell()->LayoutContent(Canvas, cx, contentY, RefX, RefY, ContentWidth, refHeight, contentMax, Curs);
     CharCount = Curs - FirstChar;
     int64_t maxWidth = int64_t(contentMax) + sides;
     if (Positioning != 0)
         maxWidth += int64_t(ComputedLeft) - mr;
     MaxWidth = ClampY(maxWidth);
 
-    int64_t contentBottom = MyCell->ContentBottom;
+    int64_t contentBottom = MyCell()->ContentBottom;
     if (Positioning == 2)
         contentBottom -= ComputedTop;
     ContentBottomY = ClampY(std::max<int64_t>(contentTop, contentBottom));
     if (height > 0 && ContentBottomY < int64_t(contentTop) + height)
         ContentBottomY = ClampY(int64_t(contentTop) + height);
     FlowBottom = ClampY(int64_t(ContentBottomY) + pb + bb + mb);
-    PaintBottom = ClampY(std::max<int64_t>(ContentBottomY, MyCell->MaxPaintBottom) + pb + bb);
+    PaintBottom = ClampY(std::max<int64_t>(ContentBottomY, MyCell()->MaxPaintBottom) + pb + bb);
     const int h = ClampY(int64_t(FlowBottom) - Y);
     if (Background && FetchBlockPicture(Canvas, OwnerList, Background->Picture))
         Background->Pending = true;
@@ -154,7 +154,7 @@ int TBodyBlock::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, in
     TopY = Y;
     FirstChar = Curs;
     ConvertBox(AWidth, AHeight);
-    TBoxValues& m = BoxInts;
+    const TBoxValues m = BoxInts.Values();
     const int ml = AutoZero(m[piMarginLeft]), mr = AutoZero(m[piMarginRight]);
     const int mt = AutoZero(m[piMarginTop]), mb = AutoZero(m[piMarginBottom]);
     const int pl = m[piPaddingLeft], pr = m[piPaddingRight], pt = m[piPaddingTop], pb = m[piPaddingBottom];
@@ -165,23 +165,23 @@ int TBodyBlock::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, in
     ContentLeftOffset = l;
     ContentX = l;
     PaintTop = ClampY(int64_t(Y) + mt);
-    MyCell->IndentMgr = &IndentMgr;
+    MyCell()->IndentMgr = &IndentMgr;
     const TCurrentBlock current(IndentMgr, this);
     const int left = IndentMgr.AddLeft(l, Y);
     const int right = IndentMgr.AddRight(ClampY(int64_t(l) + ContentWidth), Y);
     const int contentTop = ClampY(int64_t(Y) + mt + pt + bt);
     AnchorTop = contentTop;
     int contentMax = 0;
-    MyCell->LayoutContent(Canvas, l, contentTop, 0, 0, ContentWidth, ClampY(int64_t(AHeight) - mt - mb), contentMax,
-                          Curs);
+    MyCell()->LayoutContent(Canvas, l, contentTop, 0, 0, ContentWidth, ClampY(int64_t(AHeight) - mt - mb), contentMax,
+                            Curs);
     CharCount = Curs - FirstChar;
-    const int cb = std::max(contentTop, MyCell->ContentBottom);
+    const int cb = std::max(contentTop, MyCell()->ContentBottom);
     ContentBottomY = cb;
     FlowBottom = ClampY(int64_t(cb) + pb + bb + mb);
-    PaintBottom = ClampY(std::max<int64_t>(cb, MyCell->MaxPaintBottom) + pb + bb);
+    PaintBottom = ClampY(std::max<int64_t>(cb, MyCell()->MaxPaintBottom) + pb + bb);
     // The body paints everything it holds.
-    MyCell->MinPaintTop = 0;
-    MyCell->MaxPaintBottom = ClampY(MaxDocY);
+    MyCell()->MinPaintTop = 0;
+    MyCell()->MaxPaintBottom = ClampY(MaxDocY);
     const int h = ClampY(int64_t(PaintBottom) + mb - Y);
     IndentMgr.CloseLeft(left, ClampY(int64_t(Y) + h));
     IndentMgr.CloseRight(right, ClampY(int64_t(Y) + h));
@@ -260,7 +260,7 @@ std::vector<int> BackgroundTileStarts(const TBgPosRec& Pos, int BoxSize, int Ima
 
 void TBlock::PaintBoxes(int BX, int BY, int ScrollY, TRect& BorderBox, TRect& PaddingBox) const
 {
-    const TBoxValues& m = BoxInts;
+    const TBoxValues m = BoxInts.Values();
     const int ml = AutoZero(m[piMarginLeft]), mb = AutoZero(m[piMarginBottom]), mt = AutoZero(m[piMarginTop]);
     const int pl = m[piPaddingLeft], pr = m[piPaddingRight];
     const int bl = m[piBorderLeftWidth], br = m[piBorderRightWidth], bt = m[piBorderTopWidth],
@@ -292,7 +292,7 @@ void TBlock::Shift(int Dy, int Dc, int RefDy)
     }
     TSectionBase::Shift(own, Dc, RefDy);
     ContentBottomY = ClampY(int64_t(ContentBottomY) + own);
-    MyCell->Shift(own, Dc, childRef);
+    MyCell()->Shift(own, Dc, childRef);
 }
 
 void TBlockLI::Shift(int Dy, int Dc, int RefDy)

@@ -30,7 +30,7 @@ void TBlockBox::Set(int Index, const TPropValue& Value, TSectionList* Document)
 TBlock::TBlock(TSectionList* Document, const TProperties& Props, TCellBasic* AOwnerCell, bool Collapse)
     : TSectionBase(Document), Content(Document), OwnerCell(AOwnerCell)
 {
-    MyCell->OwnerTag = InternTagName(Props.PropTag);
+    MyCell()->SetOwnerTag(Props.PropTag);
     TBoxVariants box;
     Props.GetBoxVariants(box);
     int clear = 0;
@@ -78,14 +78,14 @@ TBlock::TBlock(TSectionList* Document, const TBlock& Source)
       Positioning(Source.Positioning),
       Hidden(Source.Hidden),
       DefaultBottomMargin(Source.DefaultBottomMargin),
-      OwnerCell(nullptr),
       ContentWidth(Source.ContentWidth),
       ClearAddon(Source.ClearAddon),
       ContentLeftOffset(Source.ContentLeftOffset),
       ContentX(Source.ContentX),
       ComputedTop(Source.ComputedTop),
       ComputedLeft(Source.ComputedLeft),
-      ContentBottomY(Source.ContentBottomY)
+      ContentBottomY(Source.ContentBottomY),
+      OwnerCell(nullptr)
 {
     if (Source.Background && Document && Document->PrintTableBackground) {
         Background = std::make_unique<TBlockBackground>();
@@ -96,7 +96,7 @@ TBlock::TBlock(TSectionList* Document, const TBlock& Source)
                 static_cast<TImageObj*>(Source.Background->Picture->CreateClone(Document).release()));
         Background->Pending = Background->Picture != nullptr;
     }
-    Source.MyCell->CloneInto(*MyCell);
+    Source.MyCell()->CloneInto(*MyCell());
 }
 
 std::unique_ptr<TSectionBase> TBlock::CreateClone(TSectionList* Document) const
@@ -136,7 +136,7 @@ void TBlock::CollapseMargins(TBoxVariants& Box)
         const int r = t >= 0 && b >= 0 ? std::max(t, b) : t < 0 && b < 0 ? std::min(t, b) : t + b;
         Box[piMarginTop] = int32_t(r);
     } else if (topPara) {
-        const std::string_view tag = OwnerCell->OwnerTag;
+        const std::string_view tag = OwnerCell->OwnerTag();
         if (tag == "li") {
             if (OwnerCell->Count() == 0)
                 Box[piMarginTop] = int32_t(0);
@@ -146,21 +146,66 @@ void TBlock::CollapseMargins(TBoxVariants& Box)
     }
 }
 
+TResolvedBox& TResolvedBox::operator=(const TResolvedBox& Other)
+{
+    if (this == &Other)
+        return *this;
+    FBackground = Other.FBackground;
+    FBorder = Other.FBorder;
+    FSlots = Other.FSlots;
+    FWide = Other.FWide ? std::make_unique<TBoxValues>(*Other.FWide) : nullptr;
+    return *this;
+}
+
+TResolvedBox& TResolvedBox::operator=(const TBoxValues& Values)
+{
+    FBackground = Values[piBackgroundColor];
+    FBorder = Values[piBorderColor];
+    bool fits = true;
+    for (int i = piMarginTop; i <= TBoxValues::Last; ++i) {
+        const int v = Values[i];
+        int16_t& slot = FSlots[static_cast<std::size_t>(i - piMarginTop)];
+        if (v == AutoMarker)
+            slot = AutoSlot;
+        else if (v > INT16_MIN && v <= INT16_MAX)
+            slot = static_cast<int16_t>(v);
+        else
+            fits = false;
+    }
+    if (fits)
+        FWide.reset();
+    else if (FWide)
+        *FWide = Values;
+    else
+        FWide = std::make_unique<TBoxValues>(Values);
+    return *this;
+}
+
+TBoxValues TResolvedBox::Values() const noexcept
+{
+    TBoxValues r;
+    for (int i = TBoxValues::First; i <= TBoxValues::Last; ++i)
+        r[i] = (*this)[i];
+    return r;
+}
+
 int TBlock::ConvertBox(int AWidth, int AHeight)
 {
     int autoCount = 0;
-    ConvertBoxValues(BoxValues, AWidth, AHeight, ExSize, EmSize, BoxInts, autoCount);
+    TBoxValues box{};
+    ConvertBoxValues(BoxValues, AWidth, AHeight, ExSize, EmSize, box, autoCount);
     bool tp = false, bp = false;
     TBoxValues m{};
     CollapseMarginValues(BoxValues, AWidth, ExSize, EmSize, tp, bp, m);
-    BoxInts[piMarginTop] = m[piMarginTop];
-    BoxInts[piMarginBottom] = m[piMarginBottom];
+    box[piMarginTop] = m[piMarginTop];
+    box[piMarginBottom] = m[piMarginBottom];
+    BoxInts = box;
     return autoCount;
 }
 
 void TBlock::WidthRange(TLayoutCanvas& Canvas, int& MinWidth, int& MaxWidth)
 {
-    MyCell->WidthRange(Canvas, MinWidth, MaxWidth);
+    MyCell()->WidthRange(Canvas, MinWidth, MaxWidth);
     if (ListIndent) {
         MinWidth += 35;
         MaxWidth += 35;
@@ -178,8 +223,8 @@ void TBlock::WidthRange(TLayoutCanvas& Canvas, int& MinWidth, int& MaxWidth)
 int TBlock::ResolveWidths(TLayoutCanvas& Canvas, int AWidth, int /*AHeight*/, int AutoCount)
 {
     int mn = 0, mx = 0;
-    MyCell->WidthRange(Canvas, mn, mx);
-    TBoxValues& m = BoxInts;
+    MyCell()->WidthRange(Canvas, mn, mx);
+    TBoxValues m = BoxInts.Values();
     const int bp = m[piBorderLeftWidth] + m[piBorderRightWidth] + m[piPaddingLeft] + m[piPaddingRight];
     int& width = m[piWidth];
     int& ml = m[piMarginLeft];
@@ -222,6 +267,7 @@ int TBlock::ResolveWidths(TLayoutCanvas& Canvas, int AWidth, int /*AHeight*/, in
         fit();
         break;
     }
+    BoxInts = m;
     ContentWidth = width;
     return width;
 }
@@ -236,8 +282,8 @@ std::unique_ptr<TSectionBase> TBodyBlock::CreateClone(TSectionList* Document) co
 THRBlock::THRBlock(TSectionList* Document, const THRBlock& Source)
     : TBlock(Document, Source), RuleAlign(Source.RuleAlign)
 {
-    if (MyCell->Count() > 0)
-        Rule = dynamic_cast<THorzLine*>(MyCell->Items(0));
+    if (MyCell()->Count() > 0)
+        Rule = dynamic_cast<THorzLine*>(MyCell()->Items(0));
 }
 
 std::unique_ptr<TSectionBase> THRBlock::CreateClone(TSectionList* Document) const
@@ -247,7 +293,7 @@ std::unique_ptr<TSectionBase> THRBlock::CreateClone(TSectionList* Document) cons
 
 int THRBlock::ResolveWidths(TLayoutCanvas& /*Canvas*/, int AWidth, int /*AHeight*/, int /*AutoCount*/)
 {
-    TBoxValues& m = BoxInts;
+    TBoxValues m = BoxInts.Values();
     const int sides = AutoZero(m[piMarginLeft]) + AutoZero(m[piMarginRight]) + m[piBorderLeftWidth] +
                       m[piBorderRightWidth] + m[piPaddingLeft] + m[piPaddingRight];
     m[piMarginLeft] = AutoZero(m[piMarginLeft]);
@@ -265,6 +311,7 @@ int THRBlock::ResolveWidths(TLayoutCanvas& /*Canvas*/, int AWidth, int /*AHeight
     m[piWidth] = width;
     if (!Printing && Rule)
         Rule->RuleHeight = std::max(0, m[piHeight]);
+    BoxInts = m;
     ContentWidth = width;
     return width;
 }
@@ -275,7 +322,7 @@ TTableBlock::TTableBlock(TSectionList* Document, const TProperties& Props, TCell
                          const TAttributeList& Attributes)
     : TBlock(Document, Props, AOwnerCell, false), Table(ATable)
 {
-    MyCell->DropFailingItems = false;
+    MyCell()->DropFailingItems = false;
     for (const auto& a : Attributes) {
         const bool percent = a->Text.find('%') != std::string::npos;
         switch (a->Which) {
@@ -333,7 +380,7 @@ TTableBlock::TTableBlock(TSectionList* Document, const TProperties& Props, TCell
 
 TTableBlock::TTableBlock(TSectionList* Document, const TTableBlock& Source)
     : TBlock(Document, Source),
-      Table(MyCell->Count() > 0 ? MyCell->Items(0) : nullptr),
+      Table(MyCell()->Count() > 0 ? MyCell()->Items(0) : nullptr),
       WidthAttr(Source.WidthAttr),
       HeightAttr(Source.HeightAttr),
       WidthPercent(Source.WidthPercent),
@@ -344,7 +391,7 @@ TTableBlock::TTableBlock(TSectionList* Document, const TTableBlock& Source)
       VSpace(Source.VSpace),
       Centered(Source.Centered)
 {
-    MyCell->DropFailingItems = false;
+    MyCell()->DropFailingItems = false;
 }
 
 std::unique_ptr<TSectionBase> TTableBlock::CreateClone(TSectionList* Document) const
@@ -365,7 +412,7 @@ void TTableBlock::WidthRange(TLayoutCanvas& Canvas, int& MinWidth, int& MaxWidth
 
 int TTableBlock::ResolveWidths(TLayoutCanvas& Canvas, int AWidth, int AHeight, int /*AutoCount*/)
 {
-    TBoxValues& m = BoxInts;
+    TBoxValues m = BoxInts.Values();
     m[piMarginLeft] = AutoZero(m[piMarginLeft]);
     m[piMarginRight] = AutoZero(m[piMarginRight]);
     if (IsFloating()) {
@@ -418,6 +465,7 @@ int TTableBlock::ResolveWidths(TLayoutCanvas& Canvas, int AWidth, int AHeight, i
     if (table)
         table->SpecHeight = std::max(0, TableHeight);
     m[piWidth] = w;
+    BoxInts = m;
     ContentWidth = w;
     return w;
 }

@@ -3,6 +3,8 @@
 // the heirs for the body, horizontal rules and list items with their markers.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +45,36 @@ private:
     std::shared_ptr<const TBoxVariants> FValues;
 };
 
+// A block's box resolved to pixels by its last layout, held small: the two colours as they are and
+// every other slot in 16 bits (the automatic marker among them); a box with a slot that does not fit is
+// held whole beside it.
+class TResolvedBox {
+public:
+    TResolvedBox() = default;
+    TResolvedBox(const TResolvedBox& Other) { *this = Other; }
+    TResolvedBox& operator=(const TResolvedBox& Other);
+    TResolvedBox& operator=(const TBoxValues& Values);
+    int operator[](int Index) const noexcept
+    {
+        if (FWide)
+            return (*FWide)[Index];
+        if (Index == piBackgroundColor)
+            return FBackground;
+        if (Index == piBorderColor)
+            return FBorder;
+        const int16_t v = FSlots[static_cast<std::size_t>(Index - piMarginTop)];
+        return v == AutoSlot ? AutoMarker : v;
+    }
+    // All slots, as ConvertBoxValues gives them.
+    TBoxValues Values() const noexcept;
+
+private:
+    static constexpr int16_t AutoSlot = INT16_MIN;
+    TColor FBackground = 0, FBorder = 0;
+    std::array<int16_t, TBoxValues::Last - piMarginTop + 1> FSlots{};
+    std::unique_ptr<TBoxValues> FWide; // nil while every slot fits
+};
+
 // The background picture of a block: most blocks have none and hold no record.
 struct TBlockBackground {
     std::string Image; // the URL; the picture is fetched at layout
@@ -58,7 +90,7 @@ public:
     TBlock(TSectionList* Document, const TProperties& Props, TCellBasic* OwnerCell, bool Collapse = true);
     TBlock(TSectionList* Document, const TBlock& Source); // clone
     std::unique_ptr<TSectionBase> CreateClone(TSectionList* Document) const override;
-    void AppendSelection(std::string& Sink) const override { MyCell->AppendSelection(Sink); }
+    void AppendSelection(std::string& Sink) const override { MyCell()->AppendSelection(Sink); }
     void WidthRange(TLayoutCanvas& Canvas, int& MinWidth, int& MaxWidth) override;
     // The content width for AWidth; AutoCount is the number of automatic values among width and the
     // left and right margins. Min and Max are the content's width range.
@@ -71,29 +103,32 @@ public:
     bool LinkAtPoint(TLayoutCanvas& Canvas, int X, int Y, std::unique_ptr<TUrlTarget>& Link,
                      TFormControlObj*& FormControl) override
     {
-        return MyCell->LinkAtPoint(Canvas, X, Y, Link, FormControl);
+        return MyCell()->LinkAtPoint(Canvas, X, Y, Link, FormControl);
     }
     bool ObjectAtPoint(int X, int Y, TFloatingObj*& Obj, int& ObjX, int& ObjY) override
     {
-        return MyCell->ObjectAtPoint(X, Y, Obj, ObjX, ObjY);
+        return MyCell()->ObjectAtPoint(X, Y, Obj, ObjX, ObjY);
     }
     int CaretAtPoint(TLayoutCanvas& Canvas, int X, int Y, int& CaretX, int& CaretY, int& CaretHeight,
                      bool& InText) override
     {
-        return MyCell->CaretAtPoint(Canvas, X, Y, CaretX, CaretY, CaretHeight, InText);
+        return MyCell()->CaretAtPoint(Canvas, X, Y, CaretX, CaretY, CaretHeight, InText);
     }
     int SearchText(int From, std::string_view Text, bool MatchCase) override
     {
-        return MyCell->SearchText(From, Text, MatchCase);
+        return MyCell()->SearchText(From, Text, MatchCase);
     }
-    int DocToSource(int Index) override { return MyCell->DocToSource(Index); }
-    int SourceToDoc(int Offset, bool Backward) override { return MyCell->SourceToDoc(Offset, Backward); }
+    int DocToSource(int Index) override { return MyCell()->DocToSource(Index); }
+    int SourceToDoc(int Offset, bool Backward) override { return MyCell()->SourceToDoc(Offset, Backward); }
     bool CaretToPoint(TLayoutCanvas* Canvas, int Index, int& X, int& Y) override
     {
-        return MyCell->CaretToPoint(Canvas, Index, X, Y);
+        return MyCell()->CaretToPoint(Canvas, Index, X, Y);
     }
-    bool CharAtCaret(int Index, char& Ch, TSectionBase*& Item) override { return MyCell->CharAtCaret(Index, Ch, Item); }
-    void RegisterPosition() override { MyCell->RegisterPositions(); }
+    bool CharAtCaret(int Index, char& Ch, TSectionBase*& Item) override
+    {
+        return MyCell()->CharAtCaret(Index, Ch, Item);
+    }
+    void RegisterPosition() override { MyCell()->RegisterPositions(); }
     TBlock* AsBlock() noexcept override { return this; }
     virtual bool IsListItem() const noexcept { return false; }
 
@@ -106,9 +141,10 @@ public:
     void SetBox(int Index, const TPropValue& Value) { BoxValues.Set(Index, Value, OwnerList); }
 
     TBlockBox BoxValues;
-    TBoxValues BoxInts{};
-    TBlockCell Content;                  // the block's items, held in the block
-    TBlockCell* const MyCell = &Content; // the same list
+    TResolvedBox BoxInts;
+    TBlockCell Content; // the block's items, held in the block
+    TBlockCell* MyCell() noexcept { return &Content; }
+    const TBlockCell* MyCell() const noexcept { return &Content; }
     int EmSize = 0, ExSize = 0;
     TColor TextColor = 0;
     bool HasBorder = false;
@@ -118,9 +154,9 @@ public:
     uint8_t Positioning = 0; // 0 static, 1 absolute, 2 relative
     bool Hidden = false;
     bool DefaultBottomMargin = false;
-    TCellBasic* OwnerCell;
     int ContentWidth = 0, ClearAddon = 0, ContentLeftOffset = 0, ContentX = 0;
     int ComputedTop = 0, ComputedLeft = 0, ContentBottomY = 0;
+    TCellBasic* OwnerCell;
     std::unique_ptr<TBlockBackground> Background; // nil: no background picture
 
     // Calls Fn(TSectionBase&) for the content items in paint order: rising ZOrder, stable.
@@ -131,7 +167,7 @@ public:
             for (TSectionBase* item : *FZOrder)
                 F(*item);
         } else {
-            for (const auto& item : *MyCell)
+            for (const auto& item : *MyCell())
                 F(*item);
         }
     }
@@ -175,7 +211,7 @@ public:
     int ResolveWidths(TLayoutCanvas& Canvas, int AWidth, int AHeight, int AutoCount) override;
 
     uint8_t RuleAlign = 2;
-    THorzLine* Rule = nullptr; // in MyCell
+    THorzLine* Rule = nullptr; // in MyCell()
     bool Printing = false;
 };
 
@@ -194,7 +230,7 @@ public:
                IndentManager& IndentMgr, int& MaxWidth, int& Curs) override;
     void RegisterPosition() override;
 
-    TSectionBase* Table;               // in MyCell
+    TSectionBase* Table;               // in MyCell()
     int WidthAttr = 0, HeightAttr = 0; // pixels, or per-mille when the matching flag is set
     bool WidthPercent = false, HeightPercent = false;
     TColor BgColor = NoColor;

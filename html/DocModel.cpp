@@ -291,7 +291,19 @@ TFloatingObj* TImageObjList::ObjectAt(int Pos) const
 // ---------------------------------------------------------------------------------------------
 // Item lists
 
+namespace {
+const std::string& DefaultTag()
+{
+    static const std::string& name = InternedTagName("default");
+    return name;
+}
+} // namespace
+
+TCellBasic::TCellBasic(TSectionList* Document) : OwnerList(Document), FOwnerTag(&DefaultTag()) {}
+
 TCellBasic::~TCellBasic() = default;
+
+void TCellBasic::SetOwnerTag(std::string_view Tag) { FOwnerTag = &InternedTagName(Tag); }
 
 void TCellBasic::AddItem(std::unique_ptr<TSectionBase> Item)
 {
@@ -330,13 +342,13 @@ void TCellBasic::ZeroLastBottomMargin()
             return;
         if (last->DefaultBottomMargin)
             last->ZeroBottomMargin();
-        cell = last->IsListItem() ? last->MyCell : nullptr;
+        cell = last->IsListItem() ? last->MyCell() : nullptr;
     }
 }
 
 void TCellBasic::CloneInto(TCellBasic& Target) const
 {
-    Target.OwnerTag = OwnerTag;
+    Target.FOwnerTag = FOwnerTag;
     for (const auto& item : FItems)
         Target.AddItem(item->CreateClone(Target.OwnerList));
 }
@@ -776,7 +788,7 @@ std::unique_ptr<TSectionBase> THorzLine::CreateClone(TSectionList* Document) con
 // ---------------------------------------------------------------------------------------------
 // The document root
 
-TSectionList::TSectionList(TFontMeasurer* Measurer) : TCell(this), FMeasurer(Measurer) { OwnerTag = "default"; }
+TSectionList::TSectionList(TFontMeasurer* Measurer) : TCell(this), FMeasurer(Measurer) {}
 
 TSectionList::~TSectionList() { Clear(); }
 
@@ -984,7 +996,7 @@ void Dump(const TCellBasic& Cell, int Depth, std::string& Out)
             else if (dynamic_cast<const THRBlock*>(b))
                 Out += "hr-block";
             else
-                Out += "block " + std::string(b->MyCell->OwnerTag);
+                Out += "block " + std::string(b->MyCell()->OwnerTag());
             if (auto* tb = dynamic_cast<const TTableBlock*>(b); tb && tb->Centered)
                 Out += " centered";
             if (b->ListIndent)
@@ -996,7 +1008,7 @@ void Dump(const TCellBasic& Cell, int Depth, std::string& Out)
             if (b->Positioning)
                 Out += " pos=" + IntToStr(b->Positioning);
             Out += "\n";
-            Dump(*b->MyCell, Depth + 1, Out);
+            Dump(*b->MyCell(), Depth + 1, Out);
         } else if (auto* t = dynamic_cast<const ThtmlTable*>(it)) {
             Out += ind + "table rows=" + IntToStr(static_cast<int>(t->Rows.size())) + "\n";
             auto cell = [&](const char* Kind, const TCellObj& C) {
@@ -1025,7 +1037,7 @@ void Dump(const TCellBasic& Cell, int Depth, std::string& Out)
 
 } // namespace
 
-std::string_view InternTagName(std::string_view Name)
+const std::string& InternedTagName(std::string_view Name)
 {
     static std::mutex lock;
     static std::set<std::string, std::less<>> names; // nodes stay where they are
@@ -1035,6 +1047,8 @@ std::string_view InternTagName(std::string_view Name)
         it = names.emplace(Name).first;
     return *it;
 }
+
+std::string_view InternTagName(std::string_view Name) { return InternedTagName(Name); }
 
 std::string DumpDocument(const TCellBasic& Cell)
 {

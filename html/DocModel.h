@@ -372,7 +372,7 @@ private:
 // Item lists.
 class TCellBasic {
 public:
-    explicit TCellBasic(TSectionList* Document) noexcept : OwnerList(Document) {}
+    explicit TCellBasic(TSectionList* Document);
     TCellBasic(const TCellBasic&) = delete;
     TCellBasic& operator=(const TCellBasic&) = delete;
     virtual ~TCellBasic();
@@ -410,14 +410,21 @@ public:
     auto begin() const noexcept { return FItems.begin(); }
     auto end() const noexcept { return FItems.end(); }
 
+    // The tag of the element that made the list ("default" until set); kept in the process-wide table
+    // of InternTagName.
+    std::string_view OwnerTag() const noexcept { return *FOwnerTag; }
+    void SetOwnerTag(std::string_view Tag);
+
     TSectionList* OwnerList;
     IndentManager* IndentMgr = nullptr; // the manager the items lay out against (not owned)
     int TopY = 0, FirstChar = 0, CharCount = 0;
-    bool BkGnd = false;
     TColor BkColor = 0;
+    bool BkGnd = false;
     // False in a table's box: the error passes up, so that the enclosing list drops the whole table.
     bool DropFailingItems = true;
-    std::string_view OwnerTag = "default"; // the tag of the element that made the list (see InternTagName)
+
+private:
+    const std::string* FOwnerTag;
 
 protected:
     std::vector<std::unique_ptr<TSectionBase>> FItems;
@@ -780,6 +787,8 @@ private:
 // Name's text in a table that lives as long as the process: the tag names of item lists (print copies
 // outlive the document they came from). The names come from the parser's finite set of tags.
 std::string_view InternTagName(std::string_view Name);
+// The same, as the table's string (its address stays).
+const std::string& InternedTagName(std::string_view Name);
 
 // A text dump of the model for tests and diagnostics: one line per item, indented by depth.
 std::string DumpDocument(const TCellBasic& Cell);

@@ -226,7 +226,7 @@ void THtmlParser::ResetParserState(TSectionList& Document)
     auto body = std::make_unique<TBodyBlock>(MasterList, Top(), Cell);
     BodyBlock = body.get();
     Cell->AddItem(std::move(body));
-    Cell = BodyBlock->MyCell;
+    Cell = BodyBlock->MyCell();
 
     CurrentUrlTarget.Clear();
     InLink = false;
@@ -577,7 +577,7 @@ TBlock* THtmlParser::OpenBlock(std::string_view /*Tag*/)
     auto b = std::make_unique<TBlock>(MasterList, Top(), Cell);
     TBlock* r = b.get();
     Cell->AddItem(std::move(b));
-    Cell = r->MyCell;
+    Cell = r->MyCell();
     return r;
 }
 
@@ -610,8 +610,8 @@ void THtmlParser::AlignToProps()
 
 bool THtmlParser::HeadAllowed() const
 {
-    return BodyBlock && BodyBlock->MyCell->Count() == 0 && PropStackIndex() == 0 &&
-           (!Section || (Section->Len() == 0 && !Section->HasAnchor)) && Cell == BodyBlock->MyCell;
+    return BodyBlock && BodyBlock->MyCell()->Count() == 0 && PropStackIndex() == 0 &&
+           (!Section || (Section->Len() == 0 && !Section->HasAnchor)) && Cell == BodyBlock->MyCell();
 }
 
 void THtmlParser::ParseHtmlBody(const TSymbSet& TermSet)
@@ -1072,7 +1072,7 @@ void THtmlParser::ParseBody()
     auto body = std::make_unique<TBodyBlock>(MasterList, p, owner);
     BodyBlock = body.get();
     owner->AddItem(std::move(body));
-    Cell = BodyBlock->MyCell;
+    Cell = BodyBlock->MyCell();
     if (std::string url; p.GetBackgroundImage(url))
         MasterList->SetBackgroundImage(url);
     if (const TColor bg = p.GetBackgroundColor(); bg != NoColor)
@@ -1201,7 +1201,7 @@ void THtmlParser::ParseDiv(const TSymbSet& TermSet)
     --BlockDepth;
     CloseSection();
     PopPropsOfTag("div");
-    block->MyCell->ZeroLastBottomMargin();
+    block->MyCell()->ZeroLastBottomMargin();
     Cell = block->OwnerCell;
     EnsureSection();
     if (Sy == Symb::DivEnd)
@@ -1230,7 +1230,7 @@ void THtmlParser::ParseForm(const TSymbSet& TermSet)
         --BlockDepth;
         CloseSection();
         PopPropsOfTag("form");
-        block->MyCell->ZeroLastBottomMargin();
+        block->MyCell()->ZeroLastBottomMargin();
         Cell = block->OwnerCell;
         if (Sy == Symb::FormEnd) {
             MasterList->CurrentForm = nullptr;
@@ -1358,7 +1358,7 @@ void THtmlParser::ParseHr()
     auto block = std::make_unique<THRBlock>(MasterList, Top(), Cell);
     block->RuleAlign = line->RuleAlign;
     block->Rule = line.get();
-    block->MyCell->AddItem(std::move(line));
+    block->MyCell()->AddItem(std::move(line));
     Cell->AddItem(std::move(block));
     PopPropsOfTag("hr");
     Section.reset();

@@ -149,7 +149,7 @@ void THtmlParser::ParseHtmlTable()
     auto block = std::make_unique<TTableBlock>(MasterList, Top(), outerCell, tbl, Attributes);
     if (!block->IsFloating() && (centered || InCenter()))
         block->Centered = true;
-    block->MyCell->AddItem(std::move(table));
+    block->MyCell()->AddItem(std::move(table));
 
     std::unique_ptr<TCellList> row;
     std::unique_ptr<TCellObj> cellObj;
@@ -336,7 +336,7 @@ void THtmlParser::ParseHtmlList(Symb ListSy, const TSymbSet& TermSet)
     TCellBasic* const ownerCell = block->OwnerCell;
     auto finish = [&] {
         CloseSection();
-        block->MyCell->ZeroLastBottomMargin();
+        block->MyCell()->ZeroLastBottomMargin();
         if (pushed)
             PopPropsOfTag(tag);
         Cell = ownerCell;
@@ -390,11 +390,11 @@ void THtmlParser::ParseHtmlListItem(Symb ListSy, Symb ItemSy, int Index, const T
     auto item = std::make_unique<TBlockLI>(MasterList, Top(), Cell, ListSy, Plain, ListType, Index);
     TBlockLI* const li = item.get();
     Cell->AddItem(std::move(item));
-    Cell = li->MyCell;
+    Cell = li->MyCell();
     Section = std::make_unique<TSection>(MasterList, nullptr, Top(), &CurrentUrlTarget, Cell);
     auto finish = [&] {
         CloseSection();
-        li->MyCell->ZeroLastBottomMargin();
+        li->MyCell()->ZeroLastBottomMargin();
         if (pushed)
             PopPropsOfTag(tag);
         Cell = li->OwnerCell;
@@ -414,7 +414,7 @@ void THtmlParser::ParseHtmlListItem(Symb ListSy, Symb ItemSy, int Index, const T
                 ParseParagraph(TSymbSet());
             } else if (IsListSymbol(sy)) {
                 ParseHtmlList(sy, TermSet);
-                li->MyCell->ZeroLastBottomMargin();
+                li->MyCell()->ZeroLastBottomMargin();
             } else if (sy == Symb::Address || sy == Symb::BlockQuote || sy == Symb::Center || sy == Symb::Form ||
                        sy == Symb::Div) {
                 ParseHtmlBody(TermSet + ListItemSet());

@@ -29,8 +29,8 @@ TImageObj* FirstImage(TCellBasic& Cell)
             for (const auto& f : s->Floats)
                 if (auto* img = dynamic_cast<TImageObj*>(f.get()))
                     return img;
-        } else if (auto* b = dynamic_cast<TBlock*>(item.get()); b && b->MyCell) {
-            if (TImageObj* img = FirstImage(*b->MyCell))
+        } else if (auto* b = dynamic_cast<TBlock*>(item.get()); b && b->MyCell()) {
+            if (TImageObj* img = FirstImage(*b->MyCell()))
                 return img;
         }
     }

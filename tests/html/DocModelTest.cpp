@@ -2,6 +2,8 @@
 // objects and form controls, rules, empty sections, source runs, font runs and margin collapsing.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "html/DocBlocks.h"
 #include "html/DocModel.h"
 #include "html/HtmlBuilder.h"
@@ -210,7 +212,7 @@ void CollectRuns(const TCellBasic& Cell, std::vector<const TFontObj*>& Runs)
             for (const auto& f : s->Fonts)
                 Runs.push_back(f.get());
         else if (const auto* b = dynamic_cast<const TBlock*>(item.get()))
-            CollectRuns(*b->MyCell, Runs);
+            CollectRuns(*b->MyCell(), Runs);
     }
 }
 
@@ -449,6 +451,47 @@ TEST(DocModel, CentredAndRightAlignedWidths)
     EXPECT_EQ(r.BoxInts[piMarginLeft], 400);
 }
 
+TEST(DocModel, ResolvedBoxReadsBackEverySlotAsStored)
+{
+    const int values[] = {0,     1,       -1,         INT16_MAX,      -INT16_MAX, INT16_MIN, INT16_MAX + 1,
+                          40000, -100000, AutoMarker, AutoMarker + 1, INT_MAX,    INT_MIN,   int(NoColor)};
+    TBoxValues narrow{};
+    for (int i = TBoxValues::First; i <= TBoxValues::Last; ++i)
+        narrow[i] = i * 3 - 40;
+    narrow[piBackgroundColor] = 0x123456;
+    narrow[piBorderColor] = int(NoColor);
+    for (int slot = TBoxValues::First; slot <= TBoxValues::Last; ++slot) {
+        for (int v : values) {
+            TBoxValues box = narrow;
+            box[slot] = v;
+            TResolvedBox r;
+            r = box;
+            const TResolvedBox copy = r;
+            for (int i = TBoxValues::First; i <= TBoxValues::Last; ++i) {
+                ASSERT_EQ(r[i], box[i]) << "slot " << slot << " value " << v << " read at " << i;
+                ASSERT_EQ(copy[i], box[i]) << "slot " << slot << " value " << v << " copy at " << i;
+            }
+            EXPECT_EQ(r.Values().Slots, box.Slots);
+            r = narrow; // a box that fits again after one that did not
+            EXPECT_EQ(r.Values().Slots, narrow.Slots) << "slot " << slot << " value " << v;
+        }
+    }
+}
+
+TEST(DocModel, BlocksWithBoxesBeyondSixteenBitsLayOutAsGiven)
+{
+    TFixedLayoutCanvas canvas;
+    TSectionList doc;
+    TProperties p;
+    p.Props[piMarginLeft] = int32_t(40000);
+    p.Props[piPaddingLeft] = int32_t(-33000);
+    p.Props[piWidth] = int32_t(70000);
+    TBlock b(&doc, p, &doc);
+    EXPECT_EQ(b.ResolveWidths(canvas, 600, 400, b.ConvertBox(600, 400)), 70000);
+    EXPECT_EQ(b.BoxInts[piMarginLeft], 40000);
+    EXPECT_EQ(b.BoxInts[piPaddingLeft], -33000);
+}
+
 // A fixed-width item standing in for a table.
 class TFixedItem : public TSectionBase {
 public:
@@ -484,7 +527,7 @@ TEST(DocModel, TableBlocks)
             a.Add(std::make_unique<TAttribute>(Symb::WidthAttr, AttributeNumber(c.width), c.width));
         auto item = std::make_unique<TFixedItem>(&doc, 100, 300);
         TTableBlock b(&doc, p, &doc, item.get(), a);
-        b.MyCell->AddItem(std::move(item));
+        b.MyCell()->AddItem(std::move(item));
         EXPECT_EQ(b.ResolveWidths(canvas, 600, 400, b.ConvertBox(600, 400)), c.want) << (c.align ? c.align : c.width);
         EXPECT_EQ(b.BoxInts[piMarginLeft], c.marginLeft) << (c.align ? c.align : c.width);
         EXPECT_EQ(b.FloatKind, c.floatKind);

@@ -14,7 +14,7 @@ void Collect(const TCellBasic& Cell, std::vector<TFloatingObj*>& Out)
             for (const auto& o : s->Floats)
                 Out.push_back(o.get());
         else if (auto* b = dynamic_cast<const TBlock*>(item.get()))
-            Collect(*b->MyCell, Out);
+            Collect(*b->MyCell(), Out);
     }
 }
 

@@ -106,13 +106,13 @@ void Compact(const TCellBasic& cell, std::string& out)
             if (const std::string m = li->MarkerText(); !m.empty())
                 out += "/" + m;
             out += "[";
-            Compact(*li->MyCell, out);
+            Compact(*li->MyCell(), out);
             out += "]";
         } else if (auto* b = dynamic_cast<const TBlock*>(item.get())) {
             // "+": room kept for list markers.
-            out += (dynamic_cast<const TBodyBlock*>(b) ? std::string("body") : std::string(b->MyCell->OwnerTag)) +
+            out += (dynamic_cast<const TBodyBlock*>(b) ? std::string("body") : std::string(b->MyCell()->OwnerTag())) +
                    (b->ListIndent ? "+[" : "[");
-            Compact(*b->MyCell, out);
+            Compact(*b->MyCell(), out);
             out += "]";
         }
     }

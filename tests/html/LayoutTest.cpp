@@ -18,7 +18,7 @@ TSection* FirstSection(TCellBasic& cell)
         if (auto* s = dynamic_cast<TSection*>(item.get()))
             return s;
         if (auto* b = dynamic_cast<TBlock*>(item.get()))
-            if (TSection* s = FirstSection(*b->MyCell))
+            if (TSection* s = FirstSection(*b->MyCell()))
                 return s;
     }
     return nullptr;
@@ -609,7 +609,7 @@ TEST(WidthRange, EmptyPreformattedLineIsAsHighAsItsPointSize)
             if (auto* p = dynamic_cast<TPreFormated*>(item.get()); p && p->Len() == 0 && !empty)
                 empty = p;
             if (auto* b = dynamic_cast<TBlock*>(item.get()))
-                find(*b->MyCell);
+                find(*b->MyCell());
         }
     };
     find(f.doc);
@@ -640,27 +640,27 @@ TEST(CellLayout, FailingTableIsDroppedAndReportedOnce)
     Fixture f("<p>before</p><div><p>inside</p></div><p>after</p>");
     auto* div = dynamic_cast<TBlock*>(f.doc.Items(0));
     ASSERT_NE(div, nullptr); // the body
-    TBlockCell& body = *div->MyCell;
+    TBlockCell& body = *div->MyCell();
     const int before = body.Count();
     body.AddItem(std::make_unique<TFailingItem>(&f.doc));
     // One more inside a table's box inside the nested block: the whole box goes.
     TBlock* nested = nullptr;
     for (const auto& item : body)
-        if (auto* b = dynamic_cast<TBlock*>(item.get()); b && b->MyCell->OwnerTag == "div")
+        if (auto* b = dynamic_cast<TBlock*>(item.get()); b && b->MyCell()->OwnerTag() == "div")
             nested = b;
     ASSERT_NE(nested, nullptr);
     TProperties props;
     TAttributeList attrs;
     auto failing = std::make_unique<TFailingItem>(&f.doc);
-    auto table = std::make_unique<TTableBlock>(&f.doc, props, nested->MyCell, failing.get(), attrs);
-    table->MyCell->AddItem(std::move(failing));
-    nested->MyCell->AddItem(std::move(table));
-    const int nestedBefore = nested->MyCell->Count();
+    auto table = std::make_unique<TTableBlock>(&f.doc, props, nested->MyCell(), failing.get(), attrs);
+    table->MyCell()->AddItem(std::move(failing));
+    nested->MyCell()->AddItem(std::move(table));
+    const int nestedBefore = nested->MyCell()->Count();
 
     int mw = 0, curs = 0;
     const int h = f.doc.Layout(f.canvas, 0, 600, 800, mw, curs);
     EXPECT_EQ(body.Count(), before);
-    EXPECT_EQ(nested->MyCell->Count(), nestedBefore - 1);
+    EXPECT_EQ(nested->MyCell()->Count(), nestedBefore - 1);
     EXPECT_EQ(f.doc.LayoutMessages, std::vector<std::string>{"Table has too many Columns"});
     EXPECT_GT(h, 3 * 16);
     // The width-range path drops a failing item too.
@@ -682,7 +682,7 @@ TEST(CellLayout, BlocksNarrowTheLinesOfFollowingText)
             if (auto* s = dynamic_cast<TSection*>(item.get()); s && s->Chars.rfind("aaaa", 0) == 0)
                 para = s;
             if (auto* b = dynamic_cast<TBlock*>(item.get()))
-                find(*b->MyCell);
+                find(*b->MyCell());
         }
     };
     find(f.doc);
@@ -819,7 +819,7 @@ TEST(LayoutWork, KeptWidthRangesFollowTheCanvas)
     for (const bool wide : {false, true}) {
         canvas.Wide = wide;
         doc.Layout(canvas, 0, 50, 800, mw, curs);
-        TBlock* outer = dynamic_cast<TBlock*>(dynamic_cast<TBlock*>(doc.Items(0))->MyCell->Items(0));
+        TBlock* outer = dynamic_cast<TBlock*>(dynamic_cast<TBlock*>(doc.Items(0))->MyCell()->Items(0));
         ASSERT_NE(outer, nullptr);
         widths.push_back(outer->ContentWidth);
     }
@@ -847,7 +847,7 @@ TEST(LayoutWork, KeptWidthRangesNeverOutliveWhatTheyMeasured)
                     if (auto* tb = dynamic_cast<TTableBlock*>(item.get()); tb && !table)
                         table = TableOf(*tb);
                     else if (auto* b = dynamic_cast<TBlock*>(item.get()))
-                        find(*b->MyCell);
+                        find(*b->MyCell());
             };
             find(doc);
             if (table)
@@ -966,10 +966,11 @@ struct BlockPage {
         std::function<void(TCellBasic&)> walk = [&](TCellBasic& cell) {
             for (const auto& item : cell)
                 if (auto* b = dynamic_cast<TBlock*>(item.get())) {
-                    TSection* s = FirstSection(*b->MyCell);
-                    if (!found && b->MyCell->OwnerTag == Tag && (Text.empty() || (s && s->Chars.rfind(Text, 0) == 0)))
+                    TSection* s = FirstSection(*b->MyCell());
+                    if (!found && b->MyCell()->OwnerTag() == Tag &&
+                        (Text.empty() || (s && s->Chars.rfind(Text, 0) == 0)))
                         found = b;
-                    walk(*b->MyCell);
+                    walk(*b->MyCell());
                 }
         };
         walk(doc);
@@ -984,7 +985,7 @@ struct BlockPage {
                 if (auto* s = dynamic_cast<TSection*>(item.get()); s && !found && s->Chars.rfind(Start, 0) == 0)
                     found = s;
                 if (auto* b = dynamic_cast<TBlock*>(item.get()))
-                    walk(*b->MyCell);
+                    walk(*b->MyCell());
             }
         };
         walk(doc);

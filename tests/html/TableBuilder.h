@@ -92,7 +92,7 @@ struct TTableBuilder {
         TProperties props;
         props.PropTag = "table";
         Block = std::make_unique<TTableBlock>(&Doc, props, &Doc, Table, *ta);
-        Block->MyCell->AddItem(std::move(table));
+        Block->MyCell()->AddItem(std::move(table));
     }
     TTableBuilder& Tr(const std::string& A = "")
     {
@@ -133,7 +133,7 @@ struct TTableBuilder {
         auto* body = dynamic_cast<TBlock*>(scratch.Count() > 0 ? scratch.Items(0) : nullptr);
         if (!body)
             return;
-        for (const auto& item : *body->MyCell)
+        for (const auto& item : *body->MyCell())
             Cell.AddItem(item->CreateClone(&Doc));
     }
     std::unique_ptr<TTableBlock> Take() { return std::move(Block); }

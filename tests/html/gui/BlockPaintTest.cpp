@@ -24,9 +24,9 @@ TBlock* FindBlock(TCellBasic& Cell, const std::string& Tag)
 {
     for (const auto& item : Cell)
         if (auto* b = dynamic_cast<TBlock*>(item.get())) {
-            if (b->MyCell->OwnerTag == Tag)
+            if (b->MyCell()->OwnerTag() == Tag)
                 return b;
-            if (TBlock* r = FindBlock(*b->MyCell, Tag))
+            if (TBlock* r = FindBlock(*b->MyCell(), Tag))
                 return r;
         }
     return nullptr;
@@ -95,7 +95,9 @@ TEST(BlockPaint, BackgroundBorderAndTiles)
     tile->Canvas()->Brush()->SetColor(TColor(0x00FF00));
     tile->Canvas()->FillRect(TRect{0, 0, 4, 4});
     auto tiled = WhiteBitmap(200, 200);
-    div->BoxInts[piBackgroundColor] = NoColor;
+    TBoxValues box = div->BoxInts.Values();
+    box[piBackgroundColor] = NoColor;
+    div->BoxInts = box;
     div->Background = std::make_unique<TBlockBackground>();
     div->Background->Pos.X = {bpLeft, 0, true};
     div->Background->Pos.Y = {bpTop, 0, true};
@@ -264,9 +266,9 @@ TEST(BlockPaint, PicturesFetchedAtLayout)
     for (const char* url : {"url(a.bmp)", "url(missing.bmp)"}) {
         TProperties props;
         props.Props[piListStyleImage] = url;
-        auto li = std::make_unique<TBlockLI>(&page.Doc, props, list->MyCell, Symb::UL, false, 0, 1);
+        auto li = std::make_unique<TBlockLI>(&page.Doc, props, list->MyCell(), Symb::UL, false, 0, 1);
         items.push_back(li.get());
-        list->MyCell->AddItem(std::move(li));
+        list->MyCell()->AddItem(std::move(li));
     }
     page.Load("");
     TBlock* div = FindBlock(page.Doc, "div");

@@ -23,7 +23,7 @@ std::vector<int> LineCounts(TLayoutCanvas& Canvas, const std::string& Html, int 
                 for (const LineRec& l : s->Lines)
                     r.push_back(l.Count);
             if (auto* b = dynamic_cast<TBlock*>(item.get()))
-                walk(*b->MyCell);
+                walk(*b->MyCell());
         }
     };
     walk(doc);
@@ -85,7 +85,7 @@ TEST(CanvasLayout, ImagesAreSizedBeforeTheyArePlaced)
             if (auto* t = dynamic_cast<TSection*>(item.get()); t && !s)
                 s = t;
             if (auto* b = dynamic_cast<TBlock*>(item.get()))
-                find(*b->MyCell);
+                find(*b->MyCell());
         }
     };
     find(doc);

@@ -71,7 +71,7 @@ struct Page {
                 if (auto* t = dynamic_cast<T*>(item.get()); t && !found)
                     found = t;
                 if (auto* b = dynamic_cast<TBlock*>(item.get()))
-                    find(*b->MyCell);
+                    find(*b->MyCell());
             }
         };
         find(*doc);

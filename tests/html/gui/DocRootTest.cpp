@@ -182,7 +182,7 @@ TEST(DocRoot, OnlyRegularFilesAreRead)
     bool failed = false;
     for (const auto& item2 : *r.Doc)
         if (auto* b = dynamic_cast<TBlock*>(item2.get()))
-            for (const auto& s : *b->MyCell)
+            for (const auto& s : *b->MyCell())
                 if (auto* sec = dynamic_cast<TSection*>(s.get()))
                     for (const auto& o : sec->Floats)
                         if (auto* img = dynamic_cast<TImageObj*>(o.get()))

@@ -217,8 +217,8 @@ TEST_F(Viewer, OneImageDocumentKeepsTheWholeName)
                         EXPECT_FALSE(img->LoadFailed);
                     }
                 EXPECT_EQ(s->Chars.find('>'), std::string::npos) << "markup leaked into the text";
-            } else if (auto* b = dynamic_cast<TBlock*>(item.get()); b && b->MyCell) {
-                walk(*b->MyCell);
+            } else if (auto* b = dynamic_cast<TBlock*>(item.get()); b && b->MyCell()) {
+                walk(*b->MyCell());
             }
         }
     };
@@ -239,8 +239,8 @@ TEST_F(Viewer, PicturesThatComeLaterAreDelivered)
                 for (const auto& f : sec->Floats)
                     if (auto* img = dynamic_cast<TImageObj*>(f.get()))
                         images.push_back(img);
-            } else if (auto* b = dynamic_cast<TBlock*>(item.get()); b && b->MyCell) {
-                walk(*b->MyCell);
+            } else if (auto* b = dynamic_cast<TBlock*>(item.get()); b && b->MyCell()) {
+                walk(*b->MyCell());
             }
     };
     walk(V->SectionList());

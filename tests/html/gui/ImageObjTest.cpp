@@ -67,7 +67,7 @@ struct ImagePage {
                     if (auto* i = dynamic_cast<TImageObj*>(o.get()))
                         Out.push_back(i);
             } else if (auto* b = dynamic_cast<const TBlock*>(item.get())) {
-                Collect(*b->MyCell, Out, Sections);
+                Collect(*b->MyCell(), Out, Sections);
             }
         }
     }
