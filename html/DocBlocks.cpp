@@ -12,6 +12,12 @@
 
 namespace {} // namespace
 
+TBlockBox::TBlockBox()
+{
+    static const std::shared_ptr<const TBoxVariants> unset = std::make_shared<const TBoxVariants>();
+    FValues = unset;
+}
+
 void TBlockBox::Assign(TBoxVariants&& Values, TSectionList* Document)
 {
     FValues =

@@ -34,7 +34,8 @@ bool FetchBlockPicture(TLayoutCanvas& Canvas, const TSectionList* Document, std:
 // values.
 class TBlockBox {
 public:
-    TBlockBox() : FValues(std::make_shared<const TBoxVariants>()) {}
+    // The record of a block with every value unset, shared by the whole process.
+    TBlockBox();
     const TPropValue& operator[](int Index) const noexcept { return (*FValues)[Index]; }
     operator const TBoxVariants&() const noexcept { return *FValues; }
     // Document nil: a record of the block's own.
