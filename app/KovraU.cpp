@@ -11,6 +11,7 @@
 #include "app/reReplaceF.h"
 #include "app/tavAutoDialog.h"
 #include "app/tavLanguage.h"
+#include "controls/FileBoxes.h"
 #include "editor/export/ybHtmlExport.h"
 #include "editor/export/ybRtfExport.h"
 #include "editor/gui/ybAutoComplete.h"
@@ -501,7 +502,8 @@ void TKovraF::LoadFileFilter()
 
 void TKovraF::UpdateCaption()
 {
-    std::string name = ExtractFileName(CurrentFile);
+    // The name is kept as the system's bytes; the caption shows it in the program's code page.
+    std::string name = DisplayName(ExtractFileName(CurrentFile));
     mscap->CaptionText()->SetCaption(name.empty() ? std::string() : " - " + name);
 }
 

@@ -174,7 +174,7 @@ void TApplication::SetHint(std::string hint)
 
 std::string TApplication::ExeName() const
 {
-    return QCoreApplication::instance() ? FromQString(QCoreApplication::applicationFilePath()) : std::string();
+    return QCoreApplication::instance() ? PathFromQString(QCoreApplication::applicationFilePath()) : std::string();
 }
 
 void TApplication::InstallActivationWatch()

@@ -227,10 +227,10 @@ bool SelectDirectory(std::string& Directory, TSelectDirOpts Options)
         dialog.setOption(QFileDialog::ReadOnly, !(Options & sdAllowCreate));
         dialog.setOption(QFileDialog::DontUseNativeDialog, true); // the same dialog on every desktop
         if (!Directory.empty())
-            dialog.setDirectory(ToQString(Directory));
+            dialog.setDirectory(PathToQString(Directory));
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return false;
-        chosen = FromQString(dialog.selectedFiles().front());
+        chosen = PathFromQString(dialog.selectedFiles().front());
     }
     if (chosen.empty())
         return false;
@@ -276,9 +276,9 @@ bool TOpenDialog::Run(bool save)
             dialog.selectNameFilter(selected);
         std::string dir = InitialDir;
         if (!dir.empty())
-            dialog.setDirectory(ToQString(dir));
+            dialog.setDirectory(PathToQString(dir));
         if (!FileName.empty())
-            dialog.selectFile(ToQString(FileName));
+            dialog.selectFile(PathToQString(FileName));
         if (!DefaultExt.empty())
             dialog.setDefaultSuffix(ToQString(DefaultExt));
         if (save)
@@ -291,7 +291,7 @@ bool TOpenDialog::Run(bool save)
         if (accepted) {
             Files.clear();
             for (const QString& f : dialog.selectedFiles())
-                Files.push_back(FromQString(f));
+                Files.push_back(PathFromQString(f));
             FileName = Files.empty() ? std::string() : Files.front();
             QStringList filters = dialog.nameFilters();
             int index = static_cast<int>(filters.indexOf(dialog.selectedNameFilter()));

@@ -179,7 +179,7 @@ bool EventBridge::eventFilter(QObject* watched, QEvent* event)
         std::vector<std::string> files;
         for (const QUrl& url : de->mimeData()->urls())
             if (url.isLocalFile())
-                files.push_back(FromQString(url.toLocalFile()));
+                files.push_back(PathFromQString(url.toLocalFile()));
         QPoint p = control_->InputWidget()->mapFrom(widget, de->position().toPoint());
         HDROP drop = MakeDrop(std::move(files), TPoint{p.x(), p.y()});
         TMessage m{WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0, 0};

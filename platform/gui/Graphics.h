@@ -512,3 +512,6 @@ QRect ToQRect(const TRect& r);
 TRect FromQRect(const QRect& r);
 QString ToQString(std::string_view cp1251Text);
 std::string FromQString(const QString& text);
+// File names are the bytes the system uses, not 8-bit text: these carry them to and from Qt unchanged.
+QString PathToQString(std::string_view path);
+std::string PathFromQString(const QString& path);

@@ -17,7 +17,7 @@ namespace {
 
 constexpr int kPdfResolution = 600;
 
-QString FileNameToQt(const std::string& name) { return ToQString(name); }
+QString FileNameToQt(const std::string& name) { return PathToQString(name); }
 
 // A title usable as a file name: characters that cannot stand in a name become '_'.
 std::string SafeFileTitle(const std::string& title)
@@ -177,7 +177,7 @@ void TPrinter::BeginDoc()
             QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
             if (folder.isEmpty())
                 folder = QDir::homePath();
-            file = FromQString(folder) + "/" + SafeFileTitle(title_) + ".pdf";
+            file = PathFromQString(folder) + "/" + SafeFileTitle(title_) + ".pdf";
         }
         printer_->setOutputFileName(FileNameToQt(file));
     }

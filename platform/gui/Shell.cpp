@@ -35,7 +35,7 @@ int ShellExecute(HWND, std::string_view operation, std::string_view file, std::s
     TShellRequest request{std::string(operation), std::string(file), std::string(parameters), std::string(directory)};
     if (Opener())
         return Opener()(request) ? 42 : SE_ERR_NOASSOC;
-    QString target = ToQString(file);
+    QString target = PathToQString(file);
     if (target.isEmpty())
         return SE_ERR_FNF;
     if (IsWebAddress(target)) {
@@ -44,7 +44,7 @@ int ShellExecute(HWND, std::string_view operation, std::string_view file, std::s
     }
     QFileInfo info(directory.empty() || QFileInfo(target).isAbsolute()
                        ? target
-                       : ToQString(directory) + QLatin1Char('/') + target);
+                       : PathToQString(directory) + QLatin1Char('/') + target);
     if (!info.exists()) {
         // A program name without a folder is looked up on the path when started.
         if (parameters.empty() || target.contains(QLatin1Char('/')))
@@ -52,9 +52,10 @@ int ShellExecute(HWND, std::string_view operation, std::string_view file, std::s
     }
     bool program = !parameters.empty() || (info.isFile() && info.isExecutable());
     if (program) {
-        QStringList args = QProcess::splitCommand(ToQString(parameters));
+        // The parameters callers pass are file names (the current file), so they keep the system's bytes.
+        QStringList args = QProcess::splitCommand(PathToQString(parameters));
         QString path = info.exists() ? info.absoluteFilePath() : target;
-        return QProcess::startDetached(path, args, ToQString(directory)) ? 42 : SE_ERR_NOASSOC;
+        return QProcess::startDetached(path, args, PathToQString(directory)) ? 42 : SE_ERR_NOASSOC;
     }
     return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath())) ? 42 : SE_ERR_NOASSOC;
 }

@@ -157,6 +157,15 @@ TEST_F(FileCmdsTest, OpenEditSaveReopenKeepsTheBytesAndWritesCrLf)
     EXPECT_EQ(form->CurrentFile, name);
 }
 
+// A name on disk is the system's bytes (UTF-8); the caption shows its letters in the program's code page.
+TEST_F(FileCmdsTest, TheCaptionShowsCyrillicFileNamesAsLetters)
+{
+    const std::string name = File("\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB.txt", "x\r\n"); // "файл.txt"
+    form->OpenFile(name);
+    EXPECT_EQ(form->CurrentFile, name);
+    EXPECT_EQ(form->CaptionText(), " - \xF4\xE0\xE9\xEB.txt");
+}
+
 TEST_F(FileCmdsTest, SaveAsChangesCaptionAndNamesButNotHistoryOrRecentFiles)
 {
     const std::string first = File("first.txt");

@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,8 +17,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -246,4 +254,39 @@ TEST(Dialogs, EscapeAnswersAYesNoQuestionWithNeither)
         EXPECT_EQ(MessageBox("Save?", "Kovra 16", MB_YESNO | MB_ICONQUESTION), c.expected) << c.what;
         EXPECT_EQ(shown, 2) << c.what;
     }
+}
+
+// File names are the system's bytes: a name with Cyrillic letters typed into the open dialog, in a folder
+// whose name has them too, comes back as the bytes the file has on disk, and the dialog starts in that folder.
+TEST(Dialogs, FileDialogsHandBackNamesAsTheSystemWritesThem)
+{
+    SetDialogResponder(nullptr);
+    char pattern[] = "/tmp/kovra-dialog-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = std::string(pattern) + "/\xd0\xbf\xd0\xb0\xd0\xbf\xd0\xba\xd0\xb0"; // "папка"
+    const std::string file = folder + "/\xd1\x84\xd0\xb0\xd0\xb9\xd0\xbb.txt";                     // "файл.txt"
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    {
+        std::ofstream(file) << "x";
+    }
+    for (const bool save : {false, true}) {
+        std::unique_ptr<TOpenDialog> dialog(save ? new TSaveDialog(nullptr) : new TOpenDialog(nullptr));
+        dialog->InitialDir = folder;
+        QString shownFolder;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            shownFolder = box->directory().absolutePath();
+            auto* name = box->findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(name, nullptr);
+            name->setText(QString::fromUtf8("\xd1\x84\xd0\xb0\xd0\xb9\xd0\xbb.txt"));
+            static_cast<QDialog*>(box)->accept(); // the dialog takes the typed name
+        });
+        ASSERT_TRUE(dialog->Execute()) << save;
+        EXPECT_EQ(shownFolder.toStdString(), folder) << save;
+        EXPECT_EQ(dialog->FileName, file) << save;
+    }
+    std::remove(file.c_str());
+    rmdir(folder.c_str());
+    rmdir(pattern);
 }
