@@ -174,8 +174,9 @@ void TPrinter::BeginDoc()
     if (PrintsToFile()) {
         std::string file = outputFileName_;
         if (file.empty()) {
+            // The documents folder is named even where it was never made; then the file goes home.
             QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-            if (folder.isEmpty())
+            if (folder.isEmpty() || !QDir(folder).exists())
                 folder = QDir::homePath();
             file = PathFromQString(folder) + "/" + SafeFileTitle(title_) + ".pdf";
         }

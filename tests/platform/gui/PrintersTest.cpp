@@ -8,6 +8,9 @@
 #include <QPrinter>
 #include <QRegularExpression>
 
+#include <cstdlib>
+#include <filesystem>
+
 namespace {
 
 int PdfPageCount(const std::string& fileName)
@@ -107,4 +110,33 @@ TEST(Printer, SecondPrinterTakesTheSetUp)
     // The set-up is copied, not shared.
     first.SetOrientation(poPortrait);
     EXPECT_EQ(poLandscape, second.Orientation());
+}
+
+// A PDF printed without a file name goes to the user's documents folder, or to the home folder when there is
+// no documents folder, named after the document's title.
+TEST(Printer, APdfWithoutAFileNameGoesToDocumentsOrHome)
+{
+    const kovra_test::TempFolder home("kovra-home");
+    const std::string oldHome = getenv("HOME") ? getenv("HOME") : "";
+    const char* oldConfig = getenv("XDG_CONFIG_HOME");
+    const std::string keptConfig = oldConfig ? oldConfig : "";
+    setenv("HOME", home.path().c_str(), 1);
+    setenv("XDG_CONFIG_HOME", home.path().c_str(), 1); // no folder settings of the real user
+    for (const bool documents : {false, true}) {
+        if (documents)
+            std::filesystem::create_directory(home / "Documents");
+        TPrinter printer;
+        printer.SetPrinterIndex(static_cast<int>(printer.Printers().size()) - 1);
+        printer.SetTitle("Report");
+        printer.BeginDoc();
+        printer.Canvas()->TextOut(10, 10, "x");
+        printer.EndDoc();
+        const std::string expected = documents ? home / "Documents/Report.pdf" : home / "Report.pdf";
+        EXPECT_EQ(PdfPageCount(expected), 1) << expected;
+    }
+    setenv("HOME", oldHome.c_str(), 1);
+    if (oldConfig)
+        setenv("XDG_CONFIG_HOME", keptConfig.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
 }
