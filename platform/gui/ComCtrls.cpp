@@ -242,6 +242,8 @@ TStatusBar::TStatusBar(TComponent* AOwner) : TCustomControl(AOwner), panels_(thi
     SetColor(clBtnFace);
     SetBounds(0, 0, 200, 19);
     SetAlign(alBottom);
+    // A click on the bar leaves the keyboard focus where it was.
+    Widget()->setFocusPolicy(Qt::NoFocus);
 }
 
 TStatusBar::~TStatusBar() = default;

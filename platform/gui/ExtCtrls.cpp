@@ -27,6 +27,12 @@ TCustomPanel::TCustomPanel(TComponent* AOwner) : TCustomControl(AOwner)
     SetColor(clBtnFace);
 }
 
+TPanel::TPanel(TComponent* AOwner) : TCustomPanel(AOwner)
+{
+    // Neither clicks nor Tab give the panel the focus (nothing sets it as a tab stop).
+    Widget()->setFocusPolicy(Qt::NoFocus);
+}
+
 void TCustomPanel::SetBevelOuter(TBevelCut cut)
 {
     bevelOuter_ = cut;

@@ -48,7 +48,8 @@ private:
 
 class TPanel : public TCustomPanel {
 public:
-    using TCustomPanel::TCustomPanel;
+    // A click on the panel, or on a windowless control it holds, leaves the keyboard focus where it was.
+    explicit TPanel(TComponent* AOwner);
 };
 
 class TBevel : public TGraphicControl {

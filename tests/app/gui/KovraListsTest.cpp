@@ -17,6 +17,7 @@
 #include "ScratchProgram.h"
 #include "support/Permissions.h"
 
+#include <QApplication>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
@@ -421,6 +422,49 @@ TEST_F(ListsTest, TheListEditorsPasteButtons)
     EXPECT_EQ(templates->editor->GetAllText(), "a~~b\r\n");
     EXPECT_EQ(templates->Width(), 535);
     EXPECT_EQ(templates->Height(), 480);
+}
+
+// The keys stay with the list's text: a click on a button, or on the panel that holds them, leaves the
+// editor the control of its window that keys go to, and so does closing and opening the window again.
+TEST_F(ListsTest, TheListEditorKeepsItsEditorFocusedThroughClicksAndReopening)
+{
+    chosen = root + "user/x.select";
+    std::vector<std::string> focused;
+    auto note = [&](const std::string& what) {
+        const bool editor = templates->Widget()->focusWidget() == templates->editor->Widget();
+        focused.push_back(what + (editor ? " editor" : " elsewhere"));
+    };
+    auto click = [&](const char* name) {
+        auto* control = dynamic_cast<TControl*>(templates->FindComponent(name));
+        ASSERT_NE(control, nullptr) << name;
+        QTest::mouseClick(control->Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+        note(name);
+    };
+    for (int shown = 0; shown < 2; ++shown) {
+        QTimer::singleShot(0, [&] {
+            QApplication::processEvents();
+            note("shown");
+            click("PasteLine");
+            click("Panel1");
+            click("OK");
+        });
+        form->EdAutoselect1Click(nullptr);
+    }
+    const std::vector<std::string> each = {"shown editor", "PasteLine editor", "Panel1 editor", "OK editor"};
+    std::vector<std::string> expected = each;
+    expected.insert(expected.end(), each.begin(), each.end());
+    EXPECT_EQ(focused, expected);
+}
+
+// The same in the main window: a click on the status bar leaves the keys with the editor.
+TEST_F(ListsTest, AClickOnTheStatusBarLeavesTheEditorFocused)
+{
+    form->Show();
+    form->Editor->SetFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(form->Editor->Focused());
+    QTest::mouseClick(form->StatusBar1->Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_TRUE(form->Editor->Focused());
 }
 
 // ---------------------------------------------------------------- the code box
