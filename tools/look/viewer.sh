@@ -23,7 +23,7 @@ for page in $doc/base-passwd/users-and-groups.html $doc/libffi8/html/Introductio
     $doc/libxslt1-dev/html/html/libxslt-security.html $doc/libxslt1-dev/html/html/libxslt-xsltInternals.html \
     $doc/valgrind/html/cl-format.html $doc/libexpat1-dev/expat.html/reference.html $doc/bc/bc.html \
     $doc/fontconfig/fontconfig-user.html $doc/openbox/details.html $doc/zlib1g-dev/examples/zlib_how.html \
-    $doc/shared-mime-info/shared-mime-info-spec.html/x34.html $doc/libffi8/html/Primitive-Types.html \
+    $doc/shared-mime-info/*.html/x34.html $doc/libffi8/html/Primitive-Types.html \
     $doc/ninja-build/manual.html \
     "$PWD"/tests/data/look/{tables,blocks,forms,pictures}.html; do
     [ -f "$page" ] && pages+=("$page")
