@@ -14,7 +14,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QScreen>
+#include <QStyleOptionMenuItem>
 #include <QTimer>
 #include <QWindow>
 
@@ -22,14 +24,50 @@
 
 namespace gui {
 
+namespace {
+
+// Menu titles drawn as a desktop draws them: while the bar holds the keyboard (after Alt, or after Escape
+// closed a menu), its current title shows selected as it does while its menu is open; styles that mark a
+// title only while its menu is down would leave the bar waiting for a letter without a sign of it.
+class MenuBarStyle : public QProxyStyle {
+public:
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        if (element == CE_MenuBarItem && widget && widget->hasFocus() && (option->state & State_Selected)) {
+            if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option)) {
+                QStyleOptionMenuItem shown = *item;
+                shown.state |= State_Sunken;
+                QProxyStyle::drawControl(element, &shown, painter, widget);
+                return;
+            }
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+};
+
+// One for all menu bars; the application deletes it with itself.
+QStyle* FormMenuBarStyle()
+{
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = new MenuBarStyle;
+        style->setParent(qApp);
+    }
+    return style;
+}
+
+} // namespace
+
 // The menu bar of a form. A menu opened with the mouse and closed with Escape leaves the bar holding the
-// keyboard, waiting for a menu letter; when another window (a dialog) takes the activation meanwhile, the bar
-// would stay the window's focus, and the keys typed after the dialog closed would reach no control. So the
-// bar hands the window's focus back to the control that had it before.
+// keyboard, waiting for a menu letter (its title shows selected); when another window (a dialog) takes the
+// activation meanwhile, the bar would stay the window's focus, and the keys typed after the dialog closed
+// would reach no control. So the bar hands the window's focus back to the control that had it before.
 class FormMenuBar : public QMenuBar {
 public:
     explicit FormMenuBar(QWidget* parent) : QMenuBar(parent)
     {
+        setStyle(FormMenuBarStyle());
         connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
             if (now == this && old && old != this && old->window() == window())
                 before_ = old;

@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QUrl>
 
@@ -180,6 +181,44 @@ TEST_F(DemoFormTest, MenuCaptionsShowShortCutTexts)
     EXPECT_TRUE(line->Action()->isSeparator());
     EXPECT_TRUE(line->Action()->text().isEmpty()); // no "-" drawn on the line
     EXPECT_EQ(line->Caption(), "-");
+}
+
+TEST_F(DemoFormTest, MenuBarShowsTheTitleItHoldsAfterEscape)
+{
+    auto* bar = form->Widget()->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    QAction* title = bar->actions().value(0);
+    const QRect r = bar->actionGeometry(title);
+    const QRgb highlight = bar->palette().color(QPalette::Highlight).rgb();
+    auto highlighted = [&] {
+        QImage image = bar->grab(r).toImage();
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += (image.pixel(x, y) & 0xFFFFFF) == (highlight & 0xFFFFFF);
+        return n;
+    };
+    form->Editor1->SetFocus();
+    Pump();
+    EXPECT_EQ(highlighted(), 0);
+    // A click opens the title's menu; Escape closes it and leaves the bar holding the keyboard on that
+    // title, which it must show as selected.
+    guitest::Click(bar, r.center());
+    Pump();
+    QWidget* popup = QApplication::activePopupWidget();
+    ASSERT_NE(popup, nullptr);
+    guitest::Key(popup, Qt::Key_Escape);
+    Pump();
+    ASSERT_EQ(QApplication::activePopupWidget(), nullptr);
+    ASSERT_TRUE(bar->hasFocus());
+    EXPECT_GT(highlighted(), r.width() * r.height() / 4);
+    // A second Escape gives the keys back to the control that had them.
+    guitest::Key(bar, Qt::Key_Escape);
+    Pump();
+    EXPECT_EQ(highlighted(), 0);
+    ASSERT_NE(QApplication::focusWidget(), bar);
+    guitest::Type(QApplication::focusWidget(), "qz");
+    EXPECT_EQ(form->Editor1->Text(), "qz");
 }
 
 TEST_F(DemoFormTest, RadioItemsOfAGroupUncheckEachOther)
