@@ -196,6 +196,10 @@ TKovraF::TKovraF(TComponent* AOwner) : TForm(AOwner)
     BindField(tavLanguage1, "tavLanguage1");
     ReadForm(FormFile("KovraF.form"));
     Editor->SetAcceptFiles(true);
+    // The recent files and the history hold names on disk.
+    for (TMenuItem* item : ro)
+        item->SetFileNameCaption(true);
+    hislist->SetFileNameItems(true);
 }
 
 TKovraF::~TKovraF()

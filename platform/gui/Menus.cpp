@@ -94,15 +94,21 @@ TMenuItem::~TMenuItem()
 
 void TMenuItem::ApplyCaption()
 {
-    std::string text = caption_;
+    QString text = fileName_ ? PathToQString(caption_) : ToQString(caption_);
     if (shortCut_ != 0) {
         std::string keys = ShortCutToText(shortCut_);
         if (!keys.empty())
-            text += "\t" + keys;
+            text += "\t" + ToQString(keys);
     }
     action_->setSeparator(IsLine());
     // A separator shows no text (some styles would draw the "-" as a section title).
-    action_->setText(IsLine() ? QString() : ToQString(text));
+    action_->setText(IsLine() ? QString() : text);
+}
+
+void TMenuItem::SetFileNameCaption(bool on)
+{
+    fileName_ = on;
+    ApplyCaption();
 }
 
 void TMenuItem::SetCaption(std::string_view caption)

@@ -25,6 +25,10 @@ public:
 
     const std::string& Caption() const noexcept { return caption_; }
     void SetCaption(std::string_view caption);
+    // A caption that is a file name: the system's bytes, shown as the system names them rather than as
+    // 8-bit text.
+    bool FileNameCaption() const noexcept { return fileName_; }
+    void SetFileNameCaption(bool on);
     TShortCut ShortCut() const noexcept { return shortCut_; }
     void SetShortCut(TShortCut shortCut);
     bool Checked() const noexcept { return checked_; }
@@ -72,6 +76,7 @@ private:
     void EnsureSubMenu();
     QMenuBar* bar_ = nullptr;
     std::string caption_;
+    bool fileName_ = false;
     TShortCut shortCut_ = 0;
     bool checked_ = false;
     bool radioItem_ = false;

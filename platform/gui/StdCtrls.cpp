@@ -688,15 +688,15 @@ TComboBox::TComboBox(TComponent* AOwner) : TWinControl(AOwner), combo_(new QComb
     gui::StringsAccess a;
     QComboBox* c = combo_;
     a.count = [c]() { return c->count(); };
-    a.get = [c](int i) { return FromQString(c->itemText(i)); };
-    a.put = [c](int i, const std::string& s) { c->setItemText(i, ToQString(s)); };
-    a.insert = [c](int i, const std::string& s) {
+    a.get = [this, c](int i) { return FromShown(c->itemText(i)); };
+    a.put = [this, c](int i, const std::string& s) { c->setItemText(i, ToShown(s)); };
+    a.insert = [this, c](int i, const std::string& s) {
         // Inserting must not change the edit text of a drop-down combo.
         QString text = c->currentText();
         bool editable = c->isEditable();
         QSignalBlocker block(c);
         int current = c->currentIndex();
-        c->insertItem(i, ToQString(s));
+        c->insertItem(i, ToShown(s));
         if (current < 0 || editable) {
             c->setCurrentIndex(current >= i ? current + 1 : current);
             if (editable)
@@ -802,16 +802,39 @@ void TComboBox::Clear()
     SetText("");
 }
 
-std::string TComboBox::GetText() const { return FromQString(combo_->currentText()); }
+std::string TComboBox::GetText() const { return FromShown(combo_->currentText()); }
 
 void TComboBox::SetText(std::string_view text)
 {
     QSignalBlocker block(combo_);
     if (combo_->isEditable()) {
-        combo_->setEditText(ToQString(text));
+        combo_->setEditText(ToShown(text));
     } else {
-        combo_->setCurrentIndex(combo_->findText(ToQString(text), Qt::MatchFixedString | Qt::MatchCaseSensitive));
+        combo_->setCurrentIndex(combo_->findText(ToShown(text), Qt::MatchFixedString | Qt::MatchCaseSensitive));
     }
+}
+
+void TComboBox::SetFileNameItems(bool on)
+{
+    if (on == fileNames_)
+        return;
+    QSignalBlocker block(combo_);
+    const std::string text = GetText();
+    std::vector<std::string> items;
+    for (int i = 0; i < combo_->count(); ++i)
+        items.push_back(FromShown(combo_->itemText(i)));
+    fileNames_ = on;
+    for (int i = 0; i < combo_->count(); ++i)
+        combo_->setItemText(i, ToShown(items[static_cast<std::size_t>(i)]));
+    if (combo_->isEditable())
+        combo_->setEditText(ToShown(text));
+}
+
+QString TComboBox::ToShown(std::string_view text) const { return fileNames_ ? PathToQString(text) : ToQString(text); }
+
+std::string TComboBox::FromShown(const QString& text) const
+{
+    return fileNames_ ? PathFromQString(text) : FromQString(text);
 }
 
 // ---------------------------------------------------------------- group box

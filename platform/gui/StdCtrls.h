@@ -262,6 +262,10 @@ public:
     bool DroppedDown() const;
     void SetDroppedDown(bool on);
     void Clear();
+    // Items and text that are file names: the system's bytes, shown as the system names them rather than
+    // as 8-bit text.
+    bool FileNameItems() const noexcept { return fileNames_; }
+    void SetFileNameItems(bool on);
     // Text edits and choices from the list.
     TNotifyEvent OnChange;
     // A choice from the list.
@@ -273,11 +277,14 @@ protected:
     void SetText(std::string_view text) override;
 
 private:
+    QString ToShown(std::string_view text) const;
+    std::string FromShown(const QString& text) const;
     QComboBox* combo_;
     std::unique_ptr<TStrings> items_;
     TComboBoxStyle style_ = csDropDown;
     int dropDownCount_ = 8;
     bool sorted_ = false;
+    bool fileNames_ = false;
 };
 
 class TGroupBox : public TWinControl {

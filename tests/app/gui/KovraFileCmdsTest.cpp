@@ -18,7 +18,9 @@
 #include "ScratchProgram.h"
 #include "support/Permissions.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -164,6 +166,34 @@ TEST_F(FileCmdsTest, TheCaptionShowsCyrillicFileNamesAsLetters)
     form->OpenFile(name);
     EXPECT_EQ(form->CurrentFile, name);
     EXPECT_EQ(form->CaptionText(), " - \xF4\xE0\xE9\xEB.txt");
+}
+
+// The recent files and the history box keep the names on disk and show them as the system names them; a
+// Cyrillic name opens again from either.
+TEST_F(FileCmdsTest, RecentFilesAndHistoryShowCyrillicNamesAsLetters)
+{
+    const std::string name = File("\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB.txt", "x\r\n"); // "файл.txt"
+    const std::string other = File("other.txt");
+    form->OpenFile(name);
+    form->OpenFile(other);
+    const QString shown = QString::fromUtf8(name.c_str());
+    EXPECT_EQ(Recent()[1], name);
+    EXPECT_EQ(form->ro[1]->Action()->text(), shown);
+    EXPECT_EQ(History()[0], name);
+    auto* box = qobject_cast<QComboBox*>(form->hislist->Widget());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->itemText(0), shown);
+
+    form->ro1Click(form->ro[1]);
+    EXPECT_EQ(form->CurrentFile, name);
+    EXPECT_EQ(Text(), "x");
+    form->hislist->SetItemIndex(1);
+    form->hislistClick(form->hislist);
+    EXPECT_EQ(form->CurrentFile, other);
+    form->hislist->SetItemIndex(0);
+    form->hislistClick(form->hislist);
+    EXPECT_EQ(form->CurrentFile, name);
+    EXPECT_EQ(History(), (std::vector<std::string>{name, other}));
 }
 
 TEST_F(FileCmdsTest, SaveAsChangesCaptionAndNamesButNotHistoryOrRecentFiles)
