@@ -466,7 +466,7 @@ namespace {
 template <class R, class Fn>
 R InOrder(const ThtmlTable& T, R None, Fn&& F)
 {
-    if (T.TopCaption)
+    if (T.Caption && T.TopCaption)
         if (R r = F(*T.Caption->Cell); r != None)
             return r;
     for (const auto& row : T.Rows)
@@ -474,7 +474,7 @@ R InOrder(const ThtmlTable& T, R None, Fn&& F)
             if (c && !c->IsPlaceholder())
                 if (R r = F(*c->Cell); r != None)
                     return r;
-    if (!T.TopCaption)
+    if (T.Caption && !T.TopCaption)
         if (R r = F(*T.Caption->Cell); r != None)
             return r;
     return None;
@@ -500,7 +500,7 @@ int ThtmlTable::SourceToDoc(int Offset, bool Backward)
             if (*c && !(*c)->IsPlaceholder())
                 if (const int r = (*c)->Cell->SourceToDoc(Offset, true); r >= 0)
                     return r;
-    return Caption->Cell->SourceToDoc(Offset, true);
+    return Caption ? Caption->Cell->SourceToDoc(Offset, true) : -1;
 }
 
 bool ThtmlTable::CaretToPoint(TLayoutCanvas* Canvas, int Index, int& X, int& Y)
@@ -511,7 +511,7 @@ bool ThtmlTable::CaretToPoint(TLayoutCanvas* Canvas, int Index, int& X, int& Y)
 
 bool ThtmlTable::CharAtCaret(int Index, char& Ch, TSectionBase*& Item)
 {
-    if (Caption->Cell->CharAtCaret(Index, Ch, Item))
+    if (Caption && Caption->Cell->CharAtCaret(Index, Ch, Item))
         return true;
     for (const auto& row : Rows)
         for (const auto& c : row->Cells)

@@ -94,6 +94,7 @@ int TableMulDiv(int A, int B, int C) noexcept
 TCellObj::TCellObj(TSectionList* Document, int AVAlign, const TAttributeList* Attributes, const TProperties* Props)
     : VAlign(static_cast<uint8_t>(std::clamp(AVAlign, 1, 4))), Cell(std::make_unique<TCell>(Document))
 {
+    std::string image;
     if (Attributes)
         for (const auto& a : *Attributes) {
             switch (a->Which) {
@@ -128,12 +129,17 @@ TCellObj::TCellObj(TSectionList* Document, int AVAlign, const TAttributeList* At
                 }
                 break;
             }
-            case Symb::BackgroundAttr: BackgroundImage = a->Text; break;
+            case Symb::BackgroundAttr: image = a->Text; break;
             default: break;
             }
         }
-    if (!Props)
+    if (!Props) {
+        if (!image.empty()) {
+            Background = std::make_unique<TBlockBackground>();
+            Background->Image = std::move(image);
+        }
         return;
+    }
     TBoxVariants box;
     Props->GetBoxVariants(box);
     EmSize = Props->EmSize;
@@ -160,10 +166,12 @@ TCellObj::TCellObj(TSectionList* Document, int AVAlign, const TAttributeList* At
         Cell->BkColor = c;
     }
     if (std::string url; Props->GetBackgroundImage(url))
-        BackgroundImage = url;
-    if (!BackgroundImage.empty()) {
-        BackgroundPicture = std::make_unique<TImageObj>(Document, BackgroundImage);
-        Props->GetBackgroundPos(0, 0, BackgroundPos);
+        image = std::move(url);
+    if (!image.empty()) {
+        Background = std::make_unique<TBlockBackground>();
+        Background->Picture = std::make_unique<TImageObj>(Document, image);
+        Background->Image = std::move(image);
+        Props->GetBackgroundPos(0, 0, Background->Pos);
     }
     ConvertPaddings(box, ExSize, EmSize, m);
     PadTop = m[piPaddingTop];
@@ -199,7 +207,7 @@ std::unique_ptr<TCellObj> TCellObj::CreateClone(TSectionList* Document) const
     c->PadRight = PadRight;
     c->PadBottom = PadBottom;
     c->PadLeft = PadLeft;
-    c->BackgroundPos = BackgroundPos;
+    c->MeasuredWidth = -1;
     if (!Cell)
         return c;
     c->Cell = std::make_unique<TCell>(Document);
@@ -208,9 +216,14 @@ std::unique_ptr<TCellObj> TCellObj::CreateClone(TSectionList* Document) const
     if (backgrounds) {
         c->Cell->BkGnd = Cell->BkGnd;
         c->Cell->BkColor = Cell->BkColor;
-        c->BackgroundImage = BackgroundImage;
-        if (BackgroundPicture)
-            c->BackgroundPicture.reset(static_cast<TImageObj*>(BackgroundPicture->CreateClone(Document).release()));
+        if (Background) {
+            c->Background = std::make_unique<TBlockBackground>();
+            c->Background->Image = Background->Image;
+            c->Background->Pos = Background->Pos;
+            if (Background->Picture)
+                c->Background->Picture.reset(
+                    static_cast<TImageObj*>(Background->Picture->CreateClone(Document).release()));
+        }
     }
     return c;
 }
@@ -237,12 +250,13 @@ void TCellObj::Layout(TLayoutCanvas& Canvas, int Y, int Spacing, int& Curs)
         int mw = 0;
         Cell->Layout(Canvas, top, width, 0, mw, Curs);
     }
-    if (FetchBlockPicture(Canvas, Cell->OwnerList, BackgroundPicture))
-        BackgroundPending = true;
+    if (Background && FetchBlockPicture(Canvas, Cell->OwnerList, Background->Picture))
+        Background->Pending = true;
 }
 
 TCellList::TCellList(const TAttributeList* Attributes, const TProperties* Props)
 {
+    std::string image;
     if (Attributes)
         for (const auto& a : *Attributes) {
             if (a->Which == Symb::BgColorAttr) {
@@ -252,19 +266,23 @@ TCellList::TCellList(const TAttributeList* Attributes, const TProperties* Props)
                     BkColor = c;
                 }
             } else if (a->Which == Symb::BackgroundAttr) {
-                BkImage = a->Text;
+                image = a->Text;
             }
         }
-    if (!Props)
-        return;
-    if (const TColor c = Props->GetBackgroundColor(); c != NoColor) {
-        BkGnd = true;
-        BkColor = c;
+    if (Props) {
+        if (const TColor c = Props->GetBackgroundColor(); c != NoColor) {
+            BkGnd = true;
+            BkColor = c;
+        }
+        if (std::string url; Props->GetBackgroundImage(url))
+            image = url;
     }
-    if (std::string url; Props->GetBackgroundImage(url))
-        BkImage = url;
-    if (!BkImage.empty())
-        Props->GetBackgroundPos(0, 0, BackgroundPos);
+    if (image.empty())
+        return;
+    Background = std::make_unique<TBlockBackground>();
+    Background->Image = std::move(image);
+    if (Props)
+        Props->GetBackgroundPos(0, 0, Background->Pos);
 }
 
 std::unique_ptr<TCellList> TCellList::CreateClone(TSectionList* Document) const
@@ -272,11 +290,14 @@ std::unique_ptr<TCellList> TCellList::CreateClone(TSectionList* Document) const
     std::unique_ptr<TCellList> r(new TCellList());
     r->RowHeight = RowHeight;
     r->SpanHeight = SpanHeight;
-    r->BackgroundPos = BackgroundPos;
     if (Document && Document->PrintTableBackground) {
         r->BkGnd = BkGnd;
         r->BkColor = BkColor;
-        r->BkImage = BkImage;
+        if (Background) {
+            r->Background = std::make_unique<TBlockBackground>();
+            r->Background->Image = Background->Image;
+            r->Background->Pos = Background->Pos;
+        }
     }
     r->Cells.reserve(Cells.size());
     for (const auto& c : Cells)
@@ -289,7 +310,7 @@ std::unique_ptr<TCellList> TCellList::CreateClone(TSectionList* Document) const
 
 ThtmlTable::ThtmlTable(TSectionList* Document, const TAttributeList* Attributes, const TProperties* /*Props*/,
                        TCellBasic* /*OwnerCell*/)
-    : TSectionBase(Document), Caption(std::make_unique<TCellObj>(Document, 1, nullptr, nullptr))
+    : TSectionBase(Document)
 {
     if (Attributes)
         for (const auto& a : *Attributes) {
@@ -320,7 +341,7 @@ ThtmlTable::ThtmlTable(TSectionList* Document, const TAttributeList* Attributes,
 
 ThtmlTable::ThtmlTable(TSectionList* Document, const ThtmlTable& Source)
     : TSectionBase(Document, Source),
-      Caption(Source.Caption->CreateClone(Document)),
+      Caption(Source.Caption ? Source.Caption->CreateClone(Document) : nullptr),
       GridBuilt(Source.GridBuilt),
       Border(Source.Border),
       TopCaption(Source.TopCaption),
@@ -378,10 +399,11 @@ void ThtmlTable::BuildGrid()
             for (int* pad : {&c->PadTop, &c->PadRight, &c->PadBottom, &c->PadLeft})
                 if (*pad < 0)
                     *pad = CellPadding;
-            if (c->BackgroundImage.empty() && !row->BkImage.empty()) {
-                c->BackgroundImage = row->BkImage;
-                c->BackgroundPos = row->BackgroundPos;
-                c->BackgroundPicture = std::make_unique<TImageObj>(OwnerList, row->BkImage);
+            if (!c->Background && row->Background) {
+                c->Background = std::make_unique<TBlockBackground>();
+                c->Background->Image = row->Background->Image;
+                c->Background->Pos = row->Background->Pos;
+                c->Background->Picture = std::make_unique<TImageObj>(OwnerList, row->Background->Image);
             }
             if (!c->SpecWdPercent && c->SpecWd >= 1)
                 HasPixelCell = true;
@@ -426,10 +448,17 @@ void ThtmlTable::BuildGrid()
     GridBuilt = true;
 }
 
+TCellObj& ThtmlTable::MakeCaption()
+{
+    if (!Caption)
+        Caption = std::make_unique<TCellObj>(OwnerList, 1, nullptr, nullptr);
+    return *Caption;
+}
+
 int ThtmlTable::CaptionMin(TLayoutCanvas& Canvas)
 {
     int mn = 0, mx = 0;
-    if (Caption && Caption->Cell)
+    if (Caption)
         Caption->Cell->WidthRange(Canvas, mn, mx);
     return mn;
 }
@@ -438,16 +467,19 @@ ThtmlTable::TColumnRanges ThtmlTable::ColumnRanges(TLayoutCanvas& Canvas, bool A
 {
     // The width pixel cells are a share of matters only when there are some.
     const int key = HasPixelCell ? TheWidth : 0;
-    TKeptColumns& k = FKeptColumns;
-    if (OwnerList && k.Absolute == Absolute && k.TheWidth == key &&
-        OwnerList->KeptRangeGood(k.Stamp, Canvas, k.Canvas)) {
-        Percents = k.Percents;
-        return k.Ranges;
+    if (TKeptColumns* kept = FKeptColumns.get(); kept && OwnerList && kept->Absolute == Absolute &&
+                                                 kept->TheWidth == key &&
+                                                 OwnerList->KeptRangeGood(kept->Stamp, Canvas, kept->Canvas)) {
+        Percents = kept->Percents;
+        return kept->Ranges;
     }
     if (!OwnerList || !OwnerList->InLayout)
         return MeasureColumns(Canvas, Absolute, TheWidth);
     const TRangeMeasure measure(*OwnerList);
     TColumnRanges r = MeasureColumns(Canvas, Absolute, TheWidth);
+    if (!FKeptColumns)
+        FKeptColumns = std::make_unique<TKeptColumns>();
+    TKeptColumns& k = *FKeptColumns;
     k.Stamp = measure.Stamp();
     k.Canvas = &Canvas;
     k.Absolute = Absolute;
@@ -814,6 +846,8 @@ int ThtmlTable::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, in
     int64_t y = Y;
     CaptionHeight = 0;
     auto layoutCaption = [&](int At) {
+        if (!Caption)
+            return;
         int mw = 0;
         Caption->Wd = FullWidth;
         Caption->MeasuredWidth = -1;
@@ -935,10 +969,10 @@ int ThtmlTable::MeasureCell(TLayoutCanvas& Canvas, TCellObj& C, int Col, int Row
 
 void ThtmlTable::AppendSelection(std::string& Sink) const
 {
-    if (TopCaption)
+    if (Caption && TopCaption)
         Caption->Cell->AppendSelection(Sink);
     ForEachCell([&](const TCellObj& c) { c.Cell->AppendSelection(Sink); });
-    if (!TopCaption)
+    if (Caption && !TopCaption)
         Caption->Cell->AppendSelection(Sink);
 }
 
@@ -948,7 +982,7 @@ void ThtmlTable::Shift(int Dy, int Dc, int RefDy)
 {
     TSectionBase::Shift(Dy, Dc, RefDy);
     // Cells lay their content out against a reference point of their own, which does not move.
-    if (Caption && Caption->Cell)
+    if (Caption)
         Caption->Cell->Shift(Dy, Dc, 0);
     ForEachCell([&](const TCellObj& c) { c.Cell->Shift(Dy, Dc, 0); });
 }

@@ -47,14 +47,11 @@ public:
     bool SpecWdPercent = false;
     int EmSize = 0, ExSize = 0;
     int PadTop = -1, PadRight = -1, PadBottom = -1, PadLeft = -1; // -1 until set
-    std::unique_ptr<TCell> Cell;                                  // nil for a placeholder
-    std::string BackgroundImage;                                  // the URL
-    TBackgroundPos BackgroundPos;
-    std::unique_ptr<TImageObj> BackgroundPicture; // fetched at layout; nil when none or failed
-    bool BackgroundPending = false, BackgroundOpaque = false;
-    std::unique_ptr<TBackgroundTiles> Tiles;
     // The measuring pass laid the content out at y 0 with this width (-1: not measured).
     int MeasuredWidth = -1;
+    std::unique_ptr<TCell> Cell; // nil for a placeholder
+    // The background picture (its own, else its row's): most cells have none and hold no record.
+    std::unique_ptr<TBlockBackground> Background;
 
 private:
     TCellObj() = default;
@@ -74,8 +71,9 @@ public:
     int RowHeight = 0, SpanHeight = 0;
     bool BkGnd = false;
     TColor BkColor = NoColor;
-    std::string BkImage;
-    TBackgroundPos BackgroundPos;
+    // The background picture its cells without one of their own take: its URL and position (no
+    // picture: each cell fetches its own). Nil when the row names none.
+    std::unique_ptr<TBlockBackground> Background;
 
 private:
     TCellList() = default;
@@ -131,7 +129,9 @@ public:
     }
 
     std::vector<std::unique_ptr<TCellList>> Rows;
-    std::unique_ptr<TCellObj> Caption;
+    std::unique_ptr<TCellObj> Caption; // nil until the table has one (MakeCaption)
+    // The caption, made empty when there is none yet.
+    TCellObj& MakeCaption();
     bool GridBuilt = false;
     bool Border = false;
     bool TopCaption = true;
@@ -173,7 +173,7 @@ private:
 
     // The column ranges measured during a layout: the table's block asks for them before the table
     // lays out, and a long table would otherwise visit every cell twice; a layout again visits none
-    // while the ranges hold (see TRangeStamp).
+    // while the ranges hold (see TRangeStamp). Made at the first measure: a table only parsed has none.
     struct TKeptColumns {
         TRangeStamp Stamp;
         const TLayoutCanvas* Canvas = nullptr;
@@ -181,7 +181,8 @@ private:
         int TheWidth = 0;
         TColumnRanges Ranges;
         std::vector<int> Percents;
-    } FKeptColumns;
+    };
+    std::unique_ptr<TKeptColumns> FKeptColumns;
 };
 
 // The table a table block holds (nil when its item is something else).

@@ -260,7 +260,7 @@ void THtmlParser::ParseHtmlTable()
                     if (const TAttribute* a = Attributes.Find(Symb::AlignAttr))
                         tbl->TopCaption = LowerCase(a->Text) != "bottom";
                     const int level = PropStackIndex();
-                    Cell = tbl->Caption->Cell.get();
+                    Cell = tbl->MakeCaption().Cell.get();
                     PushProps("caption", Attributes.ClassValue(), Attributes.IDValue(), "",
                               Attributes.StyleProperties());
                     Next();

@@ -498,10 +498,9 @@ int TDocPainter::PaintTable(ThtmlTable& T, const TRect& Clip, IndentManager& /*I
     style.Background = host ? host->Background : clWindow;
     int64_t y = T.TopY;
     auto paintCaption = [&]() {
-        TCellObj& c = *T.Caption;
-        if (c.Cell->Count() == 0)
+        if (!T.Caption || T.Caption->Empty())
             return;
-        PaintCell(*c.Cell, Clip, T.FullWidth, X, ClampY(y), 1000, 1000);
+        PaintCell(*T.Caption->Cell, Clip, T.FullWidth, X, ClampY(y), 1000, 1000);
         y += T.CaptionHeight;
     };
     if (T.TopCaption)

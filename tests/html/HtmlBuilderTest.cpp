@@ -80,7 +80,7 @@ void Compact(const TCellBasic& cell, std::string& out)
             // VALIGN when it is not middle; ":c" for a centered table.
             const ThtmlTable* t = TableOf(*tb);
             out += std::string("table") + (tb->Centered ? ":c" : "") + "[";
-            if (t && !t->Caption->Empty()) {
+            if (t && t->Caption && !t->Caption->Empty()) {
                 out += t->TopCaption ? "cap^[" : "cap_[";
                 Compact(*t->Caption->Cell, out);
                 out += "] ";

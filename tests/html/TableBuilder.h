@@ -123,7 +123,7 @@ struct TTableBuilder {
     void Caption(const std::string& Html, bool Top = true)
     {
         Table->TopCaption = Top;
-        AddHtml(*Table->Caption->Cell, Html);
+        AddHtml(*Table->MakeCaption().Cell, Html);
     }
     void AddHtml(TCellBasic& Cell, const std::string& Html)
     {

@@ -318,6 +318,64 @@ TEST(Tables, CaptionsAndTheirIndent)
     }
 }
 
+namespace {
+
+// The first table of a parsed page.
+ThtmlTable* FirstTable(const TCellBasic& Cell)
+{
+    for (const auto& item : Cell) {
+        if (auto* tb = dynamic_cast<TTableBlock*>(item.get()))
+            return TableOf(*tb);
+        if (TBlock* b = item->AsBlock())
+            if (ThtmlTable* t = FirstTable(*b->MyCell()))
+                return t;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST(Tables, BackgroundPicturesComeFromTheCellElseItsRow)
+{
+    TSectionList doc;
+    THtmlParser p;
+    p.ParseHTMLText(doc,
+                    "<table><tr background=r.gif><td background=c.gif>a<td>b"
+                    "<td style=\"background-image: url(s.gif)\">c<td background=c.gif style=\"background-image: "
+                    "none\">d<tr><td>e</table>");
+    ThtmlTable* t = FirstTable(doc);
+    ASSERT_NE(t, nullptr);
+    t->BuildGrid();
+    EXPECT_EQ(t->Caption, nullptr); // no caption element, no caption record
+    const char* want[] = {"c.gif", "r.gif", "s.gif", "r.gif", ""};
+    std::vector<const TCellObj*> cells;
+    t->ForEachCell([&](const TCellObj& c) { cells.push_back(&c); });
+    ASSERT_EQ(cells.size(), std::size(want));
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const TCellObj& c = *cells[i];
+        if (!*want[i]) {
+            EXPECT_EQ(c.Background, nullptr) << i;
+            continue;
+        }
+        ASSERT_NE(c.Background, nullptr) << i;
+        EXPECT_EQ(c.Background->Image, want[i]) << i;
+        ASSERT_NE(c.Background->Picture, nullptr) << i;
+        EXPECT_EQ(c.Background->Picture->Source, want[i]) << i;
+    }
+    for (const bool backgrounds : {false, true}) {
+        TSectionList copy;
+        copy.PrintTableBackground = backgrounds;
+        auto clone = t->CreateClone(&copy);
+        const auto& first = *static_cast<ThtmlTable&>(*clone).Rows[0]->Cells[0];
+        ASSERT_EQ(first.Background != nullptr, backgrounds);
+        if (backgrounds) {
+            EXPECT_EQ(first.Background->Image, "c.gif");
+            ASSERT_NE(first.Background->Picture, nullptr);
+            EXPECT_EQ(first.Background->Picture->Document, &copy);
+        }
+    }
+}
+
 TEST(Tables, FirstBaselineIsTheTableBottom)
 {
     Doc d;
