@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
@@ -75,6 +76,16 @@ public:
     }
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        // Menu letters work in every keyboard layout, as Alt with them does.
+        if (auto latin = MenuLetterKey(*event, actions())) {
+            QMenuBar::keyPressEvent(latin.get());
+            event->setAccepted(latin->isAccepted());
+            return;
+        }
+        QMenuBar::keyPressEvent(event);
+    }
     void focusOutEvent(QFocusEvent* event) override
     {
         QMenuBar::focusOutEvent(event);

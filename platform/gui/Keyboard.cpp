@@ -143,6 +143,21 @@ WORD KeyEventToVirtualKey(const QKeyEvent& event)
     return key;
 }
 
+char KeyPlaceLetter(unsigned nativeScanCode)
+{
+    // The three letter rows, each from its first key code.
+    static constexpr struct {
+        unsigned first;
+        const char* letters;
+    } kRows[] = {{24, "QWERTYUIOP"}, {38, "ASDFGHJKL"}, {52, "ZXCVBNM"}};
+    for (const auto& row : kRows) {
+        const unsigned n = static_cast<unsigned>(std::strlen(row.letters));
+        if (nativeScanCode >= row.first && nativeScanCode < row.first + n)
+            return row.letters[nativeScanCode - row.first];
+    }
+    return 0;
+}
+
 TShiftState ShiftFromModifiers(unsigned modifiers)
 {
     TShiftState shift;

@@ -14,6 +14,9 @@ WORD QtKeyToVirtualKey(int qtKey, bool keypad = false);
 int VirtualKeyToQtKey(WORD key);
 // The virtual-key code of a key event (keypad keys included); VK_PACKET for a character key without one.
 WORD KeyEventToVirtualKey(const QKeyEvent& event);
+// The Latin letter ('A' to 'Z') printed on a key of a US keyboard, found by the window system's code of the
+// key (X key codes) whatever layout is active; 0 for other keys.
+char KeyPlaceLetter(unsigned nativeScanCode);
 // Shift, Ctrl and Alt from Qt modifiers (a Qt::KeyboardModifiers value).
 TShiftState ShiftFromModifiers(unsigned modifiers);
 // Records a key going down or up in the state table (toggle keys flip on the way down).

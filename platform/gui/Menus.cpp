@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -34,6 +35,20 @@ QKeySequence ToKeySequence(TShortCut shortCut)
         mods |= Qt::AltModifier;
     return QKeySequence(qtKey | mods);
 }
+
+// A drop-down or pop-up menu whose entries' letters work in every keyboard layout.
+class FormMenu : public QMenu {
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (auto latin = gui::MenuLetterKey(*event, actions())) {
+            QMenu::keyPressEvent(latin.get());
+            event->setAccepted(latin->isAccepted());
+            return;
+        }
+        QMenu::keyPressEvent(event);
+    }
+};
 
 } // namespace
 
@@ -180,7 +195,7 @@ void TMenuItem::EnsureSubMenu()
 {
     if (menu_)
         return;
-    menu_ = new QMenu;
+    menu_ = new FormMenu;
     action_->setMenu(menu_);
 }
 
@@ -297,6 +312,26 @@ void TPopupMenu::Popup(int x, int y)
 }
 
 namespace gui {
+
+std::unique_ptr<QKeyEvent> MenuLetterKey(const QKeyEvent& event, const QList<QAction*>& entries)
+{
+    const QString text = event.text();
+    if (text.size() != 1 || !text[0].isLetter() || (event.modifiers() & (Qt::ControlModifier | Qt::MetaModifier)))
+        return nullptr;
+    auto names = [&](QChar letter) {
+        const int key = letter.toUpper().unicode();
+        return std::any_of(entries.begin(), entries.end(), [&](const QAction* a) {
+            return a->isVisible() && !a->isSeparator() && QKeySequence::mnemonic(a->text())[0].key() == key;
+        });
+    };
+    const char latin = KeyPlaceLetter(event.nativeScanCode());
+    if (latin == 0 || names(text[0]) || !names(QChar(latin)))
+        return nullptr;
+    const QChar typed = text[0].isUpper() ? QChar(latin) : QChar(latin).toLower();
+    return std::make_unique<QKeyEvent>(event.type(), Qt::Key_A + (latin - 'A'), event.modifiers(),
+                                       event.nativeScanCode(), event.nativeVirtualKey(), event.nativeModifiers(),
+                                       QString(typed), event.isAutoRepeat(), event.count());
+}
 
 void ShowPopupMenu(TPopupMenu* menu, const QPoint& globalPos)
 {

@@ -133,3 +133,16 @@ public:
 std::string StripHotkey(std::string_view caption);
 // True when the key is the caption's accelerator (the character after a single "&", either case).
 bool IsAccel(char key, std::string_view caption);
+
+class QKeyEvent;
+template <typename T>
+class QList;
+
+namespace gui {
+
+// A letter typed into a menu, or into a menu bar that holds the keyboard, in another keyboard layout (a
+// Cyrillic one, say): when the character typed names none of the entries but the Latin letter printed on
+// the same key does, the key as that letter; otherwise null (the key goes on as it is).
+std::unique_ptr<QKeyEvent> MenuLetterKey(const QKeyEvent& event, const QList<QAction*>& entries);
+
+} // namespace gui

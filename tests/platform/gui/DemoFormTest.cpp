@@ -221,6 +221,45 @@ TEST_F(DemoFormTest, MenuBarShowsTheTitleItHoldsAfterEscape)
     EXPECT_EQ(form->Editor1->Text(), "qz");
 }
 
+// Menu letters with a Cyrillic layout active: the keys give Cyrillic letters, with the window system's codes
+// of the keys whose Latin letters the menus name (X key codes: 26 is E, 39 is S).
+TEST_F(DemoFormTest, MenuLettersWorkInAnotherKeyboardLayout)
+{
+    auto cyrillic = [](QWidget* w, unsigned code, QChar typed) {
+        for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent e(type, typed.toUpper().unicode(), Qt::NoModifier, code, 0, 0, QString(typed));
+            QApplication::sendEvent(w, &e);
+        }
+        Pump();
+    };
+    auto action = [this](const char* name) { return static_cast<TMenuItem*>(form->FindComponent(name))->Action(); };
+    auto* bar = form->Widget()->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_FALSE(form->Small1->Checked());
+    // In an open menu: "&Small" on the key of S.
+    guitest::Click(bar, bar->actionGeometry(action("View1")).center());
+    Pump();
+    QWidget* popup = QApplication::activePopupWidget();
+    ASSERT_NE(popup, nullptr);
+    cyrillic(popup, 39, QChar(0x44B));
+    EXPECT_TRUE(form->Small1->Checked());
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    // In the bar holding the keyboard after Escape: "&Edit" on the key of E opens its menu.
+    guitest::Click(bar, bar->actionGeometry(action("File1")).center());
+    Pump();
+    ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+    guitest::Key(QApplication::activePopupWidget(), Qt::Key_Escape);
+    Pump();
+    ASSERT_TRUE(bar->hasFocus());
+    cyrillic(bar, 26, QChar(0x443));
+    popup = QApplication::activePopupWidget();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(popup->actions().contains(action("AddItem1")));
+    guitest::Key(popup, Qt::Key_Escape);
+    guitest::Key(bar, Qt::Key_Escape);
+    Pump();
+}
+
 TEST_F(DemoFormTest, RadioItemsOfAGroupUncheckEachOther)
 {
     QActionGroup* group = form->Small1->Action()->actionGroup();
