@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "html/HashMix.h"
 #include "html/StyleList.h"
 #include "html/StyleProps.h"
 
@@ -34,11 +35,26 @@ struct TCascadeMemo::TChangeSlot {
 
 namespace {
 
-uint64_t Mix(uint64_t H, std::string_view S) noexcept
+// Of the two ways of the set at Set, the one Same takes for the same key, else an empty one, else the
+// one used longer ago: made when empty and marked used at Clock.
+template <class TSlotT, std::size_t N, class TSameFn>
+TSlotT& PickWay(std::array<std::unique_ptr<TSlotT>, N>& Slots, std::size_t Set, uint64_t Clock, TSameFn&& Same)
 {
-    for (unsigned char c : S)
-        H = (H ^ c) * 0x100000001B3ULL;
-    return (H ^ 0xFF) * 0x100000001B3ULL; // the end of each text, so "ab","" and "a","b" differ
+    std::size_t way = Set;
+    for (std::size_t w = Set; w < Set + 2; ++w) {
+        const TSlotT* t = Slots[w].get();
+        if (!t || Same(*t)) {
+            way = w;
+            break;
+        }
+        if (t->Used < Slots[way]->Used)
+            way = w;
+    }
+    std::unique_ptr<TSlotT>& slot = Slots[way];
+    if (!slot)
+        slot = std::make_unique<TSlotT>();
+    slot->Used = Clock;
+    return *slot;
 }
 
 } // namespace
@@ -58,10 +74,9 @@ void TCascadeMemo::Clear()
 
 std::size_t TCascadeMemo::IndexOf(const TQuery& Q) noexcept
 {
-    uint64_t h = Mix(Mix(Mix(Mix(Q.ParentChain * 0x9E3779B97F4A7C15ULL, Q.Tag), Q.Clss), Q.ID), Q.Pseudo) ^ !Q.Style;
-    // Every bit of the key into the low bits.
-    h = (h ^ (h >> 31)) * 0xBF58476D1CE4E5B9ULL;
-    return static_cast<std::size_t>(h ^ (h >> 29)) % SlotCount & ~std::size_t{1};
+    THashMix h{Q.ParentChain * 0x9E3779B97F4A7C15ULL};
+    h.Add(Q.Tag).Add(Q.Clss).Add(Q.ID).Add(Q.Pseudo);
+    return static_cast<std::size_t>(THashMix::Spread(h.H ^ !Q.Style)) % SlotCount & ~std::size_t{1};
 }
 
 TCascadeMemo::TSlot* TCascadeMemo::Match(const TQuery& Q, std::size_t Index) const
@@ -121,25 +136,11 @@ std::shared_ptr<TProperties> TCascadeMemo::Keep(const TQuery& Q, std::shared_ptr
         ++(SameOutcome(*FHeld->Result, *Entry) ? Agreed : Disagreed);
         FHeld = nullptr;
     }
-    // Of the two ways, the one kept for the same element on the same ancestors, else an empty one, else
-    // the one used longer ago.
-    const std::size_t set = IndexOf(Q);
-    std::size_t way = set;
-    for (std::size_t w = set; w < set + 2; ++w) {
-        const TSlot* t = FSlots[w].get();
-        if (!t || (t->ParentChain == Q.ParentChain && t->Tag == Q.Tag && t->Clss == Q.Clss && t->ID == Q.ID &&
-                   t->Pseudo == Q.Pseudo)) {
-            way = w;
-            break;
-        }
-        if (t->Used < FSlots[way]->Used)
-            way = w;
-    }
-    std::unique_ptr<TSlot>& slot = FSlots[way];
-    if (!slot)
-        slot = std::make_unique<TSlot>();
-    TSlot& s = *slot;
-    s.Used = ++FClock;
+    // The way kept for the same element on the same ancestors replaces its result.
+    TSlot& s = PickWay(FSlots, IndexOf(Q), ++FClock, [&](const TSlot& t) {
+        return t.ParentChain == Q.ParentChain && t.Tag == Q.Tag && t.Clss == Q.Clss && t.ID == Q.ID &&
+               t.Pseudo == Q.Pseudo;
+    });
     s.Chain = Chain;
     s.ParentChain = Q.ParentChain;
     s.Styles = &Q.Styles;
@@ -180,8 +181,7 @@ std::size_t TCascadeMemo::ChangeIndexOf(const TProperties& Entry, const TChange&
 {
     uint64_t h = reinterpret_cast<uintptr_t>(&Entry) * 0x9E3779B97F4A7C15ULL;
     h ^= (static_cast<uint64_t>(Change.Index + 1) << 32) ^ Change.Value.Hash();
-    h = (h ^ (h >> 31)) * 0xBF58476D1CE4E5B9ULL;
-    return static_cast<std::size_t>(h ^ (h >> 29)) % ChangeSlotCount & ~std::size_t{1};
+    return static_cast<std::size_t>(THashMix::Spread(h)) % ChangeSlotCount & ~std::size_t{1};
 }
 
 std::shared_ptr<TProperties> TCascadeMemo::TakeChanged(const TProperties& Entry, const TChange& Change)
@@ -202,24 +202,11 @@ std::shared_ptr<TProperties> TCascadeMemo::KeepChanged(std::shared_ptr<const TPr
                                                        std::shared_ptr<TProperties> Changed)
 {
     // Of the two ways, an empty one, else the one used longer ago.
-    const std::size_t set = ChangeIndexOf(*Entry, Change);
-    std::size_t way = set;
-    for (std::size_t w = set; w < set + 2; ++w) {
-        const TChangeSlot* t = FChangeSlots[w].get();
-        if (!t) {
-            way = w;
-            break;
-        }
-        if (t->Used < FChangeSlots[way]->Used)
-            way = w;
-    }
-    std::unique_ptr<TChangeSlot>& slot = FChangeSlots[way];
-    if (!slot)
-        slot = std::make_unique<TChangeSlot>();
-    slot->Used = ++FClock;
-    slot->Entry = std::move(Entry);
-    slot->Change = Change;
-    std::swap(slot->Changed, Changed);
+    TChangeSlot& slot =
+        PickWay(FChangeSlots, ChangeIndexOf(*Entry, Change), ++FClock, [](const TChangeSlot&) { return false; });
+    slot.Entry = std::move(Entry);
+    slot.Change = Change;
+    std::swap(slot.Changed, Changed);
     return Changed;
 }
 

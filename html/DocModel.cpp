@@ -8,6 +8,7 @@
 
 #include "html/DocBlocks.h"
 #include "html/DocTables.h"
+#include "html/HashMix.h"
 #include "html/HtmlParse.h"
 #include "html/LayoutCanvas.h"
 #include "platform/core/PasString.h"
@@ -40,12 +41,12 @@ std::unique_ptr<TSectionBase> TSectionBase::CreateClone(TSectionList* Document) 
 
 std::size_t TFontRecords::THash::operator()(const TFontInfo& F) const noexcept
 {
-    std::size_t h = std::hash<std::string>()(F.Name);
     const uint64_t flags = uint64_t(F.Charset) | uint64_t(F.Bold) << 8 | uint64_t(F.Italic) << 9 |
                            uint64_t(F.Underline) << 10 | uint64_t(F.StrikeOut) << 11;
+    THashMix h{std::hash<std::string>()(F.Name)};
     for (const uint64_t v : {uint64_t(uint32_t(F.Size)), uint64_t(F.Color), uint64_t(F.BGColor), flags})
-        h = (h ^ v) * 0x100000001b3ULL;
-    return h;
+        h.Add(v);
+    return h.H;
 }
 
 const TFontRecord* TFontRecords::Intern(const TFontInfo& Font)
@@ -106,11 +107,11 @@ uint64_t TFontRecords::AdvancesDigest(TLayoutCanvas& Canvas) const
         if (std::find(fonts.begin(), fonts.end(), f) == fonts.end())
             fonts.push_back(std::move(f));
     }
-    uint64_t h = 0xcbf29ce484222325ULL;
+    THashMix h;
     for (const TFontInfo& f : fonts)
         for (const int a : Canvas.Advances(f))
-            h = (h ^ static_cast<uint32_t>(a)) * 0x100000001b3ULL;
-    return h == 0 ? 1 : h;
+            h.Add(static_cast<uint32_t>(a));
+    return h.H == 0 ? 1 : h.H;
 }
 
 const TFontRecord* InternFont(TSectionList* Document, const TFontInfo& Font)
