@@ -4,6 +4,7 @@
 #include "app/KovraU.h"
 
 #include "editor/gui/ybCustomEdit.h"
+#include "html/gui/FrameView.h"
 #include "html/gui/HtmlView.h"
 #include "html/gui/PreviewForm.h"
 #include "html/gui/PrintStatusForm.h"
@@ -215,6 +216,27 @@ TEST_F(PreviewCmdsTest, PrintFromThePreviewGivesAPdfWhosePagesMatchIt)
         at = all.find("line " + std::to_string(i) + " of the <b>text</b>", at);
         ASSERT_NE(at, std::string::npos) << i;
     }
+}
+
+TEST_F(PreviewCmdsTest, TheViewersShowOnePageBackgroundEmptyAndWithAPage)
+{
+    // A page without a colour of its own shows the viewer's default background, and so does the
+    // viewer before its first page: nothing changes colour when a page comes.
+    const TColor empty = form->viewer->Color();
+    EXPECT_EQ(empty, form->viewer->DefBackground());
+    SetText("<p>no colour of its own</p>\r\n");
+    form->HTMLpreview1Click(form);
+    EXPECT_EQ(form->viewer->Color(), empty);
+    SetText("<body bgcolor=\"#102030\"><p>a colour of its own</p>\r\n");
+    form->HTMLpreview1Click(form); // back to the editor
+    form->HTMLpreview1Click(form);
+    EXPECT_EQ(form->viewer->Color() & 0xFFFFFF, 0x302010);
+    SetText("<p>none again</p>\r\n");
+    form->HTMLpreview1Click(form);
+    form->HTMLpreview1Click(form);
+    EXPECT_EQ(form->viewer->Color(), empty);
+    // The help viewer's frames show its default background; its own area shows the same.
+    EXPECT_EQ(form->helpviewer->Color(), form->helpviewer->DefBackground());
 }
 
 TEST_F(PreviewCmdsTest, TheLinkUnderTheMouseShowsInPanelSix)
