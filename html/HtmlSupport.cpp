@@ -186,6 +186,32 @@ void WriteTextLine(std::string& Sink, std::string_view Text, int Len)
 
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+
+// True when every byte above 127 belongs to a well-formed UTF-8 sequence. Words of the code page's
+// upper half are not: its letters (192-255) are lead bytes that two letters in a row never complete.
+bool IsUtf8(std::string_view s)
+{
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i++]);
+        if (c < 0x80)
+            continue;
+        const std::size_t more = c >= 0xC2 && c <= 0xDF   ? 1
+                                 : c >= 0xE0 && c <= 0xEF ? 2
+                                 : c >= 0xF0 && c <= 0xF4 ? 3
+                                                          : 0;
+        if (more == 0 || s.size() - i < more)
+            return false;
+        for (const std::size_t end = i + more; i < end; ++i)
+            if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80)
+                return false;
+    }
+    return true;
+}
+
+} // namespace
+
 // Escapes are decoded from the first '%' on; a decoded '%' is looked at again with the characters
 // after it (so "%2541" gives "A"). Decoding stops for good at a '%' in the first position, at a '%'
 // with fewer than two characters after it, and at an invalid escape. Done in one pass with a read
@@ -217,6 +243,8 @@ std::string HTMLPathToLocal(std::string_view Path, TPathStyle Style)
     while (r < n)
         s[w++] = s[r++];
     s.resize(w);
+    if (Style == TPathStyle::Posix && !IsUtf8(s))
+        s = cp1251::ToUtf8(s);
 
     if (s.find('/') == std::string::npos)
         return s;

@@ -179,7 +179,9 @@ constexpr TPathStyle LocalPathStyle = TPathStyle::Posix;
 
 // %xx escapes decoded; when the text holds '/', a "file:" prefix is removed: Windows style removes
 // "file:///" (or "file://") and turns '|' into ':' and '/' into '\'; POSIX style removes "file://"
-// (so "file:///home/a.html" keeps its root "/") and keeps the separators.
+// (so "file:///home/a.html" keeps its root "/") and keeps the separators. POSIX names on disk are
+// UTF-8: a name in the code page (a page's own text) comes back as UTF-8; one that is UTF-8 already
+// (escaped that way, or a name from the disk) stays as it is.
 std::string HTMLPathToLocal(std::string_view Path, TPathStyle Style = LocalPathStyle);
 // HTMLPathToLocal, with Root put in front when the result starts with a single separator (a path from
 // the server root).

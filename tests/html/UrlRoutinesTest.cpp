@@ -87,9 +87,18 @@ TEST(UrlRoutines, HTMLPathToLocalPosix)
         {"pics/a%2541.gif", "", "pics/aA.gif"},
         {"a|b/c", "", "a|b/c"},
         {"%41bc", "", "%41bc"},
+        // Names on disk are UTF-8: the code page's letters are converted, UTF-8 stays as it is.
+        {"\xE2\xF2\xEE\xF0\xEE\xE9.htm", "", "\xD0\xB2\xD1\x82\xD0\xBE\xD1\x80\xD0\xBE\xD0\xB9.htm"},
+        {"dir/\xD0\xB2.htm", "", "dir/\xD0\xB2.htm"},
+        {"dir/%D0%B2%20a.htm", "", "dir/\xD0\xB2 a.htm"},
+        {"file:///%E2%F2.htm", "", "/\xD0\xB2\xD1\x82.htm"},
+        {"\xA8\xB8.htm", "", "\xD0\x81\xD1\x91.htm"}, // Yo and yo
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(HTMLPathToLocal(c.a, TPathStyle::Posix), c.want) << c.a;
+        EXPECT_EQ(HTMLPathToLocal(c.want, TPathStyle::Posix), c.want) << c.want; // a name from the disk stays
+    }
+    EXPECT_EQ(HTMLPathToLocal("\xE2.htm", TPathStyle::Windows), "\xE2.htm");
     EXPECT_EQ(HTMLPathToLocalWithRoot("/pics/a.gif", "/var/www"), "/var/www/pics/a.gif");
     EXPECT_EQ(HTMLPathToLocalWithRoot("//server/a.gif", "/var/www"), "//server/a.gif");
     EXPECT_EQ(HTMLPathToLocalWithRoot("pics/a.gif", "/var/www"), "pics/a.gif");

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "html/DocBlocks.h"
+#include "html/DocObjects.h"
 #include "html/ViewerRules.h"
 #include "html/gui/HtmlModule.h"
 #include "html/gui/HtmlView.h"
@@ -359,6 +361,43 @@ TEST_F(ViewerInput, FollowLinkTable)
     const_cast<std::string&>(V->URL()) = "b.htm";
     V->FollowLink();
     EXPECT_EQ(V->CurrentFile(), Dir() + "/p.bmp");
+}
+
+TEST_F(ViewerInput, LinksToCyrillicNamesReachTheirFilesOnDisk)
+{
+    // Names on disk are UTF-8; the page's text is in the code page, or escaped as UTF-8.
+    const std::string page = Write("\xD0\xBA.htm", "<p>x</p>");              // "к.htm"
+    const std::string second = Write("\xD0\xB2\xD1\x82.htm", Paragraphs(3)); // "вт.htm"
+    TBitmap pic(2, 2);
+    pic.SaveToFile(Dir() + "/\xD1\x80.bmp"); // "р.bmp"
+    V->LoadFromFile(page);
+    Paint();
+    const struct {
+        const char* Url;
+        std::string File;
+        int Type;
+    } cases[] = {
+        {"\xE2\xF2.htm#s2", second, 0},
+        {"./%D0%BA.htm", page, 0},
+        {"\xF0.bmp", Dir() + "/\xD1\x80.bmp", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Url);
+        const_cast<std::string&>(V->URL()) = c.Url;
+        V->FollowLink();
+        EXPECT_EQ(V->CurrentFile(), c.File);
+        EXPECT_EQ(V->CurrentFileType(), c.Type);
+    }
+    // The one-picture document found its picture by the name from the disk.
+    bool loaded = false;
+    for (const auto& item : V->SectionList())
+        if (auto* b = dynamic_cast<TBlock*>(item.get()); b && b->MyCell())
+            for (const auto& inner : *b->MyCell())
+                if (auto* text = dynamic_cast<TSection*>(inner.get()))
+                    for (const auto& f : text->Floats)
+                        if (auto* img = dynamic_cast<TImageObj*>(f.get()))
+                            loaded = !img->LoadFailed;
+    EXPECT_TRUE(loaded);
 }
 
 TEST_F(ViewerInput, MissingLinkedFileReachesTheUserAsAMessage)
