@@ -1,4 +1,6 @@
-# Sourced by the display tests.
+# Sourced by the display tests, and by the scripts they run in a display (as "$DISPLAY_HELPERS") for shows.
+display_helpers=$(realpath "${BASH_SOURCE[0]}")
+
 #   in_display SERVER_ARGS PATTERN SCRIPT [ARGS...]
 # Runs SCRIPT with bash in a fresh virtual display, the program's windows on the X backend, and prints what
 # it wrote. Another display starting at the same moment can take the number xvfb-run picked: a run whose
@@ -9,7 +11,7 @@ in_display() {
     shift 2
     for attempt in 1 2 3; do
         rc=0
-        out=$(QT_QPA_PLATFORM=xcb xvfb-run -a -s "$server" bash "$@" 2>&1) || rc=$?
+        out=$(DISPLAY_HELPERS=$display_helpers QT_QPA_PLATFORM=xcb xvfb-run -a -s "$server" bash "$@" 2>&1) || rc=$?
         if grep -qE "$pattern" <<<"$out"; then
             echo "$out"
             return $rc
@@ -41,4 +43,15 @@ fresh_copy() {
     trap 'rm -rf "$folder"' EXIT
     cp -r "$(dirname "$1")"/. "$folder"
     rm -f "$folder"/*.ini
+}
+
+#   shows PATTERN
+# Waits until a visible window whose name matches PATTERN shows, looking every 0.2 s at most 100 times;
+# fails when none did. A search that meets a window going away fails, so it is simply tried again.
+shows() {
+    for _ in $(seq 100); do
+        xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 && return 0
+        sleep 0.2
+    done
+    return 1
 }

@@ -11,6 +11,7 @@ kovra=$1
 fresh_copy "$kovra"
 run_in_display "-screen 0 1024x768x24 -noreset" "every letter typed|letters lost|no find box" "$folder" <<'EOS'
 set -u
+. "$DISPLAY_HELPERS"
 folder=$1
 printf 'x\n' >"$folder/a.txt"
 setxkbmap -layout us,ru -option grp:caps_toggle
@@ -31,12 +32,7 @@ for k in ctrl+Cyrillic_ef ctrl+Cyrillic_es ctrl+Cyrillic_em ctrl+Cyrillic_em ctr
     xdotool key "$k"; sleep 0.2
 done
 xdotool key ctrl+Cyrillic_a
-found=0
-for _ in $(seq 50); do
-    xdotool search --onlyvisible --name '^Find$' >/dev/null 2>&1 && { found=1; break; }
-    sleep 0.2
-done
-[ $found = 1 ] || { echo "no find box after Ctrl+F in the Russian group"; exit 1; }
+shows '^Find$' || { echo "no find box after Ctrl+F in the Russian group"; exit 1; }
 sleep 0.5; xdotool key Escape; sleep 1
 xdotool key ctrl+Cyrillic_yeru; sleep 1
 # "ьтитит" twice in Windows-1251, with the line break the editor saves.

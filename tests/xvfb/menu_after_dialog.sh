@@ -14,20 +14,12 @@ fresh_copy "$kovra"
 echo "some text" >"$folder/a.txt"
 run_in_display "-screen 0 1024x768x24" "ended the program|not end the program|no Open dialog|no find box|no .* window" "$folder" <<'EOS'
 set -u
+. "$DISPLAY_HELPERS"
 folder=$1
 "$folder/kovra" "$folder/a.txt" >/dev/null 2>&1 & pid=$!
 trap 'kill $pid 2>/dev/null' EXIT
 xdotool search --sync --onlyvisible --name Kovra >/dev/null
 sleep 1.5
-# Waits until a window whose name matches the pattern $1 shows. A search that meets a window going away fails,
-# so it is simply tried again.
-shows() {
-    for _ in $(seq 100); do
-        xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 && return 0
-        sleep 0.2
-    done
-    return 1
-}
 # Waits for the Open dialog to show, then cancels it.
 cancel_open() {
     shows '^Open' || { echo "no Open dialog after $1"; exit 1; }

@@ -12,6 +12,7 @@ fresh_copy "$kovra"
 printf 'text\n' >"$folder/a.txt"
 run_in_display "-screen 0 1024x768x24" "letters reached|letters lost|no find box" "$folder" <<'EOS'
 set -u
+. "$DISPLAY_HELPERS"
 folder=$1
 "$folder/kovra" "$folder/a.txt" >/dev/null 2>&1 & pid=$!
 trap 'kill $pid 2>/dev/null' EXIT
@@ -22,12 +23,7 @@ eval "$(xdotool getwindowgeometry --shell "$win")"
 xdotool mousemove $((X + 103)) $((Y + 32)) click 1; sleep 0.7
 xdotool key Escape; sleep 0.5
 xdotool key ctrl+f
-found=0
-for _ in $(seq 50); do
-    xdotool search --onlyvisible --name '^Find$' >/dev/null 2>&1 && { found=1; break; }
-    sleep 0.2
-done
-[ $found = 1 ] || { echo "no find box after Ctrl+F"; exit 1; }
+shows '^Find$' || { echo "no find box after Ctrl+F"; exit 1; }
 sleep 0.5; xdotool key Escape; sleep 1
 xdotool mousemove $((X + 500)) $((Y + 400))
 xdotool type QZ; sleep 0.3
