@@ -3,7 +3,7 @@
 #   bash make.sh run        install what is missing, build, start the editor
 #   bash make.sh test       install what is missing, build, run every test through CTest
 #   bash make.sh sanitize   build with ASan+UBSan and run every test (the window tests offscreen)
-#   bash make.sh fuzz [S]   build the fuzz targets with clang and run each for S seconds (default 20)
+#   bash make.sh fuzz [S]   build the fuzz targets with clang and run them all in about S seconds (default 300)
 #   bash make.sh bench      build and run the benchmarks
 #   bash make.sh format     check that every C++ file follows .clang-format
 set -euo pipefail
@@ -73,29 +73,33 @@ sanitize)
     ;;
 fuzz)
     install_missing
-    secs=${2:-20}
+    budget=${2:-300}
     configure_sanitized
     cmake --build build-san --target fuzz_targets -j "$(ncpu)"
+    # The pass takes about BUDGET seconds however many cores there are: each target's share of them all
+    # (BUDGET times the cores) follows its weight, so more cores fuzz each target longer.
+    # weight NAME
+    weight() {
+        case "$1" in
+        # The HTML tokenizer, the CSS reader and the picture decoders take hostile input from every
+        # page, scripts read any XML file and replace in any text: twice the share.
+        css_parse|html_tokenize|gif_decode|image_load|xml_tree|xml_select|pattern_replace) echo 2 ;;
+        # The whole page parse (tables, lists, form content), the frame-set reader and the wildcard matcher
+        # (linear however many "*" a mask holds): three times.
+        html_parse|frame_set_parse|wildcard_match) echo 3 ;;
+        # Layout meets every shape a page can take (every size of text, float and object): six times.
+        html_layout) echo 6 ;;
+        *) echo 1 ;;
+        esac
+    }
     # One fuzzer per core at a time; each writes its log, and a failure shows the end of it.
-    # fuzz_one TARGET [FLAGS...]
+    # fuzz_one TARGET SECONDS [FLAGS...]
     fuzz_one() {
-        local f=$1 name t corpus seeds=()
-        shift
+        local f=$1 t=$2 name corpus seeds=()
+        shift 2
         name=$(basename "$f")
         corpus=fuzz/corpus/$name
         rm -rf build-san/fuzz-run/corpus/$name && mkdir -p build-san/fuzz-run/corpus/$name
-        t=$secs
-        case "$name" in
-        # The HTML tokenizer, the CSS reader and the picture decoders take hostile input from every
-        # page, scripts read any XML file and replace in any text: fuzz them twice as long.
-        css_parse|html_tokenize|gif_decode|image_load|xml_tree|xml_select|pattern_replace) t=$((secs * 2)) ;;
-        # The whole page parse (tables, lists, form content), the frame-set reader, layout (every size
-        # of text, float and object) and the wildcard matcher (linear however many "*" a mask holds):
-        # three times as long.
-        html_parse|frame_set_parse|html_layout|wildcard_match) t=$((secs * 3)) ;;
-        esac
-        # Layout meets every shape a page can take: never less than a minute.
-        if [ "$name" = html_layout ] && [ "$t" -lt 60 ]; then t=60; fi
         echo "fuzzing $name for ${t}s"
         [ -d "$corpus" ] && seeds=("$corpus")
         # A fixed seed makes a run repeatable: a shorter run explores a prefix of a longer one. An input
@@ -107,15 +111,26 @@ fuzz)
             || { echo "fuzz target $name failed:"; tail -50 build-san/fuzz-run/$name.log; touch build-san/fuzz-run/$name.failed; }
     }
     mkdir -p build-san/fuzz-run && rm -f build-san/fuzz-run/*.failed
+    targets=() total=0
     for f in build-san/fuzz/* build-san/fuzz/gui/*; do
         [ -f "$f" ] && [ -x "$f" ] || continue
-        # A window target covers so much code that the entropic schedule's bookkeeping would take most of
-        # its time: the plain schedule runs it four times as often.
-        case "$f" in
-        */gui/*) fuzz_one "$f" -entropic=0 & ;;
-        *) fuzz_one "$f" & ;;
-        esac
-        while [ "$(jobs -rp | wc -l)" -ge "$(ncpu)" ]; do wait -n || true; done
+        targets+=("$f")
+        total=$((total + $(weight "$(basename "$f")")))
+    done
+    # The heaviest first, so that the short runs fill the cores at the end.
+    for w in 6 3 2 1; do
+        for f in "${targets[@]}"; do
+            [ "$(weight "$(basename "$f")")" = $w ] || continue
+            t=$((budget * $(ncpu) * w / total))
+            [ "$t" -ge 1 ] || t=1
+            # A window target covers so much code that the entropic schedule's bookkeeping would take most
+            # of its time: the plain schedule runs it four times as often.
+            case "$f" in
+            */gui/*) fuzz_one "$f" "$t" -entropic=0 & ;;
+            *) fuzz_one "$f" "$t" & ;;
+            esac
+            while [ "$(jobs -rp | wc -l)" -ge "$(ncpu)" ]; do wait -n || true; done
+        done
     done
     wait
     ! ls build-san/fuzz-run/*.failed >/dev/null 2>&1
