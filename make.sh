@@ -29,6 +29,8 @@ install_missing() {
 }
 
 ncpu() { nproc 2>/dev/null || echo 2; }
+# CTest runs a test per core and the display tests, which mostly wait, one at a time beside them.
+test_slots() { echo $(($(ncpu) + 1)); }
 
 # One clang build with ASan+UBSan serves both the sanitizer run of every test (the window tests offscreen)
 # and the fuzz targets (the window targets on Qt's offscreen platform), so CI compiles the code twice, not
@@ -59,7 +61,7 @@ test)
     [ "${CI:-}" = true ] && werror=ON
     configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVRA_WERROR=$werror
     cmake --build build -j "$(ncpu)"
-    ctest --test-dir build --output-on-failure -j "$(ncpu)"
+    ctest --test-dir build --output-on-failure -j "$(test_slots)"
     ;;
 sanitize)
     install_missing
@@ -69,7 +71,7 @@ sanitize)
     # Tests of refused huge allocations need malloc to fail rather than abort.
     ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 LSAN_OPTIONS=suppressions="$PWD/tests/support/lsan-system.supp":print_suppressions=0 \
         UBSAN_OPTIONS=print_stacktrace=1 QT_QPA_PLATFORM=offscreen \
-        ctest --test-dir build-san --output-on-failure -j "$(ncpu)"
+        ctest --test-dir build-san --output-on-failure -j "$(test_slots)"
     ;;
 fuzz)
     install_missing
