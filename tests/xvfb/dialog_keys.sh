@@ -20,6 +20,7 @@ ctrl focus=memo"
 . "$(dirname "$0")/display.sh"
 out=$(run_in_display "-screen 0 1024x768x24" "closed" "$probe" <<'EOS'
 set -u
+. "$DISPLAY_HELPERS"
 probe=$1
 out=$(mktemp)
 "$probe" >"$out" 2>/dev/null & pid=$!
@@ -34,7 +35,7 @@ for letter in m c o f; do
     xdotool key ctrl+k; sleep 0.4
 done
 xdotool key alt+f; sleep 0.4; xdotool key x
-for _ in $(seq 25); do kill -0 $pid 2>/dev/null || break; sleep 0.2; done
+ends $pid || true
 cat "$out"
 EOS
 ) || true

@@ -1,4 +1,5 @@
-# Sourced by the display tests, and by the scripts they run in a display (as "$DISPLAY_HELPERS") for shows.
+# Sourced by the display tests, and by the scripts they run in a display (as "$DISPLAY_HELPERS") for shows
+# and ends.
 display_helpers=$(realpath "${BASH_SOURCE[0]}")
 
 #   in_display SERVER_ARGS PATTERN SCRIPT [ARGS...]
@@ -45,13 +46,24 @@ fresh_copy() {
     rm -f "$folder"/*.ini
 }
 
-#   shows PATTERN
-# Waits until a visible window whose name matches PATTERN shows, looking every 0.2 s at most 100 times;
-# fails when none did. A search that meets a window going away fails, so it is simply tried again.
-shows() {
-    for _ in $(seq 100); do
-        xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 && return 0
+#   waits LOOKS COMMAND [ARGS...]
+# Runs COMMAND every 0.2 s until it succeeds, at most LOOKS times; fails when it never did.
+waits() {
+    local looks=$1
+    shift
+    for _ in $(seq "$looks"); do
+        "$@" && return 0
         sleep 0.2
     done
     return 1
 }
+
+#   shows PATTERN
+# Waits until a visible window whose name matches PATTERN shows (for 20 s at most). A search that meets a
+# window going away fails, so it is simply tried again.
+shows() { waits 100 xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
+
+#   ends PID
+# Waits until the process PID has ended (for 10 s at most).
+ends() { waits 50 ended "$1"; }
+ended() { ! kill -0 "$1" 2>/dev/null; }

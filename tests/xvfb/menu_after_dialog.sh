@@ -45,10 +45,7 @@ xdotool key ctrl+p; wait_for "Preview Form" "Ctrl+P after a question"
 xdotool key Escape; sleep 1
 # Exit asks whether to save the file: No.
 xdotool key alt+f; sleep 0.5; xdotool key x; sleep 1.5; xdotool key alt+n
-for _ in $(seq 50); do
-    kill -0 $pid 2>/dev/null || { echo "File > Exit after the dialogs ended the program"; exit 0; }
-    sleep 0.2
-done
+ends $pid && { echo "File > Exit after the dialogs ended the program"; exit 0; }
 echo "Alt+F, X after the dialogs did not end the program"
 exit 1
 EOS

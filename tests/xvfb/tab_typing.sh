@@ -10,6 +10,7 @@ fresh_copy "$kovra"
 printf 'one\r\n' >"$folder/a.txt"
 run_in_display "-screen 0 1024x768x24" "typed after Tab" "$folder" <<'EOS'
 set -u
+. "$DISPLAY_HELPERS"
 folder=$1
 "$folder/kovra" "$folder/a.txt" >/dev/null 2>&1 & pid=$!
 trap 'kill $pid 2>/dev/null' EXIT
@@ -21,10 +22,7 @@ xdotool key Tab; sleep 0.3
 xdotool type --delay 80 z; sleep 0.3
 xdotool key ctrl+s; sleep 1
 xdotool key alt+f; sleep 0.5; xdotool key x; sleep 1.5; xdotool key alt+n
-for _ in $(seq 50); do
-    kill -0 $pid 2>/dev/null || break
-    sleep 0.2
-done
+ends $pid || true
 printf 'saved: '; od -c "$folder/a.txt" | head -3
 if [ "$(cat "$folder/a.txt")" = "$(printf '    xy  zone\r')" ]; then echo "typed after Tab: in the text"; exit 0; fi
 echo "typed after Tab: lost"
