@@ -29,8 +29,15 @@ install_missing() {
 }
 
 ncpu() { nproc 2>/dev/null || echo 2; }
-# CTest runs a test per core and the display tests, which mostly wait, one at a time beside them.
-test_slots() { echo $(($(ncpu) + 1)); }
+# run_tests BUILD_DIR: every test of the build, a test per core and beside them the display tests (which mostly
+# wait for their windows), started first, one per two cores.
+run_tests() {
+    local displays=$(($(ncpu) / 2)) spec=$PWD/$1/display-slots.json
+    [ "$displays" -ge 1 ] || displays=1
+    printf '{"version": {"major": 1, "minor": 0}, "local": [{"displays": [{"id": "0", "slots": %d}]}]}\n' \
+        "$displays" >"$spec"
+    ctest --test-dir "$1" --output-on-failure -j $(($(ncpu) + displays)) --resource-spec-file "$spec"
+}
 
 # One clang build with ASan+UBSan serves both the sanitizer run of every test (the window tests offscreen)
 # and the fuzz targets (the window targets on Qt's offscreen platform), so CI compiles the code twice, not
@@ -61,7 +68,7 @@ test)
     [ "${CI:-}" = true ] && werror=ON
     configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVRA_WERROR=$werror
     cmake --build build -j "$(ncpu)"
-    ctest --test-dir build --output-on-failure -j "$(test_slots)"
+    run_tests build
     ;;
 sanitize)
     install_missing
@@ -71,7 +78,7 @@ sanitize)
     # Tests of refused huge allocations need malloc to fail rather than abort.
     ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 LSAN_OPTIONS=suppressions="$PWD/tests/support/lsan-system.supp":print_suppressions=0 \
         UBSAN_OPTIONS=print_stacktrace=1 QT_QPA_PLATFORM=offscreen \
-        ctest --test-dir build-san --output-on-failure -j "$(test_slots)"
+        run_tests build-san
     ;;
 fuzz)
     install_missing
