@@ -11,6 +11,7 @@ fresh_copy "$kovra"
 printf 'text\n' >"$folder/a.txt"
 run_in_display "-screen 0 1024x768x24 -noreset" "open dialog shown|no open dialog" "$folder" <<'EOS'
 set -u
+. "$DISPLAY_HELPERS"
 folder=$1
 setxkbmap -layout us,ru -option grp:caps_toggle
 "$folder/kovra" "$folder/a.txt" >/dev/null 2>&1 & pid=$!
@@ -25,13 +26,7 @@ xdotool key Escape; sleep 0.5
 xdotool mousemove $((X + 500)) $((Y + 400))
 xdotool key Cyrillic_a; sleep 0.7
 xdotool key Cyrillic_shcha
-for _ in $(seq 50); do
-    if xdotool search --onlyvisible --name '^Open$' >/dev/null 2>&1; then
-        echo "open dialog shown"
-        exit 0
-    fi
-    sleep 0.2
-done
+shows '^Open$' && { echo "open dialog shown"; exit 0; }
 echo "no open dialog after the menu letters of the Russian group"
 exit 1
 EOS
