@@ -63,7 +63,7 @@ int TBlock::Layout(TLayoutCanvas& Canvas, int X, int Y, int RefX, int RefY, int 
         Y = ClampY(int64_t(ComputedTop) + RefY);
     }
     ContentWidth = std::max(0, ResolveWidths(Canvas, AWidth, AHeight, autoCount));
-    const TBoxValues m = BoxInts.Values();
+    const TBoxValues m = Resolved();
     const int ml = AutoZero(m[piMarginLeft]), mr = AutoZero(m[piMarginRight]);
     const int mt = AutoZero(m[piMarginTop]), mb = AutoZero(m[piMarginBottom]);
     const int pl = m[piPaddingLeft], pr = m[piPaddingRight], pt = m[piPaddingTop], pb = m[piPaddingBottom];
@@ -154,7 +154,7 @@ int TBodyBlock::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, in
     TopY = Y;
     FirstChar = Curs;
     ConvertBox(AWidth, AHeight);
-    const TBoxValues m = BoxInts.Values();
+    const TBoxValues m = Resolved();
     const int ml = AutoZero(m[piMarginLeft]), mr = AutoZero(m[piMarginRight]);
     const int mt = AutoZero(m[piMarginTop]), mb = AutoZero(m[piMarginBottom]);
     const int pl = m[piPaddingLeft], pr = m[piPaddingRight], pt = m[piPaddingTop], pb = m[piPaddingBottom];
@@ -260,7 +260,7 @@ std::vector<int> BackgroundTileStarts(const TBgPosRec& Pos, int BoxSize, int Ima
 
 void TBlock::PaintBoxes(int BX, int BY, int ScrollY, TRect& BorderBox, TRect& PaddingBox) const
 {
-    const TBoxValues m = BoxInts.Values();
+    const TBoxValues m = Resolved();
     const int ml = AutoZero(m[piMarginLeft]), mb = AutoZero(m[piMarginBottom]), mt = AutoZero(m[piMarginTop]);
     const int pl = m[piPaddingLeft], pr = m[piPaddingRight];
     const int bl = m[piBorderLeftWidth], br = m[piBorderRightWidth], bt = m[piBorderTopWidth],

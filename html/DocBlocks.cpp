@@ -156,8 +156,6 @@ TResolvedBox& TResolvedBox::operator=(const TResolvedBox& Other)
 {
     if (this == &Other)
         return *this;
-    FBackground = Other.FBackground;
-    FBorder = Other.FBorder;
     FSlots = Other.FSlots;
     FWide = Other.FWide ? std::make_unique<TBoxValues>(*Other.FWide) : nullptr;
     return *this;
@@ -165,12 +163,12 @@ TResolvedBox& TResolvedBox::operator=(const TResolvedBox& Other)
 
 TResolvedBox& TResolvedBox::operator=(const TBoxValues& Values)
 {
-    FBackground = Values[piBackgroundColor];
-    FBorder = Values[piBorderColor];
     bool fits = true;
     for (int i = piMarginTop; i <= TBoxValues::Last; ++i) {
+        if (!IsResolved(i))
+            continue;
         const int v = Values[i];
-        int16_t& slot = FSlots[static_cast<std::size_t>(i - piMarginTop)];
+        int16_t& slot = FSlots[SlotOf(i)];
         if (v == AutoMarker)
             slot = AutoSlot;
         else if (v > INT16_MIN && v <= INT16_MAX)
@@ -187,11 +185,13 @@ TResolvedBox& TResolvedBox::operator=(const TBoxValues& Values)
     return *this;
 }
 
-TBoxValues TResolvedBox::Values() const noexcept
+TBoxValues TResolvedBox::Values(const TBoxVariants& Box) const noexcept
 {
     TBoxValues r;
-    for (int i = TBoxValues::First; i <= TBoxValues::Last; ++i)
-        r[i] = (*this)[i];
+    ConvertBoxColoursAndStyles(Box, r);
+    for (int i = piMarginTop; i <= TBoxValues::Last; ++i)
+        if (IsResolved(i))
+            r[i] = (*this)[i];
     return r;
 }
 
@@ -230,7 +230,7 @@ int TBlock::ResolveWidths(TLayoutCanvas& Canvas, int AWidth, int /*AHeight*/, in
 {
     int mn = 0, mx = 0;
     MyCell()->WidthRange(Canvas, mn, mx);
-    TBoxValues m = BoxInts.Values();
+    TBoxValues m = Resolved();
     const int bp = m[piBorderLeftWidth] + m[piBorderRightWidth] + m[piPaddingLeft] + m[piPaddingRight];
     int& width = m[piWidth];
     int& ml = m[piMarginLeft];
@@ -299,7 +299,7 @@ std::unique_ptr<TSectionBase> THRBlock::CreateClone(TSectionList* Document) cons
 
 int THRBlock::ResolveWidths(TLayoutCanvas& /*Canvas*/, int AWidth, int /*AHeight*/, int /*AutoCount*/)
 {
-    TBoxValues m = BoxInts.Values();
+    TBoxValues m = Resolved();
     const int sides = AutoZero(m[piMarginLeft]) + AutoZero(m[piMarginRight]) + m[piBorderLeftWidth] +
                       m[piBorderRightWidth] + m[piPaddingLeft] + m[piPaddingRight];
     m[piMarginLeft] = AutoZero(m[piMarginLeft]);
@@ -376,6 +376,9 @@ TTableBlock::TTableBlock(TSectionList* Document, const TProperties& Props, TCell
         }
     }
     TBoxVariants box = BoxValues;
+    // BGCOLOR stands in for a background colour the style does not give.
+    if (BgColorSet && !(box[piBackgroundColor].IsInt() && box[piBackgroundColor].AsInt() != int(NoColor)))
+        box[piBackgroundColor] = int32_t(BgColor);
     CollapseMargins(box);
     BoxValues.Assign(std::move(box), Document);
     if (FloatKind != 0 && ZOrder == 0)
@@ -418,7 +421,7 @@ void TTableBlock::WidthRange(TLayoutCanvas& Canvas, int& MinWidth, int& MaxWidth
 
 int TTableBlock::ResolveWidths(TLayoutCanvas& Canvas, int AWidth, int AHeight, int /*AutoCount*/)
 {
-    TBoxValues m = BoxInts.Values();
+    TBoxValues m = Resolved();
     m[piMarginLeft] = AutoZero(m[piMarginLeft]);
     m[piMarginRight] = AutoZero(m[piMarginRight]);
     if (IsFloating()) {
@@ -431,8 +434,6 @@ int TTableBlock::ResolveWidths(TLayoutCanvas& Canvas, int AWidth, int AHeight, i
         if (m[piMarginBottom] == 0)
             m[piMarginBottom] = VSpace;
     }
-    if (m[piBackgroundColor] == NoColor && BgColorSet)
-        m[piBackgroundColor] = BgColor;
     TablePaintsBackground = m[piBackgroundColor] != NoColor && !(Background && Background->Picture);
     ThtmlTable* table = TableOf(*this);
     if (table) {

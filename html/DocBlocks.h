@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -46,33 +47,41 @@ private:
     std::shared_ptr<const TBoxVariants> FValues;
 };
 
-// A block's box resolved to pixels by its last layout, held small: the two colours as they are and
-// every other slot in 16 bits (the automatic marker among them); a box with a slot that does not fit is
-// held whole beside it.
+// A block's box resolved to pixels by its last layout, held small: the margins, paddings, border widths,
+// width, height, top and left in 16 bits each (the automatic marker among them); a box with a slot that
+// does not fit is held whole beside it. The colours and border styles need no layout: they are read
+// from the block's box values.
 class TResolvedBox {
 public:
     TResolvedBox() = default;
     TResolvedBox(const TResolvedBox& Other) { *this = Other; }
     TResolvedBox& operator=(const TResolvedBox& Other);
+    // Keeps the resolved slots of Values.
     TResolvedBox& operator=(const TBoxValues& Values);
+    // A resolved slot (not a colour or a border style).
     int operator[](int Index) const noexcept
     {
+        assert(IsResolved(Index));
         if (FWide)
             return (*FWide)[Index];
-        if (Index == piBackgroundColor)
-            return FBackground;
-        if (Index == piBorderColor)
-            return FBorder;
-        const int16_t v = FSlots[static_cast<std::size_t>(Index - piMarginTop)];
+        const int16_t v = FSlots[SlotOf(Index)];
         return v == AutoSlot ? AutoMarker : v;
     }
-    // All slots, as ConvertBoxValues gives them.
-    TBoxValues Values() const noexcept;
+    // All slots, as ConvertBoxValues gives them: the colours and border styles from Box.
+    TBoxValues Values(const TBoxVariants& Box) const noexcept;
+    static constexpr bool IsResolved(int Index) noexcept
+    {
+        return Index >= piMarginTop && Index <= TBoxValues::Last &&
+               (Index < piBorderTopStyle || Index > piBorderLeftStyle);
+    }
 
 private:
     static constexpr int16_t AutoSlot = INT16_MIN;
-    TColor FBackground = 0, FBorder = 0;
-    std::array<int16_t, TBoxValues::Last - piMarginTop + 1> FSlots{};
+    static constexpr std::size_t SlotOf(int Index) noexcept
+    {
+        return static_cast<std::size_t>(Index < piBorderTopStyle ? Index - piMarginTop : Index - piMarginTop - 4);
+    }
+    std::array<int16_t, TBoxValues::Last - piMarginTop + 1 - 4> FSlots{};
     std::unique_ptr<TBoxValues> FWide; // nil while every slot fits
 };
 
@@ -143,6 +152,8 @@ public:
 
     TBlockBox BoxValues;
     TResolvedBox BoxInts;
+    // The box as the last layout resolved it, with the colours and border styles of BoxValues.
+    TBoxValues Resolved() const noexcept { return BoxInts.Values(BoxValues); }
     TBlockCell Content; // the block's items, held in the block
     TBlockCell* MyCell() noexcept { return &Content; }
     const TBlockCell* MyCell() const noexcept { return &Content; }

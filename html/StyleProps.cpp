@@ -1008,14 +1008,19 @@ void CollapseMarginValues(const TBoxVariants& V, int Base, int ExSize, int EmSiz
     one(piMarginBottom, BottomIsPara);
 }
 
-void ConvertBoxValues(const TBoxVariants& V, int BaseWidth, int BaseHeight, int ExSize, int EmSize, TBoxValues& M,
-                      int& AutoCount)
+void ConvertBoxColoursAndStyles(const TBoxVariants& V, TBoxValues& M)
 {
-    AutoCount = 0;
     for (int i = piBackgroundColor; i <= piBorderColor; ++i)
         M[i] = V[i].IsInt() ? V[i].AsInt() : NoColor;
     for (int i = piBorderTopStyle; i <= piBorderLeftStyle; ++i)
         M[i] = V[i].AsInt();
+}
+
+void ConvertBoxValues(const TBoxVariants& V, int BaseWidth, int BaseHeight, int ExSize, int EmSize, TBoxValues& M,
+                      int& AutoCount)
+{
+    AutoCount = 0;
+    ConvertBoxColoursAndStyles(V, M);
     for (int i : {int(piMarginRight), int(piMarginLeft)}) {
         const TPropValue& v = V[i];
         if (v.IsText()) {

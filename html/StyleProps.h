@@ -416,5 +416,7 @@ void CollapseMarginValues(const TBoxVariants& V, int Base, int ExSize, int EmSiz
                           TBoxValues& M);
 void ConvertBoxValues(const TBoxVariants& V, int BaseWidth, int BaseHeight, int ExSize, int EmSize, TBoxValues& M,
                       int& AutoCount);
+// The two colours and the four border styles as ConvertBoxValues gives them (they need no base).
+void ConvertBoxColoursAndStyles(const TBoxVariants& V, TBoxValues& M);
 void ConvertPaddings(const TBoxVariants& V, int ExSize, int EmSize, TBoxValues& M);
 void ConvertImageBox(const TBoxVariants& V, int Base, int ExSize, int EmSize, TBoxValues& M);

@@ -101,7 +101,7 @@ void PaintBlockBox(TCanvas& Canvas, TBlock& Block, int BX, int BY, int ScrollY, 
         return;
     TRect border, padding;
     Block.PaintBoxes(BX, BY, ScrollY, border, padding);
-    const TColor background = Block.BoxInts[piBackgroundColor];
+    const TColor background = Block.Resolved()[piBackgroundColor];
     const bool paintColor = background != NoColor && (!Printing || PrintBackgrounds);
     TImageObj* img = Block.Background ? Block.Background->Picture.get() : nullptr;
     TBitmap* picture = ShowImages ? LoadedPicture(img) : nullptr;
@@ -150,7 +150,7 @@ void PaintBlockBox(TCanvas& Canvas, TBlock& Block, int BX, int BY, int ScrollY, 
         DrawTilesClipped(Canvas, Block, padding, *picture, pictureMask);
     }
     if (Block.HasBorder) {
-        const TColor c = Block.BoxInts[piBorderColor];
+        const TColor c = Block.Resolved()[piBorderColor];
         Canvas.Brush()->SetColor(Plain(c != NoColor ? c : Block.TextColor));
         Fill(Canvas, TRect{border.Left, border.Top, border.Right, padding.Top});
         Fill(Canvas, TRect{border.Left, padding.Bottom, border.Right, border.Bottom});

@@ -423,7 +423,7 @@ int TDocPainter::PaintBlock(TBlock& B, const TRect& Clip, IndentManager& IndentM
     if (B.Hidden)
         return result;
     auto* body = dynamic_cast<TBodyBlock*>(&B);
-    const TBoxValues m = B.BoxInts.Values();
+    const TBoxValues m = B.Resolved();
     if (body) {
         // The viewer paints the page background; the body paints only its children.
         const int cx =

@@ -455,11 +455,18 @@ TEST(DocModel, ResolvedBoxReadsBackEverySlotAsStored)
 {
     const int values[] = {0,     1,       -1,         INT16_MAX,      -INT16_MAX, INT16_MIN, INT16_MAX + 1,
                           40000, -100000, AutoMarker, AutoMarker + 1, INT_MAX,    INT_MIN,   int(NoColor)};
+    // The colours and border styles come from the box values, whatever the resolved box was given.
+    TBoxVariants styled;
+    styled[piBackgroundColor] = int32_t(0x123456);
+    styled[piBorderColor] = "inherit";
+    for (int i = piBorderTopStyle; i <= piBorderLeftStyle; ++i)
+        styled[i] = int32_t(i - piBorderTopStyle);
+    TBoxValues fromStyle{};
+    ConvertBoxColoursAndStyles(styled, fromStyle);
+    EXPECT_EQ(fromStyle[piBorderColor], int(NoColor));
     TBoxValues narrow{};
     for (int i = TBoxValues::First; i <= TBoxValues::Last; ++i)
         narrow[i] = i * 3 - 40;
-    narrow[piBackgroundColor] = 0x123456;
-    narrow[piBorderColor] = int(NoColor);
     for (int slot = TBoxValues::First; slot <= TBoxValues::Last; ++slot) {
         for (int v : values) {
             TBoxValues box = narrow;
@@ -467,13 +474,19 @@ TEST(DocModel, ResolvedBoxReadsBackEverySlotAsStored)
             TResolvedBox r;
             r = box;
             const TResolvedBox copy = r;
+            TBoxValues want = box;
+            ConvertBoxColoursAndStyles(styled, want);
             for (int i = TBoxValues::First; i <= TBoxValues::Last; ++i) {
+                if (!TResolvedBox::IsResolved(i))
+                    continue;
                 ASSERT_EQ(r[i], box[i]) << "slot " << slot << " value " << v << " read at " << i;
                 ASSERT_EQ(copy[i], box[i]) << "slot " << slot << " value " << v << " copy at " << i;
             }
-            EXPECT_EQ(r.Values().Slots, box.Slots);
+            EXPECT_EQ(r.Values(styled).Slots, want.Slots);
             r = narrow; // a box that fits again after one that did not
-            EXPECT_EQ(r.Values().Slots, narrow.Slots) << "slot " << slot << " value " << v;
+            want = narrow;
+            ConvertBoxColoursAndStyles(styled, want);
+            EXPECT_EQ(r.Values(styled).Slots, want.Slots) << "slot " << slot << " value " << v;
         }
     }
 }

@@ -95,9 +95,7 @@ TEST(BlockPaint, BackgroundBorderAndTiles)
     tile->Canvas()->Brush()->SetColor(TColor(0x00FF00));
     tile->Canvas()->FillRect(TRect{0, 0, 4, 4});
     auto tiled = WhiteBitmap(200, 200);
-    TBoxValues box = div->BoxInts.Values();
-    box[piBackgroundColor] = NoColor;
-    div->BoxInts = box;
+    div->SetBox(piBackgroundColor, int32_t(NoColor));
     div->Background = std::make_unique<TBlockBackground>();
     div->Background->Pos.X = {bpLeft, 0, true};
     div->Background->Pos.Y = {bpTop, 0, true};
