@@ -14,14 +14,13 @@ namespace {} // namespace
 
 TBlockBox::TBlockBox()
 {
-    static const std::shared_ptr<const TBoxVariants> unset = std::make_shared<const TBoxVariants>();
+    static const TSharedBox unset(TBoxVariants{});
     FValues = unset;
 }
 
 void TBlockBox::Assign(TBoxVariants&& Values, TSectionList* Document)
 {
-    FValues =
-        Document ? Document->ShareBox(std::move(Values)) : std::make_shared<const TBoxVariants>(std::move(Values));
+    FValues = Document ? Document->ShareBox(std::move(Values)) : TSharedBox(std::move(Values));
 }
 
 void TBlockBox::Set(int Index, const TPropValue& Value, TSectionList* Document)

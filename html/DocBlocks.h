@@ -44,7 +44,7 @@ public:
     void Set(int Index, const TPropValue& Value, TSectionList* Document);
 
 private:
-    std::shared_ptr<const TBoxVariants> FValues;
+    TSharedBox FValues;
 };
 
 // A block's box resolved to pixels by its last layout, held small: the margins, paddings, border widths,

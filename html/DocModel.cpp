@@ -898,11 +898,11 @@ TFontMetrics TSectionList::Measure(const TFontInfo& Font)
     return m;
 }
 
-std::shared_ptr<const TBoxVariants> TSectionList::ShareBox(TBoxVariants&& Values)
+TSharedBox TSectionList::ShareBox(TBoxVariants&& Values)
 {
     if (auto it = FBoxes.find(Values); it != FBoxes.end())
         return *it;
-    return *FBoxes.insert(std::make_shared<const TBoxVariants>(std::move(Values))).first;
+    return *FBoxes.insert(TSharedBox(std::move(Values))).first;
 }
 
 void TSectionList::AddLink(TFontObj* Run)

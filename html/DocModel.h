@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <functional>
@@ -14,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "html/DocObjects.h"
@@ -630,6 +632,38 @@ public:
 using TScriptEvent = std::function<void(TObject* Sender, const std::string& Name, const std::string& Language,
                                         std::unique_ptr<char[]> Script)>;
 
+// Box values shared by the blocks that hold the same: the count of holders lives in the record, so a
+// holder keeps a single pointer. Never nil once made from values.
+class TSharedBox {
+public:
+    TSharedBox() noexcept = default;
+    explicit TSharedBox(TBoxVariants&& Values) : F(new TRecord{std::move(Values)}) {}
+    TSharedBox(const TSharedBox& Other) noexcept : F(Other.F)
+    {
+        if (F)
+            F->Refs.fetch_add(1, std::memory_order_relaxed);
+    }
+    TSharedBox(TSharedBox&& Other) noexcept : F(std::exchange(Other.F, nullptr)) {}
+    TSharedBox& operator=(TSharedBox Other) noexcept
+    {
+        std::swap(F, Other.F);
+        return *this;
+    }
+    ~TSharedBox()
+    {
+        if (F && F->Refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete F;
+    }
+    const TBoxVariants& operator*() const noexcept { return F->Values; }
+
+private:
+    struct TRecord {
+        TBoxVariants Values;
+        std::atomic<uint32_t> Refs{1};
+    };
+    TRecord* F = nullptr;
+};
+
 class TSectionList : public TCell {
 public:
     explicit TSectionList(TFontMeasurer* Measurer = nullptr);
@@ -655,7 +689,7 @@ public:
     const TFontRecord* InternFont(const TFontInfo& Font) { return FFonts.Intern(Font); }
     TFontRecords& FontRecords() noexcept { return FFonts; }
     // The document's record of a block's box values: blocks holding the same values share one.
-    std::shared_ptr<const TBoxVariants> ShareBox(TBoxVariants&& Values);
+    TSharedBox ShareBox(TBoxVariants&& Values);
     void AddLink(TFontObj* Run);
     void RemoveLink(TFontObj* Run);
 
@@ -764,19 +798,19 @@ private:
                 h = h * 31 + Box[i].Hash();
             return h;
         }
-        std::size_t operator()(const std::shared_ptr<const TBoxVariants>& Box) const noexcept { return (*this)(*Box); }
+        std::size_t operator()(const TSharedBox& Box) const noexcept { return (*this)(*Box); }
     };
     struct TBoxEqual {
         using is_transparent = void;
         static const TBoxVariants& Of(const TBoxVariants& Box) noexcept { return Box; }
-        static const TBoxVariants& Of(const std::shared_ptr<const TBoxVariants>& Box) noexcept { return *Box; }
+        static const TBoxVariants& Of(const TSharedBox& Box) noexcept { return *Box; }
         template <class A, class B>
         bool operator()(const A& L, const B& R) const noexcept
         {
             return Of(L).Slots == Of(R).Slots;
         }
     };
-    std::unordered_set<std::shared_ptr<const TBoxVariants>, TBoxHash, TBoxEqual> FBoxes;
+    std::unordered_set<TSharedBox, TBoxHash, TBoxEqual> FBoxes;
     // A digest of how the last layout's canvas measured the document's fonts (0: none yet).
     uint64_t FMetricsDigest = 0;
     TFontMeasurer* FMeasurer;

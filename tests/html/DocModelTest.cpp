@@ -432,6 +432,14 @@ TEST(DocModel, BlocksShareBoxValuesUntilOneChanges)
     TBlock d(nullptr, p, nullptr), e(nullptr, p, nullptr);
     d.ZeroBottomMargin();
     EXPECT_EQ(e.BoxValues[piMarginBottom].AsInt(), 10);
+    // A copy keeps its record after the document and every other holder are gone (a print copy).
+    std::unique_ptr<TSectionBase> copy;
+    {
+        TSectionList source;
+        TBlock f(&source, p, nullptr);
+        copy = f.CreateClone(nullptr);
+    }
+    EXPECT_EQ(copy->AsBlock()->BoxValues[piPaddingLeft].AsInt(), 3);
 }
 
 TEST(DocModel, CentredAndRightAlignedWidths)
