@@ -3,6 +3,8 @@
 #include "html/DocModel.h"
 
 #include <algorithm>
+#include <deque>
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -293,18 +295,46 @@ TFloatingObj* TImageObjList::ObjectAt(int Pos) const
 // Item lists
 
 namespace {
-const std::string& DefaultTag()
+// The tag names of item lists by number, "default" first. The names come from the parser's finite set
+// of tags, so the table stays small; its strings stay where they are.
+struct TTagNames {
+    std::mutex Lock;
+    std::deque<std::string> Names{"default"};
+    std::map<std::string, uint16_t, std::less<>> Numbers{{"default", 0}};
+};
+
+TTagNames& TagNames()
 {
-    static const std::string& name = InternedTagName("default");
-    return name;
+    static TTagNames names;
+    return names;
 }
 } // namespace
 
-TCellBasic::TCellBasic(TSectionList* Document) : OwnerList(Document), FOwnerTag(&DefaultTag()) {}
+TCellBasic::TCellBasic(TSectionList* Document) : OwnerList(Document) {}
 
 TCellBasic::~TCellBasic() = default;
 
-void TCellBasic::SetOwnerTag(std::string_view Tag) { FOwnerTag = &InternedTagName(Tag); }
+void TCellBasic::SetOwnerTag(std::string_view Tag)
+{
+    TTagNames& t = TagNames();
+    const std::lock_guard<std::mutex> hold(t.Lock);
+    if (auto it = t.Numbers.find(Tag); it != t.Numbers.end()) {
+        FOwnerTag = it->second;
+    } else if (t.Names.size() <= UINT16_MAX) {
+        FOwnerTag = static_cast<uint16_t>(t.Names.size());
+        t.Names.emplace_back(Tag);
+        t.Numbers.emplace(std::string(Tag), FOwnerTag);
+    } else {
+        FOwnerTag = 0; // beyond any set of tag names the parser knows
+    }
+}
+
+std::string_view TCellBasic::OwnerTag() const
+{
+    TTagNames& t = TagNames();
+    const std::lock_guard<std::mutex> hold(t.Lock);
+    return t.Names[FOwnerTag];
+}
 
 void TCellBasic::AddItem(std::unique_ptr<TSectionBase> Item)
 {
@@ -1037,19 +1067,6 @@ void Dump(const TCellBasic& Cell, int Depth, std::string& Out)
 }
 
 } // namespace
-
-const std::string& InternedTagName(std::string_view Name)
-{
-    static std::mutex lock;
-    static std::set<std::string, std::less<>> names; // nodes stay where they are
-    const std::lock_guard<std::mutex> hold(lock);
-    auto it = names.find(Name);
-    if (it == names.end())
-        it = names.emplace(Name).first;
-    return *it;
-}
-
-std::string_view InternTagName(std::string_view Name) { return InternedTagName(Name); }
 
 std::string DumpDocument(const TCellBasic& Cell)
 {

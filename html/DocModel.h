@@ -412,9 +412,9 @@ public:
     auto begin() const noexcept { return FItems.begin(); }
     auto end() const noexcept { return FItems.end(); }
 
-    // The tag of the element that made the list ("default" until set); kept in the process-wide table
-    // of InternTagName.
-    std::string_view OwnerTag() const noexcept { return *FOwnerTag; }
+    // The tag of the element that made the list ("default" until set); kept by number in a table that
+    // lives as long as the process (print copies outlive the document they came from).
+    std::string_view OwnerTag() const;
     void SetOwnerTag(std::string_view Tag);
 
     TSectionList* OwnerList;
@@ -426,7 +426,7 @@ public:
     bool DropFailingItems = true;
 
 private:
-    const std::string* FOwnerTag;
+    uint16_t FOwnerTag = 0;
 
 protected:
     std::vector<std::unique_ptr<TSectionBase>> FItems;
@@ -817,12 +817,6 @@ private:
     std::vector<std::pair<TFontInfo, TFontMetrics>> FMetricsCache;
     TFontRecords FFonts{this};
 };
-
-// Name's text in a table that lives as long as the process: the tag names of item lists (print copies
-// outlive the document they came from). The names come from the parser's finite set of tags.
-std::string_view InternTagName(std::string_view Name);
-// The same, as the table's string (its address stays).
-const std::string& InternedTagName(std::string_view Name);
 
 // A text dump of the model for tests and diagnostics: one line per item, indented by depth.
 std::string DumpDocument(const TCellBasic& Cell);
