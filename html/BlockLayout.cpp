@@ -29,16 +29,20 @@ void TBlock::SortZChildren()
     const auto byZ = [](const TSectionBase* a, const TSectionBase* b) { return a->ZOrder < b->ZOrder; };
     const auto itemByZ = [&](const auto& a, const auto& b) { return byZ(a.get(), b.get()); };
     if (std::is_sorted(MyCell()->begin(), MyCell()->end(), itemByZ)) {
-        FZOrder.reset();
+        if (FRare) {
+            FRare->ZOrder = {};
+            DropEmptyRare();
+        }
         return;
     }
-    if (!FZOrder)
-        FZOrder = std::make_unique<std::vector<TSectionBase*>>();
-    FZOrder->clear();
-    FZOrder->reserve(static_cast<std::size_t>(MyCell()->Count()));
+    if (!FRare)
+        FRare = std::make_unique<TRare>();
+    std::vector<TSectionBase*>& order = FRare->ZOrder;
+    order.clear();
+    order.reserve(static_cast<std::size_t>(MyCell()->Count()));
     for (const auto& item : *MyCell())
-        FZOrder->push_back(item.get());
-    std::stable_sort(FZOrder->begin(), FZOrder->end(), byZ);
+        order.push_back(item.get());
+    std::stable_sort(order.begin(), order.end(), byZ);
 }
 
 int TBlock::Layout(TLayoutCanvas& Canvas, int X, int Y, int RefX, int RefY, int AWidth, int AHeight,
@@ -126,8 +130,8 @@ int TBlock::Layout(TLayoutCanvas& Canvas, int X, int Y, int RefX, int RefY, int 
     FlowBottom = ClampY(int64_t(ContentBottomY) + pb + bb + mb);
     PaintBottom = ClampY(std::max<int64_t>(ContentBottomY, MyCell()->MaxPaintBottom) + pb + bb);
     const int h = ClampY(int64_t(FlowBottom) - Y);
-    if (Background && FetchBlockPicture(Canvas, OwnerList, Background->Picture))
-        Background->Pending = true;
+    if (Background() && FetchBlockPicture(Canvas, OwnerList, Background()->Picture))
+        Background()->Pending = true;
     FlowHeight = h;
     IndentMgr.CloseLeft(left, ClampY(int64_t(Y) + h));
     IndentMgr.CloseRight(right, ClampY(int64_t(Y) + h));

@@ -49,10 +49,10 @@ TBlock::TBlock(TSectionList* Document, const TProperties& Props, TCellBasic* AOw
     EmSize = Props.EmSize;
     ExSize = Props.ExSize;
     if (std::string url; Props.GetBackgroundImage(url)) {
-        Background = std::make_unique<TBlockBackground>();
-        Background->Image = url;
-        Background->Picture = std::make_unique<TImageObj>(Document, url);
-        Props.GetBackgroundPos(0, 0, Background->Pos);
+        SetBackground(std::make_unique<TBlockBackground>());
+        Background()->Image = url;
+        Background()->Picture = std::make_unique<TImageObj>(Document, url);
+        Props.GetBackgroundPos(0, 0, Background()->Pos);
     }
     Positioning = static_cast<uint8_t>(Props.GetPosition());
     Hidden = Props.GetVisibility() == 1;
@@ -92,16 +92,32 @@ TBlock::TBlock(TSectionList* Document, const TBlock& Source)
       ContentBottomY(Source.ContentBottomY),
       OwnerCell(nullptr)
 {
-    if (Source.Background && Document && Document->PrintTableBackground) {
-        Background = std::make_unique<TBlockBackground>();
-        Background->Pos = Source.Background->Pos;
-        Background->Image = Source.Background->Image;
-        if (Source.Background->Picture)
-            Background->Picture.reset(
-                static_cast<TImageObj*>(Source.Background->Picture->CreateClone(Document).release()));
-        Background->Pending = Background->Picture != nullptr;
+    if (Source.Background() && Document && Document->PrintTableBackground) {
+        SetBackground(std::make_unique<TBlockBackground>());
+        Background()->Pos = Source.Background()->Pos;
+        Background()->Image = Source.Background()->Image;
+        if (Source.Background()->Picture)
+            Background()->Picture.reset(
+                static_cast<TImageObj*>(Source.Background()->Picture->CreateClone(Document).release()));
+        Background()->Pending = Background()->Picture != nullptr;
     }
     Source.MyCell()->CloneInto(*MyCell());
+}
+
+void TBlock::SetBackground(std::unique_ptr<TBlockBackground> Record)
+{
+    if (!FRare && !Record)
+        return;
+    if (!FRare)
+        FRare = std::make_unique<TRare>();
+    FRare->Background = std::move(Record);
+    DropEmptyRare();
+}
+
+void TBlock::DropEmptyRare() noexcept
+{
+    if (FRare && !FRare->Background && FRare->ZOrder.empty())
+        FRare.reset();
 }
 
 std::unique_ptr<TSectionBase> TBlock::CreateClone(TSectionList* Document) const
@@ -361,12 +377,12 @@ TTableBlock::TTableBlock(TSectionList* Document, const TProperties& Props, TCell
         }
         case Symb::BgColorAttr: BgColorSet = ParseHtmlColor(a->Text, false, BgColor); break;
         case Symb::BackgroundAttr:
-            if ((!Background || Background->Image.empty()) && !a->Text.empty()) {
-                Background = std::make_unique<TBlockBackground>();
-                Background->Image = a->Text;
-                Background->Picture = std::make_unique<TImageObj>(Document, a->Text);
-                Background->Pos.X = {bpPixels, 0, true};
-                Background->Pos.Y = {bpPixels, 0, true};
+            if ((!Background() || Background()->Image.empty()) && !a->Text.empty()) {
+                SetBackground(std::make_unique<TBlockBackground>());
+                Background()->Image = a->Text;
+                Background()->Picture = std::make_unique<TImageObj>(Document, a->Text);
+                Background()->Pos.X = {bpPixels, 0, true};
+                Background()->Pos.Y = {bpPixels, 0, true};
             }
             break;
         case Symb::HSpaceAttr: HSpace = std::min(40, a->Value == INT32_MIN ? 40 : std::abs(a->Value)); break;
@@ -433,7 +449,7 @@ int TTableBlock::ResolveWidths(TLayoutCanvas& Canvas, int AWidth, int AHeight, i
         if (m[piMarginBottom] == 0)
             m[piMarginBottom] = VSpace;
     }
-    TablePaintsBackground = m[piBackgroundColor] != NoColor && !(Background && Background->Picture);
+    TablePaintsBackground = m[piBackgroundColor] != NoColor && !(Background() && Background()->Picture);
     ThtmlTable* table = TableOf(*this);
     if (table) {
         // Measured without the width set by the last layout, so widths never depend on it.

@@ -169,14 +169,16 @@ public:
     int ContentWidth = 0, ClearAddon = 0, ContentLeftOffset = 0, ContentX = 0;
     int ComputedTop = 0, ComputedLeft = 0, ContentBottomY = 0;
     TCellBasic* OwnerCell;
-    std::unique_ptr<TBlockBackground> Background; // nil: no background picture
+    // The background picture record; nil: none.
+    TBlockBackground* Background() const noexcept { return FRare ? FRare->Background.get() : nullptr; }
+    void SetBackground(std::unique_ptr<TBlockBackground> Record);
 
     // Calls Fn(TSectionBase&) for the content items in paint order: rising ZOrder, stable.
     template <class Fn>
     void ForEachInPaintOrder(Fn&& F) const
     {
-        if (FZOrder) {
-            for (TSectionBase* item : *FZOrder)
+        if (FRare && !FRare->ZOrder.empty()) {
+            for (TSectionBase* item : FRare->ZOrder)
                 F(*item);
         } else {
             for (const auto& item : *MyCell())
@@ -189,7 +191,14 @@ protected:
     void SortZChildren();
 
 private:
-    std::unique_ptr<std::vector<TSectionBase*>> FZOrder; // nil: the items' order
+    // The parts few blocks have, in one record made when the first is set.
+    struct TRare {
+        std::unique_ptr<TBlockBackground> Background;
+        std::vector<TSectionBase*> ZOrder; // empty: the items' order
+    };
+    std::unique_ptr<TRare> FRare;
+    // Drops the record once it holds nothing.
+    void DropEmptyRare() noexcept;
 
 public:
     // The border box and the padding box for painting at (BX, BY) (the block's x and its TopY, shifted
@@ -207,7 +216,7 @@ public:
     TBodyBlock(TSectionList* Document, const TProperties& Props, TCellBasic* OwnerCell)
         : TBlock(Document, Props, OwnerCell)
     {
-        Background.reset();
+        SetBackground(nullptr);
     }
     TBodyBlock(TSectionList* Document, const TBodyBlock& Source) : TBlock(Document, Source) {}
     std::unique_ptr<TSectionBase> CreateClone(TSectionList* Document) const override;

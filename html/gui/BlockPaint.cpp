@@ -57,8 +57,8 @@ void MakeTiledBackground(TBlockTiles& T, const TBlock& Block, TBitmap& Picture, 
     T.Mask.SetPixelFormat(pf24bit);
     Clear(T.Mask, W, H, clWhite);
     const int pw = Picture.Width(), ph = Picture.Height();
-    const auto xs = BackgroundTileStarts(Block.Background->Pos.X, W, pw);
-    const auto ys = BackgroundTileStarts(Block.Background->Pos.Y, H, ph);
+    const auto xs = BackgroundTileStarts(Block.Background()->Pos.X, W, pw);
+    const auto ys = BackgroundTileStarts(Block.Background()->Pos.Y, H, ph);
     T.Mask.Canvas()->Brush()->SetColor(clBlack);
     for (const int y : ys)
         for (const int x : xs) {
@@ -77,8 +77,8 @@ void MakeTiledBackground(TBlockTiles& T, const TBlock& Block, TBitmap& Picture, 
 // Straight tiling for boxes too large for bitmaps of their own.
 void DrawTilesClipped(TCanvas& Canvas, const TBlock& Block, const TRect& Box, TBitmap& Picture, TBitmap* PictureMask)
 {
-    const auto xs = BackgroundTileStarts(Block.Background->Pos.X, Box.Width(), Picture.Width());
-    const auto ys = BackgroundTileStarts(Block.Background->Pos.Y, Box.Height(), Picture.Height());
+    const auto xs = BackgroundTileStarts(Block.Background()->Pos.X, Box.Width(), Picture.Width());
+    const auto ys = BackgroundTileStarts(Block.Background()->Pos.Y, Box.Height(), Picture.Height());
     const int saved = Canvas.SaveDC();
     Canvas.IntersectClipRect(Box.Left, Box.Top, Box.Right, Box.Bottom);
     for (const int y : ys)
@@ -103,7 +103,7 @@ void PaintBlockBox(TCanvas& Canvas, TBlock& Block, int BX, int BY, int ScrollY, 
     Block.PaintBoxes(BX, BY, ScrollY, border, padding);
     const TColor background = Block.Resolved()[piBackgroundColor];
     const bool paintColor = background != NoColor && (!Printing || PrintBackgrounds);
-    TImageObj* img = Block.Background ? Block.Background->Picture.get() : nullptr;
+    TImageObj* img = Block.Background() ? Block.Background()->Picture.get() : nullptr;
     TBitmap* picture = ShowImages ? LoadedPicture(img) : nullptr;
     TBitmap* pictureMask = picture && img && !img->Gif ? img->Mask : nullptr;
     if (pictureMask && (pictureMask->Width() < picture->Width() || pictureMask->Height() < picture->Height()))
@@ -116,15 +116,15 @@ void PaintBlockBox(TCanvas& Canvas, TBlock& Block, int BX, int BY, int ScrollY, 
         Fill(Canvas, padding);
     }
     if (tiled) {
-        auto* tiles = dynamic_cast<TBlockTiles*>(Block.Background->Tiles.get());
-        if (Block.Background->Pending || !tiles || tiles->W != w || tiles->H != h) {
+        auto* tiles = dynamic_cast<TBlockTiles*>(Block.Background()->Tiles.get());
+        if (Block.Background()->Pending || !tiles || tiles->W != w || tiles->H != h) {
             auto made = std::make_unique<TBlockTiles>();
             MakeTiledBackground(*made, Block, *picture, pictureMask, w, h);
             tiles = made.get();
-            Block.Background->Tiles = std::move(made);
-            Block.Background->Opaque = background != NoColor || (!pictureMask && Block.Background->Pos.X.RepeatD &&
-                                                                 Block.Background->Pos.Y.RepeatD);
-            Block.Background->Pending = false;
+            Block.Background()->Tiles = std::move(made);
+            Block.Background()->Opaque = background != NoColor || (!pictureMask && Block.Background()->Pos.X.RepeatD &&
+                                                                   Block.Background()->Pos.Y.RepeatD);
+            Block.Background()->Pending = false;
         }
         TBitmap& work = tiles->Work;
         work.SetPixelFormat(pf24bit);
@@ -136,7 +136,7 @@ void PaintBlockBox(TCanvas& Canvas, TBlock& Block, int BX, int BY, int ScrollY, 
             wc.BitBlt(0, 0, w, h, tiles->Mask.Canvas(), 0, 0, SRCAND);
             wc.BitBlt(0, 0, w, h, tiles->Tiled.Canvas(), 0, 0, SRCPAINT);
             Canvas.BitBlt(padding.Left, padding.Top, w, h, &wc, 0, 0, SRCCOPY);
-        } else if (Block.Background->Opaque) {
+        } else if (Block.Background()->Opaque) {
             // The colour (when printed) under the tiles, printed as one bitmap.
             wc.Brush()->SetColor(paintColor ? Plain(background) : clWhite);
             wc.FillRect(TRect{0, 0, w, h});

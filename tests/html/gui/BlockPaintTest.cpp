@@ -96,12 +96,12 @@ TEST(BlockPaint, BackgroundBorderAndTiles)
     tile->Canvas()->FillRect(TRect{0, 0, 4, 4});
     auto tiled = WhiteBitmap(200, 200);
     div->SetBox(piBackgroundColor, int32_t(NoColor));
-    div->Background = std::make_unique<TBlockBackground>();
-    div->Background->Pos.X = {bpLeft, 0, true};
-    div->Background->Pos.Y = {bpTop, 0, true};
-    div->Background->Picture = std::make_unique<TImageObj>(&doc, "t.bmp");
-    div->Background->Picture->Image = tile.get();
-    div->Background->Pending = true;
+    div->SetBackground(std::make_unique<TBlockBackground>());
+    div->Background()->Pos.X = {bpLeft, 0, true};
+    div->Background()->Pos.Y = {bpTop, 0, true};
+    div->Background()->Picture = std::make_unique<TImageObj>(&doc, "t.bmp");
+    div->Background()->Picture->Image = tile.get();
+    div->Background()->Pending = true;
     PaintBlockBox(*tiled->Canvas(), *div, bx, div->TopY, 0, false, false, true);
     EXPECT_EQ(tiled->Canvas()->Pixel(padding.Right - 1, padding.Bottom - 1), TColor(0x00FF00));
     EXPECT_EQ(tiled->Canvas()->Pixel(border.Left + 1, border.Top + 1), TColor(0xFF0000));
@@ -133,13 +133,13 @@ struct DivPage {
         Tile->Canvas()->FillRect(TRect{0, 0, 4, 4});
         TileMask->Canvas()->Brush()->SetColor(clBlack);
         TileMask->Canvas()->FillRect(TRect{2, 0, 4, 4});
-        Div->Background = std::make_unique<TBlockBackground>();
-        Div->Background->Picture = std::make_unique<TImageObj>(&Doc, "t.bmp");
-        Div->Background->Picture->Image = Tile.get();
-        Div->Background->Picture->Mask = TileMask.get();
-        Div->Background->Pos.X = {bpLeft, 0, true};
-        Div->Background->Pos.Y = {bpTop, 0, true};
-        Div->Background->Pending = true;
+        Div->SetBackground(std::make_unique<TBlockBackground>());
+        Div->Background()->Picture = std::make_unique<TImageObj>(&Doc, "t.bmp");
+        Div->Background()->Picture->Image = Tile.get();
+        Div->Background()->Picture->Mask = TileMask.get();
+        Div->Background()->Pos.X = {bpLeft, 0, true};
+        Div->Background()->Pos.Y = {bpTop, 0, true};
+        Div->Background()->Pending = true;
     }
 };
 
@@ -164,8 +164,8 @@ TEST(BlockPaint, MaskedBackgroundOnScreen)
         bmp->Canvas()->FillRect(TRect{0, 0, 100, 100});
         const TRect& r = page.Padding;
         PaintBlockBox(*bmp->Canvas(), *page.Div, 0, page.Div->TopY, 0, false, false, true);
-        EXPECT_FALSE(page.Div->Background->Pending);
-        EXPECT_EQ(page.Div->Background->Opaque, std::string(c.style).size() > 0) << c.style;
+        EXPECT_FALSE(page.Div->Background()->Pending);
+        EXPECT_EQ(page.Div->Background()->Opaque, std::string(c.style).size() > 0) << c.style;
         TCanvas& k = *bmp->Canvas();
         EXPECT_EQ(k.Pixel(r.Left + 1, r.Top + 1), c.under) << c.style;
         EXPECT_EQ(k.Pixel(r.Left + 5, r.Top + 5), c.under) << c.style;
@@ -245,7 +245,7 @@ struct HostPage {
 
 } // namespace
 
-// Background and marker pictures are fetched at layout through the cache, one user each; a picture
+// Background() and marker pictures are fetched at layout through the cache, one user each; a picture
 // that fails is dropped; freeing the document gives every user back.
 TEST(BlockPaint, PicturesFetchedAtLayout)
 {
@@ -272,11 +272,11 @@ TEST(BlockPaint, PicturesFetchedAtLayout)
     TBlock* div = FindBlock(page.Doc, "div");
     TBlock* p = FindBlock(page.Doc, "p");
     ASSERT_TRUE(div && p);
-    ASSERT_TRUE(div->Background && div->Background->Picture);
-    EXPECT_TRUE(div->Background->Pending);
-    EXPECT_EQ(div->Background->Picture->ImageWidth, 6);
-    ASSERT_NE(p->Background, nullptr);
-    EXPECT_EQ(p->Background->Picture, nullptr); // failed to load: dropped
+    ASSERT_TRUE(div->Background() && div->Background()->Picture);
+    EXPECT_TRUE(div->Background()->Pending);
+    EXPECT_EQ(div->Background()->Picture->ImageWidth, 6);
+    ASSERT_NE(p->Background(), nullptr);
+    EXPECT_EQ(p->Background()->Picture, nullptr); // failed to load: dropped
     EXPECT_NE(items[0]->MarkerPicture, nullptr);
     EXPECT_EQ(items[1]->MarkerPicture, nullptr);
     EXPECT_EQ(page.Users("A.BMP"), 2);
@@ -297,7 +297,7 @@ TEST(BlockPaint, PicturesFetchedAtLayout)
         for (const auto& item : page.Doc)
             copy.AddItem(item->CreateClone(&copy));
         EXPECT_EQ(page.Users("A.BMP"), backgrounds ? 4 : 3);
-        EXPECT_EQ((FindBlock(copy, "div")->Background != nullptr), backgrounds);
+        EXPECT_EQ((FindBlock(copy, "div")->Background() != nullptr), backgrounds);
         copy.Clear();
         copy.Host = nullptr;
         EXPECT_EQ(page.Users("A.BMP"), 2);
@@ -312,7 +312,7 @@ TEST(BlockPaint, NoPicturesFetchedWhenImagesAreOff)
     page.Doc.ShowImages = false;
     page.Load("<div style=\"background-image:url(a.bmp)\">x</div><ul><li style=\"list-style-image:url(b.bmp)\">z</ul>");
     EXPECT_TRUE(page.Loaded.empty());
-    EXPECT_FALSE(FindBlock(page.Doc, "div")->Background->Pending);
+    EXPECT_FALSE(FindBlock(page.Doc, "div")->Background()->Pending);
 }
 
 namespace {
