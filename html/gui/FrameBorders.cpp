@@ -201,6 +201,8 @@ void TfvFrame::BorderMouseUp(TObject* Sender, TMouseButton Button, TShiftState S
 
 void TSubFrameSet::BorderMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)
 {
+    if (!MasterSet) // a set that has left the view
+        return;
     if (TSubFrameSet* dragged = DraggedSetFor(*this, X, Y)) {
         if (dragged != this)
             dragged->BorderMouseDown(Sender, Button, Shift, X, Y);
@@ -225,6 +227,8 @@ void TSubFrameSet::BorderMouseDown(TObject* Sender, TMouseButton Button, TShiftS
 
 void TSubFrameSet::BorderMouseMove(TObject* Sender, TShiftState Shift, int X, int Y)
 {
+    if (!MasterSet) // a set that has left the view
+        return;
     if (TSubFrameSet* dragged = DraggedSetFor(*this, X, Y)) {
         if (dragged != this)
             dragged->BorderMouseMove(Sender, Shift, X, Y);
@@ -241,6 +245,8 @@ void TSubFrameSet::BorderMouseMove(TObject* Sender, TShiftState Shift, int X, in
 
 void TSubFrameSet::BorderMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)
 {
+    if (!MasterSet) // a set that has left the view
+        return;
     if (TSubFrameSet* dragged = DraggedSetFor(*this, X, Y); dragged && dragged != this) {
         dragged->BorderMouseUp(Sender, Button, Shift, X, Y);
         return;

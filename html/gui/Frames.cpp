@@ -144,19 +144,27 @@ TFrameBase::TFrameBase(TComponent* AOwner, TFrameSet* Master) : TCustomPanel(AOw
 {
     SetBevelOuter(bvNone);
     SetCaption("");
+    // A panel whose set has left the view (its page was followed away from while the button was
+    // down) takes no more of the mouse.
     OnMouseDown = [this](TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {
+        if (!MasterSet)
+            return;
         if (!PassesMouseToHost())
             BorderMouseDown(Sender, Button, Shift, X, Y);
         else if (MasterSet && FrameViewer().OnMouseDown)
             FrameViewer().OnMouseDown(Sender, Button, Shift, X, Y);
     };
     OnMouseMove = [this](TObject* Sender, TShiftState Shift, int X, int Y) {
+        if (!MasterSet)
+            return;
         if (!PassesMouseToHost())
             BorderMouseMove(Sender, Shift, X, Y);
         else if (MasterSet && FrameViewer().OnMouseMove)
             FrameViewer().OnMouseMove(Sender, Shift, X, Y);
     };
     OnMouseUp = [this](TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {
+        if (!MasterSet)
+            return;
         if (!PassesMouseToHost())
             BorderMouseUp(Sender, Button, Shift, X, Y);
         else if (MasterSet && FrameViewer().OnMouseUp)

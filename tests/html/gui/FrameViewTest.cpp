@@ -2,7 +2,9 @@
 // settings and the busy state, on small folders of frame-set documents.
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QTest>
 #include <filesystem>
 
 #include <string>
@@ -180,6 +182,25 @@ TEST_F(FrameViewer, HistoryOfZeroFreesOldSetsAtOnce)
     EXPECT_EQ(TSubFrameSet::InstanceCount(), before);
     EXPECT_TRUE(V->History().empty());
     EXPECT_FALSE(V->BackButtonEnabled());
+}
+
+TEST_F(FrameViewer, AMouseClickOnALinkLoadsThePageAndTheReleaseEndsThere)
+{
+    // Without history the page clicked from goes while its release is still being handled.
+    Write("a.htm", "<p><a href=\"b.htm\">bbbbbbbb</a></p>");
+    Write("b.htm", "<p><a href=\"a.htm\">aaaaaaaa</a></p>");
+    Load("a.htm");
+    for (const char* next : {"b.htm", "a.htm", "b.htm"}) {
+        THtmlView* v = V->GetViewer(0);
+        (void)v->PaintPanel().Widget()->grab(); // hit tests answer from the places a paint recorded
+        QWidget* panel = static_cast<QAbstractScrollArea*>(v->PaintPanel().Widget())->viewport();
+        const QPoint p(30, 24);
+        QTest::mouseMove(panel, p);
+        QTest::mousePress(panel, Qt::LeftButton, {}, p);
+        QTest::mouseRelease(panel, Qt::LeftButton, {}, p);
+        EXPECT_EQ(V->CurrentFile(), Dir / next);
+        FlushReleasedControls();
+    }
 }
 
 TEST_F(FrameViewer, HistoryKeepsItsMaximumAndSharesSets)
