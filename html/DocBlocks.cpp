@@ -178,19 +178,16 @@ TResolvedBox& TResolvedBox::operator=(const TResolvedBox& Other)
 
 TResolvedBox& TResolvedBox::operator=(const TBoxValues& Values)
 {
+    // Straight loops over the two runs of resolved slots: layout stores a box several times a block.
     bool fits = true;
-    for (int i = piMarginTop; i <= TBoxValues::Last; ++i) {
-        if (!IsResolved(i))
-            continue;
-        const int v = Values[i];
-        int16_t& slot = FSlots[SlotOf(i)];
-        if (v == AutoMarker)
-            slot = AutoSlot;
-        else if (v > INT16_MIN && v <= INT16_MAX)
-            slot = static_cast<int16_t>(v);
-        else
-            fits = false;
-    }
+    const auto put = [&](std::size_t Slot, int V) {
+        fits &= V == AutoMarker || (V > INT16_MIN && V <= INT16_MAX);
+        FSlots[Slot] = V == AutoMarker ? AutoSlot : static_cast<int16_t>(V);
+    };
+    for (int i = piMarginTop; i < piBorderTopStyle; ++i)
+        put(SlotOf(i), Values[i]);
+    for (int i = piWidth; i <= TBoxValues::Last; ++i)
+        put(SlotOf(i), Values[i]);
     if (fits)
         FWide.reset();
     else if (FWide)
@@ -202,11 +199,15 @@ TResolvedBox& TResolvedBox::operator=(const TBoxValues& Values)
 
 TBoxValues TResolvedBox::Values(const TBoxVariants& Box) const noexcept
 {
-    TBoxValues r;
+    TBoxValues r = FWide ? *FWide : TBoxValues{};
     ConvertBoxColoursAndStyles(Box, r);
-    for (int i = piMarginTop; i <= TBoxValues::Last; ++i)
-        if (IsResolved(i))
-            r[i] = (*this)[i];
+    if (FWide)
+        return r;
+    const auto get = [&](std::size_t Slot) { return FSlots[Slot] == AutoSlot ? AutoMarker : int(FSlots[Slot]); };
+    for (int i = piMarginTop; i < piBorderTopStyle; ++i)
+        r[i] = get(SlotOf(i));
+    for (int i = piWidth; i <= TBoxValues::Last; ++i)
+        r[i] = get(SlotOf(i));
     return r;
 }
 
