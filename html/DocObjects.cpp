@@ -127,14 +127,14 @@ TImageObj::TImageObj(TSectionList* ADocument, const TImageObj& S)
       AltText(S.AltText),
       SpecHeight(S.SpecHeight),
       SpecWidth(S.SpecWidth),
-      PercentWidth(S.PercentWidth),
       ImageHeight(S.ImageHeight),
       ImageWidth(S.ImageWidth),
-      ImageKnown(S.ImageKnown),
-      NoBorder(S.NoBorder),
       Image(S.Image),
       Gif(S.Gif),
       Mask(S.Mask),
+      PercentWidth(S.PercentWidth),
+      ImageKnown(S.ImageKnown),
+      NoBorder(S.NoBorder),
       Transparent(S.Transparent),
       IsMap(S.IsMap)
 {

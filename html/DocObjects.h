@@ -93,29 +93,30 @@ public:
     TBitmap* GetStaticBitmap();
     void SetHover(bool Value);
 
+    // The flags stand together: no padding falls between them.
     TSectionList* Document;
     std::string Source, AltText;
     int SpecHeight = 0, SpecWidth = 0;
-    bool PercentWidth = false;
     int ImageHeight = 0, ImageWidth = 0;
-    bool ImageKnown = false;
-    bool NoBorder = false;
     // The picture: a bitmap (with an optional mask) or a GIF. Not owned here: the cache holds it, or
     // State does (an own animation copy).
     TBitmap* Image = nullptr;
     TGIFImage* Gif = nullptr;
     TBitmap* Mask = nullptr;
+    std::string MapName;
+    int DrawX = 0;
+    bool PercentWidth = false;
+    bool ImageKnown = false;
+    bool NoBorder = false;
     uint8_t Transparent = 0; // 0 none, 1 lower-left pixel, 2 mask, 3 PNG
     bool IsMap = false, UseMap = false;
-    std::string MapName;
     bool LinkBorder = false;
-    int DrawX = 0;
     bool Hover = false, Active = false;
+    bool HSpaceGiven = false;
+    bool LoadFailed = false;                // the fetch gave the error picture
     TFormControlObj* FormControl = nullptr; // the image input whose picture this is
     TCellBasic* OwnerCell = nullptr;
     std::unique_ptr<TImagePictureState> State;
-    bool HSpaceGiven = false;
-    bool LoadFailed = false; // the fetch gave the error picture
 
     bool HasPicture() const noexcept { return Image || Gif; }
 
