@@ -148,7 +148,7 @@ const TFontInfo& FontOf(const TSection& S, const TextLookup& Look, int Pos, int&
         return S.BaseFont();
     }
     const TFontObj* run = S.Fonts.Items(Index);
-    Overhang = run->Overhang;
+    Overhang = run->Overhang();
     return run->TheFont();
 }
 
@@ -713,8 +713,8 @@ void TSection::TLineBuilder::TextHeight(int End, int& Height, int& Descent) cons
         const TFontObj* run = S.Fonts.Items(fi);
         if (fi > 0 && run->Pos >= End)
             break;
-        Height = std::max(Height, run->FontHeight);
-        Descent = std::max(Descent, run->Descent);
+        Height = std::max(Height, run->FontHeight());
+        Descent = std::max(Descent, run->Descent());
     }
 }
 

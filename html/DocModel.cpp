@@ -154,11 +154,11 @@ void TFontObj::SetLink(const TUrlTarget& Link, const TFontRecord* Hover, const T
         (&Link == &FLink->Target ||
          (FLink->Target.ID == Link.ID && FLink->Target.Url == Link.Url && FLink->Target.Target == Link.Target)))
         return;
-    auto l = std::make_shared<TRunLink>();
+    auto l = std::make_unique<TRunLink>();
     l->Target.Copy(Link);
     l->Hover = Hover;
     l->Visited = Visited;
-    FLink = std::move(l);
+    FLink = TRunLinkRef(l.release());
 }
 
 void TFontObj::SetLinkFonts(const TUrlTarget& Link, const TFontInfo& Hover, const TFontInfo& Visited)
@@ -202,23 +202,20 @@ void TFontObj::ShowFont(const TFontRecord* Font) noexcept
 
 void TFontObj::UpdateMetrics()
 {
-    TFontMetrics m;
-    if (Section && Section->OwnerList) {
-        // A record of this document keeps what the document measured; any other is measured afresh.
-        if (FTheFont->Owner != Section->OwnerList) {
-            m = Section->OwnerList->Measure(FTheFont->Font);
-        } else {
-            if (!FTheFont->Measured) {
-                FTheFont->Metrics = Section->OwnerList->Measure(FTheFont->Font);
-                FTheFont->Measured = true;
-            }
-            m = FTheFont->Metrics;
-        }
+    static const TFontRecord unmeasured;
+    TSectionList* doc = Section ? Section->OwnerList : nullptr;
+    if (!doc) {
+        FMetrics = &unmeasured;
+        return;
     }
-    FontHeight = m.Height + m.ExternalLeading;
-    CharHeight = m.Height;
-    Overhang = m.Overhang;
-    Descent = m.Descent;
+    // The document's record keeps what the document measured; a record of another (the runs without a
+    // document) has one there too.
+    const TFontRecord* r = FTheFont->Owner == doc ? FTheFont : doc->InternFont(FTheFont->Font);
+    if (!r->Measured) {
+        r->Metrics = doc->Measure(r->Font);
+        r->Measured = true;
+    }
+    FMetrics = r;
 }
 
 void TFontObj::MarkVisited(bool V)
@@ -260,6 +257,26 @@ void TFontObj::MarkHoverRun(const std::vector<TFontObj*>& LinkList, bool H)
         (*it)->MarkHover(H);
     for (auto it = at; it != LinkList.begin() && (*std::prev(it))->UrlTarget().ID == UrlTarget().ID; --it)
         (*std::prev(it))->MarkHover(H);
+}
+
+TFontObj* TFontList::Add(std::unique_ptr<TFontObj> Item)
+{
+    FItems.reserve(FItems.size() + 1); // before the list takes the run: nothing leaks if that throws
+    TFontObj* r = Item.release();
+    FItems.push_back(r);
+    return r;
+}
+
+void TFontList::Clear() noexcept
+{
+    while (!FItems.empty())
+        RemoveLast();
+}
+
+void TFontList::RemoveLast() noexcept
+{
+    delete FItems.back();
+    FItems.pop_back();
 }
 
 TFontObj* TFontList::FontObjAt(int Pos, int& Index) const
@@ -419,7 +436,7 @@ TSection::TSection(TSectionList* Document, TAttributeList* Attributes, const TPr
     }
     FBaseFont = fonts.Link;
     // The run shows its normal font: its character height is the base font's measured height.
-    LineHeight = Props.GetLineHeight(Document ? run->CharHeight : 0);
+    LineHeight = Props.GetLineHeight(Document ? run->CharHeight() : 0);
     Fonts.Add(std::move(run));
     if (Attributes) {
         if (const TAttribute* a = Attributes->Find(Symb::ClearAttr)) {
@@ -445,7 +462,6 @@ TSection::TSection(TSectionList* Document, const TSection& Source) : TSectionBas
 {
     Chars = Source.Chars;
     CharCount = Source.CharCount;
-    IndexCapacity = Source.IndexCapacity;
     Justify = Source.Justify;
     ClearKind = Source.ClearKind;
     LineHeight = Source.LineHeight;
@@ -474,8 +490,7 @@ void TSection::AppendChar(char Ch, int32_t SourcePos)
     AppendRun(t);
 }
 
-void TSection::AppendRaw(const std::string& Text, const std::vector<int32_t>& Positions, std::size_t From,
-                         int CapacityStep)
+void TSection::AppendRaw(const std::string& Text, const std::vector<int32_t>& Positions, std::size_t From)
 {
     if (From >= Text.size())
         return;
@@ -490,8 +505,6 @@ void TSection::AppendRaw(const std::string& Text, const std::vector<int32_t>& Po
             SourceRuns.push_back({static_cast<int>(at), p});
         next = int64_t(p) + 1;
     }
-    if (Len() + 1 > IndexCapacity)
-        IndexCapacity = Len() + CapacityStep;
     CharCount = Len();
     ContentChanged();
 }
@@ -501,8 +514,6 @@ void TSection::AppendCode(char Code, int32_t SourcePos)
     if (NextSourcePos(Chars.size()) != SourcePos)
         SourceRuns.push_back({Len(), SourcePos});
     Chars += Code;
-    if (Len() + 1 > IndexCapacity)
-        IndexCapacity = Len() + 500;
     CharCount = Len();
     ContentChanged();
 }
@@ -529,7 +540,7 @@ void TSection::AppendRun(const TokenObj& Token)
             if (onlyFloats)
                 ++From;
         }
-        AppendRaw(S, Pos, From, 500);
+        AppendRaw(S, Pos, From);
     };
     const char last = Chars.empty() ? 0 : Chars.back();
     if (!OwnerList || !OwnerList->NoBreak) {
@@ -576,6 +587,7 @@ bool TSection::ReadyToJoin()
 {
     DropEmptyLastRuns();
     BuildSourceIndex();
+    Trim();
     // A section an anchor points at stays, empty or not: the anchor list holds it.
     if (Len() == 0 && !HasControls() && !HasAnchor) {
         UnregisterLinks();
@@ -587,7 +599,8 @@ bool TSection::ReadyToJoin()
 bool TPreFormated::ReadyToJoin()
 {
     DropEmptyLastRuns();
-    std::vector<IndexObj>().swap(SourceRuns);
+    SourceRuns.clear();
+    Trim();
     return true;
 }
 
@@ -597,8 +610,6 @@ void TPreFormated::AppendRun(const TokenObj& Token)
         return;
     // The characters alone: a preformatted line keeps no source index.
     Chars += Token.Text();
-    if (Len() + 1 > IndexCapacity)
-        IndexCapacity = Len() + 300;
     CharCount = Len();
     ContentChanged();
 }
@@ -726,12 +737,19 @@ void TSection::BuildSourceIndex()
     SourceRuns.shrink_to_fit();
 }
 
+void TSection::Trim()
+{
+    SourceRuns.shrink_to_fit();
+    Fonts.Trim();
+    Chars.shrink_to_fit();
+}
+
 void TSection::UnregisterLinks()
 {
     if (!OwnerList)
         return;
     for (const auto& f : Fonts)
-        OwnerList->RemoveLink(f.get());
+        OwnerList->RemoveLink(f);
 }
 
 std::unique_ptr<TSectionBase> TPreFormated::CreateClone(TSectionList* Document) const

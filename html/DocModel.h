@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -23,6 +24,7 @@
 #include "html/HtmlSymbols.h"
 #include "html/ImageMaps.h"
 #include "html/IndentManager.h"
+#include "html/PackedArray.h"
 #include "html/StyleList.h"
 #include "html/StyleProps.h"
 #include "platform/core/Exceptions.h"
@@ -225,6 +227,45 @@ struct TRunLink {
     TUrlTarget Target;
     const TFontRecord* Hover = nullptr;
     const TFontRecord* Visited = nullptr;
+    mutable std::atomic<uint32_t> Users{0}; // the runs that hold it
+};
+
+// A run's hold on its link record, shared with the runs that show the same link: one pointer.
+class TRunLinkRef {
+public:
+    TRunLinkRef() noexcept = default;
+    explicit TRunLinkRef(const TRunLink* Link) noexcept : FLink(Link) { Hold(); }
+    TRunLinkRef(const TRunLinkRef& Other) noexcept : FLink(Other.FLink) { Hold(); }
+    TRunLinkRef& operator=(const TRunLinkRef& Other) noexcept
+    {
+        if (FLink != Other.FLink) {
+            Other.Hold();
+            Release();
+            FLink = Other.FLink;
+        }
+        return *this;
+    }
+    ~TRunLinkRef() { Release(); }
+    void reset() noexcept
+    {
+        Release();
+        FLink = nullptr;
+    }
+    const TRunLink* operator->() const noexcept { return FLink; }
+    explicit operator bool() const noexcept { return FLink != nullptr; }
+
+private:
+    void Hold() const noexcept
+    {
+        if (FLink)
+            FLink->Users.fetch_add(1, std::memory_order_relaxed);
+    }
+    void Release() noexcept
+    {
+        if (FLink && FLink->Users.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete FLink;
+    }
+    const TRunLink* FLink = nullptr;
 };
 
 class TFontObj : public TObject {
@@ -240,12 +281,19 @@ public:
     // A new normal font (the current one too); the link and its fonts stay until SetLink.
     void ReplaceFont(const TFontInfo& Font);
     void ReplaceFont(const TFontRecord* Font);
+    // Takes the metrics of the font the run shows now (they stay when a hover changes the font).
     void UpdateMetrics();
     int GetHeight(int& Desc) const noexcept
     {
-        Desc = Descent;
-        return FontHeight;
+        Desc = Descent();
+        return FontHeight();
     }
+    // Text height plus external leading, text height alone, overhang and descent of the font measured
+    // last (all 0 for a run without a document).
+    int FontHeight() const noexcept { return FMetrics->Metrics.Height + FMetrics->Metrics.ExternalLeading; }
+    int CharHeight() const noexcept { return FMetrics->Metrics.Height; }
+    int Overhang() const noexcept { return FMetrics->Metrics.Overhang; }
+    int Descent() const noexcept { return FMetrics->Metrics.Descent; }
     const std::string& LinkUrl() const noexcept { return UrlTarget().Url; }
     // The run's link (empty texts and number 0: none).
     const TUrlTarget& UrlTarget() const noexcept;
@@ -269,7 +317,6 @@ public:
 
     TSection* Section;
     int Pos;
-    int FontHeight = 0, CharHeight = 0, Overhang = 0, Descent = 0;
     bool Visited = false, Hover = false;
     uint8_t SScript = 0; // 0 normal, 1 subscript, 2 superscript
     bool Listed = false; // in the document's link list
@@ -280,14 +327,40 @@ private:
     // The document's records of the normal and the current font.
     const TFontRecord* FNormal = nullptr;
     const TFontRecord* FTheFont = nullptr;
-    std::shared_ptr<const TRunLink> FLink; // nil: no link
+    // The record the metrics come from: the document's record of the font shown at the last
+    // UpdateMetrics, measured.
+    const TFontRecord* FMetrics = nullptr;
+    TRunLinkRef FLink; // nil: no link
 };
 
-class TFontList : public TFreeList<TFontObj> {
+// The runs of a section in position order; owns them.
+class TFontList {
 public:
+    TFontList() = default;
+    TFontList(const TFontList&) = delete;
+    TFontList& operator=(const TFontList&) = delete;
+    ~TFontList() { Clear(); }
+
+    int Count() const noexcept { return static_cast<int>(FItems.size()); }
+    TFontObj* Items(int Index) const
+    {
+        if (Index < 0 || static_cast<std::size_t>(Index) >= FItems.size())
+            throw std::out_of_range("TFontList::Items");
+        return FItems[static_cast<std::size_t>(Index)];
+    }
+    TFontObj* operator[](int Index) const { return Items(Index); }
+    TFontObj* Add(std::unique_ptr<TFontObj> Item);
+    void Clear() noexcept;
+    void RemoveLast() noexcept;
+    // Fits the list to its runs (a section that is complete gets no more).
+    void Trim() { FItems.shrink_to_fit(); }
+    TFontObj* const* begin() const noexcept { return FItems.begin(); }
+    TFontObj* const* end() const noexcept { return FItems.end(); }
     // The run that holds Pos and its index.
     TFontObj* FontObjAt(int Pos, int& Index) const;
-    void RemoveLast() { FItems.pop_back(); }
+
+private:
+    TPackedArray<TFontObj*> FItems;
 };
 
 // Positions of the inline objects, shared by images/panels and form controls.
@@ -550,6 +623,9 @@ public:
     void DropEmptyLastRuns();
     // Builds the source index; an empty section is dropped unless an anchor points at it.
     bool ReadyToJoin() override;
+    // Fits the text, its runs and its source index to what they hold: a section that joined its list
+    // is complete.
+    void Trim();
 
     int Len() const noexcept { return static_cast<int>(Chars.size()); }
     bool HasControls() const noexcept { return !Controls.Items().empty(); }
@@ -557,7 +633,7 @@ public:
     std::string Chars; // std::string keeps a NUL after the last character
     // The source offsets of the characters: a run starts at the first character and wherever a
     // character's offset is not the one before plus 1. Made as the characters are appended.
-    std::vector<IndexObj> SourceRuns;
+    TPackedArray<IndexObj> SourceRuns;
     TFontList Fonts;
     TImageObjList Floats;
     TFormControlList Controls;
@@ -567,8 +643,7 @@ public:
     bool HasAnchor = false;
     int LineHeight = 0;
     int PaintX = 0; // the x of the last paint
-    int IndexCapacity = 0;
-    std::vector<LineRec> Lines;
+    TPackedArray<LineRec> Lines;
 
 protected:
     const TFontRecord* FBaseFont = nullptr; // the font of the section's start (a record of the document)
@@ -579,7 +654,7 @@ protected:
     int LayoutText(TLayoutCanvas& Canvas, int X, int Y, IndentManager& IndentMgr, int& MaxWidth);
     class TLineBuilder;
 
-    void AppendRaw(const std::string& Text, const std::vector<int32_t>& Positions, std::size_t From, int CapacityStep);
+    void AppendRaw(const std::string& Text, const std::vector<int32_t>& Positions, std::size_t From);
     // Adds a code character with its source position.
     void AppendCode(char Code, int32_t SourcePos);
     // The source offset that would go on the last run at character Index (none: below every offset).

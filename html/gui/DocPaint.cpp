@@ -261,7 +261,7 @@ void TDocPainter::PaintRuns(TSection& S, LineRec& Line, IndentManager& IndentMgr
                     const int h = panel->ObjHeight;
                     switch (panel->Align) {
                     case ATop: py = Y - sy - Line.TextHeight; break;
-                    case AMiddle: py = Y - sy - (run ? run->CharHeight : 0) / 2 - h / 2; break;
+                    case AMiddle: py = Y - sy - (run ? run->CharHeight() : 0) / 2 - h / 2; break;
                     default: py = Y - sy - h - d; break;
                     }
                     xx += int64_t(panel->ObjWidth) + panel->HSpaceL + panel->HSpaceR;
@@ -324,7 +324,7 @@ void TDocPainter::PaintRuns(TSection& S, LineRec& Line, IndentManager& IndentMgr
         }
         stop = std::clamp(stop, p + 1, p + MaxPiece);
         const TFontInfo& font = run ? run->TheFont() : S.BaseFont();
-        const int overhang = run ? run->Overhang : 0;
+        const int overhang = run ? run->Overhang() : 0;
         fonts.Select(font);
         if (!PlaceOnly) {
             TColor text = font.Color;
@@ -358,9 +358,9 @@ void TDocPainter::PaintRuns(TSection& S, LineRec& Line, IndentManager& IndentMgr
                 Canvas.ExtTextOut(x0, Y - d - sy, ETO_CLIPPED, &clip, piece);
             } else {
                 if (run && run->SScript == 1)
-                    offset = run->Descent / 2 + 1;
+                    offset = run->Descent() / 2 + 1;
                 else if (run && run->SScript == 2)
-                    offset = -(run->FontHeight / 3);
+                    offset = -(run->FontHeight() / 3);
                 std::string_view shown = piece;
                 if (stop == end && !shown.empty() && (shown.back() == DocChar::LineBreak || shown.back() == ' '))
                     shown.remove_suffix(1);
@@ -368,11 +368,11 @@ void TDocPainter::PaintRuns(TSection& S, LineRec& Line, IndentManager& IndentMgr
                     Canvas.TextOut(x0, Y - d + offset - sy, shown);
             }
             if (Doc.ShowDummyCaret && !selected && p == selS && selS == selE) {
-                const int cy = Y - d + (run ? run->Descent : 0) + offset - sy;
+                const int cy = Y - d + (run ? run->Descent() : 0) + offset - sy;
                 const int cx = ClampY(xx - overhang);
                 Canvas.Pen()->SetColor(font.Color);
                 Canvas.Brush()->SetColor(font.Color);
-                Canvas.FillRect(TRect{cx, cy - (run ? run->FontHeight : Line.TextHeight), cx + 1, cy});
+                Canvas.FillRect(TRect{cx, cy - (run ? run->FontHeight() : Line.TextHeight), cx + 1, cy});
             }
         }
         const TSize e = Canvas.GetTextExtentPoint(

@@ -206,8 +206,8 @@ void TImageObj::Paint(TCanvas& Canvas, int X, int TopY, int BaselineY, TFontObj*
     case ARight: t = TopY - sy + VSpaceT; break;
     case AMiddle: {
         // Without a font run (backgrounds, markers) the text metrics count as 0.
-        const int descent = FontRun ? FontRun->Descent : 0;
-        const int charHeight = FontRun ? FontRun->CharHeight : 0;
+        const int descent = FontRun ? FontRun->Descent() : 0;
+        const int charHeight = FontRun ? FontRun->CharHeight() : 0;
         t = bl + descent - charHeight / 2 - (ObjHeight - VSpaceT + VSpaceB) / 2;
         break;
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 
 #include "html/DocBlocks.h"
 #include "html/DocModel.h"
@@ -210,7 +211,7 @@ void CollectRuns(const TCellBasic& Cell, std::vector<const TFontObj*>& Runs)
     for (const auto& item : Cell) {
         if (const auto* s = dynamic_cast<const TSection*>(item.get()))
             for (const auto& f : s->Fonts)
-                Runs.push_back(f.get());
+                Runs.push_back(f);
         else if (const auto* b = dynamic_cast<const TBlock*>(item.get()))
             CollectRuns(*b->MyCell(), Runs);
     }
@@ -284,6 +285,113 @@ TEST(DocModel, RunsOfOneLinkKeepTheirOwnHoverAndVisitedFonts)
     EXPECT_EQ(&bold->TheFont(), bold->HoverFont());
     bold->MarkHover(false);
     EXPECT_EQ(&bold->TheFont(), bold->VisitedFont());
+}
+
+// Metrics by point size: height 2 per point, leading 1, overhang the size, descent a quarter.
+class TSizeMeasurer : public TFontMeasurer {
+public:
+    TFontMetrics Measure(const TFontInfo& Font) override
+    {
+        ++Calls;
+        return {2 * Font.Size, 1, Font.Size, Font.Size / 4};
+    }
+    int Calls = 0;
+};
+
+// A run takes the metrics of the font it shows when they are read (made, a new font, visiting); a
+// hover changes the font shown but keeps the metrics. Each font is measured once per document.
+TEST(DocModel, RunsReadTheMetricsOfTheFontShownWhenTheyAreTaken)
+{
+    TSizeMeasurer measurer;
+    TSectionList doc(&measurer);
+    TProperties props;
+    TSection s(&doc, nullptr, props, nullptr, &doc);
+    TFontObj* run = s.Fonts.Items(0);
+    TFontInfo normal = run->NormalFont(), hover = normal, visited = normal;
+    normal.Size = 10;
+    hover.Size = 20;
+    visited.Size = 30;
+    run->ReplaceFont(normal);
+    TUrlTarget link;
+    link.Assign("x", "");
+    run->SetLinkFonts(link, hover, visited);
+
+    struct Step {
+        const char* What;
+        std::function<void()> Do;
+        int Shown, Measured; // point sizes of the font shown and of the metrics
+    };
+    const Step steps[] = {
+        {"hover", [&] { run->MarkHover(true); }, 20, 10},
+        {"visit while hovered", [&] { run->MarkVisited(true); }, 20, 20},
+        {"leave", [&] { run->MarkHover(false); }, 30, 20},
+        {"visit again", [&] { run->MarkVisited(true); }, 30, 30},
+        {"unvisit", [&] { run->MarkVisited(false); }, 10, 10},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.What);
+        st.Do();
+        EXPECT_EQ(run->TheFont().Size, st.Shown);
+        int descent = -1;
+        EXPECT_EQ(run->GetHeight(descent), 2 * st.Measured + 1);
+        EXPECT_EQ(descent, st.Measured / 4);
+        EXPECT_EQ(run->CharHeight(), 2 * st.Measured);
+        EXPECT_EQ(run->Overhang(), st.Measured);
+    }
+    const int calls = measurer.Calls;
+    TSection other(&doc, nullptr, props, nullptr, &doc);
+    other.Fonts.Items(0)->ReplaceFont(visited);
+    EXPECT_EQ(other.Fonts.Items(0)->FontHeight(), 61);
+    EXPECT_EQ(measurer.Calls, calls);
+
+    // Without a document nothing is measured; once the section belongs to one, its fonts are.
+    TSection loose(nullptr, nullptr, props, nullptr, nullptr);
+    TFontObj* looseRun = loose.Fonts.Items(0);
+    looseRun->ReplaceFont(hover);
+    EXPECT_EQ(looseRun->FontHeight(), 0);
+    loose.OwnerList = &doc;
+    looseRun->UpdateMetrics();
+    EXPECT_EQ(looseRun->FontHeight(), 41);
+    EXPECT_EQ(looseRun->Descent(), 5);
+    EXPECT_EQ(measurer.Calls, calls);
+    loose.OwnerList = nullptr; // not in the document's lists
+}
+
+// The arrays behind the sections' runs, source index and lines: values survive growth, copies are
+// their own, clearing keeps the block, and fitting an empty array lets the block go.
+TEST(PackedArray, KeepsItsValuesThroughGrowthCopiesAndFitting)
+{
+    TPackedArray<IndexObj> a;
+    EXPECT_TRUE(a.empty());
+    EXPECT_EQ(a.begin(), a.end());
+    for (int i = 0; i < 1000; ++i)
+        a.push_back({i, -i});
+    for (std::size_t i = 0; i < 1000; ++i)
+        a.push_back(a[i]); // a value of the array itself, also when the block grows (at 1024)
+    ASSERT_EQ(a.size(), 2000u);
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        ASSERT_EQ(a[i].CharPos, static_cast<int>(i % 1000));
+        ASSERT_EQ(a[i].SourcePos, -static_cast<int>(i % 1000));
+    }
+    TPackedArray<IndexObj> b = a;
+    b[0].CharPos = 77;
+    EXPECT_EQ(a[0].CharPos, 0);
+    EXPECT_EQ(b.back().SourcePos, a.back().SourcePos);
+    a.shrink_to_fit();
+    EXPECT_EQ(a.capacity(), a.size());
+    a.pop_back();
+    EXPECT_EQ(a.size(), 1999u);
+    const std::size_t kept = a.capacity();
+    a.clear();
+    EXPECT_TRUE(a.empty());
+    EXPECT_EQ(a.capacity(), kept);
+    a.shrink_to_fit();
+    EXPECT_EQ(a.capacity(), 0u);
+    TPackedArray<IndexObj> c = std::move(b);
+    EXPECT_TRUE(b.empty());
+    EXPECT_EQ(c[0].CharPos, 77);
+    c = a;
+    EXPECT_TRUE(c.empty());
 }
 
 // Runs begun by an end tag that no text followed are dropped when the section ends, and leave the

@@ -478,8 +478,8 @@ TEST(DocPaint, SubscriptsAndSuperscriptsLeaveTheBaseline)
     ASSERT_NE(s, nullptr);
     for (int i = 0; i < s->Fonts.Count(); ++i)
         if (s->Fonts.Items(i)->SScript) {
-            ASSERT_EQ(s->Fonts.Items(i)->Descent, 3);
-            ASSERT_EQ(s->Fonts.Items(i)->FontHeight, 12);
+            ASSERT_EQ(s->Fonts.Items(i)->Descent(), 3);
+            ASSERT_EQ(s->Fonts.Items(i)->FontHeight(), 12);
         }
     pg.Paint();
     const int blue = LowestRow(pg, [](QRgb c) { return qBlue(c) - qRed(c) > 60 && qBlue(c) - qGreen(c) > 60; });
