@@ -132,8 +132,7 @@ TFontObj::TFontObj(TSection* Owner, int APos, const TFontInfo& Font)
     : TFontObj(Owner, APos, InternFont(Owner ? Owner->OwnerList : nullptr, Font))
 {}
 
-TFontObj::TFontObj(TSection* Owner, int APos, const TFontRecord* Font)
-    : Section(Owner), Pos(APos), FNormal(Font), FTheFont(Font)
+TFontObj::TFontObj(TSection* Owner, int APos, const TFontRecord* Font) : Section(Owner), FNormal(Font), Pos(APos)
 {
     UpdateMetrics();
 }
@@ -148,17 +147,18 @@ void TFontObj::SetLink(const TUrlTarget& Link, const TFontRecord* Hover, const T
 {
     if (Link.Url.empty() && Link.Target.empty() && Link.ID == 0) {
         FLink.reset();
-        return;
+    } else if (!FLink || FLink->Hover != Hover || FLink->Visited != Visited ||
+               (&Link != &FLink->Target && (FLink->Target.ID != Link.ID || FLink->Target.Url != Link.Url ||
+                                            FLink->Target.Target != Link.Target))) {
+        auto l = std::make_unique<TRunLink>();
+        l->Target.Copy(Link);
+        l->Hover = Hover;
+        l->Visited = Visited;
+        FLink = TRunLinkRef(l.release());
     }
-    if (FLink && FLink->Hover == Hover && FLink->Visited == Visited &&
-        (&Link == &FLink->Target ||
-         (FLink->Target.ID == Link.ID && FLink->Target.Url == Link.Url && FLink->Target.Target == Link.Target)))
-        return;
-    auto l = std::make_unique<TRunLink>();
-    l->Target.Copy(Link);
-    l->Hover = Hover;
-    l->Visited = Visited;
-    FLink = TRunLinkRef(l.release());
+    // Metrics taken from a link font are those of the new link's font.
+    if (FMeasured != wNormal)
+        Measure(FMeasured);
 }
 
 void TFontObj::SetLinkFonts(const TUrlTarget& Link, const TFontInfo& Hover, const TFontInfo& Visited)
@@ -186,65 +186,87 @@ void TFontObj::ReplaceFont(const TFontInfo& Font)
 
 void TFontObj::ReplaceFont(const TFontRecord* Font)
 {
+    const TFontRecord* shown = Record(FShown);
     FNormal = Font;
-    ShowFont(FNormal);
+    FShown = wNormal;
+    if (Font != shown && Section)
+        Section->ContentChanged(); // the text may measure differently
     UpdateMetrics();
 }
 
-void TFontObj::ShowFont(const TFontRecord* Font) noexcept
+void TFontObj::ShowFont(uint8_t Which) noexcept
 {
-    if (Font == FTheFont)
-        return;
-    FTheFont = Font;
-    if (Section)
+    const TFontRecord* shown = Record(FShown);
+    FShown = Which;
+    if (Record(Which) != shown && Section)
         Section->ContentChanged(); // the text may measure differently
 }
 
-void TFontObj::UpdateMetrics()
+const TFontRecord* TFontObj::LinkRecord(uint8_t Which) const noexcept
 {
-    static const TFontRecord unmeasured;
+    if (Which == wHover && FLink && FLink->Hover)
+        return FLink->Hover;
+    if (Which == wVisited && FLink && FLink->Visited)
+        return FLink->Visited;
+    return FNormal;
+}
+
+void TFontObj::Measure(uint8_t Which)
+{
     TSectionList* doc = Section ? Section->OwnerList : nullptr;
-    if (!doc) {
-        FMetrics = &unmeasured;
+    if (!doc)
         return;
+    // The document's records keep what the document measured; records of another (the runs without a
+    // document) are exchanged for the document's.
+    if (FNormal->Owner != doc)
+        FNormal = doc->InternFont(FNormal->Font);
+    if (FLink && ((FLink->Hover && FLink->Hover->Owner != doc) || (FLink->Visited && FLink->Visited->Owner != doc))) {
+        auto l = std::make_unique<TRunLink>();
+        l->Target.Copy(FLink->Target);
+        l->Hover = FLink->Hover ? doc->InternFont(FLink->Hover->Font) : nullptr;
+        l->Visited = FLink->Visited ? doc->InternFont(FLink->Visited->Font) : nullptr;
+        FLink = TRunLinkRef(l.release());
     }
-    // The document's record keeps what the document measured; a record of another (the runs without a
-    // document) has one there too.
-    const TFontRecord* r = FTheFont->Owner == doc ? FTheFont : doc->InternFont(FTheFont->Font);
+    const TFontRecord* r = Record(Which);
     if (!r->Measured) {
         r->Metrics = doc->Measure(r->Font);
         r->Measured = true;
     }
-    FMetrics = r;
+}
+
+void TFontObj::UpdateMetrics()
+{
+    FMeasured = FShown;
+    Measure(FShown);
 }
 
 void TFontObj::MarkVisited(bool V)
 {
-    const TFontRecord* hover = FLink ? FLink->Hover : nullptr;
-    const TFontRecord* visited = FLink ? FLink->Visited : nullptr;
+    const bool hover = FLink && FLink->Hover;
+    const bool visited = FLink && FLink->Visited;
     if (V != Visited)
         Visited = V;
     if (Hover && hover)
-        ShowFont(hover);
+        ShowFont(wHover);
     else if (V && visited)
-        ShowFont(visited);
+        ShowFont(wVisited);
     else
-        ShowFont(FNormal);
+        ShowFont(wNormal);
     UpdateMetrics();
 }
 
 void TFontObj::MarkHover(bool H)
 {
-    const TFontRecord* hover = FLink ? FLink->Hover : nullptr;
-    const TFontRecord* visited = FLink ? FLink->Visited : nullptr;
+    const bool hover = FLink && FLink->Hover;
+    const bool visited = FLink && FLink->Visited;
     if (H != Hover)
         Hover = H;
     if (!H && !Visited)
-        ShowFont(FNormal);
+        ShowFont(wNormal);
     else if (H && hover)
-        ShowFont(hover);
+        ShowFont(wHover);
     else if (!H && visited)
-        ShowFont(visited);
+        ShowFont(wVisited);
 }
 
 void TFontObj::MarkHoverRun(const std::vector<TFontObj*>& LinkList, bool H)

@@ -268,20 +268,23 @@ private:
     const TRunLink* FLink = nullptr;
 };
 
-class TFontObj : public TObject {
+// One run of characters in one font. Runs are the most numerous records of a page: the shown font and
+// the font whose metrics the run has are picked among its normal, hover and visited fonts by a byte each.
+class TFontObj {
 public:
     // Takes Font as the normal and current font, with an empty link.
     TFontObj(TSection* Owner, int Pos, const TFontInfo& Font);
     // The same with a record of the owner's document (or of the runs without one when Owner has none).
     TFontObj(TSection* Owner, int Pos, const TFontRecord* Font);
-    TFontObj(const TFontObj&) = delete; // the current font points into the run
+    TFontObj(const TFontObj&) = delete; // the document's link list points at the run
     TFontObj& operator=(const TFontObj&) = delete;
     std::unique_ptr<TFontObj> CreateClone(TSection* Owner) const;
 
     // A new normal font (the current one too); the link and its fonts stay until SetLink.
     void ReplaceFont(const TFontInfo& Font);
     void ReplaceFont(const TFontRecord* Font);
-    // Takes the metrics of the font the run shows now (they stay when a hover changes the font).
+    // Takes the metrics of the font the run shows now (they stay when a hover changes the font). A run
+    // whose section joined a document after it was made takes that document's records of its fonts.
     void UpdateMetrics();
     int GetHeight(int& Desc) const noexcept
     {
@@ -290,10 +293,10 @@ public:
     }
     // Text height plus external leading, text height alone, overhang and descent of the font measured
     // last (all 0 for a run without a document).
-    int FontHeight() const noexcept { return FMetrics->Metrics.Height + FMetrics->Metrics.ExternalLeading; }
-    int CharHeight() const noexcept { return FMetrics->Metrics.Height; }
-    int Overhang() const noexcept { return FMetrics->Metrics.Overhang; }
-    int Descent() const noexcept { return FMetrics->Metrics.Descent; }
+    int FontHeight() const noexcept { return Metrics().Height + Metrics().ExternalLeading; }
+    int CharHeight() const noexcept { return Metrics().Height; }
+    int Overhang() const noexcept { return Metrics().Overhang; }
+    int Descent() const noexcept { return Metrics().Descent; }
     const std::string& LinkUrl() const noexcept { return UrlTarget().Url; }
     // The run's link (empty texts and number 0: none).
     const TUrlTarget& UrlTarget() const noexcept;
@@ -304,7 +307,7 @@ public:
     // The same with the fonts given as descriptions.
     void SetLinkFonts(const TUrlTarget& Link, const TFontInfo& Hover, const TFontInfo& Visited);
     void ShareLink(const TFontObj& Other) { FLink = Other.FLink; }
-    const TFontInfo& TheFont() const noexcept { return FTheFont->Font; }
+    const TFontInfo& TheFont() const noexcept { return Record(FShown)->Font; }
     const TFontInfo& NormalFont() const noexcept { return FNormal->Font; }
     const TFontRecord* NormalRecord() const noexcept { return FNormal; }
     const TFontInfo* HoverFont() const noexcept { return FLink && FLink->Hover ? &FLink->Hover->Font : nullptr; }
@@ -316,21 +319,32 @@ public:
     void MarkHoverRun(const std::vector<TFontObj*>& LinkList, bool H);
 
     TSection* Section;
+
+private:
+    const TFontRecord* FNormal = nullptr; // the document's record of the normal font
+    TRunLinkRef FLink;                    // nil: no link
+
+public:
     int Pos;
     bool Visited = false, Hover = false;
     uint8_t SScript = 0; // 0 normal, 1 subscript, 2 superscript
     bool Listed = false; // in the document's link list
 
 private:
-    // Shows Font (a record of the document): the section's kept width ranges go when it changes.
-    void ShowFont(const TFontRecord* Font) noexcept;
-    // The document's records of the normal and the current font.
-    const TFontRecord* FNormal = nullptr;
-    const TFontRecord* FTheFont = nullptr;
-    // The record the metrics come from: the document's record of the font shown at the last
-    // UpdateMetrics, measured.
-    const TFontRecord* FMetrics = nullptr;
-    TRunLinkRef FLink; // nil: no link
+    enum TWhich : uint8_t { wNormal, wHover, wVisited };
+    // The record of the normal, hover or visited font (the normal one when the link has none).
+    const TFontRecord* Record(uint8_t Which) const noexcept { return Which == wNormal ? FNormal : LinkRecord(Which); }
+    const TFontRecord* LinkRecord(uint8_t Which) const noexcept;
+    // Records of the run's document hold what it measured; the others (runs without a document) were
+    // never measured and hold zeros.
+    const TFontMetrics& Metrics() const noexcept { return Record(FMeasured)->Metrics; }
+    // Shows the font Which: the section's kept width ranges go when the font changes.
+    void ShowFont(uint8_t Which) noexcept;
+    // Measures the font Which in the run's document, taking the document's records of the run's fonts
+    // first when they are another's.
+    void Measure(uint8_t Which);
+    uint8_t FShown = wNormal;    // the font shown
+    uint8_t FMeasured = wNormal; // the font whose metrics the run has
 };
 
 // The runs of a section in position order; owns them.
