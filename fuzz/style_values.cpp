@@ -29,8 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
         std::abort();
     (void)IsAbsoluteURL(a);
     for (TPathStyle style : {TPathStyle::Posix, TPathStyle::Windows}) {
-        // Decoding and prefix removal only shorten a path.
-        if (HTMLPathToLocal(a, style).size() > a.size())
+        // Decoding and prefix removal only shorten a path; a POSIX name in the code page comes back as
+        // UTF-8, at most three bytes a character.
+        const std::size_t most = style == TPathStyle::Posix ? 3 * a.size() : a.size();
+        if (HTMLPathToLocal(a, style).size() > most)
             std::abort();
         (void)HTMLPathToLocalWithRoot(a, b, style);
         (void)IsCompleteLocalPath(a, style);
