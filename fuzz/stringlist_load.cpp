@@ -30,12 +30,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (joined != kept)
         std::abort();
 
-    // Saving gives CR LF breaks; loading that again gives the same lines.
+    // Saving gives the breaks the first one in the input decides (bare LF, else CR LF); loading that again
+    // gives the same lines.
+    if (list.LfLineEnds() != FirstLineEndIsLf(input))
+        std::abort();
     TStringStream saved;
     list.SaveToStream(saved);
     TStringList again;
     again.SetText(saved.DataString());
-    if (again.Count() != list.Count() || again.Text() != saved.DataString())
+    if (again.Count() != list.Count() || again.Text() != list.Text())
+        std::abort();
+    if (list.LfLineEnds() ? saved.DataString().find('\r') != std::string::npos : saved.DataString() != list.Text())
         std::abort();
 
     // The sorted and name-value paths on the same lines.

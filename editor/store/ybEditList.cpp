@@ -224,6 +224,7 @@ void TybEditList::Assign(const TStrings& Source)
 void TybEditList::Clear()
 {
     Update update(*this);
+    SetLfLineEnds(false);
     if (OnCleared)
         OnCleared(this);
     lines_.Clear();
@@ -553,11 +554,12 @@ void TybEditList::SaveToStream(TStream& Stream) const
     constexpr std::size_t kBlock = 1 << 20;
     std::string block;
     block.reserve(kBlock + 4096);
+    const std::string_view lineEnd = LfLineEnds() ? "\n" : "\r\n";
     const int n = GetCount();
     for (int i = 0; i < n; ++i) {
         const TybLineRec& line = lines_[i];
         block.append(line.Data, line.Size);
-        block += "\r\n";
+        block += lineEnd;
         if (block.size() >= kBlock) {
             Stream.WriteBuffer(block.data(), static_cast<int64_t>(block.size()));
             block.clear();
@@ -620,6 +622,7 @@ bool TybEditList::LoadMapped(TFileStream& File)
     std::vector<std::size_t> starts; // of each chunk's first line
     std::size_t lines = 0, start = 0;
     bool cr = false; // the last buffer ended with a CR that ended a line
+    bool lf = false; // the first line end is a bare LF
     const auto endLine = [&](std::size_t End, std::size_t Next) {
         if (End - start > gMaxLineSize)
             LineTooLong();
@@ -646,6 +649,8 @@ bool TybEditList::LoadMapped(TFileStream& File)
             if (q == n)
                 break;
             std::size_t next = q + 1;
+            if (lines == 0)
+                lf = piece[q] == '\n';
             if (piece[q] == '\r') {
                 if (next == n)
                     cr = true;
@@ -666,6 +671,7 @@ bool TybEditList::LoadMapped(TFileStream& File)
         fresh.AppendUncut(data + starts[k], data + end, count);
     }
     TakeText(core::TPageBlock(), fresh, std::move(text));
+    SetLfLineEnds(lf);
     File.SetPosition(static_cast<int64_t>(size));
     return true;
 }
@@ -690,6 +696,7 @@ void TybEditList::LoadFromStream(TStream& Stream)
             // Read everything first: a failing stream leaves the old text in place. The bytes go straight
             // into the block the lines will live in, and are cut into lines as they arrive.
             const int64_t size = std::max<int64_t>(Stream.Size() - Stream.Position(), 0);
+            std::size_t total = static_cast<std::size_t>(size);
             core::TPageBlock block;
             TybLineRecords fresh;
             if (size > 0) {
@@ -725,10 +732,13 @@ void TybEditList::LoadFromStream(TStream& Stream)
                 block = std::move(whole);
                 fresh.Clear();
                 LineCutter cutter(block.Data(), fresh);
-                cutter.Feed(static_cast<std::size_t>(size) + more.size(), true);
+                total += more.size();
+                cutter.Feed(total, true);
             }
+            const bool lf = FirstLineEndIsLf(std::string_view(block.Data(), total));
             // The text assignment: Clear, then each line as by Add, then the text-set hook.
             TakeText(std::move(block), fresh);
+            SetLfLineEnds(lf);
             if (rescan)
                 OnRescanAll(this);
         },

@@ -47,7 +47,8 @@ public:
     void AddStrings(const TStrings& Source);
     // Clear, then AddStrings of Source, inside one bulk update.
     void Assign(const TStrings& Source) override;
-    // OnCleared first, then empties the store; outside a bulk update one empty line is added back.
+    // OnCleared first, then empties the store (forgetting the loaded text's line ends); outside a bulk
+    // update one empty line is added back.
     void Clear() override;
     // Deleting the only line empties it instead; OnDeleted fires in both cases.
     void Delete(int Index) override;
@@ -63,7 +64,8 @@ public:
     // instead of read: its lines are found with reads into a small buffer, their records are cut as they
     // are first looked at, and a line's bytes are copied only when it is edited (see core::TLeasedText).
     void LoadFromStream(TStream& Stream) override;
-    // The lines with CR LF, written in blocks of about a megabyte (no copy of the whole text).
+    // The lines with the loaded text's line ends (see TStrings), written in blocks of about a megabyte (no
+    // copy of the whole text).
     void SaveToStream(TStream& Stream) const override;
 
     void BeginBulkUpdate() noexcept { ++bulkUpdateCount_; }

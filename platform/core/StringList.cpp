@@ -222,6 +222,7 @@ std::string TStrings::GetTextStr() const
 void TStrings::SetTextStr(std::string_view Value)
 {
     UpdateScope update(*this);
+    lfLineEnds_ = false;
     Clear();
     size_t start = 0;
     const size_t n = Value.size();
@@ -342,12 +343,25 @@ void TStrings::LoadFromStream(TStream& Stream)
     }
     text.resize(used);
     SetTextStr(text);
+    lfLineEnds_ = FirstLineEndIsLf(text);
 }
 
 void TStrings::SaveToStream(TStream& Stream) const
 {
-    const std::string text = GetTextStr();
+    const std::string_view lineEnd = lfLineEnds_ ? "\n" : "\r\n";
+    const int n = GetCount();
+    std::string text;
+    for (int i = 0; i < n; ++i) {
+        text += Get(i);
+        text += lineEnd;
+    }
     Stream.WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
+}
+
+bool FirstLineEndIsLf(std::string_view Text) noexcept
+{
+    const size_t p = Text.find_first_of("\r\n");
+    return p != std::string_view::npos && Text[p] == '\n';
 }
 
 void TStrings::LoadFromFile(const std::string& FileName)

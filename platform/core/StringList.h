@@ -65,9 +65,13 @@ public:
     void EndUpdate();
     int UpdateCount() const noexcept { return updateCount_; }
 
-    // --- Files and streams (bytes as they are, lines end with CR LF) ---
+    // --- Files and streams (bytes as they are) ---
+    // A load remembers whether the text's first line end was a bare LF; a save then ends every line with
+    // LF, otherwise (never loaded, loaded CR LF or lone CR text, a new text set since) with CR LF.
     virtual void LoadFromStream(TStream& Stream);
     virtual void SaveToStream(TStream& Stream) const;
+    bool LfLineEnds() const noexcept { return lfLineEnds_; }
+    void SetLfLineEnds(bool Value) noexcept { lfLineEnds_ = Value; }
     // Raises EFOpenError when the file cannot be opened; the list is unchanged then.
     void LoadFromFile(const std::string& FileName);
     // Writes through a temporary file (SaveToStream): a failed save leaves any earlier file as it was.
@@ -89,7 +93,11 @@ protected:
 
 private:
     int updateCount_ = 0;
+    bool lfLineEnds_ = false;
 };
+
+// True when the first line end in Text is a bare LF (not CR LF, not a lone CR).
+bool FirstLineEndIsLf(std::string_view Text) noexcept;
 
 enum TDuplicates { dupIgnore, dupAccept, dupError };
 

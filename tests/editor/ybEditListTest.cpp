@@ -284,9 +284,10 @@ TEST(TybEditList, LoadFromStreamReplacesPerLineHooksByOneRescan)
 
 TEST(TybEditList, SavingWritesEveryLineWithCrLfAcrossTheBlocks)
 {
-    // More than one block of output, lines of every kind of ending, a NUL and high bytes kept.
+    // More than one block of output, lines of every kind of ending after a first CR LF, a NUL and high
+    // bytes kept.
     TybEditList list;
-    TStringStream in(std::string("a\nb\rc\r\n\xE0\0\xFF", 10) + std::string(3 << 20, 'x') + "\nlast");
+    TStringStream in(std::string("a\r\nb\rc\n\xE0\0\xFF", 10) + std::string(3 << 20, 'x') + "\nlast");
     list.LoadFromStream(in);
     TStringStream out;
     list.SaveToStream(out);
@@ -805,7 +806,9 @@ TEST(TybEditList, MappedFilesSplitAndEditAsReadOnes)
         EXPECT_FALSE(WritingIsHeldOff(path));
         // Saved over the very file it was mapped from.
         mapped.SaveToFile(path);
-        EXPECT_EQ(kovra_test::ReadFile(path), read.Text());
+        TStringStream saved;
+        read.SaveToStream(saved);
+        EXPECT_EQ(kovra_test::ReadFile(path), saved.DataString());
     }
     // The lines keep their text however the file changes after it was opened.
     WriteWholeFile(path, MappedTexts()[0]);
@@ -1062,3 +1065,94 @@ TEST(TybEditModelLines, WholeTextOperations)
 }
 
 } // namespace
+
+TEST(TybEditList, SavingKeepsTheLineEndsOfTheLoadedText)
+{
+    // The first line end decides: a bare LF is kept, anything else (and no line end at all) saves CR LF.
+    // The store always holds a line, so an empty file saves as one empty line; a plain list saves nothing.
+    struct Row {
+        std::string loaded, saved, storeSaved;
+    };
+    const std::string longLine(300 * 1024, 'x'); // the first line end past the first read of a mapped file
+    const Row rows[] = {
+        {"a\nb\n", "a\nb\n", "a\nb\n"},
+        {"a\nb", "a\nb\n", "a\nb\n"},
+        {"a\r\nb\r\n", "a\r\nb\r\n", "a\r\nb\r\n"},
+        {"a\nb\r\nc\rd", "a\nb\nc\nd\n", "a\nb\nc\nd\n"},
+        {"a\r\nb\nc\n", "a\r\nb\r\nc\r\n", "a\r\nb\r\nc\r\n"},
+        {"a\rb\nc", "a\r\nb\r\nc\r\n", "a\r\nb\r\nc\r\n"},
+        {"\n\n", "\n\n", "\n\n"},
+        {"abc", "abc\r\n", "abc\r\n"},
+        {"", "", "\r\n"},
+        {longLine + "\nb", longLine + "\nb\n", longLine + "\nb\n"},
+        {longLine + "\r\nb", longLine + "\r\nb\r\n", longLine + "\r\nb\r\n"},
+    };
+    kovra_test::TempFolder folder;
+    const std::string in = folder / "in.txt", out = folder / "out.txt";
+    int k = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(k++);
+        WriteWholeFile(in, row.loaded);
+        const auto check = [&](TStrings& list, const std::string& saved) {
+            TStringStream stream(row.loaded);
+            list.LoadFromStream(stream);
+            TStringStream written;
+            list.SaveToStream(written);
+            EXPECT_EQ(written.DataString(), saved);
+            list.LoadFromFile(in);
+            list.SaveToFile(out);
+            EXPECT_EQ(kovra_test::ReadFile(out), saved);
+        };
+        TStringList plain;
+        check(plain, row.saved);
+        TybEditList store;
+        check(store, row.storeSaved);
+    }
+}
+
+TEST(TybEditList, EditsKeepTheLoadedLineEndsAndANewTextForgetsThem)
+{
+    using Change = std::function<void(TybEditList&)>;
+    struct Row {
+        Change change;
+        bool lf;
+    };
+    const Row rows[] = {
+        {[](TybEditList& l) { l.Splice(0, 0, 0, "typed "); }, true},
+        {[](TybEditList& l) { l.Insert(1, "inserted"); }, true},
+        {[](TybEditList& l) { l.SetStrings(0, "put"); }, true},
+        {[](TybEditList& l) { l.DeleteLines(0, l.Count()); }, true},
+        {[](TybEditList& l) { l.Delete(0); }, true},
+        {[](TybEditList& l) { l.SetText("new\nlines\n"); }, false},
+        {[](TybEditList& l) { l.Clear(); }, false},
+        {[](TybEditList& l) {
+             TStringList other;
+             other.Add("assigned");
+             l.Assign(other);
+         },
+         false},
+    };
+    int k = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(k++);
+        TybEditList list;
+        TStringStream in("one\ntwo\n");
+        list.LoadFromStream(in);
+        row.change(list);
+        TStringStream out;
+        list.SaveToStream(out);
+        std::string expected;
+        for (int i = 0; i < list.Count(); ++i)
+            expected += std::string(list.LineText(i)) + (row.lf ? "\n" : "\r\n");
+        EXPECT_EQ(out.DataString(), expected);
+        EXPECT_EQ(list.LfLineEnds(), row.lf);
+    }
+
+    // A load that fails keeps the text and its line ends.
+    TybEditList list;
+    TStringStream in("one\ntwo\n");
+    list.LoadFromStream(in);
+    FailingStream failing;
+    EXPECT_THROW(list.LoadFromStream(failing), EReadError);
+    EXPECT_TRUE(list.LfLineEnds());
+}

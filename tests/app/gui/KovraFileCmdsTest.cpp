@@ -123,8 +123,9 @@ protected:
 
 TEST_F(FileCmdsTest, OpenEditSaveReopenKeepsTheBytesAndWritesCrLf)
 {
-    // LF, lone CR, a NUL and Cyrillic bytes load line by line; saving writes them back with CR LF only.
-    const std::string original = "one\ntwo\rthree\r\n\xE0\xFF\r\0end"s;
+    // After a first CR LF, LF, lone CR, a NUL and Cyrillic bytes load line by line; saving writes them back
+    // with CR LF only.
+    const std::string original = "one\r\ntwo\rthree\n\xE0\xFF\r\0end"s;
     const std::string name = File("page.htm", original);
     OpenByDialog(name);
     ASSERT_EQ(dialogs.size(), 1u);
@@ -157,6 +158,23 @@ TEST_F(FileCmdsTest, OpenEditSaveReopenKeepsTheBytesAndWritesCrLf)
     OpenByDialog("");
     EXPECT_EQ(dialogs.back().folder, root);
     EXPECT_EQ(form->CurrentFile, name);
+}
+
+TEST_F(FileCmdsTest, AFileWithLfLineEndsIsSavedWithLfLineEnds)
+{
+    // A shell script edited and saved still runs: no CR comes into it.
+    const std::string name = File("run.sh", "echo one\necho two\n");
+    OpenByDialog(name);
+    Type("set -e\necho zero\n");
+    form->Save1Click(form);
+    EXPECT_EQ(ReadFile(name), "set -e\necho zero\necho one\necho two\n");
+    EXPECT_EQ(form->Editor->GetAllText(), "set -e\r\necho zero\r\necho one\r\necho two\r\n");
+
+    // A new text forgets them: it is saved with CR LF.
+    form->Close1Click(form);
+    Type("new");
+    form->SaveFileAs(root + "new.txt");
+    EXPECT_EQ(ReadFile(root + "new.txt"), "new\r\n");
 }
 
 // A name on disk is the system's bytes (UTF-8); the caption shows its letters in the program's code page.
