@@ -36,7 +36,7 @@ shows '^Find$' || { echo "no find box after Ctrl+F in the Russian group"; exit 1
 sleep 0.5; xdotool key Escape; sleep 1
 xdotool key ctrl+Cyrillic_yeru; sleep 1
 # "ьтитит" twice in Windows-1251, with the line break the editor saves.
-expected=$(printf '\374\362\350\362\350\362\374\362\350\362\350\362\r\n' | od -An -tx1)
+expected=$(printf '\374\362\350\362\350\362\374\362\350\362\350\362\n' | od -An -tx1)
 got=$(od -An -tx1 "$folder/a.txt")
 echo "saved:$got"
 if [ "$got" = "$expected" ]; then echo "every letter typed"; exit 0; fi

@@ -88,11 +88,11 @@ TEST_F(FavoritesTest, LoadAndSaveGiveTheSameBytes)
     box.SaveToFile(root + "/out.txt");
     EXPECT_EQ(ReadAll(root + "/out.txt"), bytes);
 
-    // LF line ends are read as well and written back with CR LF.
+    // LF line ends are read as well and written back as they were.
     std::ofstream(root + "/lf.txt", std::ios::binary) << "a=/x\nb=/y\n";
     box.LoadFromFile(root + "/lf.txt");
     box.SaveToFile(root + "/lf.out");
-    EXPECT_EQ(ReadAll(root + "/lf.out"), "a=/x\r\nb=/y\r\n");
+    EXPECT_EQ(ReadAll(root + "/lf.out"), "a=/x\nb=/y\n");
 }
 
 TEST_F(FavoritesTest, ProgramFolderIsStoredAsPercent)
