@@ -32,11 +32,11 @@ ncpu() { nproc 2>/dev/null || echo 2; }
 # run_tests BUILD_DIR: every test of the build, a test per core and beside them the display tests (which mostly
 # wait for their windows), started first, one per two cores.
 run_tests() {
-    local displays=$(($(ncpu) / 2)) spec=$PWD/$1/display-slots.json
+    local displays=$(($(ncpu) / 2)) slots=$PWD/$1/display-slots.json
     [ "$displays" -ge 1 ] || displays=1
     printf '{"version": {"major": 1, "minor": 0}, "local": [{"displays": [{"id": "0", "slots": %d}]}]}\n' \
-        "$displays" >"$spec"
-    ctest --test-dir "$1" --output-on-failure -j $(($(ncpu) + displays)) --resource-spec-file "$spec"
+        "$displays" >"$slots"
+    ctest --test-dir "$1" --output-on-failure -j $(($(ncpu) + displays)) --resource-spec-file "$slots"
 }
 
 # One clang build with ASan+UBSan serves both the sanitizer run of every test (the window tests offscreen)
