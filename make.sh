@@ -30,13 +30,9 @@ install_missing() {
 
 ncpu() { nproc 2>/dev/null || echo 2; }
 # run_tests BUILD_DIR: every test of the build, a test per core and beside them the display tests (which mostly
-# wait for their windows), started first, one per two cores.
+# wait for their windows), one at a time.
 run_tests() {
-    local displays=$(($(ncpu) / 2)) slots=$PWD/$1/display-slots.json
-    [ "$displays" -ge 1 ] || displays=1
-    printf '{"version": {"major": 1, "minor": 0}, "local": [{"displays": [{"id": "0", "slots": %d}]}]}\n' \
-        "$displays" >"$slots"
-    ctest --test-dir "$1" --output-on-failure -j $(($(ncpu) + displays)) --resource-spec-file "$slots"
+    ctest --test-dir "$1" --output-on-failure -j $(($(ncpu) + 1))
 }
 
 # One clang build with ASan+UBSan serves both the sanitizer run of every test (the window tests offscreen)
