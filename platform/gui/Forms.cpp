@@ -5,6 +5,7 @@
 #include "platform/gui/EventBridge.h"
 #include "platform/gui/FormReader.h"
 #include "platform/gui/Menus.h"
+#include "platform/gui/SharedStyle.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -47,17 +48,6 @@ public:
     }
 };
 
-// One for all menu bars; the application deletes it with itself.
-QStyle* FormMenuBarStyle()
-{
-    static QPointer<QStyle> style;
-    if (!style) {
-        style = new MenuBarStyle;
-        style->setParent(qApp);
-    }
-    return style;
-}
-
 } // namespace
 
 // The menu bar of a form. A menu opened with the mouse and closed with Escape leaves the bar holding the
@@ -68,7 +58,7 @@ class FormMenuBar : public QMenuBar {
 public:
     explicit FormMenuBar(QWidget* parent) : QMenuBar(parent)
     {
-        setStyle(FormMenuBarStyle());
+        setStyle(SharedStyle<MenuBarStyle>());
         connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
             if (now == this && old && old != this && old->window() == window())
                 before_ = old;

@@ -4,6 +4,7 @@
 #include "platform/core/StringList.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/EventBridge.h"
+#include "platform/gui/SharedStyle.h"
 #include "platform/gui/WidgetStrings.h"
 
 #include <QApplication>
@@ -16,7 +17,6 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
@@ -657,17 +657,6 @@ public:
     }
 };
 
-// One for all combo boxes; the application deletes it with itself.
-QStyle* ComboStyle()
-{
-    static QPointer<QStyle> style;
-    if (!style) {
-        style = new ComboPartsStyle;
-        style->setParent(qApp);
-    }
-    return style;
-}
-
 } // namespace
 
 void TComboBox::SetItemIcon(int Index, HICON Icon)
@@ -678,7 +667,7 @@ void TComboBox::SetItemIcon(int Index, HICON Icon)
 
 TComboBox::TComboBox(TComponent* AOwner) : TWinControl(AOwner), combo_(new QComboBox)
 {
-    combo_->setStyle(ComboStyle());
+    combo_->setStyle(SharedStyle<ComboPartsStyle>());
     AttachWidget(combo_);
     SetColor(clWindow);
     SetTabStop(true);
