@@ -128,10 +128,6 @@ const TFontRecord* InternFont(TSectionList* Document, const TFontInfo& Font)
     return loose.Intern(Font);
 }
 
-TFontObj::TFontObj(TSection* Owner, int APos, const TFontInfo& Font)
-    : TFontObj(Owner, APos, InternFont(Owner ? Owner->OwnerList : nullptr, Font))
-{}
-
 TFontObj::TFontObj(TSection* Owner, int APos, const TFontRecord* Font) : Section(Owner), FNormal(Font), Pos(APos)
 {
     UpdateMetrics();
@@ -167,16 +163,15 @@ void TFontObj::SetLinkFonts(const TUrlTarget& Link, const TFontInfo& Hover, cons
     SetLink(Link, InternFont(doc, Hover), InternFont(doc, Visited));
 }
 
-std::unique_ptr<TFontObj> TFontObj::CreateClone(TSection* Owner) const
+void TFontObj::CloneInto(TSection& Owner) const
 {
-    auto r = std::make_unique<TFontObj>(Owner, Pos, NormalFont());
+    TFontObj* r = Owner.Fonts.Add(&Owner, Pos, InternFont(Owner.OwnerList, NormalFont()));
     r->SScript = SScript;
     // The link fonts are records of this run's document, which the copy may outlive.
     if (FLink && !FLink->Hover && !FLink->Visited)
         r->FLink = FLink;
     else if (FLink)
         r->SetLink(FLink->Target);
-    return r;
 }
 
 void TFontObj::ReplaceFont(const TFontInfo& Font)
@@ -281,24 +276,55 @@ void TFontObj::MarkHoverRun(const std::vector<TFontObj*>& LinkList, bool H)
         (*std::prev(it))->MarkHover(H);
 }
 
-TFontObj* TFontList::Add(std::unique_ptr<TFontObj> Item)
+static_assert(sizeof(TFontObj) <= 32, "a run is four words");
+
+TFontObj* TFontList::Add(TSection* Owner, int Pos, const TFontRecord* Font)
 {
-    FItems.reserve(FItems.size() + 1); // before the list takes the run: nothing leaks if that throws
-    TFontObj* r = Item.release();
-    FItems.push_back(r);
+    const std::size_t n = static_cast<std::size_t>(Count());
+    if (!FHead || n == FHead->Capacity)
+        Reserve(n < 2 ? 2 : n * 2);
+    TFontObj* r = new (Runs() + n) TFontObj(Owner, Pos, Font);
+    ++FHead->Size;
     return r;
+}
+
+void TFontList::Reserve(std::size_t Capacity)
+{
+    const uint32_t n = FHead ? FHead->Size : 0;
+    if (Capacity > UINT32_MAX / sizeof(TFontObj))
+        throw std::bad_alloc();
+    THead* h = nullptr;
+    if (Capacity > 0) {
+        h = static_cast<THead*>(::operator new(sizeof(THead) + Capacity * sizeof(TFontObj)));
+        h->Size = n;
+        h->Capacity = static_cast<uint32_t>(Capacity);
+    }
+    TFontObj* from = Runs();
+    TFontObj* to = h ? reinterpret_cast<TFontObj*>(reinterpret_cast<char*>(h) + sizeof(THead)) : nullptr;
+    for (uint32_t i = 0; i < n; ++i) {
+        TFontObj* run = new (to + i) TFontObj(std::move(from[i]));
+        from[i].~TFontObj();
+        if (run->Listed && run->Section && run->Section->OwnerList)
+            run->Section->OwnerList->MoveLink(from + i, run);
+    }
+    ::operator delete(FHead);
+    FHead = h;
 }
 
 void TFontList::Clear() noexcept
 {
-    while (!FItems.empty())
+    while (Count() > 0)
         RemoveLast();
+    ::operator delete(FHead);
+    FHead = nullptr;
 }
 
-void TFontList::RemoveLast() noexcept
+void TFontList::RemoveLast() noexcept { Runs()[--FHead->Size].~TFontObj(); }
+
+void TFontList::Trim()
 {
-    delete FItems.back();
-    FItems.pop_back();
+    if (FHead && FHead->Size < FHead->Capacity)
+        Reserve(FHead->Size);
 }
 
 TFontObj* TFontList::FontObjAt(int Pos, int& Index) const
@@ -450,16 +476,15 @@ TSection::TSection(TSectionList* Document, TAttributeList* Attributes, const TPr
 {
     const bool link = CurrentLink && !CurrentLink->Url.empty();
     const TLinkFonts fonts = RunFonts(Document, Props, link);
-    auto run = std::make_unique<TFontObj>(this, 0, fonts.Link);
+    TFontObj* run = Fonts.Add(this, 0, fonts.Link);
     if (link) {
         run->SetLink(*CurrentLink, fonts.Hover, fonts.Visited);
         if (Document)
-            Document->AddLink(run.get());
+            Document->AddLink(run);
     }
     FBaseFont = fonts.Link;
     // The run shows its normal font: its character height is the base font's measured height.
     LineHeight = Props.GetLineHeight(Document ? run->CharHeight() : 0);
-    Fonts.Add(std::move(run));
     if (Attributes) {
         if (const TAttribute* a = Attributes->Find(Symb::ClearAttr)) {
             const std::string v = LowerCase(a->Text);
@@ -488,8 +513,8 @@ TSection::TSection(TSectionList* Document, const TSection& Source) : TSectionBas
     ClearKind = Source.ClearKind;
     LineHeight = Source.LineHeight;
     FBaseFont = InternFont(Document, Source.BaseFont());
-    for (const auto& f : Source.Fonts)
-        Fonts.Add(f->CreateClone(this));
+    for (const TFontObj* f : Source.Fonts)
+        f->CloneInto(*this);
     Source.Floats.CloneInto(Floats, Document);
     Controls.CopyFrom(Source.Controls);
 }
@@ -645,14 +670,12 @@ void TSection::StartFontRun(const TProperties& Props)
 void TSection::StartLinkRun(bool StartsLink, const TUrlTarget& Link, const TProperties& Props)
 {
     const TLinkFonts fonts = RunFonts(OwnerList, Props, StartsLink);
-    TFontObj* last = Fonts.Items(Fonts.Count() - 1);
-    TFontObj* run = last;
-    if (last->Pos == Len()) {
-        last->ReplaceFont(fonts.Link);
+    TFontObj* run = Fonts.Items(Fonts.Count() - 1);
+    if (run->Pos == Len()) {
+        run->ReplaceFont(fonts.Link);
     } else {
-        auto r = std::make_unique<TFontObj>(this, Len(), fonts.Link);
-        r->ShareLink(*last);
-        run = Fonts.Add(std::move(r));
+        run = Fonts.Add(this, Len(), fonts.Link); // the runs may move
+        run->ShareLink(*Fonts.Items(Fonts.Count() - 2));
     }
     // A run that holds Link's record with the same fonts already (the last run's, which a new run
     // shares) keeps it.
@@ -981,6 +1004,16 @@ void TSectionList::AddLink(TFontObj* Run)
         return;
     Run->Listed = true;
     LinkList.push_back(Run);
+}
+
+void TSectionList::MoveLink(const TFontObj* From, TFontObj* To) noexcept
+{
+    // Runs move while their section is built, near the end of the list.
+    for (auto it = LinkList.rbegin(); it != LinkList.rend(); ++it)
+        if (*it == From) {
+            *it = To;
+            return;
+        }
 }
 
 void TSectionList::RemoveLink(TFontObj* Run)

@@ -236,6 +236,7 @@ public:
     TRunLinkRef() noexcept = default;
     explicit TRunLinkRef(const TRunLink* Link) noexcept : FLink(Link) { Hold(); }
     TRunLinkRef(const TRunLinkRef& Other) noexcept : FLink(Other.FLink) { Hold(); }
+    TRunLinkRef(TRunLinkRef&& Other) noexcept : FLink(std::exchange(Other.FLink, nullptr)) {}
     TRunLinkRef& operator=(const TRunLinkRef& Other) noexcept
     {
         if (FLink != Other.FLink) {
@@ -268,17 +269,18 @@ private:
     const TRunLink* FLink = nullptr;
 };
 
-// One run of characters in one font. Runs are the most numerous records of a page: the shown font and
-// the font whose metrics the run has are picked among its normal, hover and visited fonts by a byte each.
+// One run of characters in one font. Runs are the most numerous records of a page: they are held side by
+// side in their section's run list, and the shown font and the font whose metrics the run has are
+// picked among its normal, hover and visited fonts by two bits each.
 class TFontObj {
 public:
-    // Takes Font as the normal and current font, with an empty link.
-    TFontObj(TSection* Owner, int Pos, const TFontInfo& Font);
-    // The same with a record of the owner's document (or of the runs without one when Owner has none).
+    // Takes a record of the owner's document (or of the runs without one when Owner has none) as the
+    // normal and current font, with an empty link.
     TFontObj(TSection* Owner, int Pos, const TFontRecord* Font);
     TFontObj(const TFontObj&) = delete; // the document's link list points at the run
     TFontObj& operator=(const TFontObj&) = delete;
-    std::unique_ptr<TFontObj> CreateClone(TSection* Owner) const;
+    // Adds a copy of the run to Owner's runs.
+    void CloneInto(TSection& Owner) const;
 
     // A new normal font (the current one too); the link and its fonts stay until SetLink.
     void ReplaceFont(const TFontInfo& Font);
@@ -321,14 +323,18 @@ public:
     TSection* Section;
 
 private:
+    friend class TFontList;
+    // Only the run list moves runs (and the document's link list with them).
+    TFontObj(TFontObj&& Other) noexcept = default;
+
     const TFontRecord* FNormal = nullptr; // the document's record of the normal font
     TRunLinkRef FLink;                    // nil: no link
 
 public:
     int Pos;
-    bool Visited = false, Hover = false;
-    uint8_t SScript = 0; // 0 normal, 1 subscript, 2 superscript
-    bool Listed = false; // in the document's link list
+    bool Visited : 1 = false, Hover : 1 = false;
+    uint8_t SScript : 2 = 0; // 0 normal, 1 subscript, 2 superscript
+    bool Listed : 1 = false; // in the document's link list
 
 private:
     enum TWhich : uint8_t { wNormal, wHover, wVisited };
@@ -343,38 +349,66 @@ private:
     // Measures the font Which in the run's document, taking the document's records of the run's fonts
     // first when they are another's.
     void Measure(uint8_t Which);
-    uint8_t FShown = wNormal;    // the font shown
-    uint8_t FMeasured = wNormal; // the font whose metrics the run has
+    uint8_t FShown : 2 = wNormal;    // the font shown
+    uint8_t FMeasured : 2 = wNormal; // the font whose metrics the run has
 };
 
-// The runs of a section in position order; owns them.
+// The runs of a section in position order, held side by side in one block behind one pointer (its
+// count and room in front of the runs). Adding a run may move the runs: the document's link list is
+// told where its runs went. A complete section's runs stay where they are.
 class TFontList {
 public:
-    TFontList() = default;
+    TFontList() noexcept = default;
     TFontList(const TFontList&) = delete;
     TFontList& operator=(const TFontList&) = delete;
     ~TFontList() { Clear(); }
 
-    int Count() const noexcept { return static_cast<int>(FItems.size()); }
+    int Count() const noexcept { return FHead ? static_cast<int>(FHead->Size) : 0; }
     TFontObj* Items(int Index) const
     {
-        if (Index < 0 || static_cast<std::size_t>(Index) >= FItems.size())
+        if (Index < 0 || Index >= Count())
             throw std::out_of_range("TFontList::Items");
-        return FItems[static_cast<std::size_t>(Index)];
+        return Runs() + Index;
     }
     TFontObj* operator[](int Index) const { return Items(Index); }
-    TFontObj* Add(std::unique_ptr<TFontObj> Item);
+    // A new run at the end (see TFontObj's constructor).
+    TFontObj* Add(TSection* Owner, int Pos, const TFontRecord* Font);
     void Clear() noexcept;
     void RemoveLast() noexcept;
     // Fits the list to its runs (a section that is complete gets no more).
-    void Trim() { FItems.shrink_to_fit(); }
-    TFontObj* const* begin() const noexcept { return FItems.begin(); }
-    TFontObj* const* end() const noexcept { return FItems.end(); }
+    void Trim();
+    // Walks the runs as pointers.
+    class TIterator {
+    public:
+        explicit TIterator(TFontObj* P) noexcept : F(P) {}
+        TFontObj* operator*() const noexcept { return F; }
+        TIterator& operator++() noexcept
+        {
+            ++F;
+            return *this;
+        }
+        bool operator==(const TIterator& Other) const noexcept = default;
+
+    private:
+        TFontObj* F;
+    };
+    TIterator begin() const noexcept { return TIterator(Runs()); }
+    TIterator end() const noexcept { return TIterator(Runs() + Count()); }
     // The run that holds Pos and its index.
     TFontObj* FontObjAt(int Pos, int& Index) const;
 
 private:
-    TPackedArray<TFontObj*> FItems;
+    struct alignas(TFontObj) THead {
+        uint32_t Size;
+        uint32_t Capacity;
+    };
+    TFontObj* Runs() const noexcept
+    {
+        return FHead ? reinterpret_cast<TFontObj*>(reinterpret_cast<char*>(FHead) + sizeof(THead)) : nullptr;
+    }
+    // Moves the runs into a block of room for Capacity runs (none: no block).
+    void Reserve(std::size_t Capacity);
+    THead* FHead = nullptr;
 };
 
 // Positions of the inline objects, shared by images/panels and form controls.
@@ -781,6 +815,8 @@ public:
     TSharedBox ShareBox(TBoxVariants&& Values);
     void AddLink(TFontObj* Run);
     void RemoveLink(TFontObj* Run);
+    // A listed run moved from From to To (its section's runs grew or were fitted).
+    void MoveLink(const TFontObj* From, TFontObj* To) noexcept;
 
     TStyleList Styles;
     TIDNameList IDNameList;

@@ -404,9 +404,16 @@ TEST(DocModel, RunsThatStartAtTheEndOfTheirTextAreDropped)
         std::size_t Links;
     };
     const Row rows[] = {
-        {"<p>a <b>b</b></p>", {0, 2}, 0},       {"<p>a <a href=x>b</a></p>", {0, 2}, 1},
-        {"<p>a <a href=x></a></p>", {0}, 0},    {"<p>a <a href=x>b</p>", {0, 2}, 1},
-        {"<p><b>a</b></p><p>b</p>", {0, 0}, 0}, {"<pre>a <b>b</b>\nc <a href=x>d</a>\n</pre>", {0, 2, 0, 2, 0}, 1},
+        {"<p>a <b>b</b></p>", {0, 2}, 0},
+        {"<p>a <a href=x>b</a></p>", {0, 2}, 1},
+        {"<p>a <a href=x></a></p>", {0}, 0},
+        {"<p>a <a href=x>b</p>", {0, 2}, 1},
+        {"<p><b>a</b></p><p>b</p>", {0, 0}, 0},
+        {"<pre>a <b>b</b>\nc <a href=x>d</a>\n</pre>", {0, 2, 0, 2, 0}, 1},
+        // Runs that move as their section grows take the link list with them.
+        {"<p><a href=a>1</a> <a href=b>2</a> <a href=c>3</a> <a href=d>4</a> <a href=e>5</a></p>",
+         {0, 1, 2, 3, 4, 5, 6, 7, 8},
+         5},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Html);
