@@ -74,14 +74,14 @@ struct TextLookup {
         int lo = 0, hi = S.Fonts.Count();
         while (lo < hi) {
             const int mid = lo + (hi - lo) / 2;
-            if (S.Fonts.Items(mid)->Pos <= Pos)
+            if (S.Fonts.begin()[mid]->Pos <= Pos)
                 lo = mid + 1;
             else
                 hi = mid;
         }
         return std::max(0, lo - 1);
     }
-    int NextFontPos(int Index) const { return Index + 1 < S.Fonts.Count() ? S.Fonts.Items(Index + 1)->Pos : INT_MAX; }
+    int NextFontPos(int Index) const { return Index + 1 < S.Fonts.Count() ? S.Fonts.begin()[Index + 1]->Pos : INT_MAX; }
     // The first object at or after Pos (its index, Count when none).
     int ObjectIndexFrom(int Pos) const
     {
@@ -140,14 +140,16 @@ struct TextLookup {
     }
 };
 
-const TFontInfo& FontOf(const TSection& S, const TextLookup& Look, int Pos, int& Index, int& Overhang)
+// The font of the text at Pos: its run's (Index receives the run's index) or, without runs, the
+// section's. Asked at every stretch of text that is measured.
+inline const TFontInfo& FontOf(const TSection& S, const TextLookup& Look, int Pos, int& Index, int& Overhang)
 {
     Index = Look.FontIndexAt(Pos);
     if (S.Fonts.Count() == 0) {
         Overhang = 0;
         return S.BaseFont();
     }
-    const TFontObj* run = S.Fonts.Items(Index);
+    const TFontObj* run = S.Fonts.begin()[Index];
     Overhang = run->Overhang();
     return run->TheFont();
 }
@@ -866,25 +868,64 @@ void TSection::WidthRange(TLayoutCanvas& Canvas, int& MinWidth, int& MaxWidth)
         else
             f += TotalWidth(*obj);
     }
+    // One walk over the text gives both: the widest line (between line breaks) and the widest word
+    // (between blanks, line breaks and images that may break the line), measured as TextWidth measures
+    // them, each piece of a stretch within a line or word less its font's overhang.
     const char* text = Chars.data();
-    int start = 0;
-    for (int i = 0; i <= Len(); ++i)
-        if (i == Len() || text[i] == DocChar::LineBreak) {
-            MaxWidth = std::max(MaxWidth, TextWidth(Canvas, start, false, i - start));
-            start = i + 1;
+    int64_t line = 0, word = 0;
+    int widestLine = 0, widestWord = 0;
+    const auto endWord = [&] {
+        widestWord = std::max(widestWord, ClampY(word));
+        word = 0;
+    };
+    WalkStretches(*this, look, 0, Len(), [&](const TStretch& s) {
+        if (!s.Font) {
+            const int64_t room = RoomOnLine(s);
+            line += room;
+            if (text[s.Start] == DocChar::Image)
+                endWord();
+            else
+                word += room;
+            return true;
         }
-    MaxWidth = ClampY(MaxWidth + f);
-    auto separates = [](char c) { return c == DocChar::Image || c == DocChar::LineBreak || c == ' '; };
-    for (int i = 0; i < Len();) {
-        while (i < Len() && separates(text[i]))
-            ++i;
-        int j = i;
-        while (j < Len() && !separates(text[j]))
-            ++j;
-        if (j > i)
-            MinWidth = std::max(MinWidth, TextWidth(Canvas, i, false, j - i));
-        i = j;
-    }
+        const TLayoutCanvas::TAdvances& advances = Canvas.Advances(*s.Font);
+        int64_t linePiece = 0, wordPiece = 0;
+        bool inLine = false, inWord = false;
+        for (int i = s.Start; i < s.End; ++i) {
+            const char c = text[i];
+            if (c == DocChar::LineBreak) {
+                if (inLine)
+                    line += linePiece - s.Overhang;
+                widestLine = std::max(widestLine, ClampY(line));
+                line = linePiece = 0;
+                inLine = false;
+            } else {
+                const int a = advances[static_cast<unsigned char>(c)];
+                linePiece += a;
+                inLine = true;
+                if (c != ' ' && c != DocChar::Image) {
+                    wordPiece += a;
+                    inWord = true;
+                    continue;
+                }
+            }
+            if (inWord)
+                word += wordPiece - s.Overhang;
+            endWord();
+            wordPiece = 0;
+            inWord = false;
+        }
+        if (inLine)
+            line += linePiece - s.Overhang;
+        if (inWord)
+            word += wordPiece - s.Overhang;
+        Canvas.MeasuredChars += s.End - s.Start;
+        return true;
+    });
+    widestLine = std::max(widestLine, ClampY(line));
+    endWord();
+    MaxWidth = ClampY(int64_t(widestLine) + f);
+    MinWidth = std::max(MinWidth, widestWord);
     MinWidth = std::max<int>(MinWidth, ClampY(f));
 }
 

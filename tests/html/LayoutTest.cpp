@@ -581,6 +581,83 @@ TEST(WidthRange, TextSections)
     }
 }
 
+// Metrics with an overhang and advances that differ from byte to byte and from font to font.
+class TOverhangCanvas : public TFixedLayoutCanvas {
+public:
+    TFontMetrics Measure(const TFontInfo& Font) override
+    {
+        TFontMetrics m = TFixedLayoutCanvas::Measure(Font);
+        m.Overhang = EmOf(Font) / 5;
+        return m;
+    }
+    const TAdvances& Advances(const TFontInfo& Font) override
+    {
+        const int em = EmOf(Font) + (Font.Bold ? 1 : 0);
+        for (const auto& [e, t] : FTables)
+            if (e == em)
+                return *t;
+        auto t = std::make_unique<TAdvances>();
+        for (int c = 0; c < 256; ++c)
+            (*t)[static_cast<std::size_t>(c)] = em / 2 + c % 7;
+        FTables.emplace_back(em, std::move(t));
+        return *FTables.back().second;
+    }
+
+private:
+    std::vector<std::pair<int, std::unique_ptr<TAdvances>>> FTables;
+};
+
+// A section's range is its widest line and its widest word, each measured alone: a font change
+// inside a word or a line takes a second overhang off, images that may break end words, controls and
+// images that may not stay inside them.
+TEST(WidthRange, IsTheWidestLineAndWordMeasuredAlone)
+{
+    const char* cases[] = {
+        "plain words of some length",
+        "wo<b>rd</b>s in t<big>wo fo</big>nts and <b>bold</b>",
+        "first line<br>a much longer se<b>cond li</b>ne<br><br>x",
+        "aa<img src=x.gif>bbb <nobr>cc<img src=x.gif>dd</nobr> e<input name=q>f",
+        "<img align=left src=x.gif>float  then   spaced    words<br>",
+    };
+    TFixedHost host(30, 10, ABaseline);
+    for (const char* html : cases) {
+        TOverhangCanvas canvas;
+        TSectionList doc(&canvas);
+        doc.Host = &host;
+        THtmlParser p;
+        p.ParseHTMLText(doc, html);
+        TSection* s = FirstSection(doc);
+        ASSERT_NE(s, nullptr) << html;
+        for (const auto& o : s->Floats)
+            SizeObject(*o, 40, 20);
+        int wantMax = 0, wantMin = 0, floats = 0;
+        for (const auto& o : s->Floats)
+            if (o->Floats())
+                floats += o->ObjWidth;
+            else
+                wantMin = std::max(wantMin, o->ObjWidth);
+        const std::string& t = s->Chars;
+        for (int i = 0, start = 0; i <= s->Len(); ++i)
+            if (i == s->Len() || t[static_cast<std::size_t>(i)] == DocChar::LineBreak) {
+                wantMax = std::max(wantMax, s->TextWidth(canvas, start, false, i - start));
+                start = i + 1;
+            }
+        auto separates = [](char c) { return c == DocChar::Image || c == DocChar::LineBreak || c == ' '; };
+        for (int i = 0, j = 0; i < s->Len(); i = j) {
+            while (i < s->Len() && separates(t[static_cast<std::size_t>(i)]))
+                ++i;
+            for (j = i; j < s->Len() && !separates(t[static_cast<std::size_t>(j)]);)
+                ++j;
+            if (j > i)
+                wantMin = std::max(wantMin, s->TextWidth(canvas, i, false, j - i));
+        }
+        int mn = 0, mx = 0;
+        s->WidthRange(canvas, mn, mx);
+        EXPECT_EQ(mx, wantMax + floats) << html;
+        EXPECT_EQ(mn, std::max(wantMin, floats)) << html;
+    }
+}
+
 TEST(WidthRange, PreformattedLines)
 {
     Fixture f("<pre>" + std::string(400, 'x') + " yy</pre>");
