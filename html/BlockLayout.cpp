@@ -67,7 +67,7 @@ int TBlock::Layout(TLayoutCanvas& Canvas, int X, int Y, int RefX, int RefY, int 
         Y = ClampY(int64_t(ComputedTop) + RefY);
     }
     ContentWidth = std::max(0, ResolveWidths(Canvas, AWidth, AHeight, autoCount));
-    const TBoxValues m = Resolved();
+    const TResolvedBox& m = BoxInts;
     const int ml = AutoZero(m[piMarginLeft]), mr = AutoZero(m[piMarginRight]);
     const int mt = AutoZero(m[piMarginTop]), mb = AutoZero(m[piMarginBottom]);
     const int pl = m[piPaddingLeft], pr = m[piPaddingRight], pt = m[piPaddingTop], pb = m[piPaddingBottom];
@@ -158,7 +158,7 @@ int TBodyBlock::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, in
     TopY = Y;
     FirstChar = Curs;
     ConvertBox(AWidth, AHeight);
-    const TBoxValues m = Resolved();
+    const TResolvedBox& m = BoxInts;
     const int ml = AutoZero(m[piMarginLeft]), mr = AutoZero(m[piMarginRight]);
     const int mt = AutoZero(m[piMarginTop]), mb = AutoZero(m[piMarginBottom]);
     const int pl = m[piPaddingLeft], pr = m[piPaddingRight], pt = m[piPaddingTop], pb = m[piPaddingBottom];

@@ -197,6 +197,22 @@ TResolvedBox& TResolvedBox::operator=(const TBoxValues& Values)
     return *this;
 }
 
+void TResolvedBox::Set(int Index, int Value)
+{
+    assert(IsResolved(Index));
+    if (!FWide && (Value == AutoMarker || (Value > INT16_MIN && Value <= INT16_MAX))) {
+        FSlots[SlotOf(Index)] = Value == AutoMarker ? AutoSlot : static_cast<int16_t>(Value);
+        return;
+    }
+    if (!FWide) {
+        FWide = std::make_unique<TBoxValues>();
+        for (int i = piMarginTop; i <= TBoxValues::Last; ++i)
+            if (IsResolved(i))
+                (*FWide)[i] = FSlots[SlotOf(i)] == AutoSlot ? AutoMarker : int(FSlots[SlotOf(i)]);
+    }
+    (*FWide)[Index] = Value;
+}
+
 TBoxValues TResolvedBox::Values(const TBoxVariants& Box) const noexcept
 {
     TBoxValues r = FWide ? *FWide : TBoxValues{};
@@ -232,12 +248,9 @@ void TBlock::WidthRange(TLayoutCanvas& Canvas, int& MinWidth, int& MaxWidth)
         MinWidth += 35;
         MaxWidth += 35;
     }
-    TBoxValues m{};
-    int autoCount = 0;
-    ConvertBoxValues(BoxValues, 0, 400, ExSize, EmSize, m, autoCount);
-    const int width = AutoZero(m[piWidth]);
-    const int sides = AutoZero(m[piMarginLeft]) + AutoZero(m[piMarginRight]) + m[piBorderLeftWidth] +
-                      m[piBorderRightWidth] + m[piPaddingLeft] + m[piPaddingRight];
+    const TBoxWidths box = ConvertBoxWidths(BoxValues, 0, ExSize, EmSize);
+    const int width = AutoZero(box.Width);
+    const int sides = ClampY(box.Sides);
     MinWidth = std::max(MinWidth, width) + sides;
     MaxWidth = width < 1 ? std::max(MaxWidth, width) + sides : MinWidth;
 }
@@ -246,11 +259,12 @@ int TBlock::ResolveWidths(TLayoutCanvas& Canvas, int AWidth, int /*AHeight*/, in
 {
     int mn = 0, mx = 0;
     MyCell()->WidthRange(Canvas, mn, mx);
-    TBoxValues m = Resolved();
+    // Only the width and the side margins change: the other slots stay as ConvertBox resolved them.
+    const TResolvedBox& m = BoxInts;
     const int bp = m[piBorderLeftWidth] + m[piBorderRightWidth] + m[piPaddingLeft] + m[piPaddingRight];
-    int& width = m[piWidth];
-    int& ml = m[piMarginLeft];
-    int& mr = m[piMarginRight];
+    int width = m[piWidth];
+    int ml = m[piMarginLeft];
+    int mr = m[piMarginRight];
     auto fit = [&] {
         if (IsAbsolute())
             width = std::max(mn, std::min(mx, AWidth - bp - ml - mr - ComputedLeft));
@@ -289,7 +303,9 @@ int TBlock::ResolveWidths(TLayoutCanvas& Canvas, int AWidth, int /*AHeight*/, in
         fit();
         break;
     }
-    BoxInts = m;
+    BoxInts.Set(piWidth, width);
+    BoxInts.Set(piMarginLeft, ml);
+    BoxInts.Set(piMarginRight, mr);
     ContentWidth = width;
     return width;
 }

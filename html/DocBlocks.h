@@ -67,6 +67,8 @@ public:
         const int16_t v = FSlots[SlotOf(Index)];
         return v == AutoSlot ? AutoMarker : v;
     }
+    // Changes one resolved slot.
+    void Set(int Index, int Value);
     // All slots, as ConvertBoxValues gives them: the colours and border styles from Box.
     TBoxValues Values(const TBoxVariants& Box) const noexcept;
     static constexpr bool IsResolved(int Index) noexcept

@@ -1016,62 +1016,82 @@ void ConvertBoxColoursAndStyles(const TBoxVariants& V, TBoxValues& M)
         M[i] = V[i].AsInt();
 }
 
+namespace {
+
+// One slot of a box in pixels, as ConvertBoxValues gives it.
+int MarginSlot(const TPropValue& V, int Base, int ExSize, int EmSize, int& AutoCount)
+{
+    if (V.IsText()) {
+        if (V.AsText() == "auto") {
+            ++AutoCount;
+            return AutoMarker;
+        }
+        return ConvertLength(V.AsText(), false, Base, 0, ExSize, EmSize);
+    }
+    return V.IsInt() && V.AsInt() != IntNull ? V.AsInt() : 0;
+}
+
+int PaddingSlot(const TPropValue& V, int Base, int ExSize, int EmSize)
+{
+    if (V.IsText())
+        return ConvertLength(V.AsText(), false, Base, 0, ExSize, EmSize);
+    return V.IsInt() && V.AsInt() != IntNull ? V.AsInt() : 0;
+}
+
+// A border's width: none without a style.
+int BorderWidthSlot(const TPropValue& V, int Style, int Base, int ExSize, int EmSize)
+{
+    if (Style == 0)
+        return 0;
+    if (V.IsText()) {
+        const std::string& s = V.AsText();
+        return s == "thin"     ? 2
+               : s == "medium" ? 4
+               : s == "thick"  ? 6
+                               : ConvertLength(s, false, Base, 4, ExSize, EmSize);
+    }
+    return V.IsInt() && V.AsInt() != IntNull ? V.AsInt() : 4;
+}
+
+// Width, top and left: automatic when not set.
+int PlaceSlot(const TPropValue& V, int Base, int ExSize, int EmSize)
+{
+    if (V.IsText())
+        return ConvertLength(V.AsText(), false, Base, AutoMarker, ExSize, EmSize);
+    return V.IsInt() && V.AsInt() != IntNull ? V.AsInt() : AutoMarker;
+}
+
+} // namespace
+
 void ConvertBoxValues(const TBoxVariants& V, int BaseWidth, int BaseHeight, int ExSize, int EmSize, TBoxValues& M,
                       int& AutoCount)
 {
     AutoCount = 0;
     ConvertBoxColoursAndStyles(V, M);
-    for (int i : {int(piMarginRight), int(piMarginLeft)}) {
-        const TPropValue& v = V[i];
-        if (v.IsText()) {
-            if (v.AsText() == "auto") {
-                M[i] = AutoMarker;
-                ++AutoCount;
-            } else {
-                M[i] = ConvertLength(v.AsText(), false, BaseWidth, 0, ExSize, EmSize);
-            }
-        } else if (v.IsInt()) {
-            M[i] = v.AsInt() == IntNull ? 0 : v.AsInt();
-        } else {
-            M[i] = 0;
-        }
-    }
-    for (int i : {int(piPaddingTop), int(piPaddingRight), int(piPaddingBottom), int(piPaddingLeft), int(piHeight)}) {
-        const TPropValue& v = V[i];
-        const int base = i == piHeight ? BaseHeight : BaseWidth;
-        if (v.IsText())
-            M[i] = ConvertLength(v.AsText(), false, base, 0, ExSize, EmSize);
-        else if (v.IsInt())
-            M[i] = v.AsInt() == IntNull ? 0 : v.AsInt();
-        else
-            M[i] = 0;
-    }
-    for (int i = piBorderTopWidth; i <= piBorderLeftWidth; ++i) {
-        const TPropValue& v = V[i];
-        if (M[i - piBorderTopWidth + piBorderTopStyle] == 0)
-            M[i] = 0;
-        else if (v.IsText()) {
-            const std::string& s = v.AsText();
-            M[i] = s == "thin"     ? 2
-                   : s == "medium" ? 4
-                   : s == "thick"  ? 6
-                                   : ConvertLength(s, false, BaseWidth, 4, ExSize, EmSize);
-        } else if (v.IsInt() && v.AsInt() != IntNull)
-            M[i] = v.AsInt();
-        else
-            M[i] = 4;
-    }
-    for (int i : {int(piWidth), int(piTop), int(piLeft)}) {
-        const TPropValue& v = V[i];
-        if (v.IsText())
-            M[i] = ConvertLength(v.AsText(), false, BaseWidth, AutoMarker, ExSize, EmSize);
-        else if (v.IsInt() && v.AsInt() != IntNull)
-            M[i] = v.AsInt();
-        else
-            M[i] = AutoMarker;
-        if (i == piWidth && M[i] == AutoMarker)
-            ++AutoCount;
-    }
+    for (int i : {int(piMarginRight), int(piMarginLeft)})
+        M[i] = MarginSlot(V[i], BaseWidth, ExSize, EmSize, AutoCount);
+    for (int i : {int(piPaddingTop), int(piPaddingRight), int(piPaddingBottom), int(piPaddingLeft), int(piHeight)})
+        M[i] = PaddingSlot(V[i], i == piHeight ? BaseHeight : BaseWidth, ExSize, EmSize);
+    for (int i = piBorderTopWidth; i <= piBorderLeftWidth; ++i)
+        M[i] = BorderWidthSlot(V[i], M[i - piBorderTopWidth + piBorderTopStyle], BaseWidth, ExSize, EmSize);
+    for (int i : {int(piWidth), int(piTop), int(piLeft)})
+        M[i] = PlaceSlot(V[i], BaseWidth, ExSize, EmSize);
+    if (M[piWidth] == AutoMarker)
+        ++AutoCount;
+}
+
+TBoxWidths ConvertBoxWidths(const TBoxVariants& V, int BaseWidth, int ExSize, int EmSize)
+{
+    int autoCount = 0;
+    TBoxWidths r;
+    r.Width = PlaceSlot(V[piWidth], BaseWidth, ExSize, EmSize);
+    r.Sides = int64_t(AutoZero(MarginSlot(V[piMarginLeft], BaseWidth, ExSize, EmSize, autoCount))) +
+              AutoZero(MarginSlot(V[piMarginRight], BaseWidth, ExSize, EmSize, autoCount)) +
+              PaddingSlot(V[piPaddingLeft], BaseWidth, ExSize, EmSize) +
+              PaddingSlot(V[piPaddingRight], BaseWidth, ExSize, EmSize);
+    for (int i : {int(piBorderLeftWidth), int(piBorderRightWidth)})
+        r.Sides += BorderWidthSlot(V[i], V[i - piBorderTopWidth + piBorderTopStyle].AsInt(), BaseWidth, ExSize, EmSize);
+    return r;
 }
 
 void ConvertPaddings(const TBoxVariants& V, int ExSize, int EmSize, TBoxValues& M)

@@ -416,6 +416,14 @@ void CollapseMarginValues(const TBoxVariants& V, int Base, int ExSize, int EmSiz
                           TBoxValues& M);
 void ConvertBoxValues(const TBoxVariants& V, int BaseWidth, int BaseHeight, int ExSize, int EmSize, TBoxValues& M,
                       int& AutoCount);
+// What a box adds around its content across: the width (AutoMarker when automatic) and the left and
+// right margins (an automatic one none), paddings and border widths together, as ConvertBoxValues gives
+// them (a block's width range asks for them alone).
+struct TBoxWidths {
+    int Width = AutoMarker;
+    int64_t Sides = 0;
+};
+TBoxWidths ConvertBoxWidths(const TBoxVariants& V, int BaseWidth, int ExSize, int EmSize);
 // The two colours and the four border styles as ConvertBoxValues gives them (they need no base).
 void ConvertBoxColoursAndStyles(const TBoxVariants& V, TBoxValues& M);
 void ConvertPaddings(const TBoxVariants& V, int ExSize, int EmSize, TBoxValues& M);

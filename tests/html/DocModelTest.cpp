@@ -610,6 +610,14 @@ TEST(DocModel, ResolvedBoxReadsBackEverySlotAsStored)
             want = narrow;
             ConvertBoxColoursAndStyles(styled, want);
             EXPECT_EQ(r.Values(styled).Slots, want.Slots) << "slot " << slot << " value " << v;
+            if (!TResolvedBox::IsResolved(slot))
+                continue;
+            r.Set(slot, v); // one slot changed, the others kept
+            for (int i = TBoxValues::First; i <= TBoxValues::Last; ++i) {
+                if (TResolvedBox::IsResolved(i)) {
+                    ASSERT_EQ(r[i], i == slot ? v : narrow[i]) << "slot " << slot << " set to " << v << " at " << i;
+                }
+            }
         }
     }
 }

@@ -658,6 +658,36 @@ TEST(WidthRange, IsTheWidestLineAndWordMeasuredAlone)
     }
 }
 
+// A block adds its width and its sides across to its content's range: margins (an automatic one none),
+// paddings and border widths (none without a border style).
+TEST(WidthRange, BlocksAddTheirSides)
+{
+    struct Case {
+        const char* style;
+        int min, max;
+    } cases[] = {
+        {"margin-left:10px;margin-right:auto;padding:3px;border:2px solid", 32 + 20, 56 + 20},
+        {"border-left-width:5px;padding-left:4px", 32 + 4, 56 + 4},
+        {"width:100px;border:thin solid", 100 + 4, 100 + 4},
+        {"width:20px;margin-right:1px", 32 + 1, 32 + 1},
+    };
+    for (const Case& c : cases) {
+        Fixture f(std::string("<div style=\"") + c.style + "\">aa bbbb</div>");
+        TBlock* div = nullptr;
+        std::function<void(TCellBasic&)> find = [&](TCellBasic& cell) {
+            for (const auto& item : cell)
+                if (auto* b = dynamic_cast<TBlock*>(item.get()))
+                    b->MyCell()->OwnerTag() == "div" ? void(div = b) : find(*b->MyCell());
+        };
+        find(f.doc);
+        ASSERT_NE(div, nullptr) << c.style;
+        int mn = 0, mx = 0;
+        div->WidthRange(f.canvas, mn, mx);
+        EXPECT_EQ(mn, c.min) << c.style;
+        EXPECT_EQ(mx, c.max) << c.style;
+    }
+}
+
 TEST(WidthRange, PreformattedLines)
 {
     Fixture f("<pre>" + std::string(400, 'x') + " yy</pre>");
