@@ -168,8 +168,8 @@ bool TSection::LinkAtPoint(TLayoutCanvas& Canvas, int X, int Y, std::unique_ptr<
                            TFormControlObj*& FormControl)
 {
     int ix = 0, iy = 0;
-    if (Floats.Count() > 0)
-        if (TImageObj* img = ImageAtPoint(Floats, X, Y, ix, iy)) {
+    if (Floats().Count() > 0)
+        if (TImageObj* img = ImageAtPoint(Floats(), X, Y, ix, iy)) {
             // An image under the point decides, whatever it answers.
             if (OwnerList)
                 OwnerList->HoverImage = img;
@@ -222,10 +222,10 @@ bool TSection::LinkAtPoint(TLayoutCanvas& Canvas, int X, int Y, std::unique_ptr<
 
 bool TSection::ObjectAtPoint(int X, int Y, TFloatingObj*& Obj, int& ObjX, int& ObjY)
 {
-    if (Floats.Count() == 0)
+    if (Floats().Count() == 0)
         return false;
     int ix = 0, iy = 0;
-    TImageObj* img = ImageAtPoint(Floats, X, Y, ix, iy);
+    TImageObj* img = ImageAtPoint(Floats(), X, Y, ix, iy);
     if (!img)
         return false;
     Obj = img;
@@ -237,7 +237,7 @@ bool TSection::ObjectAtPoint(int X, int Y, TFloatingObj*& Obj, int& ObjX, int& O
 int TSection::CaretAtPoint(TLayoutCanvas& Canvas, int X, int Y, int& CaretX, int& CaretY, int& CaretHeight,
                            bool& InText)
 {
-    if (X < PaintX)
+    if (X < PaintX())
         return -1;
     int64_t t = AnchorTop;
     int k = 0;

@@ -85,10 +85,10 @@ struct TextLookup {
     // The first object at or after Pos (its index, Count when none).
     int ObjectIndexFrom(int Pos) const
     {
-        int lo = 0, hi = S.Floats.Count();
+        int lo = 0, hi = S.Floats().Count();
         while (lo < hi) {
             const int mid = lo + (hi - lo) / 2;
-            if (S.Floats.Items(mid)->Pos < Pos)
+            if (S.Floats().Items(mid)->Pos < Pos)
                 lo = mid + 1;
             else
                 hi = mid;
@@ -97,7 +97,7 @@ struct TextLookup {
     }
     int ControlIndexFrom(int Pos) const
     {
-        const auto& c = S.Controls.Items();
+        const auto& c = S.Controls();
         return static_cast<int>(
             std::lower_bound(c.begin(), c.end(), Pos, [](const TFormControlObj* o, int p) { return o->Pos < p; }) -
             c.begin());
@@ -107,12 +107,12 @@ struct TextLookup {
         const int i = ObjectIndexFrom(Pos);
         if (Index)
             *Index = i;
-        return i < S.Floats.Count() && S.Floats.Items(i)->Pos == Pos ? S.Floats.Items(i) : nullptr;
+        return i < S.Floats().Count() && S.Floats().Items(i)->Pos == Pos ? S.Floats().Items(i) : nullptr;
     }
     TFormControlObj* ControlAt(int Pos) const
     {
         const int i = ControlIndexFrom(Pos);
-        const auto& c = S.Controls.Items();
+        const auto& c = S.Controls();
         return i < static_cast<int>(c.size()) && c[static_cast<std::size_t>(i)]->Pos == Pos
                    ? c[static_cast<std::size_t>(i)]
                    : nullptr;
@@ -120,12 +120,12 @@ struct TextLookup {
     int NextObjectPos(int Pos) const
     {
         const int i = ObjectIndexFrom(Pos);
-        return i < S.Floats.Count() ? S.Floats.Items(i)->Pos : INT_MAX;
+        return i < S.Floats().Count() ? S.Floats().Items(i)->Pos : INT_MAX;
     }
     int NextControlPos(int Pos) const
     {
         const int i = ControlIndexFrom(Pos);
-        const auto& c = S.Controls.Items();
+        const auto& c = S.Controls();
         return i < static_cast<int>(c.size()) ? c[static_cast<std::size_t>(i)]->Pos : INT_MAX;
     }
     TFontObj* RunAt(int Pos) const { return S.Fonts.Count() > 0 ? S.Fonts.Items(FontIndexAt(Pos)) : nullptr; }
@@ -539,11 +539,11 @@ int TSection::Layout(TLayoutCanvas& Canvas, int X, int Y, int /*RefX*/, int /*Re
     const TextLookup look{*this};
     const int avail = ClampY(std::min<int64_t>(int64_t(IndentMgr.RightEdge(Y)) - IndentMgr.LeftEdge(Y), AWidth));
     MaxWidth = avail;
-    for (const auto& obj : Floats) {
+    for (const auto& obj : Floats()) {
         Canvas.SizeObject(*obj, avail, look.RunAt(obj->Pos));
         MaxWidth = std::max(MaxWidth, obj->ObjWidth);
     }
-    for (const TFormControlObj* ctl : Controls.Items())
+    for (const TFormControlObj* ctl : Controls())
         MaxWidth = std::max(MaxWidth, ctl->Width());
     MaxWidth = LayoutText(Canvas, X, Y, IndentMgr, MaxWidth);
     Curs = FirstChar + CharCount;
@@ -569,7 +569,7 @@ public:
           X(X),
           TopY(Y),
           Y(Y),
-          Placed(static_cast<std::size_t>(S.Floats.Count()), 0)
+          Placed(static_cast<std::size_t>(S.Floats().Count()), 0)
     {}
 
     // Lays every line out; MaxWidth grows to a word wider than the room. Keeps the section's heights
@@ -739,8 +739,8 @@ void TSection::TLineBuilder::SpaceForObjects(int End, int LineY, int Height, int
             Before = std::max(Before, h - Height - half);
         }
     };
-    for (int i = Look.ObjectIndexFrom(LineStart); i < S.Floats.Count() && S.Floats.Items(i)->Pos < End; ++i) {
-        TFloatingObj* obj = S.Floats.Items(i);
+    for (int i = Look.ObjectIndexFrom(LineStart); i < S.Floats().Count() && S.Floats().Items(i)->Pos < End; ++i) {
+        TFloatingObj* obj = S.Floats().Items(i);
         const int h = ClampY(TotalHeight(*obj));
         obj->DrawY = LineY;
         if (obj->Align == ABaseline || obj->Align == ABottom)
@@ -748,7 +748,7 @@ void TSection::TLineBuilder::SpaceForObjects(int End, int LineY, int Height, int
         else
             alignTopMiddle(obj->Align, h);
     }
-    const auto& controls = S.Controls.Items();
+    const auto& controls = S.Controls();
     for (int i = Look.ControlIndexFrom(LineStart);
          i < static_cast<int>(controls.size()) && controls[static_cast<std::size_t>(i)]->Pos < End; ++i) {
         TFormControlObj* ctl = controls[static_cast<std::size_t>(i)];
@@ -776,8 +776,8 @@ int TSection::TLineBuilder::Indent(int Length, int LeftX, int RightX) const
 // The floats met inside the line and not placed yet hang below it, LineHeight down from LineY.
 void TSection::TLineBuilder::PlaceFloatsBelow(int End, int LineY, int64_t LineHeight, LineRec& Line)
 {
-    for (int i = Look.ObjectIndexFrom(LineStart); i < S.Floats.Count() && S.Floats.Items(i)->Pos < End; ++i) {
-        TFloatingObj* f = S.Floats.Items(i);
+    for (int i = Look.ObjectIndexFrom(LineStart); i < S.Floats().Count() && S.Floats().Items(i)->Pos < End; ++i) {
+        TFloatingObj* f = S.Floats().Items(i);
         if (!f->Floats() || Placed[static_cast<std::size_t>(i)])
             continue;
         Placed[static_cast<std::size_t>(i)] = 1;
@@ -846,7 +846,7 @@ int TSection::LayoutText(TLayoutCanvas& Canvas, int X, int Y, IndentManager& Ind
 void TSection::MarkRangeVaries() const noexcept
 {
     // Pictures arrive, panels and form controls take their windows' sizes: nothing tells the document.
-    if (OwnerList && (Floats.Count() > 0 || HasControls()))
+    if (OwnerList && (Floats().Count() > 0 || HasControls()))
         OwnerList->RangeVaries = true;
 }
 
@@ -859,7 +859,7 @@ void TSection::WidthRange(TLayoutCanvas& Canvas, int& MinWidth, int& MaxWidth)
     MarkRangeVaries();
     const TextLookup look{*this};
     int64_t f = 0;
-    for (const auto& obj : Floats) {
+    for (const auto& obj : Floats()) {
         Canvas.SizeObject(*obj, 0, look.RunAt(obj->Pos));
         if (PercentSized(*obj))
             continue;
@@ -979,9 +979,9 @@ void TSection::Shift(int Dy, int Dc, int RefDy)
         l.LineY = Moved(l.LineY, Dy);
         l.PaintY = Moved(l.PaintY, Dy);
     }
-    for (const auto& obj : Floats)
+    for (const auto& obj : Floats())
         obj->DrawY = Moved(obj->DrawY, Dy);
-    for (TFormControlObj* ctl : Controls.Items())
+    for (TFormControlObj* ctl : Controls())
         ctl->DrawY = Moved(ctl->DrawY, Dy);
 }
 

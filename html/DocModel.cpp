@@ -515,9 +515,22 @@ TSection::TSection(TSectionList* Document, const TSection& Source) : TSectionBas
     FBaseFont = InternFont(Document, Source.BaseFont());
     for (const TFontObj* f : Source.Fonts)
         f->CloneInto(*this);
-    Source.Floats.CloneInto(Floats, Document);
-    Controls.CopyFrom(Source.Controls);
+    if (Source.FObjects) {
+        Source.FObjects->Floats.CloneInto(Objects().Floats, Document);
+        FObjects->Controls = Source.FObjects->Controls;
+    }
 }
+
+constinit const TSectionObjects TSection::NoObjects{};
+
+TSectionObjects& TSection::Objects()
+{
+    if (!FObjects)
+        FObjects = std::make_unique<TSectionObjects>();
+    return *FObjects;
+}
+
+static_assert(sizeof(TSection) <= 136, "a text section is seventeen words");
 
 TSection::~TSection()
 {
@@ -581,7 +594,7 @@ void TSection::AppendRun(const TokenObj& Token)
             bool onlyFloats = true;
             for (int i = 0; i < Len() && onlyFloats; ++i) {
                 const char c = Chars[static_cast<std::size_t>(i)];
-                const TFloatingObj* o = Floats.ObjectAt(i);
+                const TFloatingObj* o = Floats().ObjectAt(i);
                 onlyFloats = (c == DocChar::Image || c == DocChar::NoBrImage) && o && o->Floats();
             }
             if (onlyFloats)
@@ -697,7 +710,7 @@ TImageObj* TSection::InsertImage(const TAttributeList& Attributes, TCellBasic* O
     auto img = std::make_unique<TImageObj>(OwnerList, Len(), Attributes);
     img->OwnerCell = OwnerCell;
     TImageObj* r = img.get();
-    Floats.Add(std::move(img));
+    Objects().Floats.Add(std::move(img));
     AppendCode(OwnerList && OwnerList->NoBreak ? DocChar::NoBrImage : DocChar::Image, SourcePos);
     return r;
 }
@@ -706,7 +719,7 @@ TPanelObj* TSection::InsertPanel(const TAttributeList& Attributes, int32_t Sourc
 {
     auto p = std::make_unique<TPanelObj>(OwnerList, Len(), Attributes, nullptr);
     TPanelObj* r = p.get();
-    Floats.Add(std::move(p));
+    Objects().Floats.Add(std::move(p));
     AppendCode(OwnerList && OwnerList->NoBreak ? DocChar::NoBrImage : DocChar::Image, SourcePos);
     return r;
 }
@@ -751,7 +764,7 @@ TFormControlObj* TSection::InsertFormControl(Symb Which, const TAttributeList& A
         r->Image = img;
         return r;
     }
-    Controls.Add(r);
+    Objects().Controls.push_back(r);
     AppendCode(OwnerList->NoBreak ? DocChar::NoBrFormControl : DocChar::FormControl, SourcePos);
     return r;
 }

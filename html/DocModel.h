@@ -271,7 +271,7 @@ private:
 
 // One run of characters in one font. Runs are the most numerous records of a page: they are held side by
 // side in their section's run list, and the shown font and the font whose metrics the run has are
-// picked among its normal, hover and visited fonts by two bits each.
+// picked among its normal, hover and visited fonts by a byte each.
 class TFontObj {
 public:
     // Takes a record of the owner's document (or of the runs without one when Owner has none) as the
@@ -349,8 +349,8 @@ private:
     // Measures the font Which in the run's document, taking the document's records of the run's fonts
     // first when they are another's.
     void Measure(uint8_t Which);
-    uint8_t FShown : 2 = wNormal;    // the font shown
-    uint8_t FMeasured : 2 = wNormal; // the font whose metrics the run has
+    uint8_t FShown = wNormal;    // the font shown
+    uint8_t FMeasured = wNormal; // the font whose metrics the run has (read at every measure: a byte)
 };
 
 // The runs of a section in position order, held side by side in one block behind one pointer (its
@@ -411,58 +411,33 @@ private:
     THead* FHead = nullptr;
 };
 
-// Positions of the inline objects, shared by images/panels and form controls.
-// The objects of a text in character order. Takes one pointer while empty, as most texts are.
+// The pictures and panels of a text in character order; owns them.
 class TImageObjList {
 public:
-    int Count() const noexcept { return static_cast<int>(All().size()); }
-    TFloatingObj* Items(int Index) const { return All().at(static_cast<std::size_t>(Index)).get(); }
+    int Count() const noexcept { return static_cast<int>(FItems.size()); }
+    TFloatingObj* Items(int Index) const { return FItems.at(static_cast<std::size_t>(Index)).get(); }
     TFloatingObj* operator[](int Index) const { return Items(Index); }
     TFloatingObj* Add(std::unique_ptr<TFloatingObj> Item)
     {
-        if (!FItems)
-            FItems = std::make_unique<TItems>();
-        FItems->push_back(std::move(Item));
-        return FItems->back().get();
+        FItems.push_back(std::move(Item));
+        return FItems.back().get();
     }
-    void Clear() noexcept { FItems.reset(); }
-    auto begin() const noexcept { return All().begin(); }
-    auto end() const noexcept { return All().end(); }
+    void Clear() noexcept { FItems.clear(); }
+    auto begin() const noexcept { return FItems.begin(); }
+    auto end() const noexcept { return FItems.end(); }
     // Copies of every entry for Document, in order (the clone part of each object does the work).
     void CloneInto(TImageObjList& Target, TSectionList* Document) const;
     TFloatingObj* ObjectAt(int Pos) const;
 
 private:
-    using TItems = std::vector<std::unique_ptr<TFloatingObj>>;
-    const TItems& All() const noexcept
-    {
-        static const TItems none;
-        return FItems ? *FItems : none;
-    }
-    std::unique_ptr<TItems> FItems; // nil: none
+    std::vector<std::unique_ptr<TFloatingObj>> FItems;
 };
 
-// Form controls of a text; the document's form list owns them.
-class TFormControlList {
-public:
-    const std::vector<TFormControlObj*>& Items() const noexcept
-    {
-        static const std::vector<TFormControlObj*> none;
-        return FItems ? *FItems : none;
-    }
-    void Add(TFormControlObj* Control)
-    {
-        if (!FItems)
-            FItems = std::make_unique<std::vector<TFormControlObj*>>();
-        FItems->push_back(Control);
-    }
-    void CopyFrom(const TFormControlList& Source)
-    {
-        FItems = Source.FItems ? std::make_unique<std::vector<TFormControlObj*>>(*Source.FItems) : nullptr;
-    }
-
-private:
-    std::unique_ptr<std::vector<TFormControlObj*>> FItems; // nil: none, as in most texts
+// What stands in a text besides characters, which most texts hold none of: one record, made with the
+// first object.
+struct TSectionObjects {
+    TImageObjList Floats;
+    std::vector<TFormControlObj*> Controls; // in character order; the document's form list owns them
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -676,25 +651,49 @@ public:
     void Trim();
 
     int Len() const noexcept { return static_cast<int>(Chars.size()); }
-    bool HasControls() const noexcept { return !Controls.Items().empty(); }
+    bool HasControls() const noexcept { return !Controls().empty(); }
+    // The pictures and panels, and the form controls, of the text.
+    const TImageObjList& Floats() const noexcept { return (FObjects ? *FObjects : NoObjects).Floats; }
+    const std::vector<TFormControlObj*>& Controls() const noexcept
+    {
+        return (FObjects ? *FObjects : NoObjects).Controls;
+    }
+    const TFontInfo& BaseFont() const noexcept { return FBaseFont->Font; }
+    // The x of the last paint (kept with the lines: a section without lines has nothing to hit).
+    int PaintX() const noexcept
+    {
+        const int* x = Lines.Extra();
+        return x ? *x : 0;
+    }
+    void SetPaintX(int X) noexcept
+    {
+        if (int* x = Lines.Extra())
+            *x = X;
+    }
 
+    // The fields in an order that leaves no gaps: every line of preformatted text is a section.
     std::string Chars; // std::string keeps a NUL after the last character
     // The source offsets of the characters: a run starts at the first character and wherever a
     // character's offset is not the one before plus 1. Made as the characters are appended.
     TPackedArray<IndexObj> SourceRuns;
     TFontList Fonts;
-    TImageObjList Floats;
-    TFormControlList Controls;
-    const TFontInfo& BaseFont() const noexcept { return FBaseFont->Font; }
-    html::TJustification Justify = html::jLeft;
-    uint8_t ClearKind = 0;
-    bool HasAnchor = false;
-    int LineHeight = 0;
-    int PaintX = 0; // the x of the last paint
-    TPackedArray<LineRec> Lines;
+    TPackedArray<LineRec, int> Lines; // with the x of the last paint
+
+private:
+    static const TSectionObjects NoObjects;
+    std::unique_ptr<TSectionObjects> FObjects; // nil: none
+    TSectionObjects& Objects();
 
 protected:
     const TFontRecord* FBaseFont = nullptr; // the font of the section's start (a record of the document)
+
+public:
+    int LineHeight = 0;
+    html::TJustification Justify = html::jLeft;
+    uint8_t ClearKind = 0;
+    bool HasAnchor = false;
+
+protected:
     // The room of a line at Y: the float edges, or a fixed limit for preformatted text.
     virtual int LineLimit(IndentManager& IndentMgr, int Y) const;
     // Breaks the text into lines from Y down; keeps the heights and bottoms. Result: the section's

@@ -1,6 +1,7 @@
 // A growable array of plain values held behind one pointer: its count and capacity live in the heap
 // block before the values, so an empty array is a single null pointer. The text items of a document
-// hold several such lists, most of them short or empty; a vector would take three pointers each.
+// hold several such lists, most of them short or empty; a vector would take three pointers each. A
+// plain value that only matters while the array has a block (TExtra) may live in that head too.
 #pragma once
 
 #include <cstddef>
@@ -9,20 +10,22 @@
 #include <new>
 #include <type_traits>
 
-template <class T>
+struct TNoHeadValue {};
+
+template <class T, class TExtra = TNoHeadValue>
 class TPackedArray {
     static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>,
                   "values are moved with their bytes");
-    static_assert(alignof(T) <= 8, "values follow an 8-byte head");
+    static_assert(std::is_trivially_copyable_v<TExtra>, "the head value is moved with its bytes");
 
 public:
     TPackedArray() noexcept = default;
-    TPackedArray(const TPackedArray& Other) { Assign(Other.begin(), Other.end()); }
+    TPackedArray(const TPackedArray& Other) { CopyFrom(Other); }
     TPackedArray(TPackedArray&& Other) noexcept : FHead(Other.FHead) { Other.FHead = nullptr; }
     TPackedArray& operator=(const TPackedArray& Other)
     {
         if (this != &Other)
-            Assign(Other.begin(), Other.end());
+            CopyFrom(Other);
         return *this;
     }
     TPackedArray& operator=(TPackedArray&& Other) noexcept
@@ -52,6 +55,9 @@ public:
     const T& front() const noexcept { return Values()[0]; }
     T& back() noexcept { return Values()[FHead->Size - 1]; }
     const T& back() const noexcept { return Values()[FHead->Size - 1]; }
+    // The head value (nil while the array has no block).
+    TExtra* Extra() noexcept { return FHead ? &FHead->Extra : nullptr; }
+    const TExtra* Extra() const noexcept { return FHead ? &FHead->Extra : nullptr; }
 
     void push_back(const T& Value)
     {
@@ -87,7 +93,9 @@ private:
     struct THead {
         uint32_t Size;
         uint32_t Capacity;
+        [[no_unique_address]] TExtra Extra;
     };
+    static_assert(sizeof(THead) % alignof(T) == 0 && alignof(THead) <= 8, "values follow the head");
     T* Values() const noexcept { return reinterpret_cast<T*>(reinterpret_cast<char*>(FHead) + sizeof(THead)); }
     void Resize(std::size_t Capacity)
     {
@@ -97,20 +105,23 @@ private:
         auto* h = static_cast<THead*>(::operator new(sizeof(THead) + Capacity * sizeof(T)));
         h->Size = count;
         h->Capacity = static_cast<uint32_t>(Capacity);
+        h->Extra = FHead ? FHead->Extra : TExtra{};
         if (count)
             std::memcpy(static_cast<void*>(reinterpret_cast<char*>(h) + sizeof(THead)), Values(), count * sizeof(T));
         ::operator delete(FHead);
         FHead = h;
     }
-    void Assign(const T* First, const T* Last)
+    void CopyFrom(const TPackedArray& Other)
     {
-        const auto n = static_cast<std::size_t>(Last - First);
+        const std::size_t n = Other.size();
         clear();
-        if (n == 0)
-            return;
-        reserve(n);
-        std::memcpy(static_cast<void*>(Values()), First, n * sizeof(T));
-        FHead->Size = static_cast<uint32_t>(n);
+        if (n > 0) {
+            reserve(n);
+            std::memcpy(static_cast<void*>(Values()), Other.data(), n * sizeof(T));
+            FHead->Size = static_cast<uint32_t>(n);
+        }
+        if (FHead)
+            FHead->Extra = Other.FHead ? Other.FHead->Extra : TExtra{};
     }
 
     THead* FHead = nullptr;

@@ -20,25 +20,25 @@ constexpr int MaxPiece = 32000;
 
 TFloatingObj* ObjectAt(const TSection& S, int Pos)
 {
-    auto it = std::lower_bound(S.Floats.begin(), S.Floats.end(), Pos,
+    auto it = std::lower_bound(S.Floats().begin(), S.Floats().end(), Pos,
                                [](const std::unique_ptr<TFloatingObj>& o, int p) { return o->Pos < p; });
-    return it != S.Floats.end() && (*it)->Pos == Pos ? it->get() : nullptr;
+    return it != S.Floats().end() && (*it)->Pos == Pos ? it->get() : nullptr;
 }
 int NextObjectPos(const TSection& S, int Pos)
 {
-    auto it = std::lower_bound(S.Floats.begin(), S.Floats.end(), Pos,
+    auto it = std::lower_bound(S.Floats().begin(), S.Floats().end(), Pos,
                                [](const std::unique_ptr<TFloatingObj>& o, int p) { return o->Pos < p; });
-    return it != S.Floats.end() ? (*it)->Pos : INT_MAX;
+    return it != S.Floats().end() ? (*it)->Pos : INT_MAX;
 }
 TFormControlObj* ControlAt(const TSection& S, int Pos)
 {
-    const auto& c = S.Controls.Items();
+    const auto& c = S.Controls();
     auto it = std::lower_bound(c.begin(), c.end(), Pos, [](const TFormControlObj* o, int p) { return o->Pos < p; });
     return it != c.end() && (*it)->Pos == Pos ? *it : nullptr;
 }
 int NextControlPos(const TSection& S, int Pos)
 {
-    const auto& c = S.Controls.Items();
+    const auto& c = S.Controls();
     auto it = std::lower_bound(c.begin(), c.end(), Pos, [](const TFormControlObj* o, int p) { return o->Pos < p; });
     return it != c.end() ? (*it)->Pos : INT_MAX;
 }
@@ -46,13 +46,13 @@ int NextControlPos(const TSection& S, int Pos)
 int LastWindowPos(const TSection& S, int From, int To)
 {
     int last = From - 1;
-    const auto& c = S.Controls.Items();
+    const auto& c = S.Controls();
     auto ci = std::lower_bound(c.begin(), c.end(), To, [](const TFormControlObj* o, int p) { return o->Pos < p; });
     if (ci != c.begin() && (*std::prev(ci))->Pos >= From)
         last = (*std::prev(ci))->Pos;
-    auto fi = std::lower_bound(S.Floats.begin(), S.Floats.end(), To,
+    auto fi = std::lower_bound(S.Floats().begin(), S.Floats().end(), To,
                                [](const std::unique_ptr<TFloatingObj>& o, int p) { return o->Pos < p; });
-    while (fi != S.Floats.begin()) {
+    while (fi != S.Floats().begin()) {
         --fi;
         if ((*fi)->Pos < From || (*fi)->Pos <= last)
             break;
@@ -183,7 +183,7 @@ int TDocPainter::PaintItem(TSectionBase& Item, const TRect& Clip, IndentManager&
 
 int TDocPainter::PaintSection(TSection& S, const TRect& Clip, IndentManager& IndentMgr, int X)
 {
-    S.PaintX = X;
+    S.SetPaintX(X);
     const int result = ClampY(int64_t(S.TopY) + S.FlowHeight);
     const int64_t sy = Doc.ScrollY;
     if (S.Len() == 0 || S.TopY - sy + S.PaintHeight < Clip.Top || S.TopY - sy >= Clip.Bottom)

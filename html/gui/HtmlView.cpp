@@ -26,7 +26,7 @@ TImageObj* FirstImage(TCellBasic& Cell)
 {
     for (const auto& item : Cell) {
         if (auto* s = dynamic_cast<TSection*>(item.get())) {
-            for (const auto& f : s->Floats)
+            for (const auto& f : s->Floats())
                 if (auto* img = dynamic_cast<TImageObj*>(f.get()))
                     return img;
         } else if (auto* b = dynamic_cast<TBlock*>(item.get()); b && b->MyCell()) {

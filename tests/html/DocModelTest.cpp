@@ -394,6 +394,28 @@ TEST(PackedArray, KeepsItsValuesThroughGrowthCopiesAndFitting)
     EXPECT_TRUE(c.empty());
 }
 
+// The value in the head of a block (a section keeps its paint x with its lines): none without a block,
+// kept through growth, fitting, clearing and copies.
+TEST(PackedArray, KeepsItsHeadValueWithItsBlock)
+{
+    TPackedArray<LineRec, int> a;
+    EXPECT_EQ(a.Extra(), nullptr);
+    a.push_back({});
+    *a.Extra() = -5;
+    for (int i = 0; i < 100; ++i)
+        a.push_back({});
+    a.shrink_to_fit();
+    a.clear();
+    ASSERT_NE(a.Extra(), nullptr);
+    EXPECT_EQ(*a.Extra(), -5);
+    a.push_back({});
+    const TPackedArray<LineRec, int> b = a;
+    EXPECT_EQ(*b.Extra(), -5);
+    a.clear();
+    a.shrink_to_fit();
+    EXPECT_EQ(a.Extra(), nullptr);
+}
+
 // Runs begun by an end tag that no text followed are dropped when the section ends, and leave the
 // document's link list with them: every run holds a character, and every listed link is a run kept.
 TEST(DocModel, RunsThatStartAtTheEndOfTheirTextAreDropped)

@@ -11,7 +11,7 @@ void Collect(const TCellBasic& Cell, std::vector<TFloatingObj*>& Out)
 {
     for (const auto& item : Cell) {
         if (auto* s = dynamic_cast<const TSection*>(item.get()))
-            for (const auto& o : s->Floats)
+            for (const auto& o : s->Floats())
                 Out.push_back(o.get());
         else if (auto* b = dynamic_cast<const TBlock*>(item.get()))
             Collect(*b->MyCell(), Out);

@@ -316,7 +316,7 @@ TEST(LineLayout, FloatFillingTheRoomIsPlacedOnce)
     // The float takes the whole room and the word moves below it: the float must not be placed again
     // at every try (which never ends).
     Fixture f("<img align=left src=x.gif>aaaaaaaaaa");
-    SizeObject(*f.section->Floats.Items(0), 50, 20);
+    SizeObject(*f.section->Floats().Items(0), 50, 20);
     f.Layout(50);
     int floats = 0;
     for (const IndentRec& r : f.mgr.Records(true))
@@ -335,7 +335,7 @@ TEST(LineLayout, ObjectsBreakLines)
     // An image that does not fit goes to the next line; a line starting with an object that does not
     // fit holds that object alone.
     Fixture f("aaaa<img src=x.gif>bb<img src=y.gif>");
-    for (const auto& o : f.section->Floats)
+    for (const auto& o : f.section->Floats())
         SizeObject(*o, 50, 20);
     f.Layout(60);
     EXPECT_EQ(f.Lines(), "aaaa|#|bb|#");
@@ -344,7 +344,7 @@ TEST(LineLayout, ObjectsBreakLines)
 TEST(LineLayout, LeftFloatAtTheStart)
 {
     Fixture f("<img align=left src=x.gif>aaaa bbbb cccc dddd");
-    SizeObject(*f.section->Floats.Items(0), 40, 40);
+    SizeObject(*f.section->Floats().Items(0), 40, 40);
     f.Layout(120);
     // The float takes its room on the first line; lines start at its right until its bottom.
     std::vector<int> indents;
@@ -354,7 +354,7 @@ TEST(LineLayout, LeftFloatAtTheStart)
     EXPECT_EQ(f.section->Lines[0].Indent, 40);
     EXPECT_EQ(f.section->Lines[1].Indent, 40); // y 16 < 40
     Fixture g("<img align=left src=x.gif>aaaa bbbb cccc dddd eeee ffff");
-    SizeObject(*g.section->Floats.Items(0), 40, 20);
+    SizeObject(*g.section->Floats().Items(0), 40, 20);
     g.Layout(120);
     EXPECT_EQ(g.section->Lines[1].Indent, 40); // y 16
     EXPECT_EQ(g.section->Lines[2].Indent, 0);  // y 32: below the float
@@ -363,7 +363,7 @@ TEST(LineLayout, LeftFloatAtTheStart)
 TEST(LineLayout, MidLineFloatIsPlacedBelowTheLine)
 {
     Fixture f("aaaa <img align=right src=x.gif>bbbb cccc dddd");
-    TFloatingObj& img = *f.section->Floats.Items(0);
+    TFloatingObj& img = *f.section->Floats().Items(0);
     SizeObject(img, 30, 30);
     f.Layout(200);
     EXPECT_EQ(img.DrawY, 0);
@@ -421,7 +421,7 @@ TEST(LineLayout, MixedParagraphsKeepTheirLines)
                 Fixture f(page, &host);
                 ASSERT_NE(f.section, nullptr) << page;
                 int k = 0;
-                for (const auto& o : f.section->Floats) {
+                for (const auto& o : f.section->Floats()) {
                     SizeObject(*o, 12 + 29 * k % 90, 10 + 13 * k % 45);
                     o->HSpaceL = k % 3;
                     o->VSpaceB = k % 2;
@@ -444,10 +444,10 @@ TEST(LineLayout, MixedParagraphsKeepTheirLines)
                     for (const int v : {l.Start, l.Count, l.TextHeight, l.Descent, l.SpaceBefore, l.SpaceAfter,
                                         l.PaintHeight, l.Indent, l.Width, l.LineY})
                         mix(v);
-                for (const auto& o : f.section->Floats)
+                for (const auto& o : f.section->Floats())
                     for (const int v : {o->DrawY, o->Indent, o->ObjWidth})
                         mix(v);
-                for (const TFormControlObj* c : f.section->Controls.Items())
+                for (const TFormControlObj* c : f.section->Controls())
                     mix(c->DrawY);
                 for (const bool left : {true, false})
                     for (const IndentRec& r : f.mgr.Records(left))
@@ -473,7 +473,7 @@ TEST(LineLayout, VerticalMetrics)
     };
     for (const Case& c : cases) {
         Fixture f(c.html);
-        TFloatingObj& img = *f.section->Floats.Items(0);
+        TFloatingObj& img = *f.section->Floats().Items(0);
         SizeObject(img, 10, c.h);
         img.Align = c.align;
         f.Layout(300);
@@ -506,12 +506,12 @@ TEST(LineLayout, ControlAlignment)
     for (const Case& c : cases) {
         TFixedHost host(50, 30, c.align);
         Fixture f("aa<input name=q>bb", &host);
-        ASSERT_EQ(f.section->Controls.Items().size(), 1u);
+        ASSERT_EQ(f.section->Controls().size(), 1u);
         f.Layout(300);
         EXPECT_EQ(f.section->Lines[0].SpaceBefore, c.before) << c.align;
         EXPECT_EQ(f.section->Lines[0].SpaceAfter, c.after) << c.align;
         EXPECT_EQ(f.maxWidth, 300);
-        EXPECT_EQ(f.section->Controls.Items()[0]->DrawY, 0);
+        EXPECT_EQ(f.section->Controls()[0]->DrawY, 0);
     }
     // A control that does not fit goes to the next line.
     TFixedHost host(50, 16, ABottom);
@@ -569,7 +569,7 @@ TEST(WidthRange, TextSections)
     };
     for (const Case& c : cases) {
         Fixture f(c.html);
-        for (const auto& o : f.section->Floats) {
+        for (const auto& o : f.section->Floats()) {
             SizeObject(*o, 40, 20);
             if (o->Floats())
                 o->HSpaceL = o->HSpaceR = 3;
@@ -735,7 +735,7 @@ TEST(CellLayout, FloatsMakeTheCellTaller)
     cell.AddItem(f.section->CreateClone(&f.doc));
     auto* s = dynamic_cast<TSection*>(cell.Items(0));
     ASSERT_NE(s, nullptr);
-    SizeObject(*s->Floats.Items(0), 40, 300);
+    SizeObject(*s->Floats().Items(0), 40, 300);
     int mw = 0, curs = 7;
     EXPECT_EQ(cell.Layout(f.canvas, 10, 600, 800, mw, curs), 300); // max(16, 310 - 10)
     EXPECT_EQ(curs, 7 + 3);
@@ -1012,13 +1012,13 @@ TEST(LayoutWork, KeptWidthRangesNeverOutliveWhatTheyMeasured)
          }},
         {"a picture's size arriving", "text <img src=\"a.gif\"> text",
          [](Page& P) {
-             SizeObject(*P.text->Floats.Items(0), 300, 20);
+             SizeObject(*P.text->Floats().Items(0), 300, 20);
              return nullptr;
          },
          nullptr},
         {"a form control growing", "<input type=text>",
          [](Page& P) {
-             static_cast<TFixedControl*>(P.text->Controls.Items().at(0))->W = 250;
+             static_cast<TFixedControl*>(P.text->Controls().at(0))->W = 250;
              return nullptr;
          },
          nullptr},
@@ -1157,11 +1157,11 @@ TEST(BlockLayout, ClearedBlockStartsBelowTheFloat)
     TSection* first = FirstSection(page.doc);
     ASSERT_NE(first, nullptr);
     // The picture has no size until it is fetched: give it one and lay out again.
-    SizeObject(*first->Floats.Items(0), 40, 100);
+    SizeObject(*first->Floats().Items(0), 40, 100);
     int mw = 0, curs = 0;
     page.doc.Layout(page.canvas, 0, 600, 800, mw, curs);
     TBlock* div = page.Block("div");
     ASSERT_NE(div, nullptr);
     EXPECT_GT(div->ClearAddon, 0);
-    EXPECT_GE(page.Text("below")->TopY, first->Floats.Items(0)->DrawY + 100);
+    EXPECT_GE(page.Text("below")->TopY, first->Floats().Items(0)->DrawY + 100);
 }

@@ -90,7 +90,7 @@ TEST(CanvasLayout, ImagesAreSizedBeforeTheyArePlaced)
     };
     find(doc);
     ASSERT_NE(s, nullptr);
-    const TFloatingObj& img = *s->Floats.Items(0);
+    const TFloatingObj& img = *s->Floats().Items(0);
     EXPECT_GE(img.ObjWidth, 50);
     EXPECT_GE(img.ObjHeight, 30);
     // The text starts right of the float.

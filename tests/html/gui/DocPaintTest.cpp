@@ -247,13 +247,13 @@ TEST(DocHit, APointInTheIndentGivesTheLinesFirstCharacter)
     pg.Paint();
     TSection* s = pg.FirstSection();
     const LineRec& l = s->Lines[0];
-    ASSERT_GT(l.PaintX, s->PaintX + 10);
+    ASSERT_GT(l.PaintX, s->PaintX() + 10);
     int cx = -7, cy = 0, ch = 0;
     bool inText = true;
-    EXPECT_EQ(pg.doc->CaretAtPoint(*pg.measure, s->PaintX + 5, l.PaintY + 4, cx, cy, ch, inText), s->FirstChar);
+    EXPECT_EQ(pg.doc->CaretAtPoint(*pg.measure, s->PaintX() + 5, l.PaintY + 4, cx, cy, ch, inText), s->FirstChar);
     EXPECT_FALSE(inText);
     EXPECT_EQ(cx, -7); // left as it was
-    EXPECT_EQ(pg.doc->CaretAtPoint(*pg.measure, s->PaintX - 1, l.PaintY + 4, cx, cy, ch, inText), -1);
+    EXPECT_EQ(pg.doc->CaretAtPoint(*pg.measure, s->PaintX() - 1, l.PaintY + 4, cx, cy, ch, inText), -1);
 }
 
 TEST(DocHit, ImageMapsAndImageInputsInsideLinks)
@@ -267,7 +267,7 @@ TEST(DocHit, ImageMapsAndImageInputsInsideLinks)
     TSection* s = pg.FirstSection();
     ASSERT_NE(s, nullptr);
     std::vector<TImageObj*> imgs;
-    for (const auto& o : s->Floats)
+    for (const auto& o : s->Floats())
         if (auto* i = dynamic_cast<TImageObj*>(o.get()))
             imgs.push_back(i);
     ASSERT_EQ(imgs.size(), 2u);
@@ -508,7 +508,7 @@ TEST(DocPaint, FloatsAreDrawnAfterTheTextFromTheLineTopOrTheTextBottom)
         TSection* s = pg.FirstSection();
         ASSERT_NE(s, nullptr);
         TImageObj* img = nullptr;
-        for (const auto& o : s->Floats)
+        for (const auto& o : s->Floats())
             if (auto* i = dynamic_cast<TImageObj*>(o.get()))
                 img = i;
         ASSERT_NE(img, nullptr);

@@ -184,7 +184,7 @@ TEST(DocRoot, OnlyRegularFilesAreRead)
         if (auto* b = dynamic_cast<TBlock*>(item2.get()))
             for (const auto& s : *b->MyCell())
                 if (auto* sec = dynamic_cast<TSection*>(s.get()))
-                    for (const auto& o : sec->Floats)
+                    for (const auto& o : sec->Floats())
                         if (auto* img = dynamic_cast<TImageObj*>(o.get()))
                             failed = img->LoadFailed;
     EXPECT_TRUE(failed);

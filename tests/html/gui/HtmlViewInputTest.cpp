@@ -394,7 +394,7 @@ TEST_F(ViewerInput, LinksToCyrillicNamesReachTheirFilesOnDisk)
         if (auto* b = dynamic_cast<TBlock*>(item.get()); b && b->MyCell())
             for (const auto& inner : *b->MyCell())
                 if (auto* text = dynamic_cast<TSection*>(inner.get()))
-                    for (const auto& f : text->Floats)
+                    for (const auto& f : text->Floats())
                         if (auto* img = dynamic_cast<TImageObj*>(f.get()))
                             loaded = !img->LoadFailed;
     EXPECT_TRUE(loaded);

@@ -210,7 +210,7 @@ TEST_F(Viewer, OneImageDocumentKeepsTheWholeName)
     std::function<void(TCellBasic&)> walk = [&](TCellBasic& cell) {
         for (const auto& item : cell) {
             if (auto* s = dynamic_cast<TSection*>(item.get())) {
-                for (const auto& f : s->Floats)
+                for (const auto& f : s->Floats())
                     if (auto* img = dynamic_cast<TImageObj*>(f.get())) {
                         ++images;
                         source = img->Source;
@@ -236,7 +236,7 @@ TEST_F(Viewer, PicturesThatComeLaterAreDelivered)
     std::function<void(TCellBasic&)> walk = [&](TCellBasic& cell) {
         for (const auto& item : cell)
             if (auto* sec = dynamic_cast<TSection*>(item.get())) {
-                for (const auto& f : sec->Floats)
+                for (const auto& f : sec->Floats())
                     if (auto* img = dynamic_cast<TImageObj*>(f.get()))
                         images.push_back(img);
             } else if (auto* b = dynamic_cast<TBlock*>(item.get()); b && b->MyCell()) {

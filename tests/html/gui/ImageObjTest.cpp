@@ -63,7 +63,7 @@ struct ImagePage {
             if (auto* s = dynamic_cast<TSection*>(item.get())) {
                 if (Sections)
                     Sections->push_back(s);
-                for (const auto& o : s->Floats)
+                for (const auto& o : s->Floats())
                     if (auto* i = dynamic_cast<TImageObj*>(o.get()))
                         Out.push_back(i);
             } else if (auto* b = dynamic_cast<const TBlock*>(item.get())) {
@@ -84,7 +84,7 @@ struct ImagePage {
         std::vector<TSection*> sections;
         Collect(Doc, imgs, &sections);
         for (TSection* s : sections)
-            for (const auto& o : s->Floats)
+            for (const auto& o : s->Floats())
                 if (o.get() == Img) {
                     int index = 0;
                     return s->Fonts.FontObjAt(Img->Pos, index);
