@@ -382,6 +382,7 @@ public:
     public:
         explicit TIterator(TFontObj* P) noexcept : F(P) {}
         TFontObj* operator*() const noexcept { return F; }
+        TFontObj* operator[](std::ptrdiff_t I) const noexcept { return F + I; } // unchecked
         TIterator& operator++() noexcept
         {
             ++F;

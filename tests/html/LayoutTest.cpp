@@ -628,10 +628,10 @@ TEST(WidthRange, IsTheWidestLineAndWordMeasuredAlone)
         p.ParseHTMLText(doc, html);
         TSection* s = FirstSection(doc);
         ASSERT_NE(s, nullptr) << html;
-        for (const auto& o : s->Floats)
+        for (const auto& o : s->Floats())
             SizeObject(*o, 40, 20);
         int wantMax = 0, wantMin = 0, floats = 0;
-        for (const auto& o : s->Floats)
+        for (const auto& o : s->Floats())
             if (o->Floats())
                 floats += o->ObjWidth;
             else
