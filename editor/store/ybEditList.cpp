@@ -713,7 +713,10 @@ void TybEditList::LoadFromStream(TStream& Stream)
             // A file may hold more than its size said (/proc files say 0): the rest is read to the end and
             // the lines cut again from the whole.
             std::string more(1, '\0');
-            if (Stream.Read(more.data(), 1) == 1) {
+            const int64_t first = Stream.Read(more.data(), 1);
+            if (first < 0)
+                Stream.RaiseReadError(); // a file that cannot be read (/proc/self/mem): the old text stays
+            if (first == 1) {
                 for (std::size_t used = 1;;) {
                     more.resize(std::max<std::size_t>(used * 2, 4096));
                     const int64_t n = Stream.Read(more.data() + used, static_cast<int64_t>(more.size() - used));

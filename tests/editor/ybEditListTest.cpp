@@ -219,7 +219,8 @@ TEST(TybEditList, StreamLoadAndTextAssignmentSplitAlike)
     EXPECT_EQ(loaded.Strings(1), "next");
 }
 
-// A file may hold more than the size it reports (/proc files report 0): loading reads to the end.
+// A file may hold more than the size it reports (/proc files report 0): loading reads to the end; one that
+// cannot be read is an error.
 TEST(TybEditList, LoadingReadsPastTheReportedSize)
 {
     // A stream that reports fewer bytes than it holds.
@@ -255,6 +256,9 @@ TEST(TybEditList, LoadingReadsPastTheReportedSize)
     TybEditList status;
     status.LoadFromFile("/proc/self/status");
     ASSERT_GT(status.Count(), 3);
+    EXPECT_EQ(status.Strings(0).substr(0, 5), "Name:");
+    // A system file that cannot be read at all is an error, as for a plain list, and the text stays.
+    EXPECT_THROW(status.LoadFromFile("/proc/self/mem"), EReadError);
     EXPECT_EQ(status.Strings(0).substr(0, 5), "Name:");
 }
 
