@@ -34,7 +34,15 @@ bool Ask(TDialogRequest& request)
     return r && r(request);
 }
 
-QWidget* ActiveWindow() { return QApplication::activeWindow(); }
+TWinControl* g_dialogOwner = nullptr; // see TDialogOwner
+
+// The window a dialog is centred over and modal to.
+QWidget* ActiveWindow()
+{
+    if (g_dialogOwner != nullptr && g_dialogOwner->Widget() != nullptr && g_dialogOwner->Widget()->isVisible())
+        return g_dialogOwner->Widget()->window();
+    return QApplication::activeWindow();
+}
 
 // A message whose long words (file names) may break: a zero-width space after each path separator and
 // within any run of characters that offers no other place to break, so the box keeps to the screen.
@@ -75,6 +83,10 @@ QString QtFilter(const std::string& filter, int index, QString& selected)
 }
 
 } // namespace
+
+TDialogOwner::TDialogOwner(TWinControl* Owner) noexcept : previous_(g_dialogOwner) { g_dialogOwner = Owner; }
+
+TDialogOwner::~TDialogOwner() { g_dialogOwner = previous_; }
 
 void SetDialogResponder(TDialogResponder responder) { Responder() = std::move(responder); }
 const TDialogResponder& DialogResponder() { return Responder(); }

@@ -14,6 +14,7 @@ class TFindDialog;
 class TFontDialog;
 class TOpenDialog;
 class TPrintDialog;
+class TWinControl;
 
 // ---- message boxes
 
@@ -62,6 +63,19 @@ int MessageBox(HWND owner, std::string_view text, std::string_view caption, UINT
 int MessageDlg(std::string_view text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext = 0);
 // An information box titled with the application title.
 void ShowMessage(std::string_view text);
+// While one lives, message boxes and dialogs are centred over Owner's window (when it shows) rather than over
+// whichever window is active: a form's close question belongs over the form, not over a tool window the
+// user clicked last. Scopes nest; the inner one wins.
+class TDialogOwner {
+public:
+    explicit TDialogOwner(TWinControl* Owner) noexcept;
+    ~TDialogOwner();
+    TDialogOwner(const TDialogOwner&) = delete;
+    TDialogOwner& operator=(const TDialogOwner&) = delete;
+
+private:
+    TWinControl* previous_;
+};
 // Asks for a line of text; false when cancelled (value unchanged).
 bool InputQuery(std::string_view caption, std::string_view prompt, std::string& value);
 std::string InputBox(std::string_view caption, std::string_view prompt, std::string_view defaultValue);

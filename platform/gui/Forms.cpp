@@ -2,6 +2,7 @@
 #include "platform/gui/Forms.h"
 
 #include "platform/gui/Application.h"
+#include "platform/gui/Dialogs.h"
 #include "platform/gui/EventBridge.h"
 #include "platform/gui/FormReader.h"
 #include "platform/gui/Menus.h"
@@ -526,6 +527,8 @@ void TForm::WindowActivated(bool active)
 
 bool TForm::CloseQuery()
 {
+    // Its questions are asked over this form, whichever window was active when it was closed.
+    const TDialogOwner owner(this);
     bool canClose = true;
     if (OnCloseQuery)
         OnCloseQuery(this, canClose);
