@@ -25,7 +25,7 @@ void TKovraF::HTMLpreview1Click(TObject*)
 {
     // From the Viewer (or Help) tab the same key goes back to the text.
     if (book->ActivePage() != etab) {
-        book->SetActivePage(etab);
+        ShowPage(etab);
         return;
     }
     Command(this, [this] {
@@ -35,7 +35,7 @@ void TKovraF::HTMLpreview1Click(TObject*)
             viewer->LoadFromFile(CurrentFile);
         } else
             viewer->LoadFromStrings(Editor->Lines());
-        book->SetActivePage(vtab);
+        ShowPage(vtab);
     });
 }
 
@@ -44,14 +44,14 @@ void TKovraF::HTMLSelection1Click(TObject*)
     if (!Editor->HasSelection())
         return;
     if (book->ActivePage() != etab) {
-        book->SetActivePage(etab);
+        ShowPage(etab);
         return;
     }
     Command(this, [this] {
         TStringList lines;
         lines.SetText(Editor->GetSelectedText());
         viewer->LoadFromStrings(lines);
-        book->SetActivePage(vtab);
+        ShowPage(vtab);
     });
 }
 

@@ -128,6 +128,7 @@ TKovraF::TKovraF(TComponent* AOwner) : TForm(AOwner)
     RegisterHandler("HelptavScript1Click", &TKovraF::HelptavScript1Click);
     RegisterHandler("About1Click", &TKovraF::About1Click);
     RegisterHandler("myHelp1Click", &TKovraF::myHelp1Click);
+    RegisterHandler("bookChange", &TKovraF::bookChange);
     RegisterHandler("Website1Click", &TKovraF::Website1Click);
     RegisterHandler("Language1Click", &TKovraF::Language1Click);
     // Commands of the file, editing-tool, preview, script and list parts, bound by name until they are built.
@@ -647,7 +648,29 @@ void TKovraF::Contents1Click(TObject*) { ShowHelp(AppDir + "help/Kovra.hlp"); }
 
 void TKovraF::HelptavScript1Click(TObject*) { ShowHelp(UserDir + "TtavScript.hlp"); }
 
-void TKovraF::HelpHTML1Click(TObject*) { book->SetActivePage(book->ActivePage() == helptab ? etab : helptab); }
+void TKovraF::HelpHTML1Click(TObject*) { ShowPage(book->ActivePage() == helptab ? etab : helptab); }
+
+void TKovraF::ShowPage(TTabSheet* Page)
+{
+    book->SetActivePage(Page);
+    bookChange(book);
+}
+
+void TKovraF::bookChange(TObject*)
+{
+    // The page shown takes the keys: Page Down scrolls a help page, letters reach the text, without a click
+    // in the page first.
+    const TTabSheet* page = book->ActivePage();
+    if (page == helptab) {
+        if (helpviewer->CanFocus())
+            helpviewer->SetFocus();
+    } else if (page == vtab) {
+        if (viewer->CanFocus())
+            viewer->SetFocus();
+    } else if (Editor->CanFocus()) {
+        Editor->SetFocus();
+    }
+}
 
 void TKovraF::About1Click(TObject*)
 {
@@ -670,6 +693,7 @@ void TKovraF::myHelp1Click(TObject*)
         return;
     LoadHelpPage(OpenDialog1->FileName);
     HelpFile = OpenDialog1->FileName;
+    ShowPage(helptab);
 }
 
 void TKovraF::Website1Click(TObject*) { launcher->Launch(kWebsite); }

@@ -288,6 +288,10 @@ public:
     void HelptavScript1Click(TObject* Sender);
     void About1Click(TObject* Sender);
     void myHelp1Click(TObject* Sender);
+    // A page of the book chosen by its tab: the page's viewer or the editor takes the focus.
+    void bookChange(TObject* Sender);
+    // Shows a page of the book and hands it the focus.
+    void ShowPage(TTabSheet* Page);
     void Website1Click(TObject* Sender);
     void Language1Click(TObject* Sender);
     // Commands whose work is not built yet.
