@@ -133,12 +133,15 @@ void TKovraF::RunScriptFile(const std::string& FileName)
 
 void TKovraF::InsertSnippet(const std::string& Text)
 {
-    const int start = Editor->GetSelStart();
     const TSnippet snippet = ExpandSnippet(Text, Editor->GetSelectedText());
     Editor->ReplaceSelection(snippet.Text);
     if (snippet.Caret >= 0) {
-        Editor->SetSelStart(start + snippet.Caret);
-        Editor->SetSelEnd(start + snippet.Caret);
+        // Counted back from the caret behind the text put in: a caret beyond the end of its line (after
+        // blanks typed there) has the text go in after the blanks that pad the line, which an offset taken
+        // before the change does not count.
+        const int at = Editor->GetSelStart() - static_cast<int>(snippet.Text.size()) + snippet.Caret;
+        Editor->SetSelStart(at);
+        Editor->SetSelEnd(at);
     }
     if (Editor->CanFocus())
         Editor->SetFocus();

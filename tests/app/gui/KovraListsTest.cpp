@@ -227,6 +227,15 @@ TEST_F(ListsTest, AMenuFileBuildsTheUserMenuAndItsItemsReadTheListWhenClicked)
     EXPECT_EQ(tags->Items(0)->ShortCut(), TextToShortCut("Ctrl+B"));
     EXPECT_EQ(form->User1->Items(1)->Caption(), "About");
 
+    // Blanks typed at the end of a line are not kept in it, but the snippet goes in after them and the caret
+    // still lands at the "|".
+    Text("ab", 1, 3);
+    QTest::keyClick(EditorWidget(), Qt::Key_Space);
+    QTest::keyClick(EditorWidget(), Qt::Key_Space);
+    tags->Items(1)->Click();
+    EXPECT_EQ(form->Editor->GetAllText(), "ab  <i></i>\r\n");
+    EXPECT_EQ(form->Editor->GetCaretX(), 8);
+
     Text("a link b", 1, 3);
     form->Editor->SetSelectionBegin(TPoint{3, 1});
     form->Editor->SetSelectionEnd(TPoint{7, 1});
