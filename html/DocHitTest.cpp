@@ -114,8 +114,8 @@ int TCellBasic::DocToSource(int Index)
 int TCellBasic::SourceToDoc(int Offset, bool Backward)
 {
     if (Backward) {
-        for (auto it = FItems.rbegin(); it != FItems.rend(); ++it)
-            if (const int r = (*it)->SourceToDoc(Offset, true); r >= 0)
+        for (std::size_t i = FItems.size(); i-- > 0;)
+            if (const int r = FItems[i]->SourceToDoc(Offset, true); r >= 0)
                 return r;
         return -1;
     }

@@ -212,11 +212,11 @@ namespace {
 // once layout has returned, and false tells the caller that the item is gone. Otherwise the error
 // goes on to the caller.
 template <class Fn>
-bool RunOrDrop(std::vector<std::unique_ptr<TSectionBase>>& Items, std::size_t I, bool Drop, TSectionList* Doc,
-               Fn&& Step)
+bool RunOrDrop(TCellBasic& List, std::size_t I, bool Drop, TSectionList* Doc, Fn&& Step)
 {
+    TSectionBase* const item = List.Items(static_cast<int>(I));
     try {
-        Step(*Items[I]);
+        Step(*item);
         return true;
     } catch (const EProcessError& e) {
         if (!Drop)
@@ -225,7 +225,7 @@ bool RunOrDrop(std::vector<std::unique_ptr<TSectionBase>>& Items, std::size_t I,
             Doc->RecordLayoutMessage(e.Message());
             Doc->RangesChanged();
         }
-        Items.erase(Items.begin() + static_cast<std::ptrdiff_t>(I));
+        List.RemoveItem(item);
         return false;
     }
 }
@@ -274,7 +274,7 @@ void TCellBasic::WidthRange(TLayoutCanvas& Canvas, int& MinWidth, int& MaxWidth)
         int mn = 0, mx = 0;
         if (OwnerList)
             ++OwnerList->WidthRangeWork;
-        if (!RunOrDrop(FItems, static_cast<std::size_t>(i), DropFailingItems, OwnerList,
+        if (!RunOrDrop(*this, static_cast<std::size_t>(i), DropFailingItems, OwnerList,
                        [&](TSectionBase& item) { item.WidthRange(Canvas, mn, mx); }))
             continue;
         MinWidth = std::max(MinWidth, mn);
@@ -299,7 +299,7 @@ int TCellBasic::Layout(TLayoutCanvas& Canvas, int Y, int AWidth, int AHeight, in
         int w = 0;
         const int curs = Curs;
         int ih = 0;
-        if (!RunOrDrop(FItems, static_cast<std::size_t>(i), DropFailingItems, OwnerList, [&](TSectionBase& item) {
+        if (!RunOrDrop(*this, static_cast<std::size_t>(i), DropFailingItems, OwnerList, [&](TSectionBase& item) {
                 ih = item.Layout(Canvas, 0, ClampY(Y + h), 1000, 1000, AWidth, AHeight, mgr, w, Curs);
             })) {
             Curs = curs;
@@ -361,11 +361,11 @@ void TBlockCell::LayoutContent(TLayoutCanvas& Canvas, int X, int Y, int RefX, in
     MinPaintTop = NoPaintTop;
     int64_t h = 0;
     for (int i = 0; i < Count();) {
-        TSectionBase* item = FItems[static_cast<std::size_t>(i)].get();
+        TSectionBase* item = FItems[static_cast<std::size_t>(i)].Item;
         int w = 0;
         const int curs = Curs;
         int ih = 0;
-        if (!RunOrDrop(FItems, static_cast<std::size_t>(i), DropFailingItems, OwnerList, [&](TSectionBase& it) {
+        if (!RunOrDrop(*this, static_cast<std::size_t>(i), DropFailingItems, OwnerList, [&](TSectionBase& it) {
                 ih = it.Layout(Canvas, X, ClampY(Y + h), RefX, RefY, AWidth, AHeight, mgr, w, Curs);
             })) {
             Curs = curs;

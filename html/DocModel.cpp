@@ -377,7 +377,18 @@ TTagNames& TagNames()
 
 TCellBasic::TCellBasic(TSectionList* Document) : OwnerList(Document) {}
 
-TCellBasic::~TCellBasic() = default;
+TCellBasic::~TCellBasic()
+{
+    for (const TOwnedItem& item : FItems)
+        delete item.Item;
+}
+
+void TCellBasic::Trim()
+{
+    // Spare room for one item stays: the block would not get smaller.
+    if (FItems.capacity() - FItems.size() >= 2)
+        FItems.shrink_to_fit();
+}
 
 void TCellBasic::SetOwnerTag(std::string_view Tag)
 {
@@ -406,7 +417,8 @@ void TCellBasic::AddItem(std::unique_ptr<TSectionBase> Item)
     if (!Item || !Item->ReadyToJoin())
         return;
     Item->OwnerList = OwnerList;
-    FItems.push_back(std::move(Item));
+    FItems.push_back({Item.get()}); // the item stays with Item should the list fail to grow
+    Item.release();
     ForgetWidthRange();
     if (OwnerList)
         OwnerList->RangesChanged();
@@ -414,9 +426,15 @@ void TCellBasic::AddItem(std::unique_ptr<TSectionBase> Item)
 
 void TCellBasic::RemoveItem(TSectionBase* Item)
 {
-    auto it = std::find_if(FItems.begin(), FItems.end(), [Item](const auto& p) { return p.get() == Item; });
-    if (it != FItems.end())
-        FItems.erase(it);
+    // Searched from the end: lists are emptied from there.
+    for (std::size_t i = FItems.size(); i-- > 0;) {
+        if (FItems[i].Item == Item) {
+            std::copy(FItems.begin() + i + 1, FItems.end(), FItems.begin() + i);
+            FItems.pop_back();
+            delete Item;
+            break;
+        }
+    }
     ForgetWidthRange();
     if (OwnerList)
         OwnerList->RangesChanged();
@@ -427,8 +445,8 @@ void TCellBasic::ZeroLastBottomMargin()
     TCellBasic* cell = this;
     while (cell) {
         TBlock* last = nullptr;
-        for (auto it = cell->FItems.rbegin(); it != cell->FItems.rend(); ++it) {
-            TBlock* b = (*it)->AsBlock();
+        for (std::size_t i = cell->FItems.size(); i-- > 0;) {
+            TBlock* b = cell->FItems[i]->AsBlock();
             if (b && !b->IsAbsolute()) {
                 last = b;
                 break;

@@ -469,6 +469,15 @@ private:
 
 // ---------------------------------------------------------------------------------------------
 // Item lists.
+
+// An item as its list holds it: owned by the list, read like the owning pointer it stands for.
+struct TOwnedItem {
+    TSectionBase* Item;
+    TSectionBase* get() const noexcept { return Item; }
+    TSectionBase* operator->() const noexcept { return Item; }
+    TSectionBase& operator*() const noexcept { return *Item; }
+};
+
 class TCellBasic {
 public:
     explicit TCellBasic(TSectionList* Document);
@@ -505,9 +514,17 @@ public:
     virtual void Shift(int Dy, int Dc, int RefDy);
 
     int Count() const noexcept { return static_cast<int>(FItems.size()); }
-    TSectionBase* Items(int I) const { return FItems.at(static_cast<std::size_t>(I)).get(); }
-    auto begin() const noexcept { return FItems.begin(); }
-    auto end() const noexcept { return FItems.end(); }
+    TSectionBase* Items(int I) const
+    {
+        if (I < 0 || static_cast<std::size_t>(I) >= FItems.size())
+            throw std::out_of_range("TCellBasic::Items");
+        return FItems[static_cast<std::size_t>(I)].Item;
+    }
+    const TOwnedItem* begin() const noexcept { return FItems.begin(); }
+    const TOwnedItem* end() const noexcept { return FItems.end(); }
+    // Fits the list to its items once the element that made it has ended (a list that grows again
+    // after that only grows as it would have).
+    void Trim();
 
     // The tag of the element that made the list ("default" until set); kept by number in a table that
     // lives as long as the process (print copies outlive the document they came from).
@@ -526,7 +543,9 @@ private:
     uint16_t FOwnerTag = 0;
 
 protected:
-    std::vector<std::unique_ptr<TSectionBase>> FItems;
+    // The items, owned. One pointer: most lists hold one or two items, and a page holds a list in
+    // every block.
+    TPackedArray<TOwnedItem> FItems;
 
 private:
     // The range measured during a layout (a range good for one pass only: on one canvas).

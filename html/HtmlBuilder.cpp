@@ -281,6 +281,13 @@ void THtmlParser::RunProtected(F&& Body)
     }
     FReadingSymbol = false;
     FinishParse();
+    // The lists still open at the end, the body's and the document's, are complete too.
+    if (Cell)
+        Cell->Trim();
+    if (BodyBlock)
+        BodyBlock->MyCell()->Trim();
+    if (MasterList)
+        MasterList->Trim();
     Parsing = false;
 }
 
@@ -585,6 +592,7 @@ void THtmlParser::CloseBlock(TBlock* Block, std::string_view Tag)
 {
     CloseSection();
     PopPropsOfTag(Tag);
+    Block->MyCell()->Trim();
     Cell = Block->OwnerCell;
 }
 
@@ -1202,6 +1210,7 @@ void THtmlParser::ParseDiv(const TSymbSet& TermSet)
     CloseSection();
     PopPropsOfTag("div");
     block->MyCell()->ZeroLastBottomMargin();
+    block->MyCell()->Trim();
     Cell = block->OwnerCell;
     EnsureSection();
     if (Sy == Symb::DivEnd)
@@ -1231,6 +1240,7 @@ void THtmlParser::ParseForm(const TSymbSet& TermSet)
         CloseSection();
         PopPropsOfTag("form");
         block->MyCell()->ZeroLastBottomMargin();
+        block->MyCell()->Trim();
         Cell = block->OwnerCell;
         if (Sy == Symb::FormEnd) {
             MasterList->CurrentForm = nullptr;
@@ -1415,6 +1425,7 @@ void THtmlParser::ParsePre()
     auto endP = [&] {
         dropOrAdd();
         PopPropsOfTag("p");
+        pBlock->MyCell()->Trim();
         Cell = pBlock->OwnerCell;
         pBlock = nullptr;
     };
@@ -1423,6 +1434,7 @@ void THtmlParser::ParsePre()
         flush();
         CloseSection();
         PopPropsOfTag("form");
+        formBlock->MyCell()->Trim();
         Cell = formBlock->OwnerCell;
         formBlock = nullptr;
     };
@@ -1557,6 +1569,7 @@ void THtmlParser::ParsePre()
         CloseSection();
         if (pBlock) {
             PopPropsOfTag("p");
+            pBlock->MyCell()->Trim();
             Cell = pBlock->OwnerCell;
         }
     }
@@ -1564,6 +1577,7 @@ void THtmlParser::ParsePre()
     InPre = false;
     while (PropStackIndex() >= level && PropStackIndex() > 0)
         PopProps();
+    block->MyCell()->Trim();
     Cell = block->OwnerCell;
     Next();
 }

@@ -120,6 +120,7 @@ void THtmlParser::CloseTableCell(TCellList* Row, std::unique_ptr<TCellObj>& Cell
     CloseSection();
     if (CellObj && Cell == CellObj->Cell.get()) {
         Cell->ZeroLastBottomMargin();
+        Cell->Trim();
         Row->Add(std::move(CellObj));
     }
     Cell = nullptr;
@@ -173,6 +174,7 @@ void THtmlParser::ParseHtmlTable()
         if (cellObj) {
             if (Cell == cellObj->Cell.get())
                 CloseSection();
+            cellObj->Cell->Trim();
             if (!row)
                 row = std::make_unique<TCellList>(nullptr, nullptr);
             row->Add(std::move(cellObj));
@@ -267,6 +269,8 @@ void THtmlParser::ParseHtmlTable()
                     ParseHtmlBody(TableSet());
                     CloseSection();
                     PopPropsTo(level);
+                    if (Cell)
+                        Cell->Trim();
                     Cell = nullptr;
                     if (Sy == Symb::CaptionEnd)
                         Next();
@@ -339,6 +343,7 @@ void THtmlParser::ParseHtmlList(Symb ListSy, const TSymbSet& TermSet)
         block->MyCell()->ZeroLastBottomMargin();
         if (pushed)
             PopPropsOfTag(tag);
+        block->MyCell()->Trim();
         Cell = ownerCell;
     };
     Next();
@@ -397,6 +402,7 @@ void THtmlParser::ParseHtmlListItem(Symb ListSy, Symb ItemSy, int Index, const T
         li->MyCell()->ZeroLastBottomMargin();
         if (pushed)
             PopPropsOfTag(tag);
+        li->MyCell()->Trim();
         Cell = li->OwnerCell;
     };
     SkipWhiteSpace();
