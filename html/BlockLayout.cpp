@@ -74,7 +74,6 @@ int TBlock::Layout(TLayoutCanvas& Canvas, int X, int Y, int RefX, int RefY, int 
     const int bl = m[piBorderLeftWidth], br = m[piBorderRightWidth], bt = m[piBorderTopWidth],
               bb = m[piBorderBottomWidth];
 
-    MyCell()->IndentMgr = &IndentMgr;
     const TCurrentBlock current(IndentMgr, this);
     const int64_t sides = int64_t(ml) + mr + pl + pr + bl + br;
     const int boxWidth = ClampY(ContentWidth + sides);
@@ -114,7 +113,7 @@ int TBlock::Layout(TLayoutCanvas& Canvas, int X, int Y, int RefX, int RefY, int 
         RefX = ClampY(int64_t(ComputedLeft) + RefX + ml + bl);
         RefY = ClampY(int64_t(ComputedTop) + RefY + mt + bt);
     }
-    MyCell()->LayoutContent(Canvas, cx, contentY, RefX, RefY, ContentWidth, refHeight, contentMax, Curs);
+    MyCell()->LayoutContent(Canvas, IndentMgr, cx, contentY, RefX, RefY, ContentWidth, refHeight, contentMax, Curs);
     CharCount = Curs - FirstChar;
     int64_t maxWidth = int64_t(contentMax) + sides;
     if (Positioning != 0)
@@ -169,15 +168,14 @@ int TBodyBlock::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, in
     ContentLeftOffset = l;
     ContentX = l;
     PaintTop = ClampY(int64_t(Y) + mt);
-    MyCell()->IndentMgr = &IndentMgr;
     const TCurrentBlock current(IndentMgr, this);
     const int left = IndentMgr.AddLeft(l, Y);
     const int right = IndentMgr.AddRight(ClampY(int64_t(l) + ContentWidth), Y);
     const int contentTop = ClampY(int64_t(Y) + mt + pt + bt);
     AnchorTop = contentTop;
     int contentMax = 0;
-    MyCell()->LayoutContent(Canvas, l, contentTop, 0, 0, ContentWidth, ClampY(int64_t(AHeight) - mt - mb), contentMax,
-                            Curs);
+    MyCell()->LayoutContent(Canvas, IndentMgr, l, contentTop, 0, 0, ContentWidth, ClampY(int64_t(AHeight) - mt - mb),
+                            contentMax, Curs);
     CharCount = Curs - FirstChar;
     const int cb = std::max(contentTop, MyCell()->ContentBottom);
     ContentBottomY = cb;

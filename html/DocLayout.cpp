@@ -260,10 +260,13 @@ void TCellBasic::WidthRange(TLayoutCanvas& Canvas, int& MinWidth, int& MaxWidth)
     // Each block asks for its content's range while it lays out, so without keeping the answer the
     // innermost content of nested blocks would be measured once per enclosing block; kept beyond the
     // pass, a layout again measures nothing that has not changed.
-    if (OwnerList && OwnerList->KeptRangeGood(FKeptRange.Stamp, Canvas, FKeptRange.Canvas)) {
-        MinWidth = FKeptRange.Min;
-        MaxWidth = FKeptRange.Max;
-        return;
+    if (OwnerList) {
+        if (const auto* kept = OwnerList->KeptRangeOf(*this, FKeptSlot);
+            kept && OwnerList->KeptRangeGood(kept->Stamp, Canvas, kept->Canvas)) {
+            MinWidth = kept->Min;
+            MaxWidth = kept->Max;
+            return;
+        }
     }
     std::optional<TRangeMeasure> measure;
     if (OwnerList && OwnerList->InLayout)
@@ -282,15 +285,26 @@ void TCellBasic::WidthRange(TLayoutCanvas& Canvas, int& MinWidth, int& MaxWidth)
         ++i;
     }
     if (measure)
-        FKeptRange = {measure->Stamp(), &Canvas, MinWidth, MaxWidth};
+        OwnerList->KeepRange({this, measure->Stamp(), &Canvas, MinWidth, MaxWidth}, FKeptSlot);
 }
 
-int TCellBasic::Layout(TLayoutCanvas& Canvas, int Y, int AWidth, int AHeight, int& MaxWidth, int& Curs)
+void TSectionList::KeepRange(const TKeptRange& Range, uint32_t& Slot)
 {
-    // A list always has its manager once laid out: a manager of its own only for one that has none (a
-    // manager is large, and every cell of a table comes here at every layout).
-    std::optional<IndentManager> local;
-    IndentManager& mgr = IndentMgr ? *IndentMgr : local.emplace();
+    if (FKeptEpoch != RangeEpoch) {
+        FKeptRanges.clear();
+        FKeptEpoch = RangeEpoch;
+    }
+    if (KeptRangeOf(*Range.Cell, Slot)) {
+        FKeptRanges[Slot - 1] = Range;
+    } else if (FKeptRanges.size() < UINT32_MAX) {
+        FKeptRanges.push_back(Range);
+        Slot = static_cast<uint32_t>(FKeptRanges.size());
+    }
+}
+
+int TCellBasic::StackItems(TLayoutCanvas& Canvas, IndentManager& IndentMgr, int Y, int AWidth, int AHeight,
+                           int& MaxWidth, int& Curs)
+{
     TopY = Y;
     FirstChar = Curs;
     MaxWidth = 0;
@@ -300,7 +314,7 @@ int TCellBasic::Layout(TLayoutCanvas& Canvas, int Y, int AWidth, int AHeight, in
         const int curs = Curs;
         int ih = 0;
         if (!RunOrDrop(*this, static_cast<std::size_t>(i), DropFailingItems, OwnerList, [&](TSectionBase& item) {
-                ih = item.Layout(Canvas, 0, ClampY(Y + h), 1000, 1000, AWidth, AHeight, mgr, w, Curs);
+                ih = item.Layout(Canvas, 0, ClampY(Y + h), 1000, 1000, AWidth, AHeight, IndentMgr, w, Curs);
             })) {
             Curs = curs;
             ForgetWidthRange();
@@ -317,7 +331,6 @@ int TCellBasic::Layout(TLayoutCanvas& Canvas, int Y, int AWidth, int AHeight, in
 int TCell::Layout(TLayoutCanvas& Canvas, int Y, int AWidth, int AHeight, int& MaxWidth, int& Curs)
 {
     IndentManager& mgr = OwnIndent();
-    IndentMgr = &mgr;
     if (OwnerList)
         ++OwnerList->CellLayoutWork;
     mgr.Clear();
@@ -326,7 +339,7 @@ int TCell::Layout(TLayoutCanvas& Canvas, int Y, int AWidth, int AHeight, int& Ma
     const void* saved = mgr.CurrentID;
     mgr.CurrentID = this;
     mgr.OpenCellEdges(AWidth, Y);
-    const int h = TCellBasic::Layout(Canvas, Y, AWidth, AHeight, MaxWidth, Curs);
+    const int h = StackItems(Canvas, mgr, Y, AWidth, AHeight, MaxWidth, Curs);
     mgr.CloseCellEdges(ClampY(int64_t(h) + Y));
     mgr.CurrentID = saved;
     return std::max<int>(h, ClampY(int64_t(mgr.FloatsBottom()) - TopY));
@@ -348,11 +361,9 @@ int TSectionList::Layout(TLayoutCanvas& Canvas, int Y, int AWidth, int AHeight, 
     return TCell::Layout(Canvas, Y, AWidth, AHeight, MaxWidth, Curs);
 }
 
-void TBlockCell::LayoutContent(TLayoutCanvas& Canvas, int X, int Y, int RefX, int RefY, int AWidth, int AHeight,
-                               int& MaxWidth, int& Curs)
+void TBlockCell::LayoutContent(TLayoutCanvas& Canvas, IndentManager& IndentMgr, int X, int Y, int RefX, int RefY,
+                               int AWidth, int AHeight, int& MaxWidth, int& Curs)
 {
-    std::optional<IndentManager> local;
-    IndentManager& mgr = IndentMgr ? *IndentMgr : local.emplace();
     TopY = Y;
     FirstChar = Curs;
     MaxWidth = 0;
@@ -366,7 +377,7 @@ void TBlockCell::LayoutContent(TLayoutCanvas& Canvas, int X, int Y, int RefX, in
         const int curs = Curs;
         int ih = 0;
         if (!RunOrDrop(*this, static_cast<std::size_t>(i), DropFailingItems, OwnerList, [&](TSectionBase& it) {
-                ih = it.Layout(Canvas, X, ClampY(Y + h), RefX, RefY, AWidth, AHeight, mgr, w, Curs);
+                ih = it.Layout(Canvas, X, ClampY(Y + h), RefX, RefY, AWidth, AHeight, IndentMgr, w, Curs);
             })) {
             Curs = curs;
             ForgetWidthRange();
@@ -382,7 +393,6 @@ void TBlockCell::LayoutContent(TLayoutCanvas& Canvas, int X, int Y, int RefX, in
         ++i;
     }
     CharCount = Curs - FirstChar;
-    ContentHeight = ClampY(h);
 }
 
 void TSectionList::RecordLayoutMessage(const std::string& Message)

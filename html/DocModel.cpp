@@ -971,6 +971,7 @@ void TSectionList::Clear()
     if (FOwnIndent)
         FOwnIndent->Clear();
     RangesChanged();
+    FKeptRanges = {};
     NoBreak = false;
     SubSuper = 0;
     SelStart = SelEnd = 0;

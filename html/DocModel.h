@@ -491,11 +491,8 @@ public:
     void RemoveItem(TSectionBase* Item);
     void ZeroLastBottomMargin();
     // The widest of the items' ranges. An item that raises EProcessError is dropped. During a layout of
-    // the document the answer is kept for the rest of that pass (every enclosing block asks again).
+    // the document the answer is kept in the document (see TSectionList::KeepRange).
     void WidthRange(TLayoutCanvas& Canvas, int& MinWidth, int& MaxWidth);
-    // Stacks the items from Y down at x 0 against IndentMgr; an item that raises EProcessError is
-    // dropped and the message recorded on the document. Result: the height.
-    virtual int Layout(TLayoutCanvas& Canvas, int Y, int AWidth, int AHeight, int& MaxWidth, int& Curs);
     void CloneInto(TCellBasic& Target) const;
     // The hit tests forwarded to the items (see TSectionBase): the point tests ask only the items
     // whose paint range holds Y.
@@ -512,6 +509,8 @@ public:
     void RegisterPositions();
     // Moves the laid-out list and its items (see TSectionBase::Shift).
     virtual void Shift(int Dy, int Dc, int RefDy);
+    // The background colour of a table cell's list (nil: none, as for every other list).
+    virtual const TColor* CellBackground() const noexcept { return nullptr; }
 
     int Count() const noexcept { return static_cast<int>(FItems.size()); }
     TSectionBase* Items(int I) const
@@ -531,11 +530,19 @@ public:
     std::string_view OwnerTag() const;
     void SetOwnerTag(std::string_view Tag);
 
+protected:
+    // The items, owned. One pointer: most lists hold one or two items, and a page holds a list in
+    // every block. (The small fields come last, where a derived list's fields can follow them.)
+    TPackedArray<TOwnedItem> FItems;
+
+public:
     TSectionList* OwnerList;
-    IndentManager* IndentMgr = nullptr; // the manager the items lay out against (not owned)
     int TopY = 0, FirstChar = 0, CharCount = 0;
-    TColor BkColor = 0;
-    bool BkGnd = false;
+
+private:
+    uint32_t FKeptSlot = 0; // the number of the list's kept width range in the document (0: none)
+
+public:
     // False in a table's box: the error passes up, so that the enclosing list drops the whole table.
     bool DropFailingItems = true;
 
@@ -543,21 +550,11 @@ private:
     uint16_t FOwnerTag = 0;
 
 protected:
-    // The items, owned. One pointer: most lists hold one or two items, and a page holds a list in
-    // every block.
-    TPackedArray<TOwnedItem> FItems;
-
-private:
-    // The range measured during a layout (a range good for one pass only: on one canvas).
-    struct TKeptRange {
-        TRangeStamp Stamp;
-        const TLayoutCanvas* Canvas = nullptr;
-        int Min = 0, Max = 0;
-    };
-    TKeptRange FKeptRange;
-
-protected:
-    void ForgetWidthRange() noexcept { FKeptRange.Stamp = {}; }
+    void ForgetWidthRange() noexcept { FKeptSlot = 0; }
+    // Stacks the items from Y down at x 0 against IndentMgr; an item that raises EProcessError is
+    // dropped and the message recorded on the document. Result: the height.
+    int StackItems(TLayoutCanvas& Canvas, IndentManager& IndentMgr, int Y, int AWidth, int AHeight, int& MaxWidth,
+                   int& Curs);
 };
 
 // The paint extents of a block's content before anything was laid out in it.
@@ -568,17 +565,18 @@ public:
     using TCellBasic::TCellBasic;
     // Lays the content of a block out at (X, Y) against the block's IndentMgr, keeping the content and
     // paint extents.
-    void LayoutContent(TLayoutCanvas& Canvas, int X, int Y, int RefX, int RefY, int AWidth, int AHeight, int& MaxWidth,
-                       int& Curs);
+    void LayoutContent(TLayoutCanvas& Canvas, IndentManager& IndentMgr, int X, int Y, int RefX, int RefY, int AWidth,
+                       int AHeight, int& MaxWidth, int& Curs);
     void Shift(int Dy, int Dc, int RefDy) override;
-    int ContentBottom = 0, MinPaintTop = 0, MaxPaintBottom = 0, ContentHeight = 0;
+    int ContentBottom = 0, MinPaintTop = 0, MaxPaintBottom = 0;
 };
 
 class TCell : public TCellBasic {
 public:
     using TCellBasic::TCellBasic;
     // Lays the items out against the cell's own indent manager; floats hanging below make it taller.
-    int Layout(TLayoutCanvas& Canvas, int Y, int AWidth, int AHeight, int& MaxWidth, int& Curs) override;
+    virtual int Layout(TLayoutCanvas& Canvas, int Y, int AWidth, int AHeight, int& MaxWidth, int& Curs);
+    const TColor* CellBackground() const noexcept override { return BkGnd ? &BkColor : nullptr; }
     // The cell's own indent manager, made when the cell is first laid out or painted: a page holds
     // thousands of cells that were never laid out.
     IndentManager& OwnIndent()
@@ -588,6 +586,8 @@ public:
         return *FOwnIndent;
     }
     int PaintedY = 0;
+    TColor BkColor = 0;
+    bool BkGnd = false;
 
 protected:
     std::unique_ptr<IndentManager> FOwnIndent;
@@ -903,6 +903,24 @@ public:
     // canvas it was measured on, KeptOn). A one-pass range taken marks the range being measured
     // around it as one-pass too.
     bool KeptRangeGood(const TRangeStamp& Stamp, const TLayoutCanvas& Canvas, const TLayoutCanvas* KeptOn) noexcept;
+    // A width range an item list measured during a layout (a range good for one pass only: on one
+    // canvas). The document keeps them, not the lists: only the lists that were measured have one.
+    struct TKeptRange {
+        const TCellBasic* Cell = nullptr;
+        TRangeStamp Stamp;
+        const TLayoutCanvas* Canvas = nullptr;
+        int Min = 0, Max = 0;
+    };
+    // The range kept for Cell under the number Slot, nil when none (the record went with its epoch, or
+    // belongs to another list now).
+    const TKeptRange* KeptRangeOf(const TCellBasic& Cell, uint32_t Slot) const noexcept
+    {
+        return Slot && Slot <= FKeptRanges.size() && FKeptRanges[Slot - 1].Cell == &Cell ? &FKeptRanges[Slot - 1]
+                                                                                         : nullptr;
+    }
+    // Keeps Range for its list, whose number Slot is (set when the list had none). The records of an
+    // ended range epoch are dropped first.
+    void KeepRange(const TKeptRange& Range, uint32_t& Slot);
     bool RangeVaries = false;    // the range being measured holds pictures, panels or form controls
     uint64_t WidthRangeWork = 0; // items whose width range was measured (a work count)
     uint64_t CellLayoutWork = 0; // cell contents laid out (a work count)
@@ -957,6 +975,8 @@ private:
     std::unordered_set<TSharedBox, TBoxHash, TBoxEqual> FBoxes;
     // A digest of how the last layout's canvas measured the document's fonts (0: none yet).
     uint64_t FMetricsDigest = 0;
+    std::vector<TKeptRange> FKeptRanges; // of the range epoch FKeptEpoch
+    uint32_t FKeptEpoch = 0;
     TFontMeasurer* FMeasurer;
     std::vector<std::pair<TFontInfo, TFontMetrics>> FMetricsCache;
     TFontRecords FFonts{this};

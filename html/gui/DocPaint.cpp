@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <optional>
 
 #include "html/DocBlocks.h"
 #include "html/DocTables.h"
@@ -124,13 +123,12 @@ void TDrawList::DrawImages(TCanvas& Canvas)
 // ---------------------------------------------------------------------------------------------
 // Lists and cells
 
-int TDocPainter::PaintList(TCellBasic& List, const TRect& Clip, int X, int Y, int RefX, int RefY)
+int TDocPainter::PaintList(TCellBasic& List, IndentManager& IndentMgr, const TRect& Clip, int X, int Y, int RefX,
+                           int RefY)
 {
-    std::optional<IndentManager> local;
-    IndentManager& mgr = List.IndentMgr ? *List.IndentMgr : local.emplace();
     int r = Y;
     for (const auto& item : List)
-        r = PaintItem(*item, Clip, mgr, X, RefX, RefY);
+        r = PaintItem(*item, Clip, IndentMgr, X, RefX, RefY);
     return r;
 }
 
@@ -139,9 +137,8 @@ int TDocPainter::PaintCell(TCell& Cell, const TRect& Clip, int ClipWidth, int X,
     IndentManager& mgr = Cell.OwnIndent();
     mgr.Reset(X, ClampY(int64_t(X) + mgr.Width));
     mgr.ClipWidth = ClipWidth;
-    Cell.IndentMgr = &mgr;
     Cell.PaintedY = Y;
-    return PaintList(Cell, Clip, X, Y, RefX, RefY);
+    return PaintList(Cell, mgr, Clip, X, Y, RefX, RefY);
 }
 
 void TDocPainter::ApplyPlacements()
@@ -294,8 +291,8 @@ void TDocPainter::PaintRuns(TSection& S, LineRec& Line, IndentManager& IndentMgr
             } else if (auto* radio = dynamic_cast<TRadioButtonFormControlObj*>(ctl)) {
                 // The panel round the button takes the colour of the cell it stands in, else the page's.
                 TColor back = Doc.Background;
-                if (radio->OwnerCell && radio->OwnerCell->BkGnd)
-                    back = radio->OwnerCell->BkColor;
+                if (const TColor* cell = radio->OwnerCell ? radio->OwnerCell->CellBackground() : nullptr)
+                    back = *cell;
                 else if (back == NoColor)
                     back = host ? host->Background : clWindow;
                 Placements.push_back({radio->HostControl(), cx, cy, true, back, radio->RadioButton});

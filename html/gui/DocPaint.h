@@ -43,8 +43,8 @@ public:
     // An item at X (window x of its list); RefX, RefY: the reference point of positioned blocks.
     // Result: the document y below the item.
     int PaintItem(TSectionBase& Item, const TRect& Clip, IndentManager& IndentMgr, int X, int RefX, int RefY);
-    // The items of a list in order; Y when the list is empty.
-    int PaintList(TCellBasic& List, const TRect& Clip, int X, int Y, int RefX, int RefY);
+    // The items of a list in order against IndentMgr; Y when the list is empty.
+    int PaintList(TCellBasic& List, IndentManager& IndentMgr, const TRect& Clip, int X, int Y, int RefX, int RefY);
     // A cell: its indent manager spans X to X + its width (ClipWidth: the width preformatted lines are
     // clipped to); its PaintedY := Y.
     int PaintCell(TCell& Cell, const TRect& Clip, int ClipWidth, int X, int Y, int RefX, int RefY);

@@ -255,9 +255,9 @@ void TImageObj::DrawImage(TCanvas& Canvas, int X, int Y, TBitmap* Picture, TGIFI
             host->PaintedGifs.push_back(AGif);
         AGif->SetVisible(true);
         TGifPageBackground page;
-        if (OwnerCell && OwnerCell->BkGnd) {
+        if (const TColor* cell = OwnerCell ? OwnerCell->CellBackground() : nullptr) {
             page.CellHasColor = true;
-            page.CellColor = OwnerCell->BkColor;
+            page.CellColor = *cell;
         }
         page.DocumentColor = host ? host->Background : clWindow;
         page.ScrollY = host ? host->ScrollY : 0;

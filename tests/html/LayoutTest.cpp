@@ -838,7 +838,7 @@ TEST(LayoutWork, IndentVisitsStayBoundedAsParagraphsDouble)
         int mw = 0, curs = 0;
         doc.OwnIndent().Visits = 0;
         doc.Layout(canvas, 0, 600, 800, mw, curs);
-        const double perPara = double(doc.IndentMgr->Visits) / n;
+        const double perPara = double(doc.OwnIndent().Visits) / n;
         if (previous > 0) {
             EXPECT_LE(perPara, previous * 1.2 + 1) << n;
         }
@@ -898,6 +898,40 @@ TEST(LayoutWork, WidthRangesStayLinearInTheNestingDepth)
         doc.Layout(canvas, 0, 300, 800, mw, curs);
         EXPECT_EQ(doc.WidthRangeWork, 2 * first) << depth;
     }
+}
+
+TEST(LayoutWork, KeptWidthRangesStayWithTheirOwnList)
+{
+    // The document keeps the ranges of the lists it measured under numbers the lists hold. Once the
+    // numbers are handed out afresh, a list must not take the range now kept under its old number.
+    TFixedLayoutCanvas canvas;
+    TSectionList doc(&canvas);
+    THtmlParser p;
+    p.ParseHTMLText(doc, "<div>a</div><div>a much longer line of words</div>");
+    std::vector<TBlockCell*> lists;
+    for (const auto& item : *doc.Items(0)->AsBlock()->MyCell())
+        if (TBlock* b = item->AsBlock())
+            lists.push_back(b->MyCell());
+    ASSERT_EQ(lists.size(), 2u);
+    doc.InLayout = true;
+    int shortMin = 0, shortMax = 0, longMin = 0, longMax = 0, mn = 0, mx = 0;
+    lists[0]->WidthRange(canvas, shortMin, shortMax);
+    doc.RangesChanged();
+    lists[1]->WidthRange(canvas, longMin, longMax);
+    ASSERT_GT(longMax, shortMax);
+    const uint64_t work = doc.WidthRangeWork;
+    lists[0]->WidthRange(canvas, mn, mx);
+    EXPECT_EQ(mn, shortMin);
+    EXPECT_EQ(mx, shortMax);
+    EXPECT_GT(doc.WidthRangeWork, work);
+    // Both kept now: asked again, neither measures.
+    const uint64_t kept = doc.WidthRangeWork;
+    lists[1]->WidthRange(canvas, mn, mx);
+    EXPECT_EQ(mx, longMax);
+    lists[0]->WidthRange(canvas, mn, mx);
+    EXPECT_EQ(mx, shortMax);
+    EXPECT_EQ(doc.WidthRangeWork, kept);
+    doc.InLayout = false;
 }
 
 TEST(LayoutWork, KeptWidthRangesFollowTheCanvas)
