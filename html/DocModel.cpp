@@ -136,7 +136,7 @@ TFontObj::TFontObj(TSection* Owner, int APos, const TFontRecord* Font) : Section
 const TUrlTarget& TFontObj::UrlTarget() const noexcept
 {
     static const TUrlTarget none;
-    return FLink ? FLink->Target : none;
+    return FLink ? FLink.Target() : none;
 }
 
 void TFontObj::SetLink(const TUrlTarget& Link, const TFontRecord* Hover, const TFontRecord* Visited)
@@ -144,10 +144,10 @@ void TFontObj::SetLink(const TUrlTarget& Link, const TFontRecord* Hover, const T
     if (Link.Url.empty() && Link.Target.empty() && Link.ID == 0) {
         FLink.reset();
     } else if (!FLink || FLink->Hover != Hover || FLink->Visited != Visited ||
-               (&Link != &FLink->Target && (FLink->Target.ID != Link.ID || FLink->Target.Url != Link.Url ||
-                                            FLink->Target.Target != Link.Target))) {
+               (&Link != &FLink.Target() && (FLink.Target().ID != Link.ID || FLink.Target().Url != Link.Url ||
+                                             FLink.Target().Target != Link.Target))) {
         auto l = std::make_unique<TRunLink>();
-        l->Target.Copy(Link);
+        l->Copy(Link);
         l->Hover = Hover;
         l->Visited = Visited;
         FLink = TRunLinkRef(l.release());
@@ -171,7 +171,7 @@ void TFontObj::CloneInto(TSection& Owner) const
     if (FLink && !FLink->Hover && !FLink->Visited)
         r->FLink = FLink;
     else if (FLink)
-        r->SetLink(FLink->Target);
+        r->SetLink(FLink.Target());
 }
 
 void TFontObj::ReplaceFont(const TFontInfo& Font)
@@ -217,7 +217,7 @@ void TFontObj::Measure(uint8_t Which)
         FNormal = doc->InternFont(FNormal->Font);
     if (FLink && ((FLink->Hover && FLink->Hover->Owner != doc) || (FLink->Visited && FLink->Visited->Owner != doc))) {
         auto l = std::make_unique<TRunLink>();
-        l->Target.Copy(FLink->Target);
+        l->Copy(FLink.Target());
         l->Hover = FLink->Hover ? doc->InternFont(FLink->Hover->Font) : nullptr;
         l->Visited = FLink->Visited ? doc->InternFont(FLink->Visited->Font) : nullptr;
         FLink = TRunLinkRef(l.release());
@@ -277,6 +277,7 @@ void TFontObj::MarkHoverRun(const std::vector<TFontObj*>& LinkList, bool H)
 }
 
 static_assert(sizeof(TFontObj) <= 32, "a run is four words");
+static_assert(sizeof(TRunLink) <= sizeof(TUrlTarget) + 2 * sizeof(void*), "the count fills the link's gap");
 
 TFontObj* TFontList::Add(TSection* Owner, int Pos, const TFontRecord* Font)
 {

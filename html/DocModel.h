@@ -222,12 +222,12 @@ struct IndexObj {
 };
 
 // The link of a run with the fonts it shows while hovered and once visited (records of the run's
-// document; nil: the normal font). Neighbouring runs of one link with the same fonts share one.
-struct TRunLink {
-    TUrlTarget Target;
+// document; nil: the normal font). Neighbouring runs of one link with the same fonts share one. The
+// count of users fills the gap after the link's number.
+struct TRunLink : TUrlTarget {
+    mutable std::atomic<uint32_t> Users{0}; // the runs that hold it
     const TFontRecord* Hover = nullptr;
     const TFontRecord* Visited = nullptr;
-    mutable std::atomic<uint32_t> Users{0}; // the runs that hold it
 };
 
 // A run's hold on its link record, shared with the runs that show the same link: one pointer.
@@ -253,6 +253,7 @@ public:
         FLink = nullptr;
     }
     const TRunLink* operator->() const noexcept { return FLink; }
+    const TUrlTarget& Target() const noexcept { return *FLink; }
     explicit operator bool() const noexcept { return FLink != nullptr; }
 
 private:
