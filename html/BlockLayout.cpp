@@ -2,6 +2,7 @@
 // edges or floating, positioned relatively or absolutely, its content laid out against the same indent
 // manager with the block current; the body, table boxes and list items on top of it.
 #include <algorithm>
+#include <climits>
 
 #include "html/DocBlocks.h"
 #include "html/LayoutCanvas.h"
@@ -26,48 +27,62 @@ private:
 
 void TBlock::SortZChildren()
 {
-    const auto byZ = [](const TSectionBase* a, const TSectionBase* b) { return a->ZOrder < b->ZOrder; };
-    const auto itemByZ = [&](const auto& a, const auto& b) { return byZ(a.get(), b.get()); };
-    if (std::is_sorted(MyCell()->begin(), MyCell()->end(), itemByZ)) {
+    bool sorted = true;
+    int last = INT_MIN;
+    for (const auto& item : *MyCell()) {
+        const int z = item->ZOrder();
+        if (z < last) {
+            sorted = false;
+            break;
+        }
+        last = z;
+    }
+    if (sorted) {
         if (FRare) {
             FRare->ZOrder = {};
             DropEmptyRare();
         }
         return;
     }
-    if (!FRare)
-        FRare = std::make_unique<TRare>();
-    std::vector<TSectionBase*>& order = FRare->ZOrder;
+    std::vector<TSectionBase*>& order = Rare().ZOrder;
     order.clear();
     order.reserve(static_cast<std::size_t>(MyCell()->Count()));
     for (const auto& item : *MyCell())
         order.push_back(item.get());
-    std::stable_sort(order.begin(), order.end(), byZ);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const TSectionBase* a, const TSectionBase* b) { return a->ZOrder() < b->ZOrder(); });
 }
 
 int TBlock::Layout(TLayoutCanvas& Canvas, int X, int Y, int RefX, int RefY, int AWidth, int AHeight,
                    IndentManager& IndentMgr, int& MaxWidth, int& Curs)
 {
     TopY = Y;
-    ClearAddon = TSection::ClearSpace(IndentMgr, ClearKind, Y);
+    const int clearAddon = ClearKind != 0 ? TSection::ClearSpace(IndentMgr, ClearKind, Y) : 0;
+    if (ClearKind != 0)
+        FRare->ClearAddon = clearAddon;
     FirstChar = Curs;
     MaxWidth = AWidth;
     const int autoCount = ConvertBox(AWidth, AHeight);
-    ComputedTop = BoxInts[piTop];
-    ComputedLeft = BoxInts[piLeft];
+    int computedTop = 0, computedLeft = 0;
     if (Positioning == 2) {
-        ComputedTop = AutoZero(ComputedTop);
-        ComputedLeft = AutoZero(ComputedLeft);
+        computedTop = AutoZero(BoxInt(piTop));
+        computedLeft = AutoZero(BoxInt(piLeft));
     } else if (Positioning == 1) {
-        if (ComputedTop == AutoMarker)
-            ComputedTop = Y;
-        if (ComputedLeft == AutoMarker)
-            ComputedLeft = X;
-        X = ComputedLeft;
-        Y = ClampY(int64_t(ComputedTop) + RefY);
+        computedTop = BoxInt(piTop);
+        computedLeft = BoxInt(piLeft);
+        if (computedTop == AutoMarker)
+            computedTop = Y;
+        if (computedLeft == AutoMarker)
+            computedLeft = X;
+        X = computedLeft;
+        Y = ClampY(int64_t(computedTop) + RefY);
+    }
+    if (Positioning != 0) {
+        FRare->ComputedTop = computedTop;
+        FRare->ComputedLeft = computedLeft;
     }
     ContentWidth = std::max(0, ResolveWidths(Canvas, AWidth, AHeight, autoCount));
-    const TResolvedBox& m = BoxInts;
+    const TBoxInts m = BoxInts();
     const int ml = AutoZero(m[piMarginLeft]), mr = AutoZero(m[piMarginRight]);
     const int mt = AutoZero(m[piMarginTop]), mb = AutoZero(m[piMarginBottom]);
     const int pl = m[piPaddingLeft], pr = m[piPaddingRight], pt = m[piPaddingTop], pb = m[piPaddingBottom];
@@ -77,7 +92,7 @@ int TBlock::Layout(TLayoutCanvas& Canvas, int X, int Y, int RefX, int RefY, int 
     const TCurrentBlock current(IndentMgr, this);
     const int64_t sides = int64_t(ml) + mr + pl + pr + bl + br;
     const int boxWidth = ClampY(ContentWidth + sides);
-    const int top0 = ClampY(int64_t(Y) + ClearAddon);
+    const int top0 = ClampY(int64_t(Y) + clearAddon);
     PaintTop = mt < 0 ? ClampY(int64_t(top0) + mt) : top0;
     if (FloatKind == 5)
         ContentLeftOffset = ClampY(int64_t(std::max(X, IndentMgr.LeftEdge(top0))) + ml + pl + bl - X);
@@ -107,27 +122,27 @@ int TBlock::Layout(TLayoutCanvas& Canvas, int X, int Y, int RefX, int RefY, int 
     int contentMax = 0;
     int contentY = contentTop;
     if (Positioning == 2) {
-        contentY = ClampY(int64_t(contentTop) + ComputedTop);
+        contentY = ClampY(int64_t(contentTop) + computedTop);
         RefY = contentY;
     } else if (Positioning == 1) {
-        RefX = ClampY(int64_t(ComputedLeft) + RefX + ml + bl);
-        RefY = ClampY(int64_t(ComputedTop) + RefY + mt + bt);
+        RefX = ClampY(int64_t(computedLeft) + RefX + ml + bl);
+        RefY = ClampY(int64_t(computedTop) + RefY + mt + bt);
     }
     MyCell()->LayoutContent(Canvas, IndentMgr, cx, contentY, RefX, RefY, ContentWidth, refHeight, contentMax, Curs);
     CharCount = Curs - FirstChar;
     int64_t maxWidth = int64_t(contentMax) + sides;
     if (Positioning != 0)
-        maxWidth += int64_t(ComputedLeft) - mr;
+        maxWidth += int64_t(computedLeft) - mr;
     MaxWidth = ClampY(maxWidth);
 
     int64_t contentBottom = MyCell()->ContentBottom;
     if (Positioning == 2)
-        contentBottom -= ComputedTop;
-    ContentBottomY = ClampY(std::max<int64_t>(contentTop, contentBottom));
-    if (height > 0 && ContentBottomY < int64_t(contentTop) + height)
-        ContentBottomY = ClampY(int64_t(contentTop) + height);
-    FlowBottom = ClampY(int64_t(ContentBottomY) + pb + bb + mb);
-    PaintBottom = ClampY(std::max<int64_t>(ContentBottomY, MyCell()->MaxPaintBottom) + pb + bb);
+        contentBottom -= computedTop;
+    int contentBottomY = ClampY(std::max<int64_t>(contentTop, contentBottom));
+    if (height > 0 && contentBottomY < int64_t(contentTop) + height)
+        contentBottomY = ClampY(int64_t(contentTop) + height);
+    FlowBottom = ClampY(int64_t(contentBottomY) + pb + bb + mb);
+    PaintBottom = ClampY(std::max<int64_t>(contentBottomY, MyCell()->MaxPaintBottom) + pb + bb);
     const int h = ClampY(int64_t(FlowBottom) - Y);
     if (Background() && FetchBlockPicture(Canvas, OwnerList, Background()->Picture))
         Background()->Pending = true;
@@ -157,7 +172,7 @@ int TBodyBlock::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, in
     TopY = Y;
     FirstChar = Curs;
     ConvertBox(AWidth, AHeight);
-    const TResolvedBox& m = BoxInts;
+    const TBoxInts m = BoxInts();
     const int ml = AutoZero(m[piMarginLeft]), mr = AutoZero(m[piMarginRight]);
     const int mt = AutoZero(m[piMarginTop]), mb = AutoZero(m[piMarginBottom]);
     const int pl = m[piPaddingLeft], pr = m[piPaddingRight], pt = m[piPaddingTop], pb = m[piPaddingBottom];
@@ -178,7 +193,6 @@ int TBodyBlock::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, in
                             contentMax, Curs);
     CharCount = Curs - FirstChar;
     const int cb = std::max(contentTop, MyCell()->ContentBottom);
-    ContentBottomY = cb;
     FlowBottom = ClampY(int64_t(cb) + pb + bb + mb);
     PaintBottom = ClampY(std::max<int64_t>(cb, MyCell()->MaxPaintBottom) + pb + bb);
     // The body paints everything it holds.
@@ -209,7 +223,8 @@ int TBlockLI::Layout(TLayoutCanvas& Canvas, int X, int Y, int RefX, int RefY, in
                      IndentManager& IndentMgr, int& MaxWidth, int& Curs)
 {
     FirstLineY = 0;
-    FetchBlockPicture(Canvas, OwnerList, MarkerPicture);
+    if (MarkerPicture())
+        FetchBlockPicture(Canvas, OwnerList, MarkerPictureSlot());
     if (!OwnerList)
         return TBlock::Layout(Canvas, X, Y, RefX, RefY, AWidth, AHeight, IndentMgr, MaxWidth, Curs);
     const auto restore =
@@ -270,10 +285,10 @@ void TBlock::PaintBoxes(int BX, int BY, int ScrollY, TRect& BorderBox, TRect& Pa
     const int64_t outerX = IsFloating() ? int64_t(BX) + ContentLeftOffset - (int64_t(ml) + pl + bl) : BX;
     const int64_t left = outerX + ml;
     const int64_t right = left + bl + pl + ContentWidth + pr + br;
-    const int64_t top = int64_t(BY) + ClearAddon + mt - ScrollY;
+    const int64_t top = int64_t(BY) + ClearAddon() + mt - ScrollY;
     int64_t bottom = IsFloating() ? int64_t(PaintBottom) + mb : FlowBottom;
     if (Positioning == 2)
-        bottom = int64_t(FlowBottom) + ComputedTop;
+        bottom = int64_t(FlowBottom) + ComputedTop();
     bottom = bottom - mb - ScrollY;
     BorderBox = TRect{ClampY(left), ClampY(top), ClampY(right), ClampY(std::max(top, bottom))};
     PaddingBox =
@@ -287,13 +302,12 @@ void TBlock::Shift(int Dy, int Dc, int RefDy)
     int own = Dy;
     int childRef = RefDy;
     if (IsAbsolute()) {
-        own = (BoxInts[piTop] == AutoMarker ? Dy : 0) + RefDy;
+        own = (BoxInt(piTop) == AutoMarker ? Dy : 0) + RefDy;
         childRef = own;
     } else if (Positioning == 2) {
         childRef = Dy;
     }
     TSectionBase::Shift(own, Dc, RefDy);
-    ContentBottomY = ClampY(int64_t(ContentBottomY) + own);
     MyCell()->Shift(own, Dc, childRef);
 }
 

@@ -33,7 +33,7 @@ void TBlockBox::Set(int Index, const TPropValue& Value, TSectionList* Document)
 }
 
 TBlock::TBlock(TSectionList* Document, const TProperties& Props, TCellBasic* AOwnerCell, bool Collapse)
-    : TSectionBase(Document), Content(Document), OwnerCell(AOwnerCell)
+    : TSectionBase(Document), Content(Document)
 {
     MyCell()->SetOwnerTag(Props.PropTag);
     TBoxVariants box;
@@ -45,9 +45,10 @@ TBlock::TBlock(TSectionList* Document, const TProperties& Props, TCellBasic* AOw
     if (Props.GetFloat(fl))
         FloatKind = fl == ALeft ? 5 : fl == ARight ? 6 : 0;
     HasBorder = Props.HasBorderStyle();
-    TextColor = Props.Props[piColor].AsInt();
+    // A border without a colour of its own takes the text colour.
+    if (const TPropValue& c = box[piBorderColor]; HasBorder && !(c.IsInt() && c.AsInt() != int(NoColor)))
+        box[piBorderColor] = int32_t(Props.Props[piColor].AsInt());
     EmSize = Props.EmSize;
-    ExSize = Props.ExSize;
     if (std::string url; Props.GetBackgroundImage(url)) {
         SetBackground(std::make_unique<TBlockBackground>());
         Background()->Image = url;
@@ -57,41 +58,44 @@ TBlock::TBlock(TSectionList* Document, const TProperties& Props, TCellBasic* AOw
     Positioning = static_cast<uint8_t>(Props.GetPosition());
     Hidden = Props.GetVisibility() == 1;
     if (Positioning != 0) {
-        ZOrder = 10 * Props.GetZIndex();
-        if (Positioning == 1 && ZOrder == 0)
-            ZOrder = 1;
+        int z = 10 * Props.GetZIndex();
+        if (Positioning == 1 && z == 0)
+            z = 1;
+        Rare().PositionedZ = z;
     }
-    if (FloatKind != 0 && ZOrder == 0)
-        ZOrder = 1;
+    if (ClearKind != 0)
+        Rare();
     if (Collapse)
-        CollapseMargins(box);
+        CollapseMargins(box, AOwnerCell);
     BoxValues.Assign(std::move(box), Document);
 }
 
 TBlock::TBlock(TSectionList* Document, const TBlock& Source)
     : TSectionBase(Document, Source),
-      BoxValues(Source.BoxValues),
-      BoxInts(Source.BoxInts),
-      Content(Document),
       EmSize(Source.EmSize),
-      ExSize(Source.ExSize),
-      TextColor(Source.TextColor),
-      HasBorder(Source.HasBorder),
-      FloatKind(Source.FloatKind),
-      ClearKind(Source.ClearKind),
-      ListIndent(Source.ListIndent),
-      Positioning(Source.Positioning),
-      Hidden(Source.Hidden),
-      DefaultBottomMargin(Source.DefaultBottomMargin),
+      BoxValues(Source.BoxValues),
+      FBoxInts(Source.FBoxInts),
+      Content(Document),
       ContentWidth(Source.ContentWidth),
-      ClearAddon(Source.ClearAddon),
       ContentLeftOffset(Source.ContentLeftOffset),
       ContentX(Source.ContentX),
-      ComputedTop(Source.ComputedTop),
-      ComputedLeft(Source.ComputedLeft),
-      ContentBottomY(Source.ContentBottomY),
-      OwnerCell(nullptr)
+      FloatKind(Source.FloatKind),
+      ClearKind(Source.ClearKind),
+      Positioning(Source.Positioning),
+      HasBorder(Source.HasBorder),
+      ListIndent(Source.ListIndent),
+      Hidden(Source.Hidden),
+      DefaultBottomMargin(Source.DefaultBottomMargin)
 {
+    if (Source.Positioning != 0 || Source.ClearKind != 0) {
+        TRare& rare = Rare();
+        rare.PositionedZ = Source.FRare->PositionedZ;
+        rare.ComputedTop = Source.FRare->ComputedTop;
+        rare.ComputedLeft = Source.FRare->ComputedLeft;
+        rare.ClearAddon = Source.FRare->ClearAddon;
+    }
+    if (Source.FBoxInts.IsWide())
+        Rare().WideBox = std::make_unique<TBoxValues>(*Source.FRare->WideBox);
     if (Source.Background() && Document && Document->PrintTableBackground) {
         SetBackground(std::make_unique<TBlockBackground>());
         Background()->Pos = Source.Background()->Pos;
@@ -104,19 +108,25 @@ TBlock::TBlock(TSectionList* Document, const TBlock& Source)
     Source.MyCell()->CloneInto(*MyCell());
 }
 
+TBlock::TRare& TBlock::Rare()
+{
+    if (!FRare)
+        FRare = std::make_unique<TRare>();
+    return *FRare;
+}
+
 void TBlock::SetBackground(std::unique_ptr<TBlockBackground> Record)
 {
     if (!FRare && !Record)
         return;
-    if (!FRare)
-        FRare = std::make_unique<TRare>();
-    FRare->Background = std::move(Record);
+    Rare().Background = std::move(Record);
     DropEmptyRare();
 }
 
 void TBlock::DropEmptyRare() noexcept
 {
-    if (FRare && !FRare->Background && FRare->ZOrder.empty())
+    if (FRare && !FRare->Background && FRare->ZOrder.empty() && !FRare->MarkerPicture && !FRare->WideBox &&
+        Positioning == 0 && ClearKind == 0)
         FRare.reset();
 }
 
@@ -125,11 +135,11 @@ std::unique_ptr<TSectionBase> TBlock::CreateClone(TSectionList* Document) const
     return std::make_unique<TBlock>(Document, *this);
 }
 
-void TBlock::CollapseMargins(TBoxVariants& Box)
+void TBlock::CollapseMargins(TBoxVariants& Box, TCellBasic* OwnerCell)
 {
     bool topPara = false, bottomPara = false;
     TBoxValues m{};
-    CollapseMarginValues(Box, 400, ExSize, EmSize, topPara, bottomPara, m);
+    CollapseMarginValues(Box, 400, ExSize(), EmSize, topPara, bottomPara, m);
     DefaultBottomMargin = bottomPara;
     if (IsAbsolute()) {
         if (topPara)
@@ -150,7 +160,7 @@ void TBlock::CollapseMargins(TBoxVariants& Box)
     } else if (prev) {
         bool pt = false, pb = false;
         TBoxValues pm{};
-        CollapseMarginValues(prev->BoxValues, 400, prev->ExSize, prev->EmSize, pt, pb, pm);
+        CollapseMarginValues(prev->BoxValues, 400, prev->ExSize(), prev->EmSize, pt, pb, pm);
         const int b = pm[piMarginBottom];
         const int t = m[piMarginTop];
         prev->ZeroBottomMargin();
@@ -167,58 +177,37 @@ void TBlock::CollapseMargins(TBoxVariants& Box)
     }
 }
 
-TResolvedBox& TResolvedBox::operator=(const TResolvedBox& Other)
-{
-    if (this == &Other)
-        return *this;
-    FSlots = Other.FSlots;
-    FWide = Other.FWide ? std::make_unique<TBoxValues>(*Other.FWide) : nullptr;
-    return *this;
-}
-
-TResolvedBox& TResolvedBox::operator=(const TBoxValues& Values)
+bool TResolvedBox::Assign(const TBoxValues& Values) noexcept
 {
     // Straight loops over the two runs of resolved slots: layout stores a box several times a block.
     bool fits = true;
     const auto put = [&](std::size_t Slot, int V) {
-        fits &= V == AutoMarker || (V > INT16_MIN && V <= INT16_MAX);
+        fits &= V == AutoMarker || (V > WideSlot && V <= INT16_MAX);
         FSlots[Slot] = V == AutoMarker ? AutoSlot : static_cast<int16_t>(V);
     };
     for (int i = piMarginTop; i < piBorderTopStyle; ++i)
         put(SlotOf(i), Values[i]);
     for (int i = piWidth; i <= TBoxValues::Last; ++i)
         put(SlotOf(i), Values[i]);
-    if (fits)
-        FWide.reset();
-    else if (FWide)
-        *FWide = Values;
-    else
-        FWide = std::make_unique<TBoxValues>(Values);
-    return *this;
+    if (!fits)
+        FSlots[0] = WideSlot;
+    return fits;
 }
 
-void TResolvedBox::Set(int Index, int Value)
+bool TResolvedBox::Set(int Index, int Value) noexcept
 {
-    assert(IsResolved(Index));
-    if (!FWide && (Value == AutoMarker || (Value > INT16_MIN && Value <= INT16_MAX))) {
-        FSlots[SlotOf(Index)] = Value == AutoMarker ? AutoSlot : static_cast<int16_t>(Value);
-        return;
-    }
-    if (!FWide) {
-        FWide = std::make_unique<TBoxValues>();
-        for (int i = piMarginTop; i <= TBoxValues::Last; ++i)
-            if (IsResolved(i))
-                (*FWide)[i] = FSlots[SlotOf(i)] == AutoSlot ? AutoMarker : int(FSlots[SlotOf(i)]);
-    }
-    (*FWide)[Index] = Value;
+    assert(IsResolved(Index) && !IsWide());
+    if (Value != AutoMarker && (Value <= WideSlot || Value > INT16_MAX))
+        return false;
+    FSlots[SlotOf(Index)] = Value == AutoMarker ? AutoSlot : static_cast<int16_t>(Value);
+    return true;
 }
 
 TBoxValues TResolvedBox::Values(const TBoxVariants& Box) const noexcept
 {
-    TBoxValues r = FWide ? *FWide : TBoxValues{};
+    assert(!IsWide());
+    TBoxValues r{};
     ConvertBoxColoursAndStyles(Box, r);
-    if (FWide)
-        return r;
     const auto get = [&](std::size_t Slot) { return FSlots[Slot] == AutoSlot ? AutoMarker : int(FSlots[Slot]); };
     for (int i = piMarginTop; i < piBorderTopStyle; ++i)
         r[i] = get(SlotOf(i));
@@ -227,17 +216,55 @@ TBoxValues TResolvedBox::Values(const TBoxVariants& Box) const noexcept
     return r;
 }
 
+void TBlock::SetBoxInts(const TBoxValues& Values)
+{
+    if (FBoxInts.Assign(Values)) {
+        if (FRare && FRare->WideBox) {
+            FRare->WideBox.reset();
+            DropEmptyRare();
+        }
+        return;
+    }
+    TRare& rare = Rare();
+    if (rare.WideBox)
+        *rare.WideBox = Values;
+    else
+        rare.WideBox = std::make_unique<TBoxValues>(Values);
+}
+
+void TBlock::SetBoxInt(int Index, int Value)
+{
+    if (FBoxInts.IsWide()) {
+        (*FRare->WideBox)[Index] = Value;
+        return;
+    }
+    if (FBoxInts.Set(Index, Value))
+        return;
+    TBoxValues all = Resolved();
+    all[Index] = Value;
+    SetBoxInts(all);
+}
+
+TBoxValues TBlock::Resolved() const noexcept
+{
+    if (!FBoxInts.IsWide())
+        return FBoxInts.Values(BoxValues);
+    TBoxValues r = *FRare->WideBox;
+    ConvertBoxColoursAndStyles(BoxValues, r);
+    return r;
+}
+
 int TBlock::ConvertBox(int AWidth, int AHeight)
 {
     int autoCount = 0;
     TBoxValues box{};
-    ConvertBoxValues(BoxValues, AWidth, AHeight, ExSize, EmSize, box, autoCount);
+    ConvertBoxValues(BoxValues, AWidth, AHeight, ExSize(), EmSize, box, autoCount);
     bool tp = false, bp = false;
     TBoxValues m{};
-    CollapseMarginValues(BoxValues, AWidth, ExSize, EmSize, tp, bp, m);
+    CollapseMarginValues(BoxValues, AWidth, ExSize(), EmSize, tp, bp, m);
     box[piMarginTop] = m[piMarginTop];
     box[piMarginBottom] = m[piMarginBottom];
-    BoxInts = box;
+    SetBoxInts(box);
     return autoCount;
 }
 
@@ -248,7 +275,7 @@ void TBlock::WidthRange(TLayoutCanvas& Canvas, int& MinWidth, int& MaxWidth)
         MinWidth += 35;
         MaxWidth += 35;
     }
-    const TBoxWidths box = ConvertBoxWidths(BoxValues, 0, ExSize, EmSize);
+    const TBoxWidths box = ConvertBoxWidths(BoxValues, 0, ExSize(), EmSize);
     const int width = AutoZero(box.Width);
     const int sides = ClampY(box.Sides);
     MinWidth = std::max(MinWidth, width) + sides;
@@ -260,14 +287,14 @@ int TBlock::ResolveWidths(TLayoutCanvas& Canvas, int AWidth, int /*AHeight*/, in
     int mn = 0, mx = 0;
     MyCell()->WidthRange(Canvas, mn, mx);
     // Only the width and the side margins change: the other slots stay as ConvertBox resolved them.
-    const TResolvedBox& m = BoxInts;
+    const TBoxInts m = BoxInts();
     const int bp = m[piBorderLeftWidth] + m[piBorderRightWidth] + m[piPaddingLeft] + m[piPaddingRight];
     int width = m[piWidth];
     int ml = m[piMarginLeft];
     int mr = m[piMarginRight];
     auto fit = [&] {
         if (IsAbsolute())
-            width = std::max(mn, std::min(mx, AWidth - bp - ml - mr - ComputedLeft));
+            width = std::max(mn, std::min(mx, AWidth - bp - ml - mr - ComputedLeft()));
         else
             width = std::max(mn, AWidth - bp - ml - mr);
     };
@@ -303,9 +330,9 @@ int TBlock::ResolveWidths(TLayoutCanvas& Canvas, int AWidth, int /*AHeight*/, in
         fit();
         break;
     }
-    BoxInts.Set(piWidth, width);
-    BoxInts.Set(piMarginLeft, ml);
-    BoxInts.Set(piMarginRight, mr);
+    SetBoxInt(piWidth, width);
+    SetBoxInt(piMarginLeft, ml);
+    SetBoxInt(piMarginRight, mr);
     ContentWidth = width;
     return width;
 }
@@ -349,7 +376,7 @@ int THRBlock::ResolveWidths(TLayoutCanvas& /*Canvas*/, int AWidth, int /*AHeight
     m[piWidth] = width;
     if (!Printing && Rule)
         Rule->RuleHeight = std::max(0, m[piHeight]);
-    BoxInts = m;
+    SetBoxInts(m);
     ContentWidth = width;
     return width;
 }
@@ -411,10 +438,8 @@ TTableBlock::TTableBlock(TSectionList* Document, const TProperties& Props, TCell
     // BGCOLOR stands in for a background colour the style does not give.
     if (BgColorSet && !(box[piBackgroundColor].IsInt() && box[piBackgroundColor].AsInt() != int(NoColor)))
         box[piBackgroundColor] = int32_t(BgColor);
-    CollapseMargins(box);
+    CollapseMargins(box, AOwnerCell);
     BoxValues.Assign(std::move(box), Document);
-    if (FloatKind != 0 && ZOrder == 0)
-        ZOrder = 1;
     if (ThtmlTable* t = TableOf(*this))
         t->Floating = FloatKind != 0;
 }
@@ -504,7 +529,7 @@ int TTableBlock::ResolveWidths(TLayoutCanvas& Canvas, int AWidth, int AHeight, i
     if (table)
         table->SpecHeight = std::max(0, TableHeight);
     m[piWidth] = w;
-    BoxInts = m;
+    SetBoxInts(m);
     ContentWidth = w;
     return w;
 }
@@ -541,18 +566,18 @@ TBlockLI::TBlockLI(TSectionList* Document, const TProperties& Props, TCellBasic*
         ListStyle = s;
     FListFont = InternFont(Document, Props.GetFont());
     if (const std::string image = Props.GetListStyleImage(); !image.empty())
-        MarkerPicture = std::make_unique<TImageObj>(Document, image);
+        MarkerPictureSlot() = std::make_unique<TImageObj>(Document, image);
 }
 
 TBlockLI::TBlockLI(TSectionList* Document, const TBlockLI& Source)
     : TBlock(Document, Source),
       ListType(Source.ListType),
-      ListNumber(Source.ListNumber),
       ListStyle(Source.ListStyle),
+      ListNumber(Source.ListNumber),
       FListFont(InternFont(Document, Source.ListFont()))
 {
-    if (Source.MarkerPicture)
-        MarkerPicture.reset(static_cast<TImageObj*>(Source.MarkerPicture->CreateClone(Document).release()));
+    if (Source.MarkerPicture())
+        MarkerPictureSlot().reset(static_cast<TImageObj*>(Source.MarkerPicture()->CreateClone(Document).release()));
 }
 
 std::unique_ptr<TSectionBase> TBlockLI::CreateClone(TSectionList* Document) const

@@ -48,28 +48,26 @@ private:
 };
 
 // A block's box resolved to pixels by its last layout, held small: the margins, paddings, border widths,
-// width, height, top and left in 16 bits each (the automatic marker among them); a box with a slot that
-// does not fit is held whole beside it. The colours and border styles need no layout: they are read
-// from the block's box values.
+// width, height, top and left in 16 bits each (the automatic marker among them). A box with a slot that
+// does not fit is marked wide, and its owner keeps it whole. The colours and border styles need no
+// layout: they are read from the block's box values.
 class TResolvedBox {
 public:
-    TResolvedBox() = default;
-    TResolvedBox(const TResolvedBox& Other) { *this = Other; }
-    TResolvedBox& operator=(const TResolvedBox& Other);
-    // Keeps the resolved slots of Values.
-    TResolvedBox& operator=(const TBoxValues& Values);
-    // A resolved slot (not a colour or a border style).
+    // Keeps the resolved slots of Values; false, the box marked wide, when one does not fit.
+    bool Assign(const TBoxValues& Values) noexcept;
+    bool IsWide() const noexcept { return FSlots[0] == WideSlot; }
+    // A resolved slot (not a colour or a border style) of a box that is not wide.
     int operator[](int Index) const noexcept
     {
-        assert(IsResolved(Index));
-        if (FWide)
-            return (*FWide)[Index];
+        assert(IsResolved(Index) && !IsWide());
         const int16_t v = FSlots[SlotOf(Index)];
         return v == AutoSlot ? AutoMarker : v;
     }
-    // Changes one resolved slot.
-    void Set(int Index, int Value);
-    // All slots, as ConvertBoxValues gives them: the colours and border styles from Box.
+    // Changes one resolved slot of a box that is not wide; false (nothing changed) when the value does
+    // not fit.
+    bool Set(int Index, int Value) noexcept;
+    // All slots of a box that is not wide, as ConvertBoxValues gives them: the colours and border
+    // styles from Box.
     TBoxValues Values(const TBoxVariants& Box) const noexcept;
     static constexpr bool IsResolved(int Index) noexcept
     {
@@ -78,13 +76,12 @@ public:
     }
 
 private:
-    static constexpr int16_t AutoSlot = INT16_MIN;
+    static constexpr int16_t AutoSlot = INT16_MIN, WideSlot = INT16_MIN + 1;
     static constexpr std::size_t SlotOf(int Index) noexcept
     {
         return static_cast<std::size_t>(Index < piBorderTopStyle ? Index - piMarginTop : Index - piMarginTop - 4);
     }
     std::array<int16_t, TBoxValues::Last - piMarginTop + 1 - 4> FSlots{};
-    std::unique_ptr<TBoxValues> FWide; // nil while every slot fits
 };
 
 // The background picture of a block: most blocks have none and hold no record.
@@ -144,7 +141,7 @@ public:
     TBlock* AsBlock() noexcept override { return this; }
     virtual bool IsListItem() const noexcept { return false; }
 
-    // Resolves BoxInts for the given width and height; returns the automatic count.
+    // Resolves the box (SetBoxInts) for the given width and height; returns the automatic count.
     int ConvertBox(int AWidth, int AHeight);
     bool IsAbsolute() const noexcept { return Positioning == 1; }
     bool IsFloating() const noexcept { return FloatKind != 0; }
@@ -152,25 +149,81 @@ public:
     void ZeroBottomMargin() { SetBox(piMarginBottom, int32_t(0)), DefaultBottomMargin = false; }
     void SetBox(int Index, const TPropValue& Value) { BoxValues.Set(Index, Value, OwnerList); }
 
+    int EmSize = 0; // the em of the block's font; its ex is half of it
+    int ExSize() const noexcept { return EmSize / 2; }
     TBlockBox BoxValues;
-    TResolvedBox BoxInts;
+    // Reads the slots of the box as the last layout resolved it (not the colours or border styles).
+    struct TBoxInts {
+        const TResolvedBox& Slots;
+        const TBoxValues* Wide; // nil unless Slots is wide
+        int operator[](int Index) const noexcept { return Wide ? (*Wide)[Index] : Slots[Index]; }
+    };
+    TBoxInts BoxInts() const noexcept { return {FBoxInts, FBoxInts.IsWide() ? FRare->WideBox.get() : nullptr}; }
+    int BoxInt(int Index) const noexcept { return BoxInts()[Index]; }
     // The box as the last layout resolved it, with the colours and border styles of BoxValues.
-    TBoxValues Resolved() const noexcept { return BoxInts.Values(BoxValues); }
+    TBoxValues Resolved() const noexcept;
+    // Keeps the resolved slots of Values as the box of the last layout.
+    void SetBoxInts(const TBoxValues& Values);
+    // Changes one resolved slot of it.
+    void SetBoxInt(int Index, int Value);
+
+private:
+    TResolvedBox FBoxInts;
+
+public:
     TBlockCell Content; // the block's items, held in the block
     TBlockCell* MyCell() noexcept { return &Content; }
     const TBlockCell* MyCell() const noexcept { return &Content; }
-    int EmSize = 0, ExSize = 0;
-    TColor TextColor = 0;
-    bool HasBorder = false;
-    uint8_t FloatKind = 0; // 0 none, 5 left, 6 right
-    uint8_t ClearKind = 0;
-    bool ListIndent = false;
-    uint8_t Positioning = 0; // 0 static, 1 absolute, 2 relative
-    bool Hidden = false;
-    bool DefaultBottomMargin = false;
-    int ContentWidth = 0, ClearAddon = 0, ContentLeftOffset = 0, ContentX = 0;
-    int ComputedTop = 0, ComputedLeft = 0, ContentBottomY = 0;
-    TCellBasic* OwnerCell;
+
+private:
+    // The parts few blocks have, in one record: made at construction for positioned blocks and those
+    // that clear floats, else when the first part is set.
+    struct TRare {
+        std::unique_ptr<TBlockBackground> Background;
+        std::vector<TSectionBase*> ZOrder;        // empty: the items' order
+        std::unique_ptr<TImageObj> MarkerPicture; // a list item's list-style-image
+        std::unique_ptr<TBoxValues> WideBox;      // the resolved box when FBoxInts is wide
+        int PositionedZ = 0;                      // from z-index (positioned blocks)
+        int ComputedTop = 0, ComputedLeft = 0;    // the offsets of positioned blocks, as laid out
+        int ClearAddon = 0;                       // the space cleared below floats, as laid out
+    };
+    std::unique_ptr<TRare> FRare;
+    // The record, made when missing.
+    TRare& Rare();
+    // Drops the record once it holds nothing and the block does not need it.
+    void DropEmptyRare() noexcept;
+
+public:
+    int ContentWidth = 0, ContentLeftOffset = 0, ContentX = 0;
+    // The flags in two bytes (a list item keeps its marker's kind right after them).
+    uint8_t FloatKind : 3 = 0;   // 0 none, 5 left, 6 right
+    uint8_t ClearKind : 2 = 0;   // 0 none, 1 left, 2 right, 3 both
+    uint8_t Positioning : 2 = 0; // 0 static, 1 absolute, 2 relative
+    bool HasBorder : 1 = false;
+    bool ListIndent : 1 = false;
+    bool Hidden : 1 = false;
+    bool DefaultBottomMargin : 1 = false;
+
+    // Paint order among the items of a block: higher is painted later. Positioned blocks take it from
+    // z-index; floats and absolutely positioned blocks without one stand above the flow.
+    int ZOrder() const noexcept override
+    {
+        const int z = Positioning != 0 ? FRare->PositionedZ : 0;
+        return z == 0 && FloatKind != 0 ? 1 : z;
+    }
+    // The offsets of a positioned block as its last layout resolved them (0 for other blocks).
+    int ComputedTop() const noexcept { return Positioning != 0 ? FRare->ComputedTop : 0; }
+    int ComputedLeft() const noexcept { return Positioning != 0 ? FRare->ComputedLeft : 0; }
+    // The space the last layout cleared below floats before the block.
+    int ClearAddon() const noexcept { return ClearKind != 0 ? FRare->ClearAddon : 0; }
+    // A list item's list-style-image picture (it keeps its address); nil when none or when loading
+    // failed.
+    TImageObj* MarkerPicture() const noexcept { return FRare ? FRare->MarkerPicture.get() : nullptr; }
+
+protected:
+    std::unique_ptr<TImageObj>& MarkerPictureSlot() { return Rare().MarkerPicture; }
+
+public:
     // The background picture record; nil: none.
     TBlockBackground* Background() const noexcept { return FRare ? FRare->Background.get() : nullptr; }
     void SetBackground(std::unique_ptr<TBlockBackground> Record);
@@ -192,24 +245,14 @@ protected:
     // Keeps the paint order of the content as laid out (none when it is the items' own order).
     void SortZChildren();
 
-private:
-    // The parts few blocks have, in one record made when the first is set.
-    struct TRare {
-        std::unique_ptr<TBlockBackground> Background;
-        std::vector<TSectionBase*> ZOrder; // empty: the items' order
-    };
-    std::unique_ptr<TRare> FRare;
-    // Drops the record once it holds nothing.
-    void DropEmptyRare() noexcept;
-
 public:
     // The border box and the padding box for painting at (BX, BY) (the block's x and its TopY, shifted
     // as its positioning says); ScrollY is subtracted from every y.
     void PaintBoxes(int BX, int BY, int ScrollY, TRect& BorderBox, TRect& PaddingBox) const;
 
     // Collapses the top margin in Box (the block's values before they are stored) with the bottom
-    // margin of the block before it.
-    void CollapseMargins(TBoxVariants& Box);
+    // margin of the block before it in OwnerCell (the list the block joins; nil: none).
+    void CollapseMargins(TBoxVariants& Box, TCellBasic* OwnerCell);
 };
 
 class TBodyBlock : public TBlock {
@@ -279,13 +322,11 @@ public:
     int Layout(TLayoutCanvas& Canvas, int X, int Y, int RefX, int RefY, int AWidth, int AHeight,
                IndentManager& IndentMgr, int& MaxWidth, int& Curs) override;
 
-    uint8_t ListType = 4; // 1 ordered, 2 unordered, 3 definition, 4 outside any list
+    uint8_t ListType = 4;  // 1 ordered, 2 unordered, 3 definition, 4 outside any list
+    uint8_t ListStyle = 3; // see TProperties::GetListStyleType
     int ListNumber = 1;
-    int ListStyle = 3; // see TProperties::GetListStyleType
     int FirstLineY = 0;
     const TFontInfo& ListFont() const noexcept { return FListFont->Font; }
-    // The list-style-image picture (it keeps its address); nil when none or when loading failed.
-    std::unique_ptr<TImageObj> MarkerPicture;
 
 private:
     const TFontRecord* FListFont = nullptr; // a record of the document

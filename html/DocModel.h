@@ -83,9 +83,9 @@ public:
 class TSectionBase : public TIDObject {
 public:
     explicit TSectionBase(TSectionList* Document) noexcept : OwnerList(Document) {}
-    // The copy constructor of clones: base copies FlowHeight and ZOrder.
+    // The copy constructor of clones: base copies FlowHeight.
     TSectionBase(TSectionList* Document, const TSectionBase& Source) noexcept
-        : OwnerList(Document), FlowHeight(Source.FlowHeight), ZOrder(Source.ZOrder)
+        : OwnerList(Document), FlowHeight(Source.FlowHeight)
     {}
 
     int AnchorY() override { return AnchorTop; }
@@ -136,11 +136,12 @@ public:
     virtual TBlock* AsBlock() noexcept { return nullptr; }
     // Readies the item to join a cell (TCellBasic::AddItem); false when the item is dropped instead.
     virtual bool ReadyToJoin() { return true; }
+    // Paint order among the items of a block: higher is painted later (only blocks have one).
+    virtual int ZOrder() const noexcept { return 0; }
 
     TSectionList* OwnerList;
     int FlowHeight = 0, PaintHeight = 0;
     int FirstChar = 0, CharCount = 0;
-    int ZOrder = 0;
     int AnchorTop = 0, FlowBottom = 0, PaintTop = 0, PaintBottom = 0, TopY = 0;
 };
 

@@ -225,6 +225,7 @@ void THtmlParser::ResetParserState(TSectionList& Document)
 
     auto body = std::make_unique<TBodyBlock>(MasterList, Top(), Cell);
     BodyBlock = body.get();
+    BodyOwner = Cell;
     Cell->AddItem(std::move(body));
     Cell = BodyBlock->MyCell();
 
@@ -579,21 +580,21 @@ void THtmlParser::EnsureSection()
         Section = std::make_unique<TSection>(MasterList, nullptr, Top(), &CurrentUrlTarget, Cell);
 }
 
-TBlock* THtmlParser::OpenBlock(std::string_view /*Tag*/)
+THtmlParser::TOpenBlock THtmlParser::OpenBlock(std::string_view /*Tag*/)
 {
     auto b = std::make_unique<TBlock>(MasterList, Top(), Cell);
-    TBlock* r = b.get();
+    const TOpenBlock r{b.get(), Cell};
     Cell->AddItem(std::move(b));
-    Cell = r->MyCell();
+    Cell = r.Block->MyCell();
     return r;
 }
 
-void THtmlParser::CloseBlock(TBlock* Block, std::string_view Tag)
+void THtmlParser::CloseBlock(const TOpenBlock& Block, std::string_view Tag)
 {
     CloseSection();
     PopPropsOfTag(Tag);
-    Block->MyCell()->Trim();
-    Cell = Block->OwnerCell;
+    Block.Block->MyCell()->Trim();
+    Cell = Block.Owner;
 }
 
 const TPropValue* THtmlParser::TextAlignValue(std::string_view Text)
@@ -1075,7 +1076,7 @@ void THtmlParser::ParseBody()
     p.AssignIfUnset(piMarginTop, int32_t(marginHeight));
     p.AssignIfUnset(piMarginBottom, int32_t(marginHeight));
 
-    TCellBasic* owner = BodyBlock->OwnerCell;
+    TCellBasic* owner = BodyOwner;
     owner->RemoveItem(BodyBlock);
     auto body = std::make_unique<TBodyBlock>(MasterList, p, owner);
     BodyBlock = body.get();
@@ -1132,7 +1133,7 @@ void THtmlParser::ParseParagraph(const TSymbSet& TermSet)
     PushProps("p", cls, id, "", style);
     if (align == "left" || align == "center" || align == "right")
         TopAssignIfUnset(piTextAlign, align);
-    TBlock* block = OpenBlock("p");
+    const TOpenBlock block = OpenBlock("p");
     while (!TermSet.Contains(Sy) && InlineSet().Contains(Sy)) {
         if (Sy == Symb::UnknownTag)
             Next();
@@ -1155,7 +1156,7 @@ void THtmlParser::ParseBreak(const TSymbSet& TermSet)
     }
     CloseSection();
     PushProps("br", Attributes.ClassValue(), Attributes.IDValue(), "", Attributes.StyleProperties());
-    TBlock* block = OpenBlock("br");
+    const TOpenBlock block = OpenBlock("br");
     Section = std::make_unique<TSection>(MasterList, &Attributes, Top(), &CurrentUrlTarget, Cell);
     const int32_t tagIndex = TagIndex;
     SkipWhiteSpace();
@@ -1201,7 +1202,7 @@ void THtmlParser::ParseDiv(const TSymbSet& TermSet)
     CloseSection();
     PushProps("div", Attributes.ClassValue(), Attributes.IDValue(), "", Attributes.StyleProperties());
     AlignToProps();
-    TBlock* block = OpenBlock("div");
+    const TOpenBlock block = OpenBlock("div");
     EnsureSection();
     Next();
     ++BlockDepth;
@@ -1209,9 +1210,9 @@ void THtmlParser::ParseDiv(const TSymbSet& TermSet)
     --BlockDepth;
     CloseSection();
     PopPropsOfTag("div");
-    block->MyCell()->ZeroLastBottomMargin();
-    block->MyCell()->Trim();
-    Cell = block->OwnerCell;
+    block.Block->MyCell()->ZeroLastBottomMargin();
+    block.Block->MyCell()->Trim();
+    Cell = block.Owner;
     EnsureSection();
     if (Sy == Symb::DivEnd)
         Next();
@@ -1231,7 +1232,7 @@ void THtmlParser::ParseForm(const TSymbSet& TermSet)
         }
         CloseSection();
         PushProps("form", Attributes.ClassValue(), Attributes.IDValue(), "", Attributes.StyleProperties());
-        TBlock* block = OpenBlock("form");
+        const TOpenBlock block = OpenBlock("form");
         OpenForm();
         Next();
         ++BlockDepth;
@@ -1239,9 +1240,9 @@ void THtmlParser::ParseForm(const TSymbSet& TermSet)
         --BlockDepth;
         CloseSection();
         PopPropsOfTag("form");
-        block->MyCell()->ZeroLastBottomMargin();
-        block->MyCell()->Trim();
-        Cell = block->OwnerCell;
+        block.Block->MyCell()->ZeroLastBottomMargin();
+        block.Block->MyCell()->Trim();
+        Cell = block.Owner;
         if (Sy == Symb::FormEnd) {
             MasterList->CurrentForm = nullptr;
             Next();
@@ -1344,7 +1345,7 @@ void THtmlParser::ParseHeading()
     CloseSection();
     PushProps(tag, Attributes.ClassValue(), Attributes.IDValue(), "", Attributes.StyleProperties());
     AlignToProps();
-    TBlock* block = OpenBlock(tag);
+    const TOpenBlock block = OpenBlock(tag);
     Section = std::make_unique<TSection>(MasterList, &Attributes, Top(), &CurrentUrlTarget, Cell);
     Next();
     while (HeadingSet().Contains(Sy)) {
@@ -1417,26 +1418,26 @@ void THtmlParser::ParsePre()
     CloseSection();
     PushProps("pre", Attributes.ClassValue(), Attributes.IDValue(), "", Attributes.StyleProperties());
     const int level = PropStackIndex();
-    TBlock* block = OpenBlock("pre");
+    const TOpenBlock block = OpenBlock("pre");
     Section = std::make_unique<TPreFormated>(MasterList, nullptr, Top(), &CurrentUrlTarget, Cell);
     InPre = true;
-    TBlock* pBlock = nullptr;
-    TBlock* formBlock = nullptr;
+    TOpenBlock pBlock{};
+    TOpenBlock formBlock{};
     auto endP = [&] {
         dropOrAdd();
         PopPropsOfTag("p");
-        pBlock->MyCell()->Trim();
-        Cell = pBlock->OwnerCell;
-        pBlock = nullptr;
+        pBlock.Block->MyCell()->Trim();
+        Cell = pBlock.Owner;
+        pBlock = {};
     };
     auto endForm = [&] {
         MasterList->CurrentForm = nullptr;
         flush();
         CloseSection();
         PopPropsOfTag("form");
-        formBlock->MyCell()->Trim();
-        Cell = formBlock->OwnerCell;
-        formBlock = nullptr;
+        formBlock.Block->MyCell()->Trim();
+        Cell = formBlock.Owner;
+        formBlock = {};
     };
     auto skipCr = [&] {
         if (Ch == '\r')
@@ -1491,7 +1492,7 @@ void THtmlParser::ParsePre()
                 skipCr();
                 break;
             case Symb::P:
-                if (pBlock) {
+                if (pBlock.Block) {
                     endP();
                 } else {
                     dropOrAdd();
@@ -1502,14 +1503,14 @@ void THtmlParser::ParsePre()
                 NewPreSection();
                 break;
             case Symb::PEnd:
-                if (pBlock)
+                if (pBlock.Block)
                     endP();
                 NewPreSection();
                 break;
             case Symb::Form:
-                if (pBlock)
+                if (pBlock.Block)
                     endP();
-                if (formBlock)
+                if (formBlock.Block)
                     endForm();
                 else
                     CloseSection();
@@ -1519,9 +1520,9 @@ void THtmlParser::ParsePre()
                 NewPreSection();
                 break;
             case Symb::FormEnd:
-                if (pBlock)
+                if (pBlock.Block)
                     endP();
-                if (formBlock)
+                if (formBlock.Block)
                     endForm();
                 if (!Section)
                     NewPreSection();
@@ -1560,25 +1561,25 @@ void THtmlParser::ParsePre()
             NextChar();
         }
     }
-    if (formBlock) {
-        if (pBlock)
+    if (formBlock.Block) {
+        if (pBlock.Block)
             endP();
         endForm();
     } else {
         flush();
         CloseSection();
-        if (pBlock) {
+        if (pBlock.Block) {
             PopPropsOfTag("p");
-            pBlock->MyCell()->Trim();
-            Cell = pBlock->OwnerCell;
+            pBlock.Block->MyCell()->Trim();
+            Cell = pBlock.Owner;
         }
     }
     Section.reset();
     InPre = false;
     while (PropStackIndex() >= level && PropStackIndex() > 0)
         PopProps();
-    block->MyCell()->Trim();
-    Cell = block->OwnerCell;
+    block.Block->MyCell()->Trim();
+    Cell = block.Owner;
     Next();
 }
 

@@ -129,13 +129,19 @@ protected:
     void TopAssignIfUnset(int Index, const TPropValue& Value);
     void CloseSection();
     void EnsureSection();
-    TBlock* OpenBlock(std::string_view Tag);
-    void CloseBlock(TBlock* Block, std::string_view Tag);
+    // A block the builder opened, and the list that takes the items after it.
+    struct TOpenBlock {
+        TBlock* Block = nullptr;
+        TCellBasic* Owner = nullptr;
+    };
+    TOpenBlock OpenBlock(std::string_view Tag);
+    void CloseBlock(const TOpenBlock& Block, std::string_view Tag);
 
     TSectionList* MasterList = nullptr;
     TCellBasic* Cell = nullptr;
     std::unique_ptr<TSection> Section;
     TBodyBlock* BodyBlock = nullptr;
+    TCellBasic* BodyOwner = nullptr; // the list that holds the body block
     TUrlTarget CurrentUrlTarget;
     bool InLink = false;
     int32_t BaseFontSize = 3;

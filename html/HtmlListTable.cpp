@@ -335,15 +335,15 @@ void THtmlParser::ParseHtmlList(Symb ListSy, const TSymbSet& TermSet)
         if (style)
             TopChange({piListStyleType, std::string(style)});
     }
-    TBlock* block = OpenBlock(tag);
-    block->ListIndent = ListSy == Symb::OL || ListSy == Symb::UL || ListSy == Symb::Dir || ListSy == Symb::Menu;
-    TCellBasic* const ownerCell = block->OwnerCell;
+    const TOpenBlock block = OpenBlock(tag);
+    block.Block->ListIndent = ListSy == Symb::OL || ListSy == Symb::UL || ListSy == Symb::Dir || ListSy == Symb::Menu;
+    TCellBasic* const ownerCell = block.Owner;
     auto finish = [&] {
         CloseSection();
-        block->MyCell()->ZeroLastBottomMargin();
+        block.Block->MyCell()->ZeroLastBottomMargin();
         if (pushed)
             PopPropsOfTag(tag);
-        block->MyCell()->Trim();
+        block.Block->MyCell()->Trim();
         Cell = ownerCell;
     };
     Next();
@@ -392,6 +392,7 @@ void THtmlParser::ParseHtmlListItem(Symb ListSy, Symb ItemSy, int Index, const T
     CloseSection();
     const std::string tag(TagNameOfSymbol(ItemSy));
     const bool pushed = PushProps(tag, Attributes.ClassValue(), Attributes.IDValue(), "", Attributes.StyleProperties());
+    TCellBasic* const owner = Cell;
     auto item = std::make_unique<TBlockLI>(MasterList, Top(), Cell, ListSy, Plain, ListType, Index);
     TBlockLI* const li = item.get();
     Cell->AddItem(std::move(item));
@@ -403,7 +404,7 @@ void THtmlParser::ParseHtmlListItem(Symb ListSy, Symb ItemSy, int Index, const T
         if (pushed)
             PopPropsOfTag(tag);
         li->MyCell()->Trim();
-        Cell = li->OwnerCell;
+        Cell = owner;
     };
     SkipWhiteSpace();
     Next();

@@ -150,8 +150,7 @@ void PaintBlockBox(TCanvas& Canvas, TBlock& Block, int BX, int BY, int ScrollY, 
         DrawTilesClipped(Canvas, Block, padding, *picture, pictureMask);
     }
     if (Block.HasBorder) {
-        const TColor c = Block.Resolved()[piBorderColor];
-        Canvas.Brush()->SetColor(Plain(c != NoColor ? c : Block.TextColor));
+        Canvas.Brush()->SetColor(Plain(Block.Resolved()[piBorderColor]));
         Fill(Canvas, TRect{border.Left, border.Top, border.Right, padding.Top});
         Fill(Canvas, TRect{border.Left, padding.Bottom, border.Right, border.Bottom});
         Fill(Canvas, TRect{border.Left, padding.Top, padding.Left, padding.Bottom});
@@ -164,7 +163,7 @@ void PaintListMarker(TCanvas& Canvas, TBlockLI& Item, int X, int ScrollY, bool S
     if (Item.FirstLineY <= 0 || Item.Hidden)
         return;
     const int yb = Item.FirstLineY - ScrollY;
-    if (TImageObj* img = Item.MarkerPicture.get(); img && ShowImages && !img->LoadFailed && img->HasPicture()) {
+    if (TImageObj* img = Item.MarkerPicture(); img && ShowImages && !img->LoadFailed && img->HasPicture()) {
         img->DrawImage(Canvas, X - 16, yb - img->ImageHeight, img->Image, img->Gif, img->Mask);
         return;
     }

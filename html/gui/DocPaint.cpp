@@ -436,11 +436,11 @@ int TDocPainter::PaintBlock(TBlock& B, const TRect& Clip, IndentManager& IndentM
         X = std::max(X, IndentMgr.LeftEdge(B.TopY));
     int bx = X, by = B.TopY;
     if (B.Positioning == 2) {
-        bx = ClampY(int64_t(X) + B.ComputedLeft);
-        by = ClampY(int64_t(B.TopY) + B.ComputedTop);
+        bx = ClampY(int64_t(X) + B.ComputedLeft());
+        by = ClampY(int64_t(B.TopY) + B.ComputedTop());
     } else if (B.IsAbsolute()) {
-        bx = ClampY(int64_t(RefX) + B.ComputedLeft);
-        by = ClampY(int64_t(RefY) + B.ComputedTop);
+        bx = ClampY(int64_t(RefX) + B.ComputedLeft());
+        by = ClampY(int64_t(RefY) + B.ComputedTop());
     }
     if (!PlaceOnly)
         PaintBlockBox(Canvas, B, bx, by, Doc.ScrollY, Doc.Printing, Doc.PrintTableBackground, Doc.ShowImages);

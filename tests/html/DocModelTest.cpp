@@ -589,11 +589,11 @@ TEST(DocModel, CentredAndRightAlignedWidths)
     p.Props[piMarginRight] = "auto";
     TBlock b(&doc, p, &doc);
     EXPECT_EQ(b.ResolveWidths(canvas, 600, 400, b.ConvertBox(600, 400)), 200);
-    EXPECT_EQ(b.BoxInts[piMarginLeft], 200);
+    EXPECT_EQ(b.BoxInt(piMarginLeft), 200);
     p.Props[piMarginRight] = int32_t(0);
     TBlock r(&doc, p, &doc);
     r.ResolveWidths(canvas, 600, 400, r.ConvertBox(600, 400));
-    EXPECT_EQ(r.BoxInts[piMarginLeft], 400);
+    EXPECT_EQ(r.BoxInt(piMarginLeft), 400);
 }
 
 TEST(DocModel, ResolvedBoxReadsBackEverySlotAsStored)
@@ -612,32 +612,38 @@ TEST(DocModel, ResolvedBoxReadsBackEverySlotAsStored)
     TBoxValues narrow{};
     for (int i = TBoxValues::First; i <= TBoxValues::Last; ++i)
         narrow[i] = i * 3 - 40;
+    TSectionList doc;
+    const TProperties plain;
     for (int slot = TBoxValues::First; slot <= TBoxValues::Last; ++slot) {
         for (int v : values) {
             TBoxValues box = narrow;
             box[slot] = v;
-            TResolvedBox r;
-            r = box;
-            const TResolvedBox copy = r;
+            TBlock r(&doc, plain, nullptr);
+            TBoxVariants own = styled;
+            r.BoxValues.Assign(std::move(own), nullptr);
+            r.SetBoxInts(box);
+            const TBlock copy(&doc, r); // a clone keeps the box, wide or not
             TBoxValues want = box;
             ConvertBoxColoursAndStyles(styled, want);
             for (int i = TBoxValues::First; i <= TBoxValues::Last; ++i) {
                 if (!TResolvedBox::IsResolved(i))
                     continue;
-                ASSERT_EQ(r[i], box[i]) << "slot " << slot << " value " << v << " read at " << i;
-                ASSERT_EQ(copy[i], box[i]) << "slot " << slot << " value " << v << " copy at " << i;
+                ASSERT_EQ(r.BoxInt(i), box[i]) << "slot " << slot << " value " << v << " read at " << i;
+                ASSERT_EQ(copy.BoxInt(i), box[i]) << "slot " << slot << " value " << v << " copy at " << i;
             }
-            EXPECT_EQ(r.Values(styled).Slots, want.Slots);
-            r = narrow; // a box that fits again after one that did not
+            EXPECT_EQ(r.Resolved().Slots, want.Slots);
+            EXPECT_EQ(copy.Resolved().Slots, want.Slots);
+            r.SetBoxInts(narrow); // a box that fits again after one that did not
             want = narrow;
             ConvertBoxColoursAndStyles(styled, want);
-            EXPECT_EQ(r.Values(styled).Slots, want.Slots) << "slot " << slot << " value " << v;
+            EXPECT_EQ(r.Resolved().Slots, want.Slots) << "slot " << slot << " value " << v;
             if (!TResolvedBox::IsResolved(slot))
                 continue;
-            r.Set(slot, v); // one slot changed, the others kept
+            r.SetBoxInt(slot, v); // one slot changed, the others kept
             for (int i = TBoxValues::First; i <= TBoxValues::Last; ++i) {
                 if (TResolvedBox::IsResolved(i)) {
-                    ASSERT_EQ(r[i], i == slot ? v : narrow[i]) << "slot " << slot << " set to " << v << " at " << i;
+                    ASSERT_EQ(r.BoxInt(i), i == slot ? v : narrow[i])
+                        << "slot " << slot << " set to " << v << " at " << i;
                 }
             }
         }
@@ -654,8 +660,8 @@ TEST(DocModel, BlocksWithBoxesBeyondSixteenBitsLayOutAsGiven)
     p.Props[piWidth] = int32_t(70000);
     TBlock b(&doc, p, &doc);
     EXPECT_EQ(b.ResolveWidths(canvas, 600, 400, b.ConvertBox(600, 400)), 70000);
-    EXPECT_EQ(b.BoxInts[piMarginLeft], 40000);
-    EXPECT_EQ(b.BoxInts[piPaddingLeft], -33000);
+    EXPECT_EQ(b.BoxInt(piMarginLeft), 40000);
+    EXPECT_EQ(b.BoxInt(piPaddingLeft), -33000);
 }
 
 // A fixed-width item standing in for a table.
@@ -695,7 +701,7 @@ TEST(DocModel, TableBlocks)
         TTableBlock b(&doc, p, &doc, item.get(), a);
         b.MyCell()->AddItem(std::move(item));
         EXPECT_EQ(b.ResolveWidths(canvas, 600, 400, b.ConvertBox(600, 400)), c.want) << (c.align ? c.align : c.width);
-        EXPECT_EQ(b.BoxInts[piMarginLeft], c.marginLeft) << (c.align ? c.align : c.width);
+        EXPECT_EQ(b.BoxInt(piMarginLeft), c.marginLeft) << (c.align ? c.align : c.width);
         EXPECT_EQ(b.FloatKind, c.floatKind);
     }
 }

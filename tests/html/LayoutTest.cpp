@@ -1196,6 +1196,6 @@ TEST(BlockLayout, ClearedBlockStartsBelowTheFloat)
     page.doc.Layout(page.canvas, 0, 600, 800, mw, curs);
     TBlock* div = page.Block("div");
     ASSERT_NE(div, nullptr);
-    EXPECT_GT(div->ClearAddon, 0);
+    EXPECT_GT(div->ClearAddon(), 0);
     EXPECT_GE(page.Text("below")->TopY, first->Floats().Items(0)->DrawY + 100);
 }

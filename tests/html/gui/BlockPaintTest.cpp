@@ -277,13 +277,13 @@ TEST(BlockPaint, PicturesFetchedAtLayout)
     EXPECT_EQ(div->Background()->Picture->ImageWidth, 6);
     ASSERT_NE(p->Background(), nullptr);
     EXPECT_EQ(p->Background()->Picture, nullptr); // failed to load: dropped
-    EXPECT_NE(items[0]->MarkerPicture, nullptr);
-    EXPECT_EQ(items[1]->MarkerPicture, nullptr);
+    EXPECT_NE(items[0]->MarkerPicture(), nullptr);
+    EXPECT_EQ(items[1]->MarkerPicture(), nullptr);
     EXPECT_EQ(page.Users("A.BMP"), 2);
     // The marker picture stands left of the item, its bottom on the first baseline.
     items[0]->FirstLineY = 50;
-    items[0]->MarkerPicture->Image->Canvas()->Brush()->SetColor(clBlack);
-    items[0]->MarkerPicture->Image->Canvas()->FillRect(TRect{0, 0, 6, 6});
+    items[0]->MarkerPicture()->Image->Canvas()->Brush()->SetColor(clBlack);
+    items[0]->MarkerPicture()->Image->Canvas()->FillRect(TRect{0, 0, 6, 6});
     auto out = WhiteBitmap(300, 300);
     PaintListMarker(*out->Canvas(), *items[0], 50, 0, true);
     EXPECT_EQ(out->Canvas()->Pixel(50 - 16, 49), clBlack);
