@@ -115,7 +115,7 @@ std::vector<std::string> TFormValue::AsStrings() const
     return out;
 }
 
-unsigned TFormValue::AsSet(std::initializer_list<std::pair<const char*, unsigned>> table) const
+unsigned TFormValue::AsSet(std::initializer_list<Named<unsigned>> table) const
 {
     if (kind != Kind::List)
         Fail("a [list] of names is expected");
@@ -123,9 +123,9 @@ unsigned TFormValue::AsSet(std::initializer_list<std::pair<const char*, unsigned
     for (const TFormValue& v : items) {
         const std::string& name = v.AsIdent();
         bool found = false;
-        for (const auto& [n, bit] : table)
-            if (SameName(name, n)) {
-                bits |= bit;
+        for (const Named<unsigned>& row : table)
+            if (SameName(name, row.name)) {
+                bits |= row.value;
                 found = true;
             }
         if (!found)
@@ -169,6 +169,18 @@ const TStringProperty* TClassInfo::FindString(std::string_view name) const
     return nullptr;
 }
 
+void TClassInfo::SetProperty(std::string_view name, TPropertySetter set)
+{
+    properties.insert_or_assign(UpperAscii(name), std::move(set));
+}
+
+void TClassInfo::SetString(std::string_view name, TStringProperty property)
+{
+    strings.insert_or_assign(UpperAscii(name), std::move(property));
+}
+
+TCollectionInfo& TClassInfo::AddCollection(std::string_view name) { return collections[UpperAscii(name)]; }
+
 TClassRegistry& TClassRegistry::Instance()
 {
     static TClassRegistry registry;
@@ -177,11 +189,11 @@ TClassRegistry& TClassRegistry::Instance()
 
 TClassRegistry::TClassRegistry() { RegisterStandardClasses(*this); }
 
-TClassInfo& TClassRegistry::Add(const std::string& name, const std::string& parent)
+TClassInfo& TClassRegistry::Add(std::string_view name, std::string_view parent)
 {
     const TClassInfo* parentInfo = parent.empty() ? nullptr : Find(parent);
     if (!parent.empty() && !parentInfo)
-        throw EFormError("class " + name + ": parent class " + parent + " is not registered");
+        throw EFormError("class " + std::string(name) + ": parent class " + std::string(parent) + " is not registered");
     for (auto& c : classes_)
         if (UpperAscii(c->name) == UpperAscii(name)) {
             c->parent = parentInfo;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 class TForm;
@@ -41,18 +42,25 @@ public:
     std::vector<std::string> AsStrings() const;
     // A colour as a number or by name ("clWindow", "clRed").
     TColor AsColor() const;
-    // A name from a table of (name, value) pairs.
+    // One row of a table of names: {"alTop", alTop}. A plain aggregate, so that a table of many rows costs
+    // the compiler no constructor per row.
+    template <class V>
+    struct Named {
+        const char* name;
+        V value;
+    };
+    // A name from a table of (name, value) rows.
     template <class E>
-    E AsEnum(std::initializer_list<std::pair<const char*, E>> table) const
+    E AsEnum(std::initializer_list<Named<E>> table) const
     {
         const std::string& name = AsIdent();
-        for (const auto& [n, v] : table)
-            if (SameName(name, n))
-                return v;
+        for (const Named<E>& row : table)
+            if (SameName(name, row.name))
+                return row.value;
         Fail("unknown value " + name);
     }
     // A [list] of names from a table of bits.
-    unsigned AsSet(std::initializer_list<std::pair<const char*, unsigned>> table) const;
+    unsigned AsSet(std::initializer_list<Named<unsigned>> table) const;
     [[noreturn]] void Fail(const std::string& what) const;
 
     TFormReader* reader = nullptr;
@@ -88,42 +96,67 @@ struct TClassInfo {
     const TPropertySetter* FindProperty(std::string_view name) const;
     const TCollectionInfo* FindCollection(std::string_view name) const;
     const TStringProperty* FindString(std::string_view name) const;
+    // Registration, out of line: the builders of every class share one copy of the map work.
+    void SetProperty(std::string_view name, TPropertySetter set);
+    void SetString(std::string_view name, TStringProperty property);
+    TCollectionInfo& AddCollection(std::string_view name);
 };
 
 // Registration of one class: properties, events and collections by name (letter case is ignored).
+// A setter takes (T&, const TFormValue&) or (T&, const TFormValue&, TFormReader&). One without captures is
+// kept as a plain function pointer, so that all the setters of a class share one wrapper type.
 template <class T>
 class TClassBuilder {
 public:
+    using Setter = void (*)(T&, const TFormValue&);
+    using ReaderSetter = void (*)(T&, const TFormValue&, TFormReader&);
+    using Getter = std::string (*)(const T&);
+    using StringSetter = void (*)(T&, const std::string&);
+
     explicit TClassBuilder(TClassInfo& info) : info_(info) {}
-    TClassBuilder& Property(const std::string& name, std::function<void(T&, const TFormValue&, TFormReader&)> set)
+    template <class F>
+    TClassBuilder& Property(std::string_view name, F set)
     {
-        info_.properties[Upper(name)] = [set](TObject& o, const TFormValue& v, TFormReader& r) {
-            set(static_cast<T&>(o), v, r);
-        };
+        if constexpr (std::is_convertible_v<F, Setter>)
+            return PlainProperty(name, static_cast<Setter>(set));
+        else if constexpr (std::is_convertible_v<F, ReaderSetter>)
+            return PlainProperty(name, static_cast<ReaderSetter>(set));
+        else if constexpr (std::is_invocable_v<const F&, T&, const TFormValue&, TFormReader&>)
+            info_.SetProperty(
+                name, [set](TObject& o, const TFormValue& v, TFormReader& r) { set(static_cast<T&>(o), v, r); });
+        else
+            info_.SetProperty(name,
+                              [set](TObject& o, const TFormValue& v, TFormReader&) { set(static_cast<T&>(o), v); });
         return *this;
     }
-    TClassBuilder& Property(const std::string& name, std::function<void(T&, const TFormValue&)> set)
-    {
-        return Property(name, std::function<void(T&, const TFormValue&, TFormReader&)>(
-                                  [set](T& t, const TFormValue& v, TFormReader&) { set(t, v); }));
-    }
     // A string property that translation can read and set at run time as well.
-    TClassBuilder& String(const std::string& name, std::function<std::string(const T&)> get,
-                          std::function<void(T&, const std::string&)> set)
+    TClassBuilder& String(std::string_view name, Getter get, StringSetter set)
     {
-        info_.strings[Upper(name)] = {[get](const TObject& o) { return get(static_cast<const T&>(o)); },
-                                      [set](TObject& o, const std::string& s) { set(static_cast<T&>(o), s); }};
-        return Property(name, [set](T& t, const TFormValue& v) { set(t, v.AsString()); });
+        info_.SetString(name, {[get](const TObject& o) { return get(static_cast<const T&>(o)); },
+                               [set](TObject& o, const std::string& s) { set(static_cast<T&>(o), s); }});
+        info_.SetProperty(
+            name, [set](TObject& o, const TFormValue& v, TFormReader&) { set(static_cast<T&>(o), v.AsString()); });
+        return *this;
     }
     // An event: the value names a handler the form registered with this event's type.
     template <class Sig>
-    TClassBuilder& Event(const std::string& name, std::function<Sig> T::*member);
+    TClassBuilder& Event(std::string_view name, std::function<Sig> T::*member);
     template <class Item>
-    TClassBuilder& Collection(const std::string& name, std::function<Item*(T&)> add,
+    TClassBuilder& Collection(std::string_view name, std::function<Item*(T&)> add,
                               std::function<void(TClassBuilder<Item>&, TCollectionInfo&)> items);
 
 private:
-    static std::string Upper(std::string_view s);
+    TClassBuilder& PlainProperty(std::string_view name, Setter set)
+    {
+        info_.SetProperty(name, [set](TObject& o, const TFormValue& v, TFormReader&) { set(static_cast<T&>(o), v); });
+        return *this;
+    }
+    TClassBuilder& PlainProperty(std::string_view name, ReaderSetter set)
+    {
+        info_.SetProperty(name,
+                          [set](TObject& o, const TFormValue& v, TFormReader& r) { set(static_cast<T&>(o), v, r); });
+        return *this;
+    }
     TClassInfo& info_;
 };
 
@@ -132,7 +165,7 @@ class TClassRegistry {
 public:
     static TClassRegistry& Instance();
     template <class T>
-    TClassBuilder<T> Register(const std::string& name, const std::string& parent, bool creatable = true)
+    TClassBuilder<T> Register(std::string_view name, std::string_view parent, bool creatable = true)
     {
         TClassInfo& info = Add(name, parent);
         info.is = [](const TObject* o) { return dynamic_cast<const T*>(o) != nullptr; };
@@ -148,13 +181,13 @@ public:
 
 private:
     TClassRegistry();
-    TClassInfo& Add(const std::string& name, const std::string& parent);
+    TClassInfo& Add(std::string_view name, std::string_view parent);
     std::vector<std::unique_ptr<TClassInfo>> classes_;
 };
 
 // Registers a class with the form reader. Use it for controls the layer does not know (the system's own).
 template <class T>
-TClassBuilder<T> RegisterComponentClass(const std::string& name, const std::string& parent)
+TClassBuilder<T> RegisterComponentClass(std::string_view name, std::string_view parent)
 {
     return TClassRegistry::Instance().Register<T>(name, parent);
 }
@@ -193,20 +226,20 @@ private:
 
 template <class T>
 template <class Sig>
-TClassBuilder<T>& TClassBuilder<T>::Event(const std::string& name, std::function<Sig> T::*member)
+TClassBuilder<T>& TClassBuilder<T>::Event(std::string_view name, std::function<Sig> T::*member)
 {
-    info_.properties[Upper(name)] = [member, name](TObject& o, const TFormValue& v, TFormReader& r) {
+    info_.SetProperty(name, [member, name = std::string(name)](TObject& o, const TFormValue& v, TFormReader& r) {
         static_cast<T&>(o).*member = r.template Handler<std::function<Sig>>(v, name);
-    };
+    });
     return *this;
 }
 
 template <class T>
 template <class Item>
-TClassBuilder<T>& TClassBuilder<T>::Collection(const std::string& name, std::function<Item*(T&)> add,
+TClassBuilder<T>& TClassBuilder<T>::Collection(std::string_view name, std::function<Item*(T&)> add,
                                                std::function<void(TClassBuilder<Item>&, TCollectionInfo&)> items)
 {
-    TCollectionInfo& c = info_.collections[Upper(name)];
+    TCollectionInfo& c = info_.AddCollection(name);
     c.add = [add](TObject& o) -> TObject* { return add(static_cast<T&>(o)); };
     // The item's properties are registered into a scratch class and moved to the collection.
     TClassInfo scratch;
@@ -214,16 +247,6 @@ TClassBuilder<T>& TClassBuilder<T>::Collection(const std::string& name, std::fun
     items(b, c);
     c.properties = std::move(scratch.properties);
     return *this;
-}
-
-template <class T>
-std::string TClassBuilder<T>::Upper(std::string_view s)
-{
-    std::string out(s);
-    for (char& ch : out)
-        if (ch >= 'a' && ch <= 'z')
-            ch = static_cast<char>(ch - 'a' + 'A');
-    return out;
 }
 
 // Run-time access to published string properties ("Caption", "Hint", "Text"; letter case ignored).
