@@ -62,7 +62,8 @@ test)
     install_missing
     werror=OFF
     [ "${CI:-}" = true ] && werror=ON
-    configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVRA_WERROR=$werror
+    # The benchmarks are left out (make.sh bench builds them); the instruction gate's work_gate is built.
+    configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVRA_WERROR=$werror -DKOVRA_BENCH=OFF
     cmake --build build -j "$(ncpu)"
     run_tests build
     ;;
@@ -146,7 +147,7 @@ format)
     ;;
 bench)
     install_missing
-    configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVRA_BENCH=ON
     cmake --build build -j "$(ncpu)"
     for b in build/bench/*; do if [ -f "$b" ] && [ -x "$b" ]; then "$b"; fi; done
     ;;
