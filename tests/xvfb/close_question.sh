@@ -14,10 +14,7 @@ run_in_display "-screen 0 1024x768x24" "question .* main window|no Confirm|no Tr
 set -u
 . "$DISPLAY_HELPERS"
 folder=$1
-"$folder/kovra" "$folder/a.txt" >/dev/null 2>&1 & pid=$!
-trap 'kill $pid 2>/dev/null' EXIT
-win=$(xdotool search --sync --onlyvisible --name Kovra | head -1)
-sleep 1.5
+start_kovra "$folder/a.txt"
 eval "$(xdotool getwindowgeometry --shell "$win")"
 mx=$((X + WIDTH / 2)) my=$((Y + HEIGHT / 2)) mw=$WIDTH mh=$HEIGHT
 xdotool key F3

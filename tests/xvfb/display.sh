@@ -67,3 +67,14 @@ shows() { waits 100 xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
 # Waits until the process PID has ended (for 10 s at most).
 ends() { waits 50 ended "$1"; }
 ended() { ! kill -0 "$1" 2>/dev/null; }
+
+#   start_kovra FILE
+# Starts the program of $folder on FILE (its process id in $pid, killed when the script ends) and waits until
+# its main window ($win) shows and has settled.
+start_kovra() {
+    "$folder/kovra" "$1" >/dev/null 2>&1 &
+    pid=$!
+    trap 'kill $pid 2>/dev/null' EXIT
+    win=$(xdotool search --sync --onlyvisible --name Kovra | head -1)
+    sleep 1.5
+}

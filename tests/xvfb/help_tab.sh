@@ -21,10 +21,7 @@ run_in_display "-screen 0 1024x768x24" "help tab took|did not scroll|lost|no Ope
 set -u
 . "$DISPLAY_HELPERS"
 folder=$1
-"$folder/kovra" "$folder/a.txt" >/dev/null 2>&1 & pid=$!
-trap 'kill $pid 2>/dev/null' EXIT
-win=$(xdotool search --sync --onlyvisible --name Kovra | head -1)
-sleep 1.5
+start_kovra "$folder/a.txt"
 eval "$(xdotool getwindowgeometry --shell "$win")"
 # A picture of the middle of the book's page, below the tabs.
 shot() { import -window "$win" -crop 400x300+320+150 +repage "$folder/$1.png"; }

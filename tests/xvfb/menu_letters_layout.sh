@@ -14,10 +14,7 @@ set -u
 . "$DISPLAY_HELPERS"
 folder=$1
 setxkbmap -layout us,ru -option grp:caps_toggle
-"$folder/kovra" "$folder/a.txt" >/dev/null 2>&1 & pid=$!
-trap 'kill $pid 2>/dev/null' EXIT
-win=$(xdotool search --sync --onlyvisible --name Kovra | head -1)
-sleep 1.5
+start_kovra "$folder/a.txt"
 xdotool key ISO_Next_Group; sleep 0.3
 # The Search title: the third of the menu bar, below the window's own title bar.
 eval "$(xdotool getwindowgeometry --shell "$win")"

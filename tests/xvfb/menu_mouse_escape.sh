@@ -14,10 +14,7 @@ run_in_display "-screen 0 1024x768x24" "letters reached|letters lost|no find box
 set -u
 . "$DISPLAY_HELPERS"
 folder=$1
-"$folder/kovra" "$folder/a.txt" >/dev/null 2>&1 & pid=$!
-trap 'kill $pid 2>/dev/null' EXIT
-win=$(xdotool search --sync --onlyvisible --name Kovra | head -1)
-sleep 1.5
+start_kovra "$folder/a.txt"
 # The Search title: the third of the menu bar, below the window's own title bar.
 eval "$(xdotool getwindowgeometry --shell "$win")"
 xdotool mousemove $((X + 103)) $((Y + 32)) click 1; sleep 0.7
