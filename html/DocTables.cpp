@@ -461,15 +461,17 @@ int ThtmlTable::CaptionMin(TLayoutCanvas& Canvas)
     return mn;
 }
 
-ThtmlTable::TColumnRanges ThtmlTable::ColumnRanges(TLayoutCanvas& Canvas)
+const ThtmlTable::TColumnRanges& ThtmlTable::ColumnRanges(TLayoutCanvas& Canvas, TColumnRanges& Scratch)
 {
     if (TKeptColumns* kept = FKeptColumns.get();
         kept && OwnerList && OwnerList->KeptRangeGood(kept->Stamp, Canvas, kept->Canvas)) {
         Percents = kept->Percents;
         return kept->Ranges;
     }
-    if (!OwnerList || !OwnerList->InLayout)
-        return MeasureColumns(Canvas);
+    if (!OwnerList || !OwnerList->InLayout) {
+        Scratch = MeasureColumns(Canvas);
+        return Scratch;
+    }
     const TRangeMeasure measure(*OwnerList);
     TColumnRanges r = MeasureColumns(Canvas);
     if (!FKeptColumns)
@@ -477,9 +479,9 @@ ThtmlTable::TColumnRanges ThtmlTable::ColumnRanges(TLayoutCanvas& Canvas)
     TKeptColumns& k = *FKeptColumns;
     k.Stamp = measure.Stamp();
     k.Canvas = &Canvas;
-    k.Ranges = r;
+    k.Ranges = std::move(r);
     k.Percents = Percents;
-    return r;
+    return k.Ranges;
 }
 
 namespace {
@@ -611,10 +613,11 @@ ThtmlTable::TColumnRanges ThtmlTable::MeasureColumns(TLayoutCanvas& Canvas)
                 } else if (fixed || !at(r.Fixed, 0)) {
                     at(r.Max, 0) = std::max(at(r.Max, 0), mx);
                 }
-                at(r.Max, 0) = std::max(at(r.Max, 0), at(r.Min, 0));
                 at(Percents, 0) = std::max(at(Percents, 0), pct);
                 return;
             }
+            for (int k = 0; k < span; ++k)
+                at(r.Max, k) = std::max(at(r.Max, k), at(r.Min, k));
             const int sumMin = Sum(r.Min, c0, span), sumMax = Sum(r.Max, c0, span);
             const int pctSum = Sum(Percents, c0, span);
             if (pct == 0 && pctSum == 0) {
@@ -706,13 +709,15 @@ ThtmlTable::TColumnRanges ThtmlTable::MeasureColumns(TLayoutCanvas& Canvas)
         need += int64_t(NumCols) * gap;
     }
     r.TotalNeed = ClampY(std::max<int64_t>(need, r.TotalMax));
+    r.NoPercents = pctLeft == 1000;
     return r;
 }
 
 void ThtmlTable::WidthRange(TLayoutCanvas& Canvas, int& MinWidth, int& MaxWidth)
 {
     BuildGrid();
-    const TColumnRanges r = ColumnRanges(Canvas);
+    TColumnRanges scratch;
+    const TColumnRanges& r = ColumnRanges(Canvas, scratch);
     MinWidth = ClampY(int64_t(r.TotalMin) + CellSpacing);
     MaxWidth = ClampY(int64_t(r.TotalNeed) + CellSpacing);
     if (!SpecWidthPercent && SpecWidth > 0) {
@@ -739,13 +744,17 @@ int ThtmlTable::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, in
     BuildGrid();
     const auto n = static_cast<std::size_t>(NumCols);
     Widths.assign(n, 0);
-    const TColumnRanges r = ColumnRanges(Canvas);
+    TColumnRanges scratch;
+    const TColumnRanges& r = ColumnRanges(Canvas, scratch);
     if (r.TotalMin >= newWidth) {
         Widths = r.Min;
     } else {
         // A table without a width of its own is no wider than its columns want.
         const int target = SpecWidth > 0 ? newWidth : std::min(newWidth, r.TotalNeed);
-        DistributeColumns(r.Min, r.Max, r.Fixed, Percents, 0, NumCols, Gap(), target, Widths.data());
+        if (target == r.TotalMax && r.NoPercents)
+            Widths = r.Max; // the usual case: every column at its widest
+        else
+            DistributeColumns(r.Min, r.Max, r.Fixed, Percents, 0, NumCols, Gap(), target, Widths.data());
     }
     for (int& x : Widths)
         x = std::max(0, x);

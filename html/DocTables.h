@@ -164,8 +164,10 @@ private:
         std::vector<int> Min, Max;
         std::vector<char> Fixed;
         int TotalMin = 0, TotalMax = 0, TotalNeed = 0;
+        bool NoPercents = true;
     };
-    TColumnRanges ColumnRanges(TLayoutCanvas& Canvas);
+    // The kept ranges while they hold, else those measured now (kept during a layout, else in Scratch).
+    const TColumnRanges& ColumnRanges(TLayoutCanvas& Canvas, TColumnRanges& Scratch);
     TColumnRanges MeasureColumns(TLayoutCanvas& Canvas);
     // Lays a cell's content out in the width of its columns from Col; the height its row needs. With
     // Curs, at the top of a row at RowY and from character Curs (which it advances), else at y 0.
