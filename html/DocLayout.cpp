@@ -892,16 +892,10 @@ void TSection::WidthRange(TLayoutCanvas& Canvas, int& MinWidth, int& MaxWidth)
         if (!s.Font) {
             const int64_t room = RoomOnLine(s);
             line += room;
-            if (text[s.Start] == DocChar::Image) {
+            if (text[s.Start] == DocChar::Image)
                 endWord();
-            } else if (text[s.Start] == DocChar::FormControl) {
-                // A line may break before and after a control (not in NOBR): it is a word of its own.
-                endWord();
-                word = room;
-                endWord();
-            } else {
+            else
                 word += room;
-            }
             return true;
         }
         const TLayoutCanvas::TAdvances& advances = Canvas.Advances(*s.Font);

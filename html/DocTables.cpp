@@ -1,10 +1,9 @@
-// Tables: creation from attributes and styles, the grid of spans, column ranges, the width
-// distribution, row heights and vertical alignment, captions.
+// Tables: creation from attributes and styles, the grid of spans, column widths in both variants,
+// the width distributions, row heights and vertical alignment, captions.
 #include "html/DocTables.h"
 
 #include <algorithm>
 #include <climits>
-#include <cmath>
 #include <numeric>
 
 #include "html/HtmlParse.h"
@@ -354,6 +353,7 @@ ThtmlTable::ThtmlTable(TSectionList* Document, const ThtmlTable& Source)
       SpecWidth(Source.SpecWidth),
       SpecWidthPercent(Source.SpecWidthPercent),
       SpecHeight(Source.SpecHeight),
+      HasPixelCell(Source.HasPixelCell),
       HasRowSpans(Source.HasRowSpans),
       CaptionHeight(Source.CaptionHeight),
       RowsHeight(Source.RowsHeight),
@@ -405,6 +405,8 @@ void ThtmlTable::BuildGrid()
                 c->Background->Pos = row->Background->Pos;
                 c->Background->Picture = std::make_unique<TImageObj>(OwnerList, row->Background->Image);
             }
+            if (!c->SpecWdPercent && c->SpecWd >= 1)
+                HasPixelCell = true;
             if (BkGnd && !c->Cell->BkGnd) {
                 c->Cell->BkGnd = true;
                 c->Cell->BkColor = BkColor;
@@ -461,130 +463,42 @@ int ThtmlTable::CaptionMin(TLayoutCanvas& Canvas)
     return mn;
 }
 
-const ThtmlTable::TColumnRanges& ThtmlTable::ColumnRanges(TLayoutCanvas& Canvas, TColumnRanges& Scratch)
+ThtmlTable::TColumnRanges ThtmlTable::ColumnRanges(TLayoutCanvas& Canvas, bool Absolute, int TheWidth)
 {
-    if (TKeptColumns* kept = FKeptColumns.get();
-        kept && OwnerList && OwnerList->KeptRangeGood(kept->Stamp, Canvas, kept->Canvas)) {
+    // The width pixel cells are a share of matters only when there are some.
+    const int key = HasPixelCell ? TheWidth : 0;
+    if (TKeptColumns* kept = FKeptColumns.get(); kept && OwnerList && kept->Absolute == Absolute &&
+                                                 kept->TheWidth == key &&
+                                                 OwnerList->KeptRangeGood(kept->Stamp, Canvas, kept->Canvas)) {
         Percents = kept->Percents;
         return kept->Ranges;
     }
-    if (!OwnerList || !OwnerList->InLayout) {
-        Scratch = MeasureColumns(Canvas);
-        return Scratch;
-    }
+    if (!OwnerList || !OwnerList->InLayout)
+        return MeasureColumns(Canvas, Absolute, TheWidth);
     const TRangeMeasure measure(*OwnerList);
-    TColumnRanges r = MeasureColumns(Canvas);
+    TColumnRanges r = MeasureColumns(Canvas, Absolute, TheWidth);
     if (!FKeptColumns)
         FKeptColumns = std::make_unique<TKeptColumns>();
     TKeptColumns& k = *FKeptColumns;
     k.Stamp = measure.Stamp();
     k.Canvas = &Canvas;
-    k.Ranges = std::move(r);
+    k.Absolute = Absolute;
+    k.TheWidth = key;
+    k.Ranges = r;
     k.Percents = Percents;
-    return k.Ranges;
+    return r;
 }
 
-namespace {
-
-// Adds Amount to the columns Out[0..N-1] in proportion to Weight(k), or in equal shares among the
-// columns In(k) accepts when their weights are all 0; the shares add up to Amount exactly.
-template <class WeightOf, class Accept>
-void ShareOut(int* Out, int N, int64_t Amount, WeightOf&& Weight, Accept&& In)
-{
-    int64_t total = 0, count = 0;
-    for (int k = 0; k < N; ++k)
-        if (In(k)) {
-            total += std::max<int64_t>(0, Weight(k));
-            ++count;
-        }
-    if (count == 0)
-        return;
-    int64_t seen = 0, given = 0;
-    for (int k = 0; k < N; ++k) {
-        if (!In(k))
-            continue;
-        seen += total > 0 ? std::max<int64_t>(0, Weight(k)) : 1;
-        const auto due = static_cast<int64_t>(
-            std::llround(static_cast<double>(Amount) * static_cast<double>(seen) / double(total > 0 ? total : count)));
-        Out[k] = ClampY(int64_t(Out[k]) + due - given);
-        given = due;
-    }
-}
-
-// Widths for the columns From..From+N-1 (each with the Gap between cells) that add up to Target, as a
-// browser's automatic table layout shares them out. Four guesses grow from one to the next: every
-// column at its narrowest; percentage columns at their share of Target (without the spacing); fixed
-// columns at their widest as well; every column at its widest. Target between two guesses is shared in
-// proportion to what each column gains from the one to the next; beyond the last the rest goes to the
-// columns without a width by their widest, else to the fixed ones by theirs, else by percentage.
-void DistributeColumns(const std::vector<int>& Min, const std::vector<int>& Max, const std::vector<char>& Fixed,
-                       const std::vector<int>& Pct, int From, int N, int Gap, int64_t Target, int* Out)
-{
-    const int64_t box = std::max<int64_t>(0, Target - int64_t(N) * Gap);
-    auto at = [&](const auto& V, int k) { return V[static_cast<std::size_t>(From + k)]; };
-    auto pct = [&](int k) { return Pct.empty() ? 0 : at(Pct, k); };
-    auto guess = [&](int Level, int k) -> int64_t {
-        if (Level > 0 && pct(k) > 0)
-            return std::max<int64_t>(at(Min, k), TableMulDiv(ClampY(box), pct(k), 1000) + int64_t(Gap));
-        if (Level == 3 || (Level == 2 && at(Fixed, k)))
-            return at(Max, k);
-        return at(Min, k);
-    };
-    auto total = [&](int Level) {
-        int64_t t = 0;
-        for (int k = 0; k < N; ++k)
-            t += guess(Level, k);
-        return t;
-    };
-    int64_t before = total(0);
-    for (int k = 0; k < N; ++k)
-        Out[k] = static_cast<int>(guess(0, k));
-    if (Target <= before)
-        return;
-    for (int level = 1; level <= 3; ++level) {
-        const int64_t next = total(level);
-        if (Target <= next) {
-            for (int k = 0; k < N; ++k)
-                Out[k] = static_cast<int>(guess(level - 1, k));
-            ShareOut(
-                Out, N, Target - before, [&](int k) { return guess(level, k) - guess(level - 1, k); },
-                [](int) { return true; });
-            return;
-        }
-        before = next;
-    }
-    for (int k = 0; k < N; ++k)
-        Out[k] = static_cast<int>(guess(3, k));
-    const int64_t rest = Target - before;
-    auto kind = [&](int k) { return pct(k) > 0 ? 2 : at(Fixed, k) ? 1 : 0; };
-    for (int want = 0; want <= 2; ++want) {
-        bool any = false;
-        for (int k = 0; k < N && !any; ++k)
-            any = kind(k) == want;
-        if (!any)
-            continue;
-        ShareOut(
-            Out, N, rest, [&](int k) { return want == 2 ? int64_t(pct(k)) : int64_t(at(Max, k)) - Gap; },
-            [&](int k) { return kind(k) == want; });
-        return;
-    }
-}
-
-} // namespace
-
-ThtmlTable::TColumnRanges ThtmlTable::MeasureColumns(TLayoutCanvas& Canvas)
+ThtmlTable::TColumnRanges ThtmlTable::MeasureColumns(TLayoutCanvas& Canvas, bool Absolute, int TheWidth)
 {
     TColumnRanges r;
     const auto n = static_cast<std::size_t>(NumCols);
     r.Min.assign(n, 0);
     r.Max.assign(n, 0);
-    r.Fixed.assign(n, 0);
     Percents.assign(n, 0);
-    const int gap = Gap();
     // Spans take their turn in rising order (the cells of one span in grid order); only the spans
     // that occur are visited.
     std::vector<char> zero;
-    std::vector<int> shares;
     VisitBySpan(
         Rows, [](const TCellObj& c) { return c.ColSpan >= 1; }, [](const TCellObj& c) { return c.ColSpan; },
         [&](const TPlaced& p) {
@@ -594,50 +508,49 @@ ThtmlTable::TColumnRanges ThtmlTable::MeasureColumns(TLayoutCanvas& Canvas)
             const int sides = CellSpacing + cell.PadLeft + cell.PadRight;
             mn = ClampY(int64_t(mn) + sides);
             mx = ClampY(int64_t(mx) + sides);
-            // A pixel width is the content's width: it stands for the widest, never below the narrowest.
-            const bool fixed = !cell.SpecWdPercent && cell.SpecWd >= 1;
-            if (fixed)
-                mx = std::max(mn, ClampY(int64_t(cell.SpecWd) + sides));
             const int c0 = p.Col;
             const int span = std::min(cell.ColSpan, NumCols - c0);
             if (span < 1)
                 return;
-            auto at = [&](auto& v, int k) -> auto& { return v[static_cast<std::size_t>(c0 + k)]; };
-            const int pct = cell.SpecWdPercent ? cell.SpecWd : 0;
-            if (span == 1) {
-                // A fixed width rules its column: the widest of cells without one no longer counts.
-                at(r.Min, 0) = std::max(at(r.Min, 0), mn);
-                if (fixed && !at(r.Fixed, 0)) {
-                    at(r.Fixed, 0) = 1;
-                    at(r.Max, 0) = mx;
-                } else if (fixed || !at(r.Fixed, 0)) {
-                    at(r.Max, 0) = std::max(at(r.Max, 0), mx);
+            auto at = [&](std::vector<int>& v, int k) -> int& { return v[static_cast<std::size_t>(c0 + k)]; };
+            if (Absolute) {
+                if (!cell.SpecWdPercent && cell.SpecWd >= 1) {
+                    mn = std::max(mn, ClampY(int64_t(cell.SpecWd) + sides));
+                    mx = mn;
                 }
+                if (span == 1) {
+                    at(r.Min, 0) = std::max(at(r.Min, 0), mn);
+                    at(r.Max, 0) = std::max(at(r.Max, 0), mx);
+                    return;
+                }
+                for (auto* v : {&r.Min, &r.Max}) {
+                    const int want = v == &r.Min ? mn : mx;
+                    const int sum = Sum(*v, c0, span);
+                    if (sum >= want)
+                        continue;
+                    if (sum == 0) {
+                        at(*v, 0) = want;
+                        continue;
+                    }
+                    const int more = want - sum;
+                    for (int k = 0; k < span; ++k)
+                        at(*v, k) += TableMulDiv(at(*v, k), more, sum);
+                }
+                return;
+            }
+            int pct = 0;
+            if (cell.SpecWdPercent)
+                pct = cell.SpecWd;
+            else if (cell.SpecWd >= 1 && TheWidth > 0)
+                pct = std::min(1000, TableMulDiv(cell.SpecWd, 1000, TheWidth));
+            if (span == 1) {
+                at(r.Min, 0) = std::max(at(r.Min, 0), mn);
+                at(r.Max, 0) = std::max(at(r.Max, 0), mx);
                 at(Percents, 0) = std::max(at(Percents, 0), pct);
                 return;
             }
-            for (int k = 0; k < span; ++k)
-                at(r.Max, k) = std::max(at(r.Max, k), at(r.Min, k));
             const int sumMin = Sum(r.Min, c0, span), sumMax = Sum(r.Max, c0, span);
             const int pctSum = Sum(Percents, c0, span);
-            if (pct == 0 && pctSum == 0) {
-                // The spanned columns take the cell's narrowest and widest as a table of their own would.
-                shares.resize(static_cast<std::size_t>(span));
-                static const std::vector<int> noPercents;
-                if (mn > sumMin) {
-                    DistributeColumns(r.Min, r.Max, r.Fixed, noPercents, c0, span, gap, mn, shares.data());
-                    for (int k = 0; k < span; ++k) {
-                        at(r.Min, k) = std::max(at(r.Min, k), shares[static_cast<std::size_t>(k)]);
-                        at(r.Max, k) = std::max(at(r.Max, k), at(r.Min, k));
-                    }
-                }
-                if (mx > Sum(r.Max, c0, span)) {
-                    DistributeColumns(r.Max, r.Max, r.Fixed, noPercents, c0, span, gap, mx, shares.data());
-                    for (int k = 0; k < span; ++k)
-                        at(r.Max, k) = std::max(at(r.Max, k), shares[static_cast<std::size_t>(k)]);
-                }
-                return;
-            }
             zero.assign(static_cast<std::size_t>(span), 0);
             int zeros = 0;
             for (int k = 0; k < span; ++k)
@@ -645,6 +558,15 @@ ThtmlTable::TColumnRanges ThtmlTable::MeasureColumns(TLayoutCanvas& Canvas)
                     zero[static_cast<std::size_t>(k)] = 1;
                     ++zeros;
                 }
+            if (pct == 0 && pctSum == 0) {
+                if (mn > sumMin)
+                    for (int k = 0; k < span; ++k)
+                        at(r.Min, k) = sumMin == 0 ? mn / span : TableMulDiv(mn, at(r.Min, k), sumMin);
+                if (mx > sumMax)
+                    for (int k = 0; k < span; ++k)
+                        at(r.Max, k) = sumMax == 0 ? mx / span : TableMulDiv(mx, at(r.Max, k), sumMax);
+                return;
+            }
             if (zeros == 0 && pct > pctSum) {
                 for (int k = 0; k < span; ++k)
                     at(Percents, k) = TableMulDiv(at(Percents, k), pct, pctSum);
@@ -683,43 +605,21 @@ ThtmlTable::TColumnRanges ThtmlTable::MeasureColumns(TLayoutCanvas& Canvas)
                 }
             }
         });
-    // Percentages beyond 100 in all are cut, the later columns' first.
-    int pctLeft = 1000;
-    int64_t pctMaxNeed = 0, otherMax = 0;
     for (std::size_t i = 0; i < n; ++i) {
         r.Max[i] = std::max(r.Max[i], r.Min[i]);
         r.TotalMin = ClampY(int64_t(r.TotalMin) + r.Min[i]);
         r.TotalMax = ClampY(int64_t(r.TotalMax) + r.Max[i]);
-        Percents[i] = std::min(Percents[i], pctLeft);
-        pctLeft -= Percents[i];
-        const int64_t box = std::max(0, r.Max[i] - gap);
-        if (Percents[i] > 0)
-            pctMaxNeed = std::max(pctMaxNeed, box * 1000 / Percents[i]);
-        else
-            otherMax += box;
     }
-    // The width at which every percentage gets its share and the other columns their widest (as wide
-    // as allowed when the percentages take it all and other columns want room).
-    int64_t need = pctMaxNeed;
-    if (pctLeft < 1000) {
-        if (pctLeft > 0)
-            need = std::max(need, otherMax * 1000 / pctLeft);
-        else if (otherMax > 0)
-            need = 30000;
-        need += int64_t(NumCols) * gap;
-    }
-    r.TotalNeed = ClampY(std::max<int64_t>(need, r.TotalMax));
-    r.NoPercents = pctLeft == 1000;
     return r;
 }
 
 void ThtmlTable::WidthRange(TLayoutCanvas& Canvas, int& MinWidth, int& MaxWidth)
 {
     BuildGrid();
-    TColumnRanges scratch;
-    const TColumnRanges& r = ColumnRanges(Canvas, scratch);
+    const bool absolute = HasPixelCell && SpecWidth == 0;
+    const TColumnRanges r = ColumnRanges(Canvas, absolute, SpecWidthPercent ? 0 : SpecWidth);
     MinWidth = ClampY(int64_t(r.TotalMin) + CellSpacing);
-    MaxWidth = ClampY(int64_t(r.TotalNeed) + CellSpacing);
+    MaxWidth = ClampY(int64_t(r.TotalMax) + CellSpacing);
     if (!SpecWidthPercent && SpecWidth > 0) {
         MinWidth = std::max(MinWidth, SpecWidth);
         MaxWidth = std::max(MaxWidth, SpecWidth);
@@ -727,6 +627,173 @@ void ThtmlTable::WidthRange(TLayoutCanvas& Canvas, int& MinWidth, int& MaxWidth)
     CaptionMinWidth = CaptionMin(Canvas);
     MinWidth = std::max(MinWidth, CaptionMinWidth);
     MaxWidth = std::max(MaxWidth, CaptionMinWidth);
+}
+
+void ThtmlTable::GeneralRule(const TColumnRanges& R, int NewWidth)
+{
+    const auto n = static_cast<std::size_t>(NumCols);
+    if (R.TotalMax > NewWidth && R.TotalMax != R.TotalMin) {
+        for (std::size_t i = 0; i < n; ++i)
+            Widths[i] = R.Min[i] + TableMulDiv(R.Max[i] - R.Min[i], NewWidth - R.TotalMin, R.TotalMax - R.TotalMin);
+    } else {
+        Widths = R.Max;
+    }
+}
+
+void ThtmlTable::DistributePercent(const TColumnRanges& R, int NewWidth)
+{
+    const auto n = static_cast<std::size_t>(NumCols);
+    std::vector<char> fixed(n, 0);
+    int pctSum = 0;
+    int64_t flex = 0;
+    int withPct = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (Percents[i] > 0) {
+            ++withPct;
+            const int w = TableMulDiv(NewWidth, Percents[i], 1000);
+            if (w <= R.Min[i]) {
+                Widths[i] = R.Min[i];
+                fixed[i] = 1;
+            } else {
+                Widths[i] = w;
+                pctSum += Percents[i];
+            }
+        } else {
+            Widths[i] = R.Min[i];
+            flex += R.Max[i] - R.Min[i];
+        }
+    }
+    auto total = [&] { return std::accumulate(Widths.begin(), Widths.end(), int64_t(0)); };
+    int64_t excess = total() - NewWidth;
+    if (excess > 0) {
+        for (int pass = 0; pass < 4; ++pass) {
+            bool changed = false;
+            for (std::size_t i = 0; i < n; ++i) {
+                if (Percents[i] == 0 || fixed[i] || pctSum <= 0)
+                    continue;
+                if (Widths[i] - TableMulDiv(ClampY(excess), Percents[i], pctSum) < R.Min[i]) {
+                    excess -= Widths[i] - R.Min[i];
+                    pctSum -= Percents[i];
+                    Widths[i] = R.Min[i];
+                    fixed[i] = 1;
+                    changed = true;
+                }
+            }
+            if (!changed || excess <= 0)
+                break;
+        }
+        if (excess > 0 && pctSum > 0)
+            for (std::size_t i = 0; i < n; ++i)
+                if (Percents[i] > 0 && !fixed[i])
+                    Widths[i] -= TableMulDiv(ClampY(excess), Percents[i], pctSum);
+    } else if (excess < 0) {
+        const int room = ClampY(-excess);
+        const int without = NumCols - withPct;
+        if (without == 0) {
+            if (pctSum > 0)
+                for (std::size_t i = 0; i < n; ++i)
+                    if (!fixed[i])
+                        Widths[i] += TableMulDiv(room, Percents[i], pctSum);
+        } else if (flex > 0 && room / 2 <= flex) {
+            for (std::size_t i = 0; i < n; ++i)
+                if (Percents[i] == 0)
+                    Widths[i] += TableMulDiv(room, R.Max[i] - R.Min[i], ClampY(flex));
+        } else {
+            for (std::size_t i = 0; i < n; ++i)
+                if (Percents[i] == 0)
+                    Widths[i] += room / without;
+        }
+    }
+    // What rounding left over goes to the first column; an overshoot comes off the columns that are
+    // not fixed, never below 0.
+    int64_t diff = int64_t(NewWidth) - total();
+    if (diff >= 0) {
+        if (n > 0)
+            Widths[0] = ClampY(Widths[0] + diff);
+    } else {
+        for (std::size_t i = 0; i < n && diff < 0; ++i) {
+            if (fixed[i])
+                continue;
+            const int take = static_cast<int>(std::min<int64_t>(-diff, std::max(0, Widths[i])));
+            Widths[i] -= take;
+            diff += take;
+        }
+    }
+}
+
+void ThtmlTable::DistributeFree(TColumnRanges R, int NewWidth)
+{
+    const auto n = static_cast<std::size_t>(NumCols);
+    int64_t sum = std::accumulate(Percents.begin(), Percents.end(), int64_t(0));
+    if (sum < 1 || sum > 1000) {
+        GeneralRule(R, NewWidth);
+        return;
+    }
+    int needPct = 0;
+    int64_t other = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (Percents[i] > 0)
+            needPct = std::max(needPct, TableMulDiv(R.Max[i], 1000, Percents[i]));
+        else
+            other += R.Max[i];
+    }
+    int needOther = 0;
+    if (sum < 1000)
+        needOther = TableMulDiv(ClampY(other), 1000, static_cast<int>(1000 - sum));
+    else
+        needOther = other < 1 ? 0 : 30000;
+    const int need = std::max(needPct, needOther);
+    if (need <= NewWidth) {
+        const int rest = TableMulDiv(need, static_cast<int>(1000 - sum), 1000);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (Percents[i] > 0)
+                Widths[i] = TableMulDiv(need, Percents[i], 1000);
+            else
+                Widths[i] = other < 1 ? 0 : TableMulDiv(R.Max[i], rest, ClampY(other));
+        }
+        return;
+    }
+    // Too wide: columns whose minimum does not fit their share lose their percentage; the others
+    // scale down until the shares and the rest fit. The rounds are bounded.
+    int prevR = 268435455;
+    for (int round = 0; round <= NumCols; ++round) {
+        int64_t rest = 0, shares = 0;
+        bool any = false;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (Percents[i] > 0 && R.Min[i] > TableMulDiv(NewWidth, Percents[i], 1000))
+                Percents[i] = 0;
+            if (Percents[i] > 0) {
+                any = true;
+                shares += TableMulDiv(NewWidth, Percents[i], 1000);
+            } else {
+                rest += R.Min[i];
+            }
+        }
+        if (!any)
+            break;
+        if (shares + rest <= NewWidth) {
+            R.TotalMin = R.TotalMax = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                if (Percents[i] > 0)
+                    R.Min[i] = R.Max[i] = TableMulDiv(NewWidth, Percents[i], 1000);
+                R.TotalMin = ClampY(int64_t(R.TotalMin) + R.Min[i]);
+                R.TotalMax = ClampY(int64_t(R.TotalMax) + R.Max[i]);
+            }
+            break;
+        }
+        int r = ClampY(int64_t(NewWidth) - rest);
+        if (r >= prevR)
+            r = prevR - 1;
+        prevR = r;
+        if (r <= 0 || shares <= 0) {
+            std::fill(Percents.begin(), Percents.end(), 0);
+            break;
+        }
+        for (std::size_t i = 0; i < n; ++i)
+            if (Percents[i] > 0)
+                Percents[i] = std::max(0, TableMulDiv(Percents[i], r, ClampY(shares)));
+    }
+    GeneralRule(R, NewWidth);
 }
 
 int ThtmlTable::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, int /*RefY*/, int /*AWidth*/,
@@ -744,17 +811,28 @@ int ThtmlTable::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, in
     BuildGrid();
     const auto n = static_cast<std::size_t>(NumCols);
     Widths.assign(n, 0);
-    TColumnRanges scratch;
-    const TColumnRanges& r = ColumnRanges(Canvas, scratch);
-    if (r.TotalMin >= newWidth) {
-        Widths = r.Min;
+    if (HasPixelCell && SpecWidth == 0) {
+        const TColumnRanges r = ColumnRanges(Canvas, true, 0);
+        if (r.TotalMin < newWidth) {
+            if (r.TotalMax <= newWidth) {
+                Widths = r.Max;
+            } else {
+                const int d = r.TotalMax - r.TotalMin, e = newWidth - r.TotalMin;
+                for (std::size_t i = 0; i < n; ++i)
+                    Widths[i] = d < 1 ? r.Min[i] + TableMulDiv(r.Min[i], e, r.TotalMin)
+                                      : r.Min[i] + TableMulDiv(r.Max[i] - r.Min[i], e, d);
+            }
+        } else {
+            Widths = r.Min;
+        }
     } else {
-        // A table without a width of its own is no wider than its columns want.
-        const int target = SpecWidth > 0 ? newWidth : std::min(newWidth, r.TotalNeed);
-        if (target == r.TotalMax && r.NoPercents)
-            Widths = r.Max; // the usual case: every column at its widest
+        const TColumnRanges r = ColumnRanges(Canvas, false, newWidth);
+        if (r.TotalMin >= newWidth)
+            Widths = r.Min;
+        else if (SpecWidth > 0)
+            DistributePercent(r, newWidth);
         else
-            DistributeColumns(r.Min, r.Max, r.Fixed, Percents, 0, NumCols, Gap(), target, Widths.data());
+            DistributeFree(r, newWidth);
     }
     for (int& x : Widths)
         x = std::max(0, x);

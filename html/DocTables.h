@@ -142,14 +142,12 @@ public:
     int SpecWidth = 0;
     bool SpecWidthPercent = false;
     int SpecHeight = 0;
+    bool HasPixelCell = false;
     bool HasRowSpans = false; // a cell of the grid spans more than one row
     int CaptionHeight = 0, RowsHeight = 0;
     int CellPadding = 1, CellSpacing = 2;
     int CaptionMinWidth = 0;
     std::vector<int> Widths, Percents; // per column (Percents in per-mille, 0: none)
-    // The room between two cells: the cell spacing without the cells' frames (with a border each cell
-    // has a frame of 1 pixel, and CellSpacing holds both).
-    int Gap() const noexcept { return Border ? CellSpacing - 2 : CellSpacing; }
     int PaintedX = 0, PaintedY = 0;
     bool BkGnd = false;
     TColor BkColor = NoColor;
@@ -157,21 +155,20 @@ public:
     TColor BorderColor = NoColor;
 
 private:
-    // Each column's narrowest and widest (a column with a pixel width is Fixed: its widest is that
-    // width, or its narrowest when more); TotalNeed is the width that lets every percentage have its
-    // share beside the widest of the other columns.
     struct TColumnRanges {
         std::vector<int> Min, Max;
-        std::vector<char> Fixed;
-        int TotalMin = 0, TotalMax = 0, TotalNeed = 0;
-        bool NoPercents = true;
+        int TotalMin = 0, TotalMax = 0;
     };
-    // The kept ranges while they hold, else those measured now (kept during a layout, else in Scratch).
-    const TColumnRanges& ColumnRanges(TLayoutCanvas& Canvas, TColumnRanges& Scratch);
-    TColumnRanges MeasureColumns(TLayoutCanvas& Canvas);
+    // The column minima and maxima: Absolute (pixel widths raise them) or with percentages (TheWidth:
+    // what pixel widths are a share of, 0 when none).
+    TColumnRanges ColumnRanges(TLayoutCanvas& Canvas, bool Absolute, int TheWidth);
+    TColumnRanges MeasureColumns(TLayoutCanvas& Canvas, bool Absolute, int TheWidth);
     // Lays a cell's content out in the width of its columns from Col; the height its row needs. With
     // Curs, at the top of a row at RowY and from character Curs (which it advances), else at y 0.
     int MeasureCell(TLayoutCanvas& Canvas, TCellObj& Cell, int Col, int RowY = 0, int* Curs = nullptr);
+    void DistributePercent(const TColumnRanges& R, int NewWidth);
+    void DistributeFree(TColumnRanges R, int NewWidth);
+    void GeneralRule(const TColumnRanges& R, int NewWidth);
     int CaptionMin(TLayoutCanvas& Canvas);
 
     // The column ranges measured during a layout: the table's block asks for them before the table
@@ -180,6 +177,8 @@ private:
     struct TKeptColumns {
         TRangeStamp Stamp;
         const TLayoutCanvas* Canvas = nullptr;
+        bool Absolute = false;
+        int TheWidth = 0;
         TColumnRanges Ranges;
         std::vector<int> Percents;
     };

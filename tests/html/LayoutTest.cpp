@@ -608,8 +608,8 @@ private:
 };
 
 // A section's range is its widest line and its widest word, each measured alone: a font change
-// inside a word or a line takes a second overhang off, images and controls that may break end words (a
-// control is a word of its own), those that may not (in NOBR) stay inside them.
+// inside a word or a line takes a second overhang off, images that may break end words, controls and
+// images that may not stay inside them.
 TEST(WidthRange, IsTheWidestLineAndWordMeasuredAlone)
 {
     const char* cases[] = {
@@ -618,7 +618,6 @@ TEST(WidthRange, IsTheWidestLineAndWordMeasuredAlone)
         "first line<br>a much longer se<b>cond li</b>ne<br><br>x",
         "aa<img src=x.gif>bbb <nobr>cc<img src=x.gif>dd</nobr> e<input name=q>f",
         "<img align=left src=x.gif>float  then   spaced    words<br>",
-        "a<input name=q><input name=r>b<nobr>c<input name=s>d</nobr>",
     };
     TFixedHost host(30, 10, ABaseline);
     for (const char* html : cases) {
@@ -643,12 +642,7 @@ TEST(WidthRange, IsTheWidestLineAndWordMeasuredAlone)
                 wantMax = std::max(wantMax, s->TextWidth(canvas, start, false, i - start));
                 start = i + 1;
             }
-        auto separates = [](char c) {
-            return c == DocChar::Image || c == DocChar::FormControl || c == DocChar::LineBreak || c == ' ';
-        };
-        for (int i = 0; i < s->Len(); ++i)
-            if (t[static_cast<std::size_t>(i)] == DocChar::FormControl)
-                wantMin = std::max(wantMin, s->TextWidth(canvas, i, false, 1));
+        auto separates = [](char c) { return c == DocChar::Image || c == DocChar::LineBreak || c == ' '; };
         for (int i = 0, j = 0; i < s->Len(); i = j) {
             while (i < s->Len() && separates(t[static_cast<std::size_t>(i)]))
                 ++i;

@@ -197,7 +197,6 @@ TEST(Tables, Widths)
         std::vector<Cell> cells;
         int width;
         std::vector<int> want;
-        std::vector<Cell> secondRow = {};
     };
     std::string spaced;
     for (int i = 0; i < 100; ++i)
@@ -206,66 +205,21 @@ TEST(Tables, Widths)
         {"the max when it fits", "", {{"aa", ""}, {"bbbb", ""}}, 600, {20, 36}},
         {"the minima", "", {{"aaaa bbbb", ""}, {"cccc dddd", ""}}, 40, {36, 36}},
         {"50% of 600", "WIDTH=50%", {{"aa", ""}}, 600, {298}},
-        {"30% and 70% widen the table to their widest",
-         "",
-         {{"", "WIDTH=30%", 10, 60}, {"", "WIDTH=70%", 10, 60}},
-         600,
-         {64, 146}},
+        {"30% and 70%", "", {{"", "WIDTH=30%", 10, 60}, {"", "WIDTH=70%", 10, 60}}, 600, {38, 90}},
         {"a minimum above its share", "", {{"", "WIDTH=30%", 200, 300}, {"", "WIDTH=70%", 8, 100}}, 302, {204, 96}},
         {"a 200-pixel cell", "", {{"a", "WIDTH=200"}, {spaced, ""}}, 600, {204, 394}},
-        {"30% and 70% in a table of 400", "WIDTH=400", {{"a", "WIDTH=30%"}, {"b", "WIDTH=70%"}}, 600, {120, 278}},
-        {"percent beside free columns", "WIDTH=600", {{"a", "WIDTH=50%"}, {"b", ""}, {"c", ""}}, 800, {298, 150, 150}},
-        // What a browser gives for the same cells (border-box widths plus the spacing of 2).
-        {"the rest by the widest",
-         "WIDTH=100%",
-         {{"", "WIDTH=30%", 50, 50}, {"", "", 50, 50}, {"", "", 100, 100}},
-         784,
-         {235, 185, 362}},
-        {"a pixel width is no minimum",
-         "BORDER=1 WIDTH=100",
-         {{"", "WIDTH=200", 50, 50}, {"", "", 50, 50}},
-         600,
-         {56, 56}},
-        {"a pixel width, a percentage and the rest",
-         "BORDER=1 WIDTH=700",
-         {{"", "WIDTH=100", 50, 50}, {"", "WIDTH=30%", 50, 50}, {"", "", 100, 100}},
-         800,
-         {106, 209, 381}},
-        {"percentages past 100 are cut",
-         "BORDER=1 WIDTH=300",
-         {{"", "WIDTH=60%", 50, 158}, {"", "WIDTH=60%", 50, 50}, {"", "", 50, 50}},
-         800,
-         {140, 100, 56}},
-        {"a column of 100% takes all the room",
-         "BORDER=1",
-         {{"", "WIDTH=100%", 50, 50}, {"", "", 100, 100}},
-         784,
-         {674, 106}},
-        {"a pixel width kept while the rest shrinks",
-         "BORDER=1",
-         {{"", "WIDTH=300", 50, 50}, {"", "", 100, 828}},
-         784,
-         {306, 474}},
-        {"a spanning cell's width shared by the widest",
-         "BORDER=1",
-         {{"", "COLSPAN=2 WIDTH=500", 50, 50}},
-         784,
-         {174, 332},
-         {{"", "", 50, 50}, {"", "", 100, 100}}},
+        {"30% and 70% in a table of 400", "WIDTH=400", {{"a", "WIDTH=30%"}, {"b", "WIDTH=70%"}}, 600, {119, 279}},
+        {"percent beside free columns", "WIDTH=600", {{"a", "WIDTH=50%"}, {"b", ""}, {"c", ""}}, 800, {300, 149, 149}},
     };
     for (const Case& c : cases) {
         Doc d;
         TTableBuilder b(d.doc, &d.canvas, "", c.blockAttrs);
-        for (const auto* row : {&c.cells, &c.secondRow}) {
-            if (row->empty())
-                continue;
-            b.Tr();
-            for (const Cell& cell : *row) {
-                if (cell.text.empty())
-                    b.TdFixed(cell.min, cell.max, 16, cell.attrs);
-                else
-                    b.Td(cell.text, cell.attrs);
-            }
+        b.Tr();
+        for (const Cell& cell : c.cells) {
+            if (cell.text.empty())
+                b.TdFixed(cell.min, cell.max, 16, cell.attrs);
+            else
+                b.Td(cell.text, cell.attrs);
         }
         Lay(d, b, c.width);
         EXPECT_EQ(b.Table->Widths, c.want) << c.name;
@@ -274,17 +228,16 @@ TEST(Tables, Widths)
     }
 }
 
-TEST(Tables, PercentagesPastAHundredAreCutFromTheLaterColumns)
+TEST(Tables, AColumnLosesItsPercentageWhenItsMinimumDoesNotFit)
 {
     Doc d;
-    TTableBuilder b(d.doc, &d.canvas, "", "WIDTH=300");
+    TTableBuilder b(d.doc, &d.canvas, "");
     b.Tr();
-    b.TdFixed(50, 50, 16, "WIDTH=60%");
-    b.TdFixed(50, 50, 16, "WIDTH=60%");
-    b.TdFixed(50, 50, 16, "WIDTH=10%");
-    b.TdFixed(50, 50, 16);
+    b.TdFixed(200, 300, 16, "WIDTH=30%");
+    b.TdFixed(8, 100, 16, "WIDTH=70%");
     Lay(d, b, 302);
-    EXPECT_EQ(b.Table->Percents, (std::vector<int>{600, 400, 0, 0}));
+    EXPECT_EQ(b.Table->Percents[0], 0);
+    EXPECT_GT(b.Table->Percents[1], 0);
 }
 
 TEST(Tables, RowHeightsShareSpansWithTheRemainderToTheLastRow)
