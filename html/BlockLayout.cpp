@@ -113,7 +113,6 @@ int TBlock::Layout(TLayoutCanvas& Canvas, int X, int Y, int RefX, int RefY, int 
     }
     const int contentTop = ClampY(int64_t(top0) + mt + pt + bt);
     AnchorTop = contentTop;
-    ContentX = cx;
     const int left = IndentMgr.AddLeft(cx, contentTop);
     const int right = IndentMgr.AddRight(ClampY(int64_t(cx) + ContentWidth), contentTop);
 
@@ -128,21 +127,22 @@ int TBlock::Layout(TLayoutCanvas& Canvas, int X, int Y, int RefX, int RefY, int 
         RefX = ClampY(int64_t(computedLeft) + RefX + ml + bl);
         RefY = ClampY(int64_t(computedTop) + RefY + mt + bt);
     }
-    MyCell()->LayoutContent(Canvas, IndentMgr, cx, contentY, RefX, RefY, ContentWidth, refHeight, contentMax, Curs);
+    const TContentExtent extent =
+        MyCell()->LayoutContent(Canvas, IndentMgr, cx, contentY, RefX, RefY, ContentWidth, refHeight, contentMax, Curs);
     CharCount = Curs - FirstChar;
     int64_t maxWidth = int64_t(contentMax) + sides;
     if (Positioning != 0)
         maxWidth += int64_t(computedLeft) - mr;
     MaxWidth = ClampY(maxWidth);
 
-    int64_t contentBottom = MyCell()->ContentBottom;
+    int64_t contentBottom = extent.Bottom;
     if (Positioning == 2)
         contentBottom -= computedTop;
     int contentBottomY = ClampY(std::max<int64_t>(contentTop, contentBottom));
     if (height > 0 && contentBottomY < int64_t(contentTop) + height)
         contentBottomY = ClampY(int64_t(contentTop) + height);
     FlowBottom = ClampY(int64_t(contentBottomY) + pb + bb + mb);
-    PaintBottom = ClampY(std::max<int64_t>(contentBottomY, MyCell()->MaxPaintBottom) + pb + bb);
+    PaintBottom = ClampY(std::max<int64_t>(contentBottomY, extent.PaintBottom) + pb + bb);
     const int h = ClampY(int64_t(FlowBottom) - Y);
     if (Background() && FetchBlockPicture(Canvas, OwnerList, Background()->Picture))
         Background()->Pending = true;
@@ -181,7 +181,6 @@ int TBodyBlock::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, in
     ContentWidth = std::max(0, ClampY(int64_t(IndentMgr.Width) - ml - mr - pl - pr - bl - br));
     const int l = ClampY(int64_t(ml) + pl + bl);
     ContentLeftOffset = l;
-    ContentX = l;
     PaintTop = ClampY(int64_t(Y) + mt);
     const TCurrentBlock current(IndentMgr, this);
     const int left = IndentMgr.AddLeft(l, Y);
@@ -189,15 +188,12 @@ int TBodyBlock::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, in
     const int contentTop = ClampY(int64_t(Y) + mt + pt + bt);
     AnchorTop = contentTop;
     int contentMax = 0;
-    MyCell()->LayoutContent(Canvas, IndentMgr, l, contentTop, 0, 0, ContentWidth, ClampY(int64_t(AHeight) - mt - mb),
-                            contentMax, Curs);
+    const TContentExtent extent = MyCell()->LayoutContent(Canvas, IndentMgr, l, contentTop, 0, 0, ContentWidth,
+                                                          ClampY(int64_t(AHeight) - mt - mb), contentMax, Curs);
     CharCount = Curs - FirstChar;
-    const int cb = std::max(contentTop, MyCell()->ContentBottom);
+    const int cb = std::max(contentTop, extent.Bottom);
     FlowBottom = ClampY(int64_t(cb) + pb + bb + mb);
-    PaintBottom = ClampY(std::max<int64_t>(cb, MyCell()->MaxPaintBottom) + pb + bb);
-    // The body paints everything it holds.
-    MyCell()->MinPaintTop = 0;
-    MyCell()->MaxPaintBottom = ClampY(MaxDocY);
+    PaintBottom = ClampY(std::max<int64_t>(cb, extent.PaintBottom) + pb + bb);
     const int h = ClampY(int64_t(PaintBottom) + mb - Y);
     IndentMgr.CloseLeft(left, ClampY(int64_t(Y) + h));
     IndentMgr.CloseRight(right, ClampY(int64_t(Y) + h));

@@ -78,7 +78,6 @@ TBlock::TBlock(TSectionList* Document, const TBlock& Source)
       Content(Document),
       ContentWidth(Source.ContentWidth),
       ContentLeftOffset(Source.ContentLeftOffset),
-      ContentX(Source.ContentX),
       FloatKind(Source.FloatKind),
       ClearKind(Source.ClearKind),
       Positioning(Source.Positioning),

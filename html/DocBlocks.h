@@ -194,7 +194,9 @@ private:
     void DropEmptyRare() noexcept;
 
 public:
-    int ContentWidth = 0, ContentLeftOffset = 0, ContentX = 0;
+    // The content's width, and its x less the block's (the painter places the block; the block keeps no
+    // x of its own).
+    int ContentWidth = 0, ContentLeftOffset = 0;
     // The flags in two bytes (a list item keeps its marker's kind right after them).
     uint8_t FloatKind : 3 = 0;   // 0 none, 5 left, 6 right
     uint8_t ClearKind : 2 = 0;   // 0 none, 1 left, 2 right, 3 both

@@ -361,15 +361,13 @@ int TSectionList::Layout(TLayoutCanvas& Canvas, int Y, int AWidth, int AHeight, 
     return TCell::Layout(Canvas, Y, AWidth, AHeight, MaxWidth, Curs);
 }
 
-void TBlockCell::LayoutContent(TLayoutCanvas& Canvas, IndentManager& IndentMgr, int X, int Y, int RefX, int RefY,
-                               int AWidth, int AHeight, int& MaxWidth, int& Curs)
+TContentExtent TBlockCell::LayoutContent(TLayoutCanvas& Canvas, IndentManager& IndentMgr, int X, int Y, int RefX,
+                                         int RefY, int AWidth, int AHeight, int& MaxWidth, int& Curs)
 {
     TopY = Y;
     FirstChar = Curs;
     MaxWidth = 0;
-    ContentBottom = 0;
-    MaxPaintBottom = 0;
-    MinPaintTop = NoPaintTop;
+    TContentExtent r;
     int64_t h = 0;
     for (int i = 0; i < Count();) {
         TSectionBase* item = FItems[static_cast<std::size_t>(i)].Item;
@@ -387,12 +385,12 @@ void TBlockCell::LayoutContent(TLayoutCanvas& Canvas, IndentManager& IndentMgr, 
         MaxWidth = std::max(MaxWidth, w);
         const auto* b = dynamic_cast<const TBlock*>(item);
         if (!b || !b->IsAbsolute())
-            ContentBottom = std::max(ContentBottom, item->FlowBottom);
-        MinPaintTop = std::min(MinPaintTop, item->PaintTop);
-        MaxPaintBottom = std::max(MaxPaintBottom, item->PaintBottom);
+            r.Bottom = std::max(r.Bottom, item->FlowBottom);
+        r.PaintBottom = std::max(r.PaintBottom, item->PaintBottom);
         ++i;
     }
     CharCount = Curs - FirstChar;
+    return r;
 }
 
 void TSectionList::RecordLayoutMessage(const std::string& Message)
@@ -1001,14 +999,4 @@ void TCellBasic::Shift(int Dy, int Dc, int RefDy)
     FirstChar += Dc;
     for (const auto& item : FItems)
         item->Shift(Dy, Dc, RefDy);
-}
-
-void TBlockCell::Shift(int Dy, int Dc, int RefDy)
-{
-    TCellBasic::Shift(Dy, Dc, RefDy);
-    ContentBottom = Moved(ContentBottom, Dy);
-    if (MinPaintTop != NoPaintTop)
-        MinPaintTop = Moved(MinPaintTop, Dy);
-    if (Count() > 0)
-        MaxPaintBottom = Moved(MaxPaintBottom, Dy);
 }

@@ -559,18 +559,19 @@ protected:
                    int& Curs);
 };
 
-// The paint extents of a block's content before anything was laid out in it.
-constexpr int NoPaintTop = INT_MAX, NoPaintBottom = INT_MIN;
+// How far down a block's content reaches, as its layout leaves it: the lowest flow bottom of the items
+// that take room (absolutely positioned blocks take none) and the lowest paint bottom of all (0 for
+// each when the content is empty).
+struct TContentExtent {
+    int Bottom = 0, PaintBottom = 0;
+};
 
 class TBlockCell : public TCellBasic {
 public:
     using TCellBasic::TCellBasic;
-    // Lays the content of a block out at (X, Y) against the block's IndentMgr, keeping the content and
-    // paint extents.
-    void LayoutContent(TLayoutCanvas& Canvas, IndentManager& IndentMgr, int X, int Y, int RefX, int RefY, int AWidth,
-                       int AHeight, int& MaxWidth, int& Curs);
-    void Shift(int Dy, int Dc, int RefDy) override;
-    int ContentBottom = 0, MinPaintTop = 0, MaxPaintBottom = 0;
+    // Lays the content of a block out at (X, Y) against the block's IndentMgr.
+    TContentExtent LayoutContent(TLayoutCanvas& Canvas, IndentManager& IndentMgr, int X, int Y, int RefX, int RefY,
+                                 int AWidth, int AHeight, int& MaxWidth, int& Curs);
 };
 
 class TCell : public TCellBasic {

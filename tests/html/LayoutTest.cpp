@@ -9,6 +9,7 @@
 #include "html/DocObjects.h"
 #include "html/HtmlBuilder.h"
 #include "html/LayoutCanvas.h"
+#include "tests/html/BlockTree.h"
 
 namespace {
 
@@ -1118,6 +1119,7 @@ struct BlockPage {
         return found;
     }
     TBlock* Body() { return dynamic_cast<TBodyBlock*>(doc.Items(0)); }
+    int ContentX(const TBlock& B) const { return kovra_test::ContentXOf(doc, B); }
     TSection* Text(const std::string& Start)
     {
         TSection* found = nullptr;
@@ -1143,9 +1145,9 @@ TEST(BlockLayout, AutoMarginsCentreAndRightAlign)
     ASSERT_NE(div, nullptr);
     const int body = centred.Body()->ContentWidth;
     EXPECT_EQ(div->ContentWidth, 200);
-    EXPECT_EQ(div->ContentX - centred.Body()->ContentX, (body - 200) / 2);
+    EXPECT_EQ(centred.ContentX(*div) - centred.ContentX(*centred.Body()), (body - 200) / 2);
     BlockPage right("<div style=\"width:200px; margin-left:auto; margin-right:0\">x</div>");
-    EXPECT_EQ(right.Block("div")->ContentX - right.Body()->ContentX, body - 200);
+    EXPECT_EQ(right.ContentX(*right.Block("div")) - right.ContentX(*right.Body()), body - 200);
 }
 
 TEST(BlockLayout, ListContentStartsWellRightOfTheEdge)
@@ -1157,8 +1159,8 @@ TEST(BlockLayout, ListContentStartsWellRightOfTheEdge)
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(list->ListIndent);
     // 35 right of the edge the floats leave (the page's edge here), not of the margins' 20.
-    EXPECT_EQ(page.Body()->ContentX + 10, 20);
-    EXPECT_EQ(list->ContentX, 35);
+    EXPECT_EQ(page.ContentX(*page.Body()) + 10, 20);
+    EXPECT_EQ(page.ContentX(*list), 35);
     EXPECT_EQ(item->Lines[0].Indent, 0);
 }
 

@@ -15,6 +15,7 @@
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/ExtCtrls.h"
 #include "support/Pictures.h"
+#include "tests/html/BlockTree.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ TEST(BlockPaint, BackgroundBorderAndTiles)
     doc.Layout(canvas, 0, 200, 200, mw, curs);
     TBlock* div = FindBlock(doc, "div");
     ASSERT_NE(div, nullptr);
-    const int bx = div->ContentX - div->ContentLeftOffset;
+    const int bx = kovra_test::ContentXOf(doc, *div) - div->ContentLeftOffset;
     TRect border, padding;
     div->PaintBoxes(bx, div->TopY, 0, border, padding);
     EXPECT_EQ(border.Width(), 40 + 2 * 5 + 2 * 3);
