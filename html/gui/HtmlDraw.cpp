@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/ScopeGuard.h"
 #include "platform/gui/Graphics.h"
 
 namespace {
@@ -35,8 +36,15 @@ void WrapTextInRect(TCanvas& Canvas, int X, int Y, int Right, int Bottom, std::s
             words.push_back(Text.substr(i, j - i));
         i = j;
     }
+    if (words.empty())
+        return;
+    // An over-long word makes a line of its own all the same: the rectangle clips it, so the text never
+    // runs out of the box it is written in.
+    Canvas.SaveDC();
+    const auto restore = OnScopeExit([&Canvas] { Canvas.RestoreDC(-1); });
+    Canvas.IntersectClipRect(X, Y, Right, Bottom);
     Canvas.Brush()->SetStyle(bsClear);
-    const unsigned oldAlign = Canvas.SetTextAlign(0); // top-left
+    Canvas.SetTextAlign(0); // top-left (the saved state brings the caller's back)
     const int lineHeight = Canvas.TextHeight("A");
     const int width = Right - X;
     // Every line takes at least one word, so the loop ends even when nothing fits.
@@ -54,7 +62,6 @@ void WrapTextInRect(TCanvas& Canvas, int X, int Y, int Right, int Bottom, std::s
         Canvas.TextOut(X, Y, line);
         Y += lineHeight;
     }
-    Canvas.SetTextAlign(oldAlign);
 }
 
 void Draw3DRect(const T3DRectStyle& Document, TCanvas& Canvas, int X1, int Y1, int X2, int Y2, bool Raised)

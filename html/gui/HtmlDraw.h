@@ -9,8 +9,8 @@
 class TCanvas;
 
 // Draws Text word-wrapped into (X, Y, Right, Bottom) with a transparent background: a line holds the
-// words that fit Right - X (an over-long word still makes a line of its own); no line is drawn whose
-// bottom would pass Bottom.
+// words that fit Right - X (an over-long word still makes a line of its own, cut at Right); no line is
+// drawn whose bottom would pass Bottom, and nothing is drawn outside the rectangle.
 void WrapTextInRect(TCanvas& Canvas, int X, int Y, int Right, int Bottom, std::string_view Text);
 
 // The document facts a 3-D edge depends on.

@@ -290,6 +290,39 @@ TEST(ImageObjGui, PaintAlternateBoxAndLinkBorder)
     EXPECT_EQ(imgs[2]->DrawY, 200 - 40 / 2);
 }
 
+// The alternate text of a picture that failed stays inside its box: a word wider than the box is cut at
+// its right side, and lines that do not fit below are left out; with a link frame as well.
+TEST(ImageObjGui, AlternateTextStaysInsideTheBox)
+{
+    ImagePage p;
+    const std::string word = "Supercalifragilisticexpialidociously";
+    auto imgs = p.Load("<img src=missing.bmp width=60 height=30 alt='" + word + " and more words to wrap'>" +
+                       "<a href=x><img src=missing.bmp width=60 height=30 alt='" + word + "'></a>");
+    ASSERT_EQ(imgs.size(), 2u);
+    for (TImageObj* i : imgs)
+        p.Size(i);
+    ASSERT_EQ(imgs[0]->ImageWidth, 60);
+    for (std::size_t n = 0; n < imgs.size(); ++n) {
+        auto b = Solid(400, 120, clWhite);
+        TCanvas& c = *b->Canvas();
+        c.SetMetricsSource(&p.Metrics);
+        imgs[n]->Paint(c, 10, 20, 100, n == 1 ? p.RunAt(imgs[n]) : nullptr);
+        const int top = 100 - imgs[n]->ObjHeight, right = 10 + imgs[n]->ObjWidth;
+        int text = 0, outside = 0;
+        for (int y = 0; y < b->Height(); ++y)
+            for (int x = 0; x < b->Width(); ++x) {
+                if (PixelAt(*b, x, y) == 0xFFFFFFu)
+                    continue;
+                if (x < 10 || x >= right || y < top || y >= 100)
+                    ++outside;
+                else if (x >= 10 + 24 && x < right - 4 && y >= top + 4) // right of the icon, within the frame
+                    ++text;
+            }
+        EXPECT_GT(text, 0) << n;    // the text is there
+        EXPECT_EQ(outside, 0) << n; // and nothing of it outside the box
+    }
+}
+
 TEST(PanelObj, HostCallbacksVisibilityAndPrint)
 {
     // Declared before the page: its panels raise the destroy event when the page goes.
