@@ -33,6 +33,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -248,6 +249,24 @@ TEST_F(FileCmdsTest, SaveAsChangesCaptionAndNamesButNotHistoryOrRecentFiles)
     EXPECT_EQ(ReadFile(other), "xtext\r\n");
     EXPECT_EQ(form->CurrentFile, other);
     EXPECT_FALSE(form->Editor->Modified());
+}
+
+// The file panel lists a file saved under a new name at once, in its own folder as in another.
+TEST_F(FileCmdsTest, SaveAsListsTheNewFileInTheFilePanel)
+{
+    form->files->HandleNeeded();
+    const std::string first = File("first.txt");
+    form->OpenFile(first);
+    CreateDir(root + "sub");
+    for (const std::string& name : {root + "fresh.txt", root + "sub/other.txt"}) {
+        chosen = name;
+        form->SaveAs1Click(form);
+        std::vector<std::string> listed;
+        for (int i = 0; i < form->files->Items()->Count(); ++i)
+            listed.push_back(form->files->EntryName(i));
+        EXPECT_NE(std::find(listed.begin(), listed.end(), ExtractFileName(name)), listed.end()) << name;
+        EXPECT_EQ(form->files->Directory(), ExcludeTrailingPathDelimiter(ExtractFilePath(name)));
+    }
 }
 
 TEST_F(FileCmdsTest, SaveOfAnUnnamedTextAsksForAName)
