@@ -135,7 +135,7 @@ public:
     }
     bool CharAtCaret(int Index, char& Ch, TSectionBase*& Item) override
     {
-        return MyCell()->CharAtCaret(Index, Ch, Item);
+        return Index >= FirstChar && Index <= FirstChar + CharCount && MyCell()->CharAtCaret(Index, Ch, Item);
     }
     void RegisterPosition() override { MyCell()->RegisterPositions(); }
     TBlock* AsBlock() noexcept override { return this; }

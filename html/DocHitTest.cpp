@@ -135,8 +135,6 @@ bool TCellBasic::CaretToPoint(TLayoutCanvas* Canvas, int Index, int& X, int& Y)
 
 bool TCellBasic::CharAtCaret(int Index, char& Ch, TSectionBase*& Item)
 {
-    if (Index < FirstChar || Index > FirstChar + CharCount)
-        return false;
     for (const auto& item : FItems)
         if (item->CharAtCaret(Index, Ch, Item))
             return true;

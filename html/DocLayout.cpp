@@ -302,8 +302,8 @@ void TSectionList::KeepRange(const TKeptRange& Range, uint32_t& Slot)
     }
 }
 
-int TCellBasic::StackItems(TLayoutCanvas& Canvas, IndentManager& IndentMgr, int Y, int AWidth, int AHeight,
-                           int& MaxWidth, int& Curs)
+int TCell::StackItems(TLayoutCanvas& Canvas, IndentManager& IndentMgr, int Y, int AWidth, int AHeight, int& MaxWidth,
+                      int& Curs)
 {
     TopY = Y;
     FirstChar = Curs;
@@ -364,8 +364,6 @@ int TSectionList::Layout(TLayoutCanvas& Canvas, int Y, int AWidth, int AHeight, 
 TContentExtent TBlockCell::LayoutContent(TLayoutCanvas& Canvas, IndentManager& IndentMgr, int X, int Y, int RefX,
                                          int RefY, int AWidth, int AHeight, int& MaxWidth, int& Curs)
 {
-    TopY = Y;
-    FirstChar = Curs;
     MaxWidth = 0;
     TContentExtent r;
     int64_t h = 0;
@@ -389,7 +387,6 @@ TContentExtent TBlockCell::LayoutContent(TLayoutCanvas& Canvas, IndentManager& I
         r.PaintBottom = std::max(r.PaintBottom, item->PaintBottom);
         ++i;
     }
-    CharCount = Curs - FirstChar;
     return r;
 }
 
@@ -995,8 +992,13 @@ void TSection::Shift(int Dy, int Dc, int RefDy)
 
 void TCellBasic::Shift(int Dy, int Dc, int RefDy)
 {
-    TopY = Moved(TopY, Dy);
-    FirstChar += Dc;
     for (const auto& item : FItems)
         item->Shift(Dy, Dc, RefDy);
+}
+
+void TCell::Shift(int Dy, int Dc, int RefDy)
+{
+    TopY = Moved(TopY, Dy);
+    FirstChar += Dc;
+    TCellBasic::Shift(Dy, Dc, RefDy);
 }

@@ -506,6 +506,7 @@ public:
     int DocToSource(int Index);
     int SourceToDoc(int Offset, bool Backward);
     bool CaretToPoint(TLayoutCanvas* Canvas, int Index, int& X, int& Y);
+    // The items asked in turn (a block asks only when Index lies in its characters).
     bool CharAtCaret(int Index, char& Ch, TSectionBase*& Item);
     void AppendSelection(std::string& Sink) const;
     void RegisterPositions();
@@ -539,7 +540,6 @@ protected:
 
 public:
     TSectionList* OwnerList;
-    int TopY = 0, FirstChar = 0, CharCount = 0;
 
 private:
     uint32_t FKeptSlot = 0; // the number of the list's kept width range in the document (0: none)
@@ -553,10 +553,6 @@ private:
 
 protected:
     void ForgetWidthRange() noexcept { FKeptSlot = 0; }
-    // Stacks the items from Y down at x 0 against IndentMgr; an item that raises EProcessError is
-    // dropped and the message recorded on the document. Result: the height.
-    int StackItems(TLayoutCanvas& Canvas, IndentManager& IndentMgr, int Y, int AWidth, int AHeight, int& MaxWidth,
-                   int& Curs);
 };
 
 // How far down a block's content reaches, as its layout leaves it: the lowest flow bottom of the items
@@ -569,7 +565,9 @@ struct TContentExtent {
 class TBlockCell : public TCellBasic {
 public:
     using TCellBasic::TCellBasic;
-    // Lays the content of a block out at (X, Y) against the block's IndentMgr.
+    // Lays the content of a block out at (X, Y) against the block's IndentMgr. (The content's first
+    // character and count are the block's; its top is the block's AnchorTop, moved as the block's
+    // relative positioning says.)
     TContentExtent LayoutContent(TLayoutCanvas& Canvas, IndentManager& IndentMgr, int X, int Y, int RefX, int RefY,
                                  int AWidth, int AHeight, int& MaxWidth, int& Curs);
 };
@@ -579,6 +577,12 @@ public:
     using TCellBasic::TCellBasic;
     // Lays the items out against the cell's own indent manager; floats hanging below make it taller.
     virtual int Layout(TLayoutCanvas& Canvas, int Y, int AWidth, int AHeight, int& MaxWidth, int& Curs);
+    void Shift(int Dy, int Dc, int RefDy) override;
+    // False at once when Index is not among the cell's characters.
+    bool CharAtCaret(int Index, char& Ch, TSectionBase*& Item)
+    {
+        return Index >= FirstChar && Index <= FirstChar + CharCount && TCellBasic::CharAtCaret(Index, Ch, Item);
+    }
     const TColor* CellBackground() const noexcept override { return BkGnd ? &BkColor : nullptr; }
     // The cell's own indent manager, made when the cell is first laid out or painted: a page holds
     // thousands of cells that were never laid out.
@@ -588,12 +592,17 @@ public:
             FOwnIndent = std::make_unique<IndentManager>();
         return *FOwnIndent;
     }
+    int TopY = 0, FirstChar = 0, CharCount = 0; // as the last layout left them
     int PaintedY = 0;
     TColor BkColor = 0;
     bool BkGnd = false;
 
 protected:
     std::unique_ptr<IndentManager> FOwnIndent;
+    // Stacks the items from Y down at x 0 against IndentMgr; an item that raises EProcessError is
+    // dropped and the message recorded on the document. Result: the height.
+    int StackItems(TLayoutCanvas& Canvas, IndentManager& IndentMgr, int Y, int AWidth, int AHeight, int& MaxWidth,
+                   int& Curs);
 };
 
 // ---------------------------------------------------------------------------------------------
