@@ -3,6 +3,7 @@
 #include "html/DocModel.h"
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -376,6 +377,58 @@ TTagNames& TagNames()
 }
 } // namespace
 
+void TItemList::Regrow(std::size_t Capacity)
+{
+    if (Capacity > UINT32_MAX)
+        throw std::bad_alloc();
+    const std::size_t count = size();
+    auto* h = static_cast<THead*>(::operator new(sizeof(THead) + Capacity * sizeof(TOwnedItem)));
+    h->Size = static_cast<uint32_t>(count);
+    h->Capacity = static_cast<uint32_t>(Capacity);
+    if (count)
+        std::memcpy(static_cast<void*>(h + 1), begin(), count * sizeof(TOwnedItem));
+    ::operator delete(Block());
+    FOne.Item = reinterpret_cast<TSectionBase*>(reinterpret_cast<uintptr_t>(h) | BlockBit);
+}
+
+void TItemList::Grow(TOwnedItem Item)
+{
+    if (const uintptr_t b = Bits(); !(b & BlockBit)) { // the second item: a block for the two
+        auto* h = static_cast<THead*>(::operator new(sizeof(THead) + 2 * sizeof(TOwnedItem)));
+        h->Size = 2;
+        h->Capacity = 2;
+        TOwnedItem* const v = reinterpret_cast<TOwnedItem*>(h + 1);
+        v[0] = FOne;
+        v[1] = Item;
+        FOne.Item = reinterpret_cast<TSectionBase*>(reinterpret_cast<uintptr_t>(h) | BlockBit);
+        return;
+    }
+    Regrow(capacity() * 2);
+    THead* const h = Block();
+    ValuesOf(Bits())[h->Size++] = Item;
+}
+
+void TItemList::erase(std::size_t I) noexcept
+{
+    THead* const h = Block();
+    if (!h) {
+        FOne.Item = nullptr;
+        return;
+    }
+    TOwnedItem* const v = ValuesOf(Bits());
+    std::copy(v + I + 1, v + h->Size, v + I);
+    if (--h->Size > 1)
+        return;
+    FOne = h->Size ? v[0] : TOwnedItem{nullptr};
+    ::operator delete(h);
+}
+
+void TItemList::shrink_to_fit()
+{
+    if (Block() && size() < capacity())
+        Regrow(size()); // a block holds two items at least
+}
+
 TCellBasic::TCellBasic(TSectionList* Document) : OwnerList(Document) {}
 
 TCellBasic::~TCellBasic()
@@ -430,8 +483,7 @@ void TCellBasic::RemoveItem(TSectionBase* Item)
     // Searched from the end: lists are emptied from there.
     for (std::size_t i = FItems.size(); i-- > 0;) {
         if (FItems[i].Item == Item) {
-            std::copy(FItems.begin() + i + 1, FItems.end(), FItems.begin() + i);
-            FItems.pop_back();
+            FItems.erase(i);
             delete Item;
             break;
         }

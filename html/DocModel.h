@@ -480,6 +480,92 @@ struct TOwnedItem {
     TSectionBase& operator*() const noexcept { return *Item; }
 };
 
+// The items of a list behind one pointer. Most lists hold a single item (a list item its text, a table
+// cell its one section, a division its one paragraph): such a list keeps the item in the pointer
+// itself. The second item brings a block (count and room, then the items), told apart by its low bit,
+// which no item has (items are aligned). The list does not own the items; its cell does.
+class TItemList {
+public:
+    TItemList() noexcept = default;
+    TItemList(const TItemList&) = delete;
+    TItemList& operator=(const TItemList&) = delete;
+    ~TItemList() { ::operator delete(Block()); }
+
+    std::size_t size() const noexcept
+    {
+        const uintptr_t b = Bits();
+        return (b & BlockBit) ? HeadOf(b)->Size : b != 0;
+    }
+    // Room without growing: the pointer holds one item.
+    std::size_t capacity() const noexcept
+    {
+        const uintptr_t b = Bits();
+        return (b & BlockBit) ? HeadOf(b)->Capacity : 1;
+    }
+    bool empty() const noexcept { return Bits() == 0; }
+    const TOwnedItem* begin() const noexcept
+    {
+        const uintptr_t b = Bits();
+        return (b & BlockBit) ? ValuesOf(b) : &FOne;
+    }
+    const TOwnedItem* end() const noexcept
+    {
+        const uintptr_t b = Bits();
+        return (b & BlockBit) ? ValuesOf(b) + HeadOf(b)->Size : &FOne + (b != 0);
+    }
+    const TOwnedItem& operator[](std::size_t I) const noexcept { return begin()[I]; }
+    // Item I; nil when the list has none there.
+    TSectionBase* ItemAt(std::size_t I) const noexcept
+    {
+        const uintptr_t b = Bits();
+        if (b & BlockBit)
+            return I < HeadOf(b)->Size ? ValuesOf(b)[I].Item : nullptr;
+        return I == 0 ? FOne.Item : nullptr;
+    }
+
+    // Appends Item (not nil). Should the list fail to grow it stays as it was.
+    void push_back(TOwnedItem Item)
+    {
+        const uintptr_t b = Bits();
+        if (b == 0) {
+            FOne = Item;
+            return;
+        }
+        if (b & BlockBit) {
+            if (THead* const h = HeadOf(b); h->Size < h->Capacity) {
+                ValuesOf(b)[h->Size++] = Item;
+                return;
+            }
+        }
+        Grow(Item);
+    }
+    // Removes item I, the ones after it moving up. A single item left goes back into the pointer.
+    void erase(std::size_t I) noexcept;
+    // Fits the block to the items.
+    void shrink_to_fit();
+
+private:
+    struct THead {
+        uint32_t Size;
+        uint32_t Capacity;
+    };
+    static constexpr uintptr_t BlockBit = 1;
+    static_assert(alignof(TSectionBase) > BlockBit && __STDCPP_DEFAULT_NEW_ALIGNMENT__ > BlockBit,
+                  "the low bit tells an item from a block");
+
+    uintptr_t Bits() const noexcept { return reinterpret_cast<uintptr_t>(FOne.Item); }
+    static THead* HeadOf(uintptr_t Bits) noexcept { return reinterpret_cast<THead*>(Bits - BlockBit); }
+    static TOwnedItem* ValuesOf(uintptr_t Bits) noexcept { return reinterpret_cast<TOwnedItem*>(HeadOf(Bits) + 1); }
+    // The block, nil while the list has none.
+    THead* Block() const noexcept { return (Bits() & BlockBit) ? HeadOf(Bits()) : nullptr; }
+    // Appends Item to a full list.
+    void Grow(TOwnedItem Item);
+    // Moves the items to a block of Capacity (at least two).
+    void Regrow(std::size_t Capacity);
+
+    TOwnedItem FOne{nullptr}; // the one item, or the block with its low bit set
+};
+
 class TCellBasic {
 public:
     explicit TCellBasic(TSectionList* Document);
@@ -518,9 +604,9 @@ public:
     int Count() const noexcept { return static_cast<int>(FItems.size()); }
     TSectionBase* Items(int I) const
     {
-        if (I < 0 || static_cast<std::size_t>(I) >= FItems.size())
-            throw std::out_of_range("TCellBasic::Items");
-        return FItems[static_cast<std::size_t>(I)].Item;
+        if (TSectionBase* const item = FItems.ItemAt(static_cast<std::size_t>(I)))
+            return item; // never nil: a negative I comes out beyond the list
+        throw std::out_of_range("TCellBasic::Items");
     }
     const TOwnedItem* begin() const noexcept { return FItems.begin(); }
     const TOwnedItem* end() const noexcept { return FItems.end(); }
@@ -536,7 +622,7 @@ public:
 protected:
     // The items, owned. One pointer: most lists hold one or two items, and a page holds a list in
     // every block. (The small fields come last, where a derived list's fields can follow them.)
-    TPackedArray<TOwnedItem> FItems;
+    TItemList FItems;
 
 public:
     TSectionList* OwnerList;

@@ -416,6 +416,54 @@ TEST(PackedArray, KeepsItsHeadValueWithItsBlock)
     EXPECT_EQ(a.Extra(), nullptr);
 }
 
+// A cell's item list: a single item lives in the list's pointer (room for one, no block), the second
+// brings a block; the items keep their order through growth, removal at the front, middle and end and
+// fitting, and a list back to one item lets its block go.
+TEST(ItemList, KeepsItsItemsInOrderFromOneToManyAndBack)
+{
+    std::vector<std::unique_ptr<TSectionBase>> owned;
+    std::vector<TSectionBase*> want;
+    for (int i = 0; i < 9; ++i) {
+        owned.push_back(std::make_unique<TSectionBase>(nullptr));
+        want.push_back(owned.back().get());
+    }
+    TItemList list;
+    const auto listed = [&list] {
+        std::vector<TSectionBase*> v;
+        for (const TOwnedItem& o : list)
+            v.push_back(o.get());
+        EXPECT_EQ(v.size(), list.size());
+        return v;
+    };
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(list.begin(), list.end());
+    list.push_back({want[0]});
+    EXPECT_EQ(listed(), std::vector<TSectionBase*>(want.begin(), want.begin() + 1));
+    EXPECT_EQ(list.capacity(), 1u);
+    for (std::size_t i = 1; i < want.size(); ++i)
+        list.push_back({want[i]});
+    EXPECT_EQ(listed(), want);
+    EXPECT_EQ(list.capacity(), 16u);
+    list.shrink_to_fit();
+    EXPECT_EQ(list.capacity(), 9u);
+    EXPECT_EQ(listed(), want);
+
+    // Removed from the front, the middle and the end, down to one item and none, then filled again.
+    for (const std::size_t at : {0u, 3u, 6u, 2u, 0u, 1u, 2u, 0u}) {
+        list.erase(at);
+        want.erase(want.begin() + static_cast<std::ptrdiff_t>(at));
+        EXPECT_EQ(listed(), want);
+    }
+    EXPECT_EQ(list.capacity(), 1u); // the block went with the second item
+    EXPECT_EQ(list[0].get(), owned[6].get());
+    list.erase(0);
+    EXPECT_TRUE(list.empty());
+    list.push_back({owned[1].get()});
+    list.push_back({owned[2].get()});
+    EXPECT_EQ(listed(), (std::vector<TSectionBase*>{owned[1].get(), owned[2].get()}));
+    EXPECT_EQ(list.capacity(), 2u);
+}
+
 // Runs begun by an end tag that no text followed are dropped when the section ends, and leave the
 // document's link list with them: every run holds a character, and every listed link is a run kept.
 TEST(DocModel, RunsThatStartAtTheEndOfTheirTextAreDropped)
