@@ -1,11 +1,14 @@
 // Block items: creation from the style properties, margin collapsing, width ranges and the width rules
 // of the box model; the body, rule and list-item heirs.
 #include "html/DocBlocks.h"
+
+#include <cstring>
 #include "html/DocTables.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 #include "html/HtmlParse.h"
 #include "platform/core/PasString.h"
@@ -93,7 +96,7 @@ TBlock::TBlock(TSectionList* Document, const TBlock& Source)
         rare.ComputedLeft = Source.FRare->ComputedLeft;
         rare.ClearAddon = Source.FRare->ClearAddon;
     }
-    if (Source.FBoxInts.IsWide())
+    if (Source.FBoxInts->IsWide())
         Rare().WideBox = std::make_unique<TBoxValues>(*Source.FRare->WideBox);
     if (Source.Background() && Document && Document->PrintTableBackground) {
         SetBackground(std::make_unique<TBlockBackground>());
@@ -215,9 +218,35 @@ TBoxValues TResolvedBox::Values(const TBoxVariants& Box) const noexcept
     return r;
 }
 
+std::size_t TResolvedBox::Hash() const noexcept
+{
+    static_assert(sizeof(FSlots) == 4 * sizeof(uint64_t));
+    uint64_t w[4];
+    std::memcpy(w, FSlots.data(), sizeof w);
+    const uint64_t h = (w[0] * 0x9E3779B97F4A7C15ull) ^ (w[1] * 0xC2B2AE3D27D4EB4Full) ^
+                       (w[2] * 0x165667B19E3779F9ull) ^ (w[3] * 0x27D4EB2F165667C5ull);
+    return static_cast<std::size_t>(h ^ (h >> 31));
+}
+
+const TShared<TResolvedBox>& TBlock::Unresolved()
+{
+    static const TShared<TResolvedBox> zero{TResolvedBox{}};
+    return zero;
+}
+
+void TBlock::KeepResolved(const TResolvedBox& Box)
+{
+    if (*FBoxInts == Box)
+        return;
+    FBoxInts = OwnerList ? OwnerList->ShareResolved(Box) : TShared<TResolvedBox>(TResolvedBox(Box));
+}
+
 void TBlock::SetBoxInts(const TBoxValues& Values)
 {
-    if (FBoxInts.Assign(Values)) {
+    TResolvedBox box;
+    const bool fits = box.Assign(Values);
+    KeepResolved(box);
+    if (fits) {
         if (FRare && FRare->WideBox) {
             FRare->WideBox.reset();
             DropEmptyRare();
@@ -231,23 +260,31 @@ void TBlock::SetBoxInts(const TBoxValues& Values)
         rare.WideBox = std::make_unique<TBoxValues>(Values);
 }
 
-void TBlock::SetBoxInt(int Index, int Value)
+void TBlock::SetBoxSlots(std::initializer_list<std::pair<int, int>> Slots)
 {
-    if (FBoxInts.IsWide()) {
-        (*FRare->WideBox)[Index] = Value;
+    if (FBoxInts->IsWide()) {
+        for (auto [index, value] : Slots)
+            (*FRare->WideBox)[index] = value;
         return;
     }
-    if (FBoxInts.Set(Index, Value))
+    TResolvedBox box = *FBoxInts;
+    bool fits = true;
+    for (auto [index, value] : Slots)
+        fits = fits && box.Set(index, value);
+    if (fits) {
+        KeepResolved(box);
         return;
+    }
     TBoxValues all = Resolved();
-    all[Index] = Value;
+    for (auto [index, value] : Slots)
+        all[index] = value;
     SetBoxInts(all);
 }
 
 TBoxValues TBlock::Resolved() const noexcept
 {
-    if (!FBoxInts.IsWide())
-        return FBoxInts.Values(BoxValues);
+    if (!FBoxInts->IsWide())
+        return FBoxInts->Values(BoxValues);
     TBoxValues r = *FRare->WideBox;
     ConvertBoxColoursAndStyles(BoxValues, r);
     return r;
@@ -329,9 +366,7 @@ int TBlock::ResolveWidths(TLayoutCanvas& Canvas, int AWidth, int /*AHeight*/, in
         fit();
         break;
     }
-    SetBoxInt(piWidth, width);
-    SetBoxInt(piMarginLeft, ml);
-    SetBoxInt(piMarginRight, mr);
+    SetBoxSlots({{piWidth, width}, {piMarginLeft, ml}, {piMarginRight, mr}});
     ContentWidth = width;
     return width;
 }

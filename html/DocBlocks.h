@@ -6,8 +6,10 @@
 #include <array>
 #include <cassert>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "html/DocModel.h"
@@ -45,43 +47,6 @@ public:
 
 private:
     TSharedBox FValues;
-};
-
-// A block's box resolved to pixels by its last layout, held small: the margins, paddings, border widths,
-// width, height, top and left in 16 bits each (the automatic marker among them). A box with a slot that
-// does not fit is marked wide, and its owner keeps it whole. The colours and border styles need no
-// layout: they are read from the block's box values.
-class TResolvedBox {
-public:
-    // Keeps the resolved slots of Values; false, the box marked wide, when one does not fit.
-    bool Assign(const TBoxValues& Values) noexcept;
-    bool IsWide() const noexcept { return FSlots[0] == WideSlot; }
-    // A resolved slot (not a colour or a border style) of a box that is not wide.
-    int operator[](int Index) const noexcept
-    {
-        assert(IsResolved(Index) && !IsWide());
-        const int16_t v = FSlots[SlotOf(Index)];
-        return v == AutoSlot ? AutoMarker : v;
-    }
-    // Changes one resolved slot of a box that is not wide; false (nothing changed) when the value does
-    // not fit.
-    bool Set(int Index, int Value) noexcept;
-    // All slots of a box that is not wide, as ConvertBoxValues gives them: the colours and border
-    // styles from Box.
-    TBoxValues Values(const TBoxVariants& Box) const noexcept;
-    static constexpr bool IsResolved(int Index) noexcept
-    {
-        return Index >= piMarginTop && Index <= TBoxValues::Last &&
-               (Index < piBorderTopStyle || Index > piBorderLeftStyle);
-    }
-
-private:
-    static constexpr int16_t AutoSlot = INT16_MIN, WideSlot = INT16_MIN + 1;
-    static constexpr std::size_t SlotOf(int Index) noexcept
-    {
-        return static_cast<std::size_t>(Index < piBorderTopStyle ? Index - piMarginTop : Index - piMarginTop - 4);
-    }
-    std::array<int16_t, TBoxValues::Last - piMarginTop + 1 - 4> FSlots{};
 };
 
 // The background picture of a block: most blocks have none and hold no record.
@@ -158,17 +123,22 @@ public:
         const TBoxValues* Wide; // nil unless Slots is wide
         int operator[](int Index) const noexcept { return Wide ? (*Wide)[Index] : Slots[Index]; }
     };
-    TBoxInts BoxInts() const noexcept { return {FBoxInts, FBoxInts.IsWide() ? FRare->WideBox.get() : nullptr}; }
+    TBoxInts BoxInts() const noexcept { return {*FBoxInts, FBoxInts->IsWide() ? FRare->WideBox.get() : nullptr}; }
     int BoxInt(int Index) const noexcept { return BoxInts()[Index]; }
     // The box as the last layout resolved it, with the colours and border styles of BoxValues.
     TBoxValues Resolved() const noexcept;
     // Keeps the resolved slots of Values as the box of the last layout.
     void SetBoxInts(const TBoxValues& Values);
-    // Changes one resolved slot of it.
-    void SetBoxInt(int Index, int Value);
+    // Changes resolved slots of it: (index, value) pairs.
+    void SetBoxSlots(std::initializer_list<std::pair<int, int>> Slots);
+    void SetBoxInt(int Index, int Value) { SetBoxSlots({{Index, Value}}); }
 
 private:
-    TResolvedBox FBoxInts;
+    // Keeps Box as the resolved box, in the document's record of it.
+    void KeepResolved(const TResolvedBox& Box);
+    // The box of a block not laid out yet: every slot 0 (one record for the whole process).
+    static const TShared<TResolvedBox>& Unresolved();
+    TShared<TResolvedBox> FBoxInts = Unresolved();
 
 public:
     TBlockCell Content; // the block's items, held in the block

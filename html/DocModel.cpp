@@ -1010,6 +1010,8 @@ void TSectionList::Clear()
     IDNameList.Clear();
     MapList.Clear();
     FBoxes.clear();
+    FResolved.clear();
+    FLastResolved = {};
     FFonts.Clear();
     // The sections went first: image inputs and panels referred to their controls and windows.
     CurrentForm = nullptr;
@@ -1081,6 +1083,27 @@ TSharedBox TSectionList::ShareBox(TBoxVariants&& Values)
     if (auto it = FBoxes.find(Values); it != FBoxes.end())
         return *it;
     return *FBoxes.insert(TSharedBox(std::move(Values))).first;
+}
+
+TShared<TResolvedBox> TSectionList::ShareResolved(const TResolvedBox& Box)
+{
+    // Neighbouring blocks mostly resolve alike (a block stores its box before and after its widths are
+    // resolved): the last two records first.
+    for (const TShared<TResolvedBox>* last : FLastResolved)
+        if (last && **last == Box)
+            return *last;
+    auto it = FResolved.find(Box);
+    if (it == FResolved.end()) {
+        if (FResolved.size() >= FResolvedSweepAt) {
+            std::erase_if(FResolved, [](const TShared<TResolvedBox>& R) { return R.Sole(); });
+            FLastResolved = {};
+            FResolvedSweepAt = std::max<std::size_t>(256, 2 * FResolved.size());
+        }
+        it = FResolved.insert(TShared<TResolvedBox>(TResolvedBox(Box))).first;
+    }
+    FLastResolved[1] = FLastResolved[0];
+    FLastResolved[0] = &*it;
+    return *it;
 }
 
 void TSectionList::AddLink(TFontObj* Run)

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cassert>
 #include <climits>
 #include <cstdint>
 #include <functional>
@@ -872,36 +873,83 @@ public:
 using TScriptEvent = std::function<void(TObject* Sender, const std::string& Name, const std::string& Language,
                                         std::unique_ptr<char[]> Script)>;
 
-// Box values shared by the blocks that hold the same: the count of holders lives in the record, so a
-// holder keeps a single pointer. Never nil once made from values.
-class TSharedBox {
+// A value shared by the records of a document that hold the same (a page has few distinct ones): the
+// count of holders lives in the record, so a holder keeps a single pointer. Never nil once made from a
+// value.
+template <class T>
+class TShared {
 public:
-    TSharedBox() noexcept = default;
-    explicit TSharedBox(TBoxVariants&& Values) : F(new TRecord{std::move(Values)}) {}
-    TSharedBox(const TSharedBox& Other) noexcept : F(Other.F)
+    TShared() noexcept = default;
+    explicit TShared(T&& Value) : F(new TRecord{std::move(Value)}) {}
+    TShared(const TShared& Other) noexcept : F(Other.F)
     {
         if (F)
             F->Refs.fetch_add(1, std::memory_order_relaxed);
     }
-    TSharedBox(TSharedBox&& Other) noexcept : F(std::exchange(Other.F, nullptr)) {}
-    TSharedBox& operator=(TSharedBox Other) noexcept
+    TShared(TShared&& Other) noexcept : F(std::exchange(Other.F, nullptr)) {}
+    TShared& operator=(TShared Other) noexcept
     {
         std::swap(F, Other.F);
         return *this;
     }
-    ~TSharedBox()
+    ~TShared()
     {
         if (F && F->Refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
             delete F;
     }
-    const TBoxVariants& operator*() const noexcept { return F->Values; }
+    const T& operator*() const noexcept { return F->Value; }
+    const T* operator->() const noexcept { return &F->Value; }
+    // True when this holder is the only one.
+    bool Sole() const noexcept { return F->Refs.load(std::memory_order_acquire) == 1; }
 
 private:
     struct TRecord {
-        TBoxVariants Values;
+        T Value;
         std::atomic<uint32_t> Refs{1};
     };
     TRecord* F = nullptr;
+};
+
+// The box values of blocks (see TBlockBox).
+using TSharedBox = TShared<TBoxVariants>;
+
+// A block's box resolved to pixels by its last layout, held small: the margins, paddings, border widths,
+// width, height, top and left in 16 bits each (the automatic marker among them). A box with a slot that
+// does not fit is marked wide, and its owner keeps it whole. The colours and border styles need no
+// layout: they are read from the block's box values.
+class TResolvedBox {
+public:
+    // Keeps the resolved slots of Values; false, the box marked wide, when one does not fit.
+    bool Assign(const TBoxValues& Values) noexcept;
+    bool IsWide() const noexcept { return FSlots[0] == WideSlot; }
+    // A resolved slot (not a colour or a border style) of a box that is not wide.
+    int operator[](int Index) const noexcept
+    {
+        assert(IsResolved(Index) && !IsWide());
+        const int16_t v = FSlots[SlotOf(Index)];
+        return v == AutoSlot ? AutoMarker : v;
+    }
+    // Changes one resolved slot of a box that is not wide; false (nothing changed) when the value does
+    // not fit.
+    bool Set(int Index, int Value) noexcept;
+    // All slots of a box that is not wide, as ConvertBoxValues gives them: the colours and border
+    // styles from Box.
+    TBoxValues Values(const TBoxVariants& Box) const noexcept;
+    static constexpr bool IsResolved(int Index) noexcept
+    {
+        return Index >= piMarginTop && Index <= TBoxValues::Last &&
+               (Index < piBorderTopStyle || Index > piBorderLeftStyle);
+    }
+    bool operator==(const TResolvedBox& Other) const noexcept = default;
+    std::size_t Hash() const noexcept;
+
+private:
+    static constexpr int16_t AutoSlot = INT16_MIN, WideSlot = INT16_MIN + 1;
+    static constexpr std::size_t SlotOf(int Index) noexcept
+    {
+        return static_cast<std::size_t>(Index < piBorderTopStyle ? Index - piMarginTop : Index - piMarginTop - 4);
+    }
+    std::array<int16_t, TBoxValues::Last - piMarginTop + 1 - 4> FSlots{};
 };
 
 class TSectionList : public TCell {
@@ -930,6 +978,9 @@ public:
     TFontRecords& FontRecords() noexcept { return FFonts; }
     // The document's record of a block's box values: blocks holding the same values share one.
     TSharedBox ShareBox(TBoxVariants&& Values);
+    // The document's record of a resolved box: blocks that resolved to the same slots share one.
+    TShared<TResolvedBox> ShareResolved(const TResolvedBox& Box);
+    std::size_t ResolvedBoxCount() const noexcept { return FResolved.size(); }
     void AddLink(TFontObj* Run);
     void RemoveLink(TFontObj* Run);
     // A listed run moved from From to To (its section's runs grew or were fitted).
@@ -1071,6 +1122,25 @@ private:
         }
     };
     std::unordered_set<TSharedBox, TBoxHash, TBoxEqual> FBoxes;
+    struct TResolvedHash {
+        using is_transparent = void;
+        std::size_t operator()(const TResolvedBox& Box) const noexcept { return Box.Hash(); }
+        std::size_t operator()(const TShared<TResolvedBox>& Box) const noexcept { return Box->Hash(); }
+    };
+    struct TResolvedEqual {
+        using is_transparent = void;
+        static const TResolvedBox& Of(const TResolvedBox& Box) noexcept { return Box; }
+        static const TResolvedBox& Of(const TShared<TResolvedBox>& Box) noexcept { return *Box; }
+        template <class A, class B>
+        bool operator()(const A& L, const B& R) const noexcept
+        {
+            return Of(L) == Of(R);
+        }
+    };
+    // Layouts at other widths leave boxes no block holds: they go when the set has doubled.
+    std::unordered_set<TShared<TResolvedBox>, TResolvedHash, TResolvedEqual> FResolved;
+    std::size_t FResolvedSweepAt = 256;
+    std::array<const TShared<TResolvedBox>*, 2> FLastResolved{}; // the records shared last
     // A digest of how the last layout's canvas measured the document's fonts (0: none yet).
     uint64_t FMetricsDigest = 0;
     std::vector<TKeptRange> FKeptRanges; // of the range epoch FKeptEpoch

@@ -627,6 +627,31 @@ TEST(DocModel, BlocksShareBoxValuesUntilOneChanges)
     EXPECT_EQ(copy->AsBlock()->BoxValues[piPaddingLeft].AsInt(), 3);
 }
 
+// Blocks resolved alike share one record, a slot changed on one leaves the others as they were, and
+// layouts at many widths do not pile up records that no block holds.
+TEST(DocModel, ResolvedBoxesAreSharedAndDoNotPileUp)
+{
+    TSectionList doc;
+    TProperties p;
+    p.Props[piWidth] = "50%";
+    p.Props[piPaddingLeft] = int32_t(3);
+    TBlock a(&doc, p, nullptr), b(&doc, p, nullptr);
+    a.ConvertBox(600, 400);
+    b.ConvertBox(600, 400);
+    EXPECT_EQ(&a.BoxInts().Slots, &b.BoxInts().Slots);
+    a.SetBoxInt(piMarginLeft, 7);
+    EXPECT_EQ(a.BoxInt(piMarginLeft), 7);
+    EXPECT_EQ(b.BoxInt(piMarginLeft), 0);
+    EXPECT_EQ(b.BoxInt(piWidth), 300);
+    for (int w = 100; w < 5100; ++w) {
+        a.ConvertBox(w, 400);
+        b.ConvertBox(w, 400);
+    }
+    EXPECT_EQ(a.BoxInt(piWidth), 2550);
+    EXPECT_EQ(b.BoxInt(piPaddingLeft), 3);
+    EXPECT_LE(doc.ResolvedBoxCount(), 512u);
+}
+
 TEST(DocModel, CentredAndRightAlignedWidths)
 {
     TFixedLayoutCanvas canvas;
