@@ -1,8 +1,6 @@
 // Block items: creation from the style properties, margin collapsing, width ranges and the width rules
 // of the box model; the body, rule and list-item heirs.
 #include "html/DocBlocks.h"
-
-#include <cstring>
 #include "html/DocTables.h"
 
 #include <algorithm>
@@ -10,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "html/HashMix.h"
 #include "html/HtmlParse.h"
 #include "platform/core/PasString.h"
 
@@ -223,9 +222,7 @@ std::size_t TResolvedBox::Hash() const noexcept
     static_assert(sizeof(FSlots) == 4 * sizeof(uint64_t));
     uint64_t w[4];
     std::memcpy(w, FSlots.data(), sizeof w);
-    const uint64_t h = (w[0] * 0x9E3779B97F4A7C15ull) ^ (w[1] * 0xC2B2AE3D27D4EB4Full) ^
-                       (w[2] * 0x165667B19E3779F9ull) ^ (w[3] * 0x27D4EB2F165667C5ull);
-    return static_cast<std::size_t>(h ^ (h >> 31));
+    return static_cast<std::size_t>(THashMix::Spread(THashMix().Add(w[0]).Add(w[1]).Add(w[2]).Add(w[3]).H));
 }
 
 const TShared<TResolvedBox>& TBlock::Unresolved()
