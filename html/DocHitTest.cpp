@@ -331,12 +331,12 @@ int TSection::SearchText(int From, std::string_view Text, bool MatchCase)
 
 int TSection::DocToSource(int Index)
 {
-    if (Len() == 0 || Index < FirstChar || Index >= FirstChar + CharCount || SourceRuns.empty())
+    const std::span<const IndexObj> index = SourceRuns();
+    if (Len() == 0 || Index < FirstChar || Index >= FirstChar + CharCount || index.empty())
         return -1;
     const int p = Index - FirstChar;
-    auto it = std::upper_bound(SourceRuns.begin(), SourceRuns.end(), p,
-                               [](int v, const IndexObj& r) { return v < r.CharPos; });
-    if (it == SourceRuns.begin())
+    auto it = std::upper_bound(index.begin(), index.end(), p, [](int v, const IndexObj& r) { return v < r.CharPos; });
+    if (it == index.begin())
         return -1;
     --it;
     return p - it->CharPos + it->SourcePos;
@@ -344,10 +344,11 @@ int TSection::DocToSource(int Index)
 
 int TSection::SourceToDoc(int Offset, bool Backward)
 {
-    if (Len() == 0 || SourceRuns.empty())
+    const std::span<const IndexObj> index = SourceRuns();
+    if (Len() == 0 || index.empty())
         return -1;
-    const IndexObj& first = SourceRuns.front();
-    const IndexObj& last = SourceRuns.back();
+    const IndexObj& first = index.front();
+    const IndexObj& last = index.back();
     const int64_t lastOffset = int64_t(CharCount - 1) + last.SourcePos - last.CharPos;
     if (Backward) {
         if (Offset < first.SourcePos)
@@ -361,13 +362,13 @@ int TSection::SourceToDoc(int Offset, bool Backward)
             return FirstChar;
     }
     // The run holding Offset: the last whose SourcePos is at most Offset.
-    auto it = std::upper_bound(SourceRuns.begin(), SourceRuns.end(), Offset,
-                               [](int v, const IndexObj& r) { return v < r.SourcePos; });
-    if (it == SourceRuns.begin())
+    auto it =
+        std::upper_bound(index.begin(), index.end(), Offset, [](int v, const IndexObj& r) { return v < r.SourcePos; });
+    if (it == index.begin())
         return FirstChar;
     const IndexObj& r = *(it - 1);
     const int64_t c = int64_t(Offset) - r.SourcePos + r.CharPos;
-    if (it != SourceRuns.end() && c >= it->CharPos) // in the markup before the next run
+    if (it != index.end() && c >= it->CharPos) // in the markup before the next run
         return FirstChar + (Backward ? it->CharPos - 1 : it->CharPos);
     return static_cast<int>(std::min<int64_t>(FirstChar + c, int64_t(FirstChar) + CharCount - 1));
 }

@@ -283,26 +283,45 @@ static_assert(sizeof(TRunLink) <= sizeof(TUrlTarget) + 2 * sizeof(void*), "the c
 TFontObj* TFontList::Add(TSection* Owner, int Pos, const TFontRecord* Font)
 {
     const std::size_t n = static_cast<std::size_t>(Count());
-    if (!FHead || n == FHead->Capacity)
-        Reserve(n < 2 ? 2 : n * 2);
+    if (!FHead || n == FHead->RunRoom())
+        Reshape(n < 2 ? 2 : n * 2, SourceIndexRoom());
     TFontObj* r = new (Runs() + n) TFontObj(Owner, Pos, Font);
     ++FHead->Size;
     return r;
 }
 
-void TFontList::Reserve(std::size_t Capacity)
+void TFontList::AddSourceRun(const IndexObj& Entry)
 {
-    const uint32_t n = FHead ? FHead->Size : 0;
-    if (Capacity > UINT32_MAX / sizeof(TFontObj))
+    const TIndexHead* h = IndexHead();
+    if (!h || h->Size == h->Capacity)
+        Reshape(FHead ? FHead->RunRoom() : 0, !h || h->Capacity < 4 ? 4 : std::size_t(h->Capacity) * 2);
+    TIndexHead* to = IndexHead();
+    IndexEntries(to)[to->Size++] = Entry;
+}
+
+void TFontList::Reshape(std::size_t RunRoom, std::size_t IndexRoom)
+{
+    const std::size_t indexBytes = IndexRoom > 0 ? sizeof(TIndexHead) + IndexRoom * sizeof(IndexObj) : 0;
+    const std::size_t bytes = sizeof(THead) + RunRoom * sizeof(TFontObj) + indexBytes;
+    if (bytes > UINT32_MAX) // the rooms stay well inside their fields
         throw std::bad_alloc();
+    const uint32_t n = FHead ? FHead->Size : 0;
     THead* h = nullptr;
-    if (Capacity > 0) {
-        h = static_cast<THead*>(::operator new(sizeof(THead) + Capacity * sizeof(TFontObj)));
+    if (bytes > sizeof(THead)) {
+        h = static_cast<THead*>(::operator new(bytes));
         h->Size = n;
-        h->Capacity = static_cast<uint32_t>(Capacity);
+        h->Room = static_cast<uint32_t>(RunRoom) | (IndexRoom > 0 ? THead::IndexFollows : 0);
+        if (IndexRoom > 0) {
+            const TIndexHead* from = IndexHead();
+            auto* to = reinterpret_cast<TIndexHead*>(reinterpret_cast<TFontObj*>(h + 1) + RunRoom);
+            to->Size = from ? from->Size : 0;
+            to->Capacity = static_cast<uint32_t>(IndexRoom);
+            if (to->Size)
+                std::memcpy(static_cast<void*>(IndexEntries(to)), IndexEntries(from), to->Size * sizeof(IndexObj));
+        }
     }
     TFontObj* from = Runs();
-    TFontObj* to = h ? reinterpret_cast<TFontObj*>(reinterpret_cast<char*>(h) + sizeof(THead)) : nullptr;
+    TFontObj* to = h ? reinterpret_cast<TFontObj*>(h + 1) : nullptr;
     for (uint32_t i = 0; i < n; ++i) {
         TFontObj* run = new (to + i) TFontObj(std::move(from[i]));
         from[i].~TFontObj();
@@ -325,8 +344,12 @@ void TFontList::RemoveLast() noexcept { Runs()[--FHead->Size].~TFontObj(); }
 
 void TFontList::Trim()
 {
-    if (FHead && FHead->Size < FHead->Capacity)
-        Reserve(FHead->Size);
+    if (!FHead)
+        return;
+    const TIndexHead* index = IndexHead();
+    const std::size_t entries = index ? index->Size : 0;
+    if (FHead->Size < FHead->RunRoom() || entries < SourceIndexRoom())
+        Reshape(FHead->Size, entries);
 }
 
 TFontObj* TFontList::FontObjAt(int Pos, int& Index) const
@@ -555,7 +578,7 @@ TSection::TSection(TSectionList* Document, TAttributeList* Attributes, const TPr
     }
     FBaseFont = fonts.Link;
     // The run shows its normal font: its character height is the base font's measured height.
-    LineHeight = Props.GetLineHeight(Document ? run->CharHeight() : 0);
+    LineHeight = static_cast<int16_t>(ClampLineHeight(Props.GetLineHeight(Document ? run->CharHeight() : 0)));
     if (Attributes) {
         if (const TAttribute* a = Attributes->Find(Symb::ClearAttr)) {
             const std::string v = LowerCase(a->Text);
@@ -601,7 +624,7 @@ TSectionObjects& TSection::Objects()
     return *FObjects;
 }
 
-static_assert(sizeof(TSection) <= 136, "a text section is seventeen words");
+static_assert(sizeof(TSection) <= 120, "a text section is fifteen words");
 
 TSection::~TSection()
 {
@@ -633,7 +656,7 @@ void TSection::AppendRaw(const std::string& Text, const std::vector<int32_t>& Po
     for (std::size_t i = From; i < Text.size(); ++i, ++at) {
         const int32_t p = i < Positions.size() ? Positions[i] : tail;
         if (p != next)
-            SourceRuns.push_back({static_cast<int>(at), p});
+            Fonts.AddSourceRun({static_cast<int>(at), p});
         next = int64_t(p) + 1;
     }
     CharCount = Len();
@@ -643,7 +666,7 @@ void TSection::AppendRaw(const std::string& Text, const std::vector<int32_t>& Po
 void TSection::AppendCode(char Code, int32_t SourcePos)
 {
     if (NextSourcePos(Chars.size()) != SourcePos)
-        SourceRuns.push_back({Len(), SourcePos});
+        Fonts.AddSourceRun({Len(), SourcePos});
     Chars += Code;
     CharCount = Len();
     ContentChanged();
@@ -717,7 +740,6 @@ void TSection::DropEmptyLastRuns()
 bool TSection::ReadyToJoin()
 {
     DropEmptyLastRuns();
-    BuildSourceIndex();
     Trim();
     // A section an anchor points at stays, empty or not: the anchor list holds it.
     if (Len() == 0 && !HasControls() && !HasAnchor) {
@@ -730,7 +752,7 @@ bool TSection::ReadyToJoin()
 bool TPreFormated::ReadyToJoin()
 {
     DropEmptyLastRuns();
-    SourceRuns.clear();
+    Fonts.ClearSourceIndex();
     Trim();
     return true;
 }
@@ -854,21 +876,15 @@ void TSection::ContentChanged() noexcept
 
 int64_t TSection::NextSourcePos(std::size_t Index) const noexcept
 {
-    if (SourceRuns.empty())
+    const std::span<const IndexObj> index = SourceRuns();
+    if (index.empty())
         return INT64_MIN;
-    const IndexObj& last = SourceRuns.back();
+    const IndexObj& last = index.back();
     return int64_t(last.SourcePos) + (int64_t(Index) - last.CharPos);
-}
-
-void TSection::BuildSourceIndex()
-{
-    // The list is kept as long as the section: at its size.
-    SourceRuns.shrink_to_fit();
 }
 
 void TSection::Trim()
 {
-    SourceRuns.shrink_to_fit();
     Fonts.Trim();
     Chars.shrink_to_fit();
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -357,8 +358,10 @@ private:
 };
 
 // The runs of a section in position order, held side by side in one block behind one pointer (its
-// count and room in front of the runs). Adding a run may move the runs: the document's link list is
-// told where its runs went. A complete section's runs stay where they are.
+// count and room in front of the runs), and after them the section's source index with its own count
+// and room (the index part is left out while the section has none, as preformatted lines). Adding a
+// run or an index entry may move the runs: the document's link list is told where its runs went. A
+// complete section's block is fitted once and stays where it is.
 class TFontList {
 public:
     TFontList() noexcept = default;
@@ -378,7 +381,7 @@ public:
     TFontObj* Add(TSection* Owner, int Pos, const TFontRecord* Font);
     void Clear() noexcept;
     void RemoveLast() noexcept;
-    // Fits the list to its runs (a section that is complete gets no more).
+    // Fits the block to its runs and index entries (a section that is complete gets no more).
     void Trim();
     // Walks the runs as pointers.
     class TIterator {
@@ -401,17 +404,51 @@ public:
     // The run that holds Pos and its index.
     TFontObj* FontObjAt(int Pos, int& Index) const;
 
+    // The source index kept behind the runs (see TSection::SourceRuns).
+    std::span<const IndexObj> SourceIndex() const noexcept
+    {
+        const TIndexHead* h = IndexHead();
+        return h ? std::span<const IndexObj>(IndexEntries(h), h->Size) : std::span<const IndexObj>();
+    }
+    std::size_t SourceIndexRoom() const noexcept { return IndexHead() ? IndexHead()->Capacity : 0; }
+    // A new entry at the end of the index (the runs may move).
+    void AddSourceRun(const IndexObj& Entry);
+    // Empties the index; Trim drops its room.
+    void ClearSourceIndex() noexcept
+    {
+        if (TIndexHead* h = IndexHead())
+            h->Size = 0;
+    }
+
 private:
     struct alignas(TFontObj) THead {
+        static constexpr uint32_t IndexFollows = 0x80000000; // in Room: the index part follows the runs
+        uint32_t Size;
+        uint32_t Room;
+        uint32_t RunRoom() const noexcept { return Room & ~IndexFollows; }
+    };
+    struct TIndexHead {
         uint32_t Size;
         uint32_t Capacity;
     };
+    static_assert(alignof(IndexObj) <= alignof(TIndexHead) && sizeof(TFontObj) % alignof(TIndexHead) == 0,
+                  "the index part follows the runs");
     TFontObj* Runs() const noexcept
     {
         return FHead ? reinterpret_cast<TFontObj*>(reinterpret_cast<char*>(FHead) + sizeof(THead)) : nullptr;
     }
-    // Moves the runs into a block of room for Capacity runs (none: no block).
-    void Reserve(std::size_t Capacity);
+    TIndexHead* IndexHead() const noexcept
+    {
+        return FHead && (FHead->Room & THead::IndexFollows) ? reinterpret_cast<TIndexHead*>(Runs() + FHead->RunRoom())
+                                                            : nullptr;
+    }
+    static IndexObj* IndexEntries(const TIndexHead* H) noexcept
+    {
+        return reinterpret_cast<IndexObj*>(const_cast<TIndexHead*>(H) + 1);
+    }
+    // Moves the runs and the index entries into a block of room for RunRoom runs and IndexRoom entries
+    // (an index room of 0: no index part; no room at all: no block).
+    void Reshape(std::size_t RunRoom, std::size_t IndexRoom);
     THead* FHead = nullptr;
 };
 
@@ -758,12 +795,11 @@ public:
     void EnsureNotEmpty(int32_t SourcePos);
     // The characters or the fonts of runs changed: kept width ranges no longer hold.
     void ContentChanged() noexcept;
-    void BuildSourceIndex();
     void UnregisterLinks();
     // Drops the runs that start at the end of the text (begun by an end tag that nothing followed); the
     // first run stays.
     void DropEmptyLastRuns();
-    // Builds the source index; an empty section is dropped unless an anchor points at it.
+    // Fits the section; an empty section is dropped unless an anchor points at it.
     bool ReadyToJoin() override;
     // Fits the text, its runs and its source index to what they hold: a section that joined its list
     // is complete.
@@ -790,12 +826,21 @@ public:
             *x = X;
     }
 
-    // The fields in an order that leaves no gaps: every line of preformatted text is a section.
-    std::string Chars; // std::string keeps a NUL after the last character
     // The source offsets of the characters: a run starts at the first character and wherever a
-    // character's offset is not the one before plus 1. Made as the characters are appended.
-    TPackedArray<IndexObj> SourceRuns;
-    TFontList Fonts;
+    // character's offset is not the one before plus 1. Made as the characters are appended; held in
+    // the block of the runs.
+    std::span<const IndexObj> SourceRuns() const noexcept { return Fonts.SourceIndex(); }
+    // The line height the style asks for, kept in 16 bits (0: the text's own).
+    static constexpr int ClampLineHeight(int H) noexcept { return std::clamp(H, 0, INT16_MAX); }
+
+    // The fields in an order that leaves no gaps: every line of preformatted text is a section. The
+    // small ones come first, where they fill the tail of the base.
+    int16_t LineHeight = 0; // see ClampLineHeight
+    html::TJustification Justify : 2 = html::jLeft;
+    uint8_t ClearKind : 2 = 0; // 0 none, 1 left, 2 right, 3 both
+    bool HasAnchor : 1 = false;
+    std::string Chars;                // std::string keeps a NUL after the last character
+    TFontList Fonts;                  // with the source index
     TPackedArray<LineRec, int> Lines; // with the x of the last paint
 
 private:
@@ -805,12 +850,6 @@ private:
 
 protected:
     const TFontRecord* FBaseFont = nullptr; // the font of the section's start (a record of the document)
-
-public:
-    int LineHeight = 0;
-    html::TJustification Justify = html::jLeft;
-    uint8_t ClearKind = 0;
-    bool HasAnchor = false;
 
 protected:
     // The room of a line at Y: the float edges, or a fixed limit for preformatted text.

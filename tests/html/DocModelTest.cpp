@@ -149,10 +149,10 @@ TEST(DocModel, SourceRunsCompressPositions)
     s->AppendRun(t);
     TSection* raw = s.get();
     doc.AddItem(std::move(s));
-    ASSERT_EQ(raw->SourceRuns.size(), 3u);
-    EXPECT_EQ(raw->SourceRuns[1].CharPos, 3);
-    EXPECT_EQ(raw->SourceRuns[1].SourcePos, 20);
-    EXPECT_EQ(raw->SourceRuns.capacity(), raw->SourceRuns.size()); // kept at its size
+    ASSERT_EQ(raw->SourceRuns().size(), 3u);
+    EXPECT_EQ(raw->SourceRuns()[1].CharPos, 3);
+    EXPECT_EQ(raw->SourceRuns()[1].SourcePos, 20);
+    EXPECT_EQ(raw->Fonts.SourceIndexRoom(), raw->SourceRuns().size()); // kept at its size
 }
 
 // The runs are made as the text comes in: a piece that goes on from the offset where the last one ended
@@ -182,7 +182,7 @@ TEST(DocModel, SourceRunsJoinAcrossAppendedPieces)
         TSection* raw = s.get();
         doc.AddItem(std::move(s));
         std::vector<std::pair<int, int>> runs;
-        for (const IndexObj& r : raw->SourceRuns)
+        for (const IndexObj& r : raw->SourceRuns())
             runs.emplace_back(r.CharPos, r.SourcePos);
         EXPECT_EQ(runs, c.runs) << c.pieces.size() << " pieces, first at " << c.pieces[0][0];
     }
@@ -200,7 +200,8 @@ TEST(DocModel, PreformattedLineKeepsNoSourceIndex)
     TPreFormated* raw = s.get();
     doc.AddItem(std::move(s));
     EXPECT_EQ(raw->Chars, "xxx");
-    EXPECT_TRUE(raw->SourceRuns.empty());
+    EXPECT_TRUE(raw->SourceRuns().empty());
+    EXPECT_EQ(raw->Fonts.SourceIndexRoom(), 0u); // no index part in the runs' block
     raw->FirstChar = 0;
     EXPECT_EQ(raw->DocToSource(1), -1);
 }
@@ -215,6 +216,56 @@ void CollectRuns(const TCellBasic& Cell, std::vector<const TFontObj*>& Runs)
         else if (const auto* b = dynamic_cast<const TBlock*>(item.get()))
             CollectRuns(*b->MyCell(), Runs);
     }
+}
+
+// The first text section under Cell, in document order (nil: none).
+const TSection* FirstText(const TCellBasic& Cell)
+{
+    for (const auto& item : Cell) {
+        if (const auto* s = dynamic_cast<const TSection*>(item.get()))
+            return s;
+        if (const auto* b = dynamic_cast<const TBlock*>(item.get()))
+            if (const TSection* s = FirstText(*b->MyCell()))
+                return s;
+    }
+    return nullptr;
+}
+
+// The runs and the source index grow in turn in one block: each growth moves both. Every character
+// still maps back to itself in the source, every listed link is a run kept, and the complete section's
+// block holds no spare room for index entries.
+TEST(DocModel, SourceIndexAndRunsGrowInOneBlock)
+{
+    std::string html = "<p>";
+    for (int i = 0; i < 40; ++i)
+        html += i % 3 == 0   ? "<a href=u" + std::to_string(i) + ">L" + std::to_string(i) + "</a> "
+                : i % 3 == 1 ? "<b>B" + std::to_string(i) + "</b>&amp; "
+                             : "t" + std::to_string(i) + " <!-- -->";
+    html += "</p>";
+    TSectionList doc;
+    THtmlParser parser;
+    parser.ParseHTMLText(doc, html);
+    const TSection* s = FirstText(doc);
+    ASSERT_NE(s, nullptr);
+    EXPECT_GT(s->Fonts.Count(), 30);
+    EXPECT_GT(s->SourceRuns().size(), 60u);
+    EXPECT_EQ(s->Fonts.SourceIndexRoom(), s->SourceRuns().size());
+    const std::span<const IndexObj> index = s->SourceRuns();
+    std::size_t at = 0;
+    for (int c = 0; c < s->Len(); ++c) {
+        while (at + 1 < index.size() && index[at + 1].CharPos <= c)
+            ++at;
+        const std::size_t source = static_cast<std::size_t>(index[at].SourcePos + c - index[at].CharPos);
+        const char ch = s->Chars[static_cast<std::size_t>(c)];
+        if (std::isalnum(static_cast<unsigned char>(ch))) {
+            ASSERT_EQ(html.at(source), ch) << "character " << c;
+        }
+    }
+    std::vector<const TFontObj*> runs;
+    CollectRuns(doc, runs);
+    EXPECT_EQ(doc.LinkList.size(), 14u);
+    for (const TFontObj* link : doc.LinkList)
+        EXPECT_NE(std::find(runs.begin(), runs.end(), link), runs.end());
 }
 
 TEST(DocModel, RunsShareOneRecordPerFontOfTheDocument)

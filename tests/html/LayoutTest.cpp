@@ -498,6 +498,28 @@ TEST(LineLayout, LineHeightAndBreakOnlyLines)
     EXPECT_EQ(g.section->Lines[1].TextHeight, 16);
 }
 
+// The line height a style asks for is kept in 16 bits: a larger one stops at the most that fits, a
+// negative one asks for nothing.
+TEST(LineLayout, StyledLineHeightIsClampedTo16Bits)
+{
+    struct Case {
+        const char* html;
+        int lineHeight, before, after;
+    } cases[] = {
+        {"<p style=\"line-height: 30px\">aaaa</p>", 30, 7, 7},
+        {"<p style=\"line-height: 100000px\">aaaa</p>", 32767, (32767 - 16) / 2, 32767 - 16 - (32767 - 16) / 2},
+        {"<p style=\"line-height: -40px\">aaaa</p>", 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Fixture f(c.html);
+        ASSERT_NE(f.section, nullptr) << c.html;
+        EXPECT_EQ(f.section->LineHeight, c.lineHeight) << c.html;
+        f.Layout(300);
+        EXPECT_EQ(f.section->Lines[0].SpaceBefore, c.before) << c.html;
+        EXPECT_EQ(f.section->Lines[0].SpaceAfter, c.after) << c.html;
+    }
+}
+
 TEST(LineLayout, ControlAlignment)
 {
     struct Case {
