@@ -129,9 +129,9 @@ const TFontRecord* InternFont(TSectionList* Document, const TFontInfo& Font)
     return loose.Intern(Font);
 }
 
-TFontObj::TFontObj(TSection* Owner, int APos, const TFontRecord* Font) : Section(Owner), FNormal(Font), Pos(APos)
+TFontObj::TFontObj(TSectionList* Document, int APos, const TFontRecord* Font) : FNormal(Font), Pos(APos)
 {
-    UpdateMetrics();
+    UpdateMetrics(Document);
 }
 
 const TUrlTarget& TFontObj::UrlTarget() const noexcept
@@ -155,18 +155,17 @@ void TFontObj::SetLink(const TUrlTarget& Link, const TFontRecord* Hover, const T
     }
     // Metrics taken from a link font are those of the new link's font.
     if (FMeasured != wNormal)
-        Measure(FMeasured);
+        Measure(Document(), FMeasured);
 }
 
 void TFontObj::SetLinkFonts(const TUrlTarget& Link, const TFontInfo& Hover, const TFontInfo& Visited)
 {
-    TSectionList* doc = Section ? Section->OwnerList : nullptr;
-    SetLink(Link, InternFont(doc, Hover), InternFont(doc, Visited));
+    SetLink(Link, InternFont(Document(), Hover), InternFont(Document(), Visited));
 }
 
 void TFontObj::CloneInto(TSection& Owner) const
 {
-    TFontObj* r = Owner.Fonts.Add(&Owner, Pos, InternFont(Owner.OwnerList, NormalFont()));
+    TFontObj* r = Owner.Fonts.Add(Owner.OwnerList, Pos, InternFont(Owner.OwnerList, NormalFont()));
     r->SScript = SScript;
     // The link fonts are records of this run's document, which the copy may outlive.
     if (FLink && !FLink->Hover && !FLink->Visited)
@@ -175,27 +174,25 @@ void TFontObj::CloneInto(TSection& Owner) const
         r->SetLink(FLink.Target());
 }
 
-void TFontObj::ReplaceFont(const TFontInfo& Font)
-{
-    ReplaceFont(InternFont(Section ? Section->OwnerList : nullptr, Font));
-}
+void TFontObj::ReplaceFont(const TFontInfo& Font) { ReplaceFont(InternFont(Document(), Font)); }
 
 void TFontObj::ReplaceFont(const TFontRecord* Font)
 {
+    TSectionList* doc = Document();
     const TFontRecord* shown = Record(FShown);
     FNormal = Font;
     FShown = wNormal;
-    if (Font != shown && Section)
-        Section->ContentChanged(); // the text may measure differently
-    UpdateMetrics();
+    if (Font != shown && doc)
+        doc->RangesChanged(); // the text may measure differently
+    UpdateMetrics(doc);
 }
 
 void TFontObj::ShowFont(uint8_t Which) noexcept
 {
     const TFontRecord* shown = Record(FShown);
     FShown = Which;
-    if (Record(Which) != shown && Section)
-        Section->ContentChanged(); // the text may measure differently
+    if (Record(Which) != shown && Document())
+        Document()->RangesChanged(); // the text may measure differently
 }
 
 const TFontRecord* TFontObj::LinkRecord(uint8_t Which) const noexcept
@@ -207,9 +204,8 @@ const TFontRecord* TFontObj::LinkRecord(uint8_t Which) const noexcept
     return FNormal;
 }
 
-void TFontObj::Measure(uint8_t Which)
+void TFontObj::Measure(TSectionList* doc, uint8_t Which)
 {
-    TSectionList* doc = Section ? Section->OwnerList : nullptr;
     if (!doc)
         return;
     // The document's records keep what the document measured; records of another (the runs without a
@@ -230,10 +226,10 @@ void TFontObj::Measure(uint8_t Which)
     }
 }
 
-void TFontObj::UpdateMetrics()
+void TFontObj::UpdateMetrics(TSectionList* Document)
 {
     FMeasured = FShown;
-    Measure(FShown);
+    Measure(Document, FShown);
 }
 
 void TFontObj::MarkVisited(bool V)
@@ -248,7 +244,7 @@ void TFontObj::MarkVisited(bool V)
         ShowFont(wVisited);
     else
         ShowFont(wNormal);
-    UpdateMetrics();
+    UpdateMetrics(Document());
 }
 
 void TFontObj::MarkHover(bool H)
@@ -277,29 +273,27 @@ void TFontObj::MarkHoverRun(const std::vector<TFontObj*>& LinkList, bool H)
         (*std::prev(it))->MarkHover(H);
 }
 
-static_assert(sizeof(TFontObj) <= 32, "a run is four words");
+static_assert(sizeof(TFontObj) <= 24, "a run is three words");
 static_assert(sizeof(TRunLink) <= sizeof(TUrlTarget) + 2 * sizeof(void*), "the count fills the link's gap");
 
-TFontObj* TFontList::Add(TSection* Owner, int Pos, const TFontRecord* Font)
+TFontObj* TFontList::Add(TSectionList* Document, int Pos, const TFontRecord* Font)
 {
     const std::size_t n = static_cast<std::size_t>(Count());
     if (!FHead || n == FHead->RunRoom())
-        Reshape(n < 2 ? 2 : n * 2, SourceIndexRoom());
-    TFontObj* r = new (Runs() + n) TFontObj(Owner, Pos, Font);
+        Reshape(n < 2 ? 2 : n * 2, SourceIndexRoom(), Document);
+    TFontObj* r = new (Runs() + n) TFontObj(Document, Pos, Font);
     ++FHead->Size;
     return r;
 }
 
-void TFontList::AddSourceRun(const IndexObj& Entry)
+TFontList::TIndexHead* TFontList::GrowIndex(TSectionList* Document)
 {
-    const TIndexHead* h = IndexHead();
-    if (!h || h->Size == h->Capacity)
-        Reshape(FHead ? FHead->RunRoom() : 0, !h || h->Capacity < 4 ? 4 : std::size_t(h->Capacity) * 2);
-    TIndexHead* to = IndexHead();
-    IndexEntries(to)[to->Size++] = Entry;
+    const std::size_t room = SourceIndexRoom();
+    Reshape(FHead ? FHead->RunRoom() : 0, room < 4 ? 4 : room * 2, Document);
+    return IndexHead();
 }
 
-void TFontList::Reshape(std::size_t RunRoom, std::size_t IndexRoom)
+void TFontList::Reshape(std::size_t RunRoom, std::size_t IndexRoom, TSectionList* Document)
 {
     const std::size_t indexBytes = IndexRoom > 0 ? sizeof(TIndexHead) + IndexRoom * sizeof(IndexObj) : 0;
     const std::size_t bytes = sizeof(THead) + RunRoom * sizeof(TFontObj) + indexBytes;
@@ -322,12 +316,14 @@ void TFontList::Reshape(std::size_t RunRoom, std::size_t IndexRoom)
     }
     TFontObj* from = Runs();
     TFontObj* to = h ? reinterpret_cast<TFontObj*>(h + 1) : nullptr;
-    for (uint32_t i = 0; i < n; ++i) {
-        TFontObj* run = new (to + i) TFontObj(std::move(from[i]));
-        from[i].~TFontObj();
-        if (run->Listed && run->Section && run->Section->OwnerList)
-            run->Section->OwnerList->MoveLink(from + i, run);
-    }
+    // The runs move with their bytes: nothing in a run points into the block, and a link record counts
+    // the runs that hold it, not where they are.
+    if (n)
+        std::memcpy(static_cast<void*>(to), static_cast<const void*>(from), n * sizeof(TFontObj));
+    if (Document)
+        for (uint32_t i = 0; i < n; ++i)
+            if (to[i].Listed)
+                Document->MoveLink(from + i, to + i);
     ::operator delete(FHead);
     FHead = h;
 }
@@ -342,14 +338,14 @@ void TFontList::Clear() noexcept
 
 void TFontList::RemoveLast() noexcept { Runs()[--FHead->Size].~TFontObj(); }
 
-void TFontList::Trim()
+void TFontList::Trim(TSectionList* Document)
 {
     if (!FHead)
         return;
     const TIndexHead* index = IndexHead();
     const std::size_t entries = index ? index->Size : 0;
     if (FHead->Size < FHead->RunRoom() || entries < SourceIndexRoom())
-        Reshape(FHead->Size, entries);
+        Reshape(FHead->Size, entries, Document);
 }
 
 TFontObj* TFontList::FontObjAt(int Pos, int& Index) const
@@ -570,7 +566,7 @@ TSection::TSection(TSectionList* Document, TAttributeList* Attributes, const TPr
 {
     const bool link = CurrentLink && !CurrentLink->Url.empty();
     const TLinkFonts fonts = RunFonts(Document, Props, link);
-    TFontObj* run = Fonts.Add(this, 0, fonts.Link);
+    TFontObj* run = Fonts.Add(Document, 0, fonts.Link);
     if (link) {
         run->SetLink(*CurrentLink, fonts.Hover, fonts.Visited);
         if (Document)
@@ -656,7 +652,7 @@ void TSection::AppendRaw(const std::string& Text, const std::vector<int32_t>& Po
     for (std::size_t i = From; i < Text.size(); ++i, ++at) {
         const int32_t p = i < Positions.size() ? Positions[i] : tail;
         if (p != next)
-            Fonts.AddSourceRun({static_cast<int>(at), p});
+            Fonts.AddSourceRun(OwnerList, {static_cast<int>(at), p});
         next = int64_t(p) + 1;
     }
     CharCount = Len();
@@ -666,7 +662,7 @@ void TSection::AppendRaw(const std::string& Text, const std::vector<int32_t>& Po
 void TSection::AppendCode(char Code, int32_t SourcePos)
 {
     if (NextSourcePos(Chars.size()) != SourcePos)
-        Fonts.AddSourceRun({Len(), SourcePos});
+        Fonts.AddSourceRun(OwnerList, {Len(), SourcePos});
     Chars += Code;
     CharCount = Len();
     ContentChanged();
@@ -780,7 +776,7 @@ void TSection::StartLinkRun(bool StartsLink, const TUrlTarget& Link, const TProp
     if (run->Pos == Len()) {
         run->ReplaceFont(fonts.Link);
     } else {
-        run = Fonts.Add(this, Len(), fonts.Link); // the runs may move
+        run = Fonts.Add(OwnerList, Len(), fonts.Link); // the runs may move
         run->ShareLink(*Fonts.Items(Fonts.Count() - 2));
     }
     // A run that holds Link's record with the same fonts already (the last run's, which a new run
@@ -874,18 +870,9 @@ void TSection::ContentChanged() noexcept
         OwnerList->RangesChanged();
 }
 
-int64_t TSection::NextSourcePos(std::size_t Index) const noexcept
-{
-    const std::span<const IndexObj> index = SourceRuns();
-    if (index.empty())
-        return INT64_MIN;
-    const IndexObj& last = index.back();
-    return int64_t(last.SourcePos) + (int64_t(Index) - last.CharPos);
-}
-
 void TSection::Trim()
 {
-    Fonts.Trim();
+    Fonts.Trim(OwnerList);
     Chars.shrink_to_fit();
 }
 

@@ -154,7 +154,7 @@ public:
 // measured them.
 struct TFontRecord {
     TFontInfo Font;
-    const TSectionList* Owner = nullptr; // the document that measures it (nil: none)
+    TSectionList* Owner = nullptr; // the document that measures it (nil: none)
     mutable TFontMetrics Metrics;
     mutable bool Measured = false;
 };
@@ -170,7 +170,7 @@ struct TLinkFonts {
 
 class TFontRecords {
 public:
-    explicit TFontRecords(const TSectionList* Owner = nullptr) noexcept : FOwner(Owner) {}
+    explicit TFontRecords(TSectionList* Owner = nullptr) noexcept : FOwner(Owner) {}
     const TFontRecord* Intern(const TFontInfo& Font);
     // The record of Props' font (GetFont).
     const TFontRecord* InternFontOf(const TProperties& Props);
@@ -209,7 +209,7 @@ private:
         std::array<TPropValue, 9> From;
         TLinkFonts Fonts;
     };
-    const TSectionList* FOwner;
+    TSectionList* FOwner;
     std::unordered_set<TFontRecord, THash, TEqual> FSet;
     const TFontRecord* FLast = nullptr;
     std::vector<TLinkMemo> FLinkMemo;
@@ -275,12 +275,13 @@ private:
 
 // One run of characters in one font. Runs are the most numerous records of a page: they are held side by
 // side in their section's run list, and the shown font and the font whose metrics the run has are
-// picked among its normal, hover and visited fonts by a byte each.
+// picked among its normal, hover and visited fonts by a byte each. A run knows its document by its
+// normal font's record: once measured there, the run holds the document's records.
 class TFontObj {
 public:
-    // Takes a record of the owner's document (or of the runs without one when Owner has none) as the
-    // normal and current font, with an empty link.
-    TFontObj(TSection* Owner, int Pos, const TFontRecord* Font);
+    // Takes a record of Document (or of the runs without one when Document is nil) as the normal and
+    // current font, with an empty link, and measures it in Document.
+    TFontObj(TSectionList* Document, int Pos, const TFontRecord* Font);
     TFontObj(const TFontObj&) = delete; // the document's link list points at the run
     TFontObj& operator=(const TFontObj&) = delete;
     // Adds a copy of the run to Owner's runs.
@@ -289,9 +290,9 @@ public:
     // A new normal font (the current one too); the link and its fonts stay until SetLink.
     void ReplaceFont(const TFontInfo& Font);
     void ReplaceFont(const TFontRecord* Font);
-    // Takes the metrics of the font the run shows now (they stay when a hover changes the font). A run
-    // whose section joined a document after it was made takes that document's records of its fonts.
-    void UpdateMetrics();
+    // Takes the metrics of the font the run shows now in Document (they stay when a hover changes the
+    // font). A run whose section joined Document after it was made takes Document's records of its fonts.
+    void UpdateMetrics(TSectionList* Document);
     int GetHeight(int& Desc) const noexcept
     {
         Desc = Descent();
@@ -324,12 +325,8 @@ public:
     // into several runs changes as one).
     void MarkHoverRun(const std::vector<TFontObj*>& LinkList, bool H);
 
-    TSection* Section;
-
 private:
-    friend class TFontList;
-    // Only the run list moves runs (and the document's link list with them).
-    TFontObj(TFontObj&& Other) noexcept = default;
+    friend class TFontList; // moves runs with their bytes (and the document's link list with them)
 
     const TFontRecord* FNormal = nullptr; // the document's record of the normal font
     TRunLinkRef FLink;                    // nil: no link
@@ -348,11 +345,13 @@ private:
     // Records of the run's document hold what it measured; the others (runs without a document) were
     // never measured and hold zeros.
     const TFontMetrics& Metrics() const noexcept { return Record(FMeasured)->Metrics; }
+    // The document whose records the run holds (nil: none).
+    TSectionList* Document() const noexcept { return FNormal->Owner; }
     // Shows the font Which: the section's kept width ranges go when the font changes.
     void ShowFont(uint8_t Which) noexcept;
-    // Measures the font Which in the run's document, taking the document's records of the run's fonts
+    // Measures the font Which in Document (nil: nothing), taking Document's records of the run's fonts
     // first when they are another's.
-    void Measure(uint8_t Which);
+    void Measure(TSectionList* Document, uint8_t Which);
     uint8_t FShown = wNormal;    // the font shown
     uint8_t FMeasured = wNormal; // the font whose metrics the run has (read at every measure: a byte)
 };
@@ -377,12 +376,12 @@ public:
         return Runs() + Index;
     }
     TFontObj* operator[](int Index) const { return Items(Index); }
-    // A new run at the end (see TFontObj's constructor).
-    TFontObj* Add(TSection* Owner, int Pos, const TFontRecord* Font);
+    // A new run at the end (see TFontObj's constructor); Document's link list follows the runs that move.
+    TFontObj* Add(TSectionList* Document, int Pos, const TFontRecord* Font);
     void Clear() noexcept;
     void RemoveLast() noexcept;
     // Fits the block to its runs and index entries (a section that is complete gets no more).
-    void Trim();
+    void Trim(TSectionList* Document);
     // Walks the runs as pointers.
     class TIterator {
     public:
@@ -411,8 +410,20 @@ public:
         return h ? std::span<const IndexObj>(IndexEntries(h), h->Size) : std::span<const IndexObj>();
     }
     std::size_t SourceIndexRoom() const noexcept { return IndexHead() ? IndexHead()->Capacity : 0; }
-    // A new entry at the end of the index (the runs may move).
-    void AddSourceRun(const IndexObj& Entry);
+    // The last entry of the index (nil: none).
+    const IndexObj* LastSourceRun() const noexcept
+    {
+        const TIndexHead* h = IndexHead();
+        return h && h->Size ? IndexEntries(h) + (h->Size - 1) : nullptr;
+    }
+    // A new entry at the end of the index (the runs may move, see Add).
+    void AddSourceRun(TSectionList* Document, const IndexObj& Entry)
+    {
+        TIndexHead* h = IndexHead();
+        if (!h || h->Size == h->Capacity)
+            h = GrowIndex(Document);
+        IndexEntries(h)[h->Size++] = Entry;
+    }
     // Empties the index; Trim drops its room.
     void ClearSourceIndex() noexcept
     {
@@ -439,16 +450,20 @@ private:
     }
     TIndexHead* IndexHead() const noexcept
     {
-        return FHead && (FHead->Room & THead::IndexFollows) ? reinterpret_cast<TIndexHead*>(Runs() + FHead->RunRoom())
-                                                            : nullptr;
+        if (!FHead || FHead->Room < THead::IndexFollows)
+            return nullptr;
+        return reinterpret_cast<TIndexHead*>(reinterpret_cast<TFontObj*>(FHead + 1) +
+                                             (FHead->Room - THead::IndexFollows));
     }
     static IndexObj* IndexEntries(const TIndexHead* H) noexcept
     {
         return reinterpret_cast<IndexObj*>(const_cast<TIndexHead*>(H) + 1);
     }
     // Moves the runs and the index entries into a block of room for RunRoom runs and IndexRoom entries
-    // (an index room of 0: no index part; no room at all: no block).
-    void Reshape(std::size_t RunRoom, std::size_t IndexRoom);
+    // (an index room of 0: no index part; no room at all: no block), telling Document's link list.
+    void Reshape(std::size_t RunRoom, std::size_t IndexRoom, TSectionList* Document);
+    // Doubles the room of the index (makes it for four entries when there is none).
+    TIndexHead* GrowIndex(TSectionList* Document);
     THead* FHead = nullptr;
 };
 
@@ -863,7 +878,11 @@ protected:
     // Adds a code character with its source position.
     void AppendCode(char Code, int32_t SourcePos);
     // The source offset that would go on the last run at character Index (none: below every offset).
-    int64_t NextSourcePos(std::size_t Index) const noexcept;
+    int64_t NextSourcePos(std::size_t Index) const noexcept
+    {
+        const IndexObj* last = Fonts.LastSourceRun();
+        return last ? int64_t(last->SourcePos) + (int64_t(Index) - last->CharPos) : INT64_MIN;
+    }
     // Marks the range being measured as good for one pass when the section holds objects.
     void MarkRangeVaries() const noexcept;
 };

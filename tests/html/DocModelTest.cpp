@@ -206,15 +206,20 @@ TEST(DocModel, PreformattedLineKeepsNoSourceIndex)
     EXPECT_EQ(raw->DocToSource(1), -1);
 }
 
-// Every font run of the text sections under Cell, in document order.
-void CollectRuns(const TCellBasic& Cell, std::vector<const TFontObj*>& Runs)
+// Every font run of the text sections under Cell, in document order, with the length of its section's
+// text when Lens is given.
+void CollectRuns(const TCellBasic& Cell, std::vector<const TFontObj*>& Runs, std::vector<int>* Lens = nullptr)
 {
     for (const auto& item : Cell) {
-        if (const auto* s = dynamic_cast<const TSection*>(item.get()))
-            for (const auto& f : s->Fonts)
+        if (const auto* s = dynamic_cast<const TSection*>(item.get())) {
+            for (const auto& f : s->Fonts) {
                 Runs.push_back(f);
-        else if (const auto* b = dynamic_cast<const TBlock*>(item.get()))
-            CollectRuns(*b->MyCell(), Runs);
+                if (Lens)
+                    Lens->push_back(s->Len());
+            }
+        } else if (const auto* b = dynamic_cast<const TBlock*>(item.get())) {
+            CollectRuns(*b->MyCell(), Runs, Lens);
+        }
     }
 }
 
@@ -401,7 +406,7 @@ TEST(DocModel, RunsReadTheMetricsOfTheFontShownWhenTheyAreTaken)
     looseRun->ReplaceFont(hover);
     EXPECT_EQ(looseRun->FontHeight(), 0);
     loose.OwnerList = &doc;
-    looseRun->UpdateMetrics();
+    looseRun->UpdateMetrics(&doc);
     EXPECT_EQ(looseRun->FontHeight(), 41);
     EXPECT_EQ(looseRun->Descent(), 5);
     EXPECT_EQ(measurer.Calls, calls);
@@ -542,11 +547,12 @@ TEST(DocModel, RunsThatStartAtTheEndOfTheirTextAreDropped)
         THtmlParser parser;
         parser.ParseHTMLText(doc, row.Html);
         std::vector<const TFontObj*> runs;
-        CollectRuns(doc, runs);
+        std::vector<int> lens;
+        CollectRuns(doc, runs, &lens);
         std::vector<int> starts;
-        for (const TFontObj* r : runs) {
-            starts.push_back(r->Pos);
-            EXPECT_TRUE(r->Pos == 0 || r->Pos < r->Section->Len());
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            starts.push_back(runs[i]->Pos);
+            EXPECT_TRUE(runs[i]->Pos == 0 || runs[i]->Pos < lens[i]);
         }
         EXPECT_EQ(starts, row.Starts);
         ASSERT_EQ(doc.LinkList.size(), row.Links);
