@@ -1,6 +1,6 @@
 // A growable array of plain values held behind one pointer: its count and capacity live in the heap
-// block before the values, so an empty array is a single null pointer. The text items of a document
-// hold several such lists, most of them short or empty; a vector would take three pointers each. A
+// block before the values, so an empty array is a single null pointer. Every text section of a
+// document holds its lines in one, empty until laid out; a vector would take three pointers. A
 // plain value that only matters while the array has a block (TExtra) may live in that head too.
 #pragma once
 

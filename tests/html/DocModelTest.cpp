@@ -413,7 +413,7 @@ TEST(DocModel, RunsReadTheMetricsOfTheFontShownWhenTheyAreTaken)
     loose.OwnerList = nullptr; // not in the document's lists
 }
 
-// The arrays behind the sections' runs, source index and lines: values survive growth, copies are
+// The arrays behind the sections' lines: values survive growth, copies are
 // their own, clearing keeps the block, and fitting an empty array lets the block go.
 TEST(PackedArray, KeepsItsValuesThroughGrowthCopiesAndFitting)
 {
