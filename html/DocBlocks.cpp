@@ -35,7 +35,7 @@ void TBlockBox::Set(int Index, const TPropValue& Value, TSectionList* Document)
 }
 
 TBlock::TBlock(TSectionList* Document, const TProperties& Props, TCellBasic* AOwnerCell, bool Collapse)
-    : TSectionBase(Document), Content(Document)
+    : TSectionBase(Document)
 {
     MyCell()->SetOwnerTag(Props.PropTag);
     TBoxVariants box;
@@ -77,7 +77,6 @@ TBlock::TBlock(TSectionList* Document, const TBlock& Source)
       EmSize(Source.EmSize),
       BoxValues(Source.BoxValues),
       FBoxInts(Source.FBoxInts),
-      Content(Document),
       ContentWidth(Source.ContentWidth),
       ContentLeftOffset(Source.ContentLeftOffset),
       FloatKind(Source.FloatKind),

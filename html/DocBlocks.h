@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -303,3 +304,20 @@ public:
 private:
     const TFontRecord* FListFont = nullptr; // a record of the document
 };
+
+inline const TSectionBase& TBlockCell::Block() const noexcept
+{
+    // The list is always a block's Content: the block starts that far before it. (The offset of a member
+    // of a class with virtual functions is well defined without virtual bases, which blocks have none of.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+    constexpr std::size_t at = offsetof(TBlock, Content);
+#pragma GCC diagnostic pop
+    return *reinterpret_cast<const TBlock*>(reinterpret_cast<const char*>(this) - at);
+}
+
+inline TSectionList* TCellBasic::Document() const noexcept
+{
+    return FInBlock ? static_cast<const TBlockCell*>(this)->Block().OwnerList
+                    : static_cast<const TCell*>(this)->OwnerList;
+}

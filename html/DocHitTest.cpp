@@ -143,12 +143,13 @@ bool TCellBasic::CharAtCaret(int Index, char& Ch, TSectionBase*& Item)
 
 void TCellBasic::AppendSelection(std::string& Sink) const
 {
-    if (!OwnerList || OwnerList->SelEnd <= OwnerList->SelStart)
+    const TSectionList* const doc = Document();
+    if (!doc || doc->SelEnd <= doc->SelStart)
         return;
     for (const auto& item : FItems) {
-        if (item->FirstChar >= OwnerList->SelEnd)
+        if (item->FirstChar >= doc->SelEnd)
             break;
-        if (item->FirstChar + item->CharCount > OwnerList->SelStart)
+        if (item->FirstChar + item->CharCount > doc->SelStart)
             item->AppendSelection(Sink);
     }
 }

@@ -260,24 +260,25 @@ void TCellBasic::WidthRange(TLayoutCanvas& Canvas, int& MinWidth, int& MaxWidth)
     // Each block asks for its content's range while it lays out, so without keeping the answer the
     // innermost content of nested blocks would be measured once per enclosing block; kept beyond the
     // pass, a layout again measures nothing that has not changed.
-    if (OwnerList) {
-        if (const auto* kept = OwnerList->KeptRangeOf(*this, FKeptSlot);
-            kept && OwnerList->KeptRangeGood(kept->Stamp, Canvas, kept->Canvas)) {
+    TSectionList* const doc = Document();
+    if (doc) {
+        if (const auto* kept = doc->KeptRangeOf(*this, FKeptSlot);
+            kept && doc->KeptRangeGood(kept->Stamp, Canvas, kept->Canvas)) {
             MinWidth = kept->Min;
             MaxWidth = kept->Max;
             return;
         }
     }
     std::optional<TRangeMeasure> measure;
-    if (OwnerList && OwnerList->InLayout)
-        measure.emplace(*OwnerList);
+    if (doc && doc->InLayout)
+        measure.emplace(*doc);
     MinWidth = 0;
     MaxWidth = 0;
     for (int i = 0; i < Count();) {
         int mn = 0, mx = 0;
-        if (OwnerList)
-            ++OwnerList->WidthRangeWork;
-        if (!RunOrDrop(*this, static_cast<std::size_t>(i), DropFailingItems, OwnerList,
+        if (doc)
+            ++doc->WidthRangeWork;
+        if (!RunOrDrop(*this, static_cast<std::size_t>(i), DropFailingItems, doc,
                        [&](TSectionBase& item) { item.WidthRange(Canvas, mn, mx); }))
             continue;
         MinWidth = std::max(MinWidth, mn);
@@ -285,7 +286,7 @@ void TCellBasic::WidthRange(TLayoutCanvas& Canvas, int& MinWidth, int& MaxWidth)
         ++i;
     }
     if (measure)
-        OwnerList->KeepRange({this, measure->Stamp(), &Canvas, MinWidth, MaxWidth}, FKeptSlot);
+        doc->KeepRange({this, measure->Stamp(), &Canvas, MinWidth, MaxWidth}, FKeptSlot);
 }
 
 void TSectionList::KeepRange(const TKeptRange& Range, uint32_t& Slot)
@@ -366,13 +367,14 @@ TContentExtent TBlockCell::LayoutContent(TLayoutCanvas& Canvas, IndentManager& I
 {
     MaxWidth = 0;
     TContentExtent r;
+    TSectionList* const doc = Block().OwnerList;
     int64_t h = 0;
     for (int i = 0; i < Count();) {
         TSectionBase* item = FItems[static_cast<std::size_t>(i)].Item;
         int w = 0;
         const int curs = Curs;
         int ih = 0;
-        if (!RunOrDrop(*this, static_cast<std::size_t>(i), DropFailingItems, OwnerList, [&](TSectionBase& it) {
+        if (!RunOrDrop(*this, static_cast<std::size_t>(i), DropFailingItems, doc, [&](TSectionBase& it) {
                 ih = it.Layout(Canvas, X, ClampY(Y + h), RefX, RefY, AWidth, AHeight, IndentMgr, w, Curs);
             })) {
             Curs = curs;

@@ -448,8 +448,6 @@ void TItemList::shrink_to_fit()
         Regrow(size()); // a block holds two items at least
 }
 
-TCellBasic::TCellBasic(TSectionList* Document) : OwnerList(Document) {}
-
 TCellBasic::~TCellBasic()
 {
     for (const TOwnedItem& item : FItems)
@@ -489,12 +487,13 @@ void TCellBasic::AddItem(std::unique_ptr<TSectionBase> Item)
 {
     if (!Item || !Item->ReadyToJoin())
         return;
-    Item->OwnerList = OwnerList;
+    TSectionList* const doc = Document();
+    Item->OwnerList = doc;
     FItems.push_back({Item.get()}); // the item stays with Item should the list fail to grow
     Item.release();
     ForgetWidthRange();
-    if (OwnerList)
-        OwnerList->RangesChanged();
+    if (doc)
+        doc->RangesChanged();
 }
 
 void TCellBasic::RemoveItem(TSectionBase* Item)
@@ -508,8 +507,8 @@ void TCellBasic::RemoveItem(TSectionBase* Item)
         }
     }
     ForgetWidthRange();
-    if (OwnerList)
-        OwnerList->RangesChanged();
+    if (TSectionList* const doc = Document())
+        doc->RangesChanged();
 }
 
 void TCellBasic::ZeroLastBottomMargin()
@@ -536,7 +535,7 @@ void TCellBasic::CloneInto(TCellBasic& Target) const
 {
     Target.FOwnerTag = FOwnerTag;
     for (const auto& item : FItems)
-        Target.AddItem(item->CreateClone(Target.OwnerList));
+        Target.AddItem(item->CreateClone(Target.Document()));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -621,7 +621,6 @@ private:
 
 class TCellBasic {
 public:
-    explicit TCellBasic(TSectionList* Document);
     TCellBasic(const TCellBasic&) = delete;
     TCellBasic& operator=(const TCellBasic&) = delete;
     virtual ~TCellBasic();
@@ -672,13 +671,16 @@ public:
     std::string_view OwnerTag() const;
     void SetOwnerTag(std::string_view Tag);
 
+    // The document the list belongs to (nil: none): a block's content reads its block's, other lists
+    // keep their own (TCell::OwnerList). Defined with the blocks (DocBlocks.h).
+    TSectionList* Document() const noexcept;
+
 protected:
+    explicit TCellBasic(bool InBlock) noexcept : FInBlock(InBlock) {}
+
     // The items, owned. One pointer: most lists hold one or two items, and a page holds a list in
     // every block. (The small fields come last, where a derived list's fields can follow them.)
     TItemList FItems;
-
-public:
-    TSectionList* OwnerList;
 
 private:
     uint32_t FKeptSlot = 0; // the number of the list's kept width range in the document (0: none)
@@ -688,6 +690,7 @@ public:
     bool DropFailingItems = true;
 
 private:
+    const bool FInBlock; // a block's content (TBlockCell)
     uint16_t FOwnerTag = 0;
 
 protected:
@@ -701,9 +704,12 @@ struct TContentExtent {
     int Bottom = 0, PaintBottom = 0;
 };
 
+// The content of a block, held in the block (TBlock::Content), which it reads its document from.
 class TBlockCell : public TCellBasic {
 public:
-    using TCellBasic::TCellBasic;
+    TBlockCell() noexcept : TCellBasic(true) {}
+    // The block that holds the list (defined with the blocks, DocBlocks.h).
+    const TSectionBase& Block() const noexcept;
     // Lays the content of a block out at (X, Y) against the block's IndentMgr. (The content's first
     // character and count are the block's; its top is the block's AnchorTop, moved as the block's
     // relative positioning says.)
@@ -713,7 +719,7 @@ public:
 
 class TCell : public TCellBasic {
 public:
-    using TCellBasic::TCellBasic;
+    explicit TCell(TSectionList* Document) noexcept : TCellBasic(false), OwnerList(Document) {}
     // Lays the items out against the cell's own indent manager; floats hanging below make it taller.
     virtual int Layout(TLayoutCanvas& Canvas, int Y, int AWidth, int AHeight, int& MaxWidth, int& Curs);
     void Shift(int Dy, int Dc, int RefDy) override;
@@ -731,6 +737,7 @@ public:
             FOwnIndent = std::make_unique<IndentManager>();
         return *FOwnIndent;
     }
+    TSectionList* OwnerList;
     int TopY = 0, FirstChar = 0, CharCount = 0; // as the last layout left them
     int PaintedY = 0;
     TColor BkColor = 0;
