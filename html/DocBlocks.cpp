@@ -50,7 +50,7 @@ TBlock::TBlock(TSectionList* Document, const TProperties& Props, TCellBasic* AOw
     // A border without a colour of its own takes the text colour.
     if (const TPropValue& c = box[piBorderColor]; HasBorder && !(c.IsInt() && c.AsInt() != int(NoColor)))
         box[piBorderColor] = int32_t(Props.Props[piColor].AsInt());
-    EmSize = Props.EmSize;
+    EmSize = static_cast<uint16_t>(std::clamp(Props.EmSize, 0, int(UINT16_MAX)));
     if (std::string url; Props.GetBackgroundImage(url)) {
         SetBackground(std::make_unique<TBlockBackground>());
         Background()->Image = url;
@@ -75,17 +75,17 @@ TBlock::TBlock(TSectionList* Document, const TProperties& Props, TCellBasic* AOw
 TBlock::TBlock(TSectionList* Document, const TBlock& Source)
     : TSectionBase(Document, Source),
       EmSize(Source.EmSize),
-      BoxValues(Source.BoxValues),
-      FBoxInts(Source.FBoxInts),
-      ContentWidth(Source.ContentWidth),
-      ContentLeftOffset(Source.ContentLeftOffset),
       FloatKind(Source.FloatKind),
       ClearKind(Source.ClearKind),
       Positioning(Source.Positioning),
       HasBorder(Source.HasBorder),
       ListIndent(Source.ListIndent),
       Hidden(Source.Hidden),
-      DefaultBottomMargin(Source.DefaultBottomMargin)
+      DefaultBottomMargin(Source.DefaultBottomMargin),
+      BoxValues(Source.BoxValues),
+      FBoxInts(Source.FBoxInts),
+      ContentWidth(Source.ContentWidth),
+      ContentLeftOffset(Source.ContentLeftOffset)
 {
     if (Source.Positioning != 0 || Source.ClearKind != 0) {
         TRare& rare = Rare();
@@ -568,24 +568,24 @@ int TTableBlock::ResolveWidths(TLayoutCanvas& Canvas, int AWidth, int AHeight, i
 
 TBlockLI::TBlockLI(TSectionList* Document, const TProperties& Props, TCellBasic* AOwnerCell, Symb ListSymbol,
                    bool Plain, char TypeChar, int AListNumber)
-    : TBlock(Document, Props, AOwnerCell), ListNumber(AListNumber)
+    : TBlock(Document, Props, AOwnerCell), ListNumber(std::clamp(AListNumber, MinListNumber, MaxListNumber))
 {
+    // The kind and style worked out first, then stored once: they share a word with the number.
+    uint32_t type = 4, style = 3;
     switch (ListSymbol) {
     case Symb::OL:
-        ListType = 1;
-        ListStyle = TypeChar == 'A' ? 8 : TypeChar == 'I' ? 9 : TypeChar == 'a' ? 4 : TypeChar == 'i' ? 5 : 2;
+        type = 1;
+        style = TypeChar == 'A' ? 8 : TypeChar == 'I' ? 9 : TypeChar == 'a' ? 4 : TypeChar == 'i' ? 5 : 2;
         break;
     case Symb::UL:
     case Symb::Dir:
     case Symb::Menu:
     case Symb::BlockQuote:
-        ListType = 2;
-        ListStyle = Plain ? 6 : 1;
+        type = 2;
+        style = Plain ? 6 : 1;
         break;
-    case Symb::DL: ListType = 3; break;
+    case Symb::DL: type = 3; break;
     default: {
-        ListType = 4;
-        ListStyle = 3;
         const TPropValue& ml = BoxValues[piMarginLeft];
         if (ml.IsUnassigned() || (ml.IsInt() && (ml.AsInt() == 0 || ml.AsInt() == IntNull)))
             SetBox(piMarginLeft, int32_t(16));
@@ -593,7 +593,9 @@ TBlockLI::TBlockLI(TSectionList* Document, const TProperties& Props, TCellBasic*
     }
     }
     if (const int s = Props.GetListStyleType(); s != 0)
-        ListStyle = s;
+        style = static_cast<uint32_t>(s);
+    ListType = type;
+    ListStyle = style;
     FListFont = InternFont(Document, Props.GetFont());
     if (const std::string image = Props.GetListStyleImage(); !image.empty())
         MarkerPictureSlot() = std::make_unique<TImageObj>(Document, image);

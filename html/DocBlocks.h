@@ -115,7 +115,17 @@ public:
     void ZeroBottomMargin() { SetBox(piMarginBottom, int32_t(0)), DefaultBottomMargin = false; }
     void SetBox(int Index, const TPropValue& Value) { BoxValues.Set(Index, Value, OwnerList); }
 
-    int EmSize = 0; // the em of the block's font; its ex is half of it
+    // The em of the block's font, at most 65535 (the largest font drawn has an em far below that); its
+    // ex is half of it. With the flags it fills the room the item base leaves before the box values.
+    uint16_t EmSize = 0;
+    // The flags in two bytes.
+    uint8_t FloatKind : 3 = 0;   // 0 none, 5 left, 6 right
+    uint8_t ClearKind : 2 = 0;   // 0 none, 1 left, 2 right, 3 both
+    uint8_t Positioning : 2 = 0; // 0 static, 1 absolute, 2 relative
+    bool HasBorder : 1 = false;
+    bool ListIndent : 1 = false;
+    bool Hidden : 1 = false;
+    bool DefaultBottomMargin : 1 = false;
     int ExSize() const noexcept { return EmSize / 2; }
     TBlockBox BoxValues;
     // Reads the slots of the box as the last layout resolved it (not the colours or border styles).
@@ -168,15 +178,6 @@ public:
     // The content's width, and its x less the block's (the painter places the block; the block keeps no
     // x of its own).
     int ContentWidth = 0, ContentLeftOffset = 0;
-    // The flags in two bytes (a list item keeps its marker's kind right after them).
-    uint8_t FloatKind : 3 = 0;   // 0 none, 5 left, 6 right
-    uint8_t ClearKind : 2 = 0;   // 0 none, 1 left, 2 right, 3 both
-    uint8_t Positioning : 2 = 0; // 0 static, 1 absolute, 2 relative
-    bool HasBorder : 1 = false;
-    bool ListIndent : 1 = false;
-    bool Hidden : 1 = false;
-    bool DefaultBottomMargin : 1 = false;
-
     // Paint order among the items of a block: higher is painted later. Positioned blocks take it from
     // z-index; floats and absolutely positioned blocks without one stand above the flow.
     int ZOrder() const noexcept override
@@ -295,9 +296,12 @@ public:
     int Layout(TLayoutCanvas& Canvas, int X, int Y, int RefX, int RefY, int AWidth, int AHeight,
                IndentManager& IndentMgr, int& MaxWidth, int& Curs) override;
 
-    uint8_t ListType = 4;  // 1 ordered, 2 unordered, 3 definition, 4 outside any list
-    uint8_t ListStyle = 3; // see TProperties::GetListStyleType
-    int ListNumber = 1;
+    // The marker's kind and the item's number in one word; numbers beyond 24 bits are held at the
+    // nearest end.
+    static constexpr int MaxListNumber = (1 << 23) - 1, MinListNumber = -(1 << 23);
+    uint32_t ListType : 3 = 4;  // 1 ordered, 2 unordered, 3 definition, 4 outside any list
+    uint32_t ListStyle : 5 = 3; // see TProperties::GetListStyleType (0 .. 9)
+    int32_t ListNumber : 24 = 1;
     int FirstLineY = 0;
     const TFontInfo& ListFont() const noexcept { return FListFont->Font; }
 

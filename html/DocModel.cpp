@@ -448,6 +448,8 @@ void TItemList::shrink_to_fit()
         Regrow(size()); // a block holds two items at least
 }
 
+TCell::~TCell() = default;
+
 TCellBasic::~TCellBasic()
 {
     for (const TOwnedItem& item : FItems)

@@ -623,7 +623,6 @@ class TCellBasic {
 public:
     TCellBasic(const TCellBasic&) = delete;
     TCellBasic& operator=(const TCellBasic&) = delete;
-    virtual ~TCellBasic();
 
     // Appends Item (nil ignored); a text section is compressed first and dropped when it came out empty.
     void AddItem(std::unique_ptr<TSectionBase> Item);
@@ -649,9 +648,9 @@ public:
     void AppendSelection(std::string& Sink) const;
     void RegisterPositions();
     // Moves the laid-out list and its items (see TSectionBase::Shift).
-    virtual void Shift(int Dy, int Dc, int RefDy);
+    void Shift(int Dy, int Dc, int RefDy);
     // The background colour of a table cell's list (nil: none, as for every other list).
-    virtual const TColor* CellBackground() const noexcept { return nullptr; }
+    const TColor* CellBackground() const noexcept;
 
     int Count() const noexcept { return static_cast<int>(FItems.size()); }
     TSectionBase* Items(int I) const
@@ -676,7 +675,10 @@ public:
     TSectionList* Document() const noexcept;
 
 protected:
+    // No table of virtual functions: a block holds its content in every block of a page. A list is
+    // freed as what it is (a block's Content, or a TCell, which has a virtual destructor).
     explicit TCellBasic(bool InBlock) noexcept : FInBlock(InBlock) {}
+    ~TCellBasic();
 
     // The items, owned. One pointer: most lists hold one or two items, and a page holds a list in
     // every block. (The small fields come last, where a derived list's fields can follow them.)
@@ -720,15 +722,16 @@ public:
 class TCell : public TCellBasic {
 public:
     explicit TCell(TSectionList* Document) noexcept : TCellBasic(false), OwnerList(Document) {}
+    virtual ~TCell();
     // Lays the items out against the cell's own indent manager; floats hanging below make it taller.
     virtual int Layout(TLayoutCanvas& Canvas, int Y, int AWidth, int AHeight, int& MaxWidth, int& Curs);
-    void Shift(int Dy, int Dc, int RefDy) override;
+    // Moves the cell's top and characters too.
+    void Shift(int Dy, int Dc, int RefDy);
     // False at once when Index is not among the cell's characters.
     bool CharAtCaret(int Index, char& Ch, TSectionBase*& Item)
     {
         return Index >= FirstChar && Index <= FirstChar + CharCount && TCellBasic::CharAtCaret(Index, Ch, Item);
     }
-    const TColor* CellBackground() const noexcept override { return BkGnd ? &BkColor : nullptr; }
     // The cell's own indent manager, made when the cell is first laid out or painted: a page holds
     // thousands of cells that were never laid out.
     IndentManager& OwnIndent()
@@ -750,6 +753,14 @@ protected:
     int StackItems(TLayoutCanvas& Canvas, IndentManager& IndentMgr, int Y, int AWidth, int AHeight, int& MaxWidth,
                    int& Curs);
 };
+
+inline const TColor* TCellBasic::CellBackground() const noexcept
+{
+    if (FInBlock)
+        return nullptr;
+    const auto& cell = static_cast<const TCell&>(*this);
+    return cell.BkGnd ? &cell.BkColor : nullptr;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Text sections.

@@ -844,8 +844,16 @@ TEST(DocModel, ListMarkers)
         int number;
         const char* want;
     } cases[] = {
-        {Symb::OL, 'i', 3, "iii."}, {Symb::OL, 'i', 25, "xx."}, {Symb::OL, 'a', 30, "z."},
-        {Symb::OL, 'A', 2, "B."},   {Symb::OL, '1', 12, "12."}, {Symb::UL, 0, 1, ""},
+        {Symb::OL, 'i', 3, "iii."},
+        {Symb::OL, 'i', 25, "xx."},
+        {Symb::OL, 'a', 30, "z."},
+        {Symb::OL, 'A', 2, "B."},
+        {Symb::OL, '1', 12, "12."},
+        {Symb::UL, 0, 1, ""},
+        // Held in 24 bits: numbers beyond are held at the nearest end, not wrapped.
+        {Symb::OL, '1', 8388607, "8388607."},
+        {Symb::OL, '1', 2000000000, "8388607."},
+        {Symb::OL, '1', -2000000000, "-8388608."},
     };
     for (const Case& c : cases) {
         TSectionList doc;
@@ -858,6 +866,19 @@ TEST(DocModel, ListMarkers)
     TBlockLI loose(&doc, p, &doc, Symb::None, false, 0, 1);
     EXPECT_EQ(loose.ListStyle, 3);
     EXPECT_EQ(loose.BoxValues[piMarginLeft].AsInt(), 16);
+}
+
+// A block holds its em in 16 bits: a larger one is held at the largest, not wrapped to a small one.
+TEST(DocModel, BlockEmHeldAtItsLargest)
+{
+    for (const auto& [em, want] : {std::pair{1333, 1333}, std::pair{65535, 65535}, std::pair{100000, 65535}}) {
+        TSectionList doc;
+        TProperties p;
+        p.EmSize = em;
+        TBlock b(&doc, p, &doc);
+        EXPECT_EQ(b.EmSize, want) << em;
+        EXPECT_EQ(b.ExSize(), want / 2) << em;
+    }
 }
 
 } // namespace
