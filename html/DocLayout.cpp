@@ -67,6 +67,9 @@ namespace {
 
 struct TextLookup {
     const TSection& S;
+    // The section's objects, looked up once.
+    const TImageObjList& Floats = S.Floats();
+    const std::vector<TFormControlObj*>& Controls = S.Controls();
 
     // The index of the run that holds Pos (the first run before any run starts).
     int FontIndexAt(int Pos) const
@@ -85,10 +88,10 @@ struct TextLookup {
     // The first object at or after Pos (its index, Count when none).
     int ObjectIndexFrom(int Pos) const
     {
-        int lo = 0, hi = S.Floats().Count();
+        int lo = 0, hi = Floats.Count();
         while (lo < hi) {
             const int mid = lo + (hi - lo) / 2;
-            if (S.Floats().Items(mid)->Pos < Pos)
+            if (Floats.Items(mid)->Pos < Pos)
                 lo = mid + 1;
             else
                 hi = mid;
@@ -97,7 +100,7 @@ struct TextLookup {
     }
     int ControlIndexFrom(int Pos) const
     {
-        const auto& c = S.Controls();
+        const auto& c = Controls;
         return static_cast<int>(
             std::lower_bound(c.begin(), c.end(), Pos, [](const TFormControlObj* o, int p) { return o->Pos < p; }) -
             c.begin());
@@ -107,12 +110,12 @@ struct TextLookup {
         const int i = ObjectIndexFrom(Pos);
         if (Index)
             *Index = i;
-        return i < S.Floats().Count() && S.Floats().Items(i)->Pos == Pos ? S.Floats().Items(i) : nullptr;
+        return i < Floats.Count() && Floats.Items(i)->Pos == Pos ? Floats.Items(i) : nullptr;
     }
     TFormControlObj* ControlAt(int Pos) const
     {
         const int i = ControlIndexFrom(Pos);
-        const auto& c = S.Controls();
+        const auto& c = Controls;
         return i < static_cast<int>(c.size()) && c[static_cast<std::size_t>(i)]->Pos == Pos
                    ? c[static_cast<std::size_t>(i)]
                    : nullptr;
@@ -120,12 +123,12 @@ struct TextLookup {
     int NextObjectPos(int Pos) const
     {
         const int i = ObjectIndexFrom(Pos);
-        return i < S.Floats().Count() ? S.Floats().Items(i)->Pos : INT_MAX;
+        return i < Floats.Count() ? Floats.Items(i)->Pos : INT_MAX;
     }
     int NextControlPos(int Pos) const
     {
         const int i = ControlIndexFrom(Pos);
-        const auto& c = S.Controls();
+        const auto& c = Controls;
         return i < static_cast<int>(c.size()) ? c[static_cast<std::size_t>(i)]->Pos : INT_MAX;
     }
     TFontObj* RunAt(int Pos) const { return S.Fonts.Count() > 0 ? S.Fonts.Items(FontIndexAt(Pos)) : nullptr; }
@@ -746,8 +749,8 @@ void TSection::TLineBuilder::SpaceForObjects(int End, int LineY, int Height, int
             Before = std::max(Before, h - Height - half);
         }
     };
-    for (int i = Look.ObjectIndexFrom(LineStart); i < S.Floats().Count() && S.Floats().Items(i)->Pos < End; ++i) {
-        TFloatingObj* obj = S.Floats().Items(i);
+    for (int i = Look.ObjectIndexFrom(LineStart); i < Look.Floats.Count() && Look.Floats.Items(i)->Pos < End; ++i) {
+        TFloatingObj* obj = Look.Floats.Items(i);
         const int h = ClampY(TotalHeight(*obj));
         obj->DrawY = LineY;
         if (obj->Align == ABaseline || obj->Align == ABottom)
@@ -755,7 +758,7 @@ void TSection::TLineBuilder::SpaceForObjects(int End, int LineY, int Height, int
         else
             alignTopMiddle(obj->Align, h);
     }
-    const auto& controls = S.Controls();
+    const auto& controls = Look.Controls;
     for (int i = Look.ControlIndexFrom(LineStart);
          i < static_cast<int>(controls.size()) && controls[static_cast<std::size_t>(i)]->Pos < End; ++i) {
         TFormControlObj* ctl = controls[static_cast<std::size_t>(i)];
@@ -783,8 +786,8 @@ int TSection::TLineBuilder::Indent(int Length, int LeftX, int RightX) const
 // The floats met inside the line and not placed yet hang below it, LineHeight down from LineY.
 void TSection::TLineBuilder::PlaceFloatsBelow(int End, int LineY, int64_t LineHeight, LineRec& Line)
 {
-    for (int i = Look.ObjectIndexFrom(LineStart); i < S.Floats().Count() && S.Floats().Items(i)->Pos < End; ++i) {
-        TFloatingObj* f = S.Floats().Items(i);
+    for (int i = Look.ObjectIndexFrom(LineStart); i < Look.Floats.Count() && Look.Floats.Items(i)->Pos < End; ++i) {
+        TFloatingObj* f = Look.Floats.Items(i);
         if (!f->Floats() || Placed[static_cast<std::size_t>(i)])
             continue;
         Placed[static_cast<std::size_t>(i)] = 1;

@@ -280,7 +280,7 @@ TFontObj* TFontList::Add(TSectionList* Document, int Pos, const TFontRecord* Fon
 {
     const std::size_t n = static_cast<std::size_t>(Count());
     if (!FHead || n == FHead->RunRoom())
-        Reshape(n < 2 ? 2 : n * 2, SourceIndexRoom(), Document);
+        Reshape(n < 2 ? 2 : n * 2, SourceIndexRoom(), Document, Objects());
     TFontObj* r = new (Runs() + n) TFontObj(Document, Pos, Font);
     ++FHead->Size;
     return r;
@@ -289,22 +289,32 @@ TFontObj* TFontList::Add(TSectionList* Document, int Pos, const TFontRecord* Fon
 TFontList::TIndexHead* TFontList::GrowIndex(TSectionList* Document)
 {
     const std::size_t room = SourceIndexRoom();
-    Reshape(FHead ? FHead->RunRoom() : 0, room < 4 ? 4 : room * 2, Document);
+    Reshape(FHead ? FHead->RunRoom() : 0, room < 4 ? 4 : room * 2, Document, Objects());
     return IndexHead();
 }
 
-void TFontList::Reshape(std::size_t RunRoom, std::size_t IndexRoom, TSectionList* Document)
+void TFontList::SetObjects(TSectionList* Document, TSectionObjects* Objects)
 {
+    Reshape(FHead ? FHead->RunRoom() : 0, SourceIndexRoom(), Document, Objects);
+}
+
+void TFontList::Reshape(std::size_t RunRoom, std::size_t IndexRoom, TSectionList* Document, TSectionObjects* Objects)
+{
+    const std::size_t front = Objects ? sizeof(Objects) : 0;
     const std::size_t indexBytes = IndexRoom > 0 ? sizeof(TIndexHead) + IndexRoom * sizeof(IndexObj) : 0;
-    const std::size_t bytes = sizeof(THead) + RunRoom * sizeof(TFontObj) + indexBytes;
+    const std::size_t bytes = front + sizeof(THead) + RunRoom * sizeof(TFontObj) + indexBytes;
     if (bytes > UINT32_MAX) // the rooms stay well inside their fields
         throw std::bad_alloc();
     const uint32_t n = FHead ? FHead->Size : 0;
     THead* h = nullptr;
     if (bytes > sizeof(THead)) {
-        h = static_cast<THead*>(::operator new(bytes));
+        char* block = static_cast<char*>(::operator new(bytes));
+        if (Objects)
+            *reinterpret_cast<TSectionObjects**>(block) = Objects;
+        h = reinterpret_cast<THead*>(block + front);
         h->Size = n;
-        h->Room = static_cast<uint32_t>(RunRoom) | (IndexRoom > 0 ? THead::IndexFollows : 0);
+        h->Room = static_cast<uint32_t>(RunRoom) | (IndexRoom > 0 ? THead::IndexFollows : 0) |
+                  (Objects ? THead::ObjectsBefore : 0);
         if (IndexRoom > 0) {
             const TIndexHead* from = IndexHead();
             auto* to = reinterpret_cast<TIndexHead*>(reinterpret_cast<TFontObj*>(h + 1) + RunRoom);
@@ -324,7 +334,7 @@ void TFontList::Reshape(std::size_t RunRoom, std::size_t IndexRoom, TSectionList
         for (uint32_t i = 0; i < n; ++i)
             if (to[i].Listed)
                 Document->MoveLink(from + i, to + i);
-    ::operator delete(FHead);
+    ::operator delete(BlockOf(FHead));
     FHead = h;
 }
 
@@ -332,7 +342,7 @@ void TFontList::Clear() noexcept
 {
     while (Count() > 0)
         RemoveLast();
-    ::operator delete(FHead);
+    ::operator delete(BlockOf(FHead));
     FHead = nullptr;
 }
 
@@ -345,7 +355,7 @@ void TFontList::Trim(TSectionList* Document)
     const TIndexHead* index = IndexHead();
     const std::size_t entries = index ? index->Size : 0;
     if (FHead->Size < FHead->RunRoom() || entries < SourceIndexRoom())
-        Reshape(FHead->Size, entries, Document);
+        Reshape(FHead->Size, entries, Document, Objects());
 }
 
 TFontObj* TFontList::FontObjAt(int Pos, int& Index) const
@@ -562,18 +572,18 @@ TLinkFonts RunFonts(TSectionList* Document, const TProperties& Props, bool Link)
 } // namespace
 
 TSection::TSection(TSectionList* Document, TAttributeList* Attributes, const TProperties& Props,
-                   const TUrlTarget* CurrentLink, TCellBasic* /*OwnerCell*/)
+                   const TUrlTarget* CurrentLink, std::size_t IndexRoom)
     : TSectionBase(Document)
 {
     const bool link = CurrentLink && !CurrentLink->Url.empty();
     const TLinkFonts fonts = RunFonts(Document, Props, link);
+    Fonts.Reserve(Document, 2, IndexRoom);
     TFontObj* run = Fonts.Add(Document, 0, fonts.Link);
     if (link) {
         run->SetLink(*CurrentLink, fonts.Hover, fonts.Visited);
         if (Document)
             Document->AddLink(run);
     }
-    FBaseFont = fonts.Link;
     // The run shows its normal font: its character height is the base font's measured height.
     LineHeight = static_cast<int16_t>(ClampLineHeight(Props.GetLineHeight(Document ? run->CharHeight() : 0)));
     if (Attributes) {
@@ -603,12 +613,11 @@ TSection::TSection(TSectionList* Document, const TSection& Source) : TSectionBas
     Justify = Source.Justify;
     ClearKind = Source.ClearKind;
     LineHeight = Source.LineHeight;
-    FBaseFont = InternFont(Document, Source.BaseFont());
     for (const TFontObj* f : Source.Fonts)
         f->CloneInto(*this);
-    if (Source.FObjects) {
-        Source.FObjects->Floats.CloneInto(Objects().Floats, Document);
-        FObjects->Controls = Source.FObjects->Controls;
+    if (const TSectionObjects* from = Source.Fonts.Objects()) {
+        from->Floats.CloneInto(Objects().Floats, Document);
+        Objects().Controls = from->Controls;
     }
 }
 
@@ -616,17 +625,26 @@ constinit const TSectionObjects TSection::NoObjects{};
 
 TSectionObjects& TSection::Objects()
 {
-    if (!FObjects)
-        FObjects = std::make_unique<TSectionObjects>();
-    return *FObjects;
+    if (TSectionObjects* o = Fonts.Objects())
+        return *o;
+    auto made = std::make_unique<TSectionObjects>();
+    Fonts.SetObjects(OwnerList, made.get());
+    return *made.release();
 }
 
-static_assert(sizeof(TSection) <= 120, "a text section is fifteen words");
+const TFontInfo& TSection::BaseFont() const noexcept
+{
+    static const TFontInfo none;
+    return Fonts.Count() > 0 ? Fonts.Items(0)->NormalFont() : none;
+}
+
+static_assert(sizeof(TSection) <= 104, "a text section is thirteen words");
 
 TSection::~TSection()
 {
     if (OwnerList)
         UnregisterLinks();
+    delete Fonts.Objects();
 }
 
 std::unique_ptr<TSectionBase> TSection::CreateClone(TSectionList* Document) const
@@ -745,6 +763,15 @@ bool TSection::ReadyToJoin()
     }
     return true;
 }
+
+TPreFormated::TPreFormated(TSectionList* Document, TAttributeList* Attributes, const TProperties& Props,
+                           const TUrlTarget* CurrentLink, TCellBasic* /*OwnerCell*/)
+    : TSection(Document, Attributes, Props, CurrentLink, std::size_t{0}), FBaseFont(Fonts.Items(0)->NormalRecord())
+{}
+
+TPreFormated::TPreFormated(TSectionList* Document, const TPreFormated& Source)
+    : TSection(Document, Source), FBaseFont(InternFont(Document, Source.BaseFont()))
+{}
 
 bool TPreFormated::ReadyToJoin()
 {
@@ -887,8 +914,7 @@ void TSection::UnregisterLinks()
 
 std::unique_ptr<TSectionBase> TPreFormated::CreateClone(TSectionList* Document) const
 {
-    auto r = std::make_unique<TPreFormated>(Document, static_cast<const TSection&>(*this));
-    return r;
+    return std::make_unique<TPreFormated>(Document, *this);
 }
 
 std::unique_ptr<TSectionBase> TPage::CreateClone(TSectionList* Document) const

@@ -356,6 +356,8 @@ private:
     uint8_t FMeasured = wNormal; // the font whose metrics the run has (read at every measure: a byte)
 };
 
+struct TSectionObjects;
+
 // The runs of a section in position order, held side by side in one block behind one pointer (its
 // count and room in front of the runs), and after them the section's source index with its own count
 // and room (the index part is left out while the section has none, as preformatted lines). Adding a
@@ -431,12 +433,28 @@ public:
             h->Size = 0;
     }
 
+    // The section's pictures, panels and form controls (nil: none, as in most texts), kept in front of
+    // the block's head; the section owns them.
+    TSectionObjects* Objects() const noexcept
+    {
+        return FHead && (FHead->Room & THead::ObjectsBefore) ? reinterpret_cast<TSectionObjects* const*>(FHead)[-1]
+                                                             : nullptr;
+    }
+    // Makes room for RunRoom runs and IndexRoom index entries at once (the runs may move, see Add).
+    void Reserve(TSectionList* Document, std::size_t RunRoom, std::size_t IndexRoom)
+    {
+        Reshape(RunRoom, IndexRoom, Document, Objects());
+    }
+    // Keeps Objects in front of the block (the runs may move, see Add).
+    void SetObjects(TSectionList* Document, TSectionObjects* Objects);
+
 private:
     struct alignas(TFontObj) THead {
-        static constexpr uint32_t IndexFollows = 0x80000000; // in Room: the index part follows the runs
+        static constexpr uint32_t IndexFollows = 0x80000000;  // in Room: the index part follows the runs
+        static constexpr uint32_t ObjectsBefore = 0x40000000; // in Room: the objects pointer is in front
         uint32_t Size;
         uint32_t Room;
-        uint32_t RunRoom() const noexcept { return Room & ~IndexFollows; }
+        uint32_t RunRoom() const noexcept { return Room & ~(IndexFollows | ObjectsBefore); }
     };
     struct TIndexHead {
         uint32_t Size;
@@ -450,18 +468,23 @@ private:
     }
     TIndexHead* IndexHead() const noexcept
     {
-        if (!FHead || FHead->Room < THead::IndexFollows)
+        if (!FHead || !(FHead->Room & THead::IndexFollows))
             return nullptr;
-        return reinterpret_cast<TIndexHead*>(reinterpret_cast<TFontObj*>(FHead + 1) +
-                                             (FHead->Room - THead::IndexFollows));
+        return reinterpret_cast<TIndexHead*>(reinterpret_cast<TFontObj*>(FHead + 1) + FHead->RunRoom());
     }
     static IndexObj* IndexEntries(const TIndexHead* H) noexcept
     {
         return reinterpret_cast<IndexObj*>(const_cast<TIndexHead*>(H) + 1);
     }
     // Moves the runs and the index entries into a block of room for RunRoom runs and IndexRoom entries
-    // (an index room of 0: no index part; no room at all: no block), telling Document's link list.
-    void Reshape(std::size_t RunRoom, std::size_t IndexRoom, TSectionList* Document);
+    // (an index room of 0: no index part) with Objects in front (nil: none; nothing at all: no block),
+    // telling Document's link list.
+    void Reshape(std::size_t RunRoom, std::size_t IndexRoom, TSectionList* Document, TSectionObjects* Objects);
+    // Where the block of Head begins.
+    static void* BlockOf(THead* Head) noexcept
+    {
+        return Head ? reinterpret_cast<char*>(Head) - (Head->Room & THead::ObjectsBefore ? sizeof(void*) : 0) : nullptr;
+    }
     // Doubles the room of the index (makes it for four entries when there is none).
     TIndexHead* GrowIndex(TSectionList* Document);
     THead* FHead = nullptr;
@@ -783,7 +806,9 @@ struct LineRec {
 class TSection : public TSectionBase {
 public:
     TSection(TSectionList* Document, TAttributeList* Attributes, const TProperties& Props,
-             const TUrlTarget* CurrentLink, TCellBasic* OwnerCell);
+             const TUrlTarget* CurrentLink, TCellBasic* /*OwnerCell*/)
+        : TSection(Document, Attributes, Props, CurrentLink, 4)
+    {}
     TSection(TSectionList* Document, const TSection& Source); // clone
     ~TSection() override;
 
@@ -841,12 +866,18 @@ public:
     int Len() const noexcept { return static_cast<int>(Chars.size()); }
     bool HasControls() const noexcept { return !Controls().empty(); }
     // The pictures and panels, and the form controls, of the text.
-    const TImageObjList& Floats() const noexcept { return (FObjects ? *FObjects : NoObjects).Floats; }
+    const TImageObjList& Floats() const noexcept
+    {
+        const TSectionObjects* o = Fonts.Objects();
+        return (o ? *o : NoObjects).Floats;
+    }
     const std::vector<TFormControlObj*>& Controls() const noexcept
     {
-        return (FObjects ? *FObjects : NoObjects).Controls;
+        const TSectionObjects* o = Fonts.Objects();
+        return (o ? *o : NoObjects).Controls;
     }
-    const TFontInfo& BaseFont() const noexcept { return FBaseFont->Font; }
+    // The font of the section's start: its first run's (a line of preformatted text keeps its own).
+    virtual const TFontInfo& BaseFont() const noexcept;
     // The x of the last paint (kept with the lines: a section without lines has nothing to hit).
     int PaintX() const noexcept
     {
@@ -878,13 +909,13 @@ public:
 
 private:
     static const TSectionObjects NoObjects;
-    std::unique_ptr<TSectionObjects> FObjects; // nil: none
     TSectionObjects& Objects();
 
 protected:
-    const TFontRecord* FBaseFont = nullptr; // the font of the section's start (a record of the document)
-
-protected:
+    // IndexRoom: the source index entries to make room for with the first runs (the text being built
+    // takes both in one block).
+    TSection(TSectionList* Document, TAttributeList* Attributes, const TProperties& Props,
+             const TUrlTarget* CurrentLink, std::size_t IndexRoom);
     // The room of a line at Y: the float edges, or a fixed limit for preformatted text.
     virtual int LineLimit(IndentManager& IndentMgr, int Y) const;
     // Breaks the text into lines from Y down; keeps the heights and bottoms. Result: the section's
@@ -908,8 +939,12 @@ protected:
 class TPreFormated : public TSection {
 public:
     static constexpr int MaxLineChars = 20000;
-    using TSection::TSection;
+    TPreFormated(TSectionList* Document, TAttributeList* Attributes, const TProperties& Props,
+                 const TUrlTarget* CurrentLink, TCellBasic* OwnerCell);
+    TPreFormated(TSectionList* Document, const TPreFormated& Source); // clone
     std::unique_ptr<TSectionBase> CreateClone(TSectionList* Document) const override;
+    // The font at the line's start, which gives an empty line its height.
+    const TFontInfo& BaseFont() const noexcept override { return FBaseFont->Font; }
     void AppendRun(const TokenObj& Token) override;
     // Kept, empty or not, without a source index: nothing maps its characters back to the source.
     bool ReadyToJoin() override;
@@ -920,6 +955,9 @@ public:
 
 protected:
     int LineLimit(IndentManager& IndentMgr, int Y) const override;
+
+private:
+    const TFontRecord* FBaseFont; // a record of the document
 };
 
 class TPage : public TSectionBase {

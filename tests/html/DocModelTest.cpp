@@ -273,6 +273,34 @@ TEST(DocModel, SourceIndexAndRunsGrowInOneBlock)
         EXPECT_NE(std::find(runs.begin(), runs.end(), link), runs.end());
 }
 
+// A text's pictures and controls are kept in front of its runs' block: they stay as the runs and the
+// source index grow after them, and a copy of the text has its own.
+TEST(DocModel, ObjectsStayWithTheRunsAsTheyGrow)
+{
+    TSectionList doc;
+    THtmlParser parser;
+    parser.ParseHTMLText(doc,
+                         "<p>a<img src=x.gif> <input name=q> <b>b</b> <i>c</i> <a href=u>d</a> e <b>f</b>"
+                         " <i>g</i> h</p>");
+    const TSection* s = FirstText(doc);
+    ASSERT_NE(s, nullptr);
+    EXPECT_GT(s->Fonts.Count(), 4);
+    for (const TSection* t : {s, static_cast<const TSection*>(nullptr)}) {
+        std::unique_ptr<TSectionBase> copy;
+        if (!t) {
+            copy = s->CreateClone(&doc);
+            t = dynamic_cast<const TSection*>(copy.get());
+            ASSERT_NE(t, nullptr);
+            EXPECT_NE(&t->Floats(), &s->Floats());
+        }
+        ASSERT_EQ(t->Floats().Count(), 1);
+        EXPECT_EQ(t->Floats().Items(0)->Pos, 1);
+        ASSERT_EQ(t->Controls().size(), 1u);
+        EXPECT_EQ(t->Chars[static_cast<std::size_t>(t->Controls()[0]->Pos)], DocChar::FormControl);
+        EXPECT_EQ(t->Fonts.Count(), s->Fonts.Count());
+    }
+}
+
 TEST(DocModel, RunsShareOneRecordPerFontOfTheDocument)
 {
     auto doc = std::make_unique<TSectionList>();
