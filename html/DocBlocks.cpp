@@ -126,7 +126,7 @@ void TBlock::SetBackground(std::unique_ptr<TBlockBackground> Record)
 void TBlock::DropEmptyRare() noexcept
 {
     if (FRare && !FRare->Background && FRare->ZOrder.empty() && !FRare->MarkerPicture && !FRare->WideBox &&
-        Positioning == 0 && ClearKind == 0)
+        FRare->ListNumber == 0 && Positioning == 0 && ClearKind == 0)
         FRare.reset();
 }
 
@@ -568,8 +568,9 @@ int TTableBlock::ResolveWidths(TLayoutCanvas& Canvas, int AWidth, int AHeight, i
 
 TBlockLI::TBlockLI(TSectionList* Document, const TProperties& Props, TCellBasic* AOwnerCell, Symb ListSymbol,
                    bool Plain, char TypeChar, int AListNumber)
-    : TBlock(Document, Props, AOwnerCell), ListNumber(std::clamp(AListNumber, MinListNumber, MaxListNumber))
+    : TBlock(Document, Props, AOwnerCell)
 {
+    SetListNumber(AListNumber);
     // The kind and style worked out first, then stored once: they share a word with the number.
     uint32_t type = 4, style = 3;
     switch (ListSymbol) {
@@ -605,11 +606,21 @@ TBlockLI::TBlockLI(TSectionList* Document, const TBlockLI& Source)
     : TBlock(Document, Source),
       ListType(Source.ListType),
       ListStyle(Source.ListStyle),
-      ListNumber(Source.ListNumber),
       FListFont(InternFont(Document, Source.ListFont()))
 {
+    SetListNumber(Source.ListNumber());
     if (Source.MarkerPicture())
         MarkerPictureSlot().reset(static_cast<TImageObj*>(Source.MarkerPicture()->CreateClone(Document).release()));
+}
+
+void TBlockLI::SetListNumber(int Number)
+{
+    constexpr int most = (1 << 23) - 1;
+    FNumberApart = Number < -most - 1 || Number > most;
+    if (FNumberApart)
+        RareListNumber() = Number; // never 0
+    else
+        FListNumber = Number;
 }
 
 std::unique_ptr<TSectionBase> TBlockLI::CreateClone(TSectionList* Document) const
@@ -624,10 +635,11 @@ std::string TBlockLI::MarkerText() const
     if (ListType == 0 || ListType == 3)
         return {};
     // Numbers below 1 show as the first entry of the letter and roman tables.
-    const int n = std::clamp(ListNumber - 1, 0, 25);
-    const int r = std::clamp(ListNumber, 1, 20);
+    const int number = ListNumber();
+    const int n = std::clamp(number - 1, 0, 25);
+    const int r = std::clamp(number, 1, 20);
     switch (ListStyle) {
-    case 2: return IntToStr(ListNumber) + ".";
+    case 2: return IntToStr(number) + ".";
     case 4: return std::string(1, static_cast<char>('a' + n)) + ".";
     case 8: return std::string(1, static_cast<char>('A' + n)) + ".";
     case 5: return std::string(roman[r - 1]) + ".";

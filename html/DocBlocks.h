@@ -167,6 +167,7 @@ private:
         int PositionedZ = 0;                      // from z-index (positioned blocks)
         int ComputedTop = 0, ComputedLeft = 0;    // the offsets of positioned blocks, as laid out
         int ClearAddon = 0;                       // the space cleared below floats, as laid out
+        int ListNumber = 0;                       // a list item's number too large for the item
     };
     std::unique_ptr<TRare> FRare;
     // The record, made when missing.
@@ -196,6 +197,8 @@ public:
 
 protected:
     std::unique_ptr<TImageObj>& MarkerPictureSlot() { return Rare().MarkerPicture; }
+    int& RareListNumber() { return Rare().ListNumber; }
+    int RareListNumber() const noexcept { return FRare->ListNumber; }
 
 public:
     // The background picture record; nil: none.
@@ -296,16 +299,22 @@ public:
     int Layout(TLayoutCanvas& Canvas, int X, int Y, int RefX, int RefY, int AWidth, int AHeight,
                IndentManager& IndentMgr, int& MaxWidth, int& Curs) override;
 
-    // The marker's kind and the item's number in one word; numbers beyond 24 bits are held at the
-    // nearest end.
-    static constexpr int MaxListNumber = (1 << 23) - 1, MinListNumber = -(1 << 23);
+    // The marker's kind and the item's number in one word; a number beyond 23 bits is kept in the
+    // block's rare record.
     uint32_t ListType : 3 = 4;  // 1 ordered, 2 unordered, 3 definition, 4 outside any list
-    uint32_t ListStyle : 5 = 3; // see TProperties::GetListStyleType (0 .. 9)
-    int32_t ListNumber : 24 = 1;
+    uint32_t ListStyle : 4 = 3; // see TProperties::GetListStyleType (0 .. 9)
+
+private:
+    uint32_t FNumberApart : 1 = 0;
+    int32_t FListNumber : 24 = 1;
+
+public:
+    int ListNumber() const noexcept { return FNumberApart ? RareListNumber() : FListNumber; }
     int FirstLineY = 0;
     const TFontInfo& ListFont() const noexcept { return FListFont->Font; }
 
 private:
+    void SetListNumber(int Number);
     const TFontRecord* FListFont = nullptr; // a record of the document
 };
 

@@ -1232,7 +1232,7 @@ void Dump(const TCellBasic& Cell, int Depth, std::string& Out)
             Out += ind;
             if (auto* li = dynamic_cast<const TBlockLI*>(b))
                 Out += "li type=" + IntToStr(li->ListType) + " style=" + IntToStr(li->ListStyle) +
-                       " n=" + IntToStr(li->ListNumber);
+                       " n=" + IntToStr(li->ListNumber());
             else if (dynamic_cast<const TBodyBlock*>(b))
                 Out += "body";
             else if (dynamic_cast<const THRBlock*>(b))

@@ -878,16 +878,18 @@ TEST(DocModel, ListMarkers)
         {Symb::OL, 'A', 2, "B."},
         {Symb::OL, '1', 12, "12."},
         {Symb::UL, 0, 1, ""},
-        // Held in 24 bits: numbers beyond are held at the nearest end, not wrapped.
+        // Numbers beyond what the item's word holds are kept whole, in a print copy too.
         {Symb::OL, '1', 8388607, "8388607."},
-        {Symb::OL, '1', 2000000000, "8388607."},
-        {Symb::OL, '1', -2000000000, "-8388608."},
+        {Symb::OL, '1', 8388608, "8388608."},
+        {Symb::OL, '1', 2000000000, "2000000000."},
+        {Symb::OL, '1', -2000000000, "-2000000000."},
     };
     for (const Case& c : cases) {
         TSectionList doc;
         TProperties p;
         TBlockLI li(&doc, p, &doc, c.list, false, c.type, c.number);
         EXPECT_EQ(li.MarkerText(), c.want);
+        EXPECT_EQ(TBlockLI(nullptr, li).MarkerText(), c.want);
     }
     TSectionList doc;
     TProperties p;

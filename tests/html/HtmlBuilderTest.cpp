@@ -594,8 +594,8 @@ TEST(HtmlBuilder, ListsToModel)
         {"<ol start=-1><li>x</ol>", "body[ol+[li/1.2/1.[\"x\"]]]"},
         {"<ol start=99999999999><li>x</ol>", "body[ol+[li/1.2/1.[\"x\"]]]"},
         {"<ol start=1e10><li>x</ol>", "body[ol+[li/1.2/1.[\"x\"]]]"},
-        // The numbers go no higher than an item holds (TBlockLI::MaxListNumber).
-        {"<ol start=2147483647><li>x<li>y</ol>", "body[ol+[li/1.2/8388607.[\"x\"] li/1.2/8388607.[\"y\"]]]"},
+        {"<ol start=2147483647><li>x<li>y</ol>", "body[ol+[li/1.2/2147483647.[\"x\"] li/1.2/2147483647.[\"y\"]]]"},
+        {"<ol start=8388607><li>x<li>y</ol>", "body[ol+[li/1.2/8388607.[\"x\"] li/1.2/8388608.[\"y\"]]]"},
         {"<ul><li>a<ol><li>b</ol>c</ul>", "body[ul+[li/2.3[\"a\" ol+[li/1.2/1.[\"b\"]] \"c\"]]]"},
         {"<dir><li>a</dir><menu><li>b</menu>", "body[dir+[li/2.3[\"a\"]] menu+[li/2.3[\"b\"]]]"},
         {"<dl><dt>t<dd>d</dl>", "body[dl[li/3.6[\"t\"] li/3.6[\"d\"]]]"},
