@@ -8,23 +8,16 @@
 // metrics). Doubling the page should double the time. Both parsers are handed the same ASCII bytes and
 // told the encoding that needs no conversion (libxml2 UTF-8, ours the code page).
 //
-// The memory columns count the same way for both parsers: every block allocated while a measurement
-// runs adds its usable size, every block freed takes it off (ours allocates through operator new,
-// libxml2 through the functions given to xmlMemSetup). The heap's own statistics would not do: blocks
-// parked in the allocator's per-thread caches count as in use, so a small parse that takes them back
-// shows as almost nothing.
+// The memory columns count the same way for both parsers (bench/gate/CountedHeap.h: ours allocates
+// through operator new, libxml2 through the functions given to xmlMemSetup).
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
-
-#include <cstdlib>
-#include <cstring>
 #include <map>
-#include <new>
 #include <string>
 
 #include "bench/HtmlPages.h"
 #include "bench/ParseToModel.h"
+#include "bench/gate/CountedHeap.h"
 #include "html/HtmlBuilder.h"
 #include "html/LayoutCanvas.h"
 
@@ -32,50 +25,13 @@ namespace {
 
 using namespace bench_pages;
 
-// Bytes in blocks allocated while counting and not freed since.
-bool gCounting = false;
-int64_t gLiveBytes = 0;
-
-void* CountedMalloc(std::size_t Size)
-{
-    void* p = std::malloc(Size);
-    if (p && gCounting)
-        gLiveBytes += static_cast<int64_t>(malloc_usable_size(p));
-    return p;
-}
-
-void CountedFree(void* P)
-{
-    if (P && gCounting)
-        gLiveBytes -= static_cast<int64_t>(malloc_usable_size(P));
-    std::free(P);
-}
-
-void* CountedRealloc(void* P, std::size_t Size)
-{
-    const std::size_t old = P && gCounting ? malloc_usable_size(P) : 0;
-    void* q = std::realloc(P, Size);
-    if (q && gCounting)
-        gLiveBytes += static_cast<int64_t>(malloc_usable_size(q)) - static_cast<int64_t>(old);
-    return q;
-}
-
-char* CountedStrdup(const char* S)
-{
-    const std::size_t n = std::strlen(S) + 1;
-    auto* p = static_cast<char*>(CountedMalloc(n));
-    if (p)
-        std::memcpy(p, S, n);
-    return p;
-}
-
 #ifdef KOVRA_BENCH_LIBXML2
 // Before libxml2 allocates anything.
-[[maybe_unused]] const int gXmlCounted = xmlMemSetup(CountedFree, CountedMalloc, CountedRealloc, CountedStrdup);
+[[maybe_unused]] const int gXmlCounted =
+    xmlMemSetup(counted_heap::Free, counted_heap::Malloc, counted_heap::Realloc, counted_heap::Strdup);
 #endif
 
-// Bytes the counted blocks hold now.
-std::size_t HeapInUse() { return static_cast<std::size_t>(gLiveBytes); }
+std::size_t HeapInUse() { return counted_heap::InUse(); }
 
 const std::string& ShapeOf(int64_t Shape)
 {
@@ -90,14 +46,14 @@ const std::string& ShapeOf(int64_t Shape)
 template <class ParseFn>
 void CountModelBytes(benchmark::State& state, const std::string& Page, ParseFn&& Parse)
 {
-    gCounting = true;
+    counted_heap::Count(true);
     const std::size_t before = HeapInUse();
     const std::size_t held = Parse(Page) - before;
     state.counters["bytes_per_byte"] = static_cast<double>(held) / static_cast<double>(Page.size());
     const std::string tiny = "<html><head><title>t</title></head><body><p>x</p></body></html>";
     const std::size_t tinyBefore = HeapInUse();
     state.counters["fixed_bytes"] = static_cast<double>(Parse(tiny) - tinyBefore);
-    gCounting = false;
+    counted_heap::Count(false);
 }
 
 // The heap in use while the model of Page is held.
@@ -194,20 +150,3 @@ void BM_ParseAndLayoutParagraph(benchmark::State& state)
 BENCHMARK(BM_ParseAndLayoutParagraph)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-// Our parser's allocations, counted like libxml2's.
-void* operator new(std::size_t Size)
-{
-    if (void* p = CountedMalloc(Size ? Size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t Size) { return operator new(Size); }
-void* operator new(std::size_t Size, const std::nothrow_t&) noexcept { return CountedMalloc(Size ? Size : 1); }
-void* operator new[](std::size_t Size, const std::nothrow_t&) noexcept { return CountedMalloc(Size ? Size : 1); }
-void operator delete(void* P) noexcept { CountedFree(P); }
-void operator delete[](void* P) noexcept { CountedFree(P); }
-void operator delete(void* P, std::size_t) noexcept { CountedFree(P); }
-void operator delete[](void* P, std::size_t) noexcept { CountedFree(P); }
-void operator delete(void* P, const std::nothrow_t&) noexcept { CountedFree(P); }
-void operator delete[](void* P, const std::nothrow_t&) noexcept { CountedFree(P); }

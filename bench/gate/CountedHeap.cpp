@@ -1,0 +1,70 @@
+// The counted heap (CountedHeap.h) and the program's operator new and delete on top of it.
+#include "bench/gate/CountedHeap.h"
+
+#include <malloc.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace counted_heap {
+namespace {
+bool gCounting = false;
+int64_t gLiveBytes = 0;
+} // namespace
+
+void Count(bool On) noexcept { gCounting = On; }
+
+std::size_t InUse() noexcept { return static_cast<std::size_t>(gLiveBytes); }
+
+void* Malloc(std::size_t Size) noexcept
+{
+    void* p = std::malloc(Size);
+    if (p && gCounting)
+        gLiveBytes += static_cast<int64_t>(malloc_usable_size(p));
+    return p;
+}
+
+void Free(void* P) noexcept
+{
+    if (P && gCounting)
+        gLiveBytes -= static_cast<int64_t>(malloc_usable_size(P));
+    std::free(P);
+}
+
+void* Realloc(void* P, std::size_t Size) noexcept
+{
+    const std::size_t old = P && gCounting ? malloc_usable_size(P) : 0;
+    void* q = std::realloc(P, Size);
+    if (q && gCounting)
+        gLiveBytes += static_cast<int64_t>(malloc_usable_size(q)) - static_cast<int64_t>(old);
+    return q;
+}
+
+char* Strdup(const char* S) noexcept
+{
+    const std::size_t n = std::strlen(S) + 1;
+    auto* p = static_cast<char*>(Malloc(n));
+    if (p)
+        std::memcpy(p, S, n);
+    return p;
+}
+
+} // namespace counted_heap
+
+void* operator new(std::size_t Size)
+{
+    if (void* p = counted_heap::Malloc(Size ? Size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t Size) { return operator new(Size); }
+void* operator new(std::size_t Size, const std::nothrow_t&) noexcept { return counted_heap::Malloc(Size ? Size : 1); }
+void* operator new[](std::size_t Size, const std::nothrow_t&) noexcept { return counted_heap::Malloc(Size ? Size : 1); }
+void operator delete(void* P) noexcept { counted_heap::Free(P); }
+void operator delete[](void* P) noexcept { counted_heap::Free(P); }
+void operator delete(void* P, std::size_t) noexcept { counted_heap::Free(P); }
+void operator delete[](void* P, std::size_t) noexcept { counted_heap::Free(P); }
+void operator delete(void* P, const std::nothrow_t&) noexcept { counted_heap::Free(P); }
+void operator delete[](void* P, const std::nothrow_t&) noexcept { counted_heap::Free(P); }

@@ -1,0 +1,21 @@
+// The heap as the memory measurements count it: every block allocated while counting is on adds its
+// usable size, every block freed while it is on takes it off. A program linked with CountedHeap.cpp
+// allocates through these (operator new and delete); libxml2 can be handed them too (xmlMemSetup). The
+// heap's own statistics would not do: blocks parked in the allocator's per-thread caches count as in
+// use, so a small parse that takes them back shows as almost nothing.
+#pragma once
+
+#include <cstddef>
+
+namespace counted_heap {
+
+void Count(bool On) noexcept;
+// Bytes in blocks counted and not freed since.
+std::size_t InUse() noexcept;
+
+void* Malloc(std::size_t Size) noexcept;
+void Free(void* P) noexcept;
+void* Realloc(void* P, std::size_t Size) noexcept;
+char* Strdup(const char* S) noexcept;
+
+} // namespace counted_heap
