@@ -134,24 +134,14 @@ TFontObj::TFontObj(TSectionList* Document, int APos, const TFontRecord* Font) : 
     UpdateMetrics(Document);
 }
 
-const TUrlTarget& TFontObj::UrlTarget() const noexcept
-{
-    static const TUrlTarget none;
-    return FLink ? FLink.Target() : none;
-}
+TUrlTarget TFontObj::UrlTarget() const { return FLink ? FLink->UrlTarget() : TUrlTarget(); }
 
 void TFontObj::SetLink(const TUrlTarget& Link, const TFontRecord* Hover, const TFontRecord* Visited)
 {
     if (Link.Url.empty() && Link.Target.empty() && Link.ID == 0) {
         FLink.reset();
-    } else if (!FLink || FLink->Hover != Hover || FLink->Visited != Visited ||
-               (&Link != &FLink.Target() && (FLink.Target().ID != Link.ID || FLink.Target().Url != Link.Url ||
-                                             FLink.Target().Target != Link.Target))) {
-        auto l = std::make_unique<TRunLink>();
-        l->Copy(Link);
-        l->Hover = Hover;
-        l->Visited = Visited;
-        FLink = TRunLinkRef(l.release());
+    } else if (!FLink || FLink->Hover != Hover || FLink->Visited != Visited || !FLink->Names(Link)) {
+        FLink = TRunLinkRef(new TRunLink(Link, Hover, Visited));
     }
     // Metrics taken from a link font are those of the new link's font.
     if (FMeasured != wNormal)
@@ -171,7 +161,7 @@ void TFontObj::CloneInto(TSection& Owner) const
     if (FLink && !FLink->Hover && !FLink->Visited)
         r->FLink = FLink;
     else if (FLink)
-        r->SetLink(FLink.Target());
+        r->SetLink(FLink->UrlTarget());
 }
 
 void TFontObj::ReplaceFont(const TFontInfo& Font) { ReplaceFont(InternFont(Document(), Font)); }
@@ -213,11 +203,8 @@ void TFontObj::Measure(TSectionList* doc, uint8_t Which)
     if (FNormal->Owner != doc)
         FNormal = doc->InternFont(FNormal->Font);
     if (FLink && ((FLink->Hover && FLink->Hover->Owner != doc) || (FLink->Visited && FLink->Visited->Owner != doc))) {
-        auto l = std::make_unique<TRunLink>();
-        l->Copy(FLink.Target());
-        l->Hover = FLink->Hover ? doc->InternFont(FLink->Hover->Font) : nullptr;
-        l->Visited = FLink->Visited ? doc->InternFont(FLink->Visited->Font) : nullptr;
-        FLink = TRunLinkRef(l.release());
+        FLink = TRunLinkRef(new TRunLink(*FLink, FLink->Hover ? doc->InternFont(FLink->Hover->Font) : nullptr,
+                                         FLink->Visited ? doc->InternFont(FLink->Visited->Font) : nullptr));
     }
     const TFontRecord* r = Record(Which);
     if (!r->Measured) {
@@ -267,14 +254,14 @@ void TFontObj::MarkHoverRun(const std::vector<TFontObj*>& LinkList, bool H)
     const auto at = std::find(LinkList.begin(), LinkList.end(), this);
     if (at == LinkList.end())
         return;
-    for (auto it = std::next(at); it != LinkList.end() && (*it)->UrlTarget().ID == UrlTarget().ID; ++it)
+    for (auto it = std::next(at); it != LinkList.end() && (*it)->LinkID() == LinkID(); ++it)
         (*it)->MarkHover(H);
-    for (auto it = at; it != LinkList.begin() && (*std::prev(it))->UrlTarget().ID == UrlTarget().ID; --it)
+    for (auto it = at; it != LinkList.begin() && (*std::prev(it))->LinkID() == LinkID(); --it)
         (*std::prev(it))->MarkHover(H);
 }
 
 static_assert(sizeof(TFontObj) <= 24, "a run is three words");
-static_assert(sizeof(TRunLink) <= sizeof(TUrlTarget) + 2 * sizeof(void*), "the count fills the link's gap");
+static_assert(sizeof(TRunLink) <= 64, "a link record is eight words: its count in the gap, its target held apart");
 
 TFontObj* TFontList::Add(TSectionList* Document, int Pos, const TFontRecord* Font)
 {
@@ -794,7 +781,11 @@ void TPreFormated::AppendRun(const TokenObj& Token)
 void TSection::StartFontRun(const TProperties& Props)
 {
     TFontObj* last = Fonts.Items(Fonts.Count() - 1);
-    StartLinkRun(!last->UrlTarget().Url.empty(), last->UrlTarget(), Props);
+    static const TUrlTarget none;
+    if (last->HasLink())
+        StartLinkRun(!last->LinkUrl().empty(), last->UrlTarget(), Props);
+    else
+        StartLinkRun(false, none, Props);
 }
 
 void TSection::StartLinkRun(bool StartsLink, const TUrlTarget& Link, const TProperties& Props)

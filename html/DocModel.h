@@ -224,15 +224,6 @@ struct IndexObj {
     int32_t SourcePos = 0;
 };
 
-// The link of a run with the fonts it shows while hovered and once visited (records of the run's
-// document; nil: the normal font). Neighbouring runs of one link with the same fonts share one. The
-// count of users fills the gap after the link's number.
-struct TRunLink : TUrlTarget {
-    mutable std::atomic<uint32_t> Users{0}; // the runs that hold it
-    const TFontRecord* Hover = nullptr;
-    const TFontRecord* Visited = nullptr;
-};
-
 // A run's hold on its link record, shared with the runs that show the same link: one pointer.
 class TRunLinkRef {
 public:
@@ -256,7 +247,7 @@ public:
         FLink = nullptr;
     }
     const TRunLink* operator->() const noexcept { return FLink; }
-    const TUrlTarget& Target() const noexcept { return *FLink; }
+    const TRunLink& operator*() const noexcept { return *FLink; }
     explicit operator bool() const noexcept { return FLink != nullptr; }
 
 private:
@@ -304,9 +295,12 @@ public:
     int CharHeight() const noexcept { return Metrics().Height; }
     int Overhang() const noexcept { return Metrics().Overhang; }
     int Descent() const noexcept { return Metrics().Descent; }
-    const std::string& LinkUrl() const noexcept { return UrlTarget().Url; }
-    // The run's link (empty texts and number 0: none).
-    const TUrlTarget& UrlTarget() const noexcept;
+    // Whether the run has a link record; its address (empty: none) and number (0: none).
+    bool HasLink() const noexcept { return static_cast<bool>(FLink); }
+    const std::string& LinkUrl() const noexcept { return FLink ? FLink->Url : TRunLink::NoText(); }
+    int32_t LinkID() const noexcept { return FLink ? FLink->ID : 0; }
+    // The run's link (empty texts and number 0: none), a copy.
+    TUrlTarget UrlTarget() const;
     // Link with the fonts the run shows while hovered and once visited (records of the run's document;
     // nil: the normal font). The run keeps the record it holds (see ShareLink) when that has the same
     // link and fonts.

@@ -6,7 +6,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <mutex>
 #include <new>
+#include <thread>
+#include <unordered_map>
 
 #include "platform/core/Cp1251.h"
 #include "platform/core/Exceptions.h"
@@ -163,6 +166,107 @@ void TUrlTarget::Clear()
     Url.clear();
     Target.clear();
     ID = 0;
+}
+
+// A target held once for the whole process however many records name it (the links of a page name a
+// few frames at most).
+struct TRunLink::THeldTarget {
+    std::string Text;
+    mutable uint32_t Holders = 0; // changed under the lock of the held targets
+};
+
+namespace {
+
+// A lock held for a few instructions at a time.
+class TShortLock {
+public:
+    void lock() noexcept
+    {
+        while (FBusy.test_and_set(std::memory_order_acquire))
+            std::this_thread::yield();
+    }
+    void unlock() noexcept { FBusy.clear(std::memory_order_release); }
+
+private:
+    std::atomic_flag FBusy;
+};
+
+// Never destroyed: records may outlive the statics of the process.
+struct THeldTargets {
+    TShortLock Lock;
+    std::unordered_map<std::string_view, std::unique_ptr<TRunLink::THeldTarget>> Texts;
+};
+
+THeldTargets& HeldTargets()
+{
+    static auto* held = new THeldTargets;
+    return *held;
+}
+
+} // namespace
+
+const TRunLink::THeldTarget* TRunLink::Hold(std::string_view Target)
+{
+    if (Target.empty())
+        return nullptr;
+    THeldTargets& h = HeldTargets();
+    const std::lock_guard<TShortLock> hold(h.Lock);
+    auto it = h.Texts.find(Target);
+    if (it == h.Texts.end()) {
+        auto t = std::make_unique<THeldTarget>();
+        t->Text = Target;
+        const std::string_view key = t->Text;
+        it = h.Texts.emplace(key, std::move(t)).first;
+    }
+    ++it->second->Holders;
+    return it->second.get();
+}
+
+TRunLink::TRunLink(const TUrlTarget& Link, const TFontRecord* AHover, const TFontRecord* AVisited)
+    : Url(Link.Url), ID(Link.ID), Hover(AHover), Visited(AVisited), FTarget(Hold(Link.Target))
+{}
+
+TRunLink::TRunLink(const TRunLink& Other, const TFontRecord* AHover, const TFontRecord* AVisited)
+    : Url(Other.Url), ID(Other.ID), Hover(AHover), Visited(AVisited), FTarget(Other.FTarget)
+{
+    if (FTarget) {
+        const std::lock_guard<TShortLock> hold(HeldTargets().Lock);
+        ++FTarget->Holders;
+    }
+}
+
+TRunLink::~TRunLink()
+{
+    if (!FTarget)
+        return;
+    THeldTargets& h = HeldTargets();
+    const std::lock_guard<TShortLock> hold(h.Lock);
+    if (--FTarget->Holders == 0)
+        h.Texts.erase(std::string_view(FTarget->Text));
+}
+
+const std::string& TRunLink::NoText() noexcept
+{
+    static const std::string none;
+    return none;
+}
+
+std::size_t TRunLink::HeldTargetCount()
+{
+    THeldTargets& h = HeldTargets();
+    const std::lock_guard<TShortLock> hold(h.Lock);
+    return h.Texts.size();
+}
+
+const std::string& TRunLink::Target() const noexcept { return FTarget ? FTarget->Text : NoText(); }
+
+TUrlTarget TRunLink::UrlTarget() const
+{
+    TUrlTarget t;
+    t.Url = Url;
+    t.Target = Target();
+    t.ID = ID;
+    return t;
 }
 
 // ---------------------------------------------------------------------------------------------

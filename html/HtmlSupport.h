@@ -1,8 +1,9 @@
-// Small shared types of the HTML viewer: owning lists, anchors, links, memory blocks,
-// number helpers, file-URL conversion and the viewer's module state.
+// Small shared types of the HTML viewer: owning lists, anchors, links and the link records of runs,
+// memory blocks, number helpers, file-URL conversion and the viewer's module state.
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -145,6 +146,47 @@ public:
     std::string Url;
     std::string Target;
     int32_t ID = 0;
+};
+
+struct TFontRecord;
+
+// The link of a run with the fonts it shows while hovered and once visited (records of the run's
+// document; nil: the normal font). Neighbouring runs of one link with the same fonts share one. The
+// count of users fills the gap after the link's number. Targets (few links name one, and those few
+// name the same few frames) are held once for the whole process.
+class TRunLink {
+public:
+    TRunLink(const TUrlTarget& Link, const TFontRecord* AHover, const TFontRecord* AVisited);
+    // Other's link with other fonts.
+    TRunLink(const TRunLink& Other, const TFontRecord* AHover, const TFontRecord* AVisited);
+    TRunLink(const TRunLink&) = delete;
+    TRunLink& operator=(const TRunLink&) = delete;
+    ~TRunLink();
+
+    // True when Link is this record's link (number and both texts).
+    bool Names(const TUrlTarget& Link) const noexcept
+    {
+        return ID == Link.ID && Url == Link.Url && Target() == Link.Target;
+    }
+    const std::string& Target() const noexcept;
+    // The link as a whole (a copy).
+    TUrlTarget UrlTarget() const;
+
+    std::string Url;
+    int32_t ID = 0;
+    mutable std::atomic<uint32_t> Users{0}; // the runs that hold it
+    const TFontRecord* Hover = nullptr;
+    const TFontRecord* Visited = nullptr;
+
+    // The empty text of a link that has none.
+    static const std::string& NoText() noexcept;
+    // The number of targets held now (for tests).
+    static std::size_t HeldTargetCount();
+    struct THeldTarget;
+
+private:
+    static const THeldTarget* Hold(std::string_view Target);
+    const THeldTarget* FTarget = nullptr; // nil: no target
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -128,8 +128,8 @@ bool TSectionList::HoverLinkAtPoint(TLayoutCanvas& Canvas, int X, int Y, std::un
                 HoverLink->MarkHoverRun(LinkList, true);
         }
         // Runs of one link hover together: a move between them is no change.
-        const bool sameLink = oldLink && HoverLink && oldLink->UrlTarget().ID == HoverLink->UrlTarget().ID &&
-                              oldLink->UrlTarget().ID != 0;
+        const bool sameLink =
+            oldLink && HoverLink && oldLink->LinkID() == HoverLink->LinkID() && oldLink->LinkID() != 0;
         HoverChanged = LinksActive && !sameLink;
     }
     if (HoverImage != oldImage) {

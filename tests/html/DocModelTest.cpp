@@ -382,6 +382,46 @@ public:
     int Calls = 0;
 };
 
+// A link's target stays with every run of it, with the records made for other fonts and those made
+// again when a run joins a document; each target is held once however many links name it, and goes
+// when the last of them does.
+TEST(DocModel, RunsKeepTheTargetsOfTheirLinks)
+{
+    const std::size_t before = TRunLink::HeldTargetCount();
+    {
+        TSectionList doc;
+        THtmlParser parser;
+        parser.ParseHTMLText(doc,
+                             "<p><a href=x target=main>a<b>b</b></a> <a href=y target=main>c</a> "
+                             "<a href=z target=side>d</a> <a href=w>e</a></p>");
+        std::vector<const TFontObj*> runs;
+        CollectRuns(doc, runs);
+        std::vector<std::string> targets;
+        for (const TFontObj* r : runs)
+            if (r->HasLink())
+                targets.push_back(r->LinkUrl() + ":" + r->UrlTarget().Target);
+        EXPECT_EQ(targets, (std::vector<std::string>{"x:main", "x:main", "y:main", "z:side", "w:"}));
+        EXPECT_EQ(TRunLink::HeldTargetCount(), before + 2);
+
+        // A run made without a document takes the document's font records when it joins one.
+        TSizeMeasurer measurer;
+        TSectionList other(&measurer);
+        TProperties props;
+        TSection loose(nullptr, nullptr, props, nullptr, nullptr);
+        TFontObj* run = loose.Fonts.Items(0);
+        TUrlTarget link;
+        link.Assign("v", "side");
+        run->SetLinkFonts(link, run->NormalFont(), run->NormalFont());
+        loose.OwnerList = &other;
+        run->UpdateMetrics(&other);
+        EXPECT_EQ(run->HoverFont(), &other.InternFont(run->NormalFont())->Font);
+        EXPECT_EQ(run->UrlTarget().Target, "side");
+        EXPECT_EQ(run->LinkID(), link.ID);
+        loose.OwnerList = nullptr;
+    }
+    EXPECT_EQ(TRunLink::HeldTargetCount(), before);
+}
+
 // A run takes the metrics of the font it shows when they are read (made, a new font, visiting); a
 // hover changes the font shown but keeps the metrics. Each font is measured once per document.
 TEST(DocModel, RunsReadTheMetricsOfTheFontShownWhenTheyAreTaken)
