@@ -39,8 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     if (p.PropStackIndex() != -1)
         std::abort();
     for (TFontObj* run : doc.LinkList)
-        if (run->UrlTarget().Url.empty() && run->Section == nullptr)
-            std::abort();
+        if (!run->HasLink() || !run->Listed)
+            std::abort(); // the link list holds only runs of links
     std::string dump = DumpDocument(doc);
     TSectionList copy;
     doc.CloneInto(copy);
