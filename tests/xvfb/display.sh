@@ -68,6 +68,22 @@ shows() { waits 100 xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
 ends() { waits 50 ended "$1"; }
 ended() { ! kill -0 "$1" 2>/dev/null; }
 
+#   saved_text_begins WANT OK LOST
+# Saves the text with Ctrl+S, then ends the script: with 0 and OK when $folder/a.txt begins with WANT, else
+# with 1 and LOST followed by what the file begins with.
+saved_text_begins() {
+    local got
+    xdotool key ctrl+s
+    sleep 1
+    got=$(head -c ${#1} "$folder/a.txt")
+    if [ "$got" = "$1" ]; then
+        echo "$2"
+        exit 0
+    fi
+    echo "$3: the file begins with '$got'"
+    exit 1
+}
+
 #   start_kovra FILE
 # Starts the program of $folder on FILE (its process id in $pid, killed when the script ends) and waits until
 # its main window ($win) shows and has settled.

@@ -41,9 +41,6 @@ xdotool mousemove $((X + 256)) $((Y + 83)) click 1; sleep 0.7
 xdotool type Z; sleep 0.3
 xdotool mousemove $((X + 363)) $((Y + 83)) click 1; sleep 0.7
 scrolls "after a click on the Help tab"
-xdotool key ctrl+s; sleep 1
-got=$(head -c 4 "$folder/a.txt")
-if [ "$got" = "Zone" ]; then echo "the help tab took the keys; letters on the Editor tab reached the text"; exit 0; fi
-echo "letters lost or astray: the file begins with '$got'"
-exit 1
+saved_text_begins Zone "the help tab took the keys; letters on the Editor tab reached the text" \
+    "letters lost or astray"
 EOS

@@ -24,9 +24,5 @@ shows '^Find$' || { echo "no find box after Ctrl+F"; exit 1; }
 sleep 0.5; xdotool key Escape; sleep 1
 xdotool mousemove $((X + 500)) $((Y + 400))
 xdotool type QZ; sleep 0.3
-xdotool key ctrl+s; sleep 1
-got=$(head -c 6 "$folder/a.txt")
-if [ "$got" = "QZtext" ]; then echo "letters reached the text"; exit 0; fi
-echo "letters lost: the file begins with '$got'"
-exit 1
+saved_text_begins QZtext "letters reached the text" "letters lost"
 EOS
