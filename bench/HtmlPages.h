@@ -165,6 +165,15 @@ inline std::string ShapedPage(TPageShape Shape, std::size_t Bytes)
     return page + "</body></html>\n";
 }
 
+// An index: Links lines of a link and a line break, all in one text section.
+inline std::string LinkIndex(int Links)
+{
+    std::string page = "<html><body><p>\n";
+    for (int i = 0; i < Links; ++i)
+        page += "<a href=\"chapter" + std::to_string(i) + ".html\">Chapter " + std::to_string(i) + "</a><br>\n";
+    return page + "</p></body></html>\n";
+}
+
 // Pictures take their WIDTH and HEIGHT.
 class TBenchCanvas : public TFixedLayoutCanvas {
 public:

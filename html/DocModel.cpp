@@ -317,10 +317,13 @@ void TFontList::Reshape(std::size_t RunRoom, std::size_t IndexRoom, TSectionList
     // the runs that hold it, not where they are.
     if (n)
         std::memcpy(static_cast<void*>(to), static_cast<const void*>(from), n * sizeof(TFontObj));
-    if (Document)
+    if (Document && n) {
+        std::size_t listed = 0;
         for (uint32_t i = 0; i < n; ++i)
-            if (to[i].Listed)
-                Document->MoveLink(from + i, to + i);
+            listed += to[i].Listed;
+        if (listed)
+            Document->MoveLinks(from, to, n, listed);
+    }
     ::operator delete(BlockOf(FHead));
     FHead = h;
 }
@@ -1135,14 +1138,19 @@ void TSectionList::AddLink(TFontObj* Run)
     LinkList.push_back(Run);
 }
 
-void TSectionList::MoveLink(const TFontObj* From, TFontObj* To) noexcept
+void TSectionList::MoveLinks(const TFontObj* From, TFontObj* To, std::size_t Count, std::size_t Listed) noexcept
 {
-    // Runs move while their section is built, near the end of the list.
-    for (auto it = LinkList.rbegin(); it != LinkList.rend(); ++it)
-        if (*it == From) {
-            *it = To;
-            return;
+    // The old block is compared as addresses: its runs are gone, only where they were matters.
+    const auto first = reinterpret_cast<uintptr_t>(From);
+    const uintptr_t bytes = Count * sizeof(TFontObj);
+    for (auto it = LinkList.rbegin(); it != LinkList.rend() && Listed > 0; ++it) {
+        ++LinkMoveWork;
+        const uintptr_t offset = reinterpret_cast<uintptr_t>(*it) - first;
+        if (offset < bytes) {
+            *it = To + offset / sizeof(TFontObj);
+            --Listed;
         }
+    }
 }
 
 void TSectionList::RemoveLink(TFontObj* Run)

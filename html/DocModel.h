@@ -1091,8 +1091,10 @@ public:
     std::size_t ResolvedBoxCount() const noexcept { return FResolved.size(); }
     void AddLink(TFontObj* Run);
     void RemoveLink(TFontObj* Run);
-    // A listed run moved from From to To (its section's runs grew or were fitted).
-    void MoveLink(const TFontObj* From, TFontObj* To) noexcept;
+    // Listed runs of From[0, Count) moved to the same places in To (their section's runs grew or were
+    // fitted); Listed of them are listed. One walk back from the end of the list, which the section
+    // being built holds.
+    void MoveLinks(const TFontObj* From, TFontObj* To, std::size_t Count, std::size_t Listed) noexcept;
 
     TStyleList Styles;
     TIDNameList IDNameList;
@@ -1181,6 +1183,7 @@ public:
     bool RangeVaries = false;    // the range being measured holds pictures, panels or form controls
     uint64_t WidthRangeWork = 0; // items whose width range was measured (a work count)
     uint64_t CellLayoutWork = 0; // cell contents laid out (a work count)
+    uint64_t LinkMoveWork = 0;   // link list entries visited to follow moved runs (a work count)
     // Painting and hit testing.
     int SelStart = 0, SelEnd = 0; // the selection as document character indexes
     bool ShowDummyCaret = false;  // a one-pixel caret marks an empty selection

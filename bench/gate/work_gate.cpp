@@ -96,6 +96,8 @@ const Case kCases[] = {
     {"html_parse_lists", [] { return Parse(ShapedPage(TPageShape::NestedLists, 256 << 10)); }},
     {"html_parse_styles", [] { return Parse(ShapedPage(TPageShape::InlineStyles, 256 << 10)); }},
     {"html_parse_structures", [] { return Parse(StructuresPage(256 << 10)); }},
+    {"html_parse_links_5k", [] { return Parse(LinkIndex(5000)); }},
+    {"html_parse_links_10k", [] { return Parse(LinkIndex(10000)); }},
     {"html_layout_paragraph", [] { return Layout(Paragraph(256 << 10)); }},
     {"html_layout_floats", [] { return Layout(Paragraphs(1000)); }},
     {"html_layout_controls", [] { return Layout(Controls(1000)); }},

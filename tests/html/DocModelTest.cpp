@@ -629,6 +629,36 @@ TEST(DocModel, RunsThatStartAtTheEndOfTheirTextAreDropped)
     }
 }
 
+// An index of links in one text section: each time its runs move, the link list follows them in one
+// walk over the section's own links, so the work grows with the links, not with their square, also
+// behind a paragraph of other links.
+TEST(DocModel, LinkListFollowsMovedRunsInLinearWork)
+{
+    double previous = 0;
+    for (const int links : {2000, 4000, 8000}) {
+        SCOPED_TRACE(links);
+        std::string page = "<p><a href=a>first</a> <a href=b>second</a></p><p>";
+        for (int i = 0; i < links; ++i)
+            page += "<a href=\"p" + std::to_string(i) + ".html\">Page " + std::to_string(i) + "</a><br>\n";
+        TSectionList doc;
+        THtmlParser parser;
+        parser.ParseHTMLText(doc, page);
+        std::vector<const TFontObj*> runs, linked;
+        CollectRuns(doc, runs);
+        for (const TFontObj* run : runs)
+            if (run->Listed)
+                linked.push_back(run);
+        ASSERT_EQ(doc.LinkList.size(), std::size_t(links) + 2);
+        EXPECT_TRUE(std::equal(linked.begin(), linked.end(), doc.LinkList.begin(), doc.LinkList.end()));
+        const double perLink = double(doc.LinkMoveWork) / links;
+        EXPECT_LE(perLink, 4.0);
+        if (previous > 0) {
+            EXPECT_LE(perLink, previous * 1.1);
+        }
+        previous = perLink;
+    }
+}
+
 // Link fonts are kept for the few link styles a page uses: with more styles than are kept, each
 // coming back after others pushed it out, and a style inside bold text, every run shows the fonts
 // its own style gives.
