@@ -41,7 +41,7 @@ UINT ExportClipboardFormat(std::string_view Name);
 
 constexpr UINT kExportCfText = 1;
 
-class TybCustomExport : public TComponent {
+class TybCustomExport : public TComponent, public TybTokenSink {
 public:
     explicit TybCustomExport(TComponent* AOwner = nullptr);
     ~TybCustomExport() override;
@@ -69,9 +69,9 @@ public:
 
     // Empties the output and forgets the last attribute.
     virtual void Clear();
-    // Called by the highlighter for every token; a null Attribute (with empty Token) ends the line.
-    virtual void FormatToken(std::string_view Token, TybHighLightAttributes* Attribute, bool IsSpace,
-                             bool DoEscape) = 0;
+    // What the format makes of each token the highlighter hands over (TybTokenSink).
+    void FormatToken(std::string_view Token, TybHighLightAttributes* Attribute, bool IsSpace,
+                     bool DoEscape) override = 0;
 
     // Raises Exception "Invalid Parameter" without an editor or a highlighter. Makes this exporter the
     // highlighter's, remembers the editor, clears the output and reserves about LineCount * 100 bytes.

@@ -1,7 +1,6 @@
 // The general highlighter's scanner, settings and keyword lookup.
 #include "editor/highlight/ybGeneralSyn.h"
 
-#include "editor/export/ybExport.h"
 #include "editor/store/ybLocalStr.h"
 #include "platform/core/Cp1251.h"
 #include "platform/core/PasString.h"
@@ -274,7 +273,7 @@ void TtavGeneralSyn::ExportLine(const std::string& Text)
 void TtavGeneralSyn::ExportNext()
 {
     Next();
-    if (TybCustomExport* exporter = Exporter()) {
+    if (TybTokenSink* exporter = Exporter()) {
         const TGeneralExportFlags flags = ExportFlags(kind_);
         exporter->FormatToken(line_.substr(tokenPos_, run_ - tokenPos_), GetTokenAttribute(), flags.whitespace,
                               flags.escape);

@@ -3,7 +3,8 @@
 // operations in the order callers use them.
 #pragma once
 
-#include "editor/model/ybSupportClasses.h"
+#include "editor/store/ybMethodChain.h"
+#include "editor/store/ybRange.h"
 #include "platform/core/Colors.h"
 #include "platform/core/Component.h"
 #include "platform/core/FontStyle.h"
@@ -15,12 +16,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-class TybCustomExport;
-
-// The scanner state at a line boundary. Only the highlighter interprets it; everyone else stores it,
-// compares it for equality and hands it back.
-using TybRange = std::int32_t;
 
 // The characters that make up words (indexed by byte value).
 using TybIdentChars = std::bitset<256>;
@@ -59,6 +54,17 @@ private:
     TColor background_ = clWindow;
     TColor foreground_ = clWindowText;
     TFontStyles style_ = 0;
+};
+
+// What a highlighter hands its tokens to during an export (the exporters implement it).
+class TybTokenSink {
+public:
+    // Called for every token; a null Attribute (with empty Token) ends the line.
+    virtual void FormatToken(std::string_view Token, TybHighLightAttributes* Attribute, bool IsSpace,
+                             bool DoEscape) = 0;
+
+protected:
+    ~TybTokenSink() = default;
 };
 
 // A highlighter cuts one line at a time into tokens and gives each token a display attribute. The editor
@@ -133,12 +139,12 @@ public:
     void HookAttrChangeEvent(const TybMethod& Handler) { attrChangeHooks_.Add(Handler); }
     void UnhookAttrChangeEvent(const TybMethod& Handler) { attrChangeHooks_.RemoveEvent(Handler); }
 
-    TybCustomExport* Exporter() const noexcept { return exporter_; }
-    void SetExporter(TybCustomExport* Value) noexcept { exporter_ = Value; }
+    TybTokenSink* Exporter() const noexcept { return exporter_; }
+    void SetExporter(TybTokenSink* Value) noexcept { exporter_ = Value; }
 
 private:
     std::vector<std::unique_ptr<TybHighLightAttributes>> attributes_; // sorted by name, case ignored
     TybNotifyEventChain attrChangeHooks_;
-    TybCustomExport* exporter_ = nullptr;
+    TybTokenSink* exporter_ = nullptr;
     std::string defaultFilter_;
 };

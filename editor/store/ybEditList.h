@@ -2,8 +2,8 @@
 // line's object slot, the highlighter range in force at that line's start.
 #pragma once
 
-#include "editor/highlight/ybHighlighter.h"
 #include "editor/store/ybLineStorage.h"
+#include "editor/store/ybRange.h"
 #include "platform/core/StringList.h"
 
 #include <functional>

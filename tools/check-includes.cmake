@@ -1,0 +1,25 @@
+# Checks one library's includes against its layer: every project header a source includes must lie in one of
+# the folders the library may use (its own and those of the libraries it builds on). Run by the build
+# (kovra_check_includes in the top CMakeLists.txt):
+#   cmake -DROOT=<source dir> -DLIST=<NAME_layer.cmake> -DSTAMP=<file> -P tools/check-includes.cmake
+cmake_minimum_required(VERSION 3.25)
+include(${LIST})
+set(wrong "")
+foreach(src IN LISTS SOURCES)
+  file(STRINGS ${src} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" header "${line}")
+    if(EXISTS ${ROOT}/${header})
+      get_filename_component(dir ${header} DIRECTORY)
+      if(NOT dir IN_LIST ALLOWED)
+        file(RELATIVE_PATH rel ${ROOT} ${src})
+        string(APPEND wrong "  ${rel} includes ${header}\n")
+      endif()
+    endif()
+  endforeach()
+endforeach()
+if(wrong)
+  string(REPLACE ";" ", " allowed "${ALLOWED}")
+  message(FATAL_ERROR "${TARGET} may include only from ${allowed}; against its layers:\n${wrong}")
+endif()
+file(TOUCH ${STAMP})
