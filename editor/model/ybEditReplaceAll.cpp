@@ -141,8 +141,6 @@ int TybEditModel::ReplaceAllInOnePass(const std::string& Search, const std::stri
     // A line with one replacement near its start takes three bytes: room for four a line is only reserved.
     replaced->Places = TPlaceList(static_cast<std::size_t>(to - from + 1) * 4);
     TPlaceList& placeList = replaced->Places;
-    if (from == 0 && to == LineCount() - 1)
-        lines_->ReadTextIn();
     // The matches of each line go into the image; the lines change only once all are found.
     for (int index = from; index <= to; ++index) {
         const std::string_view text = lines_->LineText(index);

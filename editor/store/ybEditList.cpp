@@ -8,8 +8,14 @@
 #include "platform/core/Streams.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -72,6 +78,118 @@ private:
     TybLineRecords& out_;
     std::size_t start_ = 0; // where the line being read starts
     std::size_t scan_ = 0;  // where the search for its end goes on
+};
+
+// Finds where the lines of a text start while the text arrives piece by piece into one block (CR LF,
+// lone CR and lone LF end lines): counts them and notes where every kChunk-th line starts, which is all
+// that uncut record chunks need. The bytes are looked at 64 at a time: a line starts after an LF, and
+// after a CR that no LF follows, so each block's starts come from its LF and CR masks and the last byte of
+// the block before; a chunk's start is looked for only in the block where the count passes it.
+class LineStarts {
+public:
+    explicit LineStarts(const char* Text) : text_(Text) {}
+
+    // The text is filled up to Filled; Final when no more follows. Only whole blocks are looked at
+    // until the end.
+    void Feed(std::size_t Filled, bool Final)
+    {
+        done_ = Scan(*this, done_, Filled);
+        if (!Final)
+            return;
+        // The last bytes, padded with zeros: the start a line break at the very end gives is counted too.
+        alignas(16) char last[kBlock] = {};
+        if (Filled > done_)
+            std::memcpy(last, text_ + done_, Filled - done_);
+        Block(last, done_);
+        size_ = Filled;
+    }
+    // After the final Feed: the number of lines (a line break at the end adds none).
+    std::size_t Lines() const noexcept
+    {
+        if (size_ == 0)
+            return 0;
+        const char end = text_[size_ - 1];
+        return starts_ + 1 - (end == '\r' || end == '\n' ? 1 : 0);
+    }
+    // After the final Feed: where lines 0, kChunk, 2 * kChunk ... start.
+    std::vector<std::size_t> ChunkStarts() const
+    {
+        std::vector<std::size_t> chunks = chunks_;
+        if (size_ == 0)
+            chunks.clear();
+        else if (chunks.back() == size_) // the start after the last line break: no line
+            chunks.pop_back();
+        return chunks;
+    }
+
+private:
+    static constexpr std::size_t kBlock = 64;
+
+    // The bit of each byte of P[0, 64) that equals C.
+    [[gnu::always_inline]] static std::uint64_t Mask(const char* P, char C) noexcept
+    {
+#if defined(__SSE2__)
+        const __m128i c = _mm_set1_epi8(C);
+        const auto part = [&](int K) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + 16 * K));
+            return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, c))));
+        };
+        return part(0) | part(1) << 16 | part(2) << 32 | part(3) << 48;
+#else
+        std::uint64_t m = 0;
+        for (std::size_t i = 0; i < kBlock; ++i)
+            m |= static_cast<std::uint64_t>(P[i] == C) << i;
+        return m;
+#endif
+    }
+
+    // The 64 bytes at P, which stand at At in the text.
+    [[gnu::always_inline]] void Block(const char* P, std::size_t At)
+    {
+        const std::uint64_t lf = Mask(P, '\n'), cr = Mask(P, '\r');
+        std::uint64_t starts = (lf << 1 | lf_) | ((cr << 1 | cr_) & ~lf);
+        lf_ = lf >> 63;
+        cr_ = cr >> 63;
+        const auto n = static_cast<std::size_t>(std::popcount(starts));
+        if (starts_ + n >= next_) [[unlikely]] {
+            for (std::size_t rank = next_ - starts_; --rank > 0;)
+                starts &= starts - 1;
+            chunks_.push_back(At + static_cast<std::size_t>(std::countr_zero(starts)));
+            next_ += TybLineRecords::kChunk;
+        }
+        starts_ += n;
+    }
+
+    // The whole blocks of [From, To): where the scan stopped. Compiled twice, the copy for processors
+    // that count bits in one instruction taken where there is one.
+    [[gnu::always_inline]] static std::size_t ScanBody(LineStarts& S, std::size_t From, std::size_t To)
+    {
+        for (; To - From >= kBlock; From += kBlock)
+            S.Block(S.text_ + From, From);
+        return From;
+    }
+#if defined(__x86_64__) && defined(__GNUC__)
+    [[gnu::target("popcnt")]] static std::size_t ScanCounting(LineStarts& S, std::size_t From, std::size_t To)
+    {
+        return ScanBody(S, From, To);
+    }
+    static std::size_t Scan(LineStarts& S, std::size_t From, std::size_t To)
+    {
+        static const bool counting = __builtin_cpu_supports("popcnt");
+        return counting ? ScanCounting(S, From, To) : ScanBody(S, From, To);
+    }
+#else
+    static std::size_t Scan(LineStarts& S, std::size_t From, std::size_t To) { return ScanBody(S, From, To); }
+#endif
+
+    const char* const text_;
+    std::size_t done_ = 0;   // the bytes looked at
+    std::uint64_t lf_ = 0;   // whether the last byte looked at is an LF
+    std::uint64_t cr_ = 0;   // ... a CR
+    std::size_t starts_ = 0; // line starts found after the text's first byte
+    std::size_t next_ = TybLineRecords::kChunk;
+    std::vector<std::size_t> chunks_{0};
+    std::size_t size_ = 0;
 };
 
 // A changed line of EditLines and its new size.
@@ -378,10 +496,6 @@ int TybEditList::EditLines(int From, int To, const TybLineMeasure& Measure, cons
     CheckIndex(To);
     if (To < From)
         return 0;
-    // Every line is to be read: a mapped text is read in first, in one go, into a block that can then take
-    // the new text in place (see the whole rewrite below).
-    if (From == 0 && To == GetCount() - 1)
-        ReadTextIn();
     // The first pass only measures: the changed lines with their new sizes, the bytes that need new room.
     EditList edits(static_cast<std::size_t>(To - From) + 1);
     std::size_t moved = 0, total = 0, longest = 0;
@@ -587,12 +701,11 @@ void TybEditList::SetTextStr(std::string_view Value)
     TakeText(std::move(block), fresh);
 }
 
-void TybEditList::TakeText(core::TPageBlock&& Block, TybLineRecords& Fresh, std::unique_ptr<core::TLeasedText> Mapped)
+void TybEditList::TakeText(core::TPageBlock&& Block, TybLineRecords& Fresh)
 {
     Update update(*this);
     Clear();
     bytes_.Adopt(std::move(Block));
-    bytes_.AdoptMapped(std::move(Mapped));
     if (!OnAdded && GetCount() == 0) {
         lines_.Swap(Fresh);
     } else {
@@ -607,75 +720,6 @@ void TybEditList::TakeText(core::TPageBlock&& Block, TybLineRecords& Fresh, std:
         OnTextSet(this);
 }
 
-bool TybEditList::LoadMapped(TFileStream& File)
-{
-    if (File.Position() != 0)
-        return false;
-    std::unique_ptr<core::TLeasedText> text = core::TLeasedText::Open(File.Handle());
-    if (text == nullptr)
-        return false;
-    // The lines are found in the file's bytes read into one small buffer over and over, so that no page of
-    // the mapping is touched and no fresh memory is filled: a chunk of records is noted as where its first
-    // line starts and how many lines it has.
-    const std::size_t size = text->Size();
-    const char* const data = text->Data();
-    std::vector<std::size_t> starts; // of each chunk's first line
-    std::size_t lines = 0, start = 0;
-    bool cr = false; // the last buffer ended with a CR that ended a line
-    bool lf = false; // the first line end is a bare LF
-    const auto endLine = [&](std::size_t End, std::size_t Next) {
-        if (End - start > gMaxLineSize)
-            LineTooLong();
-        if (lines % TybLineRecords::kChunk == 0)
-            starts.push_back(start);
-        ++lines;
-        start = Next;
-    };
-    constexpr std::size_t kBuffer = 256 * 1024;
-    std::unique_ptr<char[]> buffer(new char[kBuffer]);
-    for (std::size_t at = 0; at < size;) {
-        const std::size_t n = std::min(kBuffer, size - at);
-        if (!text->ReadAt(buffer.get(), n, at))
-            return false;
-        const std::string_view piece(buffer.get(), n);
-        std::size_t i = 0;
-        if (cr && piece[0] == '\n') {
-            start = at + 1;
-            i = 1;
-        }
-        cr = false;
-        for (;;) {
-            const std::size_t q = FindLineBreak(piece, i);
-            if (q == n)
-                break;
-            std::size_t next = q + 1;
-            if (lines == 0)
-                lf = piece[q] == '\n';
-            if (piece[q] == '\r') {
-                if (next == n)
-                    cr = true;
-                else if (piece[next] == '\n')
-                    ++next;
-            }
-            endLine(at + q, at + next);
-            i = next;
-        }
-        at += n;
-    }
-    if (start < size)
-        endLine(size, size);
-    TybLineRecords fresh;
-    for (std::size_t k = 0; k < starts.size(); ++k) {
-        const std::size_t end = k + 1 < starts.size() ? starts[k + 1] : size;
-        const std::size_t count = k + 1 < starts.size() ? TybLineRecords::kChunk : lines - k * TybLineRecords::kChunk;
-        fresh.AppendUncut(data + starts[k], data + end, count);
-    }
-    TakeText(core::TPageBlock(), fresh, std::move(text));
-    SetLfLineEnds(lf);
-    File.SetPosition(static_cast<int64_t>(size));
-    return true;
-}
-
 void TybEditList::LoadFromStream(TStream& Stream)
 {
     BeginBulkUpdate();
@@ -688,30 +732,24 @@ void TybEditList::LoadFromStream(TStream& Stream)
     }
     FinishAfter(
         [&] {
-            if (auto* file = dynamic_cast<TFileStream*>(&Stream); file != nullptr && LoadMapped(*file)) {
-                if (rescan)
-                    OnRescanAll(this);
-                return;
-            }
             // Read everything first: a failing stream leaves the old text in place. The bytes go straight
-            // into the block the lines will live in, and are cut into lines as they arrive.
+            // into the block the lines will live in, a piece at a time, and each piece is searched for
+            // line starts while it is still in the processor's cache.
             const int64_t size = std::max<int64_t>(Stream.Size() - Stream.Position(), 0);
             std::size_t total = static_cast<std::size_t>(size);
             core::TPageBlock block;
-            TybLineRecords fresh;
-            if (size > 0) {
-                block = core::TPageBlock(static_cast<std::size_t>(size));
-                LineCutter cutter(block.Data(), fresh);
-                constexpr int64_t kChunk = 1 << 20;
-                for (int64_t done = 0; done < size;) {
-                    const int64_t n = std::min(size - done, kChunk);
-                    Stream.ReadBuffer(block.Data() + done, n);
-                    done += n;
-                    cutter.Feed(static_cast<std::size_t>(done), done == size);
-                }
+            if (size > 0)
+                block = core::TPageBlock(total);
+            auto starts = std::make_unique<LineStarts>(block.Data());
+            constexpr std::size_t kPiece = 1 << 20;
+            for (std::size_t done = 0; done < total;) {
+                const std::size_t n = std::min(total - done, kPiece);
+                Stream.ReadBuffer(block.Data() + done, static_cast<int64_t>(n));
+                done += n;
+                starts->Feed(done, false);
             }
             // A file may hold more than its size said (/proc files say 0): the rest is read to the end and
-            // the lines cut again from the whole.
+            // the lines found again in the whole.
             std::string more(1, '\0');
             const int64_t first = Stream.Read(more.data(), 1);
             if (first < 0)
@@ -728,15 +766,33 @@ void TybEditList::LoadFromStream(TStream& Stream)
                     }
                     used += static_cast<std::size_t>(n);
                 }
-                core::TPageBlock whole(static_cast<std::size_t>(size) + more.size());
-                if (size > 0)
-                    std::memcpy(whole.Data(), block.Data(), static_cast<std::size_t>(size));
-                std::memcpy(whole.Data() + size, more.data(), more.size());
+                core::TPageBlock whole(total + more.size());
+                if (total > 0)
+                    std::memcpy(whole.Data(), block.Data(), total);
+                std::memcpy(whole.Data() + total, more.data(), more.size());
                 block = std::move(whole);
-                fresh.Clear();
-                LineCutter cutter(block.Data(), fresh);
                 total += more.size();
-                cutter.Feed(total, true);
+                starts = std::make_unique<LineStarts>(block.Data());
+            }
+            starts->Feed(total, true);
+            // The records are cut a chunk at a time when first looked at; only the lines of a chunk longer
+            // than a line may be are measured now.
+            char* const text = block.Data();
+            const std::vector<std::size_t> chunks = starts->ChunkStarts();
+            const std::size_t lines = starts->Lines();
+            TybLineRecords fresh;
+            for (std::size_t k = 0; k < chunks.size(); ++k) {
+                const std::size_t begin = chunks[k], end = k + 1 < chunks.size() ? chunks[k + 1] : total;
+                if (end - begin > gMaxLineSize)
+                    for (std::size_t at = begin; at < end;) {
+                        const std::size_t q = FindLineBreak(std::string_view(text, end), at);
+                        if (q - at > gMaxLineSize)
+                            LineTooLong();
+                        at = q + 1;
+                    }
+                const std::size_t count =
+                    k + 1 < chunks.size() ? TybLineRecords::kChunk : lines - k * TybLineRecords::kChunk;
+                fresh.AppendUncut(text + begin, text + end, count);
             }
             const bool lf = FirstLineEndIsLf(std::string_view(block.Data(), total));
             // The text assignment: Clear, then each line as by Add, then the text-set hook.

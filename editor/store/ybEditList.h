@@ -11,8 +11,6 @@
 #include <string_view>
 #include <vector>
 
-class TFileStream;
-
 // Hook for changes of one line (0-based index).
 using TybIndexEvent = std::function<void(int Index)>;
 
@@ -60,9 +58,11 @@ public:
     // instead), then one OnDeleted (Index).
     void DeleteLines(int Index, int Count);
     // Bytes after the current position become the text, inside a bulk update; the per-line OnAdded is
-    // replaced by one OnRescanAll when that hook is assigned. A whole file that can be leased is mapped
-    // instead of read: its lines are found with reads into a small buffer, their records are cut as they
-    // are first looked at, and a line's bytes are copied only when it is edited (see core::TLeasedText).
+    // replaced by one OnRescanAll when that hook is assigned. The whole text is read into the store's own
+    // memory before the old text goes (a failed read, a line too long or memory that runs out leave the
+    // old text): from then on it depends on nothing outside the process. The reads go straight into the
+    // block the lines live in, line starts are found as the bytes arrive, and a line's record is cut only
+    // when its chunk is first looked at.
     void LoadFromStream(TStream& Stream) override;
     // The lines with the loaded text's line ends (see TStrings), written in blocks of about a megabyte (no
     // copy of the whole text).
@@ -85,13 +85,8 @@ public:
     // fail. A new text that fits its line's room is written there; the others go into one new block. When
     // the lines are the whole text and most of it would go into the new block, every line is packed into
     // one block instead (the largest, grown, when that asks for less new memory) and every other block
-    // goes. A mapped file's text is read into a block of its own at the same place first when the lines are
-    // the whole text. Then OnPut for each rewritten line, in order; returns how many there were.
+    // goes. Then OnPut for each rewritten line, in order; returns how many there were.
     int EditLines(int From, int To, const TybLineMeasure& Measure, const TybLineWrite& Write);
-    // Reads a mapped file's text in one go into memory of the store's own, at the same place (std::bad_alloc
-    // when memory runs out): cheaper than reading it page by page through the mapping for a caller that
-    // is about to read every line.
-    void ReadTextIn() { bytes_.ReadMappedIn(); }
     // The highlighter range stored in the object slot of line Index (0 for nil).
     TybRange LineRange(int Index) const;
     void SetLineRange(int Index, TybRange Value);
@@ -140,9 +135,7 @@ private:
     void FreeLine(const TybLineRec& Line) noexcept { bytes_.Free(Line.Data, Line.Room); }
     void AppendLine(const TybLineRec& Line) { lines_.Append(Line); }
     // The text assignment of a text already split: Clear, the lines one by one as by Add, OnTextSet.
-    void TakeText(core::TPageBlock&& Block, TybLineRecords& Fresh, std::unique_ptr<core::TLeasedText> Mapped = nullptr);
-    // Takes the text of the file from its start by a mapping under a lease; false when none can be had.
-    bool LoadMapped(TFileStream& File);
+    void TakeText(core::TPageBlock&& Block, TybLineRecords& Fresh);
 
     TybLineRecords lines_;
     TybLineBytes bytes_;

@@ -107,24 +107,25 @@ void TybLineRecords::Cut(std::size_t At) const noexcept
     auto& c = const_cast<Chunk&>(chunks_[At]);
     if (c.uncut == nullptr)
         return;
-    const char* p = c.uncut;
+    char* p = c.uncut;
     const char* const end = c.uncutEnd;
     for (std::size_t i = 0; i < c.count; ++i) {
         const std::size_t rest = static_cast<std::size_t>(end - p);
         const std::size_t size = FindLineBreak(std::string_view(p, rest), 0);
-        c.recs[i] = TybLineRec{const_cast<char*>(p), static_cast<std::uint32_t>(size), 0};
         std::size_t next = size;
         if (next < rest) {
             ++next;
             if (p[size] == '\r' && next < rest && p[next] == '\n')
                 ++next;
         }
+        c.recs[i] = TybLineRec{p, static_cast<std::uint32_t>(size), static_cast<std::uint32_t>(next)};
         p += next;
     }
-    c.uncut = c.uncutEnd = nullptr;
+    c.uncut = nullptr;
+    c.uncutEnd = nullptr;
 }
 
-void TybLineRecords::AppendUncut(const char* Text, const char* End, std::size_t Lines)
+void TybLineRecords::AppendUncut(char* Text, const char* End, std::size_t Lines)
 {
     AddChunk();
     Chunk& c = chunks_.back();
@@ -469,21 +470,8 @@ void TybLineBytes::Adopt(core::TPageBlock&& Block)
     blocks_.push_back(std::move(Block));
 }
 
-void TybLineBytes::ReadMappedIn()
-{
-    if (mapped_ == nullptr)
-        return;
-    blocks_.reserve(blocks_.size() + 1);
-    core::TPageBlock block = mapped_->TakeAsBlock();
-    if (block.Data() == nullptr)
-        return;
-    blocks_.push_back(std::move(block));
-    mapped_.reset();
-}
-
 void TybLineBytes::Restart(core::TPageBlock&& Block) noexcept
 {
-    mapped_.reset();
     blocks_.clear(); // keeps the vector's room, so that the block goes in without an allocation
     next_ = end_ = nullptr;
     nextBlockSize_ = 0;
@@ -508,7 +496,6 @@ void TybLineBytes::KeepOnly(core::TPageBlock* Keep) noexcept
 
 void TybLineBytes::Clear() noexcept
 {
-    mapped_.reset();
     blocks_.clear();
     blocks_.shrink_to_fit();
     next_ = end_ = nullptr;
@@ -518,7 +505,7 @@ void TybLineBytes::Clear() noexcept
 
 std::size_t TybLineBytes::ResidentBytes() const noexcept
 {
-    std::size_t n = mapped_ != nullptr ? mapped_->Size() : 0;
+    std::size_t n = 0;
     for (const core::TPageBlock& block : blocks_)
         n += block.ResidentBytes();
     return n;
@@ -527,7 +514,6 @@ std::size_t TybLineBytes::ResidentBytes() const noexcept
 void TybLineBytes::Swap(TybLineBytes& Other) noexcept
 {
     blocks_.swap(Other.blocks_);
-    mapped_.swap(Other.mapped_);
     std::swap(next_, Other.next_);
     std::swap(end_, Other.end_);
     std::swap(nextBlockSize_, Other.nextBlockSize_);

@@ -2,7 +2,6 @@
 // blocks that the storage allocates itself.
 #pragma once
 
-#include "platform/core/LeasedText.h"
 #include "platform/core/Object.h"
 #include "platform/core/PageBlocks.h"
 
@@ -12,8 +11,8 @@
 #include <memory>
 #include <vector>
 
-// One line: where its bytes are, how many there are and how many may be written there (none for a line in
-// a mapped file's text, which is read-only). Its object slot is kept beside it (see TybLineRecords).
+// One line: where its bytes are, how many there are and how many may be written there. Its object slot is
+// kept beside it (see TybLineRecords).
 struct TybLineRec {
     char* Data;
     std::uint32_t Size;
@@ -69,8 +68,8 @@ public:
     }
     // Adds a chunk of Lines lines (1..kChunk) at the end whose records are cut from the text [Text, End)
     // when first looked at (CR LF, lone CR and lone LF end lines; the last may have none). Their bytes
-    // stay where they are, with no room to write in.
-    void AppendUncut(const char* Text, const char* End, std::size_t Lines);
+    // stay where they are, each line's room its bytes and its line break, as a packed text's.
+    void AppendUncut(char* Text, const char* End, std::size_t Lines);
     // Removes N records from Index on.
     void Erase(int Index, std::size_t N) noexcept;
     // The bytes the records and their slots take.
@@ -88,7 +87,7 @@ private:
         std::size_t count = 0;
         Slots slots = Slots::None;
         // The text of the lines while the records are not cut yet (see AppendUncut).
-        const char* uncut = nullptr;
+        char* uncut = nullptr;
         const char* uncutEnd = nullptr;
     };
     struct Place {
@@ -156,23 +155,18 @@ public:
     void Free(char* P, std::uint32_t Room) noexcept;
     // Keeps Block (a text read or copied into it) until Clear.
     void Adopt(core::TPageBlock&& Block);
-    // Keeps a mapped file's text, whose lines are read where they are, until Clear or Restart.
-    void AdoptMapped(std::unique_ptr<core::TLeasedText> Text) noexcept { mapped_ = std::move(Text); }
-    // Reads the mapped text into a block of its own at the same addresses, which becomes one of the
-    // blocks (std::bad_alloc when memory runs out; a text that cannot be read stays mapped).
-    void ReadMappedIn();
     // Makes sure that the next Adopt or Restart cannot fail.
     void ReserveBlock() { blocks_.reserve(blocks_.size() + 1); }
-    // Gives every block (and the mapped text) back and keeps Block instead (after ReserveBlock, it cannot
+    // Gives every block back and keeps Block instead (after ReserveBlock, it cannot
     // fail).
     void Restart(core::TPageBlock&& Block) noexcept;
     // The largest block, nullptr when there is none.
     core::TPageBlock* LargestBlock() noexcept;
-    // Gives every block (and the mapped text) back but Keep (one of the blocks).
+    // Gives every block back but Keep (one of the blocks).
     void KeepOnly(core::TPageBlock* Keep) noexcept;
     // Gives every block back.
     void Clear() noexcept;
-    // The bytes of the blocks backed by memory, and of the mapped text.
+    // The bytes of the blocks backed by memory.
     std::size_t ResidentBytes() const noexcept;
     void Swap(TybLineBytes& Other) noexcept;
 
@@ -181,7 +175,6 @@ private:
     char* NewBlock(std::size_t Size);
 
     std::vector<core::TPageBlock> blocks_;
-    std::unique_ptr<core::TLeasedText> mapped_;
     // The unused end of the newest block that rooms are cut from.
     char* next_ = nullptr;
     char* end_ = nullptr;

@@ -124,15 +124,6 @@ void TPageBlock::MoveUp(std::size_t Front, std::size_t Size)
     *this = std::move(moved);
 }
 
-void TPageBlock::MoveTo(char* Where)
-{
-    if (data_ == nullptr || Where == data_)
-        return;
-    if (::mremap(data_, size_, size_, MREMAP_MAYMOVE | MREMAP_FIXED, Where) == MAP_FAILED)
-        throw std::bad_alloc();
-    data_ = Where;
-}
-
 void TPageBlock::Shrink(std::size_t Size) noexcept
 {
     const std::size_t size = RoundUp(Size == 0 ? 1 : Size, PageSize());

@@ -31,10 +31,6 @@ public:
     // The pages are moved, not copied; what lies before Front reads as zero. The block may move
     // (std::bad_alloc when the system refuses; the block is unchanged then).
     void MoveUp(std::size_t Front, std::size_t Size);
-    // Moves the block's pages to Where (a large-page boundary when the block is that large), in place of
-    // whatever was mapped there; the contents go along without a copy (std::bad_alloc when the system
-    // refuses; the block is unchanged then).
-    void MoveTo(char* Where);
     // Gives back the pages past the first Size bytes (rounded up to a whole page); the block stays where it
     // is. Nothing happens when Size is not smaller than the block.
     void Shrink(std::size_t Size) noexcept;

@@ -63,8 +63,6 @@ public:
     int64_t Size() override;
     void SetSize(int64_t NewSize) override;
     const std::string& FileName() const noexcept { return fileName_; }
-    // The open file's descriptor (still the stream's).
-    int Handle() const noexcept { return fd_; }
     // EReadError "Cannot read file \"%s\". %s" / EWriteError "Cannot write file \"%s\". %s" with the reason
     // of the last failed transfer (a write the device took nothing of counts as a full device).
     [[noreturn]] void RaiseReadError() const override;

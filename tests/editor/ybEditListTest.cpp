@@ -5,9 +5,11 @@
 #include "platform/core/Streams.h"
 
 #include "support/ReadFile.h"
+#include "support/SeededRandom.h"
 #include "support/TempFolder.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +21,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -386,6 +389,11 @@ TEST(TybEditList, EditsAfterReadingAddNoMoreMemoryThanTheirLines)
         TStringStream stream(text);
         list.LoadFromStream(stream);
         ASSERT_EQ(list.Count(), kLines);
+        // Every line looked at once: the records of all chunks are cut.
+        std::size_t bytes = 0;
+        for (int i = 0; i < kLines; ++i)
+            bytes += list.LineText(i).size();
+        ASSERT_EQ(bytes, static_cast<std::size_t>(kLines) * 58);
         const std::size_t before = list.ResidentBytes();
         EXPECT_LT(before, text.size() + static_cast<std::size_t>(kLines) * sizeof(TybLineRec) + 2 * kHugePage);
         const int at = c.at < 0 ? list.Count() : c.at;
@@ -726,7 +734,7 @@ TEST(TybLineRecords, RunsAcrossChunksKeepEveryRecordAndSlot)
     EXPECT_EQ(records.Object(0), nullptr);
 }
 
-// ---- Files opened through a mapping under a read lease ----
+// ---- Files read whole into the store's own memory ----
 
 void WriteWholeFile(const std::string& Path, const std::string& Text)
 {
@@ -734,46 +742,61 @@ void WriteWholeFile(const std::string& Path, const std::string& Text)
     out << Text;
 }
 
-// Whether a writer is held off: opening the file for writing without waiting fails while a lease holds
-// (and asks for the lease to be broken, which the store answers before the open returns to its caller).
-bool WritingIsHeldOff(const std::string& Path)
-{
-    const int fd = ::open(Path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0) {
-        ::close(fd);
-        return false;
-    }
-    return errno == EWOULDBLOCK;
-}
-
-// Texts of many lines: every kind of line break, breaks that straddle the 256 KB reads and the chunks of
-// records, NUL bytes, a last line with and without a break.
-std::vector<std::string> MappedTexts()
+// Texts of many lines: every kind of line break, CR LF pairs cut by the scan's 64-byte blocks and by the
+// 1 MB reads, chunks of records ending exactly at the text's end, NUL bytes, a last line with and without
+// a break, and random bytes thick with line breaks.
+std::vector<std::string> FileTexts()
 {
     std::string mixed;
     for (int i = 0; i < 9000; ++i) {
         static const char* const breaks[] = {"\r\n", "\n", "\r", "\r\n\r\n"};
         mixed += "line " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 7), '\0') + breaks[i % 4];
     }
-    std::string straddle(256 * 1024 - 1, 'y');
+    std::string blocks;
+    for (int i = 0; i < 3000; ++i) // a CR at every place of a 64-byte block, an LF after it or not
+        blocks += std::string(static_cast<std::size_t>(i % 67), 'b') + (i % 3 == 0 ? "\r" : "\r\n");
+    std::string straddle((1 << 20) - 1, 'y');
     straddle += "\r\nafter the read's end\r";
-    std::string lone(256 * 1024 - 1, 'z');
+    std::string lone((1 << 20) - 1, 'z');
     lone += "\rnext";
     std::string chunked;
     for (int i = 0; i < 4096 * 2; ++i)
         chunked += std::to_string(i) + "\r\n"; // the last chunk full, the text ending with a break
-    return {mixed, straddle, lone, chunked, "only", "\r\n\r\n", std::string(70000, 'w') + "\n\n"};
+    std::string random;
+    kovra_test::SeededRandom next(52);
+    for (int i = 0; i < 300000; ++i)
+        random += "a\r\n\0"[next(4)];
+    return {mixed,
+            blocks,
+            straddle,
+            lone,
+            chunked,
+            chunked + "x",
+            random,
+            "only",
+            "\r\n\r\n",
+            "\r",
+            std::string(70000, 'w') + "\n\n"};
 }
 
-TEST(TybEditList, MappedFilesSplitAndEditAsReadOnes)
+// The bytes a save of List writes.
+std::string Saved(const TybEditList& List)
+{
+    TStringStream out("");
+    List.SaveToStream(out);
+    return out.DataString();
+}
+
+TEST(TybEditList, LoadedFilesSplitAndEditAsAssignedTexts)
 {
     kovra_test::TempFolder folder;
-    const std::string path = folder / "mapped.txt";
+    const std::string path = folder / "loaded.txt";
     using Edit = std::function<void(TybEditList&)>;
     const Edit edits[] = {
         [](TybEditList& l) { l.Splice(l.Count() - 1, 0, 0, "typed "); },
         [](TybEditList& l) { l.SetStrings(l.Count() / 2, "a line put in the middle"); },
         [](TybEditList& l) { l.Splice(0, 0, std::min<std::size_t>(l.LineText(0).size(), 2), ""); },
+        [](TybEditList& l) { l.Splice(0, l.LineText(0).size(), 0, "grown in its room"); },
         [](TybEditList& l) { l.Insert(std::min(l.Count(), 4096), "inserted at a chunk's edge"); },
         [](TybEditList& l) { l.DeleteLines(std::max(0, l.Count() - 5000), std::min(l.Count(), 3)); },
         [](TybEditList& l) { l.Delete(l.Count() - 1); },
@@ -792,95 +815,192 @@ TEST(TybEditList, MappedFilesSplitAndEditAsReadOnes)
         },
     };
     int k = 0;
-    for (const std::string& text : MappedTexts()) {
+    for (const std::string& text : FileTexts()) {
         SCOPED_TRACE(k++);
         WriteWholeFile(path, text);
-        TybEditList mapped;
-        mapped.LoadFromFile(path);
-        TybEditList read;
-        TStringStream stream(text);
-        read.LoadFromStream(stream);
-        ASSERT_EQ(LinesOf(mapped), LinesOf(read));
+        TybEditList loaded;
+        loaded.LoadFromFile(path);
+        TybEditList assigned;
+        assigned.SetText(text);
+        assigned.SetLfLineEnds(loaded.LfLineEnds());
+        ASSERT_EQ(LinesOf(loaded), LinesOf(assigned));
         for (const Edit& edit : edits) {
-            edit(mapped);
-            edit(read);
-            ASSERT_EQ(LinesOf(mapped), LinesOf(read));
+            edit(loaded);
+            edit(assigned);
+            ASSERT_EQ(LinesOf(loaded), LinesOf(assigned));
         }
-        // The whole rewrites read the text in and let the file go.
-        EXPECT_FALSE(WritingIsHeldOff(path));
-        // Saved over the very file it was mapped from.
-        mapped.SaveToFile(path);
-        TStringStream saved;
-        read.SaveToStream(saved);
-        EXPECT_EQ(kovra_test::ReadFile(path), saved.DataString());
+        // Saved over the very file it was read from.
+        loaded.SaveToFile(path);
+        EXPECT_EQ(kovra_test::ReadFile(path), Saved(assigned));
     }
-    // The lines keep their text however the file changes after it was opened.
-    WriteWholeFile(path, MappedTexts()[0]);
-    TybEditList mapped;
-    mapped.LoadFromFile(path);
-    EXPECT_TRUE(WritingIsHeldOff(path));
-    EXPECT_FALSE(WritingIsHeldOff(path)); // the text was copied, the lease given up
-    WriteWholeFile(path, "changed");
-    TybEditList read;
-    TStringStream stream(MappedTexts()[0]);
-    read.LoadFromStream(stream);
-    EXPECT_EQ(LinesOf(mapped), LinesOf(read));
 }
 
-TEST(TybEditList, AnotherProcessWritesTheMappedFileOnlyAfterItsTextIsCopied)
+// A line longer than the store takes is found in any chunk of records; the old text stays.
+TEST(TybEditList, LoadingRefusesALineTooLongAnywhere)
 {
     kovra_test::TempFolder folder;
-    const std::string path = folder / "shared.txt";
-    const std::string text = MappedTexts()[0];
-    WriteWholeFile(path, text);
-    TybEditList mapped;
-    mapped.LoadFromFile(path);
-    ASSERT_GT(mapped.Count(), 9000);
-    // The other process waits in its open until the lease is given up, then empties the file and writes.
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
-        const bool wrote = fd >= 0 && ::write(fd, "changed", 7) == 7;
-        ::_exit(wrote ? 0 : 1);
-    }
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(kovra_test::ReadFile(path), "changed");
-    TybEditList read;
-    TStringStream stream(text);
-    read.LoadFromStream(stream);
-    EXPECT_EQ(LinesOf(mapped), LinesOf(read));
-    mapped.SaveToFile(path);
-    EXPECT_EQ(kovra_test::ReadFile(path), read.Text());
-}
-
-TEST(TybEditList, FilesThatCannotBeMappedOrAreRefusedHoldNoLease)
-{
-    kovra_test::TempFolder folder;
-    const std::string path = folder / "file.txt";
-    WriteWholeFile(path, "one\r\ntwo");
-    {
-        // Open for writing elsewhere: read as a stream is.
-        const int writer = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-        ASSERT_GE(writer, 0);
-        TybEditList list;
-        list.LoadFromFile(path);
-        EXPECT_EQ(LinesOf(list), (Lines{"one", "two"}));
-        ::close(writer);
-        EXPECT_FALSE(WritingIsHeldOff(path));
-    }
-    {
-        // A line too long: the old text stays and the file is let go.
+    const std::string path = folder / "long.txt";
+    // Three chunks of records of lines up to the limit, or with line Long one byte over it.
+    const auto text = [](int Long) {
+        std::string t;
+        for (int i = 0; i < 3 * 4096; ++i)
+            t += (i == Long     ? "123456789"
+                  : i % 10 == 0 ? "12345678"
+                                : "1234") +
+                 std::string(i % 2 == 0 ? "\r\n" : "\n");
+        return t;
+    };
+    const std::size_t previous = ybSetMaxLineSizeForTests(8);
+    for (const int at : {-1, 0, 6000, 3 * 4096 - 1}) {
         TybEditList list;
         list.SetText("old");
-        const std::size_t previous = ybSetMaxLineSizeForTests(2);
-        EXPECT_THROW(list.LoadFromFile(path), EListError);
-        ybSetMaxLineSizeForTests(previous);
-        EXPECT_EQ(LinesOf(list), (Lines{"old"}));
-        EXPECT_FALSE(WritingIsHeldOff(path));
+        WriteWholeFile(path, text(at));
+        if (at < 0) {
+            list.LoadFromFile(path); // lines of exactly the limit are taken
+            EXPECT_EQ(list.Count(), 3 * 4096);
+            continue;
+        }
+        EXPECT_THROW(list.LoadFromFile(path), EListError) << at;
+        EXPECT_EQ(LinesOf(list), Lines{"old"});
     }
+    ybSetMaxLineSizeForTests(previous);
+}
+
+// Where the process keeps a file open or mapped: lines of /proc/self/maps and links of /proc/self/fd that
+// name Path.
+int HoldsOf(const std::string& Path)
+{
+    int n = 0;
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+        n += line.find(Path) != std::string::npos ? 1 : 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        n += std::filesystem::read_symlink(entry.path(), ec).string() == Path ? 1 : 0;
+    }
+    return n;
+}
+
+// Runs Body in a child process and returns its exit code (-1 when it did not exit).
+int InChild(const std::function<int()>& Body)
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(Body());
+    int status = 0;
+    while (child > 0 && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+    return child > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Once the file is read, the text depends on nothing outside the process: another program opens the file
+// for writing at once (an open that would wait fails at once instead), changes it in every way, and the
+// lines stay as they were read; a save writes exactly them. On the system's memory file system too.
+TEST(TybEditList, AnotherProgramChangesTheFileFreelyAfterItIsRead)
+{
+    kovra_test::TempFolder disk;
+    std::vector<std::string> folders{disk.path()};
+    std::string shm = "/dev/shm/kovra-XXXXXX";
+    const bool memory = ::mkdtemp(shm.data()) != nullptr;
+    if (memory)
+        folders.push_back(shm);
+    struct Change {
+        const char* name;
+        int flags;
+        std::string write;
+    };
+    const Change changes[] = {
+        {"appended", O_APPEND, "more lines\r\n"},
+        {"emptied", O_TRUNC, ""},
+        {"rewritten shorter", O_TRUNC, "another program's text\r\n"},
+        {"overwritten in place", 0, std::string(100000, '#')},
+    };
+    const std::string text = FileTexts()[0];
+    for (const std::string& folder : folders) {
+        const std::string path = folder + "/shared.txt";
+        for (const Change& change : changes) {
+            SCOPED_TRACE(folder + ": " + change.name);
+            WriteWholeFile(path, text);
+            TybEditList list;
+            list.LoadFromFile(path);
+            EXPECT_EQ(HoldsOf(path), 0);
+            const std::vector<std::string> read = LinesOf(list);
+            const int code = InChild([&] {
+                const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | change.flags);
+                if (fd < 0)
+                    return errno == EWOULDBLOCK ? 2 : 3;
+                const auto n = static_cast<ssize_t>(change.write.size());
+                return ::write(fd, change.write.data(), change.write.size()) == n && ::close(fd) == 0 ? 0 : 4;
+            });
+            ASSERT_EQ(code, 0) << "2: the writer would have had to wait";
+            EXPECT_NE(kovra_test::ReadFile(path), text);
+            EXPECT_EQ(LinesOf(list), read);
+            list.Splice(0, 0, 0, "typed ");
+            list.SaveToFile(path);
+            TybEditList expected;
+            expected.SetText(text);
+            expected.SetLfLineEnds(list.LfLineEnds());
+            expected.Splice(0, 0, 0, "typed ");
+            EXPECT_EQ(kovra_test::ReadFile(path), Saved(expected));
+        }
+        // The file may also go while the text is open; a save makes it again.
+        WriteWholeFile(path, text);
+        TybEditList list;
+        list.LoadFromFile(path);
+        ASSERT_EQ(::unlink(path.c_str()), 0);
+        list.SaveToFile(path);
+        TybEditList expected;
+        expected.SetText(text);
+        expected.SetLfLineEnds(list.LfLineEnds());
+        EXPECT_EQ(kovra_test::ReadFile(path), Saved(expected));
+    }
+    if (memory)
+        std::filesystem::remove_all(shm);
+}
+
+// A file larger than the memory the process may take fails to open with std::bad_alloc before anything
+// changes: the old text stays and stays editable, and a file that fits opens after it.
+TEST(TybEditList, AFileBeyondTheMemoryLimitFailsCleanly)
+{
+    kovra_test::TempFolder folder;
+    const std::string big = folder / "big.txt", small = folder / "small.txt";
+    WriteWholeFile(small, "small\r\nfile");
+    {
+        std::ofstream out(big, std::ios::binary);
+    }
+    std::error_code failed;
+    std::filesystem::resize_file(big, std::uintmax_t{1} << 30, failed); // sparse: 1 GB of NUL bytes, one line
+    if (failed)
+        GTEST_SKIP() << "the file system holds no sparse file this large";
+    const int code = InChild([&] {
+        std::ifstream status("/proc/self/status");
+        rlim_t used = 0;
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmSize:", 0) == 0)
+                used = static_cast<rlim_t>(std::stoull(line.substr(7))) * 1024;
+        if (used == 0 || used > (rlim_t{1} << 40))
+            return 77; // a sanitizer's reserved address space
+        TybEditList list;
+        list.SetText("old\r\ntext");
+        rlimit limit{};
+        ::getrlimit(RLIMIT_AS, &limit);
+        const rlimit old = limit;
+        limit.rlim_cur = used + (rlim_t{256} << 20);
+        if (::setrlimit(RLIMIT_AS, &limit) != 0)
+            return 5;
+        try {
+            list.LoadFromFile(big);
+            return 6;
+        } catch (const std::bad_alloc&) {}
+        if (LinesOf(list) != Lines{"old", "text"})
+            return 7;
+        list.Splice(1, 4, 0, " kept");
+        list.LoadFromFile(small);
+        ::setrlimit(RLIMIT_AS, &old);
+        return LinesOf(list) == Lines{"small", "file"} ? 0 : 8;
+    });
+    if (code == 77)
+        GTEST_SKIP() << "the process already reserves too much address space";
+    EXPECT_EQ(code, 0);
 }
 
 } // namespace
