@@ -4,6 +4,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -47,6 +48,21 @@ inline void WriteTableFile(const std::string& path, int lines = 1000000)
         line = "    <td class=\"cell\">" + std::to_string(i) + "</td> <!-- row text of the table -->";
         line.resize(58, '.');
         out << line << "\r\n";
+    }
+}
+
+// Lines of about 16 KB of words and LF, Bytes in all.
+inline void WriteLongLineFile(const std::string& path, std::size_t bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    const std::string words = "the quick brown fox jumps over a lazy dog while well-known words wait ";
+    std::string line;
+    while (line.size() < 16 * 1024)
+        line += words;
+    line.back() = '\n';
+    for (std::size_t written = 0; written < bytes; written += line.size()) {
+        const std::size_t n = std::min(line.size(), bytes - written);
+        out.write(line.data(), static_cast<std::streamsize>(n));
     }
 }
 

@@ -150,6 +150,71 @@ inline std::vector<ProcessRun> RunAlternatedPair(benchmark::State& State, const 
     return ours;
 }
 
+// Drops the pages of File from the system's cache (written back first), so that the next read of it comes
+// from the disk, as when a user opens a file not read since the machine started.
+inline void DropFromCache(const std::string& File)
+{
+    const int fd = ::open(File.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+}
+
+// One program among several run side by side, named for its counters.
+struct NamedSide {
+    std::string Name;
+    PairSide Side;
+};
+
+// Runs every side once per iteration, the order turning by one place each iteration (each side's Prepare
+// just before it runs). The iteration's time is the first side's. Counters for each side: <name>_ms and
+// <name>_cpu_ms (means), <name>_peak_MB; for every side after the first, x_<name> and x_<name>_cpu: the
+// first side's time and processor time as a multiple of that side's. Returns the runs of the first side.
+inline std::vector<ProcessRun> RunAlternatedSides(benchmark::State& State, const std::vector<NamedSide>& Sides)
+{
+    const std::size_t n = Sides.size();
+    std::vector<double> seconds(n), cpu(n), peak(n);
+    std::vector<ProcessRun> first;
+    int rounds = 0;
+    for (auto _ : State) {
+        std::vector<ProcessRun> runs(n);
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::size_t i = (k + static_cast<std::size_t>(rounds)) % n;
+            if (Sides[i].Side.Prepare)
+                Sides[i].Side.Prepare();
+            runs[i] = RunProcess(Sides[i].Side.Args);
+            if (!runs[i].ok) {
+                State.SkipWithError((Sides[i].Name + " failed").c_str());
+                return first;
+            }
+        }
+        State.SetIterationTime(runs[0].seconds);
+        for (std::size_t i = 0; i < n; ++i) {
+            seconds[i] += runs[i].seconds;
+            cpu[i] += runs[i].cpuSeconds;
+            peak[i] = std::max(peak[i], static_cast<double>(runs[i].peakResidentBytes));
+        }
+        first.push_back(std::move(runs[0]));
+        ++rounds;
+    }
+    if (rounds == 0)
+        return first;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string& name = Sides[i].Name;
+        State.counters[name + "_ms"] = seconds[i] * 1e3 / rounds;
+        State.counters[name + "_cpu_ms"] = cpu[i] * 1e3 / rounds;
+        State.counters[name + "_peak_MB"] = peak[i] / 1e6;
+        if (i > 0) {
+            State.counters["x_" + name] = seconds[0] / seconds[i];
+            if (cpu[i] > 0)
+                State.counters["x_" + name + "_cpu"] = cpu[0] / cpu[i];
+        }
+    }
+    return first;
+}
+
 // The path of a program found on PATH (cp), or the name itself.
 inline std::string OnPath(const std::string& Name)
 {

@@ -2,9 +2,9 @@
 // as a user does it (open the file, replace all, save) in a fresh process beside "sed -i" doing the same
 // to the same file, in alternated pairs, each on a fresh copy. Our save puts the new file on the disk
 // before it takes the old one's name; sed does not, so each pair also runs with sed followed by "sync" of
-// the file (peer_sync:1), the same work. Also the memory a replace-all that makes every line longer
-// leaves, at 60 MB and 1 GB. Targets: open, replace-all and save within sed's time; the resident memory
-// after the replace-all within 1.5 times the new text.
+// the file (peer_sync:1), the same work. Also every line growing or shrinking from 60 to 480 MB, and the
+// memory a replace-all that makes every line longer leaves, up to 1 GB. Targets: open, replace-all and save
+// within sed's time; the resident memory after the replace-all within 1.5 times the new text.
 #include "editor/model/ybEditModel.h"
 
 #include "bench/BenchFiles.h"
@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,22 +25,17 @@ namespace {
 
 const std::string kCopy = kovra_bench::RunFile("edit_search_bench.copy");
 
-// 1,000,000 lines of 58 bytes and CR LF (60 MB), or 17,895,697 of them (1 GB), written once per run.
-const std::string& BenchFile(bool Large = false)
+// Lines of 58 bytes and CR LF, Lines of them (1,000,000: 60 MB; 17,895,697: 1 GB), each file written once
+// per run.
+const std::string& BenchFile(int Lines = 1000000)
 {
-    static const std::string small = [] {
-        std::string path = kovra_bench::RunFile("edit_search_bench.txt");
-        kovra_bench::WriteTableFile(path);
-        return path;
-    }();
-    if (!Large)
-        return small;
-    static const std::string large = [] {
-        std::string path = kovra_bench::RunFile("edit_search_bench_1g.txt");
-        kovra_bench::WriteTableFile(path, 17895697);
-        return path;
-    }();
-    return large;
+    static std::map<int, std::string> files;
+    auto [at, fresh] = files.try_emplace(Lines);
+    if (fresh) {
+        at->second = kovra_bench::RunFile("edit_search_bench_" + std::to_string(Lines) + ".txt");
+        kovra_bench::WriteTableFile(at->second, Lines);
+    }
+    return at->second;
 }
 
 // A fresh copy of the file to change.
@@ -94,28 +90,35 @@ BENCHMARK(BM_OpenReplaceAllSaveBesideSed)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 
-// Every line grows by 13 bytes ("the" becomes "the big table of") at 60 MB and 1 GB, beside sed doing the
-// same; the counters give our resident memory after the replace-all as a multiple of the new text.
-void BM_ReplaceAllGrowingEveryLine(benchmark::State& state)
+// Every line grows by 13 bytes ("the" becomes "the big table of") or shrinks by 2 ("the" becomes "a"), at
+// 60 to 480 MB, and grows at 1 GB, beside sed doing the same; the counters give our resident memory after
+// the replace-all as a multiple of the new text.
+void BM_ReplaceAllEveryLine(benchmark::State& state)
 {
-    const bool large = state.range(0) == 1024;
-    const std::string& file = BenchFile(large);
-    const double lines = large ? 17895697 : 1000000;
+    const bool growing = state.range(0) != 0;
+    const int megabytes = static_cast<int>(state.range(1));
+    const double lines = megabytes == 1024 ? 17895697 : megabytes * 1e6 / 60;
+    const std::string& file = BenchFile(static_cast<int>(lines));
+    const std::string replacement = growing ? "the big table of" : "a";
     const std::vector<kovra_bench::ProcessRun> runs = kovra_bench::RunAlternatedPair(
-        state, {{KOVRA_OPEN_PROBE, "replace", kCopy, "the", "the big table of"}, CopyOf(file)},
-        {SedInPlace("s/the/the big table of/g", kCopy, state.range(1) != 0), CopyOf(file)}, false);
+        state, {{KOVRA_OPEN_PROBE, "replace", kCopy, "the", replacement}, CopyOf(file)},
+        {SedInPlace("s/the/" + replacement + "/g", kCopy, state.range(2) != 0), CopyOf(file)}, false);
     double after = 0;
     for (const kovra_bench::ProcessRun& run : runs)
         after = std::max(after, run.Value("resident_after"));
-    state.counters["resident_after_x_text"] = after / (lines * 73);
+    state.counters["resident_after_x_text"] = after / (lines * (60.0 + static_cast<double>(replacement.size()) - 3));
     state.counters["replace_ms"] = runs.empty() ? 0 : runs.back().Value("replace_ms");
 }
-BENCHMARK(BM_ReplaceAllGrowingEveryLine)
-    ->ArgNames({"MB", "peer_sync"})
-    ->Args({60, 0})
-    ->Args({60, 1})
-    ->Args({1024, 0})
-    ->Args({1024, 1})
+BENCHMARK(BM_ReplaceAllEveryLine)
+    ->ArgNames({"growing", "MB", "peer_sync"})
+    ->ArgsProduct({{1, 0}, {60, 120, 240, 480}, {0, 1}})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK(BM_ReplaceAllEveryLine)
+    ->ArgNames({"growing", "MB", "peer_sync"})
+    ->Args({1, 1024, 0})
+    ->Args({1, 1024, 1})
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();

@@ -1,7 +1,11 @@
-// Opening and saving a 60 MB file as the main window's file commands do (the editor's line store, a save
-// through a temporary file renamed over the old one), beside "cp" of the same file in the same run. Opening
-// and the copy each run as a fresh process, in alternated pairs, warm and cold (after the machine stood
-// idle). Targets: open within 1.5 times the copy, cold; save within three times.
+// Opening and saving a file as the main window's file commands do (the editor's line store, a save through
+// a temporary file renamed over the old one). File > Open of 100 MB and 1 GB, lines of 60 bytes and of
+// 16 KB, runs as a fresh process beside its peers in the same run, each a fresh process too, the order
+// turning: reading the file into a fresh buffer of its size (the floor of a text held in the editor's own
+// memory), the same into memory asked to be backed by large pages (as the editor's blocks are), and "cp"
+// of the file over an existing copy. Warm (the file in the system's cache) and cold (its pages dropped from
+// the cache before each run). Targets: open within 1.2 times the read, warm and cold, and 1.5 times the
+// copy warm; save within three times the copy.
 #include "editor/model/ybEditModel.h"
 
 #include "bench/BenchFiles.h"
@@ -13,46 +17,70 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 
 namespace {
 
 const std::string kTarget = kovra_bench::RunFile("file_commands_bench.out");
 
-// 1,000,000 lines of 58 bytes and CR LF: 60 MB, written once per run.
-const std::string& BenchFile()
+// The file of a shape (0: lines of 58 bytes and CR LF, 1: lines of 16 KB and LF) and a size in MB (1024
+// for 1 GB), written once per run.
+const std::string& BenchFile(int Shape, int Megabytes)
 {
-    static const std::string name = [] {
-        std::string path = kovra_bench::RunFile("file_commands_bench.txt");
-        kovra_bench::WriteTableFile(path);
-        return path;
-    }();
-    return name;
+    static std::map<std::pair<int, int>, std::string> files;
+    auto [at, fresh] = files.try_emplace({Shape, Megabytes});
+    if (fresh) {
+        const std::size_t bytes = Megabytes == 1024 ? std::size_t{1} << 30 : std::size_t(Megabytes) * 1000000;
+        at->second = kovra_bench::RunFile("file_commands_bench_" + std::to_string(Shape) + "_" +
+                                          std::to_string(Megabytes) + ".txt");
+        if (Shape == 0)
+            kovra_bench::WriteTableFile(at->second, static_cast<int>(bytes / 60));
+        else
+            kovra_bench::WriteLongLineFile(at->second, bytes);
+    }
+    return at->second;
 }
 
-// What File > Open does with the file's text, in a fresh process as a user's open is (load the lines into
-// the editor, forget the undo steps, clear the flag), beside the peer: "cp" of the same file over an
-// existing copy, as a child process.
-void OpenBesideCp(benchmark::State& state, bool Cold)
+// What File > Open does with the file's text (load the lines into the editor, forget the undo steps,
+// clear the flag; no highlighter), beside the peers.
+void BM_Open(benchmark::State& state)
 {
-    const std::string& file = BenchFile();
-    kovra_bench::RunAlternatedPair(state, {{KOVRA_OPEN_PROBE, "open", file}, nullptr},
-                                   {{kovra_bench::OnPath("cp"), file, kTarget}, nullptr}, Cold, 60000000);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 60000000);
+    const int shape = static_cast<int>(state.range(0)), megabytes = static_cast<int>(state.range(1));
+    const bool cold = state.range(2) != 0;
+    const std::string& file = BenchFile(shape, megabytes);
+    const auto prepare = [&]() -> std::function<void()> {
+        if (!cold)
+            return nullptr;
+        return [file] {
+            kovra_bench::DropFromCache(file);
+            kovra_bench::DropFromCache(kTarget);
+        };
+    };
+    kovra_bench::RunAlternatedSides(state, {{"open", {{KOVRA_OPEN_PROBE, "open", file}, prepare()}},
+                                            {"read", {{KOVRA_OPEN_PROBE, "read", file}, prepare()}},
+                                            {"read_large", {{KOVRA_OPEN_PROBE, "read-large", file}, prepare()}},
+                                            {"cp", {{kovra_bench::OnPath("cp"), file, kTarget}, prepare()}}});
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * std::filesystem::file_size(file)));
 }
-
-void BM_OpenBesideCpWarm(benchmark::State& state) { OpenBesideCp(state, false); }
-BENCHMARK(BM_OpenBesideCpWarm)->Iterations(10)->Unit(benchmark::kMillisecond)->UseManualTime();
-
-// Each run after the machine stood idle (see kIdleBeforeColdRun).
-void BM_OpenBesideCpCold(benchmark::State& state) { OpenBesideCp(state, true); }
-BENCHMARK(BM_OpenBesideCpCold)->Iterations(4)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_Open)
+    ->ArgNames({"long_lines", "MB", "cold"})
+    ->ArgsProduct({{0, 1}, {100}, {0, 1}})
+    ->Iterations(6)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK(BM_Open)
+    ->ArgNames({"long_lines", "MB", "cold"})
+    ->ArgsProduct({{0, 1}, {1024}, {0, 1}})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 // What File > Save does: the lines with CR LF into a temporary file that replaces the old one.
 void BM_SaveFromEditor(benchmark::State& state)
 {
     TybEditModel editor;
-    editor.Lines().LoadFromFile(BenchFile());
+    editor.Lines().LoadFromFile(BenchFile(0, 60));
     editor.Lines().SaveToFile(kTarget);
     for (auto _ : state)
         editor.Lines().SaveToFile(kTarget);

@@ -3,6 +3,9 @@
 //   kovra_open_probe open FILE           File > Open: the editor reads the file, forgets the undo steps,
 //                                        clears the flag
 //   kovra_open_probe getline FILE        the peer: a plain getline read into a vector of strings
+//   kovra_open_probe read FILE           the peer: the file read into a fresh buffer of its size
+//   kovra_open_probe read-large FILE     the same into fresh memory asked to be backed by large pages, as
+//                                        the line store's blocks are
 //   kovra_open_probe enter FILE WHERE    File > Open, then Enter at the start of the first, middle or last
 //                                        line (WHERE: first, middle, last); prints the edit's time and the
 //                                        resident memory before and after it
@@ -11,6 +14,11 @@
 //                                        after it and the save's time
 // The benchmark that starts it measures its time and its peak resident memory.
 #include "editor/model/ybEditModel.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -72,6 +80,26 @@ int main(int argc, char** argv)
             text->push_back(line);
         lines = text->size();
         std::_Exit(lines > 0 ? 0 : 1);
+    } else if (mode == "read" || mode == "read-large") {
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_size <= 0)
+            return 1;
+        const auto size = static_cast<std::size_t>(st.st_size);
+        char* buffer = nullptr;
+        if (mode == "read") {
+            buffer = new char[size];
+        } else {
+            void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (p == MAP_FAILED)
+                return 1;
+            ::madvise(p, size, MADV_HUGEPAGE);
+            buffer = static_cast<char*>(p);
+        }
+        std::size_t done = 0;
+        for (ssize_t n; done < size && (n = ::read(fd, buffer + done, size - done)) > 0;)
+            done += static_cast<std::size_t>(n);
+        std::_Exit(done == size ? 0 : 1);
     } else if (mode == "enter" && argc == 4) {
         TybEditModel* editor = Open(file);
         const std::string where = argv[3];
