@@ -1197,7 +1197,7 @@ TEST(TybEditList, SavingKeepsTheLineEndsOfTheLoadedText)
     struct Row {
         std::string loaded, saved, storeSaved;
     };
-    const std::string longLine(300 * 1024, 'x'); // the first line end past the first read of a mapped file
+    const std::string longLine((1 << 20) + 300, 'x'); // the first line end past the first 1 MB read
     const Row rows[] = {
         {"a\nb\n", "a\nb\n", "a\nb\n"},
         {"a\nb", "a\nb\n", "a\nb\n"},
