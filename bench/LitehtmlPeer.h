@@ -1,6 +1,7 @@
 // The peer of the layout benchmarks: the same page laid out by litehtml with the same fixed metrics
 // (each byte 8 pixels per 12 points, height 16, descent 4, pictures of their WIDTH and HEIGHT), and
-// pictures with ALIGN=left or right floating as ours do. Its container draws nothing.
+// pictures with ALIGN=left or right floating as ours do, tables with the display rules of a browser's
+// default style sheet. Its container draws nothing.
 #pragma once
 
 #include <litehtml/litehtml.h>
@@ -16,10 +17,23 @@ public:
             "html,body,div,p,form,ul,ol,li{display:block} head,style,script,title{display:none}"
             "p{margin-top:14px;margin-bottom:14px} body{margin:10px 5px} img{display:inline-block}"
             "img[align=left]{float:left} img[align=right]{float:right}"
-            "input{display:inline-block;width:125px;height:24px} li{display:list-item}");
+            "input{display:inline-block;width:125px;height:24px} li{display:list-item}"
+            // Tables as a browser's default style sheet has them.
+            "table{display:table;border-collapse:separate;border-spacing:2px}"
+            "caption{display:table-caption;text-align:center} colgroup{display:table-column-group}"
+            "col{display:table-column} thead{display:table-header-group;vertical-align:middle}"
+            "tbody{display:table-row-group;vertical-align:middle}"
+            "tfoot{display:table-footer-group;vertical-align:middle} tr{display:table-row;vertical-align:inherit}"
+            "td,th{display:table-cell;vertical-align:inherit;padding:1px} th{font-weight:bold;text-align:center}"
+            // The cells of a table with a BORDER take a border of 1 pixel, as a browser gives them.
+            "table[border]>tr>td,table[border]>tr>th,table[border]>tbody>tr>td,table[border]>tbody>tr>th,"
+            "table[border]>thead>tr>td,table[border]>thead>tr>th,table[border]>tfoot>tr>td,"
+            "table[border]>tfoot>tr>th{border:1px inset}");
         FDoc = litehtml::document::createFromString(Page.c_str(), this, &FContext);
     }
     int Render(int Width) { return FDoc->render(Width); }
+    // The page's height as the last Render laid it out.
+    int Height() const { return FDoc->height(); }
 
     litehtml::uint_ptr create_font(const litehtml::tchar_t*, int size, int, litehtml::font_style, unsigned int,
                                    litehtml::font_metrics* fm) override

@@ -3,8 +3,9 @@
 // of 2,000 form controls, and blocks nested 64 to 255 deep, laid out at 600 pixels. Each size is its own
 // run, so doubling shows in the times. Tables in four shapes: 1k to 16k rows of 5 cells, 25 to 200
 // columns, nesting 1 to 10 deep, and a cell spanning every row with column spans between; the large
-// shapes laid out again and laid out for the first time after a parse. The peer, when built with it, lays the same pages out
-// with the same fixed metrics.
+// shapes laid out again (after a first layout outside the timing) and laid out for the first time after
+// a parse (rows on to 64k). The peer, when built with it, lays the same pages out with the same fixed
+// metrics; the table rows of both show the page's height.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -70,9 +71,16 @@ void DoublingRows(benchmark::internal::Benchmark* B)
     for (int rows = 1000; rows <= 16000; rows *= 2)
         B->Arg(rows);
 }
+// On to 64k rows: the first layout of a long table.
+void DoublingRowsTo64k(benchmark::internal::Benchmark* B)
+{
+    for (int rows = 1000; rows <= 64000; rows *= 2)
+        B->Arg(rows);
+}
 
-// A parsed table page laid out again and again (Fresh: every run lays out a newly parsed page, the
-// parse untimed), with the cell layouts and width ranges of one run.
+// A parsed table page laid out again and again after a first layout outside the timing (Fresh: every
+// run lays out a newly parsed page, the parse untimed), with the cell layouts and width ranges of one
+// run and the page's height.
 void LayoutTable(benchmark::State& state, TTableShape Shape, bool Fresh = false)
 {
     const std::string page = TableHtml(Shape, static_cast<int>(state.range(0)));
@@ -81,6 +89,11 @@ void LayoutTable(benchmark::State& state, TTableShape Shape, bool Fresh = false)
     THtmlParser parser;
     parser.ParseHTMLText(*doc, page);
     uint64_t cells = 0, ranges = 0;
+    int height = 0;
+    if (!Fresh) {
+        int maxWidth = 0, curs = 0;
+        doc->Layout(canvas, 0, 600, 800, maxWidth, curs);
+    }
     for (auto _ : state) {
         if (Fresh) {
             state.PauseTiming();
@@ -90,7 +103,8 @@ void LayoutTable(benchmark::State& state, TTableShape Shape, bool Fresh = false)
         }
         const uint64_t c0 = doc->CellLayoutWork, r0 = doc->WidthRangeWork;
         int maxWidth = 0, curs = 0;
-        benchmark::DoNotOptimize(doc->Layout(canvas, 0, 600, 800, maxWidth, curs));
+        height = doc->Layout(canvas, 0, 600, 800, maxWidth, curs);
+        benchmark::DoNotOptimize(height);
         cells = doc->CellLayoutWork - c0;
         ranges = doc->WidthRangeWork - r0;
         if (Fresh) {
@@ -101,12 +115,13 @@ void LayoutTable(benchmark::State& state, TTableShape Shape, bool Fresh = false)
     }
     state.counters["cell layouts"] = double(cells);
     state.counters["width ranges"] = double(ranges);
+    state.counters["height"] = height;
 }
 
 void BM_LayoutTableRows(benchmark::State& state) { LayoutTable(state, tsRows); }
 BENCHMARK(BM_LayoutTableRows)->Apply(DoublingRows)->Unit(benchmark::kMillisecond);
 void BM_FirstLayoutTableRows(benchmark::State& state) { LayoutTable(state, tsRows, true); }
-BENCHMARK(BM_FirstLayoutTableRows)->Apply(DoublingRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstLayoutTableRows)->Apply(DoublingRowsTo64k)->Unit(benchmark::kMillisecond);
 void BM_LayoutTableColumns(benchmark::State& state) { LayoutTable(state, tsColumns); }
 BENCHMARK(BM_LayoutTableColumns)->RangeMultiplier(2)->Range(25, 200)->Unit(benchmark::kMillisecond);
 void BM_FirstLayoutTableColumns(benchmark::State& state) { LayoutTable(state, tsColumns, true); }
@@ -144,7 +159,11 @@ BENCHMARK(BM_PeerControls)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 void BM_PeerNested(benchmark::State& state) { PeerPage(state, Nested(static_cast<int>(state.range(0)))); }
 void PeerTable(benchmark::State& state, TTableShape Shape)
 {
-    PeerPage(state, TableHtml(Shape, static_cast<int>(state.range(0))));
+    TLitehtmlPeer peer(TableHtml(Shape, static_cast<int>(state.range(0))));
+    peer.Render(600); // laid out again, as ours
+    for (auto _ : state)
+        benchmark::DoNotOptimize(peer.Render(600));
+    state.counters["height"] = peer.Height();
 }
 void BM_PeerTableRows(benchmark::State& state) { PeerTable(state, tsRows); }
 BENCHMARK(BM_PeerTableRows)->Apply(DoublingRows)->Unit(benchmark::kMillisecond);
