@@ -295,14 +295,16 @@ void TCellBasic::WidthRange(TLayoutCanvas& Canvas, int& MinWidth, int& MaxWidth)
 void TSectionList::KeepRange(const TKeptRange& Range, uint32_t& Slot)
 {
     if (FKeptEpoch != RangeEpoch) {
-        FKeptRanges.clear();
+        FKeptCount = 0;
         FKeptEpoch = RangeEpoch;
     }
     if (KeptRangeOf(*Range.Cell, Slot)) {
-        FKeptRanges[Slot - 1] = Range;
-    } else if (FKeptRanges.size() < UINT32_MAX) {
-        FKeptRanges.push_back(Range);
-        Slot = static_cast<uint32_t>(FKeptRanges.size());
+        KeptAt(Slot - 1) = Range;
+    } else if (FKeptCount < UINT32_MAX) {
+        if (FKeptCount == FKeptBlocks.size() * KeptBlock)
+            FKeptBlocks.push_back(std::make_unique<TKeptRange[]>(KeptBlock));
+        KeptAt(FKeptCount++) = Range;
+        Slot = static_cast<uint32_t>(FKeptCount);
     }
 }
 
@@ -334,9 +336,16 @@ int TCell::StackItems(TLayoutCanvas& Canvas, IndentManager& IndentMgr, int Y, in
 
 int TCell::Layout(TLayoutCanvas& Canvas, int Y, int AWidth, int AHeight, int& MaxWidth, int& Curs)
 {
-    IndentManager& mgr = OwnIndent();
+    // A table's cell lays out on a manager of the document's unless it kept one, and keeps it only
+    // when its content left records in it: thousands of cells of text alone hold none.
+    const bool lends = OwnerList && OwnerList != this;
+    std::unique_ptr<IndentManager> lent;
+    if (lends && !FOwnIndent)
+        lent = OwnerList->LendIndent();
+    IndentManager& mgr = lent ? *lent : OwnIndent();
     if (OwnerList)
         ++OwnerList->CellLayoutWork;
+    LaidWidth = AWidth;
     mgr.Clear();
     mgr.Reset(0, AWidth);
     mgr.Width = AWidth;
@@ -346,7 +355,16 @@ int TCell::Layout(TLayoutCanvas& Canvas, int Y, int AWidth, int AHeight, int& Ma
     const int h = StackItems(Canvas, mgr, Y, AWidth, AHeight, MaxWidth, Curs);
     mgr.CloseCellEdges(ClampY(int64_t(h) + Y));
     mgr.CurrentID = saved;
-    return std::max<int>(h, ClampY(int64_t(mgr.FloatsBottom()) - TopY));
+    const int r = std::max<int>(h, ClampY(int64_t(mgr.FloatsBottom()) - TopY));
+    if (lends) {
+        if (!lent)
+            lent = std::move(FOwnIndent);
+        if (lent->Empty())
+            OwnerList->ReturnIndent(std::move(lent));
+        else
+            FOwnIndent = std::move(lent);
+    }
+    return r;
 }
 
 int TSectionList::Layout(TLayoutCanvas& Canvas, int Y, int AWidth, int AHeight, int& MaxWidth, int& Curs)

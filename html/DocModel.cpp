@@ -1050,7 +1050,8 @@ void TSectionList::Clear()
     if (FOwnIndent)
         FOwnIndent->Clear();
     RangesChanged();
-    FKeptRanges = {};
+    FKeptBlocks.clear();
+    FKeptCount = 0;
     NoBreak = false;
     SubSuper = 0;
     SelStart = SelEnd = 0;
@@ -1129,6 +1130,17 @@ TShared<TResolvedBox> TSectionList::ShareResolved(const TResolvedBox& Box)
     FLastResolved[0] = &*it;
     return *it;
 }
+
+std::unique_ptr<IndentManager> TSectionList::LendIndent()
+{
+    if (FSpareIndents.empty())
+        return std::make_unique<IndentManager>();
+    std::unique_ptr<IndentManager> r = std::move(FSpareIndents.back());
+    FSpareIndents.pop_back();
+    return r;
+}
+
+void TSectionList::ReturnIndent(std::unique_ptr<IndentManager> Manager) { FSpareIndents.push_back(std::move(Manager)); }
 
 void TSectionList::AddLink(TFontObj* Run)
 {

@@ -749,19 +749,24 @@ public:
     {
         return Index >= FirstChar && Index <= FirstChar + CharCount && TCellBasic::CharAtCaret(Index, Ch, Item);
     }
-    // The cell's own indent manager, made when the cell is first laid out or painted: a page holds
-    // thousands of cells that were never laid out.
+    // The cell's own indent manager, made when first asked for (the document's is made at its first
+    // layout).
     IndentManager& OwnIndent()
     {
         if (!FOwnIndent)
             FOwnIndent = std::make_unique<IndentManager>();
         return *FOwnIndent;
     }
+    // The records the last layout left (floats, blocks), which painting asks again; nil when it left
+    // none. A table's cells mostly hold text alone: they lay out on a manager the document lends and
+    // keep none.
+    IndentManager* KeptIndent() const noexcept { return FOwnIndent.get(); }
     TSectionList* OwnerList;
     int TopY = 0, FirstChar = 0, CharCount = 0; // as the last layout left them
     int PaintedY = 0;
     TColor BkColor = 0;
     bool BkGnd = false;
+    int LaidWidth = 0; // the width of the last layout
 
 protected:
     std::unique_ptr<IndentManager> FOwnIndent;
@@ -1089,6 +1094,9 @@ public:
     // The document's record of a resolved box: blocks that resolved to the same slots share one.
     TShared<TResolvedBox> ShareResolved(const TResolvedBox& Box);
     std::size_t ResolvedBoxCount() const noexcept { return FResolved.size(); }
+    // A cleared indent manager for one cell's layout, and its return once the cell kept nothing in it.
+    std::unique_ptr<IndentManager> LendIndent();
+    void ReturnIndent(std::unique_ptr<IndentManager> Manager);
     void AddLink(TFontObj* Run);
     void RemoveLink(TFontObj* Run);
     // Listed runs of From[0, Count) moved to the same places in To (their section's runs grew or were
@@ -1174,8 +1182,7 @@ public:
     // belongs to another list now).
     const TKeptRange* KeptRangeOf(const TCellBasic& Cell, uint32_t Slot) const noexcept
     {
-        return Slot && Slot <= FKeptRanges.size() && FKeptRanges[Slot - 1].Cell == &Cell ? &FKeptRanges[Slot - 1]
-                                                                                         : nullptr;
+        return Slot && Slot <= FKeptCount && KeptAt(Slot - 1).Cell == &Cell ? &KeptAt(Slot - 1) : nullptr;
     }
     // Keeps Range for its list, whose number Slot is (set when the list had none). The records of an
     // ended range epoch are dropped first.
@@ -1254,11 +1261,18 @@ private:
     std::array<const TShared<TResolvedBox>*, 2> FLastResolved{}; // the records shared last
     // A digest of how the last layout's canvas measured the document's fonts (0: none yet).
     uint64_t FMetricsDigest = 0;
-    std::vector<TKeptRange> FKeptRanges; // of the range epoch FKeptEpoch
+    // The kept ranges of the range epoch FKeptEpoch, in blocks of a fixed count that stay where they are:
+    // a long table keeps one per cell, and a growing array would copy them all into fresh memory at
+    // every doubling. The blocks stay for the next epoch.
+    static constexpr std::size_t KeptBlock = 512;
+    std::vector<std::unique_ptr<TKeptRange[]>> FKeptBlocks;
+    std::size_t FKeptCount = 0;
+    TKeptRange& KeptAt(std::size_t I) const noexcept { return FKeptBlocks[I / KeptBlock][I % KeptBlock]; }
     uint32_t FKeptEpoch = 0;
     TFontMeasurer* FMeasurer;
     std::vector<std::pair<TFontInfo, TFontMetrics>> FMetricsCache;
     TFontRecords FFonts{this};
+    std::vector<std::unique_ptr<IndentManager>> FSpareIndents; // one per level of cells laid out at once
 };
 
 // A text dump of the model for tests and diagnostics: one line per item, indented by depth.

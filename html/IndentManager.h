@@ -52,6 +52,11 @@ public:
     void OpenCellEdges(int Right, int Y);
     void CloseCellEdges(int Y);
 
+    // No records: nothing floats and no block made an edge since the last Clear.
+    bool Empty() const noexcept
+    {
+        return FLeft.Owned.empty() && FLeft.Floats.empty() && FRight.Owned.empty() && FRight.Floats.empty();
+    }
     // The records as made (for tests and diagnostics): left side first.
     std::vector<IndentRec> Records(bool Left) const;
 

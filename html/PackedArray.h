@@ -63,7 +63,7 @@ public:
     {
         const T copy = Value; // Value may lie in the block that grows
         if (size() == capacity())
-            Resize(capacity() < 2 ? 2 : capacity() * 2);
+            Resize(capacity() == 0 ? 1 : capacity() * 2);
         Values()[FHead->Size++] = copy;
     }
     void pop_back() noexcept { --FHead->Size; }

@@ -134,8 +134,10 @@ int TDocPainter::PaintList(TCellBasic& List, IndentManager& IndentMgr, const TRe
 
 int TDocPainter::PaintCell(TCell& Cell, const TRect& Clip, int ClipWidth, int X, int Y, int RefX, int RefY)
 {
-    IndentManager& mgr = Cell.OwnIndent();
-    mgr.Reset(X, ClampY(int64_t(X) + mgr.Width));
+    // A cell whose layout left no records paints against an empty manager.
+    IndentManager spare;
+    IndentManager& mgr = Cell.KeptIndent() ? *Cell.KeptIndent() : spare;
+    mgr.Reset(X, ClampY(int64_t(X) + Cell.LaidWidth));
     mgr.ClipWidth = ClipWidth;
     Cell.PaintedY = Y;
     return PaintList(Cell, mgr, Clip, X, Y, RefX, RefY);

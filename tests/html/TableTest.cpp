@@ -545,7 +545,7 @@ struct TwoColumnTable {
     int64_t IndentEntries() const
     {
         int64_t n = 0;
-        t->ForEachCell([&](const TCellObj& c) { n += c.Cell->OwnIndent().EntriesMade; });
+        t->ForEachCell([&](const TCellObj& c) { n += c.Cell->KeptIndent() ? c.Cell->KeptIndent()->EntriesMade : 0; });
         return n;
     }
 };
@@ -567,20 +567,20 @@ TEST(TableWork, ALayoutAgainMakesNoNewIndentEntries)
     }
 }
 
-// A cell's own edges take no memory: a long table of text cells makes no per-block entries when laid
-// out, and the edges still hold the cell's text to its room.
-TEST(TableWork, TextCellsMakeNoIndentEntries)
+// A cell's own edges take no memory, and a cell of text alone keeps no indent manager once laid out: a
+// long table of text cells holds none, laid out once or again, and the edges still hold the cell's text
+// to its room. A cell whose content leaves records (a block) keeps them.
+TEST(TableWork, TextCellsKeepNoIndentManager)
 {
     TwoColumnTable table("CELLSPACING=0 CELLPADDING=0", 200, "aaaa bbbb cccc", "dd");
+    for (const int width : {100, 120}) {
+        table.Layout(width);
+        int kept = 0;
+        table.t->ForEachCell([&](const TCellObj& c) { kept += c.Cell->KeptIndent() != nullptr; });
+        EXPECT_EQ(kept, 0) << width;
+    }
     table.Layout(100);
-    EXPECT_EQ(table.IndentEntries(), 0);
     const TCellObj& first = *table.t->Rows[0]->Cells[0];
-    const auto left = first.Cell->OwnIndent().Records(true), right = first.Cell->OwnIndent().Records(false);
-    ASSERT_EQ(left.size(), 1u);
-    ASSERT_EQ(right.size(), 1u);
-    EXPECT_EQ(left[0].X, 0);
-    EXPECT_EQ(right[0].X, first.MeasuredWidth);
-    EXPECT_EQ(right[0].EndY, left[0].StartY + first.VSize - 1);
     // The first column is narrower than its text: the lines break inside it.
     const auto* s = dynamic_cast<const TSection*>(first.Cell->Items(0));
     ASSERT_NE(s, nullptr);
