@@ -174,6 +174,41 @@ inline std::string LinkIndex(int Links)
     return page + "</p></body></html>\n";
 }
 
+// Table-dense pages of about the given size: rows of ten short cells without end tags, rows of 150
+// cells of a word, and rows whose cells each hold a small table of their own.
+enum class TDenseTable : int { ShortCells, LongRows, Nested, Count };
+
+inline const char* DenseTableName(TDenseTable Shape)
+{
+    static const char* const names[] = {"table cells", "table rows", "nested tables"};
+    return names[static_cast<int>(Shape)];
+}
+
+inline std::string DenseTablePage(TDenseTable Shape, std::size_t Bytes)
+{
+    std::string page = "<html><body><table border=1>\n";
+    page.reserve(Bytes + 4096);
+    for (int n = 0; page.size() < Bytes; ++n) {
+        page += "<tr>";
+        switch (Shape) {
+        case TDenseTable::ShortCells:
+            for (int c = 0; c < 10; ++c)
+                page += "<td>" + std::to_string((n + c) % 100);
+            break;
+        case TDenseTable::LongRows:
+            for (int c = 0; c < 150; ++c)
+                page += "<td>w" + std::to_string(c) + "</td>";
+            break;
+        default:
+            for (int c = 0; c < 4; ++c)
+                page += "<td><table><tr><td>" + std::to_string(n) + "<td>in</table>";
+            break;
+        }
+        page += "\n";
+    }
+    return page + "</table></body></html>\n";
+}
+
 // Pictures take their WIDTH and HEIGHT.
 class TBenchCanvas : public TFixedLayoutCanvas {
 public:

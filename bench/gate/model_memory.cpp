@@ -1,6 +1,6 @@
 // The heap the HTML model holds per byte of HTML, on 4 MB pages of each shape of the parse benchmark and
-// on the generated mixed page, and the heap a tiny page costs, each against its limit. CI runs it: a
-// figure above its limit fails the run.
+// on the generated mixed page, on 1 MB table-dense pages parsed and then laid out, and the heap a tiny
+// page costs, each against its limit. CI runs it: a figure above its limit fails the run.
 //   model_memory
 #include <cstdio>
 #include <string>
@@ -14,32 +14,61 @@ namespace {
 using namespace bench_pages;
 
 constexpr double MaxBytesPerByte = 8.0;
+// Table-dense pages, parsed and laid out: a cell is three records (the cell, its list and its text
+// section with the runs' block, some 320 bytes) however little HTML it takes, so the pages of the
+// shortest cells hold the most. The limits stand a little above what the model holds now.
+struct TTableLimits {
+    double Parsed, LaidOut;
+};
+constexpr TTableLimits TableLimits[] = {{56, 72}, {29, 37}, {37, 68}}; // by TDenseTable
 constexpr std::size_t MaxTinyPageBytes = 40 * 1024;
 
-// The heap Page's model holds.
-std::size_t ModelBytes(const std::string& Page)
+struct THeld {
+    std::size_t Parsed = 0, LaidOut = 0;
+};
+
+// The heap Page's model holds once parsed and, with Layout, once laid out at 600 pixels as well.
+THeld ModelBytes(const std::string& Page, bool Layout = false)
 {
+    TBenchCanvas canvas;
     counted_heap::Count(true);
     const std::size_t before = counted_heap::InUse();
-    std::size_t held = 0;
+    THeld held;
     {
         THtmlParser parser;
-        TSectionList doc;
+        TSectionList doc(Layout ? &canvas : nullptr);
         parser.ParseHTMLBuffer(doc, Page.data(), Page.size());
-        held = counted_heap::InUse() - before;
+        held.Parsed = counted_heap::InUse() - before;
+        if (Layout) {
+            int maxWidth = 0, curs = 0;
+            doc.Layout(canvas, 0, 600, 800, maxWidth, curs);
+            held.LaidOut = counted_heap::InUse() - before;
+        }
     }
     counted_heap::Count(false);
     return held;
 }
 
-// Prints the figure of one page; false when it is above the limit.
-bool Check(const char* Name, const std::string& Page)
+// Prints one figure; false when it is above Limit.
+bool Report(const char* Name, const char* What, std::size_t Held, std::size_t PageBytes, double Limit)
 {
-    const double perByte = static_cast<double>(ModelBytes(Page)) / static_cast<double>(Page.size());
-    const bool ok = perByte <= MaxBytesPerByte;
-    std::printf("%-16s %6.2f bytes per byte of HTML (limit %.1f)%s\n", Name, perByte, MaxBytesPerByte,
+    const double perByte = static_cast<double>(Held) / static_cast<double>(PageBytes);
+    const bool ok = perByte <= Limit;
+    std::printf("%-16s %6.2f bytes per byte of HTML %s (limit %.1f)%s\n", Name, perByte, What, Limit,
                 ok ? "" : "  ABOVE THE LIMIT");
     return ok;
+}
+
+bool Check(const char* Name, const std::string& Page)
+{
+    return Report(Name, "parsed", ModelBytes(Page).Parsed, Page.size(), MaxBytesPerByte);
+}
+
+bool CheckLaidOut(const char* Name, const std::string& Page, const TTableLimits& Limits)
+{
+    const THeld held = ModelBytes(Page, true);
+    const bool parsed = Report(Name, "parsed", held.Parsed, Page.size(), Limits.Parsed);
+    return Report(Name, "laid out", held.LaidOut, Page.size(), Limits.LaidOut) && parsed;
 }
 
 } // namespace
@@ -51,7 +80,10 @@ int main()
     for (int shape = 0; shape < static_cast<int>(TPageShape::Count); ++shape)
         ok &= Check(ShapeName(static_cast<TPageShape>(shape)), ShapedPage(static_cast<TPageShape>(shape), pageBytes));
     ok &= Check("mixed", MixedPage(pageBytes));
-    const std::size_t tiny = ModelBytes("<html><head><title>t</title></head><body><p>x</p></body></html>");
+    for (int shape = 0; shape < static_cast<int>(TDenseTable::Count); ++shape)
+        ok &= CheckLaidOut(DenseTableName(static_cast<TDenseTable>(shape)),
+                           DenseTablePage(static_cast<TDenseTable>(shape), std::size_t{1} << 20), TableLimits[shape]);
+    const std::size_t tiny = ModelBytes("<html><head><title>t</title></head><body><p>x</p></body></html>").Parsed;
     const bool tinyOk = tiny <= MaxTinyPageBytes;
     std::printf("%-16s %6zu bytes (limit %zu)%s\n", "tiny page", tiny, MaxTinyPageBytes,
                 tinyOk ? "" : "  ABOVE THE LIMIT");
