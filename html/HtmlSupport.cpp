@@ -314,6 +314,8 @@ bool IsUtf8(std::string_view s)
     return true;
 }
 
+thread_local std::uint64_t t_pathDecodeWork = 0;
+
 } // namespace
 
 // Escapes are decoded from the first '%' on; a decoded '%' is looked at again with the characters
@@ -325,7 +327,9 @@ std::string HTMLPathToLocal(std::string_view Path, TPathStyle Style)
     std::string s(Path);
     const std::size_t n = s.size();
     std::size_t w = 0, r = 0;
+    std::uint64_t steps = 0;
     while (r < n) {
+        ++steps;
         if (s[r] != '%') {
             s[w++] = s[r++];
             continue;
@@ -344,8 +348,10 @@ std::string HTMLPathToLocal(std::string_view Path, TPathStyle Style)
             r += 3;
         }
     }
+    steps += n - r;
     while (r < n)
         s[w++] = s[r++];
+    t_pathDecodeWork += steps;
     s.resize(w);
     if (Style == TPathStyle::Posix && !IsUtf8(s))
         s = cp1251::ToUtf8(s);
@@ -369,6 +375,8 @@ std::string HTMLPathToLocal(std::string_view Path, TPathStyle Style)
     }
     return s;
 }
+
+std::uint64_t PathDecodeWork() noexcept { return t_pathDecodeWork; }
 
 std::string HTMLPathToLocalWithRoot(std::string_view Path, std::string_view Root, TPathStyle Style)
 {

@@ -225,6 +225,9 @@ constexpr TPathStyle LocalPathStyle = TPathStyle::Posix;
 // UTF-8: a name in the code page (a page's own text) comes back as UTF-8; one that is UTF-8 already
 // (escaped that way, or a name from the disk) stays as it is.
 std::string HTMLPathToLocal(std::string_view Path, TPathStyle Style = LocalPathStyle);
+// The steps HTMLPathToLocal's decoding has taken on this thread so far (a character copied or an escape
+// decoded each): tests compare it between lengths of path.
+std::uint64_t PathDecodeWork() noexcept;
 // HTMLPathToLocal, with Root put in front when the result starts with a single separator (a path from
 // the server root).
 std::string HTMLPathToLocalWithRoot(std::string_view Path, std::string_view Root, TPathStyle Style = LocalPathStyle);

@@ -27,6 +27,8 @@ inline bool SameFolded(char a, char b) noexcept { return cp1251::Upper(a) == cp1
 constexpr std::size_t kCheckWords = 4096;
 constexpr std::size_t kCheckBytes = 256 * 1024;
 
+thread_local std::uint64_t t_backSearchWork = 0;
+
 // True when Sub matches S at 0-based index i (the caller guarantees the fit); a long Sub is compared in
 // pieces with the interrupt check between them.
 bool MatchesAt(std::string_view Sub, std::string_view S, std::size_t i)
@@ -46,18 +48,24 @@ int LastMatchAtOrBefore(std::string_view Sub, std::string_view S, std::size_t Li
 {
     if (Sub.empty() || S.empty() || Sub.size() > S.size())
         return 0;
-    std::size_t i = std::min(Limit, S.size() - Sub.size() + 1); // 1-based
+    const std::size_t start = std::min(Limit, S.size() - Sub.size() + 1); // 1-based
     const unsigned char first = cp1251::Upper(static_cast<unsigned char>(Sub[0]));
     const std::size_t every = std::max<std::size_t>(1, kCheckBytes / Sub.size());
+    std::uint64_t compared = 0; // characters compared after a first one
+    std::size_t i = start;
     for (std::size_t budget = every; i >= 1; --i) {
         if (--budget == 0) {
             core::CheckInterrupt();
             budget = every;
         }
-        if (cp1251::Upper(static_cast<unsigned char>(S[i - 1])) == first && MatchesAt(Sub, S, i - 1))
-            return static_cast<int>(i);
+        if (cp1251::Upper(static_cast<unsigned char>(S[i - 1])) == first) {
+            compared += Sub.size() - 1;
+            if (MatchesAt(Sub, S, i - 1))
+                break;
+        }
     }
-    return 0;
+    t_backSearchWork += start - i + (i >= 1) + compared;
+    return static_cast<int>(i);
 }
 
 // PosText in windows of start positions with the interrupt check between them: a window costs about
@@ -382,6 +390,8 @@ int BackPosText(int From, std::string_view Sub, std::string_view S)
 }
 
 int LastPosText(std::string_view Sub, std::string_view S) { return LastMatchAtOrBefore(Sub, S, S.size()); }
+
+std::uint64_t BackSearchWork() noexcept { return t_backSearchWork; }
 
 std::string StripChar(std::string_view S, char Ch)
 {

@@ -34,6 +34,10 @@ int PosTextUnescaped(int Start, std::string_view S, std::string_view Sub, char E
 int BackPosText(int From, std::string_view Sub, std::string_view S);
 // Last case-insensitive occurrence of Sub in S.
 int LastPosText(std::string_view Sub, std::string_view S);
+// The work of the backward searches (BackPosText, LastPosText and the routines built on them) on this
+// thread so far: every start tried and every character compared after a first one. Tests compare it
+// between sizes of text.
+std::uint64_t BackSearchWork() noexcept;
 
 // S without Ch; the character following a removed Ch is kept as it is, so a doubled Ch leaves one.
 std::string StripChar(std::string_view S, char Ch);

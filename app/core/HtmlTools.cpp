@@ -4,6 +4,7 @@
 #include "platform/core/FileUtils.h"
 #include "strings/tavStrings.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace htmltools {
@@ -104,6 +105,8 @@ std::string ImageTag(std::string_view FileName) { return "<img src=\"" + QuotedN
 
 namespace {
 
+thread_local std::uint64_t t_matchTagWork = 0;
+
 // The forward walk: opening tags like the selection raise the depth, closing tags lower it. Each search
 // is repeated only once the walk has passed its last answer, so the walk reads the text about once.
 bool MatchForward(std::string_view text, int selStart, std::string_view open, int& from, int& to)
@@ -115,13 +118,18 @@ bool MatchForward(std::string_view text, int selStart, std::string_view open, in
     int depth = 1;
     int o = -1; // the next opening tag at or after f (0: none); -1: not searched
     int c = -1; // the same for the closing tag
+    const int stop = static_cast<int>(text.size()) + 1; // where a search that finds nothing stops
     for (;;) {
-        if (c != 0 && c < f)
+        if (c != 0 && c < f) {
             c = PosStr(close, text, f);
+            t_matchTagWork += static_cast<std::uint64_t>(std::max((c != 0 ? c : stop) - f, 0));
+        }
         if (c == 0)
             return false;
-        if (o != 0 && o < f)
+        if (o != 0 && o < f) {
             o = PosStr(open, text, f);
+            t_matchTagWork += static_cast<std::uint64_t>(std::max((o != 0 ? o : stop) - f, 0));
+        }
         if (o == 0 || c <= o) {
             if (--depth == 0) {
                 from = c;
@@ -153,12 +161,14 @@ bool MatchBackward(std::string_view text, int selStart, std::string_view selecti
         if (o < 0 || (o != 0 && o >= f) || (o == 0 && f > oFrom)) {
             o = BackPosText(f, open, text);
             oFrom = f;
+            t_matchTagWork += static_cast<std::uint64_t>(f - o);
         }
         if (o == 0)
             return false;
         if (c < 0 || (c != 0 && c >= f) || (c == 0 && f > cFrom)) {
             c = BackPosText(f, close, text);
             cFrom = f;
+            t_matchTagWork += static_cast<std::uint64_t>(f - c);
         }
         if (c == 0 || o >= c) {
             if (--depth == 0) {
@@ -182,6 +192,8 @@ bool MatchTag(std::string_view Text, int SelStart, std::string_view Selection, i
         return MatchBackward(Text, SelStart, Selection, From, To);
     return MatchForward(Text, SelStart, Selection, From, To);
 }
+
+std::uint64_t MatchTagWork() noexcept { return t_matchTagWork; }
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include "platform/core/Colors.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,9 @@ std::string ImageTag(std::string_view FileName); // <img src="N" border="0">
 // Text: true with From and To (the position after the match) when found. A selection that does not
 // begin with "<" finds nothing. The forward search compares exactly, the backward one ignoring case.
 bool MatchTag(std::string_view Text, int SelStart, std::string_view Selection, int& From, int& To);
+// The bytes MatchTag's searches have passed over on this thread so far (from where each search started to
+// where it stopped): tests compare it between sizes of text.
+std::uint64_t MatchTagWork() noexcept;
 
 // Text word-wrapped at Columns: a line is broken after the last blank, "-" or tab at which it still
 // fits (a blank or tab at the break is not kept), or else at the first one after the limit; the break

@@ -6,6 +6,7 @@
 #include "platform/core/PasString.h"
 #include "platform/core/Registry.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -456,8 +457,10 @@ void TtavGeneralSyn::Next()
         if (Has(csEntityStyle)) {
             // The first ";", blank or line break after the "&"; kept for the next "&" while it lies ahead,
             // so a line of many "&" is scanned once.
-            if (entityStop_ != std::string_view::npos && entityStop_ <= run_)
+            if (entityStop_ != std::string_view::npos && entityStop_ <= run_) {
                 entityStop_ = line_.find_first_of(std::string_view(" ;\r\n", 4), run_ + 1);
+                LookAheadWork += std::min(entityStop_, n) - run_;
+            }
             if (entityStop_ != std::string_view::npos && line_[entityStop_] == ';') {
                 kind_ = tkEntity;
                 run_ = entityStop_ + 1;
@@ -522,8 +525,10 @@ void TtavGeneralSyn::Next()
     case '[':
         if (activeSet_) {
             // Kept for the next "[" while it lies ahead, so a line of many "[" is scanned once.
-            if (setClose_ != std::string_view::npos && setClose_ <= run_)
+            if (setClose_ != std::string_view::npos && setClose_ <= run_) {
                 setClose_ = line_.find(']', run_ + 1);
+                LookAheadWork += std::min(setClose_, n) - run_;
+            }
             if (setClose_ != std::string_view::npos) {
                 kind_ = tkSet;
                 run_ = setClose_ + 1;

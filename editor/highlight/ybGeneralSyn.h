@@ -135,6 +135,10 @@ public:
     TybHighLightAttributes* VariableAttri;
     TybHighLightAttributes* DotAttri;
     TybHighLightAttributes* SetAttri;
+    // The bytes the searches ahead of the scan (the "]" of a set, the end of an entity) have passed over
+    // since the highlighter was made; the scan itself reads each byte once. Tests compare it between
+    // lengths of line.
+    std::uint64_t LookAheadWork = 0;
 
 private:
     // A word list with its lookup: the words as they are, and folded to upper case (Windows-1251).

@@ -109,17 +109,26 @@ TEST(HtmlTools, MatchTagWalksNestingBothWays)
 
 TEST(HtmlTools, MatchTagOverDeepNestingStaysLinear)
 {
-    std::string text;
-    for (int i = 0; i < 20000; ++i)
-        text += "<i>";
-    text += std::string(100000, 'x');
-    for (int i = 0; i < 20000; ++i)
-        text += "</i>";
-    int from = 0, to = 0;
-    ASSERT_TRUE(MatchTag(text, 1, "<i", from, to));
-    EXPECT_EQ(to - 1, static_cast<int>(text.size()));
-    ASSERT_TRUE(MatchTag(text, from, "</i>", from, to));
-    EXPECT_EQ(from, 1);
+    // Both walks read the text about once each way: the bytes the searches pass over stay within a few
+    // times the text's length as the nesting doubles (a walk that searched again from its start at every
+    // level would pass over the text once per level).
+    for (const int depth : {10000, 20000}) {
+        std::string text;
+        for (int i = 0; i < depth; ++i)
+            text += "<i>";
+        text += std::string(5 * static_cast<std::size_t>(depth), 'x');
+        for (int i = 0; i < depth; ++i)
+            text += "</i>";
+        const std::uint64_t before = MatchTagWork();
+        int from = 0, to = 0;
+        ASSERT_TRUE(MatchTag(text, 1, "<i", from, to));
+        EXPECT_EQ(to - 1, static_cast<int>(text.size()));
+        ASSERT_TRUE(MatchTag(text, from, "</i>", from, to));
+        EXPECT_EQ(from, 1);
+        const std::uint64_t work = MatchTagWork() - before;
+        EXPECT_GE(work, text.size()) << depth;
+        EXPECT_LE(work, 4 * text.size()) << depth;
+    }
 }
 
 TEST(HtmlTools, WrapTextBreaksAtTheLastFittingBreakCharacter)

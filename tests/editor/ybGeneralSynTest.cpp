@@ -333,28 +333,38 @@ TEST(GeneralSyn, ExportLineScansFromTheStart)
     EXPECT_EQ(h.LineIndex(), 3);
 }
 
-// Long lines and unterminated constructs scan in one pass (a quadratic scan would not finish here).
+// Long lines and unterminated constructs scan in one pass: the scan reads each byte once, and the searches
+// ahead of it (for the "]" of a set, the end of an entity) pass over each byte at most about once more,
+// whatever the length (a search made again at every "[" or "&" would pass over the line once per token).
 TEST(GeneralSyn, LongLinesScanLinearly)
 {
     TtavGeneralSyn h;
     h.SetComments(CommentBit(csCStyle) | CommentBit(csEntityStyle));
     h.SetActiveSet(true);
-    const std::size_t n = 1000000;
-    const std::vector<std::pair<std::string, std::size_t>> lines = {{std::string(n, '['), n},
-                                                                    {std::string(n, '&'), n},
-                                                                    {"/*" + std::string(n, 'x'), 1},
-                                                                    {"'" + std::string(n, 'a'), 1},
-                                                                    {std::string(n, '\0'), n}};
-    for (const auto& [line, tokens] : lines) {
-        h.ResetRange();
-        h.SetLine(line, 0);
-        std::size_t count = 0, end = 0;
-        for (; !h.GetEol(); h.Next()) {
-            ++count;
-            end = static_cast<std::size_t>(h.GetTokenPos());
+    for (const std::size_t n : {500000, 1000000}) {
+        std::string sets;
+        for (std::size_t i = 0; i < n / 4; ++i)
+            sets += "&[x]";
+        const std::vector<std::pair<std::string, std::size_t>> lines = {
+            {std::string(n, '['), n},
+            {std::string(n, '&'), n},
+            {sets + "&" + std::string(n, '['), n / 2 + 1 + n},
+            {"/*" + std::string(n, 'x'), 1},
+            {"'" + std::string(n, 'a'), 1},
+            {std::string(n, '\0'), n}};
+        for (const auto& [line, tokens] : lines) {
+            h.ResetRange();
+            h.SetLine(line, 0);
+            const std::uint64_t before = h.LookAheadWork;
+            std::size_t count = 0, end = 0;
+            for (; !h.GetEol(); h.Next()) {
+                ++count;
+                end = static_cast<std::size_t>(h.GetTokenPos());
+            }
+            EXPECT_EQ(count, tokens) << n;
+            EXPECT_LT(end, line.size()) << n;
+            EXPECT_LE(h.LookAheadWork - before, 3 * line.size()) << n;
         }
-        EXPECT_EQ(count, tokens);
-        EXPECT_LT(end, line.size());
     }
 }
 

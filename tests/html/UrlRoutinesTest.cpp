@@ -123,10 +123,21 @@ TEST(UrlRoutines, HTMLPathToLocalWithRoot)
 
 TEST(UrlRoutines, LongEscapeRunIsLinear)
 {
-    std::string s = "x";
-    for (int i = 0; i < 200000; ++i)
-        s += "%41";
-    EXPECT_EQ(HTMLPathToLocal(s, TPathStyle::Windows), "x" + std::string(200000, 'A'));
+    // One step per character copied or escape decoded, decoded '%' signs included: the steps per
+    // character stay the same as the run doubles (a decoder that moved the rest of the path at every
+    // escape would double them).
+    for (const int n : {100000, 200000}) {
+        std::string s = "x", want = "x";
+        for (int i = 0; i < n; ++i) {
+            s += i % 2 ? "%41" : "%2541"; // "%25" decodes to a "%" that starts the next escape
+            want += 'A';
+        }
+        const std::uint64_t before = PathDecodeWork();
+        EXPECT_EQ(HTMLPathToLocal(s, TPathStyle::Windows), want);
+        const std::uint64_t steps = PathDecodeWork() - before;
+        EXPECT_GE(steps, static_cast<std::uint64_t>(n)) << n;
+        EXPECT_LE(steps, s.size()) << n;
+    }
 }
 
 } // namespace

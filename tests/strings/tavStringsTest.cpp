@@ -61,12 +61,20 @@ TEST(tavStrings, Searches)
 
 TEST(tavStrings, LastSearchIsLinearOnAMiss)
 {
-    // A search that rescanned to the end at every back step would take minutes here; what a miss costs
-    // is measured by strings_bench.
-    const std::string big(1 << 20, 'x');
-    EXPECT_EQ(ReplaceLastText(big, "y", "z"), big);
-    EXPECT_EQ(LastPosText("y", big), 0);
-    EXPECT_EQ(BackPosText(static_cast<int>(big.size()), "yx", big), 0);
+    // A miss tries every start once: the work per character stays the same as the text doubles (a search
+    // that rescanned to the end at every back step would double it).
+    for (const std::size_t size : {std::size_t{1} << 16, std::size_t{1} << 17}) {
+        const std::string big(size, 'x');
+        const std::string mixed = std::string(size / 2, 'y') + big; // each "y" a start compared further
+        const std::uint64_t before = BackSearchWork();
+        EXPECT_EQ(ReplaceLastText(big, "y", "z"), big);
+        EXPECT_EQ(LastPosText("y", big), 0);
+        EXPECT_EQ(BackPosText(static_cast<int>(big.size()), "yx", big), 0);
+        EXPECT_EQ(LastPosText("yz", mixed), 0);
+        const std::uint64_t work = BackSearchWork() - before;
+        EXPECT_GE(work, 4 * size) << size;
+        EXPECT_LE(work, 6 * size) << size;
+    }
 }
 
 struct TextCase {
