@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "script/ScriptError.h"
@@ -21,6 +22,7 @@ using Clock = std::chrono::steady_clock;
 thread_local RunDeadline* t_innermost = nullptr;
 thread_local std::uint64_t t_checks = 0;
 thread_local std::uint64_t t_raiseAt = 0;
+thread_local std::uint64_t t_jumpBudget = 0;
 
 // The test clock's time while one is in place.
 std::atomic<bool> g_testClock{false};
@@ -157,6 +159,10 @@ Clock::time_point DeadlineNow() noexcept
 std::uint64_t ChecksMade() noexcept { return t_checks; }
 
 void RaiseFlagAtCheck(std::uint64_t n) noexcept { t_raiseAt = n == 0 ? 0 : t_checks + n; }
+
+std::uint64_t SetJumpBudgetForTests(std::uint64_t n) noexcept { return std::exchange(t_jumpBudget, n); }
+
+std::uint64_t JumpBudget() noexcept { return t_jumpBudget != 0 ? t_jumpBudget : UINT64_MAX; }
 
 TestClock::TestClock() { Watch::Instance().SetTestClock(Clock::now()); }
 

@@ -45,6 +45,13 @@ std::chrono::steady_clock::time_point DeadlineNow() noexcept;
 std::uint64_t ChecksMade() noexcept;
 void RaiseFlagAtCheck(std::uint64_t n) noexcept;
 
+// For tests whose runs must stop where the clock has no say: the runs that start on this thread from now
+// on stop with the time-out error at their n-th jump (every round of a loop takes one), as if their time
+// were up there; 0 lifts the bound. Returns the bound set before.
+std::uint64_t SetJumpBudgetForTests(std::uint64_t n) noexcept;
+// The jumps a run starting now may take: the bound a test set, or the largest number.
+std::uint64_t JumpBudget() noexcept;
+
 // For tests: while one lives, the deadlines' clock stands still until Advance moves it on. Advance raises
 // the flags of the runs whose deadline it passes before it returns; the watch thread raises none.
 class TestClock {

@@ -270,6 +270,8 @@ void Interpret(ScriptState& s, const Program& program, std::chrono::steady_clock
     // The watch thread raises the flag when the time is up; it is tested before every step.
     RunDeadline deadlineWatch(s.expired_, deadline, timeOutSeconds);
     const std::atomic<int>& expired = s.expired_;
+    // The jumps left before the run stops as if its time were up: no bound but a test's.
+    std::uint64_t jumpsLeft = JumpBudget();
 
     // ORDER STEPCODE: one label per StepCode.
     static const void* const kLabels[] = {
@@ -331,10 +333,12 @@ void Interpret(ScriptState& s, const Program& program, std::chrono::steady_clock
         ++ip;       \
         DISPATCH(); \
     } while (false)
-#define JUMP_TO(index)        \
-    do {                      \
-        ip = steps + (index); \
-        CHECKED_DISPATCH();   \
+#define JUMP_TO(index)                     \
+    do {                                   \
+        ip = steps + (index);              \
+        if (--jumpsLeft == 0) [[unlikely]] \
+            goto L_OutOfJumps;             \
+        CHECKED_DISPATCH();                \
     } while (false)
 // The atom of the running step, run by its library with the state's own stack pointers.
 #define RUN_LIBRARY_WORD()                                             \
@@ -668,6 +672,8 @@ void Interpret(ScriptState& s, const Program& program, std::chrono::steady_clock
         goto L_VarGet;
     }
 
+    L_OutOfJumps:
+        s.expired_.store(timeOutSeconds, std::memory_order_relaxed);
     L_TimedOut:
         ranStep = 0; // the step not run yet is where the run stopped
         s.RaiseTimeOut();

@@ -8,6 +8,7 @@
 
 #include "ScriptTestSupport.h"
 #include "script/ScriptCompiler.h"
+#include "script/ScriptDeadline.h"
 #include "script/ScriptRuntime.h"
 
 namespace {
@@ -61,7 +62,7 @@ int FusedCount(const script::Program& program)
     return n;
 }
 
-// Runs program on a fresh component's state with a wall-clock limit, as Execute would.
+// Runs program on a fresh component's state with a time limit, as Execute would.
 Outcome RunProgram(const script::Program& program, std::chrono::milliseconds limit, int prefill = 0)
 {
     TtavScript host; // the platform services: a colour dialog answers "cancelled" (Null)
@@ -72,7 +73,7 @@ Outcome RunProgram(const script::Program& program, std::chrono::milliseconds lim
         st.Push(Variant(0));
     Outcome out;
     try {
-        script::Interpret(st, program, std::chrono::steady_clock::now() + limit, 1);
+        script::Interpret(st, program, script::DeadlineNow() + limit, 1);
     } catch (const Exception& e) {
         out.error = e.Message();
     }
@@ -161,6 +162,18 @@ TEST(ScriptFusion, FusedLoopsStillTimeOut)
     }
 }
 
+// The jump budget of the runs on this thread while it lives.
+class JumpBudget {
+public:
+    explicit JumpBudget(std::uint64_t Jumps) : before_(script::SetJumpBudgetForTests(Jumps)) {}
+    ~JumpBudget() { script::SetJumpBudgetForTests(before_); }
+    JumpBudget(const JumpBudget&) = delete;
+    JumpBudget& operator=(const JumpBudget&) = delete;
+
+private:
+    std::uint64_t before_;
+};
+
 // Random programs over the words the fusion touches, with their control words balanced, run both ways.
 TEST(ScriptFusion, RandomProgramsAgree)
 {
@@ -174,6 +187,10 @@ TEST(ScriptFusion, RandomProgramsAgree)
     const char* const comparisons[] = {"=", "<>", "<", "<=", ">", ">="};
     std::mt19937 rng(5);
     const auto pick = [&rng](const auto& list) { return std::string(list[rng() % std::size(list)]) + " "; };
+    // The clock stands still and every run stops at its 100,000th jump: an endless program stops by its
+    // steps alone, and one that ends (every loop counts :x up to a small bound) ends long before that.
+    const script::TestClock clock;
+    const JumpBudget budget(100000);
     int compared = 0;
     for (int round = 0; round < 1000; ++round) {
         std::string text = "0 :x.set ";
@@ -218,15 +235,11 @@ TEST(ScriptFusion, RandomProgramsAgree)
         const script::Program fused = Compiled(text);
         if (FusedCount(fused) == 0)
             continue;
-        Outcome a = RunProgram(fused, 20ms);
-        Outcome b = RunProgram(WithoutFusion(fused), 20ms);
+        const Outcome a = RunProgram(fused, 1s);
+        const Outcome b = RunProgram(WithoutFusion(fused), 1s);
         const bool timedA = a.error.starts_with("Script timed out"), timedB = b.error.starts_with("Script timed out");
         if (timedA && timedB)
-            continue;           // endless either way; where each stopped depends on the clock
-        if (timedA != timedB) { // a busy machine may have stalled one of them: try again with time to spare
-            a = RunProgram(fused, 2s);
-            b = RunProgram(WithoutFusion(fused), 2s);
-        }
+            continue; // endless either way; a fused step jumps where the atoms may run on, so they stop apart
         ++compared;
         ASSERT_EQ(a, b) << text << "\nfused:   " << Describe(a) << "\nunfused: " << Describe(b);
     }

@@ -11,7 +11,6 @@
 #include "support/TempFolder.h"
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -19,7 +18,6 @@
 #include <set>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/core/Exceptions.h"
@@ -308,27 +306,36 @@ TEST_F(PagedProcessTest, KilledAfterEveryWriteStep)
     }
 }
 
-// A stream of changes killed at a random moment, 50 rounds on one file: every change reported done is
-// there with its last content, the one in flight is whole or absent, the pages are sound.
+// A stream of changes killed at a moment picked by the seed, 50 rounds on one file: every change reported
+// done is there with its last content, the one in flight is whole or absent, the pages are sound.
 TEST_F(PagedProcessTest, KilledAtRandomMoments)
 {
     std::map<std::string, std::string> model;
     std::mt19937 random(2024);
     for (int round = 0; round < 50; ++round) {
-        // Even rounds stop right after a random write step, odd ones at a random time.
+        // Even rounds stop right after a write step, odd ones as soon as the helper has reported a line of its
+        // stream (a change begun or done), wherever it has got to by then: both picked by the seed.
         const bool byStep = round % 2 == 0;
         std::vector<std::string> args{"writer", name, "7", std::to_string(1000 + round), "400"};
+        const unsigned pick = random();
         if (byStep)
-            args.push_back(std::to_string(1 + random() % 500));
+            args.push_back(std::to_string(1 + pick % 500));
         Child c = Start(args);
         const std::optional<std::string> first = ReadLine(c);
         ASSERT_TRUE(first && StartsWith(*first, "user ")) << (first ? *first : "");
+        std::vector<std::string> lines;
         if (!byStep) {
-            std::this_thread::sleep_for(std::chrono::microseconds(random() % 15000));
+            const std::size_t killAfter = 1 + pick % 120;
+            while (lines.size() < killAfter)
+                if (const std::optional<std::string> line = ReadLine(c))
+                    lines.push_back(*line);
+                else
+                    break;
             ::kill(c.pid, SIGKILL);
         }
         int status = 0;
-        const std::vector<std::string> lines = Finish(c, &status);
+        for (const std::string& line : Finish(c, &status))
+            lines.push_back(line);
         const std::optional<Pending> pending = Apply(lines, model);
         const Found found = CheckFile(name);
         ASSERT_EQ(found.pages, "pages ok") << "round " << round;
