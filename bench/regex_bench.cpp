@@ -1,7 +1,7 @@
 // Extended regular expressions over 1 MB and 10 MB of text, side by side with PCRE2 (interpreted, and
 // compiled by its JIT) and std::regex (ECMAScript): typical find patterns, each search run to the last match, and a
-// replace of about a million matches; and searches over 100 MB that find nothing, with the ratio to
-// PCRE2.
+// replace of about a million matches; a class repeated before a suffix, counted and replaced on two shapes of
+// text beside both PCRE2 engines; and searches over 100 MB that find nothing, with the ratio to PCRE2.
 #include "editor/regex/Regex2.h"
 
 #include "bench/RegexText.h"
@@ -12,6 +12,8 @@
 #include <pcre2.h>
 
 #include <chrono>
+#include <ctime>
+#include <memory>
 #include <random>
 #include <regex>
 #include <string>
@@ -253,6 +255,127 @@ void BM_FailingSearch100MB(benchmark::State& state)
     pcre2_code_free(code);
 }
 
+// A class repeated and then a suffix, on 10 MB of two shapes: the program-like text above and prose whose
+// words often end in those suffixes. Each iteration runs ours, the PCRE2 interpreter and the PCRE2 JIT one
+// after another on the same job (every match counted, or every match replaced by "X"); the counters give
+// each engine's processor time and our ratio to each. Our engine has no word-boundary escape, so the last pattern
+// ends in a character class in every engine.
+const Case kFamily[] = {
+    {"[a-z]+ing", "[a-z]+ing", ""},
+    {"[a-z]+ed", "[a-z]+ed", ""},
+    {"\\w+tion", "[A-Za-z_]+tion", ""},
+    {"[A-Za-z]+ly[^A-Za-z]", "[A-Za-z]+ly[^A-Za-z]", ""},
+};
+
+// About Size bytes of sentences from a seeded pick of words, many of them ending in "ing", "ed", "tion"
+// or "ly".
+const std::string& ProseText()
+{
+    static const std::string text = [] {
+        std::mt19937 rng(777);
+        const char* words[] = {"the",    "a",       "of",          "and",     "house",     "running",  "walked",
+                               "nation", "quickly", "reading",     "mixed",   "only",      "station",  "thing",
+                               "red",    "early",   "information", "to",      "was",       "building", "called",
+                               "action", "really",  "she",         "Nothing", "Carefully", "opened",   "motion",
+                               "in",     "bring",   "need",        "family",  "question",  "it",       "between"};
+        std::string t;
+        t.reserve(10'000'000 + 256);
+        while (t.size() < 10'000'000) {
+            const int n = 5 + static_cast<int>(rng() % 12);
+            for (int i = 0; i < n; ++i) {
+                t += words[rng() % std::size(words)];
+                t += i + 1 < n ? (rng() % 9 == 0 ? ", " : " ") : ".";
+            }
+            t += rng() % 4 == 0 ? "\r\n" : " ";
+        }
+        return t;
+    }();
+    return text;
+}
+
+// The processor time F takes on this thread: waiting for a processor on a busy machine left out.
+template <typename F>
+double Seconds(F&& f)
+{
+    const auto now = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+    };
+    const double t0 = now();
+    f();
+    return now() - t0;
+}
+
+void BM_SuffixFamily(benchmark::State& state)
+{
+    const Case& c = kFamily[state.range(0)];
+    const bool prose = state.range(1) != 0;
+    const bool replace = state.range(2) != 0;
+    const std::string_view text = prose ? std::string_view(ProseText()) : std::string_view(Text());
+    TRegex2 re;
+    re.SetExpression(c.ours);
+    pcre2_code* interp = PcreCompile(c.pcre);
+    pcre2_code* jit = PcreCompile(c.pcre);
+    if (pcre2_jit_compile(jit, PCRE2_JIT_COMPLETE) != 0)
+        state.SkipWithError("PCRE2 has no JIT here");
+    pcre2_match_data* md = pcre2_match_data_create_from_pattern(interp, nullptr);
+    const auto* data = reinterpret_cast<PCRE2_SPTR>(text.data());
+    std::int64_t found[3] = {};
+    const auto peer = [&](pcre2_code* code, std::int64_t& n) {
+        n = 0;
+        if (replace) {
+            // A fresh result each time, as ours returns one.
+            PCRE2_SIZE outLength = text.size() + 16;
+            const std::unique_ptr<PCRE2_UCHAR[]> out(new PCRE2_UCHAR[outLength]);
+            n = pcre2_substitute(code, data, text.size(), 0, PCRE2_SUBSTITUTE_GLOBAL | PCRE2_SUBSTITUTE_LITERAL, md,
+                                 nullptr, reinterpret_cast<PCRE2_SPTR>("X"), 1, out.get(), &outLength);
+            benchmark::DoNotOptimize(out[0]);
+            return;
+        }
+        PCRE2_SIZE start = 0;
+        while (start <= text.size() && pcre2_match(code, data, text.size(), start, 0, md, nullptr) > 0) {
+            ++n;
+            const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md);
+            start = ov[1] > ov[0] ? ov[1] : ov[0] + 1;
+        }
+    };
+    const auto run = [&] {
+        if (replace) {
+            found[0] = static_cast<std::int64_t>(re.Replace(text, "X").size());
+        } else {
+            found[0] = 0;
+            if (re.Exec(text))
+                do
+                    ++found[0];
+                while (re.ExecNext());
+        }
+    };
+    // A round untimed first: the first result of 10 MB in a process pays for fresh memory.
+    run();
+    peer(interp, found[1]);
+    double ours = 0, interpreted = 0, jitted = 0;
+    for (auto _ : state) {
+        ours += Seconds(run);
+        interpreted += Seconds([&] { peer(interp, found[1]); });
+        jitted += Seconds([&] { peer(jit, found[2]); });
+        benchmark::DoNotOptimize(found);
+    }
+    if (!replace && (found[0] != found[1] || found[0] != found[2]))
+        state.SkipWithError("the engines found different numbers of matches");
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ours_ms"] = 1000 * ours / n;
+    state.counters["pcre2_ms"] = 1000 * interpreted / n;
+    state.counters["jit_ms"] = 1000 * jitted / n;
+    state.counters["vs_pcre2"] = interpreted > 0 ? ours / interpreted : 0;
+    state.counters["vs_jit"] = jitted > 0 ? ours / jitted : 0;
+    state.SetLabel(std::string(c.ours) + (prose ? " prose" : " code") + (replace ? " replace" : " count") +
+                   (replace ? "" : " matches=" + std::to_string(found[0])));
+    pcre2_match_data_free(md);
+    pcre2_code_free(interp);
+    pcre2_code_free(jit);
+}
+
 // Pattern index × text size in MB; the three engines are registered pattern by pattern so that each
 // pattern's figures stand together.
 void Register()
@@ -280,6 +403,7 @@ void Register()
 }
 
 const int kRegistered = (Register(), 0);
+BENCHMARK(BM_SuffixFamily)->ArgsProduct({{0, 1, 2, 3}, {0, 1}, {0, 1}})->MinTime(0.5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FailingSearch100MB)
     ->DenseRange(0, std::size(kMissPatterns) - 1)
     ->Iterations(1)

@@ -116,6 +116,7 @@ const Case kCases[] = {
     {"regex_counted", [] { return CountMatches("\\w{3,8}", 2); }},
     {"regex_tags", [] { return CountMatches("<[^>]+>", 10); }},
     {"regex_anchored", [] { return CountMatches("^<!DOCTYPE [a-z]+>", 1000); }},
+    {"regex_suffix", [] { return CountMatches("[a-z]+ing", 40); }},
     {"regex_replace", [] { return ReplaceBlanks(2); }},
     {"editor_replace_all", ReplaceAllAndUndo},
 };

@@ -123,7 +123,11 @@ private:
     bool Extend(int P) noexcept;
     // False when the program's must-contain string does not occur at or after From.
     bool MustContainFrom(int From);
-    // The first place at or after From where the program's string prefix stands, or -1.
+    // ExecPos's search for a program with a leading repeat, from the 0-based From with the step bound Limit.
+    bool ExecLead(int From, std::uint64_t Limit);
+    // The first place at or after From where Needle (the program's string prefix, or another string the
+    // search looks for first) stands, or -1.
+    int FindString(const std::string& Needle, int From);
     int FindPrefix(int From);
 
     std::string expression_;

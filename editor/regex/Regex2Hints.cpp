@@ -1,8 +1,9 @@
 // The extended regular-expression engine's hints, worked out once per compiled program: the first
 // characters and the required set (found by byte finders), the must-contain string and the anchor, the
 // strings every match starts with, the repeats that never give characters back (with where each run of
-// their item ends), the choices picked by the character at hand, and the straight form of a program
-// that never backtracks. None of them changes a result; each lets the search or the matcher do less.
+// their item ends), the choices picked by the character at hand, the straight form of a program that
+// never backtracks, and the repeat every attempt starts with. None of them changes a result; each lets
+// the search or the matcher do less.
 #include <algorithm>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,7 @@ public:
         FillStarts(prog);
         FillPair(prog);
         FillStraightFirstProven(prog);
+        FillLeadRepeat(prog);
     }
 
 private:
@@ -603,6 +605,54 @@ private:
             step.kind == Program::Step::Single ||
             ((step.kind == Program::Step::Literal || step.kind == Program::Step::LiteralCI) && step.length == 1);
         prog.straightFirstProven = oneChar && ItemSet(prog, step.node) == prog.firstChars;
+    }
+
+    // The repeat every attempt starts with (see Program::leadRepeat): past the zero-width nodes that
+    // depend on nothing (a group's start, a lone alternative, comments), a "*", "+" or "{n,}" of one
+    // character. The rest of the program then succeeds or fails by the place it goes on at alone: it has
+    // no back-references, and its anchors look at that place only.
+    void FillLeadRepeat(Program& prog) const
+    {
+        const std::uint8_t* code = prog.code.data();
+        int n = 1;
+        int nodes = 0;
+        bool direct = true; // no group starts before the repeat
+        for (std::size_t guard = prog.code.size(); n >= 0 && guard-- > 0; ++nodes) {
+            const std::uint8_t op = code[n];
+            if (op == opBranch && !IsChoice(code, n)) {
+                n += kHeader;
+            } else if (op == opComment || op == opNothing || (op > opOpen && op < opClose)) {
+                direct = direct && !(op > opOpen && op < opClose);
+                n = NextOf(code, n);
+            } else {
+                break;
+            }
+        }
+        if (n < 0)
+            return;
+        const std::uint8_t op = code[n];
+        if (op != opStar && op != opPlus && (op != opBraces || ReadInt(code + n + kHeader + 4) != kUnlimited))
+            return;
+        const int item = op == opBraces ? n + kHeader + 8 : n + kHeader;
+        if (!IsSingleCharOp(code[item]) ||
+            ((code[item] == opExactly || code[item] == opExactlyCI) && ReadInt(code + item + kHeader) != 1))
+            return;
+        prog.leadRepeat = n;
+        // A program that never backtracks runs its straight form, which passes over the run after a failed
+        // attempt as well.
+        const int next = NextOf(code, n);
+        if (!direct || !prog.straight.empty() || next < 0)
+            return;
+        prog.leadNext = next;
+        prog.leadMin = op == opBraces ? ReadInt(code + n + kHeader) : op == opPlus ? 1 : 0;
+        prog.leadNodes = nodes + 1;
+        FirstCharsFrom(prog, next, prog.leadRestFirst, &prog.leadRestOpen);
+        if (code[next] == opExactly && ReadInt(code + next + kHeader) > 0) {
+            prog.leadRestString.assign(reinterpret_cast<const char*>(code + next + kHeader + 4),
+                                       static_cast<std::size_t>(ReadInt(code + next + kHeader)));
+            const int after = NextOf(code, next);
+            prog.leadRestIsString = prog.groups == 1 && after >= 0 && code[after] == opEnd;
+        }
     }
 
     const unsigned char* invert_;

@@ -145,13 +145,75 @@ public:
         }
     }
 
-    // True with matchEnd set when the program matches at pos.
-    bool Run(int pos, int& matchEnd)
+    // An attempt at pos of a program whose first node is its leading repeat (Program::leadNext set): the
+    // run is counted once, then the rest of the program runs after each count the repeat would give back
+    // to, from the largest down, where the rest can start. The run's end is LeadEnd() afterwards.
+    [[gnu::noinline]] bool RunLead(const Program& prog, int pos, int& matchEnd)
+    {
+        const int min = prog.leadMin;
+        steps_ += static_cast<std::uint64_t>(prog.leadNodes);
+        // The run: as CountRepeat counts it, with no upper bound.
+        const TByteFinder& run = runEnds_[runEndOf_[prog.leadRepeat]];
+        int runEnd = pos;
+        for (;;) {
+            if (runEnd < end_)
+                runEnd = run.Find(in_, runEnd, end_, size_);
+            if (runEnd < end_ || !Have(runEnd + 1))
+                break;
+        }
+        leadEnd_ = runEnd;
+        const int count = runEnd - pos;
+        // Counting and each count passed over are steps, as the repeat's own counting and giving back are.
+        steps_ += static_cast<std::uint64_t>(count) + static_cast<std::uint64_t>(std::max(count - min, 0));
+        if (steps_ > stepLimit_)
+            StepBoundMet();
+        if (count < min)
+            return false;
+        const int last = pos + min;
+        if (prog.leadRestOpen) {
+            for (int at = runEnd; at >= last; --at)
+                if (Run(at, matchEnd, prog.leadNext))
+                    return true;
+            return false;
+        }
+        // The rest takes a character first: one that can start it, after the run (when the subject goes on
+        // there) or within it.
+        const bool* first = prog.leadRestFirst.data();
+        const auto* string = reinterpret_cast<const unsigned char*>(prog.leadRestString.data());
+        const int length = static_cast<int>(prog.leadRestString.size());
+        for (int at = runEnd; at >= last; --at) {
+            if (at < runEnd) {
+                // Within the run the places where the rest cannot start are passed over in a tight loop.
+                while (at >= last && !first[in_[at]])
+                    --at;
+                if (at < last)
+                    break;
+            } else if (!Have(at + 1) || !first[in_[at]]) {
+                continue;
+            }
+            if (length > 0 &&
+                (!Have(at + length) || std::memcmp(in_ + at, string, static_cast<std::size_t>(length)) != 0))
+                continue;
+            if (prog.leadRestIsString) {
+                for (int g = 0; g < groups_; ++g)
+                    startp_[g] = endp_[g] = -1;
+                matchEnd = at + length;
+                return true;
+            }
+            if (Run(at, matchEnd, prog.leadNext))
+                return true;
+        }
+        return false;
+    }
+
+    // True with matchEnd set when the program matches at pos, run from its first node (or from node
+    // First, when what comes before it has been matched up to pos).
+    bool Run(int pos, int& matchEnd, int First = 1)
     {
         stack_.clear();
         for (int g = 0; g < groups_; ++g)
             startp_[g] = endp_[g] = -1;
-        int pc = 1;
+        int pc = First;
         for (;;) {
             if (++steps_ > stepLimit_)
                 StepBoundMet();
@@ -265,6 +327,9 @@ public:
                 return false;
         }
     }
+
+    // Where the run of the program's leading repeat ended in RunLead's last attempt.
+    int LeadEnd() const noexcept { return leadEnd_; }
 
 private:
     bool MatchOne(int node, unsigned char c) const noexcept
@@ -445,6 +510,7 @@ private:
     const TByteFinder* runEnds_;
     const std::int32_t* choiceOf_;
     const Program::Choice* choices_;
+    int leadEnd_ = -1;           // where RunLead's run ended
     std::size_t stackLimit_ = 0; // set at the first push
     const unsigned char* in_;
     int end_;  // the subject holds no NUL before end_ (its end when the owner knows it)

@@ -195,6 +195,26 @@ struct Program {
     };
     std::vector<Choice> choices;
     std::vector<std::int32_t> choiceOf; // per node: its index in choices, or -1
+    // A repeat of a one-character item with no upper bound that every attempt runs first (only
+    // zero-width nodes before it), or -1. An attempt that fails there has tried the rest of the program
+    // after every count of the item's run; an attempt further on within that run could only try the
+    // rest where it was tried already, so the search goes on after the run.
+    std::int32_t leadRepeat = -1;
+    // When nothing but the top alternative's start comes before that repeat, an attempt counts the run
+    // once and runs the rest of the program (from leadNext) after each count from the largest down to
+    // leadMin, passing over the counts after which the rest cannot start: the characters in leadRestFirst
+    // (every count when leadRestOpen: the rest may match without taking one). leadNodes: the nodes up to
+    // the repeat, counted as steps. leadNext is -1 for any other program.
+    std::int32_t leadNext = -1;
+    std::int32_t leadMin = 0;
+    std::int32_t leadNodes = 0;
+    CharSet leadRestFirst{};
+    bool leadRestOpen = false;
+    // The case-sensitive string the rest starts with, if any: compared before the rest is run. With
+    // leadRestIsString the rest is that string alone and the program records no group, so where it stands
+    // the match ends after it.
+    std::string leadRestString;
+    bool leadRestIsString = false;
 };
 
 struct CompileFailure {

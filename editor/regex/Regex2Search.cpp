@@ -3,7 +3,9 @@
 // ExecNext, which pass over every place no match can start (an anchored program, a plain string, the
 // must-contain string, the required set, a string prefix (its first character, or its first and last
 // once the first turns out common), two characters of the strings every match
-// starts with, the first characters and those strings themselves) and run the matcher at the rest.
+// starts with, the first characters and those strings themselves, the rest of a leading repeat's run after
+// a failed attempt, and every place but the run before the string that follows such a repeat) and run the
+// matcher at the rest.
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -214,6 +216,10 @@ bool TRegex2::ExecPos(int Offset)
         if (requiredAt_ < 0)
             return fail();
     }
+    // A program that starts with a repeat and then backtracks has a search of its own (it has no string
+    // prefix, start strings or pair).
+    if (prog.leadNext >= 0 && !useStarts && !straight)
+        return ExecLead(from, limit);
     // The scans below end alike (attempt, hopeless, fail) but stay written out: folded into one routine
     // that takes the way to the next candidate, they ran up to 1 % more instructions.
     if (prog.prefix.size() > 1) {
@@ -278,13 +284,84 @@ bool TRegex2::ExecPos(int Offset)
             return true;
         if (hopeless)
             break;
+        // A straight program with a leading repeat goes on past the run of its item, as ExecLead does.
+        if (prog.leadRepeat >= 0 && !useStarts)
+            p = prog.runEnds[static_cast<std::size_t>(prog.runEndOf[prog.leadRepeat])].Find(text, p, len);
     }
     return fail();
 }
 
-int TRegex2::FindPrefix(int From)
+// The search for a program whose every attempt starts with a repeat of one character without an upper bound
+// (see Program::leadRepeat): after a failed attempt the next candidate lies past the run of the repeat's
+// item, as every later start within the run could only try what the failed one tried. When the rest of
+// the program starts with a string, that string is looked for first: the only start that can use it is
+// the first of the run of the item that reaches it, since an earlier start's run ends before it.
+bool TRegex2::ExecLead(int From, std::uint64_t Limit)
 {
-    const std::string& needle = program_->prefix;
+    Program& prog = *program_;
+    const int len = static_cast<int>(view_.size());
+    const auto* text = reinterpret_cast<const unsigned char*>(view_.data());
+    Matcher matcher(prog, view_, invertTable_, match_.start, match_.end, Limit, steps_, *this);
+    bool checkMust = !prog.mustContain.empty();
+    bool hopeless = false;
+    auto attempt = [&](int pos) __attribute__((always_inline))
+    {
+        int end = 0;
+        if (!matcher.RunLead(prog, pos, end)) {
+            if (checkMust) {
+                checkMust = false;
+                hopeless = !MustContainFrom(From);
+            }
+            return false;
+        }
+        match_.start[0] = pos;
+        match_.end[0] = end;
+        return true;
+    };
+    const TByteFinder& outside = prog.runEnds[static_cast<std::size_t>(prog.runEndOf[prog.leadRepeat])];
+    if (!prog.leadRestString.empty()) {
+        const std::string& string = prog.leadRestString;
+        const int length = static_cast<int>(string.size());
+        int first = From; // no match starts before it
+        for (int look = From + prog.leadMin; look <= len;) {
+            const int at = FindString(string, look);
+            if (at < 0 || !Reaches(at + length))
+                break;
+            int p = at;
+            while (p > first && !outside.Has(text[p - 1]))
+                --p;
+            if (at - p < prog.leadMin) {
+                look = at + 1;
+                continue;
+            }
+            if (attempt(p))
+                return true;
+            if (hopeless)
+                break;
+            first = std::max(p, matcher.LeadEnd()) + 1;
+            look = std::max(at + 1, first + prog.leadMin);
+        }
+        ClearMatches();
+        return false;
+    }
+    for (int p = From; p < len; ++p) {
+        p = prog.firstFinder.Find(text, p, len);
+        if (p >= len || !Reaches(p + 1))
+            break;
+        if (attempt(p))
+            return true;
+        if (hopeless)
+            break;
+        p = std::max(p, matcher.LeadEnd());
+    }
+    ClearMatches();
+    return false;
+}
+
+int TRegex2::FindPrefix(int From) { return FindString(program_->prefix, From); }
+
+int TRegex2::FindString(const std::string& needle, int From)
+{
     const auto* text = reinterpret_cast<const unsigned char*>(view_.data());
     const auto* want = reinterpret_cast<const unsigned char*>(needle.data());
     const int n = static_cast<int>(needle.size());

@@ -550,9 +550,12 @@ TEST(Regex2, HostileInputsEndWithAnErrorOrAResult)
         re.SetExpression(nested);
         EXPECT_EQ(CodeOf([&] { re.Exec(std::string(100000, 'a') + "cb"); }), 1014) << nested;
     }
-    re.SetExpression("[a-z]+[0-9]");
+    re.SetExpression("[a-z]{1,300000}[0-9]");
     EXPECT_EQ(CodeOf([&] { re.Exec(std::string(200000, 'a') + "!1"); }), 1014);
     EXPECT_FALSE(re.Exec(std::string(1000, 'a') + "!1"));
+    // Without an upper bound the search passes over the run once an attempt failed in it: no retries.
+    re.SetExpression("[a-z]+[0-9]");
+    EXPECT_FALSE(re.Exec(std::string(200000, 'a') + "!1"));
     re.SetExpression("[a-z]{100000}[x]");
     EXPECT_EQ(CodeOf([&] { re.Exec(std::string(150000, 'a') + "!x"); }), 1014);
     // An explicit bound replaces the default one; the message names the bound that was met.
@@ -700,6 +703,45 @@ TEST(Regex2, PrefiltersNeverChangeLaterMatches)
             for (int i = 0; i < n; ++i)
                 subject += "abc"[rng() % 3];
             ASSERT_EQ(AllMatches(fast, subject), AllMatches(slow, subject)) << pattern << " on " << subject;
+        }
+    }
+}
+
+// A program that starts with a repeat of one character without an upper bound, followed by a suffix: the
+// search goes on after the run where an attempt failed. Every match, its groups included, is the one an
+// attempt at every position gives, in texts of words that end and do not end with the suffixes, some of
+// them cut short by a NUL.
+TEST(Regex2, LeadingRepeatsSkipTheirRunWithTheSameMatches)
+{
+    const char* patterns[] = {"[a-z]+ing",     "[a-z]+ed",     "\\w+tion",         "[A-Za-z]+ly[^A-Za-z]",
+                              "[a-z]*ing",     "[a-z]{2,}ed",  "([a-z]+)(ing|ed)", "[a-z]+ing$",
+                              "(?i)[a-z]+ING", "([a-z]+i)+ng", "[^ ]+ ",           "[a-z]+[0-9]",
+                              ".*g",           "[a-z]+\\d*s",  "(?i)X*tion",       "[a-z]+(ly|ing)?d"};
+    const char* pieces[] = {"ing", "ed", "tion", "ly", "i", "n", "g", "e", "d", "t", "s", "x", "X", "L", " ", "1"};
+    std::mt19937 rng(541);
+    const auto matches = [](TRegex2& re, const std::string& subject) {
+        std::string found;
+        if (re.Exec(subject))
+            do
+                for (int g = 0; g < 3; ++g)
+                    found +=
+                        std::to_string(re.MatchPos(g)) + "+" + std::to_string(re.MatchLen(g)) + (g < 2 ? "," : " ");
+            while (re.ExecNext());
+        return found;
+    };
+    for (const char* pattern : patterns) {
+        TRegex2 fast;
+        TRegex2NoPrefilter slow;
+        fast.SetExpression(pattern);
+        slow.SetExpression(pattern);
+        for (int s = 0; s < 400; ++s) {
+            std::string subject;
+            const int n = static_cast<int>(rng() % 16);
+            for (int i = 0; i < n; ++i)
+                subject += pieces[rng() % std::size(pieces)];
+            if (s % 8 == 0)
+                subject += std::string(1, '\0') + "going"; // the search ends at the NUL
+            ASSERT_EQ(matches(fast, subject), matches(slow, subject)) << pattern << " on " << subject;
         }
     }
 }
