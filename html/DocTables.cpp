@@ -142,8 +142,8 @@ TCellObj::TCellObj(TSectionList* Document, int AVAlign, const TAttributeList* At
     }
     TBoxVariants box;
     Props->GetBoxVariants(box);
-    EmSize = Props->EmSize;
-    ExSize = Props->ExSize;
+    EmSize = static_cast<uint16_t>(std::clamp(Props->EmSize, 0, UINT16_MAX));
+    ExSize = static_cast<uint16_t>(std::clamp(Props->ExSize, 0, UINT16_MAX));
     TBoxValues m{};
     int autoCount = 0;
     ConvertBoxValues(box, 100, 100, ExSize, EmSize, m, autoCount);
@@ -174,11 +174,14 @@ TCellObj::TCellObj(TSectionList* Document, int AVAlign, const TAttributeList* At
         Props->GetBackgroundPos(0, 0, Background->Pos);
     }
     ConvertPaddings(box, ExSize, EmSize, m);
-    PadTop = m[piPaddingTop];
-    PadRight = m[piPaddingRight];
-    PadBottom = m[piPaddingBottom];
-    PadLeft = m[piPaddingLeft];
+    const auto pad = [&](int Slot) { return static_cast<int16_t>(std::clamp(m[Slot], -1, INT16_MAX)); };
+    PadTop = pad(piPaddingTop);
+    PadRight = pad(piPaddingRight);
+    PadBottom = pad(piPaddingBottom);
+    PadLeft = pad(piPaddingLeft);
 }
+
+static_assert(sizeof(TCellObj) <= 72, "a cell is nine words");
 
 std::unique_ptr<TCellObj> TCellObj::Placeholder(int ARowSpan)
 {
@@ -396,9 +399,9 @@ void ThtmlTable::BuildGrid()
                 c->Cell->BkGnd = true;
                 c->Cell->BkColor = row->BkColor;
             }
-            for (int* pad : {&c->PadTop, &c->PadRight, &c->PadBottom, &c->PadLeft})
+            for (int16_t* pad : {&c->PadTop, &c->PadRight, &c->PadBottom, &c->PadLeft})
                 if (*pad < 0)
-                    *pad = CellPadding;
+                    *pad = static_cast<int16_t>(std::clamp(CellPadding, 0, INT16_MAX));
             if (!c->Background && row->Background) {
                 c->Background = std::make_unique<TBlockBackground>();
                 c->Background->Image = row->Background->Image;

@@ -37,18 +37,19 @@ public:
     // Lays the content out for real at row top Y: vertical alignment in the cell height Ht.
     void Layout(TLayoutCanvas& Canvas, int Y, int Spacing, int& Curs);
 
+    // The fields in an order that leaves no gaps: a long table holds thousands of cells.
     int ColSpan = 1, RowSpan = 1;
     int Wd = 0, Ht = 0; // the cell box plus one cell spacing
     int VSize = 0;      // the content's height
     int SpecHt = 0;
     int YIndent = 0;
-    uint8_t VAlign = 2;
     int SpecWd = 0; // pixels, or per-mille when SpecWdPercent
-    bool SpecWdPercent = false;
-    int EmSize = 0, ExSize = 0;
-    int PadTop = -1, PadRight = -1, PadBottom = -1, PadLeft = -1; // -1 until set
     // The measuring pass laid the content out at y 0 with this width (-1: not measured).
     int MeasuredWidth = -1;
+    int16_t PadTop = -1, PadRight = -1, PadBottom = -1, PadLeft = -1; // -1 until set; at most 32767
+    uint16_t EmSize = 0, ExSize = 0;                                  // of the cell's font, at most 65535
+    uint8_t VAlign = 2;
+    bool SpecWdPercent = false;
     std::unique_ptr<TCell> Cell; // nil for a placeholder
     // The background picture (its own, else its row's): most cells have none and hold no record.
     std::unique_ptr<TBlockBackground> Background;
@@ -88,8 +89,11 @@ public:
     ThtmlTable(TSectionList* Document, const ThtmlTable& Source); // clone
     std::unique_ptr<TSectionBase> CreateClone(TSectionList* Document) const override;
 
+    // Fits the row's cells to their count (a long table holds thousands of rows).
     void AddRow(std::unique_ptr<TCellList> Row)
     {
+        if (Row)
+            Row->Cells.shrink_to_fit();
         Rows.push_back(std::move(Row));
         if (OwnerList)
             OwnerList->RangesChanged();
