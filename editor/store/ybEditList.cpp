@@ -192,28 +192,86 @@ private:
     std::size_t size_ = 0;
 };
 
-// A changed line of EditLines and its new size.
-struct Edit {
-    int Index;
-    std::uint32_t Size;
-};
-
-// EditLines' changed lines, with room for every line of the range from the start: it never grows (nor
-// copies), only the pages used are ever touched, and a long list takes large pages, few faults.
+// EditLines' changed lines in order, each as two numbers of seven bits a byte: how far on from the one
+// before it is, and by how much its size changes (the sign in the lowest bit). A line that changes by a
+// few bytes takes two bytes. There is room for every line of the range from the start: the list never
+// grows (nor copies), and only the pages used are ever touched.
 class EditList {
 public:
-    explicit EditList(std::size_t Most) : block_(Most * sizeof(Edit)) {}
+    explicit EditList(std::size_t Most) : block_(Most * 10) {}
 
-    void push_back(Edit E) noexcept { reinterpret_cast<Edit*>(block_.Data())[size_++] = E; }
-    std::size_t size() const noexcept { return size_; }
-    bool empty() const noexcept { return size_ == 0; }
-    const Edit& operator[](std::size_t K) const noexcept { return begin()[K]; }
-    const Edit* begin() const noexcept { return reinterpret_cast<const Edit*>(block_.Data()); }
-    const Edit* end() const noexcept { return begin() + size_; }
+    void Add(int Index, std::size_t OldSize, std::size_t NewSize) noexcept
+    {
+        Put(static_cast<std::uint64_t>(Index - last_));
+        last_ = Index;
+        Put(NewSize >= OldSize ? (NewSize - OldSize) << 1 : ((OldSize - NewSize) << 1) - 1);
+        ++count_;
+    }
+    std::size_t size() const noexcept { return count_; }
+    bool empty() const noexcept { return count_ == 0; }
+
+    // Reads the list from its start.
+    class Cursor {
+    public:
+        explicit Cursor(const EditList& List) : at_(List.block_.Data()), left_(List.count_)
+        {
+            if (left_ > 0)
+                index_ = static_cast<int>(Get());
+        }
+        bool Done() const noexcept { return left_ == 0; }
+        // The next changed line.
+        int Index() const noexcept { return index_; }
+        bool At(int Index) const noexcept { return left_ > 0 && index_ == Index; }
+        // The new size of the next changed line, whose size is OldSize now; goes on to the one after.
+        std::size_t Take(std::size_t OldSize) noexcept
+        {
+            const std::uint64_t change = Get();
+            Advance();
+            return (change & 1) != 0 ? OldSize - ((change + 1) >> 1) : OldSize + (change >> 1);
+        }
+        // Goes on to the changed line after the next without its size.
+        void Skip() noexcept
+        {
+            Get();
+            Advance();
+        }
+
+    private:
+        void Advance() noexcept
+        {
+            if (--left_ > 0)
+                index_ += static_cast<int>(Get());
+        }
+        std::uint64_t Get() noexcept
+        {
+            std::uint64_t v = 0;
+            for (int shift = 0;; shift += 7) {
+                const auto b = static_cast<unsigned char>(*at_++);
+                v |= static_cast<std::uint64_t>(b & 0x7F) << shift;
+                if (b < 0x80)
+                    return v;
+            }
+        }
+
+        const char* at_;
+        std::size_t left_;
+        int index_ = 0;
+    };
 
 private:
+    void Put(std::uint64_t V) noexcept
+    {
+        char* p = block_.Data() + used_;
+        for (; V >= 0x80; V >>= 7)
+            *p++ = static_cast<char>(V | 0x80);
+        *p++ = static_cast<char>(V);
+        used_ = static_cast<std::size_t>(p - block_.Data());
+    }
+
     core::TPageBlock block_;
-    std::size_t size_ = 0;
+    std::size_t used_ = 0;
+    std::size_t count_ = 0;
+    int last_ = 0;
 };
 
 } // namespace
@@ -511,7 +569,7 @@ int TybEditList::EditLines(int From, int To, const TybLineMeasure& Measure, cons
         }
         if (size > gMaxLineSize)
             LineTooLong();
-        edits.push_back(Edit{i, static_cast<std::uint32_t>(size)});
+        edits.Add(i, line.Size, size);
         total += size;
         if (fits(line, size))
             longest = std::max<std::size_t>(longest, line.Size);
@@ -535,11 +593,12 @@ int TybEditList::EditLines(int From, int To, const TybLineMeasure& Measure, cons
     };
     // Calls Visit(line, whether it changes, its new size, where its new text starts) for each line.
     const auto plan = [&](const auto& Visit) {
-        std::size_t at = 0, next = 0;
+        std::size_t at = 0;
+        EditList::Cursor next(edits);
         for (int i = 0; i <= To; ++i) {
             const TybLineRec& line = lines_[i];
-            const bool edited = next < edits.size() && edits[next].Index == i;
-            const std::size_t size = edited ? edits[next++].Size : line.Size;
+            const bool edited = next.At(i);
+            const std::size_t size = edited ? next.Take(line.Size) : line.Size;
             Visit(line, edited, size, at);
             at += size;
         }
@@ -582,7 +641,7 @@ int TybEditList::EditLines(int From, int To, const TybLineMeasure& Measure, cons
     std::size_t used = 0;
     if (home != nullptr) {
         char* const out = home->Data();
-        std::size_t next = 0;
+        EditList::Cursor next(edits);
         for (int i = 0; i <= To; ++i) {
             TybLineRec& line = lines_[i];
             const bool own = inHome(line);
@@ -590,8 +649,8 @@ int TybEditList::EditLines(int From, int To, const TybLineMeasure& Measure, cons
             const char* text = own ? out + front + offset : line.Size == 0 ? gNoBytes : line.Data;
             char* const at = out + used;
             std::size_t size = line.Size;
-            if (next < edits.size() && edits[next].Index == i) {
-                size = edits[next++].Size;
+            if (next.At(i)) {
+                size = next.Take(line.Size);
                 if (own && front + offset < used + size) { // the new text would cover the old
                     std::memcpy(scratch.data(), text, line.Size);
                     text = scratch.data();
@@ -607,12 +666,12 @@ int TybEditList::EditLines(int From, int To, const TybLineMeasure& Measure, cons
         home->Shrink(used);
         bytes_.KeepOnly(home);
     } else if (whole) {
-        std::size_t next = 0;
+        EditList::Cursor next(edits);
         for (int i = 0; i <= To; ++i) {
             TybLineRec& line = lines_[i];
             std::size_t size = line.Size;
-            if (next < edits.size() && edits[next].Index == i) {
-                size = edits[next++].Size;
+            if (next.At(i)) {
+                size = next.Take(line.Size);
                 write(i, std::string_view(line.Data, line.Size), block.Data() + used);
             } else if (size != 0) {
                 std::memcpy(block.Data() + used, line.Data, size);
@@ -623,27 +682,29 @@ int TybEditList::EditLines(int From, int To, const TybLineMeasure& Measure, cons
         }
         bytes_.Restart(std::move(block));
     } else {
-        for (const Edit& e : edits) {
-            TybLineRec& line = lines_[e.Index];
-            if (fits(line, e.Size)) {
+        for (EditList::Cursor next(edits); !next.Done();) {
+            const int index = next.Index();
+            TybLineRec& line = lines_[index];
+            const auto size = static_cast<std::uint32_t>(next.Take(line.Size));
+            if (fits(line, size)) {
                 if (line.Size != 0)
                     std::memcpy(scratch.data(), line.Data, line.Size);
-                write(e.Index, std::string_view(scratch.data(), line.Size), line.Data);
-                line.Size = e.Size;
+                write(index, std::string_view(scratch.data(), line.Size), line.Data);
+                line.Size = size;
             } else {
-                char* const at = e.Size == 0 ? gNoBytes : block.Data() + used;
-                write(e.Index, std::string_view(line.Data, line.Size), at);
+                char* const at = size == 0 ? gNoBytes : block.Data() + used;
+                write(index, std::string_view(line.Data, line.Size), at);
                 FreeLine(line);
-                line = TybLineRec{at, e.Size, e.Size};
-                used += e.Size;
+                line = TybLineRec{at, size, size};
+                used += size;
             }
         }
         if (moved > 0)
             bytes_.Adopt(std::move(block));
     }
     if (OnPut)
-        for (const Edit& e : edits)
-            OnPut(e.Index);
+        for (EditList::Cursor next(edits); !next.Done(); next.Skip())
+            OnPut(next.Index());
     return static_cast<int>(edits.size());
 }
 
