@@ -170,12 +170,14 @@ struct NamedSide {
 
 // Runs every side once per iteration, the order turning by one place each iteration (each side's Prepare
 // just before it runs). The iteration's time is the first side's. Counters for each side: <name>_ms and
-// <name>_cpu_ms (means), <name>_peak_MB; for every side after the first, x_<name> and x_<name>_cpu: the
-// first side's time and processor time as a multiple of that side's. Returns the runs of the first side.
+// <name>_cpu_ms (medians), <name>_peak_MB; for every side after the first, x_<name> and x_<name>_cpu: the
+// median over the iterations of the first side's time and processor time as a multiple of that side's in
+// the same iteration (on a busy machine one slow run moves neither). Returns the runs of the first side.
 inline std::vector<ProcessRun> RunAlternatedSides(benchmark::State& State, const std::vector<NamedSide>& Sides)
 {
     const std::size_t n = Sides.size();
-    std::vector<double> seconds(n), cpu(n), peak(n);
+    std::vector<std::vector<double>> seconds(n), cpu(n), ratios(n), cpuRatios(n);
+    std::vector<double> peak(n);
     std::vector<ProcessRun> first;
     int rounds = 0;
     for (auto _ : State) {
@@ -192,8 +194,10 @@ inline std::vector<ProcessRun> RunAlternatedSides(benchmark::State& State, const
         }
         State.SetIterationTime(runs[0].seconds);
         for (std::size_t i = 0; i < n; ++i) {
-            seconds[i] += runs[i].seconds;
-            cpu[i] += runs[i].cpuSeconds;
+            seconds[i].push_back(runs[i].seconds);
+            cpu[i].push_back(runs[i].cpuSeconds);
+            ratios[i].push_back(runs[0].seconds / runs[i].seconds);
+            cpuRatios[i].push_back(runs[i].cpuSeconds > 0 ? runs[0].cpuSeconds / runs[i].cpuSeconds : 0);
             peak[i] = std::max(peak[i], static_cast<double>(runs[i].peakResidentBytes));
         }
         first.push_back(std::move(runs[0]));
@@ -201,15 +205,19 @@ inline std::vector<ProcessRun> RunAlternatedSides(benchmark::State& State, const
     }
     if (rounds == 0)
         return first;
+    const auto median = [](std::vector<double> V) {
+        std::sort(V.begin(), V.end());
+        const std::size_t m = V.size() / 2;
+        return V.size() % 2 == 1 ? V[m] : (V[m - 1] + V[m]) / 2;
+    };
     for (std::size_t i = 0; i < n; ++i) {
         const std::string& name = Sides[i].Name;
-        State.counters[name + "_ms"] = seconds[i] * 1e3 / rounds;
-        State.counters[name + "_cpu_ms"] = cpu[i] * 1e3 / rounds;
+        State.counters[name + "_ms"] = median(seconds[i]) * 1e3;
+        State.counters[name + "_cpu_ms"] = median(cpu[i]) * 1e3;
         State.counters[name + "_peak_MB"] = peak[i] / 1e6;
         if (i > 0) {
-            State.counters["x_" + name] = seconds[0] / seconds[i];
-            if (cpu[i] > 0)
-                State.counters["x_" + name + "_cpu"] = cpu[0] / cpu[i];
+            State.counters["x_" + name] = median(ratios[i]);
+            State.counters["x_" + name + "_cpu"] = median(cpuRatios[i]);
         }
     }
     return first;

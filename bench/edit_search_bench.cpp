@@ -91,7 +91,8 @@ BENCHMARK(BM_OpenReplaceAllSaveBesideSed)
     ->UseManualTime();
 
 // Every line grows by 13 bytes ("the" becomes "the big table of") or shrinks by 2 ("the" becomes "a"), at
-// 60 to 480 MB, and grows at 1 GB, beside sed doing the same; the counters give our resident memory after
+// 60 to 480 MB, and grows at 1 GB, beside sed doing the same (x_sed and x_sed_cpu: our time and processor
+// time as a multiple of sed's, the median of the pairs); the counters also give our resident memory after
 // the replace-all as a multiple of the new text.
 void BM_ReplaceAllEveryLine(benchmark::State& state)
 {
@@ -100,9 +101,9 @@ void BM_ReplaceAllEveryLine(benchmark::State& state)
     const double lines = megabytes == 1024 ? 17895697 : megabytes * 1e6 / 60;
     const std::string& file = BenchFile(static_cast<int>(lines));
     const std::string replacement = growing ? "the big table of" : "a";
-    const std::vector<kovra_bench::ProcessRun> runs = kovra_bench::RunAlternatedPair(
-        state, {{KOVRA_OPEN_PROBE, "replace", kCopy, "the", replacement}, CopyOf(file)},
-        {SedInPlace("s/the/" + replacement + "/g", kCopy, state.range(2) != 0), CopyOf(file)}, false);
+    const std::vector<kovra_bench::ProcessRun> runs = kovra_bench::RunAlternatedSides(
+        state, {{"ours", {{KOVRA_OPEN_PROBE, "replace", kCopy, "the", replacement}, CopyOf(file)}},
+                {"sed", {SedInPlace("s/the/" + replacement + "/g", kCopy, state.range(2) != 0), CopyOf(file)}}});
     double after = 0;
     for (const kovra_bench::ProcessRun& run : runs)
         after = std::max(after, run.Value("resident_after"));
@@ -112,7 +113,7 @@ void BM_ReplaceAllEveryLine(benchmark::State& state)
 BENCHMARK(BM_ReplaceAllEveryLine)
     ->ArgNames({"growing", "MB", "peer_sync"})
     ->ArgsProduct({{1, 0}, {60, 120, 240, 480}, {0, 1}})
-    ->Iterations(3)
+    ->Iterations(5)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 BENCHMARK(BM_ReplaceAllEveryLine)

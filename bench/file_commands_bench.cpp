@@ -66,13 +66,13 @@ void BM_Open(benchmark::State& state)
 BENCHMARK(BM_Open)
     ->ArgNames({"long_lines", "MB", "cold"})
     ->ArgsProduct({{0, 1}, {100}, {0, 1}})
-    ->Iterations(6)
+    ->Iterations(9)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 BENCHMARK(BM_Open)
     ->ArgNames({"long_lines", "MB", "cold"})
     ->ArgsProduct({{0, 1}, {1024}, {0, 1}})
-    ->Iterations(3)
+    ->Iterations(5)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 
