@@ -10,15 +10,6 @@
 
 namespace {
 
-std::string TrimTrailingBlanks(std::string s)
-{
-    std::size_t n = s.size();
-    while (n > 0 && s[n - 1] == ' ')
-        --n;
-    s.resize(n);
-    return s;
-}
-
 // Commands that change the text; they do nothing in a read-only editor.
 bool IsEditCommand(TybEditorCommand c) noexcept
 {

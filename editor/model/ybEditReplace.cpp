@@ -12,16 +12,6 @@
 
 namespace {
 
-// Removes trailing blanks (spaces only: a trailing tab is text that padding could not bring back).
-std::string TrimTrailingBlanks(std::string s)
-{
-    std::size_t n = s.size();
-    while (n > 0 && s[n - 1] == ' ')
-        --n;
-    s.resize(n);
-    return s;
-}
-
 // Cuts Text at CR LF, lone CR and lone LF; a text ending in a line break ends with an empty piece.
 std::vector<std::string> SplitPieces(const std::string& Text)
 {
