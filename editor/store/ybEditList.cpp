@@ -244,6 +244,8 @@ public:
         }
         std::uint64_t Get() noexcept
         {
+            if (static_cast<unsigned char>(*at_) < 0x80)
+                return static_cast<unsigned char>(*at_++);
             std::uint64_t v = 0;
             for (int shift = 0;; shift += 7) {
                 const auto b = static_cast<unsigned char>(*at_++);
