@@ -548,6 +548,13 @@ TSectionBase* TSectionList::SectionAtY(int Y, int& ItemY, int& Index) const
     return nullptr;
 }
 
+bool TSectionList::SourcePosToY(int32_t SourcePos, int& Y)
+{
+    const int index = SourceToDoc(SourcePos, false);
+    int x = 0;
+    return index >= 0 && CaretToPoint(nullptr, index, x, Y);
+}
+
 void TSectionList::RegisterPositionsOnce()
 {
     if (Printing || IsCopy || !PositionList.empty())

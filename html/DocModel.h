@@ -1065,7 +1065,7 @@ private:
     std::array<int16_t, TBoxValues::Last - piMarginTop + 1 - 4> FSlots{};
 };
 
-class TSectionList : public TCell {
+class TSectionList : public TCell, public TAnchorDocument {
 public:
     explicit TSectionList(TFontMeasurer* Measurer = nullptr);
     ~TSectionList() override;
@@ -1105,7 +1105,9 @@ public:
     void MoveLinks(const TFontObj* From, TFontObj* To, std::size_t Count, std::size_t Listed) noexcept;
 
     TStyleList Styles;
-    TIDNameList IDNameList;
+    TIDNameList IDNameList{this};
+    // The top of the line holding the first document character at or after a source position.
+    bool SourcePosToY(int32_t SourcePos, int& Y) override;
     std::vector<TFontObj*> LinkList; // not owned
     TFreeList<TMapItem> MapList;
     // Forms: the forms own their controls; FormControls lists every control in document order.

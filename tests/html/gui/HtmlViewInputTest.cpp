@@ -363,6 +363,33 @@ TEST_F(ViewerInput, FollowLinkTable)
     EXPECT_EQ(V->CurrentFile(), Dir() + "/p.bmp");
 }
 
+TEST_F(ViewerInput, LinksToElementIdsScrollToTheElement)
+{
+    // Ids on blocks, inline elements and empty anchors, each far down the page.
+    const char* const ids[] = {"e_p", "e_div", "e_a", "e_span", "e_h2"};
+    LoadHtml(Paragraphs(60) + "<p id=e_p>alpha</p>" + Paragraphs(20) + "<div id=e_div>bravo</div>" + Paragraphs(20) +
+             "<p>x <a id=e_a></a>charlie</p>" + Paragraphs(20) + "<p>in <span id=e_span>delta</span></p>" +
+             Paragraphs(20) + "<h2 id=e_h2>echo</h2>" + Paragraphs(60));
+    std::string text; // the document's characters by index ('?' where none)
+    char c = 0;
+    for (TSectionBase* item = nullptr; text.size() < 100000; c = 0) {
+        V->SectionList().CharAtCaret(static_cast<int>(text.size()), c, item);
+        text += c ? c : '?';
+    }
+    const char* const words[] = {"alpha", "bravo", "charlie", "delta", "echo"};
+    for (std::size_t i = 0; i < std::size(ids); ++i) {
+        SCOPED_TRACE(ids[i]);
+        const int index = static_cast<int>(text.find(words[i]));
+        int x = 0, y = 0;
+        ASSERT_TRUE(V->SectionList().CaretToPoint(nullptr, index, x, y));
+        V->SetVScrollPos(0);
+        const_cast<std::string&>(V->URL()) = std::string("#") + ids[i];
+        V->FollowLink();
+        EXPECT_GT(y, 0);
+        EXPECT_EQ(V->VScrollPos(), y);
+    }
+}
+
 TEST_F(ViewerInput, LinksToCyrillicNamesReachTheirFilesOnDisk)
 {
     // Names on disk are UTF-8; the page's text is in the code page, or escaped as UTF-8.
