@@ -46,20 +46,24 @@ bool PlatformServices::DirectoryExists(const std::string& folder) { return ::Dir
 bool PlatformServices::FileExists(const std::string& fileName) { return ::FileExists(fileName); }
 std::string PlatformServices::LoadFile(const std::string& fileName) { return FileToString(fileName); }
 
-// The old file stays whole until the new content is complete.
+// The old file stays whole until the new content is complete. Only regular files are written.
 void PlatformServices::SaveFile(const std::string& fileName, const std::string& content)
 {
     // Written in pieces with the interrupt check between them: a save stopped so leaves the old file. The
     // system may hold a write back while the disk is busy, for longer the more it dirties: the pieces are
     // small enough that no one write keeps the check waiting long.
     static constexpr std::size_t kPiece = 256 * 1024;
-    core::WriteFileSafely(fileName, [&content](TStream& out) {
-        for (std::size_t done = 0; done < content.size(); done += kPiece) {
-            core::CheckInterrupt();
-            out.WriteBuffer(content.data() + done, static_cast<std::int64_t>(std::min(kPiece, content.size() - done)));
-        }
-        core::CheckInterrupt(); // before the file is made to replace the old one
-    });
+    core::WriteFileSafely(
+        fileName,
+        [&content](TStream& out) {
+            for (std::size_t done = 0; done < content.size(); done += kPiece) {
+                core::CheckInterrupt();
+                out.WriteBuffer(content.data() + done,
+                                static_cast<std::int64_t>(std::min(kPiece, content.size() - done)));
+            }
+            core::CheckInterrupt(); // before the file is made to replace the old one
+        },
+        core::TSpecialFiles::Refuse); // a pipe or a device may wait for ever and keep nothing
 }
 
 void PlatformServices::ShellExecute(const std::string&, const std::string&) {}

@@ -1,6 +1,7 @@
 #include "script/tavPagedFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "platform/core/FileUtils.h"
@@ -189,8 +190,12 @@ void TtavPagedFile::Open(const std::string& FileName, const std::string& UserNam
 {
     Close();
     CheckNames(UserName, Password);
-    if (!FileExists(FileName) || !file_.Open(FileName, false))
+    if (!FileExists(FileName))
         throw EtavPageError("can not open non existing file: " + FileName);
+    if (!file_.Open(FileName, false))
+        throw EtavPageError(file_.LastError() == EINVAL
+                                ? "can not open file that is not a regular file: " + FileName
+                                : "can not open file: " + FileName + ". " + SysErrorMessage(file_.LastError()));
     fileName_ = FileName;
     {
         const auto close = OnScopeFailure([this] { file_.Close(); });

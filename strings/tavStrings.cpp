@@ -334,7 +334,17 @@ std::string FileToString(const std::string& FileName)
         out.resize(done + std::min(kCheckBytes, size - done));
         stream.ReadBuffer(out.data() + done, static_cast<std::int64_t>(out.size() - done));
     }
-    return out;
+    // Then on to the end: files of the system's own (/proc) report no size, and a file may have grown.
+    // (Read apart first: a file that ends where it said keeps its room as it is.)
+    char piece[16384];
+    for (;;) {
+        const std::int64_t n = stream.Read(piece, sizeof piece);
+        if (n < 0)
+            stream.RaiseReadError();
+        if (n == 0)
+            return out;
+        AppendChecked(out, std::string_view(piece, static_cast<std::size_t>(n)));
+    }
 }
 
 // Out += S in pieces with the interrupt check between them; when Out has no room, the room is made and

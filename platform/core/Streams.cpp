@@ -584,7 +584,8 @@ void core::WriteFileSafely(const std::string& FileName, std::string_view Data)
                     [Data](TStream& Out) { Out.WriteBuffer(Data.data(), static_cast<int64_t>(Data.size())); });
 }
 
-void core::WriteFileSafely(const std::string& FileName, const std::function<void(TStream& Out)>& Write)
+void core::WriteFileSafely(const std::string& FileName, const std::function<void(TStream& Out)>& Write,
+                           TSpecialFiles Special)
 {
     // Write through a symbolic link to its target, so the link stays a link.
     std::string target = FileName;
@@ -604,6 +605,8 @@ void core::WriteFileSafely(const std::string& FileName, const std::function<void
 
     // Devices, pipes and other special files are written in place: renaming over them would replace them.
     if (exists && !S_ISREG(old.st_mode)) {
+        if (Special == TSpecialFiles::Refuse)
+            throw EFCreateError(Format("Cannot create file \"%s\". It is not a regular file", FileName));
         TFileStream f(FileName, fmCreate);
         Write(f);
         return;

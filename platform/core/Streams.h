@@ -123,9 +123,13 @@ namespace core {
 // thread (CheckInterrupt), the save makes the check while it writes and while it waits for the new file to
 // reach the disk; when the check raises, the save is given up before the rename and the old file stays.
 void WriteFileSafely(const std::string& FileName, std::string_view Data);
+// What a save does with a name that is a device, a pipe or another special file.
+enum class TSpecialFiles { WriteInPlace, Refuse };
 // The same with the content written by Write into the stream it is given (the temporary file, unbuffered:
-// write large blocks), so a large text need not be held in memory as one piece first.
-void WriteFileSafely(const std::string& FileName, const std::function<void(TStream& Out)>& Write);
+// write large blocks), so a large text need not be held in memory as one piece first. With Refuse, a
+// special file is not opened at all: EFCreateError says it is not a regular file.
+void WriteFileSafely(const std::string& FileName, const std::function<void(TStream& Out)>& Write,
+                     TSpecialFiles Special = TSpecialFiles::WriteInPlace);
 // For tests: the sync that puts a safe save's new file on the disk before the rename (fsync while none is
 // set), returning 0 or the system's error number; gives back the one set before. While one is set it also
 // stands for the waits of a large save for the pieces it has written so far. A save made while an

@@ -1,6 +1,7 @@
 // Paged record files: the file layout, chains of pages, users, selections, sorting and the "&" words.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <unistd.h>
 #include "support/TempFolder.h"
@@ -106,6 +107,8 @@ TEST_F(PagedFileTest, NewAndOpenMessages)
     };
     Make();
     const std::string missing = (dir / "none.xpf").string();
+    const std::string pipe = (dir / "pipe.xpf").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     const Row rows[] = {
         {[&] { TtavPagedFile().New(name, 64, "abcd", "secret1"); },
          "The length of both UserName and Password must be 5..12 characters."},
@@ -116,6 +119,10 @@ TEST_F(PagedFileTest, NewAndOpenMessages)
         {[&] { TtavPagedFile().New(name, 2147483647, "alice", "secret1"); }, kPageSizeRange},
         {[&] { TtavPagedFile().New(missing, -64, "alice", "secret1"); }, kPageSizeRange},
         {[&] { TtavPagedFile().Open(missing, "alice", "secret1"); }, "can not open non existing file: " + missing},
+        {[&] { TtavPagedFile().Open(pipe, "alice", "secret1"); },
+         "can not open file that is not a regular file: " + pipe},
+        {[&] { TtavPagedFile().Open("/dev/zero", "alice", "secret1"); },
+         "can not open file that is not a regular file: /dev/zero"},
         {[&] { TtavPagedFile().Open(name, "alice", "wrong12"); }, "can not open file: invalid username or password"},
         {[&] { TtavPagedFile().Open(name, "alice", "abc"); },
          "The length of both UserName and Password must be 5..12 characters."},

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
+
 #include "ScriptTestSupport.h"
 
 namespace {
@@ -216,6 +218,31 @@ TEST_F(FileWords, FilesFoldersAndVariables)
     EXPECT_EQ(R("'" + d + "/nowhere/x' removedir 'ok'"), "'ok'"); // failures are silent
     EXPECT_EQ(R("'" + d + "/nowhere' chdir").substr(0, 7), "error: ");
     EXPECT_EQ(R("'' :v.set '" + d + "/nowhere/x.txt' :v.save").substr(0, 7), "error: ");
+}
+
+TEST_F(FileWords, SavesAndLoadsTakeRegularFilesOnly)
+{
+    // A pipe nobody reads and a device: a save is refused before anything is opened, so nothing waits
+    // and nothing is lost unseen.
+    const std::string d = dir.string();
+    ASSERT_EQ(::mkfifo((d + "/pipe").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((d + "/x.txt").c_str(), 0600), 0);
+    for (const std::string name : {d + "/pipe", std::string("/dev/null")}) {
+        const std::string q = "'" + name + "' ";
+        const std::string refused = "error: Cannot create file \"" + name + "\". It is not a regular file";
+        EXPECT_EQ(R("'data' :v.set " + q + ":v.save"), refused);
+        EXPECT_EQ(R("'data' " + q + "set.save"), refused);
+        EXPECT_EQ(R("'data' 'a' ?x.set " + q + "?x.save"), "error: Can not save to file " + name);
+        for (const std::string& text : {"'' :v.set " + q + ":v.load", q + "set.load", q + "?x.load"})
+            EXPECT_EQ(R(text), "error: Cannot open file \"" + name + "\". It is not a regular file") << text;
+    }
+    EXPECT_EQ(R("'" + d + "' dsobase 'data' 'f' 'k' _x.set _x.save"),
+              "error: Cannot create file \"" + d + "/x.txt\". It is not a regular file");
+    EXPECT_TRUE(std::filesystem::is_fifo(d + "/pipe"));
+    EXPECT_TRUE(std::filesystem::is_fifo(d + "/x.txt"));
+    // Files of the system report no size and are read to their end all the same.
+    EXPECT_EQ(R("'/proc/self/status' set.load 5 left"), "'Name:'");
+    EXPECT_EQ(R("'' :v.set '/proc/self/status' :v.load :v.get 5 left"), "'Name:'");
 }
 
 TEST(ScriptWords, FileNames)
