@@ -170,8 +170,20 @@ std::string UnescapeCData(std::string_view s)
 // Line breaks of any kind as CR LF, as when the file's lines are joined.
 std::string JoinLines(std::string_view s)
 {
+    // The room for the joined text is counted first (a lone CR or LF becomes two characters): a string
+    // that grows on the way moves all it holds in one go, past every check.
+    std::size_t added = 0;
+    for (std::size_t at = 0; at < s.size(); at += kCheckBytes) {
+        core::CheckInterrupt();
+        const std::size_t end = std::min(s.size(), at + kCheckBytes);
+        for (std::size_t i = at; i < end; ++i)
+            if (s[i] == '\n')
+                added += i == 0 || s[i - 1] != '\r';
+            else if (s[i] == '\r')
+                added += i + 1 == s.size() || s[i + 1] != '\n';
+    }
     std::string r;
-    r.reserve(s.size() + s.size() / 32);
+    r.reserve(s.size() + added);
     for (std::size_t i = 0; i < s.size(); ++i) {
         if (i % kCheckBytes == kCheckBytes - 1)
             core::CheckInterrupt();

@@ -1,11 +1,15 @@
 // XML trees "?name.method": the reader, the writer, the methods with the selection, paths and filters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
+
+#include <sys/resource.h>
 #include <random>
 
 #include "ScriptDataSupport.h"
 #include "platform/core/DateTime.h"
+#include "platform/core/Interrupt.h"
 #include "script/ScriptError.h"
 #include "script/tavXMLTree.h"
 
@@ -331,6 +335,43 @@ TEST(XmlPaths, Select)
     };
     for (const auto& [path, result] : cases)
         EXPECT_EQ(select(path), result) << path;
+}
+
+// The most pages of fresh memory this thread touched between two interrupt checks of a run.
+struct FreshPagesBetweenChecks {
+    static inline long last = 0, most = 0;
+    static long Faults()
+    {
+        rusage u{};
+        ::getrusage(RUSAGE_THREAD, &u);
+        return u.ru_minflt;
+    }
+    static void Check()
+    {
+        const long now = Faults();
+        most = std::max(most, now - last);
+        last = now;
+    }
+};
+
+TEST(XmlTree, LoadingShortLinesTouchesLittleMemoryBetweenChecks)
+{
+    // Lines shorter than 32 characters ending in a bare LF: joined with CR LF, the text grows by more
+    // than a thirty-second. The whole text must not move in one go, past the checks.
+    std::string text = "<list>\n";
+    while (text.size() < (std::size_t{8} << 20))
+        text += "<i>0123456789abcdefghij</i>\n";
+    text += "</list>";
+    TtavXMLTree tree("x");
+    {
+        const core::InterruptScope scope(&FreshPagesBetweenChecks::Check);
+        FreshPagesBetweenChecks::last = FreshPagesBetweenChecks::Faults();
+        tree.LoadFromText(text);
+        FreshPagesBetweenChecks::Check();
+    }
+    ASSERT_EQ(tree.children.size(), 1u);
+    EXPECT_GT(tree.children[0]->children.size(), 280000u);
+    EXPECT_LT(FreshPagesBetweenChecks::most, 1024) << FreshPagesBetweenChecks::most; // 4 MB; the text is 8 MB
 }
 
 } // namespace
