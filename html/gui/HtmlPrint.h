@@ -97,6 +97,8 @@ public:
     void Print(int FromPage, int ToPage);
     // Records every page into MFPrinter; the number of pages (0 for an empty or busy document).
     int PrintPreview(TMetaFilePrinter& MFPrinter);
+    // The title of the print job (a printed file is named after it).
+    std::string JobTitle() { return PrintTitle(); }
 
     // Margins in centimetres from the paper edge.
     double PrintMarginLeft = 2.0, PrintMarginRight = 2.0, PrintMarginTop = 2.0, PrintMarginBottom = 2.0;

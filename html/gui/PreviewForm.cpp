@@ -6,11 +6,15 @@
 
 #include "html/gui/Gopage.h"
 #include "html/gui/PrintStatusForm.h"
+#include "platform/core/FileUtils.h"
 #include "platform/core/Geometry.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Cursors.h"
+#include "platform/gui/Dialogs.h"
 #include "platform/gui/Graphics.h"
 #include "platform/gui/Metafile.h"
+#include "platform/gui/Printers.h"
 
 namespace {
 
@@ -397,8 +401,22 @@ void TPreviewForm::PrintButClick(TObject*)
     PrintDialog1->MaxPage = count;
     PrintDialog1->ToPage = count;
     PrintDialog1->Options = poPageNums;
-    if (!PrintDialog1->Execute())
-        return;
+    // Pages printed to a file go where the user says, and never over a file without asking.
+    TPrinter& printer = Printer();
+    const bool toFile = printer.PrintsToFile();
+    PrintDialog1->FileName = toFile ? printer.NextOutputFileName(FViewer ? FViewer->JobTitle() : "") : "";
+    for (;;) {
+        if (!PrintDialog1->Execute())
+            return;
+        const std::string& file = PrintDialog1->FileName;
+        if (!toFile || !FileExists(file) ||
+            MessageDlg("The file \"" + file + "\" exists already. Replace it?", mtConfirmation, mbYes | mbNo) == mrYes)
+            break;
+    }
+    const std::string kept = printer.OutputFileName();
+    const auto restore = OnScopeExit([&] { printer.SetOutputFileName(kept); });
+    if (toFile)
+        printer.SetOutputFileName(PrintDialog1->FileName);
     const int from = std::max(1, PrintDialog1->FromPage);
     PrintRange(from, PrintDialog1->PrintRange == prAllPages ? count : PrintDialog1->ToPage);
 }

@@ -489,6 +489,14 @@ bool TPrintDialog::Execute()
     layout->addWidget(from, 1, 2);
     layout->addWidget(new QLabel(QStringLiteral("to:")), 1, 3);
     layout->addWidget(to, 1, 4);
+    QLineEdit* file = nullptr;
+    if (!FileName.empty()) {
+        file = new QLineEdit(PathToQString(FileName));
+        auto* label = new QLabel(QStringLiteral("&File:"));
+        label->setBuddy(file);
+        layout->addWidget(label, 3, 0);
+        layout->addWidget(file, 3, 1, 1, 4);
+    }
     auto* ok = new QPushButton(QStringLiteral("OK"));
     auto* cancel = new QPushButton(QStringLiteral("Cancel"));
     ok->setDefault(true);
@@ -499,6 +507,8 @@ bool TPrintDialog::Execute()
     if (dialog.exec() != QDialog::Accepted)
         return false;
     PrintRange = pages->isChecked() ? prPageNums : prAllPages;
+    if (file)
+        FileName = PathFromQString(file->text());
     if (PrintRange == prPageNums) {
         FromPage = std::clamp(from->text().toInt(), MinPage, std::max(MinPage, MaxPage));
         ToPage = std::clamp(to->text().toInt(), FromPage, std::max(FromPage, MaxPage));

@@ -250,4 +250,6 @@ public:
     int Copies = 1;
     TPrintRange PrintRange = prAllPages;
     unsigned Options = 0;
+    // The file the pages go to when the printer writes one: shown for editing when not empty.
+    std::string FileName;
 };

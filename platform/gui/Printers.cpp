@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrinter>
@@ -171,17 +172,8 @@ void TPrinter::BeginDoc()
         throw Exception("Printer not available");
     // The spooler takes document names of at most 31 characters.
     printer_->setDocName(ToQString(std::string_view(title_).substr(0, 31)));
-    if (PrintsToFile()) {
-        std::string file = outputFileName_;
-        if (file.empty()) {
-            // The documents folder is named even where it was never made; then the file goes home.
-            QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-            if (folder.isEmpty() || !QDir(folder).exists())
-                folder = QDir::homePath();
-            file = PathFromQString(folder) + "/" + SafeFileTitle(title_) + ".pdf";
-        }
-        printer_->setOutputFileName(FileNameToQt(file));
-    }
+    if (PrintsToFile())
+        printer_->setOutputFileName(FileNameToQt(NextOutputFileName(title_)));
     active_->SetDevice(printer_.get());
     active_->SetReferenceDevice(printer_.get());
     if (!active_->Painter()) {
@@ -191,6 +183,21 @@ void TPrinter::BeginDoc()
     printing_ = true;
     aborted_ = false;
     pageNumber_ = 1;
+}
+
+std::string TPrinter::NextOutputFileName(const std::string& Title) const
+{
+    if (!outputFileName_.empty())
+        return outputFileName_;
+    // The documents folder is named even where it was never made; then the file goes home.
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = QDir::homePath();
+    const std::string stem = PathFromQString(folder) + "/" + SafeFileTitle(Title);
+    std::string file = stem + ".pdf";
+    for (int n = 2; QFileInfo::exists(FileNameToQt(file)) && n < 10000; ++n)
+        file = stem + " (" + std::to_string(n) + ").pdf";
+    return file;
 }
 
 void TPrinter::NewPage()

@@ -30,6 +30,9 @@ public:
     bool PrintsToFile();
     // The PDF file written by the PDF printer; by default "<Title>.pdf" in the documents folder.
     const std::string& OutputFileName() const noexcept { return outputFileName_; }
+    // The file a document named Title goes to: OutputFileName when set, else "<Title>.pdf" in the
+    // documents folder, numbered ("<Title> (2).pdf", ...) so that no existing file is taken.
+    std::string NextOutputFileName(const std::string& Title) const;
     void SetOutputFileName(std::string fileName) { outputFileName_ = std::move(fileName); }
 
     const std::string& Title() const noexcept { return title_; }

@@ -6,12 +6,17 @@
 
 #include <QImage>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
 #include "html/gui/Gopage.h"
 #include "html/gui/PreviewForm.h"
 #include "html/gui/PrintStatusForm.h"
 #include "platform/core/ShortCut.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Metafile.h"
+#include "support/ReadFile.h"
 #include "tests/html/gui/PrintTestDoc.h"
 
 using namespace printtest;
@@ -333,6 +338,64 @@ TEST(PreviewForm, PrintButtonRunsTheChosenRange)
         EXPECT_EQ(maxPage, 3);
         EXPECT_EQ(PdfPages(file), c.Pages) << c.From << "-" << c.To;
     }
+}
+
+TEST(PreviewForm, PrintingToAFileAsksForItsNameAndReplacesOnlyWhenTold)
+{
+    if (!HavePoppler())
+        GTEST_SKIP() << "poppler-utils missing";
+    Forms f;
+    auto d = DocOfPages(1);
+    bool abort = true;
+    TPreviewForm form(nullptr, d.get(), abort);
+    form.FormShow(nullptr);
+    // No file set up: the name comes from the document's title, in the home folder here (no documents
+    // folder), and an existing file of that name is passed over.
+    const std::string home = TempDir() + "/home";
+    std::filesystem::create_directory(home);
+    const std::string kept = std::getenv("HOME") ? std::getenv("HOME") : "";
+    ::setenv("HOME", home.c_str(), 1);
+    SetUpPdfPrinter(TempDir() + "/unused.pdf");
+    Printer().SetOutputFileName("");
+    const std::string titled = home + "/Printed page.pdf", other = home + "/other.pdf";
+    std::ofstream(titled) << "old";
+    struct Step {
+        std::string Offered, Chosen; // the name the dialog shows, and the one the user leaves in it
+        int Answer;                  // to "replace it?" (0: not asked)
+    };
+    const std::vector<std::vector<Step>> runs = {
+        {{home + "/Printed page (2).pdf", home + "/Printed page (2).pdf", 0}},
+        {{home + "/Printed page (3).pdf", titled, IDNO}, {titled, other, 0}}, // asked again
+        {{home + "/Printed page (3).pdf", titled, IDYES}},
+    };
+    for (const auto& run : runs) {
+        std::size_t step = 0;
+        int asked = 0;
+        SetDialogResponder([&](TDialogRequest& R) {
+            if (R.kind == TDialogRequest::Kind::MessageBox) {
+                ++asked;
+                R.result = run[step - 1].Answer;
+                return true;
+            }
+            auto* dlg = static_cast<TPrintDialog*>(R.dialog);
+            EXPECT_LT(step, run.size());
+            EXPECT_EQ(dlg->FileName, run[step].Offered);
+            dlg->FileName = run[step++].Chosen;
+            dlg->PrintRange = prAllPages;
+            R.result = 1;
+            return true;
+        });
+        form.PrintBut->Click();
+        SetDialogResponder(nullptr);
+        EXPECT_EQ(step, run.size());
+        EXPECT_EQ(asked, run.back().Answer ? 1 : static_cast<int>(run.size()) - 1);
+        EXPECT_EQ(PdfPages(run.back().Chosen), 1) << run.back().Chosen;
+        EXPECT_EQ(Printer().OutputFileName(), "");
+        if (&run != &runs.back()) {
+            EXPECT_EQ(kovra_test::ReadFile(titled), "old");
+        }
+    }
+    ::setenv("HOME", kept.c_str(), 1);
 }
 
 TEST(PreviewForm, HintHandlerSwappedWhileShownAndGoPageDialog)
