@@ -55,6 +55,9 @@ void TPaintPanel::WndProc(TMessage& Message)
     switch (Message.Msg) {
     case WM_ERASEBKGND: Message.Result = 1; return; // the paint covers everything
     case WM_LBUTTONDBLCLK:
+        // The keys go to the viewer after a double click as after a press.
+        if (FViewer->CanFocus())
+            FViewer->SetFocus();
         if (Message.WParam & MK_LBUTTON)
             FViewer->PanelDoubleClick(ShiftFromMouseKeys(Message.WParam), Message.XPos(), Message.YPos());
         return;

@@ -167,6 +167,23 @@ TEST_F(ViewerInput, DoubleClickSelectsTheWordUnderIt)
     EXPECT_EQ(V->SectionList().SelStart, V->SectionList().SelEnd);
 }
 
+TEST_F(ViewerInput, KeysScrollAfterADoubleClick)
+{
+    LoadHtml(Paragraphs(200));
+    Form.Widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.Widget()));
+    QTest::mouseDClick(Panel(), Qt::LeftButton, {}, QPoint(20, 24));
+    ASSERT_NE(V->SectionList().SelStart, V->SectionList().SelEnd); // the word is selected
+    // The keys go where the focus is, as a user's do.
+    for (const auto& [key, want] : {std::pair{Qt::Key_Down, 16},
+                                    {Qt::Key_PageDown, 16 + V->PaintPanel().Height() - 16},
+                                    {Qt::Key_PageUp, 16},
+                                    {Qt::Key_Up, 0}}) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        EXPECT_EQ(V->VScrollPos(), want) << key;
+    }
+}
+
 TEST_F(ViewerInput, WordsStopAtTheEndOfTheirSection)
 {
     LoadHtml("<p>aaa</p><p>bbb</p>");
