@@ -2,6 +2,7 @@
 
 #include "editor/store/ybEditList.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/PageBlocks.h"
 #include "platform/core/ScopeGuard.h"
 
 #include <algorithm>
@@ -65,8 +66,57 @@ TybCustomExport::~TybCustomExport() = default;
 
 void TybCustomExport::Clear()
 {
+    header_.clear();
+    pieces_.clear();
+    fullPieces_ = 0;
     out_.clear();
+    footer_.clear();
     ForgetAttribute();
+}
+
+void TybCustomExport::NextPiece()
+{
+    fullPieces_ += out_.size();
+    pieces_.push_back(std::move(out_));
+    out_ = std::string();
+    // A token seldom passes the piece's end by much; a longer one grows this piece alone. Large pages
+    // spare most of the page faults of filling it.
+    out_.reserve(kPieceSize + kPieceSize / 16);
+    core::TPageBlock::AskForLargePages(out_.data(), out_.capacity());
+}
+
+void TybCustomExport::DropTail(std::size_t Count) noexcept
+{
+    while (Count > 0) {
+        if (out_.empty()) {
+            if (pieces_.empty())
+                return;
+            fullPieces_ -= pieces_.back().size();
+            out_ = std::move(pieces_.back());
+            pieces_.pop_back();
+        }
+        const std::size_t n = std::min(Count, out_.size());
+        out_.resize(out_.size() - n);
+        Count -= n;
+    }
+}
+
+template <typename F>
+void TybCustomExport::ForEachPart(F&& Write) const
+{
+    Write(std::string_view(header_));
+    for (const std::string& piece : pieces_)
+        Write(std::string_view(piece));
+    Write(std::string_view(out_));
+    Write(std::string_view(footer_));
+}
+
+std::string TybCustomExport::GetData()
+{
+    std::string data;
+    data.reserve(DataSize());
+    ForEachPart([&data](std::string_view Part) { data += Part; });
+    return data;
 }
 
 bool TybCustomExport::AttributeChanged(const TybHighLightAttributes& Attribute) noexcept
@@ -88,9 +138,10 @@ void TybCustomExport::Setup(TybEditModel* Editor, TybCustomHighLighter* Highligh
     TybExportHost* host = ExportHost();
     look_ = host ? host->Look(*Editor) : TybExportLook{};
     Clear();
-    // An allocation hint only; the output grows geometrically past it.
+    // An allocation hint only: a short export needs no more, a long one goes on in further pieces.
     const std::size_t lines = static_cast<std::size_t>(std::clamp(LineCount, 0, 1 << 20));
-    out_.reserve(lines * 100);
+    out_.reserve(std::min(lines * 100, kPieceSize + kPieceSize / 16));
+    core::TPageBlock::AskForLargePages(out_.data(), out_.capacity());
 }
 
 void TybCustomExport::ExportRange(int FirstLine, int LastLine, TybEditModel* Editor, TybCustomHighLighter* Highlighter)
@@ -123,7 +174,7 @@ void TybCustomExport::ExportBlock(TPoint Start, TPoint End, TSelectionMode Mode,
 {
     const auto release = OnScopeExit([this, Highlighter] { Release(Highlighter); });
     const auto drop = OnScopeFailure([this] {
-        out_.clear();
+        Clear();
         out_.shrink_to_fit();
     });
     if (Start == End)
@@ -176,9 +227,10 @@ void TybCustomExport::ExportBlock(TPoint Start, TPoint End, TSelectionMode Mode,
     }
     if (DropLastLineEnd && last >= first)
         DropTail(LineEndSize());
-    const std::string header = GetHeader();
-    const std::string footer = GetFooter();
-    InsertHeaderFooter(header, footer);
+    // The header may still add to the tokens (the clipboard's HTML ends its fragment there).
+    std::string header = GetHeader();
+    footer_ = GetFooter();
+    header_ = std::move(header);
 }
 
 // The highlighter forgets this exporter once the export is over, so that nothing reaches an exporter that
@@ -189,29 +241,27 @@ void TybCustomExport::Release(TybCustomHighLighter* Highlighter) noexcept
         Highlighter->SetExporter(nullptr);
 }
 
-void TybCustomExport::InsertHeaderFooter(const std::string& Header, const std::string& Footer)
-{
-    if (!Header.empty())
-        out_.insert(0, Header);
-    if (!Footer.empty())
-        out_ += Footer;
-}
-
 void TybCustomExport::CopyToClipboardFormat(TybEditModel* Editor, TybCustomHighLighter* Highlighter, UINT Format)
 {
     const auto reset = OnScopeExit([this] { clipboardFormat_ = 0; });
     clipboardFormat_ = Format;
     ExportSelection(Editor, Highlighter);
     TybExportHost* host = ExportHost();
-    const bool taken = host && host->PutOnClipboard(Format, out_);
+    const bool taken = host && host->PutOnClipboard(Format, GetData());
     Clear();
     if (!taken)
         throw Exception("Cannot open clipboard");
 }
 
-void TybCustomExport::SaveToFile(const std::string& FileName) { core::WriteFileSafely(FileName, out_); }
+void TybCustomExport::SaveToFile(const std::string& FileName)
+{
+    core::WriteFileSafely(FileName, [this](TStream& Out) { SaveToStream(Out); });
+}
 
 void TybCustomExport::SaveToStream(TStream& Stream)
 {
-    Stream.WriteBuffer(out_.data(), static_cast<int64_t>(out_.size()));
+    ForEachPart([&Stream](std::string_view Part) {
+        if (!Part.empty())
+            Stream.WriteBuffer(Part.data(), static_cast<int64_t>(Part.size()));
+    });
 }

@@ -1,6 +1,6 @@
 // The exporters' common base: drives a highlighter over a range of the editor's lines, collects what the
-// format makes of each token, wraps it in the format's header and footer, and hands the result to a file,
-// a stream or the clipboard.
+// format makes of each token in pieces of a few megabytes, puts the format's header and footer around
+// them, and hands the result to a file or a stream piece by piece, or joined once to the clipboard.
 #pragma once
 
 #include "editor/highlight/ybHighlighter.h"
@@ -11,6 +11,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 using UINT = unsigned int;
 
@@ -54,8 +55,10 @@ public:
     std::string DefaultFilter() { return GetDefaultFilter(); }
 
     virtual std::string GetExporterName() = 0;
-    // The exported bytes.
-    virtual std::string GetData() { return out_; }
+    // The exported bytes, joined into one string.
+    virtual std::string GetData();
+    // Their length.
+    std::size_t DataSize() const noexcept { return header_.size() + BodySize() + footer_.size(); }
     virtual std::string GetFormatName() = 0;
     virtual UINT GetClipboardFormat() { return kExportCfText; }
     // One shared exporter of the class, made on first use; none for the base.
@@ -74,7 +77,8 @@ public:
                      bool DoEscape) override = 0;
 
     // Raises Exception "Invalid Parameter" without an editor or a highlighter. Makes this exporter the
-    // highlighter's, remembers the editor, clears the output and reserves about LineCount * 100 bytes.
+    // highlighter's, remembers the editor, clears the output and reserves room for its first piece (about
+    // LineCount * 100 bytes, at most a piece).
     virtual void Setup(TybEditModel* Editor, TybCustomHighLighter* Highlighter, int LineCount);
     // Lines FirstLine..LastLine (1-based), whole, each followed by the format's line end.
     void ExportRange(int FirstLine, int LastLine, TybEditModel* Editor, TybCustomHighLighter* Highlighter);
@@ -106,15 +110,29 @@ protected:
     int GetFontSizeHalfPoints() const { return look_.FontSize * 2; }
     const TybExportLook& Look() const noexcept { return look_; }
     TybEditModel* Editor() const noexcept { return editor_; }
-    // The output; formats append to it.
-    std::string& Out() noexcept { return out_; }
+    // The piece of the output the format appends to, a fresh one once the last is full: call it again for
+    // every token rather than keep it.
+    std::string& Out()
+    {
+        if (out_.size() >= kPieceSize) [[unlikely]]
+            NextPiece();
+        return out_;
+    }
+    // The bytes of the tokens so far (without header and footer).
+    std::size_t BodySize() const noexcept { return fullPieces_ + out_.size(); }
     // Drops the last Count bytes of the output (the line end after the last line of a selection).
-    void DropTail(std::size_t Count) noexcept { out_.resize(out_.size() > Count ? out_.size() - Count : 0); }
+    void DropTail(std::size_t Count) noexcept;
     // The bytes the format writes after a line, dropped from a selection's last line.
     virtual std::size_t LineEndSize() const noexcept { return 2; }
 
 private:
-    void InsertHeaderFooter(const std::string& Header, const std::string& Footer);
+    // A piece is handed on once it holds this many bytes.
+    static constexpr std::size_t kPieceSize = std::size_t{4} << 20;
+
+    void NextPiece();
+    // Calls Write for the header, every piece and the footer in turn.
+    template <typename F>
+    void ForEachPart(F&& Write) const;
     void Release(TybCustomHighLighter* Highlighter) noexcept;
     // Exports lines from Start to End in Mode (smColumn: every line cut to the columns of Start and End),
     // the last line end dropped on request, and wraps the tokens in the header and footer.
@@ -124,7 +142,11 @@ private:
     std::string title_ = "(Untitled)";
     bool useBackground_ = false;
     std::string defaultFilter_;
-    std::string out_;
+    std::string header_;
+    std::vector<std::string> pieces_; // the full pieces, in order
+    std::size_t fullPieces_ = 0;      // their bytes
+    std::string out_;                 // the piece being filled
+    std::string footer_;
     TColor lastBackground_ = 0;
     TColor lastForeground_ = 0;
     TFontStyles lastStyle_ = 0;

@@ -119,6 +119,50 @@ std::string TybHtmlExport::ColorToHtml(TColor Color)
     return out;
 }
 
+void TybHtmlExport::Clear()
+{
+    TybCustomExport::Clear();
+    looks_.clear();
+}
+
+const TybHtmlExport::TokenLook& TybHtmlExport::TagsFor(const TybHighLightAttributes& Attribute, bool IsSpace)
+{
+    const TColor fore = Attribute.Foreground(), back = Attribute.Background();
+    const TFontStyles style = Attribute.Style();
+    for (const TokenLook& look : looks_)
+        if (look.fore == fore && look.back == back && look.style == style && look.space == IsSpace)
+            return look;
+    TokenLook look{fore, back, style, IsSpace, {}, {}};
+    const bool span = UseBackground() && back != backGround_;
+    const bool font = !IsSpace && fore != plainText_;
+    if (span)
+        look.open += "<span style=\"background-color: " + ColorToHtml(back).substr(1) + '>';
+    if (font)
+        look.open += "<font color=" + ColorToHtml(fore) + '>';
+    if (style & fsBold)
+        look.open += "<b>";
+    if (style & fsItalic)
+        look.open += "<i>";
+    if (style & fsUnderline)
+        look.open += "<u>";
+    if (style & fsStrikeOut)
+        look.open += "<strike>";
+    if (style & fsStrikeOut)
+        look.close += "</strike>";
+    if (style & fsUnderline)
+        look.close += "</u>";
+    if (style & fsItalic)
+        look.close += "</i>";
+    if (style & fsBold)
+        look.close += "</b>";
+    if (font)
+        look.close += "</font>";
+    if (span)
+        look.close += "</span>";
+    looks_.push_back(std::move(look));
+    return looks_.back();
+}
+
 // Every token is escaped: the highlighter's flag leaves entity, keyword and number tokens raw, and an
 // entity token can hold any markup.
 void TybHtmlExport::FormatToken(std::string_view Token, TybHighLightAttributes* Attribute, bool IsSpace, bool)
@@ -128,40 +172,10 @@ void TybHtmlExport::FormatToken(std::string_view Token, TybHighLightAttributes* 
         out += "\r\n";
         return;
     }
-    const bool span = UseBackground() && Attribute->Background() != backGround_;
-    const bool font = !IsSpace && Attribute->Foreground() != plainText_;
-    const TFontStyles style = Attribute->Style();
-    if (span) {
-        out += "<span style=\"background-color: ";
-        out += ColorToHtml(Attribute->Background()).substr(1);
-        out += '>';
-    }
-    if (font) {
-        out += "<font color=";
-        out += ColorToHtml(Attribute->Foreground());
-        out += '>';
-    }
-    if (style & fsBold)
-        out += "<b>";
-    if (style & fsItalic)
-        out += "<i>";
-    if (style & fsUnderline)
-        out += "<u>";
-    if (style & fsStrikeOut)
-        out += "<strike>";
+    const TokenLook& look = TagsFor(*Attribute, IsSpace);
+    out += look.open;
     AppendHtmlEscaped(out, Token);
-    if (style & fsStrikeOut)
-        out += "</strike>";
-    if (style & fsUnderline)
-        out += "</u>";
-    if (style & fsItalic)
-        out += "</i>";
-    if (style & fsBold)
-        out += "</b>";
-    if (font)
-        out += "</font>";
-    if (span)
-        out += "</span>";
+    out += look.close;
 }
 
 std::string TybHtmlExport::GetHeader()
@@ -169,7 +183,7 @@ std::string TybHtmlExport::GetHeader()
     if (ClipboardForm()) {
         const std::string before =
             CreateHTMLFragment() ? "<!--StartFragment-->" : "<html>\r\n<head></head><body><!--StartFragment-->";
-        const std::size_t tokens = Out().size();
+        const std::size_t tokens = BodySize();
         Out() += "</pre></code><!--EndFragment-->";
         const std::size_t start = 105;
         const std::size_t startFragment = start + before.size();

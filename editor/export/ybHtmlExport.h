@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The size attribute of the font tag: the number in the name.
 enum TybFontSize : std::uint8_t { fs01 = 0, fs02, fs03, fs04, fs05, fs06, fs07 };
@@ -54,9 +55,22 @@ protected:
     std::string GetHeader() override;
     std::string GetFooter() override;
 
+    // Also forgets the tags made for the looks of the last export.
+    void Clear() override;
+
 private:
     bool ClipboardForm() { return ClipboardFormat() != 0 && ClipboardFormat() == GetClipboardFormat(); }
 
+    // The tags around a token of a look (blank or not), made once per export for each look the tokens have.
+    struct TokenLook {
+        TColor fore, back;
+        TFontStyles style;
+        bool space;
+        std::string open, close;
+    };
+    const TokenLook& TagsFor(const TybHighLightAttributes& Attribute, bool IsSpace);
+
+    std::vector<TokenLook> looks_;
     TColor backGround_ = clWhite;
     TColor plainText_ = clBlack;
     TybFontSize fontSize_ = fs03;

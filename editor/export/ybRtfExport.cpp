@@ -55,12 +55,15 @@ void TybRtfExport::Setup(TybEditModel* Editor, TybCustomHighLighter* Highlighter
 {
     TybCustomExport::Setup(Editor, Highlighter, LineCount);
     fontSizeCode_ = "\\fs" + std::to_string(GetFontSizeHalfPoints());
+    plain_ = "\\plain\\f0" + fontSizeCode_ + ' ';
+    looks_.clear();
 }
 
 void TybRtfExport::Clear()
 {
     TybCustomExport::Clear();
     colors_.clear();
+    looks_.clear();
 }
 
 int TybRtfExport::ColorIndex(TColor Color)
@@ -70,6 +73,33 @@ int TybRtfExport::ColorIndex(TColor Color)
         return static_cast<int>(it - colors_.begin());
     colors_.push_back(Color);
     return static_cast<int>(colors_.size() - 1);
+}
+
+const std::string& TybRtfExport::RunStart(const TybHighLightAttributes& Attribute)
+{
+    const TColor fore = Attribute.Foreground(), back = Attribute.Background();
+    const TFontStyles style = Attribute.Style();
+    for (const TokenLook& look : looks_)
+        if (look.fore == fore && look.back == back && look.style == style)
+            return look.words;
+    // A look's colours enter the table at its first token: the foreground first, then the background.
+    const int foreIndex = ColorIndex(fore);
+    const int backIndex = UseBackground() ? ColorIndex(back) : 0;
+    std::string words = "\\plain" + fontSizeCode_;
+    if (UseBackground())
+        words += "\\cb" + std::to_string(backIndex);
+    words += "\\cf" + std::to_string(foreIndex);
+    if (style & fsBold)
+        words += "\\b";
+    if (style & fsItalic)
+        words += "\\i";
+    if (style & fsUnderline)
+        words += "\\ul";
+    if (style & fsStrikeOut)
+        words += "\\strike";
+    words += ' ';
+    looks_.push_back(TokenLook{fore, back, style, std::move(words)});
+    return looks_.back().words;
 }
 
 // Every token is escaped, whatever the highlighter's flag says: a raw brace or backslash breaks the
@@ -82,35 +112,15 @@ void TybRtfExport::FormatToken(std::string_view Token, TybHighLightAttributes* A
         ForgetAttribute(); // every line starts with a fresh run of control words
         return;
     }
-    const int fore = ColorIndex(Attribute->Foreground());
-    const int back = UseBackground() ? ColorIndex(Attribute->Background()) : 0;
+    const std::string& words = RunStart(*Attribute);
     if (!AttributeChanged(*Attribute)) {
         AppendRtfEscaped(out, Token);
         return;
     }
-    out += "\\plain";
-    out += fontSizeCode_;
-    if (UseBackground()) {
-        out += "\\cb";
-        out += std::to_string(back);
-    }
-    out += "\\cf";
-    out += std::to_string(fore);
-    const TFontStyles style = Attribute->Style();
-    if (style & fsBold)
-        out += "\\b";
-    if (style & fsItalic)
-        out += "\\i";
-    if (style & fsUnderline)
-        out += "\\ul";
-    if (style & fsStrikeOut)
-        out += "\\strike";
-    out += ' ';
+    out += words;
     AppendRtfEscaped(out, Token);
     if (UseBackground()) {
-        out += "\\plain\\f0";
-        out += fontSizeCode_;
-        out += ' ';
+        out += plain_;
         // The formatting is reset, so the next token writes its control words again.
         ForgetAttribute();
     }

@@ -42,8 +42,18 @@ protected:
     std::size_t LineEndSize() const noexcept override { return 7; } // CR LF "\par "
 
 private:
+    // The control words that start a run in a look (its colours registered at its first use), made once
+    // per export for each look the tokens have.
+    struct TokenLook {
+        TColor fore, back;
+        TFontStyles style;
+        std::string words;
+    };
+    const std::string& RunStart(const TybHighLightAttributes& Attribute);
     int ColorIndex(TColor Color);
 
     std::vector<TColor> colors_;
+    std::vector<TokenLook> looks_;
     std::string fontSizeCode_ = "\\fs10";
+    std::string plain_; // the control words that end a run with its own background
 };

@@ -147,6 +147,14 @@ std::size_t TPageBlock::ResidentBytes() const noexcept
     return n * page;
 }
 
+void TPageBlock::AskForLargePages(char* P, std::size_t Length) noexcept
+{
+    const auto first = RoundUp(reinterpret_cast<std::uintptr_t>(P), kLargePage);
+    const auto last = (reinterpret_cast<std::uintptr_t>(P) + Length) / kLargePage * kLargePage;
+    if (last > first)
+        ::AskForLargePages(reinterpret_cast<char*>(first), last - first);
+}
+
 void TPageBlock::Discard(char* P, std::size_t Length) noexcept
 {
     const std::size_t page = PageSize();

@@ -40,6 +40,10 @@ public:
 
     // Gives the whole pages inside [P, P + Length) back to the system; they read as zero when next touched.
     static void Discard(char* P, std::size_t Length) noexcept;
+    // Asks for the whole large pages inside [P, P + Length) to be backed by large pages when first touched:
+    // for a large heap block that is about to be filled. Only a wish; nothing happens where the system has
+    // none.
+    static void AskForLargePages(char* P, std::size_t Length) noexcept;
     static std::size_t PageSize() noexcept;
     // The size of a large page: a block that moves up by a whole number of them keeps its large pages.
     static constexpr std::size_t kLargePage = std::size_t{2} << 20;
