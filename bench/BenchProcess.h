@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -45,8 +46,13 @@ struct ProcessRun {
     }
 };
 
-// Starts Args[0] (a path) with Args, waits for it; ok when it exits with 0.
-inline ProcessRun RunProcess(const std::vector<std::string>& Args)
+// Waits for something a running program shows (its window, say), given its process id: true once it did,
+// false when it never will.
+using EndWhen = std::function<bool(pid_t)>;
+
+// Starts Args[0] (a path) with Args, waits for it; ok when it exits with 0. With Until given, the program's
+// output is dropped, and the program is killed (SIGKILL) as soon as Until returns: ok when it returned true.
+inline ProcessRun RunProcess(const std::vector<std::string>& Args, const EndWhen& Until = {})
 {
     std::vector<char*> argv;
     for (const std::string& a : Args)
@@ -58,13 +64,20 @@ inline ProcessRun RunProcess(const std::vector<std::string>& Args)
         return run;
     posix_spawn_file_actions_t actions;
     ::posix_spawn_file_actions_init(&actions);
-    ::posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    if (Until)
+        ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    else
+        ::posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
     const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     ::posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
-    if (spawned == 0) {
+    bool ended = false;
+    if (spawned == 0 && Until) {
+        ended = Until(pid);
+        ::kill(pid, SIGKILL);
+    } else if (spawned == 0) {
         char buffer[4096];
         for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
             run.output.append(buffer, static_cast<std::size_t>(n));
@@ -77,7 +90,7 @@ inline ProcessRun RunProcess(const std::vector<std::string>& Args)
     if (::wait4(pid, &status, 0, &usage) != pid)
         return run;
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    run.ok = Until ? ended : WIFEXITED(status) && WEXITSTATUS(status) == 0;
     run.peakResidentBytes = static_cast<std::int64_t>(usage.ru_maxrss) * 1024;
     const auto time = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
     run.cpuSeconds = time(usage.ru_utime) + time(usage.ru_stime);
@@ -93,6 +106,8 @@ inline constexpr std::chrono::seconds kIdleBeforeColdRun{8};
 struct PairSide {
     std::vector<std::string> Args;
     std::function<void()> Prepare;
+    // When set, the run ends (the program is killed) as soon as this returns (see RunProcess).
+    EndWhen Until = {};
 };
 
 // Runs Ours and Peer once each per iteration, the one that goes first taking turns, each after idling
@@ -110,7 +125,7 @@ inline std::vector<ProcessRun> RunAlternatedPair(benchmark::State& State, const 
             Side.Prepare();
         if (Cold)
             std::this_thread::sleep_for(kIdleBeforeColdRun);
-        return RunProcess(Side.Args);
+        return RunProcess(Side.Args, Side.Until);
     };
     for (auto _ : State) {
         const bool oursFirst = n % 2 == 0;
