@@ -163,7 +163,7 @@ int CharHeight(const TFont& font)
 {
     TBitmap b(1, 1);
     b.Canvas()->SetFont(font);
-    const TTextMetric tm = b.Canvas()->GetTextMetrics();
+    const TTextMetric tm = b.Canvas()->GetTextMetricsWithoutWidest();
     return tm.tmHeight - tm.tmInternalLeading;
 }
 

@@ -167,7 +167,7 @@ int GetMinFontHeight(const TFont& font)
 {
     TCanvas canvas;
     canvas.SetFont(font);
-    return canvas.GetTextMetrics().tmHeight + 2;
+    return canvas.GetTextMetricsWithoutWidest().tmHeight + 2;
 }
 
 char LastChar(std::string_view s) { return s.empty() ? '\0' : s.back(); }

@@ -20,7 +20,7 @@ void MeasureCell(const TFont& Font, int& Advance, int& Height)
     canvas.SetFont(Font);
     const TABC abc = canvas.GetCharABCWidths('M');
     Advance = abc.abcA + static_cast<int>(abc.abcB) + abc.abcC;
-    const TTextMetric metric = canvas.GetTextMetrics();
+    const TTextMetric metric = canvas.GetTextMetricsWithoutWidest();
     if (Advance <= 0)
         Advance = metric.tmAveCharWidth;
     Advance = std::max(Advance, 1);

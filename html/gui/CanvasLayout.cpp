@@ -20,7 +20,7 @@ TCanvasLayout::Entry& TCanvasLayout::Lookup(const TFontInfo& Font)
     auto e = std::make_unique<Entry>();
     e->Font = Font;
     FCanvas.SetFont(*MakeMyFont(Font));
-    const TTextMetric tm = FCanvas.GetTextMetrics();
+    const TTextMetric tm = FCanvas.GetTextMetricsWithoutWidest();
     e->Metrics.Height = tm.tmHeight;
     e->Metrics.Descent = tm.tmDescent;
     e->Metrics.ExternalLeading = tm.tmExternalLeading;

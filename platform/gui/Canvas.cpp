@@ -35,7 +35,9 @@ struct FontInfo {
     int descent = 0;
     int pixelSize = 0;
     int aveCharWidth = 0;
-    int maxCharWidth = 0;
+    // The widest character the face draws, found when first asked for (-1 until then): it measures every
+    // character of the code page.
+    int maxCharWidth = -1;
     int externalLeading = 0;
     bool fixedPitch = false;
     std::array<int, 256> advance{};
@@ -50,6 +52,23 @@ struct FontInfo {
             known[c] = true;
         }
         return advance[c];
+    }
+
+    // The widest the face itself draws of the characters text here can hold (the code page's), so a
+    // fixed-pitch face with a few wider glyphs of other scripts still counts as fixed pitch.
+    int MaxCharWidth()
+    {
+        if (maxCharWidth >= 0)
+            return maxCharWidth;
+        int widest = 0;
+        for (int c = 32; c < 256; ++c) {
+            const QString s = ToQString(std::string(1, static_cast<char>(c)));
+            const bool shown = s.size() == 1 && s.at(0).isPrint() && s.at(0) != QChar::ReplacementCharacter;
+            if (shown && (!raw.isValid() || raw.supportsCharacter(s.at(0))))
+                widest = std::max(widest, Advance(static_cast<unsigned char>(c)));
+        }
+        maxCharWidth = widest > 0 ? widest : static_cast<int>(std::lround(metrics->maxWidth()));
+        return maxCharWidth;
     }
 };
 
@@ -75,18 +94,8 @@ std::shared_ptr<FontInfo> LookupFont(const TFont& f)
     info->ascent = static_cast<int>(std::lround(info->metrics->ascent()));
     info->descent = static_cast<int>(std::lround(info->metrics->descent()));
     info->pixelSize = info->font.pixelSize();
-    // The widths are those of the characters text here can hold (the code page's): "x" as the average
-    // and the widest the face itself draws as the maximum, so a fixed-pitch face with a few wider glyphs
-    // of other scripts still counts as fixed pitch.
-    int widest = 0;
-    for (int c = 32; c < 256; ++c) {
-        const QString s = ToQString(std::string(1, static_cast<char>(c)));
-        const bool shown = s.size() == 1 && s.at(0).isPrint() && s.at(0) != QChar::ReplacementCharacter;
-        if (shown && (!info->raw.isValid() || info->raw.supportsCharacter(s.at(0))))
-            widest = std::max(widest, info->Advance(static_cast<unsigned char>(c)));
-    }
+    // "x" gives the average width; the widest is found when first asked for (MaxCharWidth).
     info->aveCharWidth = info->Advance('x');
-    info->maxCharWidth = widest > 0 ? widest : static_cast<int>(std::lround(info->metrics->maxWidth()));
     info->externalLeading = std::max(0, static_cast<int>(std::lround(info->metrics->leading())));
     info->fixedPitch = QFontInfo(info->font).fixedPitch();
     cache.emplace(key, info);
@@ -737,6 +746,13 @@ TSize TCanvas::GetTextExtentExPoint(std::string_view text, int maxExtent, int* f
 
 TTextMetric TCanvas::GetTextMetrics()
 {
+    TTextMetric tm = GetTextMetricsWithoutWidest();
+    tm.tmMaxCharWidth = s_->Font().MaxCharWidth();
+    return tm;
+}
+
+TTextMetric TCanvas::GetTextMetricsWithoutWidest()
+{
     FontInfo& fi = s_->Font();
     TTextMetric tm;
     tm.tmAscent = fi.ascent;
@@ -745,7 +761,6 @@ TTextMetric TCanvas::GetTextMetrics()
     tm.tmInternalLeading = std::max(0, tm.tmHeight - fi.pixelSize);
     tm.tmExternalLeading = fi.externalLeading;
     tm.tmAveCharWidth = fi.aveCharWidth;
-    tm.tmMaxCharWidth = fi.maxCharWidth;
     tm.tmWeight = (s_->font.Style() & fsBold) ? 700 : 400;
     tm.tmOverhang = 0;
     tm.tmItalic = s_->font.Style() & fsItalic;

@@ -412,6 +412,9 @@ public:
     // dx (when not null, text.size() entries) the extent up to and including each character.
     TSize GetTextExtentExPoint(std::string_view text, int maxExtent, int* fit, int* dx);
     TTextMetric GetTextMetrics();
+    // The same without the widest character's width (tmMaxCharWidth is 0): finding it measures every
+    // character of the code page in the font, which the heights and the average width do not need.
+    TTextMetric GetTextMetricsWithoutWidest();
     int GetCharWidth(unsigned char c);
     TABC GetCharABCWidths(unsigned char c);
     int GetDeviceCaps(int index);
