@@ -194,28 +194,31 @@ TClassInfo& TClassRegistry::Add(std::string_view name, std::string_view parent)
     const TClassInfo* parentInfo = parent.empty() ? nullptr : Find(parent);
     if (!parent.empty() && !parentInfo)
         throw EFormError("class " + std::string(name) + ": parent class " + std::string(parent) + " is not registered");
-    for (auto& c : classes_)
-        if (UpperAscii(c->name) == UpperAscii(name)) {
-            c->parent = parentInfo;
-            return *c;
-        }
+    classOf_.clear();
+    TClassInfo*& known = byName_[UpperAscii(name)];
+    if (known) {
+        known->parent = parentInfo;
+        return *known;
+    }
     classes_.push_back(std::make_unique<TClassInfo>());
     classes_.back()->name = name;
     classes_.back()->parent = parentInfo;
-    return *classes_.back();
+    known = classes_.back().get();
+    return *known;
 }
 
 const TClassInfo* TClassRegistry::Find(std::string_view name) const
 {
-    std::string key = UpperAscii(name);
-    for (const auto& c : classes_)
-        if (UpperAscii(c->name) == key)
-            return c.get();
-    return nullptr;
+    const auto it = byName_.find(UpperAscii(name));
+    return it != byName_.end() ? it->second : nullptr;
 }
 
 const TClassInfo* TClassRegistry::ClassOf(const TObject* object) const
 {
+    // Objects of one dynamic type share the answer.
+    const auto [it, added] = classOf_.try_emplace(std::type_index(typeid(*object)), nullptr);
+    if (!added)
+        return it->second;
     const TClassInfo* best = nullptr;
     int bestDepth = -1;
     for (const auto& c : classes_) {
@@ -229,6 +232,7 @@ const TClassInfo* TClassRegistry::ClassOf(const TObject* object) const
             bestDepth = depth;
         }
     }
+    it->second = best;
     return best;
 }
 

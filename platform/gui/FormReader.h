@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 class TForm;
@@ -183,6 +185,10 @@ private:
     TClassRegistry();
     TClassInfo& Add(std::string_view name, std::string_view parent);
     std::vector<std::unique_ptr<TClassInfo>> classes_;
+    // The classes by upper-case name, and the answers of ClassOf by the object's dynamic type (forgotten
+    // whenever a class is added or registered again).
+    std::unordered_map<std::string, TClassInfo*> byName_;
+    mutable std::unordered_map<std::type_index, const TClassInfo*> classOf_;
 };
 
 // Registers a class with the form reader. Use it for controls the layer does not know (the system's own).
