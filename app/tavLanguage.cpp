@@ -87,7 +87,9 @@ void TtavLanguage::WriteTemplate(TForm& Form, const std::string& FileName)
     }
     TPrivateProfile file(FileName);
     file.SetStrings(language::kWriteSection, entries);
-    file.Save();
+    // A template as it stood is not written again: most starts write nothing.
+    if (file.Changed())
+        file.Save();
 }
 
 void RegistertavLanguage()

@@ -132,6 +132,7 @@ void TPrivateProfile::SetStrings(std::string_view Section,
     if (header < 0) {
         lines_.push_back("[" + OneLine(Trim(Section)) + "]");
         header = static_cast<int>(lines_.size()) - 1;
+        changed_ = true;
     }
     const int end = SectionEnd(header);
     std::unordered_map<std::string, std::size_t> index; // upper-case key → its first line
@@ -147,9 +148,10 @@ void TPrivateProfile::SetStrings(std::string_view Section,
             continue;
         const std::string line = k + "=" + OneLine(value);
         const std::string upper = AnsiUpperCase(k);
-        if (auto it = index.find(upper); it != index.end())
+        if (auto it = index.find(upper); it != index.end()) {
+            changed_ = changed_ || lines_[it->second] != line;
             lines_[it->second] = line;
-        else if (auto a = addedIndex.find(upper); a != addedIndex.end())
+        } else if (auto a = addedIndex.find(upper); a != addedIndex.end())
             added[a->second] = line;
         else {
             addedIndex.emplace(upper, added.size());
@@ -161,6 +163,7 @@ void TPrivateProfile::SetStrings(std::string_view Section,
     while (at > header + 1 && Trim(lines_[static_cast<std::size_t>(at - 1)]).empty())
         --at;
     lines_.insert(lines_.begin() + at, added.begin(), added.end());
+    changed_ = changed_ || !added.empty();
 }
 
 std::string TPrivateProfile::Text() const
@@ -192,7 +195,8 @@ void TPrivateProfile::Write(const std::string& FileName, std::string_view Sectio
 {
     TPrivateProfile p(FileName);
     p.SetString(Section, Key, Value);
-    p.Save();
+    if (p.Changed())
+        p.Save();
 }
 
 namespace language {

@@ -29,6 +29,8 @@ public:
     void SetStrings(std::string_view Section, const std::vector<std::pair<std::string, std::string>>& Entries);
     // Writes the whole file through a temporary one; the old file stays when that fails.
     void Save() const;
+    // Whether a set changed the lines since they were read (a value set as it stood changes nothing).
+    bool Changed() const noexcept { return changed_; }
     std::string Text() const;
 
     // One read or one write of one key, as a private-profile call does it.
@@ -45,6 +47,7 @@ private:
 
     std::string fileName_;
     std::vector<std::string> lines_;
+    bool changed_ = false;
 };
 
 namespace language {

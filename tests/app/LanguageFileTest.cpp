@@ -78,6 +78,29 @@ TEST(PrivateProfile, ManyKeysOfOneSectionInOnePass)
     EXPECT_EQ(p.Text(), "[Translations]\r\nA.b.Caption=new\r\nHand.Added.Key=kept\r\na.C.hint=h2\r\n");
 }
 
+TEST(PrivateProfile, ChangedOnlyByAValueThatDiffers)
+{
+    const struct {
+        const char* section;
+        const char* key;
+        const char* value;
+        bool changed;
+    } cases[] = {
+        {"LANGUAGE", "KovraF", "a.lng", false}, // as it stands, whatever the case of the section
+        {"Language", "KovraF", "b.lng", true},
+        {"Language", "TreeF", "a.lng", true},
+        {"Other", "KovraF", "a.lng", true},
+    };
+    for (const auto& c : cases) {
+        TPrivateProfile p = TPrivateProfile::FromText("[Language]\r\nKovraF=a.lng\r\n");
+        p.SetString(c.section, c.key, c.value);
+        EXPECT_EQ(p.Changed(), c.changed) << c.section << "/" << c.key << "=" << c.value;
+    }
+    TPrivateProfile p = TPrivateProfile::FromText("[Language]\r\nKovraF=a.lng\r\n");
+    p.SetStrings("Language", {{"KovraF", "a.lng"}});
+    EXPECT_FALSE(p.Changed());
+}
+
 TEST(LanguageEntries, OnlyTheWindowsOwnEntriesWithTheirTexts)
 {
     const TPrivateProfile p = TPrivateProfile::FromText(

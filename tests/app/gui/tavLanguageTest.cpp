@@ -89,6 +89,19 @@ TEST_F(LanguageTest, TemplateHoldsTheDescriptionsTextsAndKeepsOtherKeys)
     EXPECT_EQ(Stored(), root + "user/Language.lng");
 }
 
+TEST_F(LanguageTest, ALaterStartLeavesAnUnchangedTemplateAlone)
+{
+    Start();
+    struct stat first {};
+    ASSERT_EQ(::stat((root + "user/Language.lng").c_str(), &first), 0);
+    Restart();
+    struct stat again {};
+    ASSERT_EQ(::stat((root + "user/Language.lng").c_str(), &again), 0);
+    // A write replaces the file through a temporary one: the same file means none happened.
+    EXPECT_EQ(again.st_ino, first.st_ino);
+    EXPECT_EQ(Stored(), root + "user/Language.lng");
+}
+
 TEST_F(LanguageTest, ApplyFollowsTheKeyAndCaseRules)
 {
     Start();
