@@ -18,6 +18,12 @@ THTMLTableF1::THTMLTableF1(TComponent* AOwner) : TForm(AOwner)
     HTMLTableF1 = this;
 }
 
+THTMLTableF1::~THTMLTableF1()
+{
+    if (HTMLTableF1 == this)
+        HTMLTableF1 = nullptr;
+}
+
 std::string THTMLTableF1::GetTableHTML() const
 {
     return htmltools::TableHTML(columns->Value(), rows->Value(), TableColor->SelectionColor(), ckBorder->Checked(),

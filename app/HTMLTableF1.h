@@ -11,6 +11,7 @@
 class THTMLTableF1 : public TForm {
 public:
     explicit THTMLTableF1(TComponent* AOwner);
+    ~THTMLTableF1() override;
 
     // The markup of the table the dialog describes, every line ending with CR LF.
     std::string GetTableHTML() const;

@@ -112,8 +112,8 @@ void TKovraF::FontFace1Click(TObject*)
 
 void TKovraF::Table1Click(TObject*)
 {
-    if (HTMLTableF1 && HTMLTableF1->ShowModal() == mrOk)
-        Editor->ReplaceSelection(HTMLTableF1->GetTableHTML());
+    if (THTMLTableF1& table = ProgramWindow(HTMLTableF1); table.ShowModal() == mrOk)
+        Editor->ReplaceSelection(table.GetTableHTML());
     FocusEditor();
 }
 

@@ -108,12 +108,15 @@ void TKovraF::RunScript1Click(TObject*)
 
 void TKovraF::RunScript2Click(TObject*)
 {
-    Command(this, [this] { ScriptF->ShowResult(TScriptHost::ResultText(RunScript(Editor->GetAllText()))); });
+    Command(this,
+            [this] { ProgramWindow(ScriptF).ShowResult(TScriptHost::ResultText(RunScript(Editor->GetAllText()))); });
 }
 
 void TKovraF::RunSelectionScript1Click(TObject*)
 {
-    Command(this, [this] { ScriptF->ShowResult(TScriptHost::ResultText(RunScript(Editor->GetSelectedText()))); });
+    Command(this, [this] {
+        ProgramWindow(ScriptF).ShowResult(TScriptHost::ResultText(RunScript(Editor->GetSelectedText())));
+    });
 }
 
 void TKovraF::RunScriptText(const std::string& Text)

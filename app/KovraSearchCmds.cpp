@@ -212,10 +212,11 @@ void TKovraF::RegexNext()
 
 void TKovraF::regExprReplace1Click(TObject*)
 {
-    if (reReplaceF->ShowModal() != mrOk)
+    TreReplaceF& dialog = ProgramWindow(reReplaceF);
+    if (dialog.ShowModal() != mrOk)
         return;
     try {
-        RegexEngine->SetExpression(reReplaceF->repFind->Text());
+        RegexEngine->SetExpression(dialog.repFind->Text());
     } catch (const ERegexError&) {
         // The text stays as it is: no replacement with an expression the user did not give.
         ShowMessage("error in regular expression");
@@ -224,7 +225,7 @@ void TKovraF::regExprReplace1Click(TObject*)
     if (RegexEngine->Expression().empty())
         return;
     std::string text = Editor->GetAllText();
-    std::string result = RegexEngine->Replace(text, reReplaceF->repReplace->Text());
+    std::string result = RegexEngine->Replace(text, dialog.repReplace->Text());
     if (result != text)
         ReplaceWholeText(std::move(result));
 }

@@ -1,14 +1,10 @@
 // The main window: its shared state, start-up loads, settings, closing, status bar and small commands.
 #include "app/KovraU.h"
 
-#include "app/HTMLTableF1.h"
 #include "app/KovraCommand.h"
-#include "app/ScriptF.h"
-#include "app/TemplatesF.h"
 #include "app/TreeF.h"
 #include "app/qzFileLaunch.h"
 #include "app/qzFormIni.h"
-#include "app/reReplaceF.h"
 #include "app/tavAutoDialog.h"
 #include "app/tavLanguage.h"
 #include "controls/FileBoxes.h"
@@ -20,7 +16,6 @@
 #include "editor/highlight/wmMultiSyn.h"
 #include "editor/highlight/ybGeneralSyn.h"
 #include "html/gui/FrameView.h"
-#include "html/gui/Gopage.h"
 #include "html/gui/HtmlView.h"
 #include "html/gui/HtmlViewClass.h"
 #include "html/gui/PrintStatusForm.h"
@@ -714,14 +709,8 @@ void TKovraF::PendingCommand(TObject*) {}
 void CreateAutoForms()
 {
     Application->CreateForm(KovraF);
-    Application->CreateForm(HTMLTableF1);
-    Application->CreateForm(reReplaceF);
-    Application->CreateForm(TemplatesF);
     Application->CreateForm(TreeF);
     HtmlFormsFolder = TKovraF::FormsFolder; // the viewer's windows read theirs from the same folder
-    Application->CreateForm(PrnStatusForm);
-    Application->CreateForm(GoPageForm);
-    Application->CreateForm(ScriptF);
 }
 
 void DestroyAutoForms()

@@ -13,6 +13,7 @@
 #include "controls/tavRoundedButton.h"
 #include "editor/regex/Regex2.h"
 #include "platform/core/StringList.h"
+#include "platform/gui/Application.h"
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
@@ -424,6 +425,16 @@ private:
 
 extern TKovraF* KovraF;
 
-// Creates the program's windows in their fixed order (the main window first) and frees them in reverse.
+// Creates the windows the program starts with (the main window first, then the object tree, which may show at
+// once); DestroyAutoForms frees every window of the program in reverse order of making.
 void CreateAutoForms();
+// A program window that is made the first time it is needed (a dialog, the script output, the list-file
+// editor): owned by the application like those made at start, and kept until the end.
+template <class TWindow>
+TWindow& ProgramWindow(TWindow*& Window)
+{
+    if (!Window)
+        Application->CreateForm(Window);
+    return *Window;
+}
 void DestroyAutoForms();

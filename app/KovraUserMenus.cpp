@@ -206,7 +206,8 @@ std::string TKovraF::EditListFile(const std::string& Filter, const std::string& 
             return {};
         file = OpenDialog2->FileName;
     }
-    TybCustomEdit* editor = TemplatesF->editor;
+    TTemplatesF& window = ProgramWindow(TemplatesF);
+    TybCustomEdit* editor = window.editor;
     editor->ClearAll();
     if (FileExists(file))
         editor->Lines().LoadFromFile(file);
@@ -215,12 +216,12 @@ std::string TKovraF::EditListFile(const std::string& Filter, const std::string& 
     editor->ClearUndoHistory();
     editor->SetModified(false);
     editor->SetCaretPosition(TPoint{1, 1});
-    TemplatesF->SetCaption(StringReplace(CaptionFormat, "%s", BaseName(file), rfReplaceAll));
+    window.SetCaption(StringReplace(CaptionFormat, "%s", BaseName(file), rfReplaceAll));
     // A save that fails is shown and the window opens again with the text as it was edited.
-    while (TemplatesF->ShowModal() == mrOk) {
+    while (window.ShowModal() == mrOk) {
         try {
             if (TrimEnd)
-                TemplatesF->TrimTrailingEmptyLines();
+                window.TrimTrailingEmptyLines();
             editor->Lines().SaveToFile(file);
             return file;
         } catch (...) {
@@ -267,7 +268,7 @@ void TKovraF::EdUserMenu1Click(TObject*)
 void TKovraF::EdExtensions1Click(TObject*)
 {
     if (!EditListFile("", "", UserDir + "extensions.txt", "Editing highlighter associations", "", false).empty())
-        ExtensionList->Assign(TemplatesF->editor->Lines());
+        ExtensionList->Assign(ProgramWindow(TemplatesF).editor->Lines());
 }
 
 void TKovraF::EdFileFilter1Click(TObject*)

@@ -12,3 +12,9 @@ TreReplaceF::TreReplaceF(TComponent* AOwner) : TForm(AOwner)
     ReadForm(TKovraF::FormFile("reReplaceF.form"));
     reReplaceF = this;
 }
+
+TreReplaceF::~TreReplaceF()
+{
+    if (reReplaceF == this)
+        reReplaceF = nullptr;
+}

@@ -7,6 +7,7 @@
 class TreReplaceF : public TForm {
 public:
     explicit TreReplaceF(TComponent* AOwner);
+    ~TreReplaceF() override;
 
     TEdit* repFind = nullptr;
     TEdit* repReplace = nullptr;

@@ -1,6 +1,7 @@
 // The main window in a scratch program folder: start-up defaults and loads, settings round trip, closing,
 // destruction write-back, status panels, help commands and the order of the program's windows.
 #include "app/KovraU.h"
+#include "app/ScriptF.h"
 #include "app/TemplatesF.h"
 #include "app/TreeF.h"
 #include "app/qzFormIni.h"
@@ -471,6 +472,7 @@ TEST_F(KovraFTest, CaptionBarAndTheListEditorsRoundedButtons)
     EXPECT_EQ(KovraF->mscap->ColorLeftActive(), clSilver);
 
     // The list-file editor's four buttons, placed from its form description.
+    ProgramWindow(TemplatesF);
     std::vector<std::pair<std::string, int>> buttons;
     for (int i = 0; i < TemplatesF->ComponentCount(); ++i)
         if (auto* b = dynamic_cast<TtavRoundedButton*>(TemplatesF->Components(i))) {
@@ -493,14 +495,25 @@ TEST_F(KovraFTest, TheProgramsWindowsAreMadeInOrderAndFreedInReverse)
 {
     int before = Application->ComponentCount();
     CreateAutoForms();
-    std::vector<std::string> names;
-    for (int i = before; i < Application->ComponentCount(); ++i)
-        names.push_back(Application->Components(i)->Name());
-    EXPECT_EQ(names, (std::vector<std::string>{"KovraF", "HTMLTableF1", "reReplaceF", "TemplatesF", "TreeF",
-                                               "PrnStatusForm", "GoPageForm", "ScriptF"}));
+    const auto names = [before] {
+        std::vector<std::string> out;
+        for (int i = before; i < Application->ComponentCount(); ++i)
+            out.push_back(Application->Components(i)->Name());
+        return out;
+    };
+    // The start makes the main window and the object tree; the other windows come when first needed, once.
+    EXPECT_EQ(names(), (std::vector<std::string>{"KovraF", "TreeF"}));
+    ASSERT_EQ(ScriptF, nullptr);
+    ASSERT_EQ(TemplatesF, nullptr);
+    EXPECT_EQ(&ProgramWindow(ScriptF), &ProgramWindow(ScriptF));
+    ProgramWindow(TemplatesF);
+    EXPECT_EQ(names(), (std::vector<std::string>{"KovraF", "TreeF", "ScriptF", "TemplatesF"}));
     DestroyAutoForms();
     EXPECT_EQ(Application->ComponentCount(), 0);
     EXPECT_EQ(KovraF, nullptr);
+    // Freed windows leave no stale pointer behind: the next need makes them again.
+    EXPECT_EQ(ScriptF, nullptr);
+    EXPECT_EQ(TemplatesF, nullptr);
     // The tree window went first: its showTree stands in the file before the main window's Tree.
     std::string text = ReadFile(ini);
     EXPECT_LT(text.find("showTree="), text.find("\r\nTree="));
