@@ -3,7 +3,7 @@
 //
 // How it is measured. The benchmark starts its own virtual X display (Xvfb, 1280x800x24, no window
 // manager) and runs both programs on it, as a user starts them: our program from a fresh copy of its
-// program folder (no ini, the default user files: its settings live there), geany with a fresh, empty
+// program folder (no ini, no translation template, the default user files: its settings live there), geany with a fresh, empty
 // settings folder (-c) as a new instance (-i). Both have the same environment (DISPLAY, XDG_RUNTIME_DIR
 // of the run). They run in alternated pairs, each after the same preparation, warm (one after the other)
 // and cold-ish (each after the machine stood idle, see kIdleBeforeColdRun; the page cache is not dropped).
@@ -16,6 +16,8 @@
 //   first paint comes after its window is mapped, so geany is not charged for it: the ratio favours the
 //   peer.
 // - Shown: both programs measured the same way, to their first window mapped, then killed.
+// - Blank window: the floor any program on the GUI toolkit starts from here (bench/probe/blank_window_probe:
+//   a blank window of the main window's size, painted once), measured as "painted" is.
 // Target: painted, ours at most 0.2 times geany in processor time and in wall time.
 #include "bench/BenchFiles.h"
 #include "bench/BenchProcess.h"
@@ -148,9 +150,11 @@ kovra_bench::PairSide Ours(bool Painted)
     side.Prepare = [copy] {
         fs::remove_all(copy);
         fs::copy(fs::path(KOVRA_PROGRAM).parent_path(), copy, fs::copy_options::recursive);
+        // What runs left in the program folder: the ini and the translation template of the first start.
         for (const auto& entry : fs::directory_iterator(copy))
             if (entry.path().extension() == ".ini")
                 fs::remove(entry.path());
+        fs::remove(copy + "/user/Language.lng");
         TheDisplay().Forget();
     };
     if (Painted)
@@ -177,6 +181,15 @@ kovra_bench::PairSide Geany()
     return side;
 }
 
+// The toolkit's floor beside geany: a blank window of the same size, ended after its first paint.
+kovra_bench::PairSide BlankWindow()
+{
+    kovra_bench::PairSide side;
+    side.Args = {KOVRA_BLANK_WINDOW};
+    side.Prepare = [] { TheDisplay().Forget(); };
+    return side;
+}
+
 void Start(benchmark::State& State, bool Painted, bool Cold)
 {
     TheDisplay();
@@ -191,5 +204,12 @@ BENCHMARK(BM_StartToPaintedBesideGeanyCold)->Iterations(4)->Unit(benchmark::kMil
 
 void BM_StartToShownBesideGeanyWarm(benchmark::State& state) { Start(state, false, false); }
 BENCHMARK(BM_StartToShownBesideGeanyWarm)->Iterations(10)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_BlankWindowToPaintedBesideGeanyWarm(benchmark::State& state)
+{
+    TheDisplay();
+    kovra_bench::RunAlternatedPair(state, BlankWindow(), Geany(), false);
+}
+BENCHMARK(BM_BlankWindowToPaintedBesideGeanyWarm)->Iterations(10)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 } // namespace
