@@ -87,15 +87,20 @@ void TIniFile32::WriteString(const std::string& Section, const std::string& Key,
         if (!Key.empty())
             lines_.Add(line);
     } else {
-        int i = header + 1;
-        while (i < lines_.Count() && !IsHeader(i) && KeyOf(lines_[i]) != Key)
+        // A new key goes after the section's last line that is not blank, so the blank lines that part it
+        // from the next section stay between them.
+        int i = header + 1, after = header + 1;
+        while (i < lines_.Count() && !IsHeader(i) && KeyOf(lines_[i]) != Key) {
+            if (!Trim(lines_[i]).empty())
+                after = i + 1;
             ++i;
+        }
         bool found = i < lines_.Count() && !IsHeader(i);
         if (!Key.empty()) {
             if (found)
                 lines_.SetStrings(i, line);
             else
-                lines_.Insert(i, line);
+                lines_.Insert(after, line);
         }
     }
     lines_.SaveToFile(fileName_);

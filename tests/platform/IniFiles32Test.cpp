@@ -39,14 +39,29 @@ TEST_F(IniFile32Test, WriteToMissingFileCreatesThreeLines)
     EXPECT_EQ(Read(), "\r\n[Settings]\r\nlastFile=/home/u/a.html\r\n");
 }
 
-TEST_F(IniFile32Test, NewKeyGoesDirectlyAboveTheNextHeader)
+// A new key follows the section's last line that is not blank: the blank lines before the next header stay
+// where they part the sections.
+TEST_F(IniFile32Test, NewKeyGoesAfterTheSectionsLastLine)
 {
-    Write("[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n");
-    TIniFile32 ini(path_);
-    ini.WriteString("A", "z", "3");
-    EXPECT_EQ(Read(), "[A]\r\nx=1\r\n\r\nz=3\r\n[B]\r\ny=2\r\n");
-    EXPECT_EQ(TIniFile32(path_).ReadString("A", "z", "-"), "3");
-    EXPECT_EQ(TIniFile32(path_).ReadString("B", "z", "-"), "-");
+    const struct {
+        const char* before;
+        const char* after;
+    } cases[] = {
+        {"[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n", "[A]\r\nx=1\r\nz=3\r\n\r\n[B]\r\ny=2\r\n"},
+        {"[A]\r\nx=1\r\n[B]\r\n", "[A]\r\nx=1\r\nz=3\r\n[B]\r\n"},
+        {"[A]\r\n\r\n\r\n[B]\r\n", "[A]\r\nz=3\r\n\r\n\r\n[B]\r\n"},
+        {"[A]\r\nx=1\r\n  \r\nplain\r\n\r\n", "[A]\r\nx=1\r\n  \r\nplain\r\nz=3\r\n\r\n"},
+        {"[A]\r\nx=1\r\n", "[A]\r\nx=1\r\nz=3\r\n"},
+        {"[A]\r\nz=1\r\n\r\n[B]\r\n", "[A]\r\nz=3\r\n\r\n[B]\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before);
+        Write(c.before);
+        TIniFile32(path_).WriteString("A", "z", "3");
+        EXPECT_EQ(Read(), c.after);
+        EXPECT_EQ(TIniFile32(path_).ReadString("A", "z", "-"), "3");
+        EXPECT_EQ(TIniFile32(path_).ReadString("B", "z", "-"), "-");
+    }
 }
 
 TEST_F(IniFile32Test, ReadSectionsGivesTheFileAsRead)

@@ -836,11 +836,11 @@ TEST_F(KovraFTest, APreparedFolderIsAppliedAndWrittenBackUnchanged)
     EXPECT_EQ(form->hislist->Items()->Count(), 2);
     EXPECT_EQ(form->Width(), 700);
     Free();
-    // Every value keeps its place; the keys that were missing go above the next header in the order they are
-    // written (Tree and showTree are the tree window's); lastFilter is -1 as no filter is chosen.
+    // Every value keeps its place; the keys that were missing follow their section's last key in the order they
+    // are written (Tree and showTree are the tree window's); lastFilter is -1 as no filter is chosen.
     std::string expected = prepared + "[Language]\r\nKovraF=" + root + "user/Language.lng\r\n";
     expected.replace(expected.find("lastFilter=0"), 12, "lastFilter=-1");
-    expected.insert(expected.find("[Editor]"),
+    expected.insert(expected.find("\r\n[Editor]"),
                     "lastContextMenu=\r\nlastSelect=\r\nlastDot=\r\nlastHelp=\r\nlastComplete=\r\n");
     EXPECT_EQ(ReadFile(ini), expected);
     EXPECT_EQ(ReadFile(root + "user/history.txt"), last + "\r\n/a/b.txt\r\n");
