@@ -54,6 +54,8 @@ void TKovraF::ReplaceRange(TPoint From, TPoint To, const std::string& Text)
     const TSelectionMode mode = Editor->SelectionMode();
     Editor->SetSelectionMode(smNormal);
     const auto restore = OnScopeExit([&] { Editor->SetSelectionMode(mode); });
+    // An empty range is an insertion, which goes in at the caret: the caret moves to the range first.
+    Editor->SetCaretPosition(From);
     Editor->SetSelectionBegin(From);
     Editor->SetSelectionEnd(To);
     Editor->ReplaceSelection(Text);

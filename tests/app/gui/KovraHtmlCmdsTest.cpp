@@ -234,4 +234,61 @@ TEST_F(HtmlCmdsTest, ComponentSkeletonAndClassCompletion)
     EXPECT_EQ(Text(), typed);
 }
 
+// Class completion on the unit New Component writes, checked byte for byte: a method's body goes before
+// "end." and a property's setter body likewise, wherever the caret stands on the declaration's line (a body
+// put in at the caret would land inside the class).
+TEST_F(HtmlCmdsTest, ClassCompletionIsTheSameWhereverTheCaretStands)
+{
+    // The unit as New Component writes it (its 29 lines are checked where it is made).
+    inputs = {"TMyComp", "TComponent"};
+    form->NewComponent1Click(form);
+    std::vector<std::string> unit;
+    for (int i = 0; i < Ed().LineCount(); ++i)
+        unit.push_back(Line(i));
+    ASSERT_EQ(unit.size(), 29u);
+    struct Insert {
+        int at;
+        std::vector<std::string> lines;
+    };
+    const struct {
+        int line; // 0-based index the declaration is typed at
+        std::string text;
+        std::string completed;       // the line afterwards
+        std::vector<Insert> inserts; // into the unit with the declaration, from the bottom up
+    } cases[] = {
+        {13,
+         "    procedure Paint; override;",
+         "    procedure Paint; override;",
+         {{29, {"  ", "procedure TMyComp.Paint;", "begin", "  inherited;", " ", "end;", "  "}}}},
+        {17,
+         "    property Size: Integer;",
+         "    property Size : Integer read FSize write SetSize;",
+         {{29, {"  ", "procedure TMyComp.SetSize(const Value:Integer);", "begin", "  FSize := Value;", "end;", "  "}},
+          {11, {"  procedure SetSize(const Value:Integer);"}},
+          {10, {"  FSize: Integer;"}}}},
+    };
+    auto joined = [](const std::vector<std::string>& lines) {
+        std::string text;
+        for (const std::string& l : lines)
+            text += l + "\r\n";
+        return text;
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> typed = unit;
+        typed.insert(typed.begin() + c.line, c.text);
+        std::vector<std::string> expected = typed;
+        expected[static_cast<std::size_t>(c.line)] = c.completed;
+        for (const Insert& insert : c.inserts)
+            expected.insert(expected.begin() + insert.at, insert.lines.begin(), insert.lines.end());
+        const int length = static_cast<int>(c.text.size());
+        for (int column : {1, 5, length / 2, length + 1}) {
+            SCOPED_TRACE(c.text + " at column " + std::to_string(column));
+            SetText(joined(typed));
+            Ed().SetCaretPosition(TPoint{column, c.line + 1});
+            form->AutoComplete1Click(form);
+            EXPECT_EQ(Text(), joined(expected));
+        }
+    }
+}
+
 } // namespace
