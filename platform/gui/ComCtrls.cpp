@@ -138,7 +138,7 @@ void TPageControl::UpdateTab(TTabSheet* page)
     int index = tabs_->indexOf(page->Widget());
     if (index < 0)
         return;
-    tabs_->setTabText(index, ToQString(page->Caption()));
+    tabs_->setTabText(index, ToOneLineQString(page->Caption()));
     tabs_->setTabVisible(index, page->TabVisible());
 }
 
@@ -364,7 +364,7 @@ void TToolButton::Click()
 void TToolButton::SetText(std::string_view text)
 {
     TControl::SetText(text);
-    button_->setText(ToQString(text));
+    button_->setText(ToOneLineQString(text));
 }
 
 TToolBar::TToolBar(TComponent* AOwner) : TWinControl(AOwner)

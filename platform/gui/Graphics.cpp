@@ -408,6 +408,15 @@ QString ToQString(std::string_view cp1251Text)
     return QString(reinterpret_cast<const QChar*>(u.data()), static_cast<qsizetype>(u.size()));
 }
 
+QString ToOneLineQString(std::string_view cp1251Text)
+{
+    QString text = ToQString(cp1251Text);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    text.replace(QChar('\r'), QChar(' '));
+    text.replace(QChar('\n'), QChar(' '));
+    return text;
+}
+
 std::string FromQString(const QString& text)
 {
     return cp1251::FromUtf16(

@@ -514,6 +514,9 @@ protected:
 QRect ToQRect(const TRect& r);
 TRect FromQRect(const QRect& r);
 QString ToQString(std::string_view cp1251Text);
+// For a caption shown on one line (a menu item, a tab, a tool button): every line break (CR LF, CR or LF)
+// becomes one blank.
+QString ToOneLineQString(std::string_view cp1251Text);
 std::string FromQString(const QString& text);
 // File names are the bytes the system uses, not 8-bit text: these carry them to and from Qt unchanged.
 QString PathToQString(std::string_view path);

@@ -109,7 +109,8 @@ TMenuItem::~TMenuItem()
 
 void TMenuItem::ApplyCaption()
 {
-    QString text = fileName_ ? PathToQString(caption_) : ToQString(caption_);
+    // A menu shows one line per item: a caption of several lines (a translation) is shown on one.
+    QString text = fileName_ ? PathToQString(caption_) : ToOneLineQString(caption_);
     if (shortCut_ != 0) {
         std::string keys = ShortCutToText(shortCut_);
         if (!keys.empty())

@@ -11,6 +11,9 @@
 #include "ScratchProgram.h"
 #include "support/Permissions.h"
 
+#include <QMenuBar>
+#include <QWidget>
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -127,6 +130,45 @@ TEST_F(LanguageTest, ApplyFollowsTheKeyAndCaseRules)
     form->tavLanguage1->WriteTemplate(*form, root + "user/round.lng");
     EXPECT_EQ(TPrivateProfile(root + "user/round.lng").ReadString("Translations", "KovraF.PreviewBtn.Hint", ""),
               "Vorschau~~im Browser");
+}
+
+// Captions of many lines, every one of them, as a language file in use at start gives them: the menu bar,
+// the tool bar and the tabs show each on one line and stay as high as before, and the captions keep their
+// lines for the template.
+TEST_F(LanguageTest, CaptionsOfManyLinesAreShownOnOneLine)
+{
+    Start();
+    auto* bar = form->MenuBar();
+    const int barHeight = bar->sizeHint().height();
+    auto* button = dynamic_cast<TToolButton*>(form->FindComponent("FileOpenBtn"));
+    const int buttonHeight = button->Widget()->sizeHint().height();
+    const int tabsHeight = form->book->Widget()->minimumSizeHint().height();
+    // Every value of the template a hundred and one times, parted by "~~".
+    std::string text = ReadFile(root + "user/Language.lng");
+    std::string many;
+    for (std::size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2) {
+        const std::string line = text.substr(at, end - at);
+        const std::size_t eq = line.find('=');
+        if (eq == std::string::npos) {
+            many += line + "\r\n";
+            continue;
+        }
+        std::string value = line.substr(eq + 1);
+        for (int i = 0; i < 100; ++i)
+            value += "~~" + line.substr(eq + 1);
+        many += line.substr(0, eq + 1) + value + "\r\n";
+    }
+    WriteFile(root + "user/many.lng", many);
+    TPrivateProfile::Write(ini, "Language", "KovraF", root + "user/many.lng");
+    Restart();
+    bar = form->MenuBar();
+    EXPECT_EQ(bar->sizeHint().height(), barHeight);
+    ASSERT_FALSE(bar->actions().isEmpty());
+    EXPECT_FALSE(bar->actions().front()->text().contains(QChar('\n')));
+    button = dynamic_cast<TToolButton*>(form->FindComponent("FileOpenBtn"));
+    EXPECT_EQ(button->Widget()->sizeHint().height(), buttonHeight);
+    EXPECT_EQ(form->book->Widget()->minimumSizeHint().height(), tabsHeight);
+    EXPECT_EQ(Caption("Open1").find("&Open...\r\n&Open..."), 0u);
 }
 
 TEST_F(LanguageTest, ChosenLanguageIsStoredAppliedAndKeptAcrossTheExitsSettings)
