@@ -7,6 +7,7 @@ TreReplaceF* reReplaceF = nullptr;
 
 TreReplaceF::TreReplaceF(TComponent* AOwner) : TForm(AOwner)
 {
+    RegisterHandler("FormShow", &TreReplaceF::FormShow);
     BindField(repFind, "repFind");
     BindField(repReplace, "repReplace");
     ReadForm(TKovraF::FormFile("reReplaceF.form"));
@@ -17,4 +18,10 @@ TreReplaceF::~TreReplaceF()
 {
     if (reReplaceF == this)
         reReplaceF = nullptr;
+}
+
+void TreReplaceF::FormShow(TObject*)
+{
+    repFind->SetFocus();
+    repFind->SelectAll();
 }

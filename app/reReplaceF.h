@@ -8,6 +8,8 @@ class TreReplaceF : public TForm {
 public:
     explicit TreReplaceF(TComponent* AOwner);
     ~TreReplaceF() override;
+    // Every showing starts in the text to find, selected, wherever the last one left the focus.
+    void FormShow(TObject* Sender);
 
     TEdit* repFind = nullptr;
     TEdit* repReplace = nullptr;

@@ -10,7 +10,9 @@
 
 #include "ScratchProgram.h"
 
+#include <QApplication>
 #include <QTimer>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -255,6 +257,29 @@ TEST_F(SearchCmdsTest, RegexReplaceWithABadExpressionLeavesTheText)
     EXPECT_EQ(Text(), "dog dog\r\n");
     form->Undo1Click(form);
     EXPECT_EQ(Text(), "cat hat\r\n");
+}
+
+// The dialog is kept between uses; each opens in the text to find, selected for typing over, wherever the
+// focus was left.
+TEST_F(SearchCmdsTest, RegexReplaceOpensInTheTextToFindSelected)
+{
+    kovra_test::KeepDialog<TreReplaceF>(reReplaceF);
+    reReplaceF->repFind->SetTextProp("[ch]at");
+    std::vector<QWidget*> focused;
+    std::vector<std::string> selected;
+    for (int use = 0; use < 2; ++use) {
+        QTimer::singleShot(0, [&] {
+            QApplication::processEvents();
+            focused.push_back(reReplaceF->Widget()->focusWidget());
+            selected.push_back(reReplaceF->repFind->SelText());
+            reReplaceF->repReplace->SetFocus();
+            reReplaceF->SetModalResult(mrCancel);
+        });
+        form->regExprReplace1Click(form);
+    }
+    QWidget* find = reReplaceF->repFind->Widget();
+    EXPECT_EQ(focused, (std::vector<QWidget*>{find, find}));
+    EXPECT_EQ(selected, (std::vector<std::string>{"[ch]at", "[ch]at"}));
 }
 
 TEST_F(SearchCmdsTest, GoToLineAndPosition)
