@@ -13,6 +13,7 @@ TScriptF::TScriptF(TComponent* AOwner) : TForm(AOwner)
     standin::RegisterClasses(); // the placement component's class
     RegisterHandler("FormCreate", &TScriptF::FormCreate);
     RegisterHandler("FormDestroy", &TScriptF::FormDestroy);
+    RegisterHandler("FormKeyDown", &TScriptF::FormKeyDown);
     BindField(ybOutput, "ybOutput");
     BindField(ini, "ini");
     ReadForm(TKovraF::FormFile("ScriptF.form"));
@@ -26,6 +27,14 @@ void TScriptF::FormDestroy(TObject*)
     TKovraF::SaveAtExit([this] { ini->SavePlacement(*this); });
     if (ScriptF == this)
         ScriptF = nullptr;
+}
+
+void TScriptF::FormKeyDown(TObject*, WORD& Key, TShiftState Shift)
+{
+    if (Key == VK_ESCAPE && Shift.Empty()) {
+        Key = 0;
+        Close();
+    }
 }
 
 void TScriptF::ShowResult(const std::string& Text)

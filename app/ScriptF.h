@@ -13,6 +13,8 @@ public:
     explicit TScriptF(TComponent* AOwner);
     void FormCreate(TObject* Sender);
     void FormDestroy(TObject* Sender);
+    // Escape closes the window, as it does every tool window.
+    void FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
     // Replaces the shown text with Text and shows the window.
     void ShowResult(const std::string& Text);
 

@@ -56,6 +56,8 @@ void TqzFormIni::LoadPlacement(TForm& Form) const
         return; // nothing stored: the description's placement stands
     // A stored placement from another desktop, or a damaged one, must not put the window out of reach.
     const TRect bounds = FitOntoScreen(left, top, width, height);
+    // The stored place stands: the description's Position no longer moves the window when it first shows.
+    Form.SetPosition(poDesigned);
     Form.SetBounds(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
 }
 

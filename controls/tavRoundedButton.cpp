@@ -130,6 +130,13 @@ void TtavRoundedButton::SetText(std::string_view text)
 
 void TtavRoundedButton::WndProc(TMessage& message)
 {
+    if (message.Msg == CM_DIALOGKEY) {
+        if ((message.WParam == VK_RETURN && Default) || (message.WParam == VK_ESCAPE && Cancel)) {
+            Click();
+            message.Result = 1;
+        }
+        return;
+    }
     TGraphicControl::WndProc(message);
     if (message.Msg == CM_MOUSEENTER || message.Msg == CM_MOUSELEAVE) {
         mouseInside_ = message.Msg == CM_MOUSEENTER;
@@ -251,5 +258,7 @@ void RegisterRoundedButton()
         .Property("TrackGlyph", [](TtavRoundedButton& b, const TFormValue& v) { b.SetTrackGlyph(v.AsBoolean()); })
         .Property("Flat", [](TtavRoundedButton& b, const TFormValue& v) { b.SetFlat(v.AsBoolean()); })
         .Property("HotTrackColor", [](TtavRoundedButton& b, const TFormValue& v) { b.SetHotTrackColor(v.AsColor()); })
+        .Property("Default", [](TtavRoundedButton& b, const TFormValue& v) { b.Default = v.AsBoolean(); })
+        .Property("Cancel", [](TtavRoundedButton& b, const TFormValue& v) { b.Cancel = v.AsBoolean(); })
         .Event("onclick", static_cast<TNotifyEvent TtavRoundedButton::*>(&TControl::OnClick));
 }

@@ -44,6 +44,11 @@ public:
     TColor HotTrackColor() const noexcept { return hotTrackColor_; }
     void SetHotTrackColor(TColor Value) { hotTrackColor_ = Value; }
 
+    // In a dialog the default button is pressed by a Return and the cancel button by an Escape that no
+    // other control took.
+    bool Default = false;
+    bool Cancel = false;
+
     bool MouseInside() const noexcept { return mouseInside_; }
     bool Pressed() const noexcept { return pressed_; }
     const TBitmap* GrayGlyph() const noexcept { return grayGlyph_.get(); }

@@ -128,6 +128,8 @@ void TControl::SetParent(TWinControl* parent)
             ParentFontChanged();
         if (parentColor_)
             ParentColorChanged();
+        if (parentShowHint_)
+            ShowHintChanged(parent_->ShowHint());
         if (widget_)
             widget_->setVisible(visible_);
     } else if (widget_) {
@@ -161,7 +163,13 @@ void TControl::ApplyBounds()
     // A window the user cannot resize keeps its fixed size at the size the program gives it.
     if (widget_->isWindow() && widget_->minimumSize() == widget_->maximumSize())
         widget_->setFixedSize(width_, height_);
-    widget_->setGeometry(left_, top_, width_, height_);
+    if (widget_->isWindow()) {
+        // A window's place is that of its frame, as the place it reports is: the title bar stays where the
+        // numbers put it, and a stored place comes back where it was.
+        widget_->resize(width_, height_);
+        widget_->move(left_, top_);
+    } else
+        widget_->setGeometry(left_, top_, width_, height_);
 }
 
 // Qt changed the widget's size (a window resized by the user, a page sized by its page control).
@@ -345,8 +353,26 @@ void TControl::SetHint(std::string hint)
 
 void TControl::SetShowHint(bool on)
 {
+    parentShowHint_ = false;
+    ShowHintChanged(on);
+}
+
+void TControl::SetParentShowHint(bool on)
+{
+    parentShowHint_ = on;
+    if (on && parent_)
+        ShowHintChanged(parent_->ShowHint());
+}
+
+// The controls inside that follow their parent's ShowHint take the new value.
+void TControl::ShowHintChanged(bool on)
+{
     showHint_ = on;
     SetHint(hint_);
+    if (auto* win = dynamic_cast<TWinControl*>(this))
+        for (TControl* c : win->controls_)
+            if (c->parentShowHint_)
+                c->ShowHintChanged(on);
 }
 
 void TControl::SetPopupMenu(TPopupMenu* menu)
@@ -767,8 +793,16 @@ void TWinControl::RemoveControl(TControl* control)
 
 void TWinControl::SetFocus()
 {
-    if (Widget())
-        Widget()->setFocus(Qt::OtherFocusReason);
+    QWidget* widget = Widget();
+    if (!widget)
+        return;
+    // The keys go to the active window: focus given to a control of another window activates that window.
+    QWidget* window = widget->window();
+    if (window->isVisible() && !window->isActiveWindow()) {
+        window->raise();
+        window->activateWindow();
+    }
+    widget->setFocus(Qt::OtherFocusReason);
 }
 
 bool TWinControl::Focused() const { return Widget() && Widget()->hasFocus(); }

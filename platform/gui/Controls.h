@@ -111,8 +111,11 @@ public:
     void SetCursor(TCursor cursor);
     const std::string& Hint() const noexcept { return hint_; }
     void SetHint(std::string hint);
+    // ShowHint follows the parent's until it is set (ParentShowHint, true at first).
     bool ShowHint() const noexcept { return showHint_; }
     void SetShowHint(bool on);
+    bool ParentShowHint() const noexcept { return parentShowHint_; }
+    void SetParentShowHint(bool on);
     TPopupMenu* PopupMenu() const noexcept { return popupMenu_; }
     void SetPopupMenu(TPopupMenu* menu);
 
@@ -217,6 +220,7 @@ private:
     void ApplyPalette();
     void ParentFontChanged();
     void ParentColorChanged();
+    void ShowHintChanged(bool on);
     void WidgetResized(int width, int height);
 
     TWinControl* parent_ = nullptr;
@@ -233,6 +237,7 @@ private:
     TCursor cursor_ = 0;
     std::string hint_;
     bool showHint_ = false;
+    bool parentShowHint_ = true;
     TPopupMenu* popupMenu_ = nullptr;
     std::string text_;
     bool leftPressed_ = false;

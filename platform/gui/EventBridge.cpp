@@ -289,22 +289,33 @@ TButton* FindButton(TControl* control, const Pick& pick)
     return nullptr;
 }
 
+// Offers a dialog key to the control and every showing, enabled control inside it, until one takes it: the
+// default and cancel buttons, whatever kind of control draws them.
+bool OfferDialogKey(TControl* control, WORD vk)
+{
+    if (!control->Showing() || !control->Enabled())
+        return false;
+    TMessage m{CM_DIALOGKEY, vk, 0, 0};
+    EventBridge::Dispatch(control, m);
+    if (m.Result != 0)
+        return true;
+    if (auto* win = dynamic_cast<TWinControl*>(control))
+        for (int i = 0; i < win->ControlCount(); ++i)
+            if (OfferDialogKey(win->Controls(i), vk))
+                return true;
+    return false;
+}
+
 // Return that no control of the window took presses its focused button, else its default button; Escape
 // presses its cancel button. Answers whether a button was pressed.
 bool PressDialogButton(TControl* window, WORD vk)
 {
-    TButton* button = nullptr;
-    if (vk == VK_RETURN) {
-        button = FindButton(window, [](TButton& b) { return b.Focused(); });
-        if (!button)
-            button = FindButton(window, [](TButton& b) { return b.Default(); });
-    } else {
-        button = FindButton(window, [](TButton& b) { return b.Cancel; });
-    }
-    if (!button)
-        return false;
-    button->Click();
-    return true;
+    if (vk == VK_RETURN)
+        if (TButton* button = FindButton(window, [](TButton& b) { return b.Focused(); })) {
+            button->Click();
+            return true;
+        }
+    return OfferDialogKey(window, vk);
 }
 } // namespace
 

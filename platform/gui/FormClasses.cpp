@@ -155,7 +155,7 @@ void RegisterControls(TClassRegistry& r)
         .Property("ParentFont", [](TControl& c, const TFormValue& v) { c.SetParentFont(v.AsBoolean()); })
         .Property("Cursor", [](TControl& c, const TFormValue& v) { c.SetCursor(CursorValue(v)); })
         .Property("ShowHint", [](TControl& c, const TFormValue& v) { c.SetShowHint(v.AsBoolean()); })
-        .Property("ParentShowHint", [](TControl&, const TFormValue& v) { v.AsBoolean(); })
+        .Property("ParentShowHint", [](TControl& c, const TFormValue& v) { c.SetParentShowHint(v.AsBoolean()); })
         .Property("PopupMenu",
                   [](TControl& c, const TFormValue& v, TFormReader& reader) {
                       reader.Later([&c, v, &reader]() {

@@ -110,6 +110,9 @@ enum : UINT {
     CM_BASE = 0xB000,
     CM_ACTIVATE = CM_BASE + 0,
     CM_DEACTIVATE = CM_BASE + 1,
+    // A Return or Escape no control took, offered to the controls of the window (WParam: the key); the one
+    // that presses for it answers 1.
+    CM_DIALOGKEY = CM_BASE + 5,
     CM_DIALOGCHAR = CM_BASE + 6,
     CM_FOCUSCHANGED = CM_BASE + 7,
     CM_PARENTFONTCHANGED = CM_BASE + 8,

@@ -139,6 +139,18 @@ void TButton::Click()
     TWinControl::Click();
 }
 
+void TButton::WndProc(TMessage& message)
+{
+    if (message.Msg == CM_DIALOGKEY) {
+        if ((message.WParam == VK_RETURN && Default()) || (message.WParam == VK_ESCAPE && Cancel)) {
+            Click();
+            message.Result = 1;
+        }
+        return;
+    }
+    TWinControl::WndProc(message);
+}
+
 std::string TButton::GetText() const { return TControl::GetText(); }
 
 void TButton::SetText(std::string_view text)

@@ -77,6 +77,8 @@ public:
     void Click() override;
 
 protected:
+    // The default button takes a Return, the cancel button an Escape no other control took.
+    void WndProc(TMessage& message) override;
     std::string GetText() const override;
     void SetText(std::string_view text) override;
     QPushButton* button_;

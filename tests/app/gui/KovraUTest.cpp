@@ -24,6 +24,7 @@
 #include <QImage>
 #include <QMimeData>
 #include <QScreen>
+#include <QTest>
 #include <QWidget>
 #include <QWindow>
 
@@ -488,6 +489,85 @@ TEST_F(KovraFTest, CaptionBarAndTheListEditorsRoundedButtons)
     EXPECT_EQ(TemplatesF->ModalResult(), mrOk);
     dynamic_cast<TtavRoundedButton*>(TemplatesF->FindComponent("Cancel"))->Click();
     EXPECT_EQ(TemplatesF->ModalResult(), mrCancel);
+    DestroyAutoForms();
+}
+
+// The list-file editor's rounded OK and Cancel are its default and cancel buttons: Escape in the text
+// cancels, while Return stays a line break there.
+TEST_F(KovraFTest, TheListEditorCancelsOnEscapeAndKeepsReturnForItsLines)
+{
+    CreateAutoForms();
+    TTemplatesF& list = ProgramWindow(TemplatesF);
+    list.editor->SetAllText("one\r\n");
+    list.Show();
+    list.editor->SetFocus();
+    list.SetModalResult(mrNone);
+    QTest::keyClick(list.editor->Widget(), Qt::Key_Return);
+    EXPECT_EQ(list.ModalResult(), mrNone);
+    EXPECT_EQ(list.editor->LineCount(), 2);
+    QTest::keyClick(list.editor->Widget(), Qt::Key_Escape);
+    EXPECT_EQ(list.ModalResult(), mrCancel);
+    list.Hide();
+    DestroyAutoForms();
+}
+
+// The tool bar's ShowHint reaches its buttons and the history box: each shows its hint.
+TEST_F(KovraFTest, TheToolBarsControlsShowTheirHints)
+{
+    Start();
+    TWinControl* bar = form->hislist->Parent();
+    ASSERT_EQ(bar->Name(), "ToolBar1");
+    int shown = 0;
+    for (int i = 0; i < bar->ControlCount(); ++i) {
+        TControl* c = bar->Controls(i);
+        SCOPED_TRACE(c->Name());
+        EXPECT_TRUE(c->ShowHint());
+        EXPECT_EQ(c->Widget()->toolTip().toStdString(), c->Hint());
+        shown += c->Hint().empty() ? 0 : 1;
+    }
+    EXPECT_EQ(shown, 7);
+}
+
+// The Tree and Script Output windows stay above the main window and open over its middle until they have a
+// place of their own stored; Escape closes Script Output.
+TEST_F(KovraFTest, ToolWindowsStayOnTopOpenOverTheMainWindowAndScriptOutputClosesOnEscape)
+{
+    CreateAutoForms();
+    ProgramWindow(ScriptF);
+    KovraF->SetWindowState(wsNormal);
+    KovraF->SetBounds(100, 80, 800, 600);
+    KovraF->Show();
+    for (TForm* tool : {static_cast<TForm*>(TreeF), static_cast<TForm*>(ScriptF)}) {
+        SCOPED_TRACE(tool->Name());
+        EXPECT_EQ(tool->FormStyle(), fsStayOnTop);
+        tool->Show();
+        EXPECT_EQ(tool->Left() + tool->Width() / 2, 500);
+        EXPECT_EQ(tool->Top() + tool->Height() / 2, 380);
+        tool->Hide();
+    }
+    ScriptF->ShowResult("result");
+    ScriptF->ybOutput->SetFocus();
+    QTest::keyClick(ScriptF->ybOutput->Widget(), Qt::Key_Escape);
+    EXPECT_FALSE(ScriptF->Visible());
+    EXPECT_EQ(ScriptF->ybOutput->GetAllText(), "result\r\n");
+    KovraF->Hide();
+    DestroyAutoForms();
+
+    // A stored place stands.
+    TIniFile32 file(ini);
+    for (const char* name : {"TreeF", "ScriptF"}) {
+        file.WriteString(name, "Left", "20");
+        file.WriteString(name, "Top", "30");
+    }
+    CreateAutoForms();
+    ProgramWindow(ScriptF);
+    for (TForm* tool : {static_cast<TForm*>(TreeF), static_cast<TForm*>(ScriptF)}) {
+        SCOPED_TRACE(tool->Name());
+        tool->Show();
+        EXPECT_EQ(tool->Left(), 20);
+        EXPECT_EQ(tool->Top(), 30);
+        tool->Hide();
+    }
     DestroyAutoForms();
 }
 
