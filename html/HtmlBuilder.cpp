@@ -423,6 +423,11 @@ void THtmlParser::ParseTextAsPre()
 // ---------------------------------------------------------------------------------------------
 // The property stack
 
+bool THtmlParser::PushElementProps(std::string_view Tag)
+{
+    return PushProps(Tag, Attributes.ClassValue(), Attributes.IDValue(), "", Attributes.StyleProperties());
+}
+
 bool THtmlParser::PushProps(std::string_view Tag, std::string_view Clss, std::string_view ID, std::string_view Pseudo,
                             const TProperties* Style)
 {
@@ -842,7 +847,7 @@ void THtmlParser::InsertObject(Symb Which)
 {
     EnsureSection();
     const std::string_view tag = TagNameOfSymbol(Which);
-    PushProps(tag, Attributes.ClassValue(), Attributes.IDValue(), "", Attributes.StyleProperties());
+    PushElementProps(tag);
     if (Which == Symb::Img) {
         TImageObj* img = Section->InsertImage(Attributes, Cell, TagIndex);
         img->ApplyStyle(Top());
@@ -1043,7 +1048,7 @@ void THtmlParser::ParseBgSound()
 void THtmlParser::ParseBody()
 {
     Section.reset();
-    PushProps("body", Attributes.ClassValue(), Attributes.IDValue(), "", Attributes.StyleProperties());
+    PushElementProps("body");
     int marginWidth = MasterList->MarginWidth, marginHeight = MasterList->MarginHeight;
     TProperties& p = TopForChange();
     for (const auto& a : Attributes) {
@@ -1155,7 +1160,7 @@ void THtmlParser::ParseBreak(const TSymbSet& TermSet)
         return;
     }
     CloseSection();
-    PushProps("br", Attributes.ClassValue(), Attributes.IDValue(), "", Attributes.StyleProperties());
+    PushElementProps("br");
     const TOpenBlock block = OpenBlock("br");
     Section = std::make_unique<TSection>(MasterList, &Attributes, Top(), &CurrentUrlTarget, Cell);
     const int32_t tagIndex = TagIndex;
@@ -1200,7 +1205,7 @@ void THtmlParser::ParseDiv(const TSymbSet& TermSet)
         return;
     }
     CloseSection();
-    PushProps("div", Attributes.ClassValue(), Attributes.IDValue(), "", Attributes.StyleProperties());
+    PushElementProps("div");
     AlignToProps();
     const TOpenBlock block = OpenBlock("div");
     EnsureSection();
@@ -1231,7 +1236,7 @@ void THtmlParser::ParseForm(const TSymbSet& TermSet)
             return;
         }
         CloseSection();
-        PushProps("form", Attributes.ClassValue(), Attributes.IDValue(), "", Attributes.StyleProperties());
+        PushElementProps("form");
         const TOpenBlock block = OpenBlock("form");
         OpenForm();
         Next();
@@ -1271,7 +1276,7 @@ bool THtmlParser::ParseFont(bool InPreBlock)
             face = a->Text.substr(0, 50);
         }
     }
-    PushProps("font", Attributes.ClassValue(), Attributes.IDValue(), "", Attributes.StyleProperties());
+    PushElementProps("font");
     if (size == 0 && !haveColor && face.empty())
         return false;
     TopTakesRunBackground();
@@ -1343,7 +1348,7 @@ void THtmlParser::ParseHeading()
     }
     const std::string tag = "h" + IntToStr(HeadingLevel);
     CloseSection();
-    PushProps(tag, Attributes.ClassValue(), Attributes.IDValue(), "", Attributes.StyleProperties());
+    PushElementProps(tag);
     AlignToProps();
     const TOpenBlock block = OpenBlock(tag);
     Section = std::make_unique<TSection>(MasterList, &Attributes, Top(), &CurrentUrlTarget, Cell);
@@ -1364,7 +1369,7 @@ void THtmlParser::ParseHeading()
 void THtmlParser::ParseHr()
 {
     CloseSection();
-    PushProps("hr", Attributes.ClassValue(), Attributes.IDValue(), "", Attributes.StyleProperties());
+    PushElementProps("hr");
     auto line = std::make_unique<THorzLine>(MasterList, &Attributes, TopForChange());
     auto block = std::make_unique<THRBlock>(MasterList, Top(), Cell);
     block->RuleAlign = line->RuleAlign;
@@ -1416,7 +1421,7 @@ void THtmlParser::ParsePre()
         CloseSection();
     };
     CloseSection();
-    PushProps("pre", Attributes.ClassValue(), Attributes.IDValue(), "", Attributes.StyleProperties());
+    PushElementProps("pre");
     const int level = PropStackIndex();
     const TOpenBlock block = OpenBlock("pre");
     Section = std::make_unique<TPreFormated>(MasterList, nullptr, Top(), &CurrentUrlTarget, Cell);
@@ -1498,7 +1503,7 @@ void THtmlParser::ParsePre()
                     dropOrAdd();
                 }
                 skipCr();
-                PushProps("p", Attributes.ClassValue(), Attributes.IDValue(), "", Attributes.StyleProperties());
+                PushElementProps("p");
                 pBlock = OpenBlock("p");
                 NewPreSection();
                 break;
@@ -1514,7 +1519,7 @@ void THtmlParser::ParsePre()
                     endForm();
                 else
                     CloseSection();
-                PushProps("form", Attributes.ClassValue(), Attributes.IDValue(), "", Attributes.StyleProperties());
+                PushElementProps("form");
                 formBlock = OpenBlock("form");
                 OpenForm();
                 NewPreSection();
@@ -1536,8 +1541,7 @@ void THtmlParser::ParsePre()
             case Symb::Map: ParseMap(false); break;
             default:
                 if (IsFontStyle(sy) && sy != Symb::TT && sy != Symb::Code && sy != Symb::Kbd && sy != Symb::Samp) {
-                    if (PushProps(TagNameOfSymbol(sy), Attributes.ClassValue(), Attributes.IDValue(), "",
-                                  Attributes.StyleProperties()))
+                    if (PushElementProps(TagNameOfSymbol(sy)))
                         TopTakesRunBackground();
                     Section->StartFontRun(Top());
                 } else if (IsFontStyleEnd(sy)) {

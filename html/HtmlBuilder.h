@@ -114,8 +114,12 @@ protected:
 
     void ParseHtmlBody(const TSymbSet& TermSet);
     void ParseHtmlElement();
+    // Pushes the properties of an element: inherited from the top entry, then the style rules that match
+    // Tag, Clss, ID and Pseudo, then Style (a STYLE attribute). False when the stack is full (nothing pushed).
     bool PushProps(std::string_view Tag, std::string_view Clss, std::string_view ID, std::string_view Pseudo,
                    const TProperties* Style);
+    // PushProps for the element just read, with its own CLASS, ID and STYLE attributes.
+    bool PushElementProps(std::string_view Tag);
     void PopProps();
     void PopPropsOfTag(std::string_view Tag);
     const TProperties& Top() const { return *FStack.back(); }

@@ -143,7 +143,7 @@ void THtmlParser::ParseHtmlTable()
     const bool savedNoBreak = NoBreak;
     const int outerLevel = PropStackIndex();
     const bool centered = LowerCase(Top().Props[piTextAlign].AsText()) == "center";
-    PushProps("table", Attributes.ClassValue(), Attributes.IDValue(), "", Attributes.StyleProperties());
+    PushElementProps("table");
 
     auto table = std::make_unique<ThtmlTable>(MasterList, &Attributes, &Top(), outerCell);
     ThtmlTable* const tbl = table.get();
@@ -215,8 +215,7 @@ void THtmlParser::ParseHtmlTable()
                         PopPropsTo(rowLevel + 1);
                     }
                     const bool th = Sy == Symb::TH;
-                    PushProps(th ? "th" : "td", Attributes.ClassValue(), Attributes.IDValue(), "",
-                              Attributes.StyleProperties());
+                    PushElementProps(th ? "th" : "td");
                     AlignToProps();
                     if (SameText(Top().Props[piTextAlign].AsText(), "none"))
                         TopAssignIfUnset(piTextAlign, *TextAlignValue(th ? "center" : "left"));
@@ -241,7 +240,7 @@ void THtmlParser::ParseHtmlTable()
                     if (row)
                         addRow();
                     rowLevel = PropStackIndex();
-                    PushProps("tr", Attributes.ClassValue(), Attributes.IDValue(), "", Attributes.StyleProperties());
+                    PushElementProps("tr");
                     AlignToProps();
                     row = std::make_unique<TCellList>(&Attributes, &Top());
                     rowVAlign = GetVAlignAttr(2);
@@ -263,8 +262,7 @@ void THtmlParser::ParseHtmlTable()
                         tbl->TopCaption = LowerCase(a->Text) != "bottom";
                     const int level = PropStackIndex();
                     Cell = tbl->MakeCaption().Cell.get();
-                    PushProps("caption", Attributes.ClassValue(), Attributes.IDValue(), "",
-                              Attributes.StyleProperties());
+                    PushElementProps("caption");
                     Next();
                     ParseHtmlBody(TableSet());
                     CloseSection();
@@ -320,7 +318,7 @@ void THtmlParser::ParseHtmlList(Symb ListSy, const TSymbSet& TermSet)
     }
     CloseSection();
     const std::string tag(TagNameOfSymbol(ListSy));
-    const bool pushed = PushProps(tag, Attributes.ClassValue(), Attributes.IDValue(), "", Attributes.StyleProperties());
+    const bool pushed = PushElementProps(tag);
     if (pushed) {
         // TYPE and PLAIN choose the markers as a style would.
         const char* style = nullptr;
@@ -391,7 +389,7 @@ void THtmlParser::ParseHtmlListItem(Symb ListSy, Symb ItemSy, int Index, const T
     }
     CloseSection();
     const std::string tag(TagNameOfSymbol(ItemSy));
-    const bool pushed = PushProps(tag, Attributes.ClassValue(), Attributes.IDValue(), "", Attributes.StyleProperties());
+    const bool pushed = PushElementProps(tag);
     TCellBasic* const owner = Cell;
     auto item = std::make_unique<TBlockLI>(MasterList, Top(), Cell, ListSy, Plain, ListType, Index);
     TBlockLI* const li = item.get();

@@ -106,15 +106,6 @@ void CheckNames(const std::string& user, const std::string& password)
         throw EtavPageError("The length of both UserName and Password must be 5..12 characters.");
 }
 
-std::string TrimRightBlanks(std::string s)
-{
-    std::size_t end = s.size();
-    while (end > 0 && s[end - 1] == ' ')
-        --end;
-    s.resize(end);
-    return s;
-}
-
 // The users file read whole; empty when absent or unreadable.
 std::string ReadUsers(const std::string& name)
 {
@@ -228,7 +219,7 @@ void TtavPagedFile::Open(const std::string& FileName, const std::string& UserNam
         credentials.resize(p - kHeaderSize);
         ReadExact(file_, kHeaderSize, credentials.data(), credentials.size());
     }
-    if (DecryptFromBase64(TrimRightBlanks(std::move(credentials)), key, c1, c2) != UserName + Password)
+    if (DecryptFromBase64(TrimTrailingSpaces(std::move(credentials)), key, c1, c2) != UserName + Password)
         throw EtavPageError("can not open file: invalid username or password");
     userName_ = UserName;
     password_ = Password;
@@ -567,7 +558,7 @@ std::string TtavPagedFile::ReadRecord(std::int64_t First) const
     std::string stored(pages.size() * n, ' ');
     for (std::size_t i = 0; i < pages.size(); ++i)
         ReadBytes(pages[i] + kHeaderSize, stored.data() + i * n, n);
-    return DecryptFromBase64(TrimRightBlanks(std::move(stored)), key_, c1_, c2_);
+    return DecryptFromBase64(TrimTrailingSpaces(std::move(stored)), key_, c1_, c2_);
 }
 
 // The first page after After whose header says unused, or the end of the file. The scan starts at the hint

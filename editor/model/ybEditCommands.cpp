@@ -3,6 +3,7 @@
 #include "editor/model/ybEditModel.h"
 
 #include "editor/store/ybSupportProcs.h"
+#include "platform/core/PasString.h"
 
 #include <algorithm>
 #include <climits>
@@ -464,7 +465,7 @@ void TybEditModel::InsertTabStop()
     const auto restore = WithScrollPastEol();
     ReplaceSelectionRaw(std::string(static_cast<std::size_t>(n), ' '));
     const TPoint end = caret_;
-    WithLockAndUpdate(*this, [&] { PutLine(end.Y, TrimTrailingBlanks(std::string(LineAt(end.Y)))); });
+    WithLockAndUpdate(*this, [&] { PutLine(end.Y, TrimTrailingSpaces(std::string(LineAt(end.Y)))); });
     SetCaretPosition(end);
     SetSelectionBegin(end);
     ScrollCaretIntoView();

@@ -3,6 +3,7 @@
 #include "editor/model/ybEditModel.h"
 
 #include "editor/store/ybSupportProcs.h"
+#include "platform/core/PasString.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -86,7 +87,7 @@ void TybEditModel::DeleteSelection(TPoint B, TPoint E)
         // Only blanks before the deletion point are trimmed: undo pads them back when it reinserts there.
         // Blanks after the selection were never part of it and could not be restored.
         else if (HasOption(ybeoScrollPastEol))
-            joined = TrimTrailingBlanks(std::move(joined));
+            joined = TrimTrailingSpaces(std::move(joined));
         PutLine(B.Y, joined);
         if (E.Y > B.Y) {
             StoreDeleteLines(B.Y, E.Y - B.Y);
@@ -111,7 +112,7 @@ void TybEditModel::DeleteSelection(TPoint B, TPoint E)
                 continue;
             const bool tail = static_cast<std::size_t>(right - 1) < s.size();
             s.erase(static_cast<std::size_t>(left - 1), static_cast<std::size_t>(right - left));
-            PutLine(line, tail ? s : TrimTrailingBlanks(std::move(s))); // as above: keep what follows
+            PutLine(line, tail ? s : TrimTrailingSpaces(std::move(s))); // as above: keep what follows
         }
         SetCaretPosition(TPoint{left, std::min(blockEnd_.Y, LineCount())});
         break;

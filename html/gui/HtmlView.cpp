@@ -504,35 +504,19 @@ void THtmlView::StartParse(THtmlParser& Parser, bool Html)
     }
 }
 
-void THtmlView::LoadFromFile(const std::string& FileName)
-{
-    if (FileName.empty() || FProcessing)
-        return;
-    const std::string oldFile = FCurrentFile, oldTitle = FTitle;
-    const int oldType = FCurrentFileType, oldPos = Position();
-    LoadFileOfType(FileName, 0);
-    if (oldFile != FCurrentFile || oldType != FCurrentFileType)
-        PushHistory(oldFile, oldTitle, oldType, oldPos);
-}
+void THtmlView::LoadFromFile(const std::string& FileName) { LoadRecordingHistory(FileName, 0); }
 
-void THtmlView::LoadTextFromFile(const std::string& FileName)
-{
-    if (FileName.empty() || FProcessing)
-        return;
-    const std::string oldFile = FCurrentFile, oldTitle = FTitle;
-    const int oldType = FCurrentFileType, oldPos = Position();
-    LoadFileOfType(FileName, 1);
-    if (oldFile != FCurrentFile || oldType != FCurrentFileType)
-        PushHistory(oldFile, oldTitle, oldType, oldPos);
-}
+void THtmlView::LoadTextFromFile(const std::string& FileName) { LoadRecordingHistory(FileName, 1); }
 
-void THtmlView::LoadImageFromFile(const std::string& FileName)
+void THtmlView::LoadImageFromFile(const std::string& FileName) { LoadRecordingHistory(FileName, 2); }
+
+void THtmlView::LoadRecordingHistory(const std::string& FileName, int FileType)
 {
     if (FileName.empty() || FProcessing)
         return;
     const std::string oldFile = FCurrentFile, oldTitle = FTitle;
     const int oldType = FCurrentFileType, oldPos = Position();
-    LoadFileOfType(FileName, 2);
+    LoadFileOfType(FileName, FileType);
     if (oldFile != FCurrentFile || oldType != FCurrentFileType)
         PushHistory(oldFile, oldTitle, oldType, oldPos);
 }

@@ -332,6 +332,8 @@ protected:
     void Paint() override {}
 
 private:
+    // LoadFileOfType, then the page it replaced goes into the history (when it was another one).
+    void LoadRecordingHistory(const std::string& FileName, int FileType);
     friend class TPaintPanel;
     friend class T32ScrollBar;
     void PaintDocument(TCanvas& Canvas, const TRect& Clip);

@@ -71,16 +71,6 @@ std::array<TColor, COLOR_ENDCOLORS + 1> sysColors = {
     RGB(255, 255, 255), RGB(0, 0, 0),       RGB(223, 223, 223), RGB(0, 0, 0),       RGB(255, 255, 225),
 };
 
-bool SameAsciiText(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (cp1251::Upper(a[i]) != cp1251::Upper(b[i]))
-            return false;
-    return true;
-}
-
 // Integer text as the class library reads it: leading blanks, optional sign, decimal or "$"/"0x" hex.
 // Hexadecimal may fill all 32 bits (so "$80000005" is a system colour); decimal must fit a signed int.
 bool ParseColorNumber(std::string_view s, TColor& out)
@@ -156,7 +146,7 @@ bool ColorToIdent(TColor color, std::string& ident)
 bool IdentToColor(std::string_view ident, TColor& color)
 {
     for (const ColorIdent& entry : kColorIdents)
-        if (SameAsciiText(ident, entry.name)) {
+        if (AnsiSameText(ident, entry.name)) {
             color = entry.value;
             return true;
         }

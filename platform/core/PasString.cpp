@@ -82,6 +82,15 @@ std::string TrimRight(std::string_view S)
     return std::string(S.substr(0, e));
 }
 
+std::string TrimTrailingSpaces(std::string S)
+{
+    size_t e = S.size();
+    while (e > 0 && S[e - 1] == ' ')
+        --e;
+    S.resize(e);
+    return S;
+}
+
 // --- Case and comparison ---
 
 namespace {

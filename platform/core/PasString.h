@@ -27,6 +27,8 @@ std::string StringOfChar(char C, int Count);
 std::string Trim(std::string_view S);
 std::string TrimLeft(std::string_view S);
 std::string TrimRight(std::string_view S);
+// Removes the spaces at the end of S, and only spaces: a trailing tab or control character stays.
+std::string TrimTrailingSpaces(std::string S);
 
 // --- Case and comparison ---
 
@@ -45,6 +47,8 @@ int CompareStr(std::string_view A, std::string_view B) noexcept;
 int AnsiCompareStr(std::string_view A, std::string_view B) noexcept;
 int CompareText(std::string_view A, std::string_view B) noexcept;
 int AnsiCompareText(std::string_view A, std::string_view B) noexcept;
+// Equal but for letter case: SameText folds ASCII letters only, AnsiSameText every letter of the code page
+// (the one case-folded equality of the code page: use it rather than a loop of one's own).
 bool SameText(std::string_view A, std::string_view B) noexcept;
 bool AnsiSameText(std::string_view A, std::string_view B) noexcept;
 

@@ -2,6 +2,7 @@
 #include "platform/core/ShortCut.h"
 
 #include "platform/core/Cp1251.h"
+#include "platform/core/PasString.h"
 
 #include <array>
 #include <cstddef>
@@ -45,19 +46,9 @@ constexpr std::array kModifiers{
     Modifier{scAlt, "Alt+"},
 };
 
-bool SameLetters(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (cp1251::Upper(static_cast<unsigned char>(a[i])) != cp1251::Upper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 bool StartsWithText(std::string_view text, std::string_view prefix)
 {
-    return text.size() >= prefix.size() && SameLetters(text.substr(0, prefix.size()), prefix);
+    return text.size() >= prefix.size() && AnsiSameText(text.substr(0, prefix.size()), prefix);
 }
 
 std::string KeyToText(std::uint16_t key)
@@ -90,7 +81,7 @@ std::uint16_t TextToKey(std::string_view name)
         return n >= 1 && n <= 24 ? static_cast<std::uint16_t>(VK_F1 + n - 1) : 0;
     }
     for (const KeyName& k : kKeyNames)
-        if (SameLetters(name, k.name))
+        if (AnsiSameText(name, k.name))
             return k.key;
     return 0;
 }

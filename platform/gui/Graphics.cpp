@@ -2,6 +2,7 @@
 #include "platform/gui/Graphics.h"
 
 #include "platform/core/Cp1251.h"
+#include "platform/core/PasString.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -175,16 +176,6 @@ constexpr FamilyAlias kFamilies[] = {
     {"Consolas", "Liberation Mono"},
 };
 
-bool SameAscii(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (cp1251::Upper(a[i]) != cp1251::Upper(b[i]))
-            return false;
-    return true;
-}
-
 bool IsMonoFamily(std::string_view family) { return family == "Liberation Mono"; }
 
 } // namespace
@@ -192,7 +183,7 @@ bool IsMonoFamily(std::string_view family) { return family == "Liberation Mono";
 std::string MapFontFamily(std::string_view name)
 {
     for (const FamilyAlias& alias : kFamilies)
-        if (SameAscii(name, alias.name))
+        if (AnsiSameText(name, alias.name))
             return alias.family;
     return std::string(name);
 }

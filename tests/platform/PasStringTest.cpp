@@ -51,6 +51,8 @@ TEST(PasString, PiecesClampAtTheEdges)
     EXPECT_EQ(Trim(" \t\x01 a b \r\n"), "a b");
     EXPECT_EQ(TrimLeft("  a "), "a ");
     EXPECT_EQ(TrimRight("  a "), "  a");
+    EXPECT_EQ(TrimTrailingSpaces("a \t  "), "a \t"); // spaces only: the tab stays
+    EXPECT_EQ(TrimTrailingSpaces("   "), "");
     EXPECT_EQ(Trim("   "), "");
     EXPECT_EQ(StringOfChar('-', 3), "---");
     EXPECT_EQ(StringOfChar('-', -1), "");
