@@ -10,8 +10,6 @@
 #include "platform/gui/FormReader.h"
 #include "platform/gui/ShellIcons.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
 #include <algorithm>
 #include <cerrno>
 
@@ -24,22 +22,13 @@ std::string DiskName(std::string_view text) { return cp1251::ToUtf8(text); }
 std::vector<std::string> SubFolders(const std::string& folder, bool hidden)
 {
     std::vector<std::string> names;
-    const core::DirHandle dir = core::OpenDir(folder);
-    if (!dir)
-        return names;
-    const int fd = ::dirfd(dir.get());
-    while (const dirent* e = ::readdir(dir.get())) {
-        const std::string_view name(e->d_name);
-        if (name == "." || name == "..")
-            continue;
+    core::TFolderReader reader(folder);
+    std::string_view name;
+    core::TEntryKind kind;
+    while (reader.Next(name, kind)) {
         if (!hidden && name[0] == '.')
             continue;
-        bool isDir = e->d_type == DT_DIR;
-        if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
-            struct stat st {};
-            isDir = ::fstatat(fd, e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
-        }
-        if (isDir)
+        if (reader.IsFolder(name.data(), kind))
             names.emplace_back(name);
     }
     std::vector<std::pair<std::string, std::string>> keyed;
@@ -262,10 +251,10 @@ void TDirectoryListBox::SetDirectory(const std::string& Value)
     const std::string dir = Resolve(directory_, Value);
     if (dir == directory_)
         return;
-    struct stat st {};
-    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        const int error = errno ? errno : ENOTDIR;
-        throw EInOutError(SysErrorMessage(S_ISDIR(st.st_mode) ? error : ENOTDIR), error);
+    core::TFileStatus st;
+    if (const int error = core::FileStatus(dir, st); error != 0 || !st.IsDir) {
+        const int code = error != 0 ? error : ENOTDIR; // the system's reason, or not a folder
+        throw EInOutError(SysErrorMessage(code), code);
     }
     DirectoryChanged(dir);
 }

@@ -12,10 +12,6 @@
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Shell.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <algorithm>
 #include <atomic>
 #include <map>
@@ -97,52 +93,27 @@ std::string CacheKey(const std::string& name)
 bool OwnIconKind(const std::string& ext) { return ext == ".exe" || ext == ".lnk" || ext == ".ico" || ext == ".scr"; }
 
 // Whether the user may write an entry, from its mode bits.
-bool Writable(const struct stat& st)
-{
-    static const uid_t uid = ::geteuid();
-    static const gid_t gid = ::getegid();
-    if (uid == 0)
-        return true;
-    if (st.st_uid == uid)
-        return st.st_mode & S_IWUSR;
-    if (st.st_gid == gid)
-        return st.st_mode & S_IWGRP;
-    return st.st_mode & S_IWOTH;
-}
-
-// What the reading needs of an entry's status (links followed; a broken link as itself).
-struct EntryStatus {
-    bool ok = false;
-    bool isDir = false;
-    bool writable = false;
-    std::int64_t size = 0;
-    std::int64_t mtime = 0;
-};
-
-EntryStatus StatusOf(int dirFd, const char* name)
-{
-    EntryStatus result;
-    struct stat st {};
-    if (::fstatat(dirFd, name, &st, 0) != 0 && ::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return result;
-    result.ok = true;
-    result.isDir = S_ISDIR(st.st_mode);
-    result.writable = Writable(st);
-    result.size = static_cast<std::int64_t>(st.st_size);
-    result.mtime = static_cast<std::int64_t>(st.st_mtime);
-    return result;
-}
-
 // The statuses of a folder's entries. Asking the system for each status is most of the cost of reading a
 // large folder, so a large folder is asked from a few threads at once.
+// An entry without a status (ok false) is left out of the list.
+struct EntryStatus {
+    bool ok = false;
+    core::TFileStatus file;
+};
+
 template <typename NameAt>
-std::vector<EntryStatus> ReadStatuses(int dirFd, std::size_t count, NameAt nameAt)
+std::vector<EntryStatus> ReadStatuses(const core::TFolderReader& folder, std::size_t count, NameAt nameAt)
 {
+    const auto statusOf = [&folder](const char* name) {
+        EntryStatus e;
+        e.ok = folder.Status(name, e.file);
+        return e;
+    };
     std::vector<EntryStatus> status(count);
     const unsigned threads = std::min(4u, std::max(1u, std::thread::hardware_concurrency()));
     if (count < 2048 || threads < 2) {
         for (std::size_t i = 0; i < count; ++i)
-            status[i] = StatusOf(dirFd, nameAt(i));
+            status[i] = statusOf(nameAt(i));
         return status;
     }
     std::atomic<std::size_t> next{0};
@@ -150,7 +121,7 @@ std::vector<EntryStatus> ReadStatuses(int dirFd, std::size_t count, NameAt nameA
         constexpr std::size_t chunk = 512;
         for (std::size_t begin; (begin = next.fetch_add(chunk)) < count;)
             for (std::size_t i = begin; i < std::min(begin + chunk, count); ++i)
-                status[i] = StatusOf(dirFd, nameAt(i));
+                status[i] = statusOf(nameAt(i));
     };
     std::vector<std::thread> pool;
     for (unsigned t = 1; t < threads; ++t)
@@ -260,44 +231,38 @@ void TVnFileListBox::ReadFileNames()
     // it matches. A folder that cannot be read lists nothing.
     const std::vector<std::string> patterns = Patterns(Mask());
     std::vector<std::unique_ptr<TVnFileInfo>> found;
-    if (const core::DirHandle dir = core::OpenDir(Directory())) {
-        const int fd = ::dirfd(dir.get());
-        // The names that match, with what the folder already tells of their kind.
-        struct Entry {
-            std::string name;
-            unsigned char type;
-        };
-        std::vector<Entry> entries;
-        while (const dirent* e = ::readdir(dir.get())) {
-            const std::string_view name(e->d_name);
-            if (name == "." || name == "..")
-                continue;
+    if (core::TFolderReader folder(Directory()); folder) {
+        // The names that match.
+        std::vector<std::string> entries;
+        std::string_view name;
+        core::TEntryKind kind;
+        while (folder.Next(name, kind)) {
             // Dot-names are hidden, and folders are known without a status: skip what is not asked for.
             if (name[0] == '.' && !(attr & faHidden))
                 continue;
-            if (e->d_type == DT_DIR && !(attr & faDirectory))
+            if (kind == core::TEntryKind::Folder && !(attr & faDirectory))
                 continue;
             if (std::none_of(patterns.begin(), patterns.end(),
                              [name](const std::string& p) { return MatchesWildcard(name, p); }))
                 continue;
-            entries.push_back({std::string(name), e->d_type});
+            entries.emplace_back(name);
             // A folder of more than a hundred entries takes a while: the hourglass shows from the 101st.
             if (entries.size() == 101)
                 Screen().SetCursor(crHourGlass);
         }
         const std::vector<EntryStatus> status =
-            ReadStatuses(fd, entries.size(), [&entries](std::size_t i) { return entries[i].name.c_str(); });
+            ReadStatuses(folder, entries.size(), [&entries](std::size_t i) { return entries[i].c_str(); });
         for (std::size_t i = 0; i < entries.size(); ++i) {
-            const EntryStatus& st = status[i];
-            if (!st.ok)
+            if (!status[i].ok)
                 continue;
-            const std::string& name = entries[i].name;
+            const core::TFileStatus& st = status[i].file;
+            const std::string& name = entries[i];
             int a = 0;
-            if (st.isDir)
+            if (st.IsDir)
                 a |= faDirectory;
             if (name[0] == '.')
                 a |= faHidden;
-            if (!st.writable)
+            if (!st.Writable)
                 a |= faReadOnly;
             // Hidden entries and folders only when asked for; without ftNormal only the asked kinds.
             if (a & ~attr & (faHidden | faDirectory))
@@ -307,12 +272,12 @@ void TVnFileListBox::ReadFileNames()
             auto info = std::make_unique<TVnFileInfo>();
             info->Name = name;
             info->Attr = a;
-            info->Time = DateTimeToFileDate(st.mtime);
-            info->Size = st.isDir ? 0 : st.size;
-            info->IsDir = st.isDir;
+            info->Time = DateTimeToFileDate(st.MTime);
+            info->Size = st.IsDir ? 0 : st.Size;
+            info->IsDir = st.IsDir;
             if (showGlyphs_) {
                 const std::string path = IncludeTrailingPathDelimiter(Directory()) + info->Name;
-                if (st.isDir) {
+                if (st.IsDir) {
                     info->Icon = GetSmallIcon(path, true);
                     info->OwnsIcon = true;
                 } else {

@@ -233,6 +233,72 @@ void ChDir(const std::string& Dir)
 
 namespace core {
 
+namespace {
+void Fill(const struct stat& st, TFileStatus& Status) noexcept
+{
+    static const uid_t uid = ::geteuid();
+    static const gid_t gid = ::getegid();
+    Status.IsDir = S_ISDIR(st.st_mode);
+    if (uid == 0)
+        Status.Writable = true;
+    else if (st.st_uid == uid)
+        Status.Writable = st.st_mode & S_IWUSR;
+    else if (st.st_gid == gid)
+        Status.Writable = st.st_mode & S_IWGRP;
+    else
+        Status.Writable = st.st_mode & S_IWOTH;
+    Status.Size = static_cast<int64_t>(st.st_size);
+    Status.MTime = static_cast<int64_t>(st.st_mtime);
+    Status.Device = static_cast<uint64_t>(st.st_dev);
+}
+} // namespace
+
+int FileStatus(const std::string& Path, TFileStatus& Status) noexcept
+{
+    struct stat st {};
+    if (::stat(Path.c_str(), &st) != 0)
+        return errno;
+    Fill(st, Status);
+    return 0;
+}
+
+bool TFolderReader::Next(std::string_view& Name, TEntryKind& Kind) noexcept
+{
+    if (!dir_)
+        return false;
+    while (const dirent* e = ::readdir(dir_.get())) {
+        const std::string_view name(e->d_name);
+        if (name == "." || name == "..")
+            continue;
+        Name = name;
+        Kind = e->d_type == DT_DIR                              ? TEntryKind::Folder
+               : e->d_type == DT_UNKNOWN || e->d_type == DT_LNK ? TEntryKind::Unknown
+                                                                : TEntryKind::Other;
+        return true;
+    }
+    return false;
+}
+
+bool TFolderReader::Status(const char* Name, TFileStatus& Status) const noexcept
+{
+    if (!dir_)
+        return false;
+    const int fd = ::dirfd(dir_.get());
+    struct stat st {};
+    if (::fstatat(fd, Name, &st, 0) != 0 && ::fstatat(fd, Name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    Fill(st, Status);
+    return true;
+}
+
+bool TFolderReader::IsFolder(const char* Name, TEntryKind Kind) const noexcept
+{
+    if (Kind != TEntryKind::Unknown)
+        return Kind == TEntryKind::Folder;
+    struct stat st {};
+    return dir_ && ::fstatat(::dirfd(dir_.get()), Name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+}
+
 struct FindState {
     std::vector<TSearchRec> Entries;
     size_t Next = 0;

@@ -75,6 +75,40 @@ struct DirCloser {
 };
 using DirHandle = std::unique_ptr<DIR, DirCloser>;
 inline DirHandle OpenDir(const std::string& folder) { return DirHandle(::opendir(folder.c_str())); }
+
+// What the system tells of a file or folder.
+struct TFileStatus {
+    bool IsDir = false;
+    bool Writable = false; // the user may write it (by the permissions of owner, group or others)
+    int64_t Size = 0;      // bytes
+    int64_t MTime = 0;     // last change, seconds since 1970
+    uint64_t Device = 0;   // the device it lies on
+};
+
+// The status of Path, links followed; 0 or the system's error number.
+int FileStatus(const std::string& Path, TFileStatus& Status) noexcept;
+
+// What a folder listing tells of an entry's kind without a status.
+enum class TEntryKind { Folder, Other, Unknown }; // Unknown: a link, or a file system that does not say
+
+// A folder's entries one by one ("." and ".." left out), in the order the system gives them.
+class TFolderReader {
+public:
+    explicit TFolderReader(const std::string& Folder) : dir_(OpenDir(Folder)) {}
+    // False when the folder cannot be read; it then lists nothing.
+    explicit operator bool() const noexcept { return dir_ != nullptr; }
+    // The next entry; false after the last. Name (which ends in a NUL) stays valid until the next call.
+    bool Next(std::string_view& Name, TEntryKind& Kind) noexcept;
+    // The status of the entry Name of this folder, links followed (a broken link as itself); false when the
+    // system gives none. Safe to call from several threads at once.
+    bool Status(const char* Name, TFileStatus& Status) const noexcept;
+    // Whether the entry Name of this folder is a folder (links followed), asking for its status only when
+    // the listing did not say.
+    bool IsFolder(const char* Name, TEntryKind Kind) const noexcept;
+
+private:
+    DirHandle dir_;
+};
 } // namespace core
 
 struct TSearchRec {

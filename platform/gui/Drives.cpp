@@ -1,11 +1,12 @@
 // Mounted volumes from QStorageInfo, typed by their file-system type.
 #include "platform/gui/Drives.h"
 
+#include "platform/core/FileUtils.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
 
-#include <sys/stat.h>
 #include <algorithm>
 
 namespace {
@@ -53,9 +54,8 @@ std::vector<TVolume> SystemVolumes()
         v.fsType = info.fileSystemType().toStdString();
         v.source = Utf8(QString::fromUtf8(info.device()));
         v.removable = RemovableDevice(QString::fromUtf8(info.device()));
-        struct stat st {};
-        if (::stat(v.root.c_str(), &st) == 0)
-            v.serial = static_cast<std::uint64_t>(st.st_dev);
+        if (core::TFileStatus st; core::FileStatus(v.root, st) == 0)
+            v.serial = st.Device;
         volumes.push_back(std::move(v));
     }
     return volumes;

@@ -9,8 +9,10 @@
 #include <sys/stat.h>
 #include <utime.h>
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 
 namespace {
@@ -195,6 +197,42 @@ TEST(FileUtils, FindFirstHonoursTheAttributeMask)
     ASSERT_EQ(FindFirst(dir / "sub.txt", faAnyFile, f), 0);
     EXPECT_EQ(f.Attr, faDirectory);
     EXPECT_NE(FindFirst(dir / "none", faAnyFile, f), 0);
+}
+
+// The one folder reader of the layers above: every entry once but "." and "..", links to folders taken as
+// folders, a broken link listed with its own status, an unreadable folder listing nothing.
+TEST(FileUtils, FolderReaderListsEntriesWithTheirStatus)
+{
+    TempFolder dir;
+    std::ofstream(dir / "file") << "12345";
+    CreateDir(dir / "sub");
+    std::filesystem::create_directory_symlink(dir / "sub", dir / "link-to-sub");
+    std::filesystem::create_symlink(dir / "gone", dir / "broken");
+
+    core::TFolderReader reader(dir.path());
+    ASSERT_TRUE(reader);
+    std::map<std::string, bool> folders;
+    std::string_view name;
+    core::TEntryKind kind;
+    while (reader.Next(name, kind))
+        folders[std::string(name)] = reader.IsFolder(name.data(), kind);
+    EXPECT_EQ(folders,
+              (std::map<std::string, bool>{{"file", false}, {"sub", true}, {"link-to-sub", true}, {"broken", false}}));
+
+    core::TFileStatus st;
+    ASSERT_TRUE(reader.Status("file", st));
+    EXPECT_FALSE(st.IsDir);
+    EXPECT_EQ(st.Size, 5);
+    EXPECT_TRUE(reader.Status("broken", st)); // the link itself
+    EXPECT_FALSE(reader.Status("none", st));
+
+    EXPECT_EQ(core::FileStatus(dir / "sub", st), 0);
+    EXPECT_TRUE(st.IsDir);
+    EXPECT_EQ(core::FileStatus(dir / "none", st), ENOENT);
+
+    core::TFolderReader missing(dir / "none");
+    EXPECT_FALSE(missing);
+    EXPECT_FALSE(missing.Next(name, kind));
 }
 
 TEST(FileUtils, ProgramArguments)

@@ -3,11 +3,15 @@
 
 #include "../../platform/gui/GuiEvents.h"
 
+#include "platform/core/Exceptions.h"
 #include "platform/core/FileUtils.h"
 #include "platform/gui/Forms.h"
 #include "support/TempFolder.h"
 
 #include <QAbstractScrollArea>
+
+#include <cerrno>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -51,6 +55,32 @@ TEST(FolderList, ADoubleClickedFolderStaysChosen)
     ASSERT_GE(list->ItemIndex(), 0);
     EXPECT_EQ(list->Items()->Strings(list->ItemIndex()), "s5");
     EXPECT_TRUE(list->Selected(list->ItemIndex())); // shown chosen
+}
+
+// A folder that cannot be opened is refused with the system's reason, and the list stays where it was.
+TEST(FolderList, RefusesWhatIsNoFolderWithTheReason)
+{
+    kovra_test::TempFolder dir;
+    const std::string root = dir.path();
+    std::ofstream(root + "/file") << "x";
+    TForm form(nullptr);
+    auto* list = new TDirectoryListBox(&form);
+    list->SetParent(&form);
+    list->SetDirectory(root);
+    const struct {
+        const char* name;
+        int error;
+    } cases[] = {{"/missing", ENOENT}, {"/file", ENOTDIR}};
+    for (const auto& c : cases) {
+        try {
+            list->SetDirectory(root + c.name);
+            ADD_FAILURE() << c.name << " was taken";
+        } catch (const EInOutError& e) {
+            EXPECT_EQ(e.ErrorCode, c.error) << c.name;
+            EXPECT_EQ(e.Message(), SysErrorMessage(c.error)) << c.name;
+        }
+        EXPECT_EQ(list->Directory(), root);
+    }
 }
 
 } // namespace
