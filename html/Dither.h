@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,30 @@ class GIFException : public EInvalidGraphic {
 public:
     using EInvalidGraphic::EInvalidGraphic;
 };
+
+// Runs Load and hands back what it returns, or calls Failed and hands back Missing when the picture cannot
+// be had: its file cannot be opened or read, its bytes are no picture of their kind (GIFException among
+// them), or it does not fit the memory or the system's resources. A picture that cannot be read shows as
+// missing, so these failures are dropped on purpose; any other error passes on to the caller.
+template <class R, class Load, class Failed>
+R PictureOr(R Missing, Load&& load, Failed&& failed)
+{
+    try {
+        return load();
+    } catch (const EStreamError&) {
+    } catch (const EInOutError&) {
+    } catch (const EInvalidGraphic&) {
+    } catch (const EOutOfResources&) {
+    } catch (const std::bad_alloc&) {}
+    failed();
+    return Missing;
+}
+
+template <class R, class Load>
+R PictureOr(R Missing, Load&& load)
+{
+    return PictureOr(std::move(Missing), std::forward<Load>(load), [] {});
+}
 
 struct TPaletteEntry {
     uint8_t R = 0, G = 0, B = 0;

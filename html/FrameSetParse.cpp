@@ -176,8 +176,8 @@ bool IsFrameSetDocument(const TFrameSetSource& Source, TFrameSetTarget& FrameVie
         return false;
     try {
         return p.Check();
-    } catch (...) {
-        return false; // an open comment or a handler's fault: not a frame set
+    } catch (const EParseError&) {
+        return false; // a comment left open: not a frame set
     }
 }
 
@@ -189,8 +189,9 @@ TFrameSetHead ParseFrameSet(TFrameSetTarget& FrameView, TObject* FrameSet, const
         return {};
     try {
         p.Read(FrameSet, Source.FileName);
-    } catch (...) {
-        // The read ends here; the frames handed over so far stay.
+    } catch (const Exception&) {
+        // A comment left open or a frame the viewer could not take: the read ends there, and the frames
+        // handed over so far stay.
     }
     return {p.Title, p.Base, p.BaseTarget};
 }

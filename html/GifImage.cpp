@@ -425,7 +425,10 @@ bool TGIFImage::LoadFromBytes(std::string_view data, const TGifDisplay& display)
 {
     try {
         return Decode(data, false, display);
-    } catch (...) {
+    } catch (const EInvalidGraphic&) { // corrupt or truncated data: no picture
+        Clear();
+        return false;
+    } catch (const std::bad_alloc&) { // frames larger than the memory at hand: no picture
         Clear();
         return false;
     }
@@ -435,7 +438,10 @@ bool TGIFImage::ScanFromBytes(std::string_view data)
 {
     try {
         return Decode(data, true, TGifDisplay{});
-    } catch (...) {
+    } catch (const EInvalidGraphic&) { // corrupt or truncated data: no picture
+        Clear();
+        return false;
+    } catch (const std::bad_alloc&) { // frames larger than the memory at hand: no picture
         Clear();
         return false;
     }

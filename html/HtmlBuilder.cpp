@@ -276,9 +276,6 @@ void THtmlParser::RunProtected(F&& Body)
     } catch (const std::exception& e) {
         Fault = e.what();
         KeepPendingText();
-    } catch (...) {
-        Fault = "unknown exception";
-        KeepPendingText();
     }
     FReadingSymbol = false;
     FinishParse();
@@ -301,7 +298,9 @@ void THtmlParser::KeepPendingText() noexcept
             EnsureSection();
             Section->AppendRun(LCToken);
         }
-    } catch (...) {}
+    } catch (const std::exception&) {
+        // Called while a fault ends the parse: text that cannot be kept then is dropped with the rest.
+    }
     FPreText.Clear();
 }
 
@@ -1012,8 +1011,8 @@ void THtmlParser::ParseLinkedStyleSheet()
                 }
                 ParseStyleSheetText(MasterList->Styles, clean, path);
             }
-        } catch (...) {
-            // A missing or unreadable sheet is left out.
+        } catch (const Exception&) {
+            // A missing or unreadable sheet, or one the host cannot hand over, is left out.
         }
     }
     Next();

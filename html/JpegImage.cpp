@@ -111,7 +111,7 @@ bool DecodeRaw(const uint8_t* data, size_t size, int64_t maxPixels, TJpegPixels&
 std::unique_ptr<TDibImage> DecodeJpeg(std::string_view data, int colorBits, const TPalette& thePalette,
                                       int64_t maxPixels)
 {
-    try {
+    return PictureOr<std::unique_ptr<TDibImage>>(nullptr, [&]() -> std::unique_ptr<TDibImage> {
         TJpegPixels pixels;
         if (!DecodeRaw(reinterpret_cast<const uint8_t*>(data.data()), data.size(), std::min(maxPixels, kMaxImagePixels),
                        pixels))
@@ -154,7 +154,5 @@ std::unique_ptr<TDibImage> DecodeJpeg(std::string_view data, int colorBits, cons
         if (colorBits > 8)
             return image;
         return ReduceColors(*image, thePalette.empty() ? rmQuantizeWindows : rmPalette, dmFloydSteinberg, thePalette);
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }

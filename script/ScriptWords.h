@@ -18,8 +18,8 @@ void ValueWord(ScriptState& s, Op op);
 Variant Arithmetic(Op op, const Variant& a, const Variant& b);
 // < 0, 0, > 0 by the comparison rule; raises on Unassigned and on strings that are no numbers.
 int CompareValues(const Variant& a, const Variant& b);
-// The set test of "in": never raises.
-bool InSet(const Variant& value, std::string_view set) noexcept;
+// The set test of "in": false for a value of another kind and for items that do not convert.
+bool InSet(const Variant& value, std::string_view set);
 // Mathematics and random numbers (WordsMath.cpp).
 void MathWord(ScriptState& s, Op op);
 // String words (WordsString.cpp).

@@ -94,14 +94,7 @@ bool InSetImpl(const Variant& value, std::string_view set)
 
 } // namespace
 
-bool InSet(const Variant& value, std::string_view set) noexcept
-{
-    try {
-        return InSetImpl(value, set);
-    } catch (...) {
-        return false;
-    }
-}
+bool InSet(const Variant& value, std::string_view set) { return InSetImpl(value, set); }
 
 Variant Arithmetic(Op op, const Variant& a, const Variant& b)
 {
@@ -189,13 +182,7 @@ void ValueWord(ScriptState& s, Op op)
     case Op::In: {
         const Variant set = s.Pop();
         const Variant value = s.Pop();
-        bool r = false;
-        try {
-            r = InSet(value, VarToStr(set));
-        } catch (...) {
-            r = false;
-        }
-        s.Push(Variant(r));
+        s.Push(Variant(InSet(value, VarToStr(set))));
         break;
     }
     case Op::Like:

@@ -297,8 +297,10 @@ void TtavPagedFile::RemoveUser() noexcept
         else
             DeleteFile(users);
     } catch (...) {
+        // Leaving raises nothing: a users file that cannot be updated now keeps the slot, which the next
+        // opener finds stale.
         file_.Unlock(kUserLockBase + userNumber_);
-        userNumber_ = 0; // the slot counts as stale for the next opener
+        userNumber_ = 0;
     }
 }
 
@@ -655,7 +657,9 @@ void TtavPagedFile::ClearSelection() noexcept
                     UnlockRecord(r.offset);
                 } catch (const EtavPageError&) {}
             }
-        } catch (...) {}
+        } catch (...) {
+            // Clearing raises nothing (it runs on close): records that cannot be unlocked now stay locked.
+        }
     }
     selection_.records.clear();
 }
@@ -704,7 +708,9 @@ void TtavPagedFile::Select(const std::string& FilterText, bool Lock)
             for (const auto& r : selection_.records) {
                 try {
                     UnlockRecord(r.offset);
-                } catch (...) {}
+                } catch (...) {
+                    // Already failing: a record that cannot be unlocked as well stays locked.
+                }
             }
         }
         selection_.records.clear();

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "platform/core/Interrupt.h"
 #include "platform/core/PasString.h"
@@ -572,7 +573,9 @@ void TtavXMLTree::LoadFromText(std::string_view text)
     const auto emptied = OnScopeFailure([this] {
         try {
             discarded_.push_back(std::move(children));
-        } catch (...) {}
+        } catch (const std::bad_alloc&) {
+            // No room to keep them for later: ClearChildren frees them now.
+        }
         ClearChildren();
         ClearAttributes();
     });

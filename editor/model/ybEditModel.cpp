@@ -8,6 +8,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -774,7 +775,8 @@ bool TybEditModel::TabBlocks(int Line, std::string_view Text, std::size_t UpTo) 
             blocks.Offsets.push_back(to);
         }
         return true;
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
+        // Without memory for the blocks, the column is counted from the line's start.
         tabBlocks_ = TTabBlocks{};
         return false;
     }

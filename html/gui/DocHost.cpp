@@ -27,7 +27,7 @@ std::unique_ptr<TBitmapItem> PictureFromBytes(const std::string& Bytes)
 {
     if (Bytes.empty())
         return nullptr;
-    try {
+    return PictureOr<std::unique_ptr<TBitmapItem>>(nullptr, [&]() -> std::unique_ptr<TBitmapItem> {
         TMemoryStream stream;
         stream.Write(Bytes.data(), static_cast<int64_t>(Bytes.size()));
         stream.SetPosition(0);
@@ -56,9 +56,7 @@ std::unique_ptr<TBitmapItem> PictureFromBytes(const std::string& Bytes)
             return nullptr;
         const uint8_t maskKind = mask ? transparent : uint8_t{0};
         return std::make_unique<TBitmapItem>(std::move(bitmap), std::move(mask), maskKind);
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }
 
 // Pictures from files: only regular files, opened without waiting and read within the size limit, so
@@ -298,8 +296,10 @@ TBitmapItem* THtmlDocumentHost::FetchImage(const std::string& Name, bool& Pendin
         } else if (LoadPicture) {
             item = LoadPicture(Name, Pending);
         }
-    } catch (...) {
-        item.reset(); // a host that fails gives no picture
+    } catch (const Exception&) {
+        item.reset(); // a host that fails gives no picture, as a picture that cannot be read shows none
+    } catch (const std::bad_alloc&) {
+        item.reset();
     }
     if (!item) {
         Key.clear();
@@ -357,7 +357,7 @@ void THtmlDocumentHost::CreatePanel(TPanelObj& Obj)
         try {
             panel->SetName(Obj.PanelName);
             FPanelNames.insert(upper);
-        } catch (...) {
+        } catch (const EComponentError&) {
             // Not an identifier: the window stays unnamed.
         }
     }

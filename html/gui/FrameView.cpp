@@ -407,12 +407,8 @@ void TFrameView::SetFocus()
 {
     THtmlView* v = ActiveViewer();
     if (v && v->CanFocus()) {
-        try {
-            v->SetFocus();
-            return;
-        } catch (...) {
-            // The frame viewer takes it instead.
-        }
+        v->SetFocus();
+        return;
     }
     TWinControl::SetFocus();
 }

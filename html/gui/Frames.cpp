@@ -17,6 +17,22 @@
 
 namespace {
 
+// Runs Load; false when the document could not be had: not found, unreadable, refused by the frame rules or
+// not a picture of its kind. A frame shows the error page then; any other error passes on to the user's
+// error message.
+template <class Load>
+bool ContentLoaded(Load&& load)
+{
+    try {
+        load();
+        return true;
+    } catch (const EInOutError&) {
+    } catch (const EStreamError&) {
+    } catch (const EfvLoadError&) {
+    } catch (const EInvalidGraphic&) {}
+    return false;
+}
+
 std::atomic<int> LiveSubFrameSets{0};
 int64_t FrameHistorySequence = 0;
 
@@ -428,11 +444,7 @@ void TfvFrame::ShowErrorPage(const std::string& Name)
     if (!FViewer)
         MakeViewer();
     const std::string page = FrameErrorPage(Name);
-    try {
-        FViewer->LoadFromBuffer(page.data(), static_cast<int>(page.size()));
-    } catch (...) {
-        // Nothing more to show.
-    }
+    FViewer->LoadFromBuffer(page.data(), static_cast<int>(page.size()));
 }
 
 void TfvFrame::LoadIntoViewer(const std::string& Name, EventRec* Rec, bool Image, bool Text, const std::string& Dest)
@@ -502,7 +514,7 @@ void TfvFrame::LoadContent(EventRec* Req)
     ++MasterSet->NestLevel;
     TFrameSet* master = MasterSet;
     auto level = OnScopeExit([master] { --master->NestLevel; });
-    try {
+    const bool loaded = ContentLoaded([&] {
         if (!image && !text && IsFrameSetSource(name, r, fv)) {
             if (MasterSet->TreeFull())
                 return; // a full tree takes no more frames
@@ -514,7 +526,8 @@ void TfvFrame::LoadContent(EventRec* Req)
             LoadIntoViewer(name, r, image, text, FDestination);
             AddFrameHistory(FSource, FViewer->Position());
         }
-    } catch (...) {
+    });
+    if (!loaded) {
         if (FFrameSet) {
             FFrameSet->Detach();
             FFrameSet->SetParent(nullptr);
@@ -557,11 +570,8 @@ void TfvFrame::LoadSource(const std::string& URL, const std::string& Dest, bool 
     bool isSet = false;
     if (!same) {
         if (!image && !text) {
-            try {
-                isSet = IsFrameSetSource(name, r, fv);
-            } catch (...) {
+            if (!ContentLoaded([&] { isSet = IsFrameSetSource(name, r, fv); }))
                 throw EfvLoadError("Can't load: " + name);
-            }
         }
     } else {
         isSet = !FViewer;
@@ -640,23 +650,24 @@ void TfvFrame::ReloadContent(int APosition)
         FViewer->SetBase(LocalParent ? LocalParent->FrameBase() : std::string());
         const bool request = MasterSet->RequestEvent();
         if (!request && (IsImageFile(FSource) || IsTextFile(FSource))) {
-            try {
+            // A picture or text file that can no longer be read leaves the frame as it was.
+            ContentLoaded([&] {
                 if (IsImageFile(FSource))
                     FViewer->LoadImageFromFile(FSource);
                 else
                     FViewer->LoadTextFromFile(FSource);
-            } catch (...) {}
+            });
         } else {
-            try {
+            const bool loaded = ContentLoaded([&] {
                 EventRec rec;
                 if (MasterSet->TriggerEvent(FSource, rec))
                     LoadIntoViewer(FSource, &rec, false, false, "");
                 else
                     FViewer->LoadFromFile(FSource);
                 FViewer->SetPosition(APosition < 0 ? FViewerPosition : APosition);
-            } catch (...) {
+            });
+            if (!loaded)
                 ShowErrorPage(FSource);
-            }
         }
     }
     Unloaded = false;
@@ -1088,11 +1099,8 @@ void TFrameSet::LoadFromFile(const std::string& FileName, const std::string& Des
     FRefreshDelay = 0;
     bool frameSet = false;
     if (!image && !text) {
-        try {
-            frameSet = IsFrameSetSource(FCurrentFile, delivered ? &rec : nullptr, *FFrameView);
-        } catch (...) {
-            frameSet = false; // an unreadable document shows the error page in its one frame
-        }
+        // An unreadable document shows the error page in its one frame.
+        ContentLoaded([&] { frameSet = IsFrameSetSource(FCurrentFile, delivered ? &rec : nullptr, *FFrameView); });
     }
     if (frameSet) {
         const TFrameSetHead head = ParseInto(SourceOf(FCurrentFile, delivered ? &rec : nullptr));

@@ -29,7 +29,8 @@ void TPrinterCanvas::Changing()
 
 TvwPrinter::TvwPrinter() = default;
 
-// A running document is ended: the pages made so far are kept.
+// A running document is ended: the pages made so far are kept. A destructor raises nothing, so a job
+// that cannot be ended or abandoned any more is dropped with it.
 TvwPrinter::~TvwPrinter()
 {
     try {

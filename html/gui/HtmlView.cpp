@@ -92,7 +92,8 @@ void TPaintPanel::DrawBackground(TCanvas& Canvas)
         Canvas.FillRect(r);
         return;
     }
-    try {
+    // A pattern that cannot be drawn leaves the plain background colour.
+    const bool tiled = PictureOr(false, [&] {
         // The pattern is a whole number of pictures each way, so its tiles fall where the picture's do.
         if (mask)
             Canvas.FillRect(r);
@@ -112,9 +113,10 @@ void TPaintPanel::DrawBackground(TCanvas& Canvas)
                 else
                     Canvas.Draw(tx, ty, bmp);
             }
-    } catch (...) {
+        return true;
+    });
+    if (!tiled)
         Canvas.FillRect(r);
-    }
 }
 
 // ---------------------------------------------------------------------------------------------

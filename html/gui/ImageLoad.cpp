@@ -169,37 +169,31 @@ bool GetGIFTransparentColor(TStream& Stream, TColor& Color)
 
 bool GetGIFTransparentColorOfFile(const std::string& FileName, TColor& Color)
 {
-    try {
+    return PictureOr<bool>(false, [&]() -> bool {
         TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
         return GetGIFTransparentColor(file, Color);
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 std::unique_ptr<TGIFImage> CreateAGif(const std::string& FileName, bool& NonAnimated)
 {
     NonAnimated = true;
-    try {
+    return PictureOr<std::unique_ptr<TGIFImage>>(nullptr, [&]() -> std::unique_ptr<TGIFImage> {
         return CreateAGifFromBytes(ReadFile(FileName), NonAnimated, CurrentGifDisplay());
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }
 
 std::unique_ptr<TGIFImage> CreateAGifFromStream(TStream& Stream, bool& NonAnimated)
 {
     NonAnimated = true;
-    try {
+    return PictureOr<std::unique_ptr<TGIFImage>>(nullptr, [&]() -> std::unique_ptr<TGIFImage> {
         return CreateAGifFromBytes(ReadAll(Stream), NonAnimated, CurrentGifDisplay());
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }
 
 std::unique_ptr<TBitmap> LoadImageFromFile(const std::string& FileName, bool AdaptToDisplay)
 {
-    try {
+    return PictureOr<std::unique_ptr<TBitmap>>(nullptr, [&]() -> std::unique_ptr<TBitmap> {
         const TGifDisplay display = CurrentGifDisplay();
         std::unique_ptr<TBitmap> bitmap;
         switch (GetImageKindOfFile(FileName)) {
@@ -229,97 +223,93 @@ std::unique_ptr<TBitmap> LoadImageFromFile(const std::string& FileName, bool Ada
         if (bitmap && AdaptToDisplay)
             bitmap = AdaptBitmap(std::move(bitmap));
         return bitmap;
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }
 
 std::unique_ptr<TBitmap> LoadImageWithMask(const std::string& FileName, uint8_t& Transparent,
                                            std::unique_ptr<TBitmap>& Mask)
 {
-    try {
-        if (!FileExists(FileName))
-            return nullptr;
-        const std::string ext = LowerCase(Copy(ExtractFileExt(FileName), 1, 10));
-        TColor color = 0;
-        if (ext == ".gif" && GetGIFTransparentColorOfFile(FileName, color)) {
-            Transparent = 2;
-        } else if (ext == ".png") {
-            std::string bytes;
-            try {
-                bytes = ReadFile(FileName);
-            } catch (...) {}
-            if (GetPNGTransparentColor(bytes, color))
-                Transparent = 3;
-        }
-        Mask.reset();
-        if (Transparent == 0)
-            return LoadImageFromFile(FileName, true);
-        auto plain = LoadImageFromFile(FileName, false);
-        if (!plain)
-            return nullptr;
-        // The mask is made on the picture as loaded; the result is the one adapted to the display.
-        Mask = Transparent == 1 ? MakeImageMask(*plain, false, 0) : MakeImageMask(*plain, true, color);
-        if (!Mask)
-            return nullptr;
-        auto result = LoadImageFromFile(FileName, true);
-        if (!result)
+    return PictureOr<std::unique_ptr<TBitmap>>(
+        nullptr,
+        [&]() -> std::unique_ptr<TBitmap> {
+            if (!FileExists(FileName))
+                return nullptr;
+            const std::string ext = LowerCase(Copy(ExtractFileExt(FileName), 1, 10));
+            TColor color = 0;
+            if (ext == ".gif" && GetGIFTransparentColorOfFile(FileName, color)) {
+                Transparent = 2;
+            } else if (ext == ".png") {
+                const std::string bytes = PictureOr(std::string(), [&] { return ReadFile(FileName); });
+                if (GetPNGTransparentColor(bytes, color))
+                    Transparent = 3;
+            }
             Mask.reset();
-        return result;
-    } catch (...) {
-        Mask.reset();
-        return nullptr;
-    }
+            if (Transparent == 0)
+                return LoadImageFromFile(FileName, true);
+            auto plain = LoadImageFromFile(FileName, false);
+            if (!plain)
+                return nullptr;
+            // The mask is made on the picture as loaded; the result is the one adapted to the display.
+            Mask = Transparent == 1 ? MakeImageMask(*plain, false, 0) : MakeImageMask(*plain, true, color);
+            if (!Mask)
+                return nullptr;
+            auto result = LoadImageFromFile(FileName, true);
+            if (!result)
+                Mask.reset();
+            return result;
+        },
+        [&] { Mask.reset(); });
 }
 
 std::unique_ptr<TBitmap> LoadPngWithMask(std::string_view Bytes, uint8_t& Transparent, std::unique_ptr<TBitmap>& Mask)
 {
     Mask.reset();
-    try {
-        auto plain = DecodePng(Bytes, &Mask);
-        if (!plain)
-            return nullptr;
-        Transparent = Mask ? 3 : 0;
-        return AdaptBitmap(std::move(plain));
-    } catch (...) {
-        Mask.reset();
-        return nullptr;
-    }
+    return PictureOr<std::unique_ptr<TBitmap>>(
+        nullptr,
+        [&]() -> std::unique_ptr<TBitmap> {
+            auto plain = DecodePng(Bytes, &Mask);
+            if (!plain)
+                return nullptr;
+            Transparent = Mask ? 3 : 0;
+            return AdaptBitmap(std::move(plain));
+        },
+        [&] { Mask.reset(); });
 }
 
 std::unique_ptr<TBitmap> LoadImageFromStream(TMemoryStream* Stream, uint8_t& Transparent,
                                              std::unique_ptr<TBitmap>& Mask)
 {
     Mask.reset();
-    try {
-        if (!Stream || !Stream->Memory() || Stream->Size() < 20)
-            return nullptr;
-        Stream->SetPosition(0);
-        const std::string_view bytes(static_cast<const char*>(Stream->Memory()), static_cast<size_t>(Stream->Size()));
-        std::unique_ptr<TBitmap> bitmap;
-        switch (DetectImageKind(bytes)) {
-        case Bmp:
-            if (auto dib = DecodeBmp(bytes))
-                bitmap = DibToBitmap(*dib);
-            break;
-        case Jpg: {
-            Transparent = 0;
-            const TGifDisplay display = CurrentGifDisplay();
-            if (auto dib = DecodeJpeg(bytes, display.ColorBits, display.ThePalette))
-                bitmap = DibToBitmap(*dib);
-            break;
-        }
-        default: return nullptr;
-        }
-        if (!bitmap)
-            return nullptr;
-        if (Transparent == 1)
-            Mask = MakeImageMask(*bitmap, false, 0);
-        return AdaptBitmap(std::move(bitmap));
-    } catch (...) {
-        Mask.reset();
-        return nullptr;
-    }
+    return PictureOr<std::unique_ptr<TBitmap>>(
+        nullptr,
+        [&]() -> std::unique_ptr<TBitmap> {
+            if (!Stream || !Stream->Memory() || Stream->Size() < 20)
+                return nullptr;
+            Stream->SetPosition(0);
+            const std::string_view bytes(static_cast<const char*>(Stream->Memory()),
+                                         static_cast<size_t>(Stream->Size()));
+            std::unique_ptr<TBitmap> bitmap;
+            switch (DetectImageKind(bytes)) {
+            case Bmp:
+                if (auto dib = DecodeBmp(bytes))
+                    bitmap = DibToBitmap(*dib);
+                break;
+            case Jpg: {
+                Transparent = 0;
+                const TGifDisplay display = CurrentGifDisplay();
+                if (auto dib = DecodeJpeg(bytes, display.ColorBits, display.ThePalette))
+                    bitmap = DibToBitmap(*dib);
+                break;
+            }
+            default: return nullptr;
+            }
+            if (!bitmap)
+                return nullptr;
+            if (Transparent == 1)
+                Mask = MakeImageMask(*bitmap, false, 0);
+            return AdaptBitmap(std::move(bitmap));
+        },
+        [&] { Mask.reset(); });
 }
 
 std::unique_ptr<TBitmap> DitherBitmap(TBitmap& Bitmap)
@@ -354,7 +344,7 @@ std::unique_ptr<TBitmap> AdaptBitmap(std::unique_ptr<TBitmap> Bitmap)
 
 std::unique_ptr<TBitmap> MakeImageMask(TBitmap& Bitmap, bool UseColor, TColor Color)
 {
-    try {
+    return PictureOr<std::unique_ptr<TBitmap>>(nullptr, [&]() -> std::unique_ptr<TBitmap> {
         if (Bitmap.Empty())
             return nullptr;
         if (!UseColor)
@@ -363,9 +353,7 @@ std::unique_ptr<TBitmap> MakeImageMask(TBitmap& Bitmap, bool UseColor, TColor Co
         mask->Assign(Bitmap);
         mask->Mask(Color);
         return mask;
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }
 
 void DrawTransparentStretched(TCanvas& Canvas, TBitmap& Bitmap, TBitmap& Mask, int X, int Y, int W, int H)

@@ -264,7 +264,8 @@ void TImageObj::DrawImage(TCanvas& Canvas, int X, int Y, TBitmap* Picture, TGIFI
         DrawGif(*AGif, Canvas, page, X, Y, ImageWidth, ImageHeight);
         return;
     }
-    try {
+    // A picture that cannot be drawn leaves its place empty; the paint goes on.
+    PictureOr(false, [&] {
         const bool stock = Picture && (Picture == DefaultBitmap() || Picture == ErrorBitmap());
         if (printing) {
             std::unique_ptr<TBitmap> frame, frameMask;
@@ -279,17 +280,17 @@ void TImageObj::DrawImage(TCanvas& Canvas, int X, int Y, TBitmap* Picture, TGIFI
                 PictureMask = frameMask.get();
             }
             if (!Picture)
-                return;
+                return true;
             const int w = stock ? Picture->Width() : ImageWidth;
             const int h = stock ? Picture->Height() : ImageHeight;
             if (PictureMask && (Transparent != 0 || Picture == ErrorBitmap()))
                 PrintMaskedBitmapRows(Canvas, X, Y, w, h, *Picture, *PictureMask);
             else
                 PrintBitmapDIB(Canvas, X, Y, w, h, *Picture);
-            return;
+            return true;
         }
         if (!Picture)
-            return;
+            return true;
         if (PictureMask && (Transparent != 0 || Picture == ErrorBitmap())) {
             const bool own = Picture == ErrorBitmap();
             DrawTransparentStretched(Canvas, *Picture, *PictureMask, X, Y, own ? Picture->Width() : ImageWidth,
@@ -299,9 +300,8 @@ void TImageObj::DrawImage(TCanvas& Canvas, int X, int Y, TBitmap* Picture, TGIFI
         } else {
             Canvas.Draw(X, Y, Picture);
         }
-    } catch (...) {
-        // A picture that cannot be drawn leaves its place empty; the paint goes on.
-    }
+        return true;
+    });
 }
 
 TBitmap* TImageObj::GetStaticBitmap()

@@ -543,8 +543,8 @@ void CloseAbandoned(int fd) noexcept
 {
     try {
         std::thread([fd] { ::close(fd); }).detach();
-    } catch (...) {
-        ::close(fd);
+    } catch (const std::system_error&) {
+        ::close(fd); // no thread to be had: this one waits
     }
 }
 

@@ -47,7 +47,9 @@ TPrinter::~TPrinter()
     if (printing_) {
         try {
             Abort();
-        } catch (...) {}
+        } catch (...) {
+            // A destructor raises nothing: a job that cannot be abandoned any more is dropped with it.
+        }
     }
     DetachCanvas();
     canvas_.reset();

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -224,4 +227,27 @@ TEST(Dither, BmpWriteBack)
     huge.Width = 50000;
     huge.Height = 50000;
     EXPECT_FALSE(WriteDibAsBmp(huge, bmp));
+}
+
+// A picture that cannot be had shows as missing; any other error is no picture failure and passes on.
+TEST(Dither, PictureFailuresLeaveThePictureMissing)
+{
+    const std::function<void()> dropped[] = {
+        [] { throw EFOpenError("Cannot open file"); },
+        [] { throw EInOutError("Can't locate file"); },
+        [] { throw GIFException("Corrupt GIF Image"); },
+        [] { throw EOutOfResources("Out of system resources"); },
+        [] { throw std::bad_alloc(); },
+    };
+    for (const auto& fail : dropped)
+        EXPECT_EQ(PictureOr(-1, [&] { return fail(), 1; }), -1);
+    EXPECT_EQ(PictureOr(-1, [] { return 1; }), 1);
+    int failures = 0;
+    PictureOr(
+        -1, []() -> int { throw GIFException("Corrupt GIF Image"); }, [&] { ++failures; });
+    PictureOr(
+        -1, [] { return 1; }, [&] { ++failures; });
+    EXPECT_EQ(failures, 1); // told of the failure only
+    EXPECT_THROW(PictureOr(-1, []() -> int { throw std::logic_error("a fault of ours"); }), std::logic_error);
+    EXPECT_THROW(PictureOr(-1, []() -> int { throw EConvertError("not a number"); }), EConvertError);
 }
