@@ -79,7 +79,7 @@ bool GradientOn(TGradEnabled Enabled, bool Active, int ColorBits)
 }
 
 TitleLayout LayOutTitle(const std::array<int, 3>& Widths, const std::array<bool, 3>& Visible, int TitleWidth,
-                        controls::TJustification Justification)
+                        TTitleJustification Justification)
 {
     TitleLayout layout;
     auto width = [&](int i) { return Visible[static_cast<std::size_t>(i)] ? Widths[static_cast<std::size_t>(i)] : 0; };
@@ -93,9 +93,9 @@ TitleLayout LayOutTitle(const std::array<int, 3>& Widths, const std::array<bool,
         }
     }
     if (w < TitleWidth) {
-        if (Justification == controls::jCenter)
+        if (Justification == TTitleJustification::jCenter)
             layout.offset = (TitleWidth - w) / 2;
-        else if (Justification == controls::jRight)
+        else if (Justification == TTitleJustification::jRight)
             layout.offset = TitleWidth - w;
     }
     return layout;
@@ -624,10 +624,10 @@ void RegisterGradientCaption()
                   })
         .Property("Justification",
                   [](TGradientCaption& g, const TFormValue& v) {
-                      g.SetJustification(v.AsEnum<controls::TJustification>({{"jAuto", controls::jAuto},
-                                                                             {"jLeft", controls::jLeft},
-                                                                             {"jCenter", controls::jCenter},
-                                                                             {"jRight", controls::jRight}}));
+                      g.SetJustification(v.AsEnum<TTitleJustification>({{"jAuto", TTitleJustification::jAuto},
+                                                                        {"jLeft", TTitleJustification::jLeft},
+                                                                        {"jCenter", TTitleJustification::jCenter},
+                                                                        {"jRight", TTitleJustification::jRight}}));
                   })
         .Property("NumColors", [](TGradientCaption& g, const TFormValue& v) { g.SetNumColors(v.AsInteger()); });
 }

@@ -22,10 +22,8 @@ class TGradientCaption;
 
 enum TFontKind { fkCustom, fkSystem, fkSystemI, fkSystemB, fkSystemBI, fkAutoHeight };
 enum TGradEnabled { geAlways, geNever, geWhenActive, geSmart };
-namespace controls {
 // Where the title sits on the bar.
-enum TJustification { jAuto, jLeft, jCenter, jRight };
-} // namespace controls
+enum class TTitleJustification { jAuto, jLeft, jCenter, jRight };
 
 using TOnDrawCaption = std::function<void(TObject* Sender, TCanvas& Canvas, TRect& R)>;
 
@@ -63,7 +61,7 @@ struct TitleLayout {
     int offset = 0;
 };
 TitleLayout LayOutTitle(const std::array<int, 3>& Widths, const std::array<bool, 3>& Visible, int TitleWidth,
-                        controls::TJustification Justification);
+                        TTitleJustification Justification);
 
 // The title bar's buttons.
 enum : unsigned { sbClose = 1, sbMinimize = 2, sbMaximize = 4, sbHelp = 8 };
@@ -146,8 +144,8 @@ public:
     void SetColorRightInActive(TColor Value) { SetValue(colorRightInActive_, Value); }
     TGradEnabled Enabled() const noexcept { return enabled_; }
     void SetEnabled(TGradEnabled Value) { SetValue(enabled_, Value); }
-    controls::TJustification Justification() const noexcept { return justification_; }
-    void SetJustification(controls::TJustification Value) { SetValue(justification_, Value); }
+    TTitleJustification Justification() const noexcept { return justification_; }
+    void SetJustification(TTitleJustification Value) { SetValue(justification_, Value); }
     int NumColors() const noexcept { return numColors_; }
     // 1 to 256; below 1 is ignored, above 256 stores 256.
     void SetNumColors(int Value);
@@ -195,7 +193,7 @@ private:
     TColor colorRightActive_ = clActiveCaption;
     TColor colorRightInActive_ = clInactiveCaption;
     TGradEnabled enabled_ = geSmart;
-    controls::TJustification justification_ = controls::jAuto;
+    TTitleJustification justification_ = TTitleJustification::jAuto;
     int numColors_ = 64;
     bool active_ = true;
     bool activeKnown_ = false;

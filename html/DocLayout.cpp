@@ -795,8 +795,9 @@ void TSection::TLineBuilder::SpaceForObjects(int End, int LineY, int Height, int
 int TSection::TLineBuilder::Indent(int Length, int LeftX, int RightX) const
 {
     switch (S.Justify) {
-    case html::jCenter: return ClampY((int64_t(LeftX) + RightX - S.TextWidth(Canvas, LineStart, true, Length)) / 2 - X);
-    case html::jRight: return ClampY(int64_t(RightX) - X - S.TextWidth(Canvas, LineStart, true, Length));
+    case TLineJustification::jCenter:
+        return ClampY((int64_t(LeftX) + RightX - S.TextWidth(Canvas, LineStart, true, Length)) / 2 - X);
+    case TLineJustification::jRight: return ClampY(int64_t(RightX) - X - S.TextWidth(Canvas, LineStart, true, Length));
     default: return ClampY(int64_t(LeftX) - X);
     }
 }

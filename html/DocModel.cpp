@@ -591,7 +591,9 @@ TSection::TSection(TSectionList* Document, TAttributeList* Attributes, const TPr
     if (Props.GetClear(clear))
         ClearKind = static_cast<uint8_t>(clear);
     const std::string_view align = Props.Props[piTextAlign].AsText();
-    Justify = align == "right" ? html::jRight : align == "center" ? html::jCenter : html::jLeft;
+    Justify = align == "right"    ? TLineJustification::jRight
+              : align == "center" ? TLineJustification::jCenter
+                                  : TLineJustification::jLeft;
     if (Document)
         Document->SubSuper = 0;
 }
@@ -1221,8 +1223,8 @@ void Dump(const TCellBasic& Cell, int Depth, std::string& Out)
         const TSectionBase* it = item.get();
         if (auto* s = dynamic_cast<const TSection*>(it)) {
             Out += ind + (dynamic_cast<const TPreFormated*>(s) ? "pre " : "text ") + QuoteText(s->Chars);
-            if (s->Justify != html::jLeft)
-                Out += s->Justify == html::jCenter ? " center" : " right";
+            if (s->Justify != TLineJustification::jLeft)
+                Out += s->Justify == TLineJustification::jCenter ? " center" : " right";
             if (s->ClearKind)
                 Out += " clear=" + IntToStr(s->ClearKind);
             Out += "\n";

@@ -786,10 +786,8 @@ inline const TColor* TCellBasic::CellBackground() const noexcept
 
 // ---------------------------------------------------------------------------------------------
 // Text sections.
-namespace html {
 // How a text section's lines sit between the floats.
-enum TJustification : uint8_t { jLeft, jCenter, jRight };
-} // namespace html
+enum class TLineJustification : uint8_t { jLeft, jCenter, jRight };
 
 // One laid-out line of a text section.
 struct LineRec {
@@ -899,7 +897,7 @@ public:
     // The fields in an order that leaves no gaps: every line of preformatted text is a section. The
     // small ones come first, where they fill the tail of the base.
     int16_t LineHeight = 0; // see ClampLineHeight
-    html::TJustification Justify : 2 = html::jLeft;
+    TLineJustification Justify : 2 = TLineJustification::jLeft;
     uint8_t ClearKind : 2 = 0; // 0 none, 1 left, 2 right, 3 both
     bool HasAnchor : 1 = false;
     std::string Chars;                // std::string keeps a NUL after the last character

@@ -48,6 +48,7 @@ public:
     // Copies the settings of Value (not its cursor or font-style choice).
     void SetGutter(const TybGutter& Value) { Gutter().Assign(Value); }
     TFont* GetFont() noexcept { return Font(); }
+    const TFont* GetFont() const noexcept { return Font(); }
     // Keeps the face fixed-pitch: a proportional font lends only its size, style and colour.
     void SetEditorFont(const TFont& Value);
     void SetOptions(TybEditorOptions Value) override;

@@ -13,10 +13,9 @@ public:
     {
         TybExportLook look;
         if (const auto* edit = dynamic_cast<const TybCustomEdit*>(&Editor)) {
-            auto* control = const_cast<TybCustomEdit*>(edit);
-            look.FontName = control->GetFont()->Name();
-            look.FontSize = control->GetFont()->Size();
-            look.Color = control->Color();
+            look.FontName = edit->GetFont()->Name();
+            look.FontSize = edit->GetFont()->Size();
+            look.Color = edit->Color();
         }
         return look;
     }

@@ -1,16 +1,13 @@
-// The print status window and the go-to-page dialog.
+// The print status window.
 #include "html/gui/PrintStatusForm.h"
 
-#include "html/gui/Gopage.h"
 #include "html/gui/MetaFilePrinter.h"
 #include "platform/core/FileUtils.h"
 #include "platform/core/ScopeGuard.h"
-#include "platform/core/ShortCut.h"
 #include "platform/gui/Messages.h"
 
 std::string HtmlFormsFolder;
 TPrnStatusForm* PrnStatusForm = nullptr;
-TGoPageForm* GoPageForm = nullptr;
 
 std::string HtmlFormFile(const std::string& Name)
 {
@@ -104,34 +101,5 @@ void TPrnStatusForm::FormCloseQuery(TObject*, bool& CanClose)
     if (FRunning) {
         FCancelled = true;
         CanClose = false;
-    }
-}
-
-// ---------------------------------------------------------------------------------------------
-
-TGoPageForm::TGoPageForm(TComponent* AOwner) : TForm(AOwner)
-{
-    RegisterHandler("PageNumEnter", &TGoPageForm::PageNumEnter);
-    RegisterHandler("PageNumKeyDown", &TGoPageForm::PageNumKeyDown);
-    BindField(Bevel1, "Bevel1");
-    BindField(PageNum, "PageNum");
-    BindField(OKBtn, "OKBtn");
-    BindField(CancelBtn, "CancelBtn");
-    ReadForm(HtmlFormFile("GoPageF.form"));
-}
-
-TGoPageForm::~TGoPageForm()
-{
-    if (GoPageForm == this)
-        GoPageForm = nullptr;
-}
-
-void TGoPageForm::PageNumEnter(TObject*) { PageNum->SelectAll(); }
-
-void TGoPageForm::PageNumKeyDown(TObject*, WORD& Key, TShiftState)
-{
-    if (Key == VK_RETURN) {
-        Key = 0;
-        OKBtn->Click();
     }
 }

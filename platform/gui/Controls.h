@@ -104,6 +104,7 @@ public:
     bool ParentColor() const noexcept { return parentColor_; }
     void SetParentColor(bool on);
     TFont* Font() noexcept { return &font_; }
+    const TFont* Font() const noexcept { return &font_; }
     void SetFont(const TFont& font) { font_.Assign(font); }
     bool ParentFont() const noexcept { return parentFont_; }
     void SetParentFont(bool on);

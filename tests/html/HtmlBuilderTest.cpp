@@ -67,9 +67,9 @@ void Compact(const TCellBasic& cell, std::string& out)
                                                     : std::string(1, c);
             }
             out += '"';
-            if (s->Justify == html::jRight)
+            if (s->Justify == TLineJustification::jRight)
                 out += ":r";
-            else if (s->Justify == html::jCenter)
+            else if (s->Justify == TLineJustification::jCenter)
                 out += ":c";
         } else if (dynamic_cast<const TPage*>(item.get())) {
             out += "page";

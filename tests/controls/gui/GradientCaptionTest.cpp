@@ -113,25 +113,25 @@ TEST(GradientCaptionLayout, DroppingAndJustification)
     const std::array<bool, 3> all{true, true, true};
     struct Row {
         int title;
-        controls::TJustification j;
+        TTitleJustification j;
         bool company, app;
         int offset;
     };
     const Row rows[] = {
-        {300, controls::jLeft, true, true, 0},    {300, controls::jCenter, true, true, 50},
-        {300, controls::jRight, true, true, 100}, {300, controls::jAuto, true, true, 0},
-        {200, controls::jLeft, false, true, 0},   {161, controls::jCenter, false, true, 0},
-        {160, controls::jLeft, false, false, 0},  {160, controls::jRight, false, false, 60},
-        {50, controls::jCenter, false, false, 0},
+        {300, TTitleJustification::jLeft, true, true, 0},    {300, TTitleJustification::jCenter, true, true, 50},
+        {300, TTitleJustification::jRight, true, true, 100}, {300, TTitleJustification::jAuto, true, true, 0},
+        {200, TTitleJustification::jLeft, false, true, 0},   {161, TTitleJustification::jCenter, false, true, 0},
+        {160, TTitleJustification::jLeft, false, false, 0},  {160, TTitleJustification::jRight, false, false, 60},
+        {50, TTitleJustification::jCenter, false, false, 0},
     };
     for (const Row& r : rows) {
         const gcap::TitleLayout l = gcap::LayOutTitle(w, all, r.title, r.j);
         EXPECT_EQ(l.company, r.company) << r.title;
         EXPECT_EQ(l.appName, r.app) << r.title;
-        EXPECT_EQ(l.offset, r.offset) << r.title << " " << r.j;
+        EXPECT_EQ(l.offset, r.offset) << r.title << " " << static_cast<int>(r.j);
     }
     // Invisible parts take no room.
-    EXPECT_TRUE(gcap::LayOutTitle(w, {false, true, true}, 161, controls::jLeft).appName);
+    EXPECT_TRUE(gcap::LayOutTitle(w, {false, true, true}, 161, TTitleJustification::jLeft).appName);
 
     const TRect bar = Rect(0, 0, 300, 18);
     const unsigned three = gcap::sbClose | gcap::sbMinimize | gcap::sbMaximize;
