@@ -62,15 +62,6 @@ std::string ExpandTabsPow2(std::string Text, int TabWidth)
     return ExpandWith(std::move(Text), [mask](std::size_t col) { return (col | mask) + 1; });
 }
 
-std::string TrimTrailingBlanks(std::string Text)
-{
-    std::size_t n = Text.size();
-    while (n > 0 && Text[n - 1] == ' ')
-        --n;
-    Text.resize(n);
-    return Text;
-}
-
 std::string ExpandTabs(std::string Text, int TabWidth)
 {
     if (TabWidth < 1)

@@ -33,8 +33,6 @@ std::string TabsToSingleSpaces(std::string Text, int TabWidth);
 std::string ExpandTabsPow2(std::string Text, int TabWidth);
 // Tabs advance to the next multiple of any positive TabWidth (division); below 1 a tab is one blank.
 std::string ExpandTabs(std::string Text, int TabWidth);
-// Text without its trailing blanks (spaces only: a trailing tab is text that padding could not bring back).
-std::string TrimTrailingBlanks(std::string Text);
 // True for 2, 4, 8, ... 65536; false for everything else, 0 and 1 included.
 bool IsPowerOfTwo(int n) noexcept;
 // The expander that suits TabWidth: single blanks below 2, masking for powers of two, else division.
