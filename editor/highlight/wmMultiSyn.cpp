@@ -6,6 +6,7 @@
 #include "platform/core/PasString.h"
 
 #include <algorithm>
+#include <cstdint>
 
 // ---------------------------------------------------------------------------------------------------------
 // Schemes
@@ -185,14 +186,14 @@ void TwmMultiSyn::FindMarkers(TSmallRegex& Engine, int Scheme, int Target)
             if (nul < offset)
                 nul = line_.find('\0', offset);
             const std::size_t end = nul == std::string::npos ? size : nul;
-            const bool found = Engine.ExecInPlace(std::string_view(line_).substr(offset, end - offset));
+            const bool found = Engine.ExecInPlace(line_.substr(offset, end - offset));
             spent += Engine.StepsUsed();
             if (!found)
                 break;
             const auto pos = static_cast<std::size_t>(Engine.MatchPos(0));
             const auto len = static_cast<std::size_t>(Engine.MatchLen(0));
             markers_.push_back(TgmMarker{Scheme, Target, static_cast<int>(offset + pos), static_cast<int>(len),
-                                         line_.substr(offset + pos - 1, len)});
+                                         std::string(line_.substr(offset + pos - 1, len))});
             offset += pos + len;
         }
     } catch (const Exception&) {
@@ -202,6 +203,17 @@ void TwmMultiSyn::FindMarkers(TSmallRegex& Engine, int Scheme, int Target)
 
 void TwmMultiSyn::SetLine(const std::string& Text, int LineIndex)
 {
+    text_ = Text;
+    SetLineView(text_, LineIndex, false);
+}
+
+void TwmMultiSyn::SetLineView(std::string_view Text, int LineIndex, bool)
+{
+    const auto at = reinterpret_cast<std::uintptr_t>(Text.data());
+    const auto own = reinterpret_cast<std::uintptr_t>(text_.data());
+    const bool inOwn = at >= own && at + Text.size() <= own + text_.size();
+    if (!inOwn)
+        text_.clear(); // the caller's text is read in place; no copy of an earlier line is kept
     line_ = Text;
     lineIndex_ = LineIndex;
     Refresh();
@@ -275,7 +287,7 @@ void TwmMultiSyn::Next()
     const std::size_t end = j < markers_.size() ? static_cast<std::size_t>(markers_[j].Position - 1) : line_.size();
     TybCustomHighLighter* h = Active();
     const bool rest = h == pieceOwner_ && end == pieceEnd_ && offset_ > pieceStart_;
-    h->SetLineView(std::string_view(line_).substr(offset_, end - offset_), lineIndex_, rest);
+    h->SetLineView(line_.substr(offset_, end - offset_), lineIndex_, rest);
     pieceOwner_ = h;
     pieceStart_ = offset_;
     pieceEnd_ = end;
@@ -324,7 +336,7 @@ std::string TwmMultiSyn::GetToken()
 {
     if (current_ >= 0)
         return markers_[static_cast<std::size_t>(current_)].Text;
-    return default_ != nullptr ? Active()->GetToken() : line_;
+    return default_ != nullptr ? Active()->GetToken() : std::string(line_);
 }
 
 int TwmMultiSyn::GetTokenLen()

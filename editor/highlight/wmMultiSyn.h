@@ -119,6 +119,8 @@ public:
     int GetTokenPos() override;
     void Next() override;
     void SetLine(const std::string& Text, int LineIndex) override;
+    // Scans Text in place (no copy of the line).
+    void SetLineView(std::string_view Text, int LineIndex, bool Rest) override;
     void SetRange(TybRange Value) override;
     void ResetRange() override;
 
@@ -156,7 +158,8 @@ private:
     int scheme_ = -1;
     TybCustomHighLighter* active_ = nullptr; // the scheme's highlighter, or the default one
 
-    std::string line_;
+    std::string text_;      // the line of SetLine (empty after SetLineView)
+    std::string_view line_; // the line being scanned: text_, or the caller's text
     int lineIndex_ = 0;
     std::size_t offset_ = 0;                     // characters of the line already consumed
     std::size_t pieceStart_ = 0;                 // where the current piece token's scan started
