@@ -189,7 +189,7 @@ void TybCustomExport::ExportBlock(TPoint Start, TPoint End, TSelectionMode Mode,
     // highlighter scans the lines before it from the neutral state.
     const bool own = Highlighter == Editor->HighLighter();
     const auto stateAt = [&](int Line) -> TybRange {
-        return Line >= 1 && Line <= count ? lines.LineRange(Line - 1) : 0;
+        return Line >= 1 && Line <= count ? Editor->LineStartRange(Line - 1) : 0;
     };
     if (own) {
         Highlighter->SetRange(stateAt(first));

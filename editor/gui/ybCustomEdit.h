@@ -217,6 +217,8 @@ private:
     // The arrow over the selection with drag editing, the gutter's cursor over the gutter, else the I-beam.
     void UpdateCursor(int X, int Y);
     void StopDragScroll();
+    // Starts the slices when states are left to compute.
+    void ScheduleRangeScan();
     void ShowScrollHint(bool Show);
 
     TRect pending_{};
@@ -229,6 +231,9 @@ private:
     int wheelRemainder_ = 0;
     int imeSkip_ = 0;
     std::unique_ptr<TTimer> dragTimer_;
+    // Carries the line-start states on in short slices while the program has nothing else to do.
+    std::unique_ptr<TTimer> rangeTimer_;
+    static constexpr std::size_t kRangeSlice = 128 * 1024; // bytes of text scanned per slice
     int rightEdge_ = 80;
     TColor rightEdgeColor_ = clSilver;
     bool hideSelection_ = false;

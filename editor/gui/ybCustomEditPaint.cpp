@@ -63,6 +63,7 @@ void TybCustomEdit::Paint()
         canvas.Brush()->SetColor(Color());
         OnPaint(this, &canvas);
     }
+    ScheduleRangeScan();
     if (focused_ && !HasOption(ybeoNoCaret)) {
         // Hidden while its place is outside the text area.
         const TRect caret = CaretRect();
@@ -165,6 +166,8 @@ void TybCustomEdit::PaintTextArea(TCanvas& Canvas, TRect Rect, int FirstLine, in
             selection.End = GetShownSelectionEnd();
             selection.Any = selection.End.Y >= FirstLine && selection.Begin.Y <= LastLine;
         }
+        if (HighLighter() != nullptr)
+            EnsureRanges(LastLine - 1);
         TheTextDrawer& drawer = *drawer_;
         drawer.SetStyle(Font()->Style());
         drawer.BeginDrawing(&Canvas);
@@ -369,6 +372,21 @@ TybCustomEdit::TLongLine& TybCustomEdit::LongLineMemo(int Line, std::string_view
         memo.Points.assign(1, TLongLine::Point{0, start});
     }
     return memo;
+}
+
+void TybCustomEdit::ScheduleRangeScan()
+{
+    if (!RangesPending() || (rangeTimer_ && rangeTimer_->Enabled()))
+        return;
+    if (!rangeTimer_) {
+        rangeTimer_ = std::make_unique<TTimer>();
+        rangeTimer_->SetInterval(1);
+        rangeTimer_->OnTimer = [this](TObject*) {
+            if (!ScanRangesAhead(kRangeSlice))
+                rangeTimer_->SetEnabled(false);
+        };
+    }
+    rangeTimer_->SetEnabled(true);
 }
 
 void TybCustomEdit::ForgetLongLine() { longLine_ = TLongLine{}; }

@@ -143,8 +143,7 @@ void TybEditModel::SetHighLighter(TybCustomHighLighter* Value)
     if (Value == highLighter_)
         return;
     highLighter_ = Value;
-    lines_->BeginUpdate();
-    FinishAfter([&] { RescanAllRanges(); }, [&] { lines_->EndUpdate(); });
+    RescanAllRanges();
     InvalidateAll();
 }
 
@@ -152,6 +151,7 @@ void TybEditModel::HighLighterDestroyed(TybCustomHighLighter* Value)
 {
     if (Value != nullptr && Value == highLighter_) {
         highLighter_ = nullptr;
+        RescanAllRanges();
         InvalidateTextLines(-1, -1);
     }
 }
@@ -164,31 +164,79 @@ void TybEditModel::ScanLine(TybCustomHighLighter* Hl, int Index)
 
 void TybEditModel::RescanAllRanges()
 {
+    rangesKnown_ = 0;
+    rangesCount_ = LineCount();
+}
+
+int TybEditModel::TakeCountChange()
+{
+    const int change = LineCount() - rangesCount_;
+    rangesCount_ = LineCount();
+    return change;
+}
+
+void TybEditModel::EnsureRanges(int Index)
+{
     TybCustomHighLighter* hl = highLighter_;
-    const int count = LineCount();
-    if (hl == nullptr || count < 1)
+    Index = std::min(Index, LineCount() - 1);
+    if (hl == nullptr || Index < rangesKnown_)
         return;
-    hl->ResetRange();
-    lines_->SetLineRange(0, hl->GetRange());
-    for (int i = 1; i < count; ++i) {
+    if (rangesKnown_ == 0) {
+        hl->ResetRange();
+        lines_->SetLineRange(0, hl->GetRange());
+        rangesKnown_ = 1;
+    }
+    for (int i = rangesKnown_; i <= Index; ++i) {
         hl->SetRange(lines_->LineRange(i - 1));
         ScanLine(hl, i - 1);
         hl->NextToEol();
         lines_->SetLineRange(i, hl->GetRange());
+        rangesKnown_ = i + 1;
     }
+}
+
+TybRange TybEditModel::LineStartRange(int Index)
+{
+    if (highLighter_ == nullptr || Index < 0 || Index >= LineCount())
+        return 0;
+    EnsureRanges(Index);
+    return lines_->LineRange(Index);
+}
+
+bool TybEditModel::ScanRangesAhead(std::size_t Bytes)
+{
+    std::size_t done = 0;
+    while (RangesPending() && done < Bytes) {
+        const int next = rangesKnown_;
+        if (next > 0) {
+            const std::size_t size = lines_->LineText(next - 1).size();
+            if (size > kIdleLineLimit)
+                return false;
+            done += size + 1;
+        }
+        EnsureRanges(next);
+    }
+    return RangesPending() && lines_->LineText(rangesKnown_ - 1).size() <= kIdleLineLimit;
 }
 
 int TybEditModel::RescanRangesFrom(int Index)
 {
     TybCustomHighLighter* hl = highLighter_;
     const int count = LineCount();
-    if (hl == nullptr || Index >= count - 1)
+    if (hl == nullptr || Index >= count - 1 || Index >= rangesKnown_)
         return Index;
+    // A scan that fails leaves the states after Index unknown, not half brought up to date.
+    const auto fail = OnScopeFailure([&] { rangesKnown_ = std::min(rangesKnown_, Index + 1); });
     ScanLine(hl, Index);
     hl->NextToEol();
     int i = Index + 1;
     for (; i < count; ++i) {
         const TybRange range = hl->GetRange();
+        if (i >= rangesKnown_) {
+            lines_->SetLineRange(i, range);
+            rangesKnown_ = i + 1;
+            break;
+        }
         if (lines_->LineRange(i) == range)
             break;
         lines_->SetLineRange(i, range);
@@ -203,24 +251,14 @@ int TybEditModel::RescanRangesFrom(int Index)
 
 void TybEditModel::LinesAdded()
 {
-    if (TybCustomHighLighter* hl = highLighter_) {
-        const int count = LineCount();
-        if (count < 2) {
-            hl->ResetRange();
-            lines_->SetLineRange(0, hl->GetRange());
-        } else {
-            const int n = count - 1;
-            hl->SetRange(lines_->LineRange(n - 1));
-            ScanLine(hl, n - 1);
-            hl->NextToEol();
-            lines_->SetLineRange(n, hl->GetRange());
-        }
-    }
+    // A line added at the end lies beyond the known states, or just after them.
+    TakeCountChange();
     InvalidateTextLine(LineCount());
 }
 
 void TybEditModel::LinesCleared()
 {
+    RescanAllRanges();
     DiscardPendingInvalid();
     InvalidateAll();
     SetSelectionBegin(TPoint{1, 1});
@@ -231,18 +269,13 @@ void TybEditModel::LinesCleared()
 
 void TybEditModel::LinesDeleted(int Index)
 {
-    TybCustomHighLighter* hl = highLighter_;
-    const int count = LineCount();
-    if (hl != nullptr && count >= 1) {
-        if (Index < 1) {
-            hl->ResetRange();
-            lines_->SetLineRange(0, hl->GetRange());
-            if (count > 1)
-                RescanRangesFrom(0);
-        } else {
-            hl->SetRange(lines_->LineRange(Index - 1));
-            RescanRangesFrom(Index - 1);
-        }
+    // The known lines after the removed ones moved up; their states are right again once the line before
+    // the gap has been scanned and the scan has met an unchanged state.
+    const int removed = -TakeCountChange();
+    if (highLighter_ != nullptr && rangesKnown_ > Index) {
+        rangesKnown_ = std::max(Index, rangesKnown_ - removed);
+        if (rangesKnown_ > Index)
+            RestartRangesAt(Index);
     }
     InvalidateTextLines(Index + 1, INT_MAX);
     InvalidateGutterLines(Index + 1, INT_MAX);
@@ -250,37 +283,47 @@ void TybEditModel::LinesDeleted(int Index)
 
 void TybEditModel::LinesInserted(int Index)
 {
-    TybCustomHighLighter* hl = highLighter_;
-    const int count = LineCount();
-    if (hl != nullptr && count >= 1) {
-        // The inserted line's own start state is computed and stored whatever the slot held, and the scan
-        // goes on through the inserted line into the next: a nil slot that happens to equal the computed
-        // state must not stop the rescan before the following line is brought up to date.
-        if (Index < 1) {
-            hl->ResetRange();
-        } else {
-            hl->SetRange(lines_->LineRange(Index - 1));
-            ScanLine(hl, Index - 1);
-            hl->NextToEol();
-        }
-        lines_->SetLineRange(Index, hl->GetRange());
-        RescanRangesFrom(Index);
+    // The inserted line's own start state is computed and stored whatever the slot held, and the scan
+    // goes on through the inserted line into the next: a nil slot that happens to equal the computed
+    // state must not stop the rescan before the following line is brought up to date. Lines inserted in
+    // one step are reported one by one in order, so each of them is brought up to date in turn.
+    const int added = TakeCountChange();
+    if (highLighter_ != nullptr && rangesKnown_ > Index) {
+        rangesKnown_ += std::max(added, 0);
+        RestartRangesAt(Index);
     }
     InvalidateTextLines(Index + 1, topLine_ + linesInWindow_);
     InvalidateGutterLines(Index + 1, topLine_ + linesInWindow_);
+}
+
+void TybEditModel::RestartRangesAt(int Index)
+{
+    TybCustomHighLighter* hl = highLighter_;
+    const auto fail = OnScopeFailure([&] { rangesKnown_ = std::min(rangesKnown_, Index); });
+    if (Index < 1) {
+        hl->ResetRange();
+    } else {
+        hl->SetRange(lines_->LineRange(Index - 1));
+        ScanLine(hl, Index - 1);
+        hl->NextToEol();
+    }
+    lines_->SetLineRange(Index, hl->GetRange());
+    RescanRangesFrom(Index);
 }
 
 void TybEditModel::LinesTextSet()
 {
     if (LineCount() == 0)
         lines_->Add(std::string());
+    RescanAllRanges();
     ClearUndoHistory();
 }
 
 void TybEditModel::LinePut(int Index)
 {
-    if (TybCustomHighLighter* hl = highLighter_) {
-        hl->SetRange(lines_->LineRange(Index));
+    TakeCountChange();
+    if (highLighter_ != nullptr && Index + 1 < rangesKnown_) {
+        highLighter_->SetRange(lines_->LineRange(Index));
         const int r = RescanRangesFrom(Index);
         InvalidateTextLines(Index + 1, r + 1);
     } else {

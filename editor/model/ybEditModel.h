@@ -98,14 +98,33 @@ public:
 
     // ---- highlighter and line-start states ----
     TybCustomHighLighter* HighLighter() const noexcept { return highLighter_; }
-    // A different highlighter recomputes every line-start state.
+    // The state at the start of each line is what one scan from the first line gives, but it is computed
+    // only as far as it is read: the lines from the top whose states are known form an unbroken run, read
+    // on by LineStartRange and carried on in slices by ScanRangesAhead. An edit inside that run scans on
+    // from the edited line until a line's new start state equals its old one.
+    // A different highlighter forgets every line-start state.
     virtual void SetHighLighter(TybCustomHighLighter* Value);
     // Forgets the highlighter without touching it (it is being destroyed).
     void HighLighterDestroyed(TybCustomHighLighter* Value);
-    // Computes every line-start state from the first line.
+    // Forgets every line-start state: they are computed again from the first line as they are read.
     void RescanAllRanges();
-    // With the highlighter in the state at the start of line Index: scans on while the stored states of
-    // the following lines differ. The result is the last line whose end state was computed.
+    // The state at the start of line Index (0-based), computed first when it is not known yet; 0 without a
+    // highlighter or outside the text.
+    TybRange LineStartRange(int Index);
+    // Makes the states of lines 0..Index known (Index is kept inside the text).
+    void EnsureRanges(int Index);
+    // Whether states beyond the known lines are still to be computed.
+    bool RangesPending() const noexcept { return highLighter_ != nullptr && rangesKnown_ < LineCount(); }
+    // The number of lines from the top whose start states are known.
+    int RangesKnown() const noexcept { return rangesKnown_; }
+    // Carries the known states on over about Bytes bytes of text, for a caller with time to spare. A line
+    // longer than kIdleLineLimit is left to whoever reads a state beyond it. False when a further call
+    // would do nothing.
+    bool ScanRangesAhead(std::size_t Bytes);
+    static constexpr std::size_t kIdleLineLimit = std::size_t{1} << 20;
+    // With the highlighter in the state at the start of line Index (a known one): scans on while the
+    // stored states of the following known lines differ; the first line beyond the known ones gets its
+    // state and ends the scan. The result is the last line whose end state was computed.
     int RescanRangesFrom(int Index);
 
     // ---- caret and selection ----
@@ -363,6 +382,10 @@ private:
                        std::shared_ptr<const TUndoImage> Image = nullptr);
     // Hands line Index (0-based) to the highlighter as its current line.
     void ScanLine(TybCustomHighLighter* Hl, int Index);
+    // The change of the line count since the last call.
+    int TakeCountChange();
+    // Line Index (a known one) gets its start state from the line before it, and the scan goes on.
+    void RestartRangesAt(int Index);
 
     std::string SelectedText(bool PadColumns) const;
     int LineLength(int Line) const; // 1-based line; 0 when it does not exist
@@ -520,6 +543,8 @@ private:
     };
     TSplice splice_;
     int deleting_ = 0;          // the number of lines StoreDeleteLines takes out (0: not known)
+    int rangesKnown_ = 0;       // lines from the top whose start states are right
+    int rangesCount_ = 0;       // the line count when the known states were last brought up to date
     int replaying_ = 0;         // > 0 while Undo or Redo records their counterparts
     unsigned recordSerial_ = 0; // counts the records editing operations add to the undo list
 

@@ -477,7 +477,7 @@ TEST(MultiSynEditor, RegionsCarryTheirSchemeThroughTheStoredRanges)
     const auto ranges = [&] {
         std::vector<TybRange> r;
         for (int i = 0; i < e.LineCount(); ++i)
-            r.push_back(e.Lines().LineRange(i));
+            r.push_back(e.LineStartRange(i));
         return r;
     };
     const std::vector<TybRange> plainRanges(5, rsUnknown);

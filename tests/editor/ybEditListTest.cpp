@@ -1026,11 +1026,12 @@ public:
     int changed = 0;
 };
 
-std::vector<TybRange> RangesOf(const TybEditList& list)
+// Every line-start state as the model gives it (computing the ones not known yet).
+std::vector<TybRange> RangesOf(TybEditModel& m)
 {
     std::vector<TybRange> r;
-    for (int i = 0; i < list.Count(); ++i)
-        r.push_back(list.LineRange(i));
+    for (int i = 0; i < m.LineCount(); ++i)
+        r.push_back(m.LineStartRange(i));
     return r;
 }
 
@@ -1056,14 +1057,14 @@ TEST(TybEditModelLines, TypingTheCloseMarkRescansOnlyUntilAStoredStateMatches)
     m.SetAllText("/*\r\na\r\nb\r\nc\r\nd\r\ne\r\n/*\r\nf\r\ng\r\n*/\r\nh");
     ToyHighlighter h;
     m.SetHighLighter(&h);
-    EXPECT_EQ(RangesOf(m.Lines()), (std::vector<TybRange>{N, C, C, C, C, C, C, C, C, C, N}));
+    EXPECT_EQ(RangesOf(m), (std::vector<TybRange>{N, C, C, C, C, C, C, C, C, C, N}));
 
     h.scanned.clear();
     m.text.clear();
     m.Lines().SetStrings(4, "d */");
     EXPECT_EQ(h.scanned, (std::vector<int>{4, 5, 6})); // stops at line 7, whose stored state matches
     EXPECT_EQ(m.text, (std::vector<Band>{{5, 7}}));
-    EXPECT_EQ(RangesOf(m.Lines()), ExpectedRanges(m.Lines(), N));
+    EXPECT_EQ(RangesOf(m), ExpectedRanges(m.Lines(), N));
 
     h.scanned.clear();
     m.text.clear();
@@ -1072,7 +1073,7 @@ TEST(TybEditModelLines, TypingTheCloseMarkRescansOnlyUntilAStoredStateMatches)
     EXPECT_EQ(m.text, (std::vector<Band>{{9, 9}}));
 }
 
-TEST(TybEditModelLines, LoadingComputesEveryStateOnceWithoutPerLineHooks)
+TEST(TybEditModelLines, LoadingScansNothingAndReadingScansEachLineOnce)
 {
     RecordingModel m;
     ToyHighlighter h;
@@ -1082,9 +1083,10 @@ TEST(TybEditModelLines, LoadingComputesEveryStateOnceWithoutPerLineHooks)
     m.changed = 0;
     TStringStream stream("a /*\r\nb\r\nc */\r\nd\r\ne");
     m.Lines().LoadFromStream(stream);
+    EXPECT_TRUE(h.scanned.empty());
+    EXPECT_TRUE(m.text.empty()); // no per-line repaint from OnAdded
+    EXPECT_EQ(RangesOf(m), (std::vector<TybRange>{N, C, C, N, N}));
     EXPECT_EQ(h.scanned, (std::vector<int>{0, 1, 2, 3})); // the last line's end state is never needed
-    EXPECT_TRUE(m.text.empty());                          // no per-line repaint from OnAdded
-    EXPECT_EQ(RangesOf(m.Lines()), (std::vector<TybRange>{N, C, C, N, N}));
     EXPECT_EQ(m.changed, 1);
 }
 
@@ -1098,14 +1100,14 @@ TEST(TybEditModelLines, DirectInsertBringsTheFollowingLinesUpToDate)
         ToyHighlighter h(neutral);
         m.SetHighLighter(&h);
         m.Lines().Insert(1, "/*");
-        EXPECT_EQ(RangesOf(m.Lines()), ExpectedRanges(m.Lines(), neutral)) << neutral;
+        EXPECT_EQ(RangesOf(m), ExpectedRanges(m.Lines(), neutral)) << neutral;
         m.Lines().Insert(0, "x */"); // closes nothing: first line inserted at the top
-        EXPECT_EQ(RangesOf(m.Lines()), ExpectedRanges(m.Lines(), neutral)) << neutral;
+        EXPECT_EQ(RangesOf(m), ExpectedRanges(m.Lines(), neutral)) << neutral;
         m.Lines().Delete(2); // the opening line goes
-        EXPECT_EQ(RangesOf(m.Lines()), ExpectedRanges(m.Lines(), neutral)) << neutral;
+        EXPECT_EQ(RangesOf(m), ExpectedRanges(m.Lines(), neutral)) << neutral;
         m.Lines().Add("/*");
         m.Lines().Add("z");
-        EXPECT_EQ(RangesOf(m.Lines()), ExpectedRanges(m.Lines(), neutral)) << neutral;
+        EXPECT_EQ(RangesOf(m), ExpectedRanges(m.Lines(), neutral)) << neutral;
     }
 }
 
@@ -1129,7 +1131,7 @@ TEST(TybEditModelLines, RandomEditsKeepEveryStateRight)
         case 2: m.Lines().Delete(static_cast<int>(next(static_cast<unsigned>(count)))); break;
         default: m.Lines().Add(s); break;
         }
-        ASSERT_EQ(RangesOf(m.Lines()), ExpectedRanges(m.Lines(), 0)) << "step " << step;
+        ASSERT_EQ(RangesOf(m), ExpectedRanges(m.Lines(), 0)) << "step " << step;
     }
 }
 

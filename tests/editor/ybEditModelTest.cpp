@@ -678,6 +678,7 @@ TEST(TybEditModelUndo, PaintLockAndUpdateEndWhenAnExceptionPasses)
     Editor e("ab\r\ncd");
     FailingHighlighter h;
     e.SetHighLighter(&h);
+    e.EnsureRanges(1); // the edit rescans from its line on
     h.fail = true;
     e.SetCaretPosition(P(2, 1));
     EXPECT_THROW(e.ReplaceSelection("x"), Exception);
@@ -689,18 +690,21 @@ TEST(TybEditModelUndo, PaintLockAndUpdateEndWhenAnExceptionPasses)
     EXPECT_NE(e.GetAllText().find('y'), std::string::npos);
 }
 
-TEST(TybEditModelUndo, WholeTextAndHighlighterChangesEndTheirUpdatesWhenTheScanFails)
+TEST(TybEditModelUndo, WholeTextAndHighlighterChangesScanNothingAndAFailedReadIsTriedAgain)
 {
     Editor e("ab\r\ncd");
     FailingHighlighter h;
     h.fail = true;
-    EXPECT_THROW(e.SetHighLighter(&h), Exception);
-    EXPECT_EQ(e.Lines().UpdateCount(), 0);
-    EXPECT_THROW(e.SetAllText("x\r\ny"), Exception);
+    e.SetHighLighter(&h);
+    e.SetAllText("x\r\ny");
     EXPECT_EQ(e.Lines().BulkUpdateCount(), 0);
     EXPECT_EQ(e.Lines().UpdateCount(), 0);
     EXPECT_FALSE(e.LinesChanging());
+    EXPECT_THROW(e.LineStartRange(1), Exception);
+    EXPECT_EQ(e.RangesKnown(), 1);
     h.fail = false;
+    e.LineStartRange(1);
+    EXPECT_EQ(e.RangesKnown(), 2);
     e.SetAllText("z");
     EXPECT_EQ(e.GetAllText(), "z\r\n");
 }

@@ -284,7 +284,7 @@ TEST(GeneralSyn, TagStateComesFromTheStoredRangeNotTheScanOrder)
     m.SetAllText("<a\r\nhref>\r\nhref\r\n");
     m.SetHighLighter(&h);
     const auto kinds = [&](int line) {
-        h.SetRange(m.Lines().LineRange(line));
+        h.SetRange(m.LineStartRange(line));
         h.SetLine(m.Lines()[line], line);
         std::vector<int> k;
         for (; !h.GetEol(); h.Next())

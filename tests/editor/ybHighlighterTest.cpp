@@ -254,13 +254,13 @@ TEST(HighlighterRanges, EachLineKeepsItsStartStateAndAnEditRescansOnlyUntilState
     m.SetHighLighter(&h);
     const std::vector<TybRange> starts = {4, 4, 5, 5, 4, 4, 4};
     for (int i = 0; i < 7; ++i)
-        EXPECT_EQ(m.Lines().LineRange(i), starts[static_cast<std::size_t>(i)]) << i;
+        EXPECT_EQ(m.LineStartRange(i), starts[static_cast<std::size_t>(i)]) << i;
     // Closing the comment on line 2 changes the states of lines 3 and 4; line 5 agrees again.
     h.lineScans = 0;
     m.Lines().SetStrings(1, "b {}");
-    EXPECT_EQ(m.Lines().LineRange(2), 4);
-    EXPECT_EQ(m.Lines().LineRange(3), 4);
-    EXPECT_EQ(m.Lines().LineRange(4), 4);
+    EXPECT_EQ(m.LineStartRange(2), 4);
+    EXPECT_EQ(m.LineStartRange(3), 4);
+    EXPECT_EQ(m.LineStartRange(4), 4);
     EXPECT_EQ(h.lineScans, 3); // lines 2, 3 and 4; line 5's stored state already agreed
     h.lineScans = 0;
     m.Lines().SetStrings(5, "ff"); // no state changes: that line only

@@ -111,16 +111,37 @@ TEST_F(EditorFixture, LinesAssignedBeforeTheWindowIsShownAreKept)
 
 } // namespace
 
+#include "../BraceHighlighter.h"
 #include "../ToyHighlighter.h"
 
 namespace {
+
+TEST_F(EditorFixture, PaintingComputesTheShownLinesStatesAndIdleSlicesTheRest)
+{
+    std::string text = "{\r\n";
+    for (int i = 0; i < 20000; ++i)
+        text += "some words of a line\r\n";
+    edit->SetAllText(text + "} x");
+    auto highlighter = std::make_unique<BraceHighlighter>();
+    edit->SetHighLighter(highlighter.get());
+    EXPECT_EQ(highlighter->lineScans, 0);
+    form.Show();
+    static_cast<QAbstractScrollArea*>(edit->Widget())->viewport()->grab(); // paints now
+    EXPECT_GE(edit->RangesKnown(), edit->LinesInWindow());
+    EXPECT_LT(edit->RangesKnown(), 20000);
+    for (int turns = 0; edit->RangesPending() && turns < 1000; ++turns)
+        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    EXPECT_FALSE(edit->RangesPending());
+    EXPECT_EQ(edit->LineStartRange(20001), BraceHighlighter::kComment);
+    edit->SetHighLighter(nullptr);
+}
 
 TEST_F(EditorFixture, ADestroyedHighlighterIsForgotten)
 {
     edit->SetAllText("/*\r\na\r\nb");
     auto* highlighter = new ToyHighlighter;
     edit->SetHighLighter(highlighter);
-    EXPECT_EQ(edit->Lines().LineRange(2), ToyHighlighter::kComment);
+    EXPECT_EQ(edit->LineStartRange(2), ToyHighlighter::kComment);
     highlighter->scanned.clear();
     edit->SetHighLighter(highlighter); // the same one again: nothing
     EXPECT_TRUE(highlighter->scanned.empty());

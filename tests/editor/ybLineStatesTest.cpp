@@ -1,0 +1,209 @@
+// Line-start states computed as far as they are read: random texts, random edits through the store and
+// the editing commands, random reads of any line's state and idle slices in between, each read compared
+// with one fresh scan of the whole text; and the work a read or an edit costs, counted in scanned lines.
+#include "BraceHighlighter.h"
+#include "editor/highlight/wmMultiSyn.h"
+#include "editor/highlight/ybGeneralSyn.h"
+#include "editor/model/ybEditModel.h"
+#include "support/SeededRandom.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using kovra_test::SeededRandom;
+
+// The C-like general highlighter under a multi highlighter with one script scheme, as the main window
+// has it, and the brace highlighter for a state that every other line changes.
+struct Highlighters {
+    TtavGeneralSyn c;
+    TtavGeneralSyn script;
+    TwmMultiSyn multi;
+    BraceHighlighter brace;
+    Highlighters()
+    {
+        c.SetComments(CommentBit(csCStyle) | CommentBit(csAnsiStyle));
+        c.SetStringDelim(sdDoubleQuote);
+        TStringList keys;
+        for (const char* k : {"int", "if", "return", "while"})
+            keys.Add(k);
+        c.SetKeyWords(keys);
+        script.SetComments(CommentBit(csPasStyle));
+        script.SetStringDelim(sdSingleQuote);
+        multi.SetDefaultHighlighter(&c);
+        TgmScheme* scheme = multi.Schemes().Add();
+        scheme->SetStartExpr("<s>");
+        scheme->SetEndExpr("</s>");
+        scheme->SetHighlighter(&script);
+    }
+};
+
+// Short lines of pieces that open and close comments, strings and script regions.
+std::string RandomLine(SeededRandom& rnd)
+{
+    static const char* const pieces[] = {"int x", " = 1;", "/*",  "*/",   "\"", "{",  "}",  "(*",
+                                         "*)",    "'",     "<s>", "</s>", "if", "//", "  ", "w"};
+    std::string line;
+    for (int n = rnd(7); n > 0; --n)
+        line += pieces[rnd(static_cast<int>(std::size(pieces)))];
+    return line;
+}
+
+// Every line-start state as one scan from the first line gives it.
+std::vector<TybRange> FullScan(TybCustomHighLighter& h, const TybEditList& lines)
+{
+    std::vector<TybRange> states;
+    h.ResetRange();
+    for (int i = 0; i < lines.Count(); ++i) {
+        states.push_back(h.GetRange());
+        h.SetLine(std::string(lines.LineText(i)), i);
+        h.NextToEol();
+    }
+    return states;
+}
+
+class LineStates : public ::testing::TestWithParam<int> {};
+
+TEST_P(LineStates, EveryReadEqualsAFullScanWhateverWasEditedAndScannedBefore)
+{
+    Highlighters hl;
+    TybCustomHighLighter* const pick[] = {&hl.multi, &hl.c, &hl.brace};
+    TybCustomHighLighter& h = *pick[GetParam()];
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        SeededRandom rnd(seed * 7919u + static_cast<unsigned>(GetParam()));
+        TybEditModel m;
+        std::string text;
+        for (int n = 1 + rnd(60); n > 0; --n)
+            text += RandomLine(rnd) + "\r\n";
+        m.SetAllText(text);
+        m.SetHighLighter(&h);
+        for (int step = 0; step < 150; ++step) {
+            TybEditList& lines = m.Lines();
+            const int count = lines.Count();
+            const int at = rnd(count);
+            switch (rnd(9)) {
+            case 0: { // a splice inside a line
+                const std::size_t size = lines.LineText(at).size();
+                const std::size_t pos = size == 0 ? 0 : static_cast<std::size_t>(rnd(static_cast<int>(size) + 1));
+                const std::size_t erase =
+                    pos == size ? 0 : static_cast<std::size_t>(rnd(static_cast<int>(size - pos) + 1));
+                lines.Splice(at, pos, erase, RandomLine(rnd));
+                break;
+            }
+            case 1: lines.Insert(at, RandomLine(rnd)); break;
+            case 2: lines.Delete(at); break;
+            case 3: {
+                std::vector<std::string> fresh;
+                for (int n = 1 + rnd(4); n > 0; --n)
+                    fresh.push_back(RandomLine(rnd));
+                lines.InsertLines(at, std::move(fresh));
+                break;
+            }
+            case 4: lines.DeleteLines(at, 1 + rnd(std::min(4, count - at))); break;
+            case 5: { // typed and deleted through the editing commands: lines split and joined
+                m.SetCaretPosition(TPoint{1 + rnd(static_cast<int>(lines.LineText(at).size()) + 1), at + 1});
+                m.SetSelectionEnd(TPoint{1, std::min(count, at + 1 + rnd(3))});
+                m.ReplaceSelection(rnd(2) == 0 ? "*/\r\nx" : RandomLine(rnd));
+                break;
+            }
+            case 6: m.ScanRangesAhead(static_cast<std::size_t>(rnd(200))); break;
+            case 7: lines.Add(RandomLine(rnd)); break;
+            default: lines.SetStrings(at, RandomLine(rnd)); break;
+            }
+            // A few reads anywhere, then sometimes every line.
+            const std::vector<TybRange> truth = FullScan(h, m.Lines());
+            for (int r = rnd(3); r >= 0; --r) {
+                const int line = rnd(m.LineCount());
+                ASSERT_EQ(m.LineStartRange(line), truth[static_cast<std::size_t>(line)])
+                    << "seed " << seed << " step " << step << " line " << line;
+            }
+            if (rnd(10) == 0) {
+                for (int line = 0; line < m.LineCount(); ++line) {
+                    ASSERT_EQ(m.LineStartRange(line), truth[static_cast<std::size_t>(line)])
+                        << "seed " << seed << " step " << step << " line " << line;
+                }
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Highlighters, LineStates, ::testing::Values(0, 1, 2), [](const auto& info) {
+    return std::string(info.param == 0 ? "Multi" : info.param == 1 ? "General" : "Brace");
+});
+
+std::string Lines(int Count, const std::string& Line)
+{
+    std::string text;
+    for (int i = 0; i < Count; ++i)
+        text += Line + "\r\n";
+    return text;
+}
+
+TEST(LineStatesWork, LoadingScansNothingAndAReadScansOnlyUpToTheLineRead)
+{
+    BraceHighlighter h;
+    TybEditModel m;
+    m.SetHighLighter(&h);
+    m.SetAllText(Lines(10000, "a { b } c"));
+    EXPECT_EQ(h.lineScans, 0);
+    EXPECT_EQ(m.LineStartRange(40), BraceHighlighter::kNeutral);
+    EXPECT_EQ(h.lineScans, 40);
+    EXPECT_EQ(m.RangesKnown(), 41);
+    // Idle slices go on by bytes, not by lines: 10 bytes per line here.
+    h.lineScans = 0;
+    EXPECT_TRUE(m.ScanRangesAhead(1000));
+    EXPECT_EQ(h.lineScans, 100);
+    while (m.ScanRangesAhead(1 << 20)) {}
+    EXPECT_FALSE(m.RangesPending());
+}
+
+TEST(LineStatesWork, AnEditScansOnlyUntilTheStatesAgreeAndKeepsTheStatesAfterIt)
+{
+    BraceHighlighter h;
+    TybEditModel m;
+    m.SetAllText(Lines(5, "a b c") + "a { b\r\n" + Lines(2, "a b c") + "c } d\r\n" + Lines(9991, "a b c"));
+    m.SetHighLighter(&h);
+    m.EnsureRanges(9999);
+    // Typing inside the comment changes no state: the edited line only.
+    h.lineScans = 0;
+    m.Lines().Splice(6, 1, 0, "x");
+    EXPECT_EQ(h.lineScans, 1);
+    EXPECT_FALSE(m.RangesPending());
+    // Closing it early changes the states of two lines; the third agrees with its old state.
+    h.lineScans = 0;
+    m.Lines().Splice(6, 1, 0, "}");
+    EXPECT_EQ(h.lineScans, 3);
+    EXPECT_EQ(m.LineStartRange(8), BraceHighlighter::kNeutral);
+    EXPECT_EQ(m.LineStartRange(9999), BraceHighlighter::kNeutral);
+    EXPECT_EQ(h.lineScans, 3);
+    // Opening one that nothing closes changes every state after it.
+    h.lineScans = 0;
+    m.Lines().Splice(9, 0, 0, "{");
+    EXPECT_EQ(h.lineScans, 9991);
+    EXPECT_EQ(m.LineStartRange(9999), BraceHighlighter::kComment);
+    // Lines removed and put in keep the states after them once a state agrees.
+    h.lineScans = 0;
+    m.Lines().DeleteLines(100, 50);
+    m.Lines().InsertLines(100, {"p", "q"});
+    EXPECT_LE(h.lineScans, 8);
+    EXPECT_FALSE(m.RangesPending());
+    EXPECT_EQ(m.LineStartRange(9951), BraceHighlighter::kComment);
+}
+
+TEST(LineStatesWork, TheIdleSliceStopsAtALineTooLongForIt)
+{
+    BraceHighlighter h;
+    TybEditModel m;
+    m.SetAllText("a\r\n" + std::string(TybEditModel::kIdleLineLimit + 1, 'x') + "\r\n{\r\nb\r\n");
+    m.SetHighLighter(&h);
+    EXPECT_FALSE(m.ScanRangesAhead(1 << 30));
+    EXPECT_EQ(m.RangesKnown(), 2);
+    EXPECT_TRUE(m.RangesPending());
+    // A reader beyond it scans it.
+    EXPECT_EQ(m.LineStartRange(3), BraceHighlighter::kComment);
+}
+
+} // namespace
