@@ -2,6 +2,7 @@
 #include "html/HtmlBuilder.h"
 
 #include <algorithm>
+#include <new>
 
 #include "html/CssParse.h"
 #include "html/StyleList.h"
@@ -273,6 +274,8 @@ void THtmlParser::RunProtected(F&& Body)
         Fault = e.Message();
         FaultInPage = true;
         KeepPendingText();
+    } catch (const std::bad_alloc&) {
+        throw; // a page too large to hold is not kept in part: the caller lets it go
     } catch (const std::exception& e) {
         Fault = e.what();
         KeepPendingText();

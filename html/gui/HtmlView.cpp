@@ -2,6 +2,7 @@
 #include "html/gui/HtmlView.h"
 
 #include <algorithm>
+#include <new>
 
 #include "html/DocBlocks.h"
 #include "html/gui/CanvasLayout.h"
@@ -35,6 +36,19 @@ TImageObj* FirstImage(TCellBasic& Cell)
         }
     }
     return nullptr;
+}
+
+// Runs Parse into Document. Out of memory, what was built is let go at once: finishing a page too
+// large to hold would need more, and the message about it some too.
+template <class F>
+void ParseOrDrop(TSectionList& Document, F&& Parse)
+{
+    try {
+        Parse();
+    } catch (const std::bad_alloc&) {
+        Document.Clear();
+        throw;
+    }
 }
 
 } // namespace
@@ -571,9 +585,9 @@ void THtmlView::LoadFileOfType(const std::string& FileName, int FileType)
             FBase = parser.Base.empty() ? FBaseEx : parser.Base;
         });
         if (FileType == 0) {
-            parser.ParseHTMLFile(*FSectionList, name);
+            ParseOrDrop(*FSectionList, [&] { parser.ParseHTMLFile(*FSectionList, name); });
         } else if (FileType == 1) {
-            parser.ParseTextFile(*FSectionList, name);
+            ParseOrDrop(*FSectionList, [&] { parser.ParseTextFile(*FSectionList, name); });
         } else {
             // The picture's name goes straight into the image: it is never read as markup.
             parser.OnMeta = nullptr;
@@ -607,7 +621,7 @@ void THtmlView::LoadHtmlText(const std::function<void(THtmlParser&)>& Parse)
             FPaintPanel->Invalidate();
             FCurrentFile.clear();
         });
-        Parse(parser);
+        ParseOrDrop(*FSectionList, [&] { Parse(parser); });
     }
     FireMetaRefresh(1);
 }
@@ -641,7 +655,7 @@ void THtmlView::LoadStringsOfType(const TStrings& Strings, int FileType)
             FPaintPanel->Invalidate();
             FCurrentFile.clear();
         });
-        parser.ParseTextStrings(*FSectionList, Strings);
+        ParseOrDrop(*FSectionList, [&] { parser.ParseTextStrings(*FSectionList, Strings); });
     }
 }
 

@@ -14,7 +14,11 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstring>
+#include <new>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -252,6 +256,9 @@ void TApplication::HandleException(TObject* sender)
         throw;
     } catch (const EAbort&) {
         // Silent by design.
+    } catch (const std::bad_alloc&) {
+        // Whatever failed has let go of its memory by now; the message is made of what is at hand.
+        ShowOutOfMemory();
     } catch (Exception& e) {
         if (OnException)
             OnException(sender, e);
@@ -274,10 +281,27 @@ void TApplication::HandleException(TObject* sender)
 
 void TApplication::ShowException(const Exception& e)
 {
-    std::string text = e.Message();
-    if (!text.empty() && static_cast<unsigned char>(text.back()) > static_cast<unsigned char>('.'))
-        text += '.';
-    MessageBox(text, title_, MB_OK | MB_ICONERROR);
+    try {
+        std::string text = e.Message();
+        if (!text.empty() && static_cast<unsigned char>(text.back()) > static_cast<unsigned char>('.'))
+            text += '.';
+        MessageBox(text, title_, MB_OK | MB_ICONERROR);
+    } catch (...) {
+        ShowOutOfMemory(); // no room even for the message box
+    }
+}
+
+void TApplication::ShowOutOfMemory() noexcept
+{
+    try {
+        MessageBox(kOutOfMemoryText, title_, MB_OK | MB_ICONERROR);
+    } catch (...) {
+        // Not even this box: the text goes where a terminal shows it, and the program goes on.
+        const ssize_t written = ::write(STDERR_FILENO, kOutOfMemoryText, std::strlen(kOutOfMemoryText));
+        (void)written;
+        static const char newline = '\n';
+        (void)!::write(STDERR_FILENO, &newline, 1);
+    }
 }
 
 bool PostMessage(HWND handle, UINT msg, WPARAM wParam, LPARAM lParam)

@@ -65,6 +65,11 @@ public:
     // The message box for an exception: the title, an error icon, "." added to a message whose last
     // character sorts after ".".
     void ShowException(const Exception& e);
+    // The message for running out of memory: a text ready beforehand, on standard error when not even a
+    // message box can be made.
+    void ShowOutOfMemory() noexcept;
+    static constexpr const char* kOutOfMemoryText =
+        "There is not enough memory to finish the command. It was stopped; your texts are kept.";
     // Runs f and handles any exception it raises as one that reached the event loop.
     template <class F>
     void Guard(TObject* sender, F&& f)

@@ -21,7 +21,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -66,6 +69,42 @@ protected:
         form->PrintPreviewWrap1Click(form);
     }
 };
+
+// Out of memory in the preview: the half-built page is let go, a prepared message says so, and the
+// program goes on with the text as it was. Run in a child, as running out may end a process.
+TEST_F(PreviewCmdsTest, RunningOutOfMemoryInThePreviewKeepsTheText)
+{
+    std::string page;
+    while (page.size() < (std::size_t{32} << 20))
+        page += "<p>Some <b>bold</b> text <i>and</i> <a href=\"x.htm\">a link</a>.</p>\r\n";
+    SetText(page);
+    const std::string text = Ed().GetAllText();
+    ASSERT_EQ(form->viewer->SectionList().Count(), 0);
+    const auto child = [&] {
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        rlim_t used = 0;
+        while (std::getline(status, line))
+            if (line.rfind("VmSize:", 0) == 0)
+                used = static_cast<rlim_t>(std::stoull(line.substr(7))) * 1024;
+        // Room for some copies of the page, not for the model of it.
+        const rlimit lower{used + 4 * page.size(), RLIM_INFINITY};
+        if (used == 0 || ::setrlimit(RLIMIT_AS, &lower) != 0)
+            std::_Exit(2);
+        form->HTMLpreview1Click(form);
+        const rlimit open{RLIM_INFINITY, RLIM_INFINITY};
+        ::setrlimit(RLIMIT_AS, &open);
+        int code = 0;
+        if (requests.size() != 1 || requests[0].text != TApplication::kOutOfMemoryText)
+            code |= 4;
+        if (Ed().GetAllText() != text || Ed().Modified())
+            code |= 8;
+        if (form->viewer->SectionList().Count() > 1)
+            code |= 16;
+        std::_Exit(code);
+    };
+    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+}
 
 TEST_F(PreviewCmdsTest, F2ShowsTheUnnamedTextAndTogglesBack)
 {
