@@ -227,7 +227,7 @@ TEST_F(FileWords, SavesAndLoadsTakeRegularFilesOnly)
     const std::string d = dir.string();
     ASSERT_EQ(::mkfifo((d + "/pipe").c_str(), 0600), 0);
     ASSERT_EQ(::mkfifo((d + "/x.txt").c_str(), 0600), 0);
-    for (const std::string name : {d + "/pipe", std::string("/dev/null")}) {
+    for (const std::string& name : {d + "/pipe", std::string("/dev/null")}) {
         const std::string q = "'" + name + "' ";
         const std::string refused = "error: Cannot create file \"" + name + "\". It is not a regular file";
         EXPECT_EQ(R("'data' :v.set " + q + ":v.save"), refused);
