@@ -12,6 +12,7 @@
 #include "platform/core/Interrupt.h"
 #include "script/ScriptError.h"
 #include "script/tavXMLTree.h"
+#include "support/Sanitizers.h"
 
 namespace {
 
@@ -358,6 +359,8 @@ TEST(XmlTree, LoadingShortLinesTouchesLittleMemoryBetweenChecks)
 {
     // Lines shorter than 32 characters ending in a bare LF: joined with CR LF, the text grows by more
     // than a thirty-second. The whole text must not move in one go, past the checks.
+    if (kovra_test::kAddressSanitizer)
+        GTEST_SKIP() << "the sanitizer's allocator touches pages of its own";
     std::string text = "<list>\n";
     while (text.size() < (std::size_t{8} << 20))
         text += "<i>0123456789abcdefghij</i>\n";

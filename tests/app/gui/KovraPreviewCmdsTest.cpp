@@ -14,6 +14,7 @@
 #include "platform/gui/Shell.h"
 
 #include "ScratchProgram.h"
+#include "support/Sanitizers.h"
 #include "tests/html/gui/PrintTestDoc.h"
 
 #include <QApplication>
@@ -74,6 +75,8 @@ protected:
 // program goes on with the text as it was. Run in a child, as running out may end a process.
 TEST_F(PreviewCmdsTest, RunningOutOfMemoryInThePreviewKeepsTheText)
 {
+    if (kovra_test::kAddressSanitizer)
+        GTEST_SKIP() << "the sanitizer reserves more address space than any limit leaves";
     std::string page;
     while (page.size() < (std::size_t{32} << 20))
         page += "<p>Some <b>bold</b> text <i>and</i> <a href=\"x.htm\">a link</a>.</p>\r\n";
