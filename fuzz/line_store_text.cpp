@@ -39,7 +39,8 @@ void Check(bool ok)
         std::abort();
 }
 
-void CheckStore(const TybEditModel& m)
+// The states are read through the model, which computes them as far as they are asked for.
+void CheckStore(TybEditModel& m)
 {
     const TybEditList& lines = m.Lines();
     Check(lines.Count() >= 1);
@@ -47,7 +48,7 @@ void CheckStore(const TybEditModel& m)
     for (int i = 0; i < lines.Count(); ++i) {
         const std::string_view s = lines.LineText(i);
         Check(s.find_first_of("\r\n") == std::string_view::npos);
-        Check(lines.LineRange(i) == range);
+        Check(m.LineStartRange(i) == range);
         for (char c : s)
             if (c == '"')
                 range ^= 1;
