@@ -587,8 +587,11 @@ TBlockLI::TBlockLI(TSectionList* Document, const TProperties& Props, TCellBasic*
         break;
     case Symb::DL: type = 3; break;
     default: {
+        // An item outside any list keeps room for its disc: no margin, or one of no length ("0", "0px"),
+        // becomes 16 pixels.
         const TPropValue& ml = BoxValues[piMarginLeft];
-        if (ml.IsUnassigned() || (ml.IsInt() && (ml.AsInt() == 0 || ml.AsInt() == IntNull)))
+        if (ml.IsUnassigned() || (ml.IsInt() && (ml.AsInt() == 0 || ml.AsInt() == IntNull)) ||
+            (ml.IsText() && ConvertLength(ml.AsText(), false, 100, 1, 8, 16) == 0))
             SetBox(piMarginLeft, int32_t(16));
         break;
     }

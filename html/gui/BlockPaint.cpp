@@ -201,8 +201,8 @@ void PaintListMarker(TCanvas& Canvas, TBlockLI& Item, int X, int ScrollY, bool S
             Canvas.Brush()->SetStyle(bsClear);
             Canvas.Ellipse(X - 16, yb - 7, X - 9, yb);
         } else if (Item.ListStyle == 3) {
-            const int left = Item.ListType == 4 ? X : X - 15;
-            Canvas.Ellipse(left, yb - 6, left + 5, yb - 1);
+            // Left of the text also for an item outside any list: its own margin makes the room.
+            Canvas.Ellipse(X - 15, yb - 6, X - 10, yb - 1);
         } else {
             Canvas.FillRect(TRect{X - 15, yb - 6, X - 10, yb - 1});
         }

@@ -355,8 +355,8 @@ TEST(BlockPaint, ListMarkers)
         {Symb::UL, false, 0, 3, {{47, 46, true}, {44, 46, false}}, 0},
         // square from (X - 15, YB - 6) to (X - 10, YB - 1)
         {Symb::UL, false, 0, 7, {{45, 44, true}, {49, 48, true}, {50, 46, false}, {45, 49, false}}, 0},
-        // outside a list: a disc at X
-        {Symb::None, false, 0, 0, {{62, 46, true}, {47, 46, false}}, 0},
+        // outside a list: the same disc, in the item's own margin, never over its text at X
+        {Symb::None, false, 0, 0, {{47, 46, true}, {44, 46, false}, {62, 46, false}}, 0},
         {Symb::UL, true, 0, 0, {}, -1},
         {Symb::UL, false, 0, 6, {}, -1},
         {Symb::DL, false, 0, 0, {}, -1},

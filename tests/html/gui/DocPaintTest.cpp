@@ -8,6 +8,9 @@
 
 #include <QImage>
 
+#include <algorithm>
+#include <climits>
+
 #include "html/DocBlocks.h"
 #include "html/HtmlBuilder.h"
 #include "html/gui/CanvasLayout.h"
@@ -488,6 +491,48 @@ TEST(DocPaint, SubscriptsAndSuperscriptsLeaveTheBaseline)
     ASSERT_GT(blue, 0);
     EXPECT_EQ(red - blue, 3 / 2 + 1);
     EXPECT_EQ(green - blue, -(12 / 3));
+}
+
+// A list item stands in from a paragraph by its margin (16 pixels outside any list, the list's 35 inside
+// one) and its marker is drawn in that room, left of the first letter, never over it.
+TEST(DocPaint, AListItemsMarkerStandsInItsMarginLeftOfTheText)
+{
+    struct Case {
+        const char* html;
+        int indent; // beyond a paragraph's text
+    } cases[] = {
+        {"<li>Text", 16},
+        {"<li style=\"margin-left:0\">Text", 16},
+        {"<li style=\"margin-left:0px\">Text", 16},
+        {"<ul><li>Text</ul>", 35},
+    };
+    Page para;
+    para.Load("<p>Text");
+    para.Layout();
+    para.Paint();
+    ASSERT_NE(para.FirstSection(), nullptr);
+    const int paraX = para.FirstSection()->Lines[0].PaintX;
+    for (const Case& c : cases) {
+        Page pg;
+        pg.Load(c.html);
+        pg.Layout();
+        pg.Paint();
+        TSection* s = pg.FirstSection();
+        ASSERT_NE(s, nullptr) << c.html;
+        const int textX = s->Lines[0].PaintX;
+        EXPECT_EQ(textX, paraX + c.indent) << c.html;
+        // The marker: the ink left of the text.
+        int left = INT_MAX, right = -1;
+        for (int y = 0; y < pg.bmp.Height(); ++y)
+            for (int x = 0; x < textX; ++x)
+                if (pg.Pixel(x, y) != 0xFFFFFFu) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        EXPECT_EQ(right - left + 1, 5) << c.html; // a disc 5 across
+        EXPECT_LT(right, textX) << c.html;
+        EXPECT_GE(left, paraX) << c.html;
+    }
 }
 
 // Floating pictures are drawn once all text is painted (not while their line is), hanging from the
