@@ -4,6 +4,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
 
+#include "support/AddressSpace.h"
 #include "support/ReadFile.h"
 #include "support/SeededRandom.h"
 #include "support/TempFolder.h"
@@ -972,21 +973,11 @@ TEST(TybEditList, AFileBeyondTheMemoryLimitFailsCleanly)
     if (failed)
         GTEST_SKIP() << "the file system holds no sparse file this large";
     const int code = InChild([&] {
-        std::ifstream status("/proc/self/status");
-        rlim_t used = 0;
-        for (std::string line; std::getline(status, line);)
-            if (line.rfind("VmSize:", 0) == 0)
-                used = static_cast<rlim_t>(std::stoull(line.substr(7))) * 1024;
-        if (used == 0 || used > (rlim_t{1} << 40))
-            return 77; // a sanitizer's reserved address space
         TybEditList list;
         list.SetText("old\r\ntext");
-        rlimit limit{};
-        ::getrlimit(RLIMIT_AS, &limit);
-        const rlimit old = limit;
-        limit.rlim_cur = used + (rlim_t{256} << 20);
-        if (::setrlimit(RLIMIT_AS, &limit) != 0)
-            return 5;
+        kovra_test::AddressSpaceLimit limit(rlim_t{256} << 20);
+        if (!limit.Set())
+            return 77; // a sanitizer's reserved address space
         try {
             list.LoadFromFile(big);
             return 6;
@@ -995,7 +986,7 @@ TEST(TybEditList, AFileBeyondTheMemoryLimitFailsCleanly)
             return 7;
         list.Splice(1, 4, 0, " kept");
         list.LoadFromFile(small);
-        ::setrlimit(RLIMIT_AS, &old);
+        limit.Lift();
         return LinesOf(list) == Lines{"small", "file"} ? 0 : 8;
     });
     if (code == 77)

@@ -16,6 +16,7 @@
 #include "platform/gui/Shell.h"
 
 #include "ScratchProgram.h"
+#include "support/AddressSpace.h"
 #include "support/Permissions.h"
 
 #include <QAction>
@@ -581,22 +582,11 @@ TEST_F(FileCmdsTest, OutOfMemoryWhileOpeningNamesTheFile)
     if (failed)
         GTEST_SKIP() << "the file system holds no file this large";
     // No mapping this large can be had within the limit, whatever the system's overcommit rule.
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    rlim_t used = 0;
-    while (std::getline(status, line))
-        if (line.rfind("VmSize:", 0) == 0)
-            used = static_cast<rlim_t>(std::stoull(line.substr(7))) * 1024;
-    const rlim_t limit = used + (rlim_t{1} << 30);
-    if (used == 0 || limit > (rlim_t{1} << 42))
+    kovra_test::AddressSpaceLimit limit(rlim_t{1} << 30);
+    if (!limit.Set())
         GTEST_SKIP() << "the process already reserves too much address space (a sanitizer)";
-    rlimit old{};
-    ASSERT_EQ(::getrlimit(RLIMIT_AS, &old), 0);
-    rlimit lower = old;
-    lower.rlim_cur = std::min<rlim_t>(old.rlim_cur, limit);
-    ASSERT_EQ(::setrlimit(RLIMIT_AS, &lower), 0);
     OpenByDialog(big);
-    ::setrlimit(RLIMIT_AS, &old);
+    limit.Lift();
     ASSERT_EQ(Texts().size(), 1u);
     EXPECT_EQ(Texts().back(), "Cannot open file \"" + big + "\". There is not enough memory to hold it.");
     EXPECT_EQ(form->CurrentFile, "");

@@ -14,6 +14,7 @@
 #include "platform/gui/Shell.h"
 
 #include "ScratchProgram.h"
+#include "support/AddressSpace.h"
 #include "support/Sanitizers.h"
 #include "tests/html/gui/PrintTestDoc.h"
 
@@ -84,19 +85,12 @@ TEST_F(PreviewCmdsTest, RunningOutOfMemoryInThePreviewKeepsTheText)
     const std::string text = Ed().GetAllText();
     ASSERT_EQ(form->viewer->SectionList().Count(), 0);
     const auto child = [&] {
-        std::ifstream status("/proc/self/status");
-        std::string line;
-        rlim_t used = 0;
-        while (std::getline(status, line))
-            if (line.rfind("VmSize:", 0) == 0)
-                used = static_cast<rlim_t>(std::stoull(line.substr(7))) * 1024;
         // Room for some copies of the page, not for the model of it.
-        const rlimit lower{used + 4 * page.size(), RLIM_INFINITY};
-        if (used == 0 || ::setrlimit(RLIMIT_AS, &lower) != 0)
+        kovra_test::AddressSpaceLimit limit(4 * page.size());
+        if (!limit.Set())
             std::_Exit(2);
         form->HTMLpreview1Click(form);
-        const rlimit open{RLIM_INFINITY, RLIM_INFINITY};
-        ::setrlimit(RLIMIT_AS, &open);
+        limit.Lift();
         int code = 0;
         if (requests.size() != 1 || requests[0].text != TApplication::kOutOfMemoryText)
             code |= 4;
