@@ -123,6 +123,16 @@ private:
     bool Extend(int P) noexcept;
     // False when the program's must-contain string does not occur at or after From.
     bool MustContainFrom(int From);
+    // After a failed attempt of a search from From: the first failure (CheckPending still set) checks the
+    // must-contain string, and true means the rest of the subject cannot hold a match. A search whose
+    // attempts succeed never looks for it.
+    bool FailureEndsSearch(bool& CheckPending, int From)
+    {
+        if (!CheckPending)
+            return false;
+        CheckPending = false;
+        return !MustContainFrom(From);
+    }
     // ExecPos's search for a program with a leading repeat, from the 0-based From with the step bound Limit.
     bool ExecLead(int From, std::uint64_t Limit);
     // The first place at or after From where Needle (the program's string prefix, or another string the

@@ -179,12 +179,7 @@ bool TRegex2::ExecPos(int Offset)
             matcher =
                 new (matcherRoom) Matcher(prog, view_, invertTable_, match_.start, match_.end, limit, steps_, *this);
         if (!(straight ? matcher->RunStraight(prog.straight, pos, end, proven) : matcher->Run(pos, end))) {
-            // A search whose attempts succeed needs no must-contain check: it is made at the first
-            // failure, and ends the search when the rest of the text cannot hold a match.
-            if (checkMust) {
-                checkMust = false;
-                hopeless = !MustContainFrom(from);
-            }
+            hopeless = FailureEndsSearch(checkMust, from);
             return false;
         }
         match_.start[0] = pos;
@@ -308,10 +303,7 @@ bool TRegex2::ExecLead(int From, std::uint64_t Limit)
     {
         int end = 0;
         if (!matcher.RunLead(prog, pos, end)) {
-            if (checkMust) {
-                checkMust = false;
-                hopeless = !MustContainFrom(From);
-            }
+            hopeless = FailureEndsSearch(checkMust, From);
             return false;
         }
         match_.start[0] = pos;
