@@ -35,6 +35,7 @@ TtavRoundedButton::TtavRoundedButton(TComponent* AOwner)
     : TGraphicControl(AOwner), glyph_(std::make_unique<TBitmap>()), grayGlyph_(std::make_unique<TBitmap>())
 {
     SetBounds(Left(), Top(), 81, 33);
+    SetTabStop(true);
     glyph_->OnChange = [this](TObject*) { Invalidate(); };
 }
 
@@ -137,6 +138,40 @@ void TtavRoundedButton::WndProc(TMessage& message)
         }
         return;
     }
+    switch (message.Msg) {
+    case WM_KEYDOWN:
+        if (message.WParam == VK_SPACE) {
+            if (!spaceDown_) {
+                spaceDown_ = pressed_ = true;
+                Repaint();
+            }
+            return;
+        }
+        if (message.WParam == VK_RETURN) {
+            Click();
+            return;
+        }
+        break;
+    case WM_KEYUP:
+        if (message.WParam == VK_SPACE && spaceDown_) {
+            spaceDown_ = pressed_ = false;
+            Repaint();
+            Click();
+            return;
+        }
+        break;
+    case WM_CHAR:
+        if (message.WParam == ' ' || message.WParam == '\r')
+            return;
+        break;
+    case WM_KILLFOCUS:
+        if (spaceDown_) {
+            spaceDown_ = pressed_ = false;
+            Invalidate();
+        }
+        break;
+    default: break;
+    }
     TGraphicControl::WndProc(message);
     if (message.Msg == CM_MOUSEENTER || message.Msg == CM_MOUSELEAVE) {
         mouseInside_ = message.Msg == CM_MOUSEENTER;
@@ -237,6 +272,13 @@ void TtavRoundedButton::Paint()
         const int ty = text.Top + (text.Height() - c.TextHeight(shown)) / 2;
         c.TextOut(tx, ty, shown);
     }
+
+    if (Focused() && Width() > 8 && Height() > 8) {
+        TRect mark = Rect(4, 4, w1 - 3, h1 - 3);
+        if (pressed_)
+            OffsetRect(mark, 1, 1);
+        c.DrawFocusRect(mark);
+    }
 }
 
 void RegisterRoundedButton()
@@ -260,5 +302,6 @@ void RegisterRoundedButton()
         .Property("HotTrackColor", [](TtavRoundedButton& b, const TFormValue& v) { b.SetHotTrackColor(v.AsColor()); })
         .Property("Default", [](TtavRoundedButton& b, const TFormValue& v) { b.Default = v.AsBoolean(); })
         .Property("Cancel", [](TtavRoundedButton& b, const TFormValue& v) { b.Cancel = v.AsBoolean(); })
+        .Property("TabStop", [](TtavRoundedButton& b, const TFormValue& v) { b.SetTabStop(v.AsBoolean()); })
         .Event("onclick", static_cast<TNotifyEvent TtavRoundedButton::*>(&TControl::OnClick));
 }

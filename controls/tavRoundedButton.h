@@ -45,7 +45,8 @@ public:
     void SetHotTrackColor(TColor Value) { hotTrackColor_ = Value; }
 
     // In a dialog the default button is pressed by a Return and the cancel button by an Escape that no
-    // other control took.
+    // other control took. The button is a tab stop: focused, it shows a dotted frame, Space presses it
+    // (down on the key, clicked on its release) and Return clicks it.
     bool Default = false;
     bool Cancel = false;
 
@@ -78,6 +79,7 @@ private:
     TColor hotTrackColor_ = clBlue;
     bool mouseInside_ = false;
     bool pressed_ = false;
+    bool spaceDown_ = false;
 };
 
 // Registers TtavRoundedButton with the form reader (once); its click is bound under "onclick".

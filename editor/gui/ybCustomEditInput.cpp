@@ -21,6 +21,12 @@ void TybCustomEdit::KeyDown(WORD& Key, TShiftState Shift)
         keyConsumed_ = false;
         return;
     }
+    // A Tab that neither the editor wants nor its OnKeyDown took is the window's: the focus moves on, and
+    // the tab character is not typed either.
+    if (Key == VK_TAB && !wantTabs_ && !Shift.Contains(ssCtrl) && !Shift.Contains(ssAlt)) {
+        keyConsumed_ = true;
+        return;
+    }
     void* data = nullptr;
     const TybEditorCommand command = KeyToCommand(Key, Shift, data);
     if (command != ecNone) {

@@ -1055,6 +1055,35 @@ void TGraphicControl::Paint()
         OnPaint(this);
 }
 
+void TGraphicControl::SetTabStop(bool on)
+{
+    tabStop_ = on;
+    if (!on && Focused() && Widget()->parentWidget())
+        Widget()->parentWidget()->setFocus(Qt::OtherFocusReason);
+    Widget()->setFocusPolicy(on ? Qt::TabFocus : Qt::NoFocus);
+}
+
+bool TGraphicControl::Focused() const { return tabStop_ && Widget()->hasFocus(); }
+
+void TGraphicControl::SetFocus()
+{
+    if (!tabStop_)
+        return;
+    QWidget* window = Widget()->window();
+    if (window->isVisible() && !window->isActiveWindow()) {
+        window->raise();
+        window->activateWindow();
+    }
+    Widget()->setFocus(Qt::OtherFocusReason);
+}
+
+void TGraphicControl::WndProc(TMessage& message)
+{
+    if (message.Msg == WM_SETFOCUS || message.Msg == WM_KILLFOCUS)
+        Invalidate();
+    TControl::WndProc(message);
+}
+
 // ---------------------------------------------------------------- window-handle functions
 
 namespace {

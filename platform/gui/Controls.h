@@ -344,6 +344,9 @@ private:
 };
 
 // A control without a window of its own that paints itself on its Canvas (labels, shapes, paint boxes).
+// One that acts as a button can be made a tab stop: Tab then reaches it (a mouse click does not take the
+// focus), its keys arrive at WndProc as WM_KEYDOWN, WM_KEYUP and WM_CHAR while it has the focus, and it
+// repaints when the focus comes or goes, so that Paint can draw its focus mark while Focused().
 class TGraphicControl : public TControl {
 public:
     explicit TGraphicControl(TComponent* AOwner);
@@ -351,12 +354,20 @@ public:
     TCanvas* Canvas() noexcept { return canvas_.get(); }
     TNotifyEvent OnPaint;
 
+    bool TabStop() const noexcept { return tabStop_; }
+    void SetTabStop(bool on);
+    bool Focused() const;
+    void SetFocus();
+
+    void WndProc(TMessage& message) override;
+
 protected:
     void Paint() override;
 
 private:
     friend class gui::EventBridge;
     std::unique_ptr<TCanvas> canvas_;
+    bool tabStop_ = false;
 };
 
 // Frees Control from the event loop once the handler running now has returned, so that a control may

@@ -511,6 +511,45 @@ TEST_F(KovraFTest, TheListEditorCancelsOnEscapeAndKeepsReturnForItsLines)
     DestroyAutoForms();
 }
 
+// Tab leaves the list-file editor's text (it wants no tabs) for its rounded buttons, one after the other;
+// Space presses the one that has the focus, Return too, and neither types into the text.
+TEST_F(KovraFTest, TabReachesTheListEditorsButtonsAndSpacePressesThem)
+{
+    CreateAutoForms();
+    TTemplatesF& list = ProgramWindow(TemplatesF);
+    list.editor->SetAllText("one\r\n");
+    list.Show();
+    QApplication::setActiveWindow(list.Widget());
+    list.editor->SetFocus();
+    QApplication::processEvents();
+    auto focusedName = [] {
+        TControl* control = TControl::FromWidget(QApplication::focusWidget());
+        return control ? control->Name() : std::string("?");
+    };
+    std::vector<std::string> order;
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        order.push_back(focusedName());
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"OK", "Cancel", "PasteLine", "PasteAutoselect", "editor"}));
+    const struct {
+        int tabs;
+        Qt::Key key;
+        TModalResult expected;
+    } presses[] = {{2, Qt::Key_Space, mrCancel}, {1, Qt::Key_Return, mrOk}};
+    for (const auto& press : presses) {
+        list.SetModalResult(mrNone);
+        list.editor->SetFocus();
+        for (int i = 0; i < press.tabs; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), press.key);
+        EXPECT_EQ(list.ModalResult(), press.expected);
+    }
+    EXPECT_EQ(list.editor->GetAllText(), "one\r\n");
+    list.Hide();
+    DestroyAutoForms();
+}
+
 // The tool bar's ShowHint reaches its buttons and the history box: each shows its hint.
 TEST_F(KovraFTest, TheToolBarsControlsShowTheirHints)
 {

@@ -3,10 +3,12 @@
 #include "controls/tavRoundedButton.h"
 
 #include "platform/gui/Forms.h"
+#include "platform/gui/StdCtrls.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWidget>
 
@@ -152,6 +154,90 @@ TEST_F(RoundedButtonPaint, TinySizesAndEmptyCaption)
     // The slanted corner leaves the very corner pixel to the form.
     EXPECT_FALSE(Near(At(octagon, 1, 1), 0xC9BAB4));
     EXPECT_TRUE(Near(At(octagon, 40, 13), 0xC9BAB4));
+}
+
+// The buttons are tab stops: Tab from an edit reaches them in turn, the focused one shows a dotted frame,
+// Space clicks it once (on the key's release) and Return clicks it rather than the default button. A mouse
+// click leaves the focus where it was.
+TEST(RoundedButtonKeys, TabReachesTheButtonAndSpaceOrReturnClicksIt)
+{
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 300, 120);
+    auto* edit = new TEdit(&form);
+    edit->SetParent(&form);
+    edit->SetBounds(5, 5, 100, 24);
+    auto* ok = new TtavRoundedButton(&form);
+    auto* cancel = new TtavRoundedButton(&form);
+    int okClicks = 0, cancelClicks = 0;
+    ok->OnClick = [&okClicks](TObject*) { ++okClicks; };
+    cancel->OnClick = [&cancelClicks](TObject*) { ++cancelClicks; };
+    int left = 5;
+    for (TtavRoundedButton* b : {ok, cancel}) {
+        b->SetParent(&form);
+        b->SetBounds(left, 50, 81, 27);
+        b->SetColor(0xC9BAB4);
+        left += 90;
+    }
+    ok->SetCaption("OK");
+    ok->Default = true;
+    cancel->SetCaption("Cancel");
+    form.Show();
+    QApplication::setActiveWindow(form.Widget());
+    edit->SetFocus();
+    QApplication::processEvents();
+    const QImage away = ok->Widget()->grab().toImage();
+
+    auto key = [](int k, const QString& text) {
+        QWidget* w = QApplication::focusWidget();
+        ASSERT_NE(w, nullptr);
+        QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, text);
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier, text);
+        QApplication::sendEvent(w, &release);
+        QApplication::processEvents();
+    };
+    key(Qt::Key_Tab, "\t");
+    ASSERT_TRUE(ok->Focused());
+    EXPECT_FALSE(edit->Focused());
+
+    // The focus mark: a dotted frame four pixels in, where the unfocused button shows its plain fill.
+    const QImage focused = ok->Widget()->grab().toImage();
+    int changed = 0;
+    for (int x = 10; x < 70; ++x)
+        changed += focused.pixel(x, 4) != away.pixel(x, 4) ? 1 : 0;
+    EXPECT_GT(changed, 15);
+    EXPECT_EQ(focused.pixel(40, 8), away.pixel(40, 8));
+
+    key(Qt::Key_Space, " ");
+    EXPECT_EQ(okClicks, 1);
+    EXPECT_FALSE(ok->Pressed());
+
+    key(Qt::Key_Tab, "\t");
+    ASSERT_TRUE(cancel->Focused());
+    EXPECT_EQ(ok->Widget()->grab().toImage(), away);
+    key(Qt::Key_Return, "\r");
+    EXPECT_EQ(cancelClicks, 1);
+    EXPECT_EQ(okClicks, 1);
+
+    // A click with the mouse does not take the focus from the edit.
+    edit->SetFocus();
+    QApplication::processEvents();
+    const QPointF p(40, 13);
+    QMouseEvent press(QEvent::MouseButtonPress, p, ok->Widget()->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(ok->Widget(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, p, ok->Widget()->mapToGlobal(p), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(ok->Widget(), &release);
+    EXPECT_EQ(okClicks, 2);
+    EXPECT_TRUE(edit->Focused());
+
+    // Off the tab stops, Tab passes it by.
+    cancel->SetTabStop(false);
+    ok->SetTabStop(false);
+    key(Qt::Key_Tab, "\t");
+    EXPECT_FALSE(ok->Focused());
+    EXPECT_FALSE(cancel->Focused());
 }
 
 } // namespace
