@@ -107,10 +107,35 @@ TMenuItem::~TMenuItem()
     delete menu_;
 }
 
+std::string MenuItemText(std::string_view caption, bool onBar)
+{
+    std::string text;
+    for (std::size_t i = 0; i < caption.size(); ++i) {
+        const char c = caption[i];
+        if (c != '\r' && c != '\n') {
+            text += c;
+            continue;
+        }
+        if (onBar)
+            break;
+        if (c == '\r' && i + 1 < caption.size() && caption[i + 1] == '\n')
+            ++i;
+        text += ' ';
+    }
+    if (text.size() <= kMenuTextLimit)
+        return text;
+    text.resize(kMenuTextLimit);
+    // A lone "&" left at the end would mark the ellipsis as the item's letter.
+    const std::size_t amps = text.size() - text.find_last_not_of('&') - 1;
+    if (amps % 2 == 1)
+        text.pop_back();
+    return text + '\x85';
+}
+
 void TMenuItem::ApplyCaption()
 {
-    // A menu shows one line per item: a caption of several lines (a translation) is shown on one.
-    QString text = fileName_ ? PathToQString(caption_) : ToOneLineQString(caption_);
+    const bool onBar = parent_ && parent_->bar_;
+    QString text = fileName_ ? PathToQString(caption_) : ToQString(MenuItemText(caption_, onBar));
     if (shortCut_ != 0) {
         std::string keys = ShortCutToText(shortCut_);
         if (!keys.empty())
@@ -211,6 +236,7 @@ void TMenuItem::Insert(int index, TMenuItem* item)
     index = std::clamp(index, 0, Count());
     items_.insert(items_.begin() + index, item);
     item->parent_ = this;
+    item->ApplyCaption();
     EnsureSubMenu();
     QAction* before = index + 1 < Count() ? items_[static_cast<std::size_t>(index) + 1]->action_ : nullptr;
     menu_->insertAction(before, item->action_);
@@ -231,6 +257,7 @@ void TMenuItem::Delete(int index)
         menu_->removeAction(item->action_);
     if (bar_)
         bar_->removeAction(item->action_);
+    item->ApplyCaption();
 }
 
 void TMenuItem::Remove(TMenuItem* item)
@@ -261,9 +288,11 @@ void TMenuItem::SetBar(QMenuBar* bar)
         for (TMenuItem* item : items_)
             bar_->removeAction(item->action_);
     bar_ = bar;
-    if (bar_)
-        for (TMenuItem* item : items_)
+    for (TMenuItem* item : items_) {
+        item->ApplyCaption();
+        if (bar_)
             bar_->addAction(item->action_);
+    }
 }
 
 // ---------------------------------------------------------------- menus

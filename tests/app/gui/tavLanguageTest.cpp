@@ -11,6 +11,8 @@
 #include "ScratchProgram.h"
 #include "support/Permissions.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QMenuBar>
 #include <QWidget>
 
@@ -169,6 +171,26 @@ TEST_F(LanguageTest, CaptionsOfManyLinesAreShownOnOneLine)
     EXPECT_EQ(button->Widget()->sizeHint().height(), buttonHeight);
     EXPECT_EQ(form->book->Widget()->minimumSizeHint().height(), tabsHeight);
     EXPECT_EQ(Caption("Open1").find("&Open...\r\n&Open..."), 0u);
+
+    // At the window's described width every menu stays on the bar, none behind its overflow button, and the
+    // drop-down items stay within bounds.
+    form->SetWindowState(wsNormal);
+    form->SetBounds(60, 40, 900, 640);
+    form->Show();
+    QApplication::processEvents();
+    ASSERT_GT(bar->width(), 0);
+    ASSERT_EQ(bar->actions().size(), 10);
+    for (QAction* menu : bar->actions()) {
+        SCOPED_TRACE(menu->text().toStdString());
+        const QRect place = bar->actionGeometry(menu);
+        EXPECT_FALSE(place.isEmpty());
+        EXPECT_LE(place.right(), bar->width());
+    }
+    for (auto* overflow : bar->findChildren<QWidget*>("qt_menubar_ext_button"))
+        EXPECT_FALSE(overflow->isVisible());
+    auto* open = dynamic_cast<TMenuItem*>(form->FindComponent("Open1"));
+    EXPECT_LE(open->Action()->text().size(), static_cast<qsizetype>(kMenuTextLimit + 1 + 20));
+    form->Hide();
 }
 
 TEST_F(LanguageTest, ChosenLanguageIsStoredAppliedAndKeptAcrossTheExitsSettings)
