@@ -14,6 +14,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/FileUtils.h"
 #include "platform/core/PasString.h"
+#include "platform/core/Streams.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Shell.h"
@@ -22,6 +23,15 @@
 #include <new>
 
 namespace {
+
+// The editor's text is saved into regular files only: a pipe may wait for a reader for ever and keeps
+// nothing, a device swallows the text or fails half-way, and either would be taken for a save. A name that
+// is neither a regular file nor new is refused before anything is written.
+void SaveLines(const TStrings& Lines, const std::string& Name)
+{
+    core::WriteFileSafely(
+        Name, [&Lines](TStream& Out) { Lines.SaveToStream(Out); }, core::TSpecialFiles::Refuse);
+}
 
 // The command interpreter the prompt command starts: the user's chosen terminal, else the system's.
 std::string CommandInterpreter()
@@ -181,7 +191,7 @@ bool TKovraF::SaveCurrentFile()
 {
     if (CurrentFile.empty())
         return SaveFileAs();
-    Editor->Lines().SaveToFile(CurrentFile);
+    SaveLines(Editor->Lines(), CurrentFile);
     Editor->SetModified(false);
     return true;
 }
@@ -204,7 +214,7 @@ bool TKovraF::SaveFileAs()
 void TKovraF::SaveFileAs(const std::string& Name)
 {
     // The names change only once the text is in the file.
-    Editor->Lines().SaveToFile(Name);
+    SaveLines(Editor->Lines(), Name);
     Editor->SetModified(false);
     CurrentFile = Name;
     LastFile = Name;

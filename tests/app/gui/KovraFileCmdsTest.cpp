@@ -30,8 +30,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -717,18 +720,77 @@ TEST_F(FileCmdsTest, SaveRefusesAReadOnlyFileAndKeepsTheText)
     EXPECT_EQ(form->CurrentFile, name);
 }
 
-TEST_F(FileCmdsTest, AFullDeviceIsToldWithItsReasonAndTheNamesStay)
+// Save and Save As write regular files only: a pipe would wait for a reader for ever (or keep the text in
+// its buffer until it is thrown away), a device would swallow the text or fail half-way, a socket takes no
+// file at all. Each is refused with a message that names it, nothing is written, the text stays modified
+// and the window keeps its names; Open refuses them as well, and a folder is told as one.
+TEST_F(FileCmdsTest, SpecialFilesAreRefusedBySaveSaveAsAndOpen)
 {
     const std::string name = File("page.txt", "old\r\n");
     form->OpenFile(name);
     Type("new ");
-    chosen = "/dev/full";
-    answers = {IDYES}; // overwrite the existing name
+    const std::string pipe = root + "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::vector<std::string> specials = {pipe, "/dev/zero", "/dev/full", "/dev/null"};
+    const std::string socketName = root + "socket";
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    TScopeGuard closeSocket([sock] { ::close(sock); });
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (socketName.size() < sizeof(address.sun_path)) {
+        std::copy(socketName.begin(), socketName.end(), address.sun_path);
+        ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+        specials.push_back(socketName);
+    }
+    auto expectKept = [&] {
+        EXPECT_EQ(form->CurrentFile, name);
+        EXPECT_EQ(form->LastFile, name);
+        EXPECT_EQ(Text(), "new old");
+        EXPECT_TRUE(form->Editor->Modified());
+        EXPECT_EQ(ReadFile(name), "old\r\n");
+    };
+    for (const std::string& special : specials) {
+        SCOPED_TRACE(special);
+        requests.clear();
+        chosen = special;
+        answers = {IDYES}; // overwrite the existing name
+        form->SaveAs1Click(form);
+        ASSERT_TRUE(Errors());
+        EXPECT_EQ(Texts().back(), "Cannot create file \"" + special + "\". It is not a regular file.");
+        expectKept();
+
+        requests.clear();
+        form->Editor->SetModified(false); // no save question before the open
+        OpenByDialog(special);
+        form->Editor->SetModified(true);
+        ASSERT_TRUE(Errors());
+        EXPECT_EQ(Texts().back(), "Cannot open file \"" + special + "\". It is not a regular file.");
+        expectKept();
+    }
+
+    requests.clear();
+    chosen = ExcludeTrailingPathDelimiter(root);
     form->SaveAs1Click(form);
     ASSERT_TRUE(Errors());
-    EXPECT_EQ(Texts().back(), "Cannot write file \"/dev/full\". No space left on device.");
+    EXPECT_EQ(Texts().back(), "Cannot create file \"" + chosen + "\". Is a directory.");
+    expectKept();
+
+    // The open file's name taken by a pipe meanwhile: Save neither waits nor writes into it.
+    ASSERT_EQ(::unlink(name.c_str()), 0);
+    ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
+    requests.clear();
+    form->Save1Click(form);
+    ASSERT_TRUE(Errors());
+    EXPECT_EQ(Texts().back(), "Cannot create file \"" + name + "\". It is not a regular file.");
     EXPECT_EQ(form->CurrentFile, name);
+    EXPECT_EQ(Text(), "new old");
     EXPECT_TRUE(form->Editor->Modified());
+    const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    char byte = 0;
+    EXPECT_LE(::read(fd, &byte, 1), 0);
+    ::close(fd);
 }
 
 TEST_F(FileCmdsTest, AFileThatCannotBeReadChangesNothing)
