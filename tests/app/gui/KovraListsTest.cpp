@@ -259,6 +259,31 @@ TEST_F(ListsTest, AMenuFileBuildsTheUserMenuAndItsItemsReadTheListWhenClicked)
     EXPECT_EQ(form->UserMenuList->Count(), 1);
 }
 
+// A user-menu snippet gives the keys back to the editor wherever the focus was when the item was chosen
+// (the file list, the history box): what is typed next goes in at the snippet's caret mark.
+TEST_F(ListsTest, AUserMenuSnippetHandsTheKeysBackToTheEditor)
+{
+    User("b.menu", "Bold=<b>|</b>\r\n");
+    chosen = root + "user/b.menu";
+    form->SelUserMenu1Click(nullptr);
+    ASSERT_EQ(form->User1->Count(), 1);
+    form->Show();
+    QApplication::setActiveWindow(form->Widget());
+    for (TWinControl* away : {static_cast<TWinControl*>(form->files), static_cast<TWinControl*>(form->hislist)}) {
+        SCOPED_TRACE(away->Name());
+        Text("", 1, 1);
+        away->SetFocus();
+        QApplication::processEvents();
+        ASSERT_TRUE(away->Focused());
+        form->User1->Items(0)->Click();
+        QApplication::processEvents();
+        EXPECT_TRUE(form->Editor->Focused());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::NoModifier);
+        EXPECT_EQ(form->Editor->GetAllText(), "<b>z</b>\r\n");
+    }
+    form->Hide();
+}
+
 TEST_F(ListsTest, TheContextMenuComesFromItsOwnFile)
 {
     User("c.menu", "Here=[|]\r\n");
