@@ -387,14 +387,17 @@ void ThtmlTable::BuildGrid()
     if (GridBuilt)
         return;
     NumCols = 0;
+    // Row by row (a long table is visited once and takes no fresh memory for rows that keep their
+    // lists): each column's rows still covered by a cell above, and the count of such columns.
+    const int rows = static_cast<int>(Rows.size());
+    std::array<int, MaxTableColumns> pending{};
+    int covered = 0, r = 0;
+    bool rowSpans = false;
     for (auto& row : Rows) {
-        std::vector<std::unique_ptr<TCellObj>> grid;
-        grid.reserve(row->Cells.size());
+        bool colSpans = false;
         for (auto& c : row->Cells) {
-            if (!c || c->IsPlaceholder()) {
-                grid.push_back(std::move(c));
+            if (!c || c->IsPlaceholder())
                 continue;
-            }
             if (row->BkGnd && !c->Cell->BkGnd) {
                 c->Cell->BkGnd = true;
                 c->Cell->BkColor = row->BkColor;
@@ -414,40 +417,63 @@ void ThtmlTable::BuildGrid()
                 c->Cell->BkGnd = true;
                 c->Cell->BkColor = BkColor;
             }
-            const int span = c->ColSpan;
-            const int rowSpan = c->RowSpan;
-            // The check comes before the span takes any room.
-            if (int64_t(grid.size()) + span > MaxTableColumns)
-                throw EProcessError(TooManyColumns);
-            grid.push_back(std::move(c));
-            for (int k = 1; k < span; ++k)
-                grid.push_back(rowSpan > 1 ? TCellObj::Placeholder(rowSpan) : nullptr);
+            colSpans |= c->ColSpan > 1;
+            rowSpans |= c->RowSpan > 1;
         }
-        if (static_cast<int>(grid.size()) > MaxTableColumns)
-            throw EProcessError(TooManyColumns);
-        row->Cells = std::move(grid);
-        NumCols = std::max(NumCols, row->Count());
-    }
-    const int rows = static_cast<int>(Rows.size());
-    for (int c = 0; c < NumCols; ++c)
-        for (int r = 0; r < rows; ++r) {
-            TCellList& row = *Rows[static_cast<std::size_t>(r)];
-            if (c >= row.Count() || !row.Cells[static_cast<std::size_t>(c)])
-                continue;
-            TCellObj& cell = *row.Cells[static_cast<std::size_t>(c)];
-            cell.RowSpan = std::min(cell.RowSpan, rows - r);
-            if (cell.RowSpan > 1 && !cell.IsPlaceholder())
-                HasRowSpans = true;
-            for (int k = 1; k < cell.RowSpan; ++k) {
-                TCellList& below = *Rows[static_cast<std::size_t>(r + k)];
-                if (std::max(below.Count(), c) + 1 > MaxTableColumns)
+        if (colSpans) {
+            std::vector<std::unique_ptr<TCellObj>> grid;
+            grid.reserve(row->Cells.size());
+            for (auto& c : row->Cells) {
+                const bool content = c && !c->IsPlaceholder();
+                const int span = content ? c->ColSpan : 1;
+                const int rowSpan = content ? c->RowSpan : 1;
+                // The check comes before the span takes any room.
+                if (int64_t(grid.size()) + span > MaxTableColumns)
                     throw EProcessError(TooManyColumns);
-                while (below.Count() < c)
-                    below.Add(TCellObj::Placeholder(0));
-                below.Cells.insert(below.Cells.begin() + c, TCellObj::Placeholder(0));
-                NumCols = std::max(NumCols, below.Count());
+                grid.push_back(std::move(c));
+                for (int k = 1; k < span; ++k)
+                    grid.push_back(rowSpan > 1 ? TCellObj::Placeholder(rowSpan) : nullptr);
             }
+            row->Cells = std::move(grid);
         }
+        if (row->Count() > MaxTableColumns)
+            throw EProcessError(TooManyColumns);
+        if (covered > 0) {
+            // A column a cell above still covers takes a placeholder, the others the row's entries in
+            // turn (placeholders pad the row up to the last covered column).
+            std::vector<std::unique_ptr<TCellObj>> grid;
+            grid.reserve(row->Cells.size() + static_cast<std::size_t>(covered));
+            std::size_t lastCovered = MaxTableColumns;
+            while (pending[--lastCovered] == 0) {}
+            auto next = row->Cells.begin();
+            for (std::size_t col = 0; next != row->Cells.end() || col <= lastCovered; ++col) {
+                if (col >= static_cast<std::size_t>(MaxTableColumns))
+                    throw EProcessError(TooManyColumns);
+                if (int& above = pending[col]; above > 0 || next == row->Cells.end()) {
+                    grid.push_back(TCellObj::Placeholder(0));
+                    if (above > 0 && --above == 0)
+                        --covered;
+                } else {
+                    grid.push_back(std::move(*next++));
+                }
+            }
+            row->Cells = std::move(grid);
+        }
+        row->Cells.shrink_to_fit();
+        // The spans that start in this row cover the rows below.
+        for (std::size_t col = 0; rowSpans && col < row->Cells.size(); ++col)
+            if (TCellObj* c = row->Cells[col].get()) {
+                c->RowSpan = std::min(c->RowSpan, rows - r);
+                if (c->RowSpan > 1) {
+                    HasRowSpans |= !c->IsPlaceholder();
+                    if (pending[col] == 0)
+                        ++covered;
+                    pending[col] = c->RowSpan - 1;
+                }
+            }
+        NumCols = std::max(NumCols, row->Count());
+        ++r;
+    }
     GridBuilt = true;
 }
 

@@ -117,6 +117,32 @@ TEST(Tables, GridShapes)
         EXPECT_FALSE(b.Table->Rows[2]->Cells[2]->IsPlaceholder());
         EXPECT_EQ(b.Table->NumCols, 3);
     }
+    {
+        // A span from the right begun above a span from the left: each covers its own column, and a
+        // row without spans keeps its list.
+        TTableBuilder b(d.doc, &d.canvas, "");
+        b.Tr();
+        b.Td("a");
+        b.Td("b");
+        b.Td("c", "ROWSPAN=3");
+        b.Tr();
+        b.Td("d", "ROWSPAN=2");
+        b.Td("e");
+        b.Tr();
+        TCellObj& f = b.Td("f");
+        b.Tr();
+        b.Td("g");
+        const auto* plain = b.Table->Rows[3]->Cells.data();
+        b.Table->BuildGrid();
+        const auto& below = b.Table->Rows[2]->Cells;
+        ASSERT_EQ(below.size(), 3u);
+        EXPECT_TRUE(below[0]->IsPlaceholder());
+        EXPECT_EQ(below[1].get(), &f);
+        EXPECT_TRUE(below[2]->IsPlaceholder());
+        EXPECT_EQ(b.Table->Rows[1]->Count(), 3);
+        EXPECT_EQ(b.Table->Rows[3]->Cells.data(), plain);
+        EXPECT_TRUE(b.Table->HasRowSpans);
+    }
 }
 
 TEST(Tables, ColumnLimit)
