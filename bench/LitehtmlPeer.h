@@ -15,7 +15,7 @@ public:
     {
         FContext.load_master_stylesheet(
             "html,body,div,p,form,ul,ol,li{display:block} head,style,script,title{display:none}"
-            "p{margin-top:14px;margin-bottom:14px} body{margin:10px 5px} img{display:inline-block}"
+            "p{margin-top:14px;margin-bottom:14px} body{margin:5px 10px} img{display:inline-block}"
             "img[align=left]{float:left} img[align=right]{float:right}"
             "input{display:inline-block;width:125px;height:24px} li{display:list-item}"
             // Tables as a browser's default style sheet has them.
