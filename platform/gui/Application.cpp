@@ -12,6 +12,7 @@
 #include <QEventLoop>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstring>
@@ -84,13 +85,17 @@ public:
             break;
         }
         case QEvent::Show:
+            if (auto* w = qobject_cast<QWidget*>(object); w && w->isWindow() && w->isModal())
+                KeepAboveStayOnTop(w);
             if (auto* w = qobject_cast<QWidget*>(object);
                 w && w->isWindow() && (w->isModal() || w->windowType() == Qt::Dialog))
                 DialogShown(w);
             break;
         case QEvent::Hide:
-            if (auto* w = qobject_cast<QWidget*>(object); w && w->isWindow())
+            if (auto* w = qobject_cast<QWidget*>(object); w && w->isWindow()) {
                 WindowHidden(w);
+                LetDownFromTop(w);
+            }
             break;
         default: break;
         }
@@ -105,6 +110,37 @@ private:
     std::vector<Opened> opened_;
     // Where the last dialog to close handed the activation back.
     QPointer<QWidget> handedBackTo_;
+    // Modal windows put on top for as long as they show.
+    std::vector<QPointer<QWidget>> onTop_;
+
+    // A modal window that comes up while a window of the program stays on top of the others (a tool window)
+    // is put on top too, so that it opens above that window rather than behind it, where it would hold the
+    // program with nothing to answer. Its own window flags stay as they were: only the window system's
+    // window is lifted (before it is mapped), and let down again when it hides.
+    void KeepAboveStayOnTop(QWidget* modal)
+    {
+        QWindow* handle = modal->windowHandle();
+        if (!handle || (handle->flags() & Qt::WindowStaysOnTopHint))
+            return;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != modal && w->isVisible() && (w->windowFlags() & Qt::WindowStaysOnTopHint) &&
+                w->windowType() != Qt::ToolTip && w->windowType() != Qt::Popup) {
+                handle->setFlags(handle->flags() | Qt::WindowStaysOnTopHint);
+                onTop_.emplace_back(modal);
+                return;
+            }
+    }
+
+    void LetDownFromTop(QWidget* window)
+    {
+        auto it = std::find(onTop_.begin(), onTop_.end(), window);
+        if (it == onTop_.end())
+            return;
+        onTop_.erase(it);
+        std::erase_if(onTop_, [](const QPointer<QWidget>& w) { return !w; });
+        if (QWindow* handle = window->windowHandle(); handle && !(window->windowFlags() & Qt::WindowStaysOnTopHint))
+            handle->setFlags(handle->flags() & ~Qt::WindowStaysOnTopHint);
+    }
 
     void DialogShown(QWidget* dialog)
     {

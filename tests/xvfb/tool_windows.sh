@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Tree and Script Output windows under a window manager (openbox): each opens with its title bar on the
-# screen, over the main window; the Tree stays above the main window after a click into it; after "=", Enter
-# or Escape on a node of the tree the keyboard is the editor's again; Escape closes Script Output. Runs the
-# program from a fresh copy of its folder with a tree file of one node, shows the tree with F3, clicks its node
+# screen, over the main window; a dialog opened meanwhile comes up above the Tree; the Tree stays above the
+# main window after a click into it; after "=", Enter or Escape on a node of the tree the keyboard is the
+# editor's again; Escape closes Script Output. Runs the program from a fresh copy of its folder with a tree file
+# of one node, shows the tree with F3, opens the tree file dialog with F6 and cancels it, clicks the tree's node
 # and presses each key, each time followed by a typed Z, saves with Ctrl+S and reads the file; then puts a
 # script in the text, runs it with Ctrl+F9 and presses Escape.
 #   tool_windows.sh KOVRA
@@ -13,7 +14,7 @@ fresh_copy "$kovra"
 printf 'x\n' >"$folder/a.txt"
 printf 'alpha===AB\r\n' >"$folder/names.tree"
 printf '\r\n[Settings]\r\nTree=%s\r\n' "$folder/names.tree" >"$folder/kovra.ini"
-run_in_display "-screen 0 1024x768x24" "tool windows|title bar|not on top|typed|Script Output|no .* window" \
+run_in_display "-screen 0 1024x768x24" "tool windows|title bar|not on top|typed|Script Output|no .* window|dialog" \
     "$folder" <<'EOS'
 set -u
 . "$DISPLAY_HELPERS"
@@ -52,6 +53,21 @@ shows '^names' || { echo "no Tree window after F3"; exit 1; }
 sleep 1
 tree=$(xdotool search --onlyvisible --name '^names' | head -1)
 placed "$tree" Tree
+# A dialog opened from the main window while the Tree shows comes up above the Tree, not behind it.
+xdotool mousemove $((mx + mw / 4)) $((my + mh * 3 / 4)) click 1; sleep 0.7
+xdotool key F6
+shows '^Select Object Tree to use$' || { echo "no tree file dialog after F6"; exit 1; }
+sleep 1
+dialog=$(xdotool search --onlyvisible --name '^Select Object Tree to use$' | head -1)
+stacking=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/,//g')
+tree_at=0 dialog_at=0 i=0
+for w in $stacking; do
+    i=$((i + 1))
+    [ $((w)) -eq "$tree" ] && tree_at=$i
+    [ $((w)) -eq "$dialog" ] && dialog_at=$i
+done
+[ $dialog_at -gt $tree_at ] || { echo "the file dialog opened behind the Tree window ($stacking)"; exit 1; }
+xdotool key Escape; sleep 1
 # Clicks the tree's one node, presses $1 and types a Z.
 node_then_z() {
     inner "$tree"

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <QEventLoop>
 #include <QTimer>
+#include <QWidget>
+#include <QWindow>
 
 #include <ctime>
 #include <vector>
@@ -81,5 +83,35 @@ TEST(ApplicationLoop, ADialogFreedAfterItsModalShowLeavesNothingBehind)
         QTimer::singleShot(20, [&] { dialog->SetModalResult(mrOk); });
         EXPECT_EQ(dialog->ShowModal(), mrOk);
         dialog->Free();
+    }
+}
+
+// A modal window that comes up while a stay-on-top window shows is put on top as well, so that it does not open
+// behind that window; the window system's window is let down again when it hides, and the form's own flags
+// never change. Without a stay-on-top window nothing is lifted.
+TEST(ApplicationLoop, AModalWindowOpensAboveAStayOnTopWindow)
+{
+    TForm tool(nullptr);
+    tool.SetBounds(10, 10, 200, 100);
+    tool.SetFormStyle(fsStayOnTop);
+    TForm dialog(nullptr);
+    dialog.SetBorderStyle(bsDialog);
+    dialog.SetBounds(20, 20, 200, 100);
+    auto onTop = [&dialog] {
+        QWindow* handle = dialog.Widget()->windowHandle();
+        return handle && (handle->flags() & Qt::WindowStaysOnTopHint) != 0;
+    };
+    for (const bool toolShown : {true, false}) {
+        SCOPED_TRACE(toolShown);
+        tool.SetVisible(toolShown);
+        bool whileShown = !toolShown;
+        QTimer::singleShot(20, [&] {
+            whileShown = onTop();
+            dialog.SetModalResult(mrOk);
+        });
+        EXPECT_EQ(dialog.ShowModal(), mrOk);
+        EXPECT_EQ(whileShown, toolShown);
+        EXPECT_FALSE(onTop());
+        EXPECT_FALSE(dialog.Widget()->windowFlags() & Qt::WindowStaysOnTopHint);
     }
 }
