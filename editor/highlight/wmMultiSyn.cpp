@@ -1,6 +1,7 @@
 // The multi highlighter: markers per line, pieces handed to the active highlighter, the scheme in the range.
 #include "editor/highlight/wmMultiSyn.h"
 
+#include "editor/highlight/ybGeneralSyn.h"
 #include "editor/store/ybLocalStr.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/PasString.h"
@@ -95,6 +96,7 @@ void TwmMultiSyn::SetDefaultHighlighter(TybCustomHighLighter* Value)
 
 void TwmMultiSyn::Watch(TybCustomHighLighter* Highlighter)
 {
+    stateScans_.clear();
     Refresh();
     if (Highlighter != nullptr && Highlighter != this)
         FreeNotification(Highlighter);
@@ -105,6 +107,7 @@ void TwmMultiSyn::Notification(TComponent* AComponent, TOperation Operation)
     TybCustomHighLighter::Notification(AComponent, Operation);
     if (Operation != opRemove)
         return;
+    stateScans_.clear();
     if (default_ == AComponent)
         default_ = nullptr;
     for (int i = 0; i < schemes_.Count(); ++i)
@@ -174,9 +177,16 @@ TSmallRegex* TwmMultiSyn::ProgramFor(std::vector<std::unique_ptr<Program>>& Cach
 // after the previous one and an empty match is not found twice. A NUL ends the text an attempt sees.
 // Every search is bounded, and so are all searches of one expression in one line together: past
 // kLineSteps + 32 steps per character the markers found so far stay and the search ends.
-void TwmMultiSyn::FindMarkers(TSmallRegex& Engine, int Scheme, int Target)
+void TwmMultiSyn::FindMarkers(TSmallRegex& Engine, int Scheme, int Target, bool WithText)
 {
     const std::size_t size = line_.size();
+    // A match lies inside the line: a line without the byte every match starts with, or without the text
+    // every match holds, has none (one pass instead of the search's set-up and the NUL's pass).
+    if (const auto first = static_cast<char>(Engine.RequiredFirst());
+        first != '\0' && !Engine.Anchored() && line_.find(first) == std::string_view::npos)
+        return;
+    if (const std::string_view must = Engine.MustContain(); !must.empty() && line_.find(must) == std::string_view::npos)
+        return;
     std::size_t offset = 0;
     std::size_t nul = line_.find('\0');
     const long long budget = kLineSteps + 32 * static_cast<long long>(size);
@@ -193,12 +203,31 @@ void TwmMultiSyn::FindMarkers(TSmallRegex& Engine, int Scheme, int Target)
             const auto pos = static_cast<std::size_t>(Engine.MatchPos(0));
             const auto len = static_cast<std::size_t>(Engine.MatchLen(0));
             markers_.push_back(TgmMarker{Scheme, Target, static_cast<int>(offset + pos), static_cast<int>(len),
-                                         std::string(line_.substr(offset + pos - 1, len))});
+                                         WithText ? std::string(line_.substr(offset + pos - 1, len)) : std::string()});
             offset += pos + len;
         }
     } catch (const Exception&) {
         // Painting never raises; what was found stays.
     }
+}
+
+void TwmMultiSyn::CollectMarkers(bool WithText)
+{
+    markers_.clear();
+    const int count = schemes_.Count();
+    // A scheme without a highlighter has no regions.
+    for (int i = 0; i < count; ++i)
+        if (schemes_.At(i)->Highlighter() != nullptr)
+            if (TSmallRegex* engine =
+                    ProgramFor(startPrograms_, static_cast<std::size_t>(i), schemes_.At(i)->StartExpr()))
+                FindMarkers(*engine, i, i, WithText);
+    for (int i = 0; i < count; ++i)
+        if (schemes_.At(i)->Highlighter() != nullptr)
+            if (TSmallRegex* engine = ProgramFor(endPrograms_, static_cast<std::size_t>(i), schemes_.At(i)->EndExpr()))
+                FindMarkers(*engine, i, -1, WithText);
+    if (markers_.size() > 1)
+        std::stable_sort(markers_.begin(), markers_.end(),
+                         [](const TgmMarker& a, const TgmMarker& b) { return a.Position < b.Position; });
 }
 
 void TwmMultiSyn::SetLine(const std::string& Text, int LineIndex)
@@ -217,20 +246,7 @@ void TwmMultiSyn::SetLineView(std::string_view Text, int LineIndex, bool)
     line_ = Text;
     lineIndex_ = LineIndex;
     Refresh();
-    markers_.clear();
-    const int count = schemes_.Count();
-    // A scheme without a highlighter has no regions.
-    for (int i = 0; i < count; ++i)
-        if (schemes_.At(i)->Highlighter() != nullptr)
-            if (TSmallRegex* engine =
-                    ProgramFor(startPrograms_, static_cast<std::size_t>(i), schemes_.At(i)->StartExpr()))
-                FindMarkers(*engine, i, i);
-    for (int i = 0; i < count; ++i)
-        if (schemes_.At(i)->Highlighter() != nullptr)
-            if (TSmallRegex* engine = ProgramFor(endPrograms_, static_cast<std::size_t>(i), schemes_.At(i)->EndExpr()))
-                FindMarkers(*engine, i, -1);
-    std::stable_sort(markers_.begin(), markers_.end(),
-                     [](const TgmMarker& a, const TgmMarker& b) { return a.Position < b.Position; });
+    CollectMarkers(true);
     nextMarker_ = 0;
     switchAt_ = kUnknown;
     current_ = -1;
@@ -367,3 +383,83 @@ int TwmMultiSyn::GetTokenPos()
 TybHighLightAttributes* TwmMultiSyn::GetDefaultAttribute(int) { return nullptr; }
 
 std::string TwmMultiSyn::GetLanguageName() { return ybLoadStr(ybsLangGeneralMulti); }
+
+// ---------------------------------------------------------------------------------------------------------
+// End states without tokens
+
+TybLineStateScan* TwmMultiSyn::StateScanOf(TybCustomHighLighter* Highlighter)
+{
+    for (const auto& [h, scan] : stateScans_)
+        if (h == Highlighter)
+            return scan;
+    // Only a general highlighter scans a piece whole as the token walk's piece-by-piece scans do.
+    auto* general = Highlighter != this ? dynamic_cast<TtavGeneralSyn*>(Highlighter) : nullptr;
+    stateScans_.emplace_back(Highlighter, general);
+    return general;
+}
+
+// The token walk of Next without its tokens: the same markers cut the line into the same pieces, each
+// piece goes whole to the state scan of the highlighter that would cut it, and a highlighter entered at a
+// marker starts where Enter starts it.
+TybRange TwmMultiSyn::ScanLineState(TybRange Start, std::string_view Text, int LineIndex)
+{
+    bool scans = default_ != nullptr && StateScanOf(default_) != nullptr;
+    for (int i = 0; scans && i < schemes_.Count(); ++i)
+        if (TybCustomHighLighter* h = schemes_.At(i)->Highlighter())
+            scans = StateScanOf(h) != nullptr;
+    if (!scans) {
+        SetRange(Start);
+        SetLineView(Text, LineIndex, false);
+        NextToEol();
+        return GetRange();
+    }
+    SetRange(Start);
+    text_.clear();
+    line_ = Text;
+    lineIndex_ = LineIndex;
+    CollectMarkers(false);
+    // The token walk's state is spent: a later Next needs a SetLineView first.
+    nextMarker_ = markers_.size();
+    current_ = -1;
+    pieceOwner_ = nullptr;
+    knownStates_.assign(1, {Active(), Start & 0xFFFF});
+    const auto stateOf = [this](TybCustomHighLighter* h) -> TybRange& {
+        for (auto& known : knownStates_)
+            if (known.first == h)
+                return known.second;
+        h->ResetRange();
+        knownStates_.emplace_back(h, h->GetRange());
+        return knownStates_.back().second;
+    };
+    const std::size_t count = markers_.size();
+    std::size_t offset = 0;
+    std::size_t next = 0;
+    for (;;) {
+        while (next < count && static_cast<std::size_t>(markers_[next].Position - 1) < offset)
+            ++next;
+        std::size_t j = next;
+        while (j < count && !Switches(markers_[j]))
+            ++j;
+        if (j < count && static_cast<std::size_t>(markers_[j].Position - 1) == offset) {
+            offset += static_cast<std::size_t>(markers_[j].Length);
+            next = j + 1;
+            scheme_ = markers_[j].Target;
+            Refresh();
+            stateOf(Active());
+            continue;
+        }
+        const std::size_t end = j < count ? static_cast<std::size_t>(markers_[j].Position - 1) : Text.size();
+        if (end > offset) {
+            TybRange& state = stateOf(Active());
+            state = StateScanOf(Active())->ScanLineState(state, Text.substr(offset, end - offset), LineIndex);
+        }
+        offset = end;
+        if (j >= count)
+            break;
+    }
+    switchAt_ = kUnknown;
+    // The highlighters keep the states they would have after the token walk.
+    for (const auto& [h, state] : knownStates_)
+        h->SetRange(state);
+    return GetRange();
+}

@@ -4,11 +4,13 @@
 #pragma once
 
 #include "editor/highlight/ybHighlighter.h"
+#include "editor/highlight/ybLineStateScan.h"
 #include "editor/regex/SmallRegex.h"
 
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class TgmSchemes;
@@ -76,7 +78,7 @@ struct TgmMarker {
     std::string Text; // the matched characters
 };
 
-class TwmMultiSyn : public TybCustomHighLighter {
+class TwmMultiSyn : public TybCustomHighLighter, public TybLineStateScan {
 public:
     // The matcher steps all searches of one expression in one line may take, besides 32 per character.
     static constexpr long long kLineSteps = 1'000'000;
@@ -123,6 +125,9 @@ public:
     void SetLineView(std::string_view Text, int LineIndex, bool Rest) override;
     void SetRange(TybRange Value) override;
     void ResetRange() override;
+    // The markers as SetLineView finds them (without their text), and each piece between them scanned by
+    // its highlighter's state scan when that is a general highlighter; otherwise the token scan.
+    TybRange ScanLineState(TybRange Start, std::string_view Text, int LineIndex) override;
 
 protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -147,7 +152,12 @@ private:
     bool Switches(const TgmMarker& Marker) const noexcept;
     // The engine of Expr, compiled when its text changed; nullptr when it finds nothing.
     TSmallRegex* ProgramFor(std::vector<std::unique_ptr<Program>>& Cache, std::size_t Index, const std::string& Expr);
-    void FindMarkers(TSmallRegex& Engine, int Scheme, int Target);
+    // The matches of Engine in line_ appended to markers_, with their text when WithText.
+    void FindMarkers(TSmallRegex& Engine, int Scheme, int Target, bool WithText);
+    // Every scheme's markers of line_ into markers_, sorted by position.
+    void CollectMarkers(bool WithText);
+    // The state scan of a highlighter the multi highlighter may hand pieces to (nullptr: none).
+    TybLineStateScan* StateScanOf(TybCustomHighLighter* Highlighter);
     // The index of the first marker from nextMarker_ on that switches (the count when none).
     std::size_t FirstSwitching();
     // Switches to the scheme a marker names.
@@ -174,6 +184,11 @@ private:
     // those entered since. Any other one entered at a marker starts neutral, so a line scans the same
     // whatever was scanned before it.
     std::vector<TybCustomHighLighter*> known_;
+
+    // StateScanOf's answers, forgotten whenever a highlighter is set or goes.
+    std::vector<std::pair<TybCustomHighLighter*, TybLineStateScan*>> stateScans_;
+    // ScanLineState's states of the highlighters its line has decided.
+    std::vector<std::pair<TybCustomHighLighter*, TybRange>> knownStates_;
 
     std::vector<std::unique_ptr<Program>> startPrograms_;
     std::vector<std::unique_ptr<Program>> endPrograms_;

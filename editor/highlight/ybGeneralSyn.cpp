@@ -11,6 +11,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // The index of the first CR or LF at or after From (the length when there is none).
@@ -46,6 +50,65 @@ inline bool IsBlank(char c) noexcept
 {
     const auto u = static_cast<unsigned char>(c);
     return u >= 1 && u <= 32 && u != 10 && u != 13;
+}
+
+// The index of the first byte at or after From that Stops holds (the length when there is none). Bytes
+// lists the same bytes: up to six are compared sixteen at a time.
+template <int K>
+std::size_t FindStopWide(const char* Text, std::size_t From, std::size_t Size, const char* Bytes) noexcept
+{
+#if defined(__SSE2__)
+    __m128i set[K];
+    for (int k = 0; k < K; ++k)
+        set[k] = _mm_set1_epi8(Bytes[k]);
+    for (; From + 16 <= Size; From += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Text + From));
+        __m128i hit = _mm_cmpeq_epi8(v, set[0]);
+        for (int k = 1; k < K; ++k)
+            hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, set[k]));
+        if (const int mask = _mm_movemask_epi8(hit))
+            return From + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    }
+#else
+    (void)Text;
+    (void)Size;
+    (void)Bytes;
+#endif
+    return From;
+}
+
+std::size_t FindStop(const char* Text, std::size_t From, std::size_t Size, const std::array<bool, 256>& Stops,
+                     const char* Bytes, int Count) noexcept
+{
+    if (Size - From >= 16) {
+        switch (Count) {
+        case 1: From = FindStopWide<1>(Text, From, Size, Bytes); break;
+        case 2: From = FindStopWide<2>(Text, From, Size, Bytes); break;
+        case 3: From = FindStopWide<3>(Text, From, Size, Bytes); break;
+        case 4: From = FindStopWide<4>(Text, From, Size, Bytes); break;
+        case 5: From = FindStopWide<5>(Text, From, Size, Bytes); break;
+        case 6: From = FindStopWide<6>(Text, From, Size, Bytes); break;
+        default: break;
+        }
+    }
+    while (From < Size && !Stops[static_cast<unsigned char>(Text[From])])
+        ++From;
+    return From;
+}
+
+// The index just past the first First followed by Second at or after From, or npos.
+std::size_t PastPair(std::string_view Text, std::size_t From, char First, char Second) noexcept
+{
+    const std::size_t n = Text.size();
+    while (From < n) {
+        const void* at = std::memchr(Text.data() + From, First, n - From);
+        if (at == nullptr)
+            return std::string_view::npos;
+        From = static_cast<std::size_t>(static_cast<const char*>(at) - Text.data()) + 1;
+        if (From < n && Text[From] == Second)
+            return From + 1;
+    }
+    return std::string_view::npos;
 }
 
 TybHighLightAttributes* MakeAttr(std::string Name, TFontStyles Style = 0)
@@ -571,4 +634,147 @@ void TtavGeneralSyn::Next()
         kind_ = tkUnknown;
         ++run_;
     }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// End states without tokens
+
+void TtavGeneralSyn::UpdateStateStops()
+{
+    const std::uint32_t key = comments_ | static_cast<std::uint32_t>(static_cast<unsigned char>(stringDelim_)) << 8 |
+                              static_cast<std::uint32_t>(tagSwitch_) << 16 |
+                              static_cast<std::uint32_t>(activeSet_) << 17;
+    if (key == stateKey_)
+        return;
+    stateKey_ = key;
+    stateStops_.fill(false);
+    stateByteCount_ = 0;
+    const auto add = [this](char c) {
+        stateStops_[static_cast<unsigned char>(c)] = true;
+        stateBytes_[static_cast<std::size_t>(stateByteCount_++)] = c;
+    };
+    // Every other token is made of bytes none of which is listed here, so the next listed byte outside
+    // comments and strings always starts a token.
+    add('/');
+    add(stringDelim_);
+    if (Has(csVB) && stringDelim_ != '\'')
+        add('\'');
+    if (Has(csEntityStyle))
+        add('&');
+    if (Has(csAnsiStyle))
+        add('(');
+    if (Has(csAsmStyle) || Has(csBasStyle))
+        add(';');
+    if (tagSwitch_) {
+        add('<');
+        add('>');
+    }
+    if (activeSet_)
+        add('[');
+    if (Has(csPasStyle))
+        add('{');
+}
+
+// Follows Next's dispatch for the bytes that matter to the state and passes over the rest: strings,
+// comments, entities and sets are passed whole, as their tokens would be.
+TybRange TtavGeneralSyn::ScanLineState(TybRange Start, std::string_view Text, int)
+{
+    UpdateStateStops();
+    const char* const p = Text.data();
+    const std::size_t n = Text.size();
+    TybRange range = Start & 0xFF;
+    const auto setComment = [&range](TybRange State) { range = (range & kInTagBit) | State; };
+    const auto at = [p, n](std::size_t Pos) { return Pos < n ? p[Pos] : '\0'; };
+    std::size_t entityStop = 0;
+    std::size_t setClose = 0;
+    std::size_t i = 0;
+    while (i < n) {
+        const TybRange state = range & ~kInTagBit;
+        if (state == rsC || state == rsAnsi || state == rsPas) {
+            // Line breaks inside the text end no comment: only the closing mark does.
+            std::size_t past;
+            if (state == rsPas) {
+                const void* close = std::memchr(p + i, '}', n - i);
+                past = close == nullptr ? std::string_view::npos
+                                        : static_cast<std::size_t>(static_cast<const char*>(close) - p) + 1;
+            } else {
+                past = PastPair(Text, i, '*', state == rsC ? '/' : ')');
+            }
+            if (past == std::string_view::npos)
+                return range;
+            i = past;
+            setComment(rsUnknown);
+            continue;
+        }
+        i = FindStop(p, i, n, stateStops_, stateBytes_.data(), stateByteCount_);
+        if (i >= n)
+            break;
+        const char c = p[i];
+        if (c == stringDelim_ && !(c == '\'' && Has(csVB))) {
+            const char d = stringDelim_;
+            if (at(i + 1) == d && at(i + 2) == d)
+                i += 2;
+            do
+                ++i;
+            while (i < n && p[i] != d && p[i] != '\n' && p[i] != '\r');
+            if (i < n)
+                ++i;
+            continue;
+        }
+        switch (c) {
+        case '\'': // a comment to the end of the text
+        case ';': setComment(rsUnknown); return range;
+        case '&':
+            if (entityStop != std::string_view::npos && entityStop <= i) {
+                entityStop = Text.find_first_of(std::string_view(" ;\r\n", 4), i + 1);
+                LookAheadWork += std::min(entityStop, n) - i;
+            }
+            if (entityStop != std::string_view::npos && p[entityStop] == ';') {
+                i = entityStop + 1;
+                setComment(rsUnknown);
+            } else {
+                ++i;
+            }
+            break;
+        case '(':
+            if (at(i + 1) == '*') {
+                i += 2;
+                setComment(rsAnsi);
+            } else {
+                i += at(i + 1) == '.' ? 2 : 1;
+            }
+            break;
+        case '/':
+            if (at(i + 1) == '/') {
+                i = LineBreakFrom(Text, i);
+            } else if (at(i + 1) == '*' && Has(csCStyle)) {
+                i += 1; // "/*/" is a whole comment
+                setComment(rsC);
+            } else {
+                ++i;
+            }
+            break;
+        case '<':
+            range |= kInTagBit;
+            ++i;
+            break;
+        case '>':
+            range &= ~kInTagBit;
+            ++i;
+            break;
+        case '[':
+            if (setClose != std::string_view::npos && setClose <= i) {
+                setClose = Text.find(']', i + 1);
+                LookAheadWork += std::min(setClose, n) - i;
+            }
+            i = setClose != std::string_view::npos ? setClose + 1 : i + 1;
+            break;
+        case '{':
+            ++i;
+            setComment(rsPas);
+            break;
+        default: ++i; break;
+        }
+    }
+    return range;
 }

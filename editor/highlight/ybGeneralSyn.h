@@ -3,8 +3,10 @@
 #pragma once
 
 #include "editor/highlight/ybHighlighter.h"
+#include "editor/highlight/ybLineStateScan.h"
 #include "platform/core/StringList.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -52,7 +54,7 @@ struct TGeneralExportFlags {
     bool escape;
 };
 
-class TtavGeneralSyn : public TybCustomHighLighter {
+class TtavGeneralSyn : public TybCustomHighLighter, public TybLineStateScan {
 public:
     // The range bit that says the scanner stands between "<" and ">" under TagSwitch. It travels with the
     // range so that a line's tokens depend only on the state stored for it; the neutral range stays 4.
@@ -83,6 +85,8 @@ public:
     void ExportLine(const std::string& Text) override;
     // Keeps the low byte of Value.
     void SetRange(TybRange Value) override { range_ = Value & 0xFF; }
+    // Skips from one byte that can change the state to the next, building no tokens.
+    TybRange ScanLineState(TybRange Start, std::string_view Text, int LineIndex) override;
     void ResetRange() override { range_ = rsUnknown; }
     // The keyword list (the string value "KeyWords") besides the attributes.
     bool LoadFromRegistry(HKEY RootKey, const std::string& Key) override;
@@ -166,6 +170,8 @@ private:
     void CloseComment();
     void ScanString();
     void ScanIdentifier();
+    // Brings the bytes that can change the state outside comments up to date with the settings.
+    void UpdateStateStops();
 
     std::string text_;      // the line being scanned
     std::string_view line_; // text_
@@ -191,4 +197,10 @@ private:
     bool activeDot_ = false;
     bool activeSet_ = false;
     TybIdentChars identChars_;
+    // For ScanLineState: the bytes that can change the state outside comments, as a table and as a list,
+    // and the settings they were made for.
+    std::array<bool, 256> stateStops_{};
+    std::array<char, 12> stateBytes_{};
+    int stateByteCount_ = 0;
+    std::uint32_t stateKey_ = ~0u;
 };

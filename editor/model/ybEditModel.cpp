@@ -143,6 +143,7 @@ void TybEditModel::SetHighLighter(TybCustomHighLighter* Value)
     if (Value == highLighter_)
         return;
     highLighter_ = Value;
+    stateScan_ = dynamic_cast<TybLineStateScan*>(Value);
     RescanAllRanges();
     InvalidateAll();
 }
@@ -151,6 +152,7 @@ void TybEditModel::HighLighterDestroyed(TybCustomHighLighter* Value)
 {
     if (Value != nullptr && Value == highLighter_) {
         highLighter_ = nullptr;
+        stateScan_ = nullptr;
         RescanAllRanges();
         InvalidateTextLines(-1, -1);
     }
@@ -160,6 +162,16 @@ void TybEditModel::ScanLine(TybCustomHighLighter* Hl, int Index)
 {
     // The line stays as it is until the scan is over: the highlighter may read it in place.
     Hl->SetLineView(lines_->LineText(Index), Index, false);
+}
+
+TybRange TybEditModel::LineEndRange(TybCustomHighLighter* Hl, TybRange Start, int Index)
+{
+    if (stateScan_ != nullptr)
+        return stateScan_->ScanLineState(Start, lines_->LineText(Index), Index);
+    Hl->SetRange(Start);
+    ScanLine(Hl, Index);
+    Hl->NextToEol();
+    return Hl->GetRange();
 }
 
 void TybEditModel::RescanAllRanges()
@@ -186,11 +198,10 @@ void TybEditModel::EnsureRanges(int Index)
         lines_->SetLineRange(0, hl->GetRange());
         rangesKnown_ = 1;
     }
+    TybRange range = lines_->LineRange(rangesKnown_ - 1);
     for (int i = rangesKnown_; i <= Index; ++i) {
-        hl->SetRange(lines_->LineRange(i - 1));
-        ScanLine(hl, i - 1);
-        hl->NextToEol();
-        lines_->SetLineRange(i, hl->GetRange());
+        range = LineEndRange(hl, range, i - 1);
+        lines_->SetLineRange(i, range);
         rangesKnown_ = i + 1;
     }
 }
@@ -227,11 +238,9 @@ int TybEditModel::RescanRangesFrom(int Index)
         return Index;
     // A scan that fails leaves the states after Index unknown, not half brought up to date.
     const auto fail = OnScopeFailure([&] { rangesKnown_ = std::min(rangesKnown_, Index + 1); });
-    ScanLine(hl, Index);
-    hl->NextToEol();
+    TybRange range = LineEndRange(hl, lines_->LineRange(Index), Index);
     int i = Index + 1;
     for (; i < count; ++i) {
-        const TybRange range = hl->GetRange();
         if (i >= rangesKnown_) {
             lines_->SetLineRange(i, range);
             rangesKnown_ = i + 1;
@@ -240,8 +249,7 @@ int TybEditModel::RescanRangesFrom(int Index)
         if (lines_->LineRange(i) == range)
             break;
         lines_->SetLineRange(i, range);
-        ScanLine(hl, i);
-        hl->NextToEol();
+        range = LineEndRange(hl, range, i);
     }
     return i - 1;
 }
@@ -300,14 +308,14 @@ void TybEditModel::RestartRangesAt(int Index)
 {
     TybCustomHighLighter* hl = highLighter_;
     const auto fail = OnScopeFailure([&] { rangesKnown_ = std::min(rangesKnown_, Index); });
+    TybRange range;
     if (Index < 1) {
         hl->ResetRange();
+        range = hl->GetRange();
     } else {
-        hl->SetRange(lines_->LineRange(Index - 1));
-        ScanLine(hl, Index - 1);
-        hl->NextToEol();
+        range = LineEndRange(hl, lines_->LineRange(Index - 1), Index - 1);
     }
-    lines_->SetLineRange(Index, hl->GetRange());
+    lines_->SetLineRange(Index, range);
     RescanRangesFrom(Index);
 }
 
@@ -323,7 +331,6 @@ void TybEditModel::LinePut(int Index)
 {
     TakeCountChange();
     if (highLighter_ != nullptr && Index + 1 < rangesKnown_) {
-        highLighter_->SetRange(lines_->LineRange(Index));
         const int r = RescanRangesFrom(Index);
         InvalidateTextLines(Index + 1, r + 1);
     } else {

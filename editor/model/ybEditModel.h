@@ -4,6 +4,7 @@
 #pragma once
 
 #include "editor/highlight/ybHighlighter.h"
+#include "editor/highlight/ybLineStateScan.h"
 #include "editor/model/ybEditHistory.h"
 #include "editor/model/ybEditSearch.h"
 #include "editor/model/ybKeyCmds.h"
@@ -122,8 +123,8 @@ public:
     // would do nothing.
     bool ScanRangesAhead(std::size_t Bytes);
     static constexpr std::size_t kIdleLineLimit = std::size_t{1} << 20;
-    // With the highlighter in the state at the start of line Index (a known one): scans on while the
-    // stored states of the following known lines differ; the first line beyond the known ones gets its
+    // From the stored state of line Index (a known one): scans on while the stored states of the
+    // following known lines differ; the first line beyond the known ones gets its
     // state and ends the scan. The result is the last line whose end state was computed.
     int RescanRangesFrom(int Index);
 
@@ -382,6 +383,9 @@ private:
                        std::shared_ptr<const TUndoImage> Image = nullptr);
     // Hands line Index (0-based) to the highlighter as its current line.
     void ScanLine(TybCustomHighLighter* Hl, int Index);
+    // The state after line Index scanned from Start: the highlighter's state scan when it has one,
+    // otherwise its tokens.
+    TybRange LineEndRange(TybCustomHighLighter* Hl, TybRange Start, int Index);
     // The change of the line count since the last call.
     int TakeCountChange();
     // Line Index (a known one) gets its start state from the line before it, and the scan goes on.
@@ -500,6 +504,7 @@ private:
     TShiftState lastShift_;
     std::array<TMark*, 10> bookmarks_{};
     TybCustomHighLighter* highLighter_ = nullptr;
+    TybLineStateScan* stateScan_ = nullptr; // the highlighter's state scan, when it has one
     // The text of the line the highlighter scans (it may keep a reference until its next line).
     TObject* sender_ = nullptr;
 

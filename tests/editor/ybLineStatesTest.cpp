@@ -1,6 +1,7 @@
 // Line-start states computed as far as they are read: random texts, random edits through the store and
 // the editing commands, random reads of any line's state and idle slices in between, each read compared
-// with one fresh scan of the whole text; and the work a read or an edit costs, counted in scanned lines.
+// with one fresh scan of the whole text; the work a read or an edit costs, counted in scanned lines; and
+// the state scans without tokens against the token scans over random lines and settings.
 #include "BraceHighlighter.h"
 #include "editor/highlight/wmMultiSyn.h"
 #include "editor/highlight/ybGeneralSyn.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -204,6 +206,143 @@ TEST(LineStatesWork, TheIdleSliceStopsAtALineTooLongForIt)
     EXPECT_TRUE(m.RangesPending());
     // A reader beyond it scans it.
     EXPECT_EQ(m.LineStartRange(3), BraceHighlighter::kComment);
+}
+
+// The end state by tokens, as the editor computed it before the state scans.
+TybRange TokenEndState(TybCustomHighLighter& h, TybRange Start, std::string_view Line)
+{
+    h.SetRange(Start);
+    h.SetLineView(Line, 0, false);
+    h.NextToEol();
+    return h.GetRange();
+}
+
+// Lines of fragments that open, close and hide one another, with bytes of every kind between them.
+std::string StateLine(SeededRandom& rnd)
+{
+    static const std::string_view pieces[] = {"/*",
+                                              "*/",
+                                              "/*/",
+                                              "//",
+                                              "(*",
+                                              "*)",
+                                              "(.",
+                                              "{",
+                                              "}",
+                                              "\"",
+                                              "'",
+                                              "'''",
+                                              "\"\"\"",
+                                              "&amp;",
+                                              "&x y;",
+                                              "&",
+                                              ";",
+                                              "<",
+                                              ">",
+                                              "[",
+                                              "]",
+                                              "[a]",
+                                              "<s>",
+                                              "</s>",
+                                              "<S x>",
+                                              "\r",
+                                              "\n",
+                                              "\r\n",
+                                              std::string_view("\0", 1),
+                                              "int",
+                                              "1.5e3",
+                                              "$x",
+                                              "#12",
+                                              ".ab",
+                                              " ",
+                                              "\t",
+                                              "\xE0\xFF",
+                                              "*",
+                                              "/",
+                                              "(",
+                                              ")",
+                                              "[[",
+                                              "]]"};
+    std::string line;
+    for (int n = rnd(12); n > 0; --n) {
+        const int k = rnd(static_cast<int>(std::size(pieces)) + 1);
+        if (k == static_cast<int>(std::size(pieces)))
+            line += std::string(static_cast<std::size_t>(1 + rnd(40)), "ab/ *x"[rnd(6)]);
+        else
+            line += pieces[k];
+    }
+    return line;
+}
+
+// Settings drawn at random: comment styles, delimiter and switches.
+void RandomSettings(TtavGeneralSyn& h, SeededRandom& rnd)
+{
+    h.SetComments(static_cast<TCommentStyles>(rnd(128)));
+    h.SetStringDelim(rnd(2) == 0 ? sdSingleQuote : sdDoubleQuote);
+    h.SetTagSwitch(rnd(2) == 0);
+    h.SetActiveSet(rnd(2) == 0);
+    h.SetActiveDot(rnd(2) == 0);
+    h.SetDollarVariables(rnd(2) == 0);
+}
+
+// Any low byte now and then; mostly the neutral state and the open comments, in a tag or not.
+TybRange RandomState(SeededRandom& rnd)
+{
+    if (rnd(3) == 0)
+        return static_cast<TybRange>(rnd(256));
+    return static_cast<TybRange>(1 + rnd(4)) | static_cast<TybRange>(rnd(2) * 0x10);
+}
+
+TEST(StateScan, TheGeneralHighlighterEndsEveryLineInTheStateItsTokensGive)
+{
+    TtavGeneralSyn tokens;
+    TtavGeneralSyn states;
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+        SeededRandom rnd(seed);
+        SeededRandom same(seed);
+        RandomSettings(tokens, rnd);
+        RandomSettings(states, same);
+        for (int n = 0; n < 60; ++n) {
+            const std::string line = StateLine(rnd);
+            const TybRange start = RandomState(rnd);
+            ASSERT_EQ(states.ScanLineState(start, line, n), TokenEndState(tokens, start, line))
+                << "seed " << seed << " line \"" << line << "\" from " << start;
+        }
+    }
+}
+
+TEST(StateScan, TheMultiHighlighterEndsEveryLineInTheStateItsTokensGive)
+{
+    for (unsigned seed = 1; seed <= 200; ++seed) {
+        SeededRandom rnd(seed);
+        // Two sets of highlighters made alike: one scans tokens, the other states. The second scheme uses
+        // the default highlighter now and then, and its end expression can match nothing.
+        TtavGeneralSyn text[2];
+        TtavGeneralSyn script[2];
+        TwmMultiSyn multi[2];
+        const bool shared = rnd(4) == 0;
+        const auto settingsSeed = static_cast<unsigned>(rnd(1000));
+        for (int k = 0; k < 2; ++k) {
+            SeededRandom settings(settingsSeed);
+            RandomSettings(text[k], settings);
+            RandomSettings(script[k], settings);
+            multi[k].SetDefaultHighlighter(&text[k]);
+            TgmScheme* first = multi[k].Schemes().Add();
+            first->SetStartExpr("<[Ss][^>]*>");
+            first->SetEndExpr("</s>");
+            first->SetHighlighter(&script[k]);
+            TgmScheme* second = multi[k].Schemes().Add();
+            second->SetStartExpr("\\[\\[");
+            second->SetEndExpr("]]|x*");
+            second->SetHighlighter(shared ? &text[k] : &script[k]);
+        }
+        for (int n = 0; n < 60; ++n) {
+            const std::string line = StateLine(rnd);
+            const TybRange start = static_cast<TybRange>(rnd(4)) << 16 | RandomState(rnd);
+            ASSERT_EQ(multi[1].ScanLineState(start, line, n), TokenEndState(multi[0], start, line))
+                << "seed " << seed << " line \"" << line << "\" from " << start;
+        }
+    }
 }
 
 } // namespace
