@@ -7,6 +7,7 @@
 #include "platform/core/PasString.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 
 // ---------------------------------------------------------------------------------------------------------
@@ -19,6 +20,12 @@ void TgmScheme::SetHighlighter(TybCustomHighLighter* Value)
         collection_->Owner()->Watch(Value);
 }
 
+void TgmScheme::Changed() noexcept
+{
+    if (collection_ != nullptr && collection_->Owner() != nullptr)
+        collection_->Owner()->SchemesChanged();
+}
+
 int TgmScheme::Index() const noexcept { return collection_ != nullptr ? collection_->IndexOf(this) : -1; }
 
 void TgmScheme::Assign(const TPersistent& Source)
@@ -26,6 +33,7 @@ void TgmScheme::Assign(const TPersistent& Source)
     if (const auto* other = dynamic_cast<const TgmScheme*>(&Source)) {
         startExpr_ = other->startExpr_;
         endExpr_ = other->endExpr_;
+        Changed();
         SetHighlighter(other->highlighter_);
         return;
     }
@@ -41,6 +49,8 @@ TgmScheme* TgmSchemes::Items(int Index) const
 
 TgmScheme* TgmSchemes::Add()
 {
+    if (owner_ != nullptr)
+        owner_->SchemesChanged();
     items_.push_back(std::make_unique<TgmScheme>(this));
     return items_.back().get();
 }
@@ -49,6 +59,15 @@ void TgmSchemes::Delete(int Index)
 {
     Items(Index);
     items_.erase(items_.begin() + Index);
+    if (owner_ != nullptr)
+        owner_->SchemesChanged();
+}
+
+void TgmSchemes::Clear() noexcept
+{
+    items_.clear();
+    if (owner_ != nullptr)
+        owner_->SchemesChanged();
 }
 
 int TgmSchemes::IndexOf(const TgmScheme* Scheme) const noexcept
@@ -68,7 +87,7 @@ void TgmSchemes::Assign(const TPersistent& Source)
     }
     if (other == this)
         return;
-    items_.clear();
+    Clear();
     for (const auto& scheme : other->items_)
         Add()->Assign(*scheme);
 }
@@ -97,6 +116,7 @@ void TwmMultiSyn::SetDefaultHighlighter(TybCustomHighLighter* Value)
 void TwmMultiSyn::Watch(TybCustomHighLighter* Highlighter)
 {
     stateScans_.clear();
+    SchemesChanged();
     Refresh();
     if (Highlighter != nullptr && Highlighter != this)
         FreeNotification(Highlighter);
@@ -108,6 +128,7 @@ void TwmMultiSyn::Notification(TComponent* AComponent, TOperation Operation)
     if (Operation != opRemove)
         return;
     stateScans_.clear();
+    SchemesChanged();
     if (default_ == AComponent)
         default_ = nullptr;
     for (int i = 0; i < schemes_.Count(); ++i)
@@ -398,31 +419,76 @@ TybLineStateScan* TwmMultiSyn::StateScanOf(TybCustomHighLighter* Highlighter)
     return general;
 }
 
+void TwmMultiSyn::PlanStateScan()
+{
+    planVersion_ = schemesVersion_;
+    planByPieces_ = default_ != nullptr && StateScanOf(default_) != nullptr;
+    planAnyStart_ = false;
+    TByteFinder::Set starts{};
+    const auto startsOf = [&](TSmallRegex* Engine) {
+        if (Engine == nullptr)
+            return;
+        if (Engine->RequiredFirst() != 0 && !Engine->Anchored())
+            starts[Engine->RequiredFirst()] = true;
+        else
+            planAnyStart_ = true;
+    };
+    for (int i = 0; i < schemes_.Count(); ++i) {
+        TgmScheme* scheme = schemes_.At(i);
+        if (scheme->Highlighter() == nullptr)
+            continue;
+        planByPieces_ = planByPieces_ && StateScanOf(scheme->Highlighter()) != nullptr;
+        startsOf(ProgramFor(startPrograms_, static_cast<std::size_t>(i), scheme->StartExpr()));
+        startsOf(ProgramFor(endPrograms_, static_cast<std::size_t>(i), scheme->EndExpr()));
+    }
+    planStarts_ = TByteFinder(starts);
+}
+
 // The token walk of Next without its tokens: the same markers cut the line into the same pieces, each
-// piece goes whole to the state scan of the highlighter that would cut it, and a highlighter entered at a
-// marker starts where Enter starts it.
+// piece goes whole to the state scan of the general highlighter that would cut it, and a highlighter
+// entered at a marker starts where Enter starts it. A line without a byte that a match starts with has no
+// markers and goes whole to the highlighter active at its start.
 TybRange TwmMultiSyn::ScanLineState(TybRange Start, std::string_view Text, int LineIndex)
 {
-    bool scans = default_ != nullptr && StateScanOf(default_) != nullptr;
-    for (int i = 0; scans && i < schemes_.Count(); ++i)
-        if (TybCustomHighLighter* h = schemes_.At(i)->Highlighter())
-            scans = StateScanOf(h) != nullptr;
-    if (!scans) {
+    if (planVersion_ != schemesVersion_)
+        PlanStateScan();
+    if (!planByPieces_) {
         SetRange(Start);
         SetLineView(Text, LineIndex, false);
         NextToEol();
         return GetRange();
     }
-    SetRange(Start);
+    // As SetRange, but the highlighters' own states are kept here (a general highlighter keeps the low
+    // byte of a range).
+    scheme_ = static_cast<int>(static_cast<std::uint32_t>(Start) >> 16) - 1;
+    if (SchemeHighlighter(scheme_) == nullptr)
+        scheme_ = -1;
+    Refresh();
+    switchAt_ = kUnknown;
+    // The token walk's line is spent: a later Next needs a SetLineView first.
     text_.clear();
     line_ = Text;
     lineIndex_ = LineIndex;
-    CollectMarkers(false);
-    // The token walk's state is spent: a later Next needs a SetLineView first.
-    nextMarker_ = markers_.size();
+    markers_.clear();
+    nextMarker_ = 0;
     current_ = -1;
     pieceOwner_ = nullptr;
-    knownStates_.assign(1, {Active(), Start & 0xFFFF});
+    const auto result = [this](TybRange State) {
+        return SchemeHighlighter(scheme_) != nullptr
+                   ? static_cast<TybRange>((static_cast<std::uint32_t>(scheme_ + 1) << 16) |
+                                           (static_cast<std::uint32_t>(State) & 0xFFFFu))
+                   : State;
+    };
+    const TybRange first = Start & 0xFF;
+    const std::size_t n = Text.size();
+    const bool searched = planAnyStart_ || (n > static_cast<std::size_t>(INT_MAX)) ||
+                          planStarts_.Find(reinterpret_cast<const unsigned char*>(Text.data()), 0,
+                                           static_cast<int>(n)) < static_cast<int>(n);
+    if (!searched)
+        return result(n > 0 ? StateScanOf(Active())->ScanLineState(first, Text, LineIndex) : first);
+    CollectMarkers(false);
+    nextMarker_ = markers_.size();
+    knownStates_.assign(1, {Active(), first});
     const auto stateOf = [this](TybCustomHighLighter* h) -> TybRange& {
         for (auto& known : knownStates_)
             if (known.first == h)
@@ -448,7 +514,7 @@ TybRange TwmMultiSyn::ScanLineState(TybRange Start, std::string_view Text, int L
             stateOf(Active());
             continue;
         }
-        const std::size_t end = j < count ? static_cast<std::size_t>(markers_[j].Position - 1) : Text.size();
+        const std::size_t end = j < count ? static_cast<std::size_t>(markers_[j].Position - 1) : n;
         if (end > offset) {
             TybRange& state = stateOf(Active());
             state = StateScanOf(Active())->ScanLineState(state, Text.substr(offset, end - offset), LineIndex);
@@ -458,8 +524,5 @@ TybRange TwmMultiSyn::ScanLineState(TybRange Start, std::string_view Text, int L
             break;
     }
     switchAt_ = kUnknown;
-    // The highlighters keep the states they would have after the token walk.
-    for (const auto& [h, state] : knownStates_)
-        h->SetRange(state);
-    return GetRange();
+    return result(stateOf(Active()));
 }

@@ -5,8 +5,10 @@
 
 #include "editor/highlight/ybHighlighter.h"
 #include "editor/highlight/ybLineStateScan.h"
+#include "editor/regex/ByteFinder.h"
 #include "editor/regex/SmallRegex.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,9 +24,17 @@ public:
     explicit TgmScheme(TgmSchemes* Collection = nullptr) : collection_(Collection) {}
 
     const std::string& StartExpr() const noexcept { return startExpr_; }
-    void SetStartExpr(const std::string& Value) { startExpr_ = Value; }
+    void SetStartExpr(const std::string& Value)
+    {
+        startExpr_ = Value;
+        Changed();
+    }
     const std::string& EndExpr() const noexcept { return endExpr_; }
-    void SetEndExpr(const std::string& Value) { endExpr_ = Value; }
+    void SetEndExpr(const std::string& Value)
+    {
+        endExpr_ = Value;
+        Changed();
+    }
     TybCustomHighLighter* Highlighter() const noexcept { return highlighter_; }
     void SetHighlighter(TybCustomHighLighter* Value);
     // The scheme's number: its place in its collection (-1 outside one).
@@ -36,6 +46,8 @@ public:
 private:
     friend class TgmSchemes;
     friend class TwmMultiSyn;
+    // Tells the owning highlighter that what its lines scan by changed.
+    void Changed() noexcept;
     TgmSchemes* collection_;
     std::string startExpr_;
     std::string endExpr_;
@@ -58,7 +70,7 @@ public:
     TgmScheme* At(int Index) const noexcept { return items_[static_cast<std::size_t>(Index)].get(); }
     TgmScheme* Add();
     void Delete(int Index);
-    void Clear() noexcept { items_.clear(); }
+    void Clear() noexcept;
     int IndexOf(const TgmScheme* Scheme) const noexcept;
 
     // From another collection: as many schemes, each a copy of the one at its place.
@@ -134,6 +146,7 @@ protected:
 
 private:
     friend class TgmScheme;
+    friend class TgmSchemes;
 
     // A compiled expression, compiled again only when its text changes.
     struct Program {
@@ -143,6 +156,10 @@ private:
     };
 
     void Watch(TybCustomHighLighter* Highlighter);
+    // Something the lines scan by changed: a scheme, an expression or a highlighter.
+    void SchemesChanged() noexcept { ++schemesVersion_; }
+    // Brings the state scan's plan up to date with the schemes.
+    void PlanStateScan();
     // The scheme's highlighter when Scheme names a scheme that has one; otherwise nullptr.
     TybCustomHighLighter* SchemeHighlighter(int Scheme) const noexcept;
     TybCustomHighLighter* Active() const noexcept { return active_; }
@@ -187,6 +204,13 @@ private:
 
     // StateScanOf's answers, forgotten whenever a highlighter is set or goes.
     std::vector<std::pair<TybCustomHighLighter*, TybLineStateScan*>> stateScans_;
+    // The plan of ScanLineState, made for one version of the schemes: whether every highlighter scans
+    // states piece by piece, and the bytes any match starts with (when every expression says it).
+    std::uint64_t schemesVersion_ = 0;
+    std::uint64_t planVersion_ = ~std::uint64_t{0};
+    bool planByPieces_ = false;
+    bool planAnyStart_ = false;
+    TByteFinder planStarts_;
     // ScanLineState's states of the highlighters its line has decided.
     std::vector<std::pair<TybCustomHighLighter*, TybRange>> knownStates_;
 

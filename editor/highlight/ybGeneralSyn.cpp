@@ -8,12 +8,9 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -52,46 +49,10 @@ inline bool IsBlank(char c) noexcept
     return u >= 1 && u <= 32 && u != 10 && u != 13;
 }
 
-// The index of the first byte at or after From that Stops holds (the length when there is none). Bytes
-// lists the same bytes: up to six are compared sixteen at a time.
-template <int K>
-std::size_t FindStopWide(const char* Text, std::size_t From, std::size_t Size, const char* Bytes) noexcept
+// The first byte at or after From that Stops holds, for a text too long for the finder's positions.
+std::size_t FindByTable(std::string_view Text, std::size_t From, const TByteFinder& Stops) noexcept
 {
-#if defined(__SSE2__)
-    __m128i set[K];
-    for (int k = 0; k < K; ++k)
-        set[k] = _mm_set1_epi8(Bytes[k]);
-    for (; From + 16 <= Size; From += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Text + From));
-        __m128i hit = _mm_cmpeq_epi8(v, set[0]);
-        for (int k = 1; k < K; ++k)
-            hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, set[k]));
-        if (const int mask = _mm_movemask_epi8(hit))
-            return From + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-    }
-#else
-    (void)Text;
-    (void)Size;
-    (void)Bytes;
-#endif
-    return From;
-}
-
-std::size_t FindStop(const char* Text, std::size_t From, std::size_t Size, const std::array<bool, 256>& Stops,
-                     const char* Bytes, int Count) noexcept
-{
-    if (Size - From >= 16) {
-        switch (Count) {
-        case 1: From = FindStopWide<1>(Text, From, Size, Bytes); break;
-        case 2: From = FindStopWide<2>(Text, From, Size, Bytes); break;
-        case 3: From = FindStopWide<3>(Text, From, Size, Bytes); break;
-        case 4: From = FindStopWide<4>(Text, From, Size, Bytes); break;
-        case 5: From = FindStopWide<5>(Text, From, Size, Bytes); break;
-        case 6: From = FindStopWide<6>(Text, From, Size, Bytes); break;
-        default: break;
-        }
-    }
-    while (From < Size && !Stops[static_cast<unsigned char>(Text[From])])
+    while (From < Text.size() && !Stops.Has(static_cast<unsigned char>(Text[From])))
         ++From;
     return From;
 }
@@ -647,17 +608,13 @@ void TtavGeneralSyn::UpdateStateStops()
     if (key == stateKey_)
         return;
     stateKey_ = key;
-    stateStops_.fill(false);
-    stateByteCount_ = 0;
-    const auto add = [this](char c) {
-        stateStops_[static_cast<unsigned char>(c)] = true;
-        stateBytes_[static_cast<std::size_t>(stateByteCount_++)] = c;
-    };
+    TByteFinder::Set stops{};
+    const auto add = [&stops](char c) { stops[static_cast<unsigned char>(c)] = true; };
     // Every other token is made of bytes none of which is listed here, so the next listed byte outside
     // comments and strings always starts a token.
     add('/');
     add(stringDelim_);
-    if (Has(csVB) && stringDelim_ != '\'')
+    if (Has(csVB))
         add('\'');
     if (Has(csEntityStyle))
         add('&');
@@ -673,6 +630,7 @@ void TtavGeneralSyn::UpdateStateStops()
         add('[');
     if (Has(csPasStyle))
         add('{');
+    stateStops_ = TByteFinder(stops);
 }
 
 // Follows Next's dispatch for the bytes that matter to the state and passes over the rest: strings,
@@ -706,7 +664,10 @@ TybRange TtavGeneralSyn::ScanLineState(TybRange Start, std::string_view Text, in
             setComment(rsUnknown);
             continue;
         }
-        i = FindStop(p, i, n, stateStops_, stateBytes_.data(), stateByteCount_);
+        i = n <= static_cast<std::size_t>(INT_MAX)
+                ? static_cast<std::size_t>(stateStops_.Find(reinterpret_cast<const unsigned char*>(p),
+                                                            static_cast<int>(i), static_cast<int>(n)))
+                : FindByTable(Text, i, stateStops_);
         if (i >= n)
             break;
         const char c = p[i];

@@ -4,9 +4,9 @@
 
 #include "editor/highlight/ybHighlighter.h"
 #include "editor/highlight/ybLineStateScan.h"
+#include "editor/regex/ByteFinder.h"
 #include "platform/core/StringList.h"
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -197,10 +197,8 @@ private:
     bool activeDot_ = false;
     bool activeSet_ = false;
     TybIdentChars identChars_;
-    // For ScanLineState: the bytes that can change the state outside comments, as a table and as a list,
-    // and the settings they were made for.
-    std::array<bool, 256> stateStops_{};
-    std::array<char, 12> stateBytes_{};
-    int stateByteCount_ = 0;
+    // For ScanLineState: the bytes that can change the state outside comments, and the settings they were
+    // found for.
+    TByteFinder stateStops_;
     std::uint32_t stateKey_ = ~0u;
 };

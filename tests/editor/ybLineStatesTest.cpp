@@ -316,11 +316,13 @@ TEST(StateScan, TheMultiHighlighterEndsEveryLineInTheStateItsTokensGive)
     for (unsigned seed = 1; seed <= 200; ++seed) {
         SeededRandom rnd(seed);
         // Two sets of highlighters made alike: one scans tokens, the other states. The second scheme uses
-        // the default highlighter now and then, and its end expression can match nothing.
+        // the default highlighter now and then, and its end expression may match at any byte (no line is
+        // then passed over unsearched) and may match nothing.
         TtavGeneralSyn text[2];
         TtavGeneralSyn script[2];
         TwmMultiSyn multi[2];
         const bool shared = rnd(4) == 0;
+        const char* const secondEnd = rnd(2) == 0 ? "]]|x*" : "]]";
         const auto settingsSeed = static_cast<unsigned>(rnd(1000));
         for (int k = 0; k < 2; ++k) {
             SeededRandom settings(settingsSeed);
@@ -333,10 +335,13 @@ TEST(StateScan, TheMultiHighlighterEndsEveryLineInTheStateItsTokensGive)
             first->SetHighlighter(&script[k]);
             TgmScheme* second = multi[k].Schemes().Add();
             second->SetStartExpr("\\[\\[");
-            second->SetEndExpr("]]|x*");
+            second->SetEndExpr(secondEnd);
             second->SetHighlighter(shared ? &text[k] : &script[k]);
         }
         for (int n = 0; n < 60; ++n) {
+            if (n == 30) // an expression changed between two lines is searched for from then on
+                for (TwmMultiSyn& m : multi)
+                    m.Schemes()[0]->SetStartExpr("\\*[Ss]*/");
             const std::string line = StateLine(rnd);
             const TybRange start = static_cast<TybRange>(rnd(4)) << 16 | RandomState(rnd);
             ASSERT_EQ(multi[1].ScanLineState(start, line, n), TokenEndState(multi[0], start, line))
