@@ -336,6 +336,25 @@ void THtmlParser::ParseHTMLText(TSectionList& Document, std::string Text)
     }
     ResetParserState(Document);
     SetInputText(std::move(Text));
+    ParseHtmlInput();
+}
+
+void THtmlParser::ParseHTMLBuffer(TSectionList& Document, const char* Buffer, std::size_t Size)
+{
+    RefuseNestedParse();
+    const std::string_view text = Buffer ? std::string_view(Buffer, Size) : std::string_view();
+    if (IsDeclaredUtf8(text)) {
+        ParseHTMLText(Document, std::string(text));
+        return;
+    }
+    // Read where it is: the buffer stays the caller's for the whole parse.
+    ResetParserState(Document);
+    SetInputBuffer(text.data(), text.size());
+    ParseHtmlInput();
+}
+
+void THtmlParser::ParseHtmlInput()
+{
     RunProtected([this] {
         NextChar();
         Next();
@@ -343,40 +362,33 @@ void THtmlParser::ParseHTMLText(TSectionList& Document, std::string Text)
     });
 }
 
-void THtmlParser::ParseHTMLBuffer(TSectionList& Document, const char* Buffer, std::size_t Size)
-{
-    ParseHTMLText(Document, std::string(Buffer, Size));
-}
-
+// The input read below is handed on, not copied: the page is held once while it is parsed.
 void THtmlParser::ParseHTMLFile(TSectionList& Document, const std::string& FileName)
 {
     RefuseNestedParse();
     LoadFile(FileName); // raises when unreadable, before anything is built
-    std::string text = InputText();
-    ParseHTMLText(Document, std::move(text));
+    ParseHTMLText(Document, TakeInputText());
 }
 
 void THtmlParser::ParseHTMLStrings(TSectionList& Document, const TStrings& Strings)
 {
     RefuseNestedParse();
     SetInputStrings(Strings);
-    std::string text = InputText();
-    ParseHTMLText(Document, std::move(text));
+    ParseHTMLText(Document, TakeInputText());
 }
 
 void THtmlParser::ParseHTMLStream(TSectionList& Document, TStream& Stream)
 {
     RefuseNestedParse();
     SetInputStream(Stream);
-    std::string text = InputText();
-    ParseHTMLText(Document, std::move(text));
+    ParseHTMLText(Document, TakeInputText());
 }
 
 void THtmlParser::ParseTextFile(TSectionList& Document, const std::string& FileName)
 {
     RefuseNestedParse();
     LoadFile(FileName);
-    std::string text = InputText();
+    std::string text = TakeInputText();
     ResetParserState(Document);
     SetInputText(std::move(text));
     RunProtected([this] { ParseTextAsPre(); });
@@ -386,7 +398,7 @@ void THtmlParser::ParseTextStrings(TSectionList& Document, const TStrings& Strin
 {
     RefuseNestedParse();
     SetInputStrings(Strings);
-    std::string text = InputText();
+    std::string text = TakeInputText();
     ResetParserState(Document);
     SetInputText(std::move(text));
     RunProtected([this] { ParseTextAsPre(); });

@@ -53,7 +53,7 @@ public:
 
     // Entry points: each builds one document into Document, which should be empty. Every exception
     // raised while parsing ends the parse quietly and keeps what was built; ParseHTMLFile raises when
-    // the file cannot be read (before anything is built).
+    // the file cannot be read (before anything is built). ParseHTMLBuffer reads the buffer where it is.
     void ParseHTMLFile(TSectionList& Document, const std::string& FileName);
     void ParseHTMLBuffer(TSectionList& Document, const char* Buffer, std::size_t Size);
     void ParseHTMLStrings(TSectionList& Document, const TStrings& Strings);
@@ -172,6 +172,8 @@ protected:
 private:
     template <class F>
     void RunProtected(F&& Body);
+    // The HTML parse of the input set.
+    void ParseHtmlInput();
     void KeepPendingText() noexcept;
     void SetNoBreak(bool On);
 

@@ -210,24 +210,34 @@ void THtmlTokenizer::SetInputText(std::string Text, TInputKind Kind)
 {
     // Swapped, not moved: a move keeps the old buffer when the new text is short, and the parser would
     // hold a copy of the last page it read (as large as the page) after the parse has finished.
-    FInput.swap(Text);
+    FOwned.swap(Text);
+    FInput = FOwned;
     InputKind = Kind == TInputKind::Include ? TInputKind::Buffer : Kind;
     ResetState();
 }
 
 void THtmlTokenizer::SetInputBuffer(const char* Buffer, std::size_t Size)
 {
-    SetInputText(Buffer && Size ? std::string(Buffer, Size) : std::string(), TInputKind::Buffer);
+    SetInputText(std::string(), TInputKind::Buffer);
+    if (Buffer && Size)
+        FInput = std::string_view(Buffer, Size);
+}
+
+std::string THtmlTokenizer::TakeInputText()
+{
+    std::string text;
+    if (FInput.data() == FOwned.data())
+        text.swap(FOwned);
+    else
+        text.assign(FInput);
+    FInput = {};
+    return text;
 }
 
 void THtmlTokenizer::SetInputStrings(const TStrings& Strings)
 {
-    std::string text;
-    for (int i = 0; i < Strings.Count(); ++i) {
-        text += Strings[i];
-        text += "\r\n";
-    }
-    SetInputText(std::move(text), TInputKind::StringList);
+    // Every line followed by CR LF, made in one piece (a list may know its size and not copy its lines).
+    SetInputText(Strings.Text(), TInputKind::StringList);
 }
 
 void THtmlTokenizer::SetInputStream(TStream& Stream)

@@ -135,6 +135,8 @@ public:
 
     // Input set-up: the whole input becomes one character range and the state is reset (SourcePos -1);
     // NextChar then reads the first character. LoadFile raises EFOpenError when the file cannot be read.
+    // SetInputBuffer reads the caller's bytes where they are (no copy): they must stay until the input is
+    // set again or the parse has ended.
     void SetInputText(std::string Text, TInputKind Kind = TInputKind::Buffer);
     void SetInputBuffer(const char* Buffer, std::size_t Size);
     void SetInputStrings(const TStrings& Strings);
@@ -190,8 +192,8 @@ public:
     TObject* IncludeSender = nullptr;
     TIDNameList* IDNameList = nullptr; // the document's anchors; ID attributes are registered here
 
-    // The main input, for readers that need the source text.
-    const std::string& InputText() const noexcept { return FInput; }
+    // Hands the main input over (a copy only when it is the caller's buffer) and leaves none.
+    std::string TakeInputText();
 
     // The next raw input character without taking it (no line-end folding); the STYLE reader passes it
     // to ParseStyleSheet so that an empty sheet ends at its end tag.
@@ -216,7 +218,8 @@ private:
     bool ReadTextRun();
     void ResetState();
 
-    std::string FInput;
+    std::string_view FInput; // FOwned, or the caller's buffer
+    std::string FOwned;
     std::size_t FPos = 0;
     std::string FAttrName, FAttrText; // kept between tags for their storage
     std::string FInclude;

@@ -10,8 +10,11 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 
 #include "html/DocTables.h"
 #include "html/HtmlBuilder.h"
@@ -417,6 +420,51 @@ TEST(HtmlBuilder, FileEntryPoints)
     std::string out;
     Compact(text, out);
     EXPECT_EQ(out, "body[pre\"<10>one  two\" pre\"<10><b>x</b>\" pre\"<10>ab      c       \" pre\"\"]");
+}
+
+// Every HTML entry point builds the same model as the text itself, a page declared as UTF-8 included; a
+// buffer is read where it is and not one byte past its size (the bytes after it here would show).
+TEST(HtmlBuilder, EveryEntryPointReadsThePageAlike)
+{
+    const kovra_test::TempFolder folder;
+    // Lines end in CR LF, as the string list gives them back.
+    for (const std::string& page : {std::string("<p>one <b>two</b>\r\n<ul><li>three</ul>\r\n"),
+                                    std::string("<meta charset=\"UTF-8\"><p>\xD0\xAF\r\n")}) {
+        const std::string want = Parse(page);
+        const auto built = [](const std::function<void(THtmlParser&, TSectionList&)>& Read) {
+            THtmlParser p;
+            TSectionList doc;
+            Read(p, doc);
+            std::string out;
+            Compact(doc, out);
+            return out;
+        };
+        const std::string withMore = page + "<p>after the end";
+        const std::unique_ptr<char[]> exact(new char[page.size()]);
+        std::memcpy(exact.get(), page.data(), page.size());
+        EXPECT_EQ(built([&](THtmlParser& p, TSectionList& d) { p.ParseHTMLBuffer(d, withMore.data(), page.size()); }),
+                  want);
+        EXPECT_EQ(built([&](THtmlParser& p, TSectionList& d) { p.ParseHTMLBuffer(d, exact.get(), page.size()); }),
+                  want);
+        TStringList lines;
+        lines.SetText(page);
+        EXPECT_EQ(built([&](THtmlParser& p, TSectionList& d) { p.ParseHTMLStrings(d, lines); }), want);
+        TMemoryStream stream;
+        stream.Write(page.data(), static_cast<int64_t>(page.size()));
+        EXPECT_EQ(built([&](THtmlParser& p, TSectionList& d) { p.ParseHTMLStream(d, stream); }), want);
+        const std::string file = folder.path() + "/page.htm";
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << page;
+        EXPECT_EQ(built([&](THtmlParser& p, TSectionList& d) { p.ParseHTMLFile(d, file); }), want);
+    }
+    // A buffer of nothing, also without an address, is an empty page.
+    EXPECT_EQ(Parse(""), [] {
+        THtmlParser p;
+        TSectionList doc;
+        p.ParseHTMLBuffer(doc, nullptr, 0);
+        std::string out;
+        Compact(doc, out);
+        return out;
+    }());
 }
 
 // 100,000 nested start tags (and as many stray end tags) neither exhaust the stack nor lose the text; the
