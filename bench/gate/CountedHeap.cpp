@@ -3,6 +3,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -12,17 +13,30 @@ namespace counted_heap {
 namespace {
 bool gCounting = false;
 int64_t gLiveBytes = 0;
+int64_t gPeakBytes = 0;
+
+void Grew() noexcept
+{
+    if (gLiveBytes > gPeakBytes)
+        gPeakBytes = gLiveBytes;
+}
 } // namespace
 
 void Count(bool On) noexcept { gCounting = On; }
 
 std::size_t InUse() noexcept { return static_cast<std::size_t>(gLiveBytes); }
 
+std::size_t Peak() noexcept { return static_cast<std::size_t>(gPeakBytes); }
+
+void ResetPeak() noexcept { gPeakBytes = gLiveBytes; }
+
 void* Malloc(std::size_t Size) noexcept
 {
     void* p = std::malloc(Size);
-    if (p && gCounting)
+    if (p && gCounting) {
         gLiveBytes += static_cast<int64_t>(malloc_usable_size(p));
+        Grew();
+    }
     return p;
 }
 
@@ -37,8 +51,13 @@ void* Realloc(void* P, std::size_t Size) noexcept
 {
     const std::size_t old = P && gCounting ? malloc_usable_size(P) : 0;
     void* q = std::realloc(P, Size);
-    if (q && gCounting)
+    if (q && gCounting) {
+        // Moved to a new block, both were held for a moment.
+        if (q != P)
+            gPeakBytes = std::max(gPeakBytes, gLiveBytes + static_cast<int64_t>(malloc_usable_size(q)));
         gLiveBytes += static_cast<int64_t>(malloc_usable_size(q)) - static_cast<int64_t>(old);
+        Grew();
+    }
     return q;
 }
 

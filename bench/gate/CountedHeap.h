@@ -12,6 +12,9 @@ namespace counted_heap {
 void Count(bool On) noexcept;
 // Bytes in blocks counted and not freed since.
 std::size_t InUse() noexcept;
+// The most bytes in use at once while counting since the last ResetPeak (which starts it at InUse).
+std::size_t Peak() noexcept;
+void ResetPeak() noexcept;
 
 void* Malloc(std::size_t Size) noexcept;
 void Free(void* P) noexcept;
