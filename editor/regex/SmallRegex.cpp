@@ -496,7 +496,8 @@ private:
     }
 
     // The hints: with one top-level alternative, its first node gives the required first character or the
-    // anchored flag; when it starts with a repeated item, its longest EXACTLY becomes the string every match
+    // anchored flag, and with a required first character the nodes from there the sets of a match's first
+    // few characters; when it starts with a repeated item, its longest EXACTLY becomes the string every match
     // contains (only nodes on the alternative's own chain count: those inside an optional or alternative part
     // are operands of a BRANCH and are not on it).
     void FindHints()
@@ -506,14 +507,16 @@ private:
         owner_.anchored_ = false;
         owner_.mustOffset_ = 0;
         owner_.mustLength_ = 0;
+        owner_.leadCount_ = 0;
         std::size_t scan = 1;
         std::size_t next = NextNode(prog, scan);
         if (next == None || OpOf(prog, next) != END)
             return;
         scan = Operand(scan);
-        if (OpOf(prog, scan) == EXACTLY)
+        if (OpOf(prog, scan) == EXACTLY) {
             owner_.regStart_ = prog[Operand(scan)];
-        else if (OpOf(prog, scan) == BOL)
+            FindLeads(scan);
+        } else if (OpOf(prog, scan) == BOL)
             owner_.anchored_ = true;
         if (!(topFlags_ & SPSTART))
             return;
@@ -532,6 +535,41 @@ private:
     }
 
 private:
+    // The sets of the first characters of a match, from its first node on along the chain while the nodes
+    // are single characters, strings or sets (group marks between them take no character).
+    void FindLeads(std::size_t First)
+    {
+        const auto& prog = owner_.program_;
+        int count = 0;
+        const auto add = [&](auto&& Fill) {
+            auto& set = owner_.lead_[static_cast<std::size_t>(count++)];
+            set.fill(false);
+            Fill(set);
+            set[0] = false; // the input ends at a NUL
+        };
+        for (std::size_t node = First; node != None && count < kLeadSets; node = NextNode(prog, node)) {
+            const std::uint8_t op = OpOf(prog, node);
+            const auto* operand = &prog[Operand(node)];
+            if ((op > OPEN && op < OPEN + 10) || (op > CLOSE && op < CLOSE + 10))
+                continue;
+            if (op == EXACTLY) {
+                for (; *operand != 0 && count < kLeadSets; ++operand)
+                    add([c = *operand](auto& set) { set[c] = true; });
+            } else if (op == ANYOF || op == ANYBUT) {
+                add([&](auto& set) {
+                    for (const auto* m = operand; *m != 0; ++m)
+                        set[*m] = true;
+                    if (op == ANYBUT)
+                        for (bool& may : set)
+                            may = !may;
+                });
+            } else {
+                break;
+            }
+        }
+        owner_.leadCount_ = count;
+    }
+
     TSmallRegex& owner_;
     const std::string& text_;
     std::vector<std::uint8_t> prog_;
@@ -868,6 +906,7 @@ void TSmallRegex::Compile()
     regStart_ = 0;
     anchored_ = false;
     mustOffset_ = mustLength_ = 0;
+    leadCount_ = 0;
     Compiler(*this, expression_).Run();
 }
 
@@ -888,6 +927,17 @@ bool TSmallRegex::ExecInPlace(std::string_view Input)
 {
     input_.clear();
     return Search(Input.data(), Input.size());
+}
+
+bool TSmallRegex::LeadsFollow(const char* Input, std::size_t Length, std::size_t At) const noexcept
+{
+    const auto count = static_cast<std::size_t>(leadCount_);
+    if (count > Length - At)
+        return count == 0;
+    for (std::size_t k = 1; k < count; ++k)
+        if (!lead_[k][static_cast<std::uint8_t>(Input[At + k])])
+            return false;
+    return true;
 }
 
 bool TSmallRegex::Search(const char* Input, std::size_t Length)
@@ -913,6 +963,8 @@ bool TSmallRegex::Search(const char* Input, std::size_t Length)
     } else if (regStart_ != 0) {
         for (std::size_t at = input.find(static_cast<char>(regStart_)); at != std::string_view::npos && !found;
              at = input.find(static_cast<char>(regStart_), at + 1)) {
+            if (!LeadsFollow(Input, Length, at))
+                continue;
             found = matcher.Try(at);
             if (matcher.Exhausted())
                 break;

@@ -5,6 +5,7 @@
 
 #include "editor/regex/RegexMatch.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -59,6 +60,14 @@ public:
     std::uint8_t RequiredFirst() const noexcept { return regStart_; }
     bool Anchored() const noexcept { return anchored_; }
     std::string_view MustContain() const noexcept;
+    // How many leading characters of every match are known to lie in sets (up to kLeadSets; 0 or 1 says
+    // nothing beyond RequiredFirst), and whether Byte may stand at Index among them.
+    static constexpr int kLeadSets = 4;
+    int LeadKnown() const noexcept { return leadCount_; }
+    bool LeadMay(int Index, std::uint8_t Byte) const noexcept
+    {
+        return Index >= leadCount_ || lead_[static_cast<std::size_t>(Index)][Byte];
+    }
     // Whether the last Exec gave up because it ran out of steps or depth (it then answered no match).
     bool BudgetExhausted() const noexcept { return exhausted_; }
     // The matcher steps the last search took.
@@ -69,6 +78,8 @@ private:
     class Matcher;
 
     bool Search(const char* Input, std::size_t Length);
+    // Whether the characters from At on may begin a match, as far as the leading sets say.
+    bool LeadsFollow(const char* Input, std::size_t Length, std::size_t At) const noexcept;
 
     std::string expression_;
     bool hasExpression_ = false;
@@ -77,6 +88,10 @@ private:
     bool anchored_ = false;
     std::size_t mustOffset_ = 0; // into program_, 0 = none
     std::size_t mustLength_ = 0;
+    // With a required first character: the sets the first leadCount_ characters of a match lie in, as
+    // far as the program's first nodes say (a search tries no start where they do not follow).
+    int leadCount_ = 0;
+    std::array<std::array<bool, 256>, kLeadSets> lead_{};
 
     std::string input_;
     bool hasInput_ = false;

@@ -320,4 +320,40 @@ TEST(SmallRegex, LongLoopsNeedNoMachineStack)
     EXPECT_TRUE(job.found);
 }
 
+// A search passes over the starts whose first few characters cannot begin a match: it finds what trying
+// every start finds (an expression anchored in a group, tried on every rest of the input, has no such hint).
+TEST(SmallRegex, StartsPassedOverHideNoMatch)
+{
+    const char* const exprs[] = {"<[Ss][^>]*>", "</[Ss]", "</[Ss][Cc]>", "<([Ss])(x)a", "<a[^b]s/", "<[^a]b",
+                                 "<a|<b",       "ab*c",   "<\\dx",       "<.x",         "<s?x"};
+    const char alphabet[] = "<>/sSabx1 ";
+    unsigned seed = 12345;
+    const auto next = [&seed](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (const char* expr : exprs) {
+        TSmallRegex re;
+        re.SetExpression(expr);
+        TSmallRegex anchored;
+        anchored.SetExpression(std::string("^(") + expr + ")");
+        for (int round = 0; round < 400; ++round) {
+            std::string input;
+            for (unsigned n = next(12); n > 0; --n)
+                input += alphabet[next(sizeof alphabet - 1)];
+            int pos = 0, len = 0;
+            for (std::size_t at = 0; at <= input.size() && pos == 0; ++at)
+                if (anchored.Exec(input.substr(at))) {
+                    pos = static_cast<int>(at) + 1;
+                    len = anchored.MatchLen(0);
+                }
+            ASSERT_EQ(re.Exec(input), pos != 0) << expr << " in \"" << input << "\"";
+            if (pos != 0) {
+                EXPECT_EQ(re.MatchPos(0), pos) << expr << " in \"" << input << "\"";
+                EXPECT_EQ(re.MatchLen(0), len) << expr << " in \"" << input << "\"";
+            }
+        }
+    }
+}
+
 } // namespace
