@@ -1,5 +1,6 @@
 // Fuzz target of the general highlighter: settings, keyword and constant lists and lines from the input;
-// every line's tokens must tile it exactly, whatever range it starts in.
+// every line's tokens must tile it exactly, whatever range it starts in, and the state the line ends in must
+// be the one the scan without tokens finds.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -24,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     h.SetDollarVariables((sw & 16) != 0);
     h.SetActiveDot((sw & 32) != 0);
     h.SetActiveSet((sw & 64) != 0);
-    h.SetRange(data[2]);
+    TybRange start = data[2];
     const std::string_view rest(reinterpret_cast<const char*>(data + 3), size - 3);
     std::size_t part = 0, at = 0;
     while (at <= rest.size()) {
@@ -48,6 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 h.SetConstants(words);
         } else {
             const std::string line(piece);
+            const TybRange expected = h.ScanLineState(start, line, static_cast<int>(part));
+            h.SetRange(start);
             h.SetLine(line, static_cast<int>(part));
             std::size_t covered = 0;
             while (!h.GetEol()) {
@@ -59,6 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 h.Next();
             }
             if (covered != line.size())
+                std::abort();
+            start = h.GetRange();
+            if (start != expected)
                 std::abort();
         }
         ++part;

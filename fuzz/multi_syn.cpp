@@ -1,6 +1,7 @@
 // Fuzz target of the multi highlighter: schemes (expressions, which highlighter) and lines from the bytes,
 // scanned from a fuzzed range over two general highlighters. Nothing may raise, crash or hang; the tokens
-// must tile every line and the scan must end within (line length + markers + 1) steps.
+// must tile every line, the scan must end within (line length + markers + 1) steps, and the state a line
+// ends in must be the one the scan without tokens finds.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -48,11 +49,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         scheme->SetHighlighter(pick == 0 ? nullptr : pick == 1 ? &plain : &script);
     }
 
-    multi.SetRange(range);
+    TybRange start = range;
     for (int index = 0; !in.empty(); ++index) {
         const std::string line = Take(in);
+        const bool scanned = multi.DefaultHighlighter() != nullptr;
+        const TybRange expected = scanned ? multi.ScanLineState(start, line, index) : TybRange{};
+        multi.SetRange(start);
         multi.SetLine(line, index);
-        if (multi.DefaultHighlighter() == nullptr)
+        if (!scanned)
             continue;
         const std::size_t limit = line.size() + multi.Markers().size() + 1;
         std::size_t covered = 0, steps = 0;
@@ -68,7 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         if (covered != line.size())
             __builtin_trap();
-        multi.SetRange(multi.GetRange());
+        start = multi.GetRange();
+        if (start != expected)
+            __builtin_trap();
     }
     return 0;
 }
