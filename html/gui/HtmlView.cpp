@@ -239,6 +239,7 @@ THtmlView::THtmlView(TComponent* AOwner)
     FHScrollBar->OnScroll = [this](TObject* S, TScrollCode C, int& P) { HorzScrollEvent(S, C, P); };
 
     FSectionList = std::make_unique<TSectionList>(FMeasure.get());
+    FSectionList->Styles.Context.Fonts = &FFonts;
     FSectionList->TheOwner = this;
     FSectionList->ShowImages = true;
     FSectionList->OnControlEnter = [this](TObject* S, TObject* O) { ControlEnterEvent(S, O); };

@@ -17,6 +17,7 @@
 #include "html/ViewerRules.h"
 #include "html/gui/HtmlPrint.h"
 #include "html/gui/HtmlViewClass.h"
+#include "html/gui/MyFont.h"
 #include "platform/core/Streams.h"
 #include "platform/core/StringList.h"
 #include "platform/gui/Controls.h"
@@ -355,6 +356,8 @@ private:
 
     std::unique_ptr<TScreenCanvas> FTextCanvas;
     std::unique_ptr<TCanvasLayout> FMeasure;
+    // The document's fonts come from the platform: a font-family list falls through the faces it lacks.
+    TPlatformFontResolver FFonts;
     std::unique_ptr<TSectionList> FSectionList;
     std::unique_ptr<THtmlDocumentHost> FHost;
     TPanel* FBorderPanel;

@@ -11,6 +11,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "html/ViewerRules.h"
 #include "html/gui/DocHost.h"
@@ -774,4 +777,25 @@ TEST_F(Viewer, TheBarsOwnActionsScrollTheDocument)
         EXPECT_EQ(V->SectionList().ScrollY, c.Want);
         EXPECT_EQ(bar->value(), c.Want);
     }
+}
+
+// A font-family list falls through the faces the platform lacks: the viewer asks the platform, so a page's
+// "monospace" after faces this system does not have still gives the fixed face.
+TEST_F(Viewer, AFontFamilyListFallsThroughFacesThePlatformLacks)
+{
+    LoadHtml(
+        "<html><head><style>pre.a { font-family: No Such Face Anywhere, monospace }</style></head>"
+        "<body><pre class=\"a\">x</pre></body></html>");
+    std::vector<std::string> names;
+    std::function<void(TCellBasic&)> collect = [&](TCellBasic& cell) {
+        for (const auto& item : cell)
+            if (auto* s = dynamic_cast<TSection*>(item.get())) {
+                for (int f = 0; f < s->Fonts.Count(); ++f)
+                    names.push_back(s->Fonts.Items(f)->TheFont().Name);
+            } else if (auto* b = dynamic_cast<TBlock*>(item.get())) {
+                collect(*b->MyCell());
+            }
+    };
+    collect(V->SectionList());
+    EXPECT_EQ(names, std::vector<std::string>{"Courier New"});
 }
