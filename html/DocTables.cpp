@@ -101,17 +101,17 @@ TCellObj::TCellObj(TSectionList* Document, int AVAlign, const TAttributeList* At
             case Symb::WidthAttr:
                 if (HasPercent(*a)) {
                     if (a->Value >= 1 && a->Value <= 100) {
-                        SpecWd = a->Value * 10;
+                        SpecWd = static_cast<int16_t>(a->Value * 10);
                         SpecWdPercent = true;
                     }
                 } else if (a->Value > 0) {
-                    SpecWd = std::min(a->Value, MaxObjectSize);
+                    SpecWd = static_cast<int16_t>(std::min(a->Value, MaxObjectSize));
                     SpecWdPercent = false;
                 }
                 break;
             case Symb::HeightAttr:
                 if (!HasPercent(*a) && a->Value > 0)
-                    SpecHt = std::min(a->Value, MaxObjectSize);
+                    SpecHt = static_cast<int16_t>(std::min(a->Value, MaxObjectSize));
                 break;
             case Symb::RowSpanAttr:
                 if (a->Value > 1)
@@ -119,7 +119,7 @@ TCellObj::TCellObj(TSectionList* Document, int AVAlign, const TAttributeList* At
                 break;
             case Symb::ColSpanAttr:
                 if (a->Value > 1)
-                    ColSpan = a->Value;
+                    ColSpan = static_cast<uint8_t>(std::min(a->Value, MaxTableColumns + 1));
                 break;
             case Symb::BgColorAttr: {
                 TColor c = NoColor;
@@ -142,25 +142,24 @@ TCellObj::TCellObj(TSectionList* Document, int AVAlign, const TAttributeList* At
     }
     TBoxVariants box;
     Props->GetBoxVariants(box);
-    EmSize = static_cast<uint16_t>(std::clamp(Props->EmSize, 0, UINT16_MAX));
-    ExSize = static_cast<uint16_t>(std::clamp(Props->ExSize, 0, UINT16_MAX));
+    const int emSize = std::clamp(Props->EmSize, 0, UINT16_MAX), exSize = std::clamp(Props->ExSize, 0, UINT16_MAX);
     TBoxValues m{};
     int autoCount = 0;
-    ConvertBoxValues(box, 100, 100, ExSize, EmSize, m, autoCount);
+    ConvertBoxValues(box, 100, 100, exSize, emSize, m, autoCount);
     if (m[piWidth] > 0 && m[piWidth] != AutoMarker && m[piWidth] != IntNull) {
         const TPropValue& w = box[piWidth];
         if (w.IsText() && w.AsText().find('%') != std::string::npos) {
             if (m[piWidth] < 100) {
-                SpecWd = m[piWidth] * 10;
+                SpecWd = static_cast<int16_t>(m[piWidth] * 10);
                 SpecWdPercent = true;
             }
         } else {
-            SpecWd = std::min(m[piWidth], MaxObjectSize);
+            SpecWd = static_cast<int16_t>(std::min(m[piWidth], MaxObjectSize));
             SpecWdPercent = false;
         }
     }
     if (m[piHeight] > 0 && m[piHeight] != AutoMarker && m[piHeight] != IntNull)
-        SpecHt = std::min(m[piHeight], MaxObjectSize);
+        SpecHt = static_cast<int16_t>(std::min(m[piHeight], MaxObjectSize));
     if (const TColor c = Props->GetBackgroundColor(); c != NoColor) {
         Cell->BkGnd = true;
         Cell->BkColor = c;
@@ -173,7 +172,7 @@ TCellObj::TCellObj(TSectionList* Document, int AVAlign, const TAttributeList* At
         Background->Image = std::move(image);
         Props->GetBackgroundPos(0, 0, Background->Pos);
     }
-    ConvertPaddings(box, ExSize, EmSize, m);
+    ConvertPaddings(box, exSize, emSize, m);
     const auto pad = [&](int Slot) { return static_cast<int16_t>(std::clamp(m[Slot], -1, INT16_MAX)); };
     PadTop = pad(piPaddingTop);
     PadRight = pad(piPaddingRight);
@@ -181,7 +180,7 @@ TCellObj::TCellObj(TSectionList* Document, int AVAlign, const TAttributeList* At
     PadLeft = pad(piPaddingLeft);
 }
 
-static_assert(sizeof(TCellObj) <= 72, "a cell is nine words");
+static_assert(sizeof(TCellObj) <= 56, "a cell is seven words");
 
 std::unique_ptr<TCellObj> TCellObj::Placeholder(int ARowSpan)
 {
@@ -204,8 +203,6 @@ std::unique_ptr<TCellObj> TCellObj::CreateClone(TSectionList* Document) const
     c->VAlign = VAlign;
     c->SpecWd = SpecWd;
     c->SpecWdPercent = SpecWdPercent;
-    c->EmSize = EmSize;
-    c->ExSize = ExSize;
     c->PadTop = PadTop;
     c->PadRight = PadRight;
     c->PadBottom = PadBottom;
@@ -499,8 +496,15 @@ ThtmlTable::TColumnRanges ThtmlTable::ColumnRanges(TLayoutCanvas& Canvas, bool A
     if (TKeptColumns* kept = FKeptColumns.get(); kept && OwnerList && kept->Absolute == Absolute &&
                                                  kept->TheWidth == key &&
                                                  OwnerList->KeptRangeGood(kept->Stamp, Canvas, kept->Canvas)) {
-        Percents = kept->Percents;
-        return kept->Ranges;
+        const std::size_t n = kept->Columns;
+        const int* v = kept->Values.get();
+        TColumnRanges r;
+        r.Min.assign(v, v + n);
+        r.Max.assign(v + n, v + 2 * n);
+        Percents.assign(v + 2 * n, v + 3 * n);
+        r.TotalMin = kept->TotalMin;
+        r.TotalMax = kept->TotalMax;
+        return r;
     }
     if (!OwnerList || !OwnerList->InLayout)
         return MeasureColumns(Canvas, Absolute, TheWidth);
@@ -513,8 +517,18 @@ ThtmlTable::TColumnRanges ThtmlTable::ColumnRanges(TLayoutCanvas& Canvas, bool A
     k.Canvas = &Canvas;
     k.Absolute = Absolute;
     k.TheWidth = key;
-    k.Ranges = r;
-    k.Percents = Percents;
+    // The minima, maxima and percentages side by side in one block.
+    const std::size_t n = r.Min.size();
+    if (n != k.Columns || !k.Values) {
+        k.Values = std::make_unique_for_overwrite<int[]>(3 * n);
+        k.Columns = static_cast<uint32_t>(n);
+    }
+    Percents.resize(n);
+    std::copy(r.Min.begin(), r.Min.end(), k.Values.get());
+    std::copy(r.Max.begin(), r.Max.end(), k.Values.get() + n);
+    std::copy(Percents.begin(), Percents.end(), k.Values.get() + 2 * n);
+    k.TotalMin = r.TotalMin;
+    k.TotalMax = r.TotalMax;
     return r;
 }
 
@@ -538,7 +552,7 @@ ThtmlTable::TColumnRanges ThtmlTable::MeasureColumns(TLayoutCanvas& Canvas, bool
             mn = ClampY(int64_t(mn) + sides);
             mx = ClampY(int64_t(mx) + sides);
             const int c0 = p.Col;
-            const int span = std::min(cell.ColSpan, NumCols - c0);
+            const int span = std::min<int>(cell.ColSpan, NumCols - c0);
             if (span < 1)
                 return;
             auto at = [&](std::vector<int>& v, int k) -> int& { return v[static_cast<std::size_t>(c0 + k)]; };
@@ -945,7 +959,7 @@ int ThtmlTable::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, in
                     span = s;
                 }
                 if (p.Row + span > rows) {
-                    c.Wd = Sum(Widths, p.Col, std::max(0, std::min(c.ColSpan, NumCols - p.Col)));
+                    c.Wd = Sum(Widths, p.Col, std::max(0, std::min<int>(c.ColSpan, NumCols - p.Col)));
                     c.MeasuredWidth = -1;
                     return;
                 }
@@ -987,7 +1001,7 @@ int ThtmlTable::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, in
 
 int ThtmlTable::MeasureCell(TLayoutCanvas& Canvas, TCellObj& C, int Col, int RowY, int* Curs)
 {
-    C.Wd = Sum(Widths, Col, std::max(0, std::min(C.ColSpan, NumCols - Col)));
+    C.Wd = Sum(Widths, Col, std::max(0, std::min<int>(C.ColSpan, NumCols - Col)));
     const int width = std::max(0, C.Wd - C.PadLeft - C.PadRight - CellSpacing);
     int mw = 0, throwAway = 0;
     const int top = Curs ? ClampY(int64_t(RowY) + CellSpacing + C.PadTop) : 0;

@@ -37,17 +37,18 @@ public:
     // Lays the content out for real at row top Y: vertical alignment in the cell height Ht.
     void Layout(TLayoutCanvas& Canvas, int Y, int Spacing, int& Curs);
 
-    // The fields in an order that leaves no gaps: a long table holds thousands of cells.
-    int ColSpan = 1, RowSpan = 1;
+    // The fields in an order that leaves no gaps, the sizes the attributes are held to in 16 bits: a
+    // long table holds thousands of cells (seven words each).
+    int RowSpan = 1;
     int Wd = 0, Ht = 0; // the cell box plus one cell spacing
     int VSize = 0;      // the content's height
-    int SpecHt = 0;
     int YIndent = 0;
-    int SpecWd = 0; // pixels, or per-mille when SpecWdPercent
     // The measuring pass laid the content out at y 0 with this width (-1: not measured).
     int MeasuredWidth = -1;
+    int16_t SpecHt = 0;                                               // at most MaxObjectSize
+    int16_t SpecWd = 0;                                               // pixels, or per-mille when SpecWdPercent
     int16_t PadTop = -1, PadRight = -1, PadBottom = -1, PadLeft = -1; // -1 until set; at most 32767
-    uint16_t EmSize = 0, ExSize = 0;                                  // of the cell's font, at most 65535
+    uint8_t ColSpan = 1; // at most MaxTableColumns + 1: a wider span fails the grid as it would
     uint8_t VAlign = 2;
     bool SpecWdPercent = false;
     std::unique_ptr<TCell> Cell; // nil for a placeholder
@@ -183,8 +184,9 @@ private:
         const TLayoutCanvas* Canvas = nullptr;
         bool Absolute = false;
         int TheWidth = 0;
-        TColumnRanges Ranges;
-        std::vector<int> Percents;
+        int TotalMin = 0, TotalMax = 0;
+        uint32_t Columns = 0;
+        std::unique_ptr<int[]> Values; // Columns minima, then maxima, then percentages (per-mille)
     };
     std::unique_ptr<TKeptColumns> FKeptColumns;
 };
