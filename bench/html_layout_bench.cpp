@@ -4,7 +4,7 @@
 // run, so doubling shows in the times. Tables in four shapes: 1k to 16k rows of 5 cells, 25 to 200
 // columns, nesting 1 to 10 deep, and a cell spanning every row with column spans between; the large
 // shapes laid out again (after a first layout outside the timing) and laid out for the first time after
-// a parse (rows on to 64k). The peer, when built with it, lays the same pages out with the same fixed
+// a parse (rows and spanned rows on to 64k). The peer, when built with it, lays the same pages out with the same fixed
 // metrics; the table rows of both show the page's height.
 #include <benchmark/benchmark.h>
 
@@ -131,7 +131,7 @@ BENCHMARK(BM_LayoutNestedTables)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(10)->Unit(
 void BM_LayoutSpannedTable(benchmark::State& state) { LayoutTable(state, tsSpans); }
 BENCHMARK(BM_LayoutSpannedTable)->Apply(DoublingRows)->Unit(benchmark::kMillisecond);
 void BM_FirstLayoutSpannedTable(benchmark::State& state) { LayoutTable(state, tsSpans, true); }
-BENCHMARK(BM_FirstLayoutSpannedTable)->Apply(DoublingRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstLayoutSpannedTable)->Apply(DoublingRowsTo64k)->Unit(benchmark::kMillisecond);
 
 #ifdef KOVRA_BENCH_LITEHTML
 void PeerPage(benchmark::State& state, const std::string& Page)
