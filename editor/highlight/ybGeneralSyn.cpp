@@ -368,15 +368,18 @@ void TtavGeneralSyn::CloseComment()
             }
         break;
     case rsC: {
-        // Jumps from "*" to "*": long comments cost no more than a search.
-        const std::size_t stop = LineBreakFrom(line_, run_);
-        while (run_ < stop) {
-            const void* star = std::memchr(line_.data() + run_, '*', stop - run_);
-            if (star == nullptr) {
+        // Jumps from "*" to "*" and looks for a line break only in the part jumped over: a comment costs
+        // its own length, however much of the line follows it.
+        while (run_ < n) {
+            const void* star = std::memchr(line_.data() + run_, '*', n - run_);
+            const std::size_t next =
+                star != nullptr ? static_cast<std::size_t>(static_cast<const char*>(star) - line_.data()) : n;
+            const std::size_t stop = LineBreakFrom(line_.substr(0, next), run_);
+            if (stop < next || star == nullptr) {
                 run_ = stop;
                 break;
             }
-            run_ = static_cast<std::size_t>(static_cast<const char*>(star) - line_.data());
+            run_ = next;
             if (At(run_ + 1) == '/') {
                 run_ += 2;
                 SetCommentState(rsUnknown);
