@@ -313,7 +313,10 @@ void TybCustomEdit::InvalidateTextLine(int Line)
 
 void TybCustomEdit::LinesChangedView()
 {
-    ForgetLongLine();
+    // A splice has told the long line's places what it changed; lines going in or out change the line
+    // count, which the places are kept for.
+    if (!LinesOnlySpliced())
+        ForgetLongLine();
     const TRect r = pending_;
     pending_ = TRect{};
     if (!IsRectEmpty(r))

@@ -193,24 +193,27 @@ private:
     void FocusChanged();
 
     // A long line's places to start scanning from: token boundaries with the highlighter's state there,
-    // remembered for the one long line painted last while its text, tab width and highlighter stay.
+    // remembered for the one long line painted last while its tab width, highlighter and line count stay. A splice
+    // keeps the places before the changed bytes; a paint expands the tabs of the part it scans only.
     struct TLongLine {
         struct Point {
-            std::size_t Pos; // display column (0-based) of a token start
+            std::size_t Pos;  // display column (0-based) of a token start
+            std::size_t Byte; // its byte in the line
             TybRange Range;
         };
         int Line = 0;
+        int Count = 0; // the line count when the places were remembered
         const char* Data = nullptr;
         std::size_t Size = 0;
         int TabWidth = 0;
         const TybCustomHighLighter* Highlighter = nullptr;
-        std::string Expanded; // the line with its tabs expanded, when it has tabs
         std::vector<Point> Points;
     };
     static constexpr std::size_t kLongLine = 65536;      // lines from this length on are scanned in parts
     static constexpr std::size_t kLongLineStep = 16384;  // columns between remembered places
     static constexpr std::size_t kLongLineMargin = 4096; // columns scanned beyond the view
     TLongLine& LongLineMemo(int Line, std::string_view Text, TybCustomHighLighter& Highlighter);
+    void LineSpliced(int Line, std::size_t At) override;
     void ForgetLongLine();
     // Extends the selection to the caret placed at P.
     void ExtendSelectionTo(TPoint P);
@@ -250,7 +253,10 @@ private:
     std::unique_ptr<TybInternalImage> internalImage_; // made when the gutter first draws a built-in glyph
     std::unique_ptr<TheTextDrawer> drawer_;
     TLongLine longLine_;
-    std::string shownLine_; // a painted line with its tabs expanded
+    std::string shownLine_; // a painted line (or the scanned part of a long one) with its tabs expanded
+    // The scanned part of a long line with tabs: for each of its display columns, the byte it starts
+    // (npos inside a tab's blanks).
+    std::vector<std::size_t> shownBytes_;
     // The run being gathered while a line paints; its buffer is kept between lines.
     struct TRun {
         int Start = 0; // 0-based display column

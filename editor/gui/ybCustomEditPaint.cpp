@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstring>
 
 // ---------------------------------------------------------------------------------------------------------
 // Painting: the gutter and the text area of the lines and columns the clip touches, the caret on top
@@ -279,31 +280,55 @@ void TybCustomEdit::PaintTextLine(TCanvas& Canvas, int Line, const TRect& Rect, 
 
     run_.Text.clear();
     if (TybCustomHighLighter* highlighter = HighLighter()) {
-        // The line as shown (tabs expanded), scanned in place. A long line is scanned from the last
-        // remembered token boundary before the view, and only a little beyond it.
+        // The line as shown (tabs expanded), scanned in place: view[i] is display column base + i. A long
+        // line is scanned from the last remembered token boundary before the view, and only a little beyond
+        // it; only that part has its tabs expanded.
         TLongLine* memo = nullptr;
-        std::string_view shown = text;
+        std::string_view view = text;
+        std::size_t base = 0, baseByte = 0;
+        TybRange range = Lines().LineRange(Line - 1);
+        bool tabs = false;
         if (text.size() >= kLongLine) {
             memo = &LongLineMemo(Line, text, *highlighter);
-            shown = memo->Expanded.empty() ? text : std::string_view(memo->Expanded);
-        } else if (text.find('\t') != std::string_view::npos) {
-            shownLine_ = PickTabExpander(TabWidth())(std::string(text), TabWidth());
-            shown = shownLine_;
-        }
-        std::size_t base = 0;
-        TybRange range = Lines().LineRange(Line - 1);
-        std::size_t end = shown.size();
-        if (memo != nullptr) {
             const auto after =
                 std::upper_bound(memo->Points.begin(), memo->Points.end(), static_cast<std::size_t>(FirstCol - 1),
                                  [](std::size_t p, const TLongLine::Point& c) { return p < c.Pos; });
             base = std::prev(after)->Pos;
+            baseByte = std::prev(after)->Byte;
             range = std::prev(after)->Range;
-            end = std::min<std::size_t>(end, static_cast<std::size_t>(LastCol) + kLongLineMargin);
+            const std::size_t endCol = static_cast<std::size_t>(LastCol) + kLongLineMargin;
+            const std::string_view rest = text.substr(baseByte);
+            tabs = std::memchr(rest.data(), '\t', std::min(rest.size(), endCol - base)) != nullptr;
+            if (!tabs) {
+                view = rest.substr(0, endCol - base);
+            } else {
+                // Expanded from the remembered place on; a tab's blanks start no byte.
+                const std::size_t width = TabWidth() < 2 ? 1 : static_cast<std::size_t>(TabWidth());
+                shownLine_.clear();
+                shownBytes_.clear();
+                std::size_t column = base, i = 0;
+                for (; i < rest.size() && column < endCol; ++i) {
+                    shownBytes_.push_back(baseByte + i);
+                    if (rest[i] != '\t') {
+                        shownLine_ += rest[i];
+                        ++column;
+                        continue;
+                    }
+                    const std::size_t next = (column / width + 1) * width;
+                    shownLine_.append(next - column, ' ');
+                    shownBytes_.resize(shownBytes_.size() + (next - column - 1), std::string_view::npos);
+                    column = next;
+                }
+                shownBytes_.push_back(baseByte + i);
+                view = shownLine_;
+            }
+        } else if (text.find('\t') != std::string_view::npos) {
+            shownLine_ = PickTabExpander(TabWidth())(std::string(text), TabWidth());
+            view = shownLine_;
         }
-        const std::string_view scanned = shown.substr(base, end - base);
+        const std::size_t end = base + view.size();
         highlighter->SetRange(range);
-        highlighter->SetLineView(scanned, Line - 1, false);
+        highlighter->SetLineView(view, Line - 1, false);
         const TFontStyles fontStyle = Font()->Style();
         std::size_t pos = base; // tokens follow each other: the position is counted here
         while (!highlighter->GetEol() && pos < static_cast<std::size_t>(LastCol) && pos < end) {
@@ -320,13 +345,16 @@ void TybCustomEdit::PaintTextLine(TCanvas& Canvas, int Line, const TRect& Rect, 
                     if (attr->Background() != clNone)
                         tokenBg = attr->Background();
                 }
-                add(static_cast<int>(pos), shown.substr(pos, length), style, tokenFg, tokenBg);
+                add(static_cast<int>(pos), view.substr(pos - base, length), style, tokenFg, tokenBg);
             }
             pos += length;
             highlighter->Next();
             // Token boundaries well inside the scanned part are remembered as places to start from later.
-            if (memo != nullptr && pos < end && pos >= memo->Points.back().Pos + kLongLineStep)
-                memo->Points.push_back(TLongLine::Point{pos, highlighter->GetRange()});
+            if (memo != nullptr && pos < end && pos >= memo->Points.back().Pos + kLongLineStep) {
+                const std::size_t byte = tabs ? shownBytes_[pos - base] : baseByte + (pos - base);
+                if (byte != std::string_view::npos)
+                    memo->Points.push_back(TLongLine::Point{pos, byte, highlighter->GetRange()});
+            }
         }
     } else if (!text.empty()) {
         // Only the painted columns are expanded, however long the line.
@@ -359,19 +387,33 @@ TybCustomEdit::TLongLine& TybCustomEdit::LongLineMemo(int Line, std::string_view
 {
     TLongLine& memo = longLine_;
     const TybRange start = Lines().LineRange(Line - 1);
-    if (memo.Line != Line || memo.Data != Text.data() || memo.Size != Text.size() || memo.TabWidth != TabWidth() ||
-        memo.Highlighter != &Highlighter || memo.Points.empty() || memo.Points.front().Range != start) {
+    if (memo.Line != Line || memo.Count != LineCount() || memo.Data != Text.data() || memo.Size != Text.size() ||
+        memo.TabWidth != TabWidth() || memo.Highlighter != &Highlighter || memo.Points.empty() ||
+        memo.Points.front().Range != start) {
         memo.Line = Line;
+        memo.Count = LineCount();
         memo.Data = Text.data();
         memo.Size = Text.size();
         memo.TabWidth = TabWidth();
         memo.Highlighter = &Highlighter;
-        memo.Expanded.clear();
-        if (Text.find('\t') != std::string_view::npos)
-            memo.Expanded = PickTabExpander(TabWidth())(std::string(Text), TabWidth());
-        memo.Points.assign(1, TLongLine::Point{0, start});
+        memo.Points.assign(1, TLongLine::Point{0, 0, start});
     }
     return memo;
+}
+
+void TybCustomEdit::LineSpliced(int Line, std::size_t At)
+{
+    TLongLine& memo = longLine_;
+    if (memo.Line != Line || memo.Points.empty())
+        return;
+    // A place before the changed bytes keeps its state (the scan up to it read none of them); the token
+    // that ends at At may go on into the new bytes, so a place there goes too.
+    const std::string_view text = Lines().LineText(Line - 1);
+    memo.Data = text.data();
+    memo.Size = text.size();
+    const auto from = std::lower_bound(memo.Points.begin(), memo.Points.end(), At,
+                                       [](const TLongLine::Point& p, std::size_t a) { return p.Byte < a; });
+    memo.Points.erase(from, memo.Points.end());
 }
 
 void TybCustomEdit::ScheduleRangeScan()

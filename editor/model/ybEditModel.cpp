@@ -65,10 +65,12 @@ TybEditModel::TybEditModel()
         LinesTextSet();
     };
     lines_->OnPut = [this](int i) {
-        if (splice_.At == std::string::npos)
+        if (splice_.At == std::string::npos) {
             linesReplaced_ = true;
-        else
+        } else {
             SpliceTabBlocks(i + 1);
+            LineSpliced(i + 1, splice_.At);
+        }
         LinePut(i);
     };
     lines_->OnRescanAll = [this](TObject*) {

@@ -349,6 +349,11 @@ protected:
     // The store's change bracket; the control adds its collected repaint in LinesChangedView.
     virtual void LinesChangingView() {}
     virtual void LinesChangedView() {}
+    // Whether the lines' change now ending was made of splices and lines going in or out only.
+    bool LinesOnlySpliced() const noexcept { return !linesReplaced_; }
+    // Line (1-based) was changed in place from byte At on (a splice): what the view remembers of the bytes
+    // before At still holds.
+    virtual void LineSpliced(int /*Line*/, std::size_t /*At*/) {}
     // Forgets collected repaints (the text is being cleared).
     virtual void DiscardPendingInvalid() {}
     virtual void UpdateScrollRanges() {}

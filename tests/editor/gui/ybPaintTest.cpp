@@ -10,7 +10,11 @@
 #include <QApplication>
 #include <QImage>
 
+#include <algorithm>
+#include <cstdint>
+#include <random>
 #include <set>
+#include <tuple>
 
 namespace {
 
@@ -354,6 +358,106 @@ TEST_F(PaintFixture, LongLinesPaintAsIfScannedFromTheirStart)
     edit->SetCaretPosition(TPoint{static_cast<int>(open) + 1, 1});
     edit->ExecuteEditorCommand(ecDeleteChar, '\0', nullptr);
     EXPECT_EQ(colours(openColumn + 100), std::set<TColor>{kRed});
+}
+
+} // namespace
+
+namespace {
+
+// A general highlighter that counts the bytes its tokens cover.
+class CountingSyn : public TtavGeneralSyn {
+public:
+    std::uint64_t Scanned = 0;
+    void Next() override
+    {
+        TtavGeneralSyn::Next();
+        Scanned += static_cast<std::uint64_t>(std::max(GetTokenLen(), 0));
+    }
+};
+
+// Random words, blanks, tabs, strings and comments of C, Size bytes in one line.
+std::string RandomLongLine(std::mt19937& Rng, std::size_t Size)
+{
+    // No "//": a line comment would make the rest of the line one token.
+    static const char* const pieces[] = {"key", "x", "\t", " ", " /*", "*/ ", "\"", "12", "y;", "\t\t"};
+    std::string line;
+    while (line.size() < Size)
+        line += pieces[Rng() % std::size(pieces)];
+    return line;
+}
+
+// Keys typed and deleted anywhere in a long line with tabs: every view paints what a paint that scans the
+// line from its start paints.
+TEST_F(PaintFixture, LongLineAfterKeysPaintsAsAScanFromItsStart)
+{
+    syn.SetComments(CommentBit(csCStyle));
+    syn.SetStringDelim(sdDoubleQuote);
+    syn.CommentAttri->SetForeground(kGreen);
+    syn.StringAttri->SetForeground(kYellow);
+    std::mt19937 rng(11);
+    edit->SetAllText(RandomLongLine(rng, 200000));
+    edit->SetHighLighter(&syn);
+    const auto paint = [&](int LeftColumn, bool Fresh) {
+        edit->SetLeftColumn(LeftColumn);
+        if (Fresh)
+            edit->InvalidateAll(); // forgets the remembered places
+        PaintNow();
+        std::vector<std::tuple<int, std::string, TColor>> parts;
+        for (const TDrawnPart& p : edit->Parts)
+            if (p.Y == 0)
+                parts.emplace_back(p.X, p.Text, p.Fg);
+        return parts;
+    };
+    for (int step = 0; step < 40; ++step) {
+        const int length = static_cast<int>(edit->Lines().LineText(0).size());
+        const int at = 1 + static_cast<int>(rng() % static_cast<unsigned>(length));
+        edit->SetCaretPosition(TPoint{at, 1});
+        static const char keys[] = {'*', '/', '"', 'k', '\t', ' '};
+        if (rng() % 3 == 0)
+            edit->ExecuteEditorCommand(ecDeleteChar, '\0', nullptr);
+        else
+            edit->ExecuteEditorCommand(ecChar, keys[rng() % std::size(keys)], nullptr);
+        // The view at the key, then somewhere else in the line.
+        const int shown = edit->LogicalToDisplayColumn(1, at);
+        const int width = edit->LogicalToDisplayColumn(1, length);
+        for (const int left : {std::max(1, shown - 20), 1 + static_cast<int>(rng() % static_cast<unsigned>(width))}) {
+            const auto remembered = paint(left, false);
+            EXPECT_EQ(remembered, paint(left, true)) << "step " << step << ", column " << left;
+        }
+    }
+}
+
+// A key at the end or in the middle of a long line costs its paint the scan of a part near the view: the
+// same bytes in a line ten times as long.
+TEST_F(PaintFixture, AKeyInALongLineScansThePartNearTheView)
+{
+    CountingSyn counting;
+    counting.SetComments(CommentBit(csCStyle));
+    std::vector<std::uint64_t> perKey;
+    for (const std::size_t size : {std::size_t{300000}, std::size_t{3000000}}) {
+        std::mt19937 rng(5);
+        edit->SetHighLighter(nullptr);
+        edit->SetAllText(RandomLongLine(rng, size));
+        edit->SetHighLighter(&counting);
+        for (const bool middle : {false, true}) {
+            const int length = static_cast<int>(edit->Lines().LineText(0).size());
+            edit->SetCaretPosition(TPoint{middle ? length / 2 : length + 1, 1});
+            edit->ScrollCaretIntoView();
+            PaintNow(); // the first paint of this view scans up to it once
+            std::uint64_t most = 0;
+            for (int key = 0; key < 5; ++key) {
+                edit->ExecuteEditorCommand(ecChar, 'k', nullptr);
+                counting.Scanned = 0;
+                PaintNow();
+                most = std::max(most, counting.Scanned);
+            }
+            perKey.push_back(most);
+        }
+    }
+    edit->SetHighLighter(nullptr);
+    ASSERT_EQ(perKey.size(), 4u);
+    for (const std::uint64_t bytes : perKey)
+        EXPECT_LT(bytes, 64u * 1024u);
 }
 
 } // namespace
