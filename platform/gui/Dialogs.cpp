@@ -282,6 +282,9 @@ bool TOpenDialog::Run(bool save)
         dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         QString selected;
         QString filter = QtFilter(Filter, FilterIndex, selected);
+        // The list shows each filter's description as the program wrote it (which often names the
+        // patterns already), not the description with the patterns added again.
+        dialog.setOption(QFileDialog::HideNameFilterDetails, true);
         if (!filter.isEmpty())
             dialog.setNameFilter(filter);
         if (!selected.isEmpty())

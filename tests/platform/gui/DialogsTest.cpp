@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -26,6 +27,8 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -289,4 +292,27 @@ TEST(Dialogs, FileDialogsHandBackNamesAsTheSystemWritesThem)
     std::remove(file.c_str());
     rmdir(folder.c_str());
     rmdir(pattern);
+}
+
+// The file type list shows the descriptions as written, each pattern once; the patterns still filter.
+TEST(Dialogs, FileTypesShowTheirDescriptionsAsWritten)
+{
+    SetDialogResponder(nullptr);
+    TOpenDialog dialog(nullptr);
+    dialog.Filter = "Object Tree files (*.tree)|*.tree|All files|*.*";
+    std::vector<std::string> shown, filters;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        auto* types = box->findChild<QComboBox*>("fileTypeCombo");
+        ASSERT_NE(types, nullptr);
+        for (int i = 0; i < types->count(); ++i)
+            shown.push_back(types->itemText(i).toStdString());
+        for (const QString& f : box->nameFilters())
+            filters.push_back(f.toStdString());
+        box->reject();
+    });
+    EXPECT_FALSE(dialog.Execute());
+    EXPECT_EQ(shown, (std::vector<std::string>{"Object Tree files (*.tree)", "All files"}));
+    EXPECT_EQ(filters, (std::vector<std::string>{"Object Tree files (*.tree) (*.tree)", "All files (*)"}));
 }
