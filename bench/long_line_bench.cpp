@@ -3,6 +3,7 @@
 // meets it: at the end and in the middle of lines of 5 MB and 50 MB, of C text and of HTML text with
 // script blocks. Short lines follow the long one, so that its end state matters. Each iteration types a
 // character and paints, then takes it back and paints: the time per key is half the iteration's.
+// BM_FirstKeyInALongLine times the first key after the text was set, with its paint.
 #include "OffscreenWindows.h"
 
 #include "editor/gui/ybCustomEdit.h"
@@ -114,16 +115,20 @@ struct Screen {
     QWidget* Client() const { return static_cast<QAbstractScrollArea*>(edit->Widget())->viewport(); }
 };
 
+// Kept until the process ends, one at a time (the 50 MB ones are large).
+std::map<std::pair<int, std::size_t>, std::unique_ptr<Screen>>& Screens()
+{
+    static auto* screens = new std::map<std::pair<int, std::size_t>, std::unique_ptr<Screen>>;
+    return *screens;
+}
+
 Screen& ScreenOf(Shape S, std::size_t Megabytes)
 {
-    // Kept until the process ends (only one at a time: the 50 MB ones are large).
-    static auto* screens = new std::map<std::pair<int, std::size_t>, std::unique_ptr<Screen>>;
-    auto& screen = (*screens)[{S, Megabytes}];
-    if (!screen) {
-        screens->clear();
-        screen = std::make_unique<Screen>(S, Megabytes);
-    }
-    return *screen;
+    const auto key = std::pair<int, std::size_t>{S, Megabytes};
+    if (const auto found = Screens().find(key); found != Screens().end())
+        return *found->second;
+    Screens().clear();
+    return *(Screens()[key] = std::make_unique<Screen>(S, Megabytes));
 }
 
 // Args: shape, megabytes, place (0 the end, 1 the middle).
@@ -144,7 +149,13 @@ void BM_KeyInALongLine(benchmark::State& state)
         painter.end();
         benchmark::DoNotOptimize(image.constBits());
     };
-    paint(); // the view and the line's states as they stand before the first key
+    // The view and the line's states as they stand before the first key, and one key typed and taken
+    // back: the first key of a line as read moves it to a block with room to grow (timed apart as
+    // BM_FirstKeyInALongLine).
+    paint();
+    e.ExecuteEditorCommand(ecChar, 'q', nullptr);
+    e.ExecuteEditorCommand(ecDeleteLastChar, '\0', nullptr);
+    paint();
     for (auto _ : state) {
         e.ExecuteEditorCommand(ecChar, 'q', nullptr);
         paint();
@@ -160,5 +171,40 @@ BENCHMARK(BM_KeyInALongLine)
     ->ArgsProduct({{kCText, kHtmlText}, {5, 50}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(0.5);
+
+// The first key typed at the end of the long line after the text was set, with its paint (a fresh editor
+// per iteration; setting the text up is not timed).
+void BM_FirstKeyInALongLine(benchmark::State& state)
+{
+    const auto shape = static_cast<Shape>(state.range(0));
+    const auto megabytes = static_cast<std::size_t>(state.range(1));
+    for (auto _ : state) {
+        state.PauseTiming();
+        Screens().clear();
+        auto fresh = std::make_unique<Screen>(shape, megabytes);
+        TybCustomEdit& e = *fresh->edit;
+        e.SetCaretPosition(TPoint{static_cast<int>(e.Lines().LineText(0).size()) + 1, 1});
+        QWidget* client = fresh->Client();
+        QImage image(client->size(), QImage::Format_RGB32);
+        {
+            QPainter painter(&image);
+            client->render(&painter);
+        }
+        state.ResumeTiming();
+        e.ExecuteEditorCommand(ecChar, 'q', nullptr);
+        QPainter painter(&image);
+        client->render(&painter);
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+        state.PauseTiming();
+        fresh.reset();
+        state.ResumeTiming();
+    }
+    state.SetLabel(std::string(shape == kCText ? "C" : "HTML") + ", " + std::to_string(megabytes) + " MB, end");
+}
+BENCHMARK(BM_FirstKeyInALongLine)
+    ->ArgsProduct({{kCText, kHtmlText}, {5, 50}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace
