@@ -417,13 +417,14 @@ TEST_F(PaintFixture, LongLineAfterKeysPaintsAsAScanFromItsStart)
             edit->ExecuteEditorCommand(ecDeleteChar, '\0', nullptr);
         else
             edit->ExecuteEditorCommand(ecChar, keys[rng() % std::size(keys)], nullptr);
-        // The view at the key, then somewhere else in the line.
+        // The view at the key, then somewhere else in the line, both from the remembered places; then each
+        // of them again from the line's start.
         const int shown = edit->LogicalToDisplayColumn(1, at);
         const int width = edit->LogicalToDisplayColumn(1, length);
-        for (const int left : {std::max(1, shown - 20), 1 + static_cast<int>(rng() % static_cast<unsigned>(width))}) {
-            const auto remembered = paint(left, false);
-            EXPECT_EQ(remembered, paint(left, true)) << "step " << step << ", column " << left;
-        }
+        const int views[] = {std::max(1, shown - 20), 1 + static_cast<int>(rng() % static_cast<unsigned>(width))};
+        const auto nearKey = paint(views[0], false), elsewhere = paint(views[1], false);
+        EXPECT_EQ(nearKey, paint(views[0], true)) << "step " << step << ", column " << views[0];
+        EXPECT_EQ(elsewhere, paint(views[1], true)) << "step " << step << ", column " << views[1];
     }
 }
 
