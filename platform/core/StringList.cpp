@@ -389,6 +389,20 @@ std::string TStringList::Get(int Index) const
     return items_[static_cast<size_t>(Index)].S;
 }
 
+std::string TStringList::GetTextStr() const
+{
+    std::size_t size = 0;
+    for (const Item& item : items_)
+        size += item.S.size() + 2;
+    std::string text;
+    text.reserve(size);
+    for (const Item& item : items_) {
+        text += item.S;
+        text += "\r\n";
+    }
+    return text;
+}
+
 TObject* TStringList::GetObject(int Index) const
 {
     CheckIndex(Index);

@@ -147,6 +147,8 @@ public:
 protected:
     std::string Get(int Index) const override;
     int GetCount() const override { return static_cast<int>(items_.size()); }
+    // The text made in one piece of its exact size (no growing copies).
+    std::string GetTextStr() const override;
     void Put(int Index, const std::string& S) override;
     TObject* GetObject(int Index) const override;
     void PutObject(int Index, TObject* AObject) override;
