@@ -735,7 +735,14 @@ void TybEditList::SaveToStream(TStream& Stream) const
     const int n = GetCount();
     for (int i = 0; i < n; ++i) {
         const TybLineRec& line = lines_[i];
-        block.append(line.Data, line.Size);
+        if (line.Size >= kBlock) {
+            // A long line goes out from where it lies: a copy would cost its size again in memory.
+            Stream.WriteBuffer(block.data(), static_cast<int64_t>(block.size()));
+            block.clear();
+            Stream.WriteBuffer(line.Data, static_cast<int64_t>(line.Size));
+        } else {
+            block.append(line.Data, line.Size);
+        }
         block += lineEnd;
         if (block.size() >= kBlock) {
             Stream.WriteBuffer(block.data(), static_cast<int64_t>(block.size()));

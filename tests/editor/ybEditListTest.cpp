@@ -304,6 +304,25 @@ TEST(TybEditList, SavingWritesEveryLineWithCrLfAcrossTheBlocks)
     EXPECT_EQ(out.DataString(), list.Text());
 }
 
+// A long line is written from where the store keeps it: a save takes no copy of its size.
+TEST(TybEditList, ALongLineIsSavedFromWhereItLies)
+{
+    TybEditList list;
+    TStringStream in("short\r\n" + std::string(3 << 20, 'x') + "\r\nend");
+    list.LoadFromStream(in);
+    struct Recording : TStringStream {
+        std::vector<const void*> Writes;
+        int64_t Write(const void* Buffer, int64_t Count) override
+        {
+            Writes.push_back(Buffer);
+            return TStringStream::Write(Buffer, Count);
+        }
+    } out;
+    list.SaveToStream(out);
+    EXPECT_EQ(out.DataString(), "short\r\n" + std::string(3 << 20, 'x') + "\r\nend\r\n");
+    EXPECT_NE(std::find(out.Writes.begin(), out.Writes.end(), list.LineText(1).data()), out.Writes.end());
+}
+
 // A stream whose size promises more bytes than it can deliver.
 class FailingStream : public TMemoryStream {
 public:
