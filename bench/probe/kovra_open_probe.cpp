@@ -12,7 +12,13 @@
 //   kovra_open_probe replace FILE OLD NEW   File > Open, replace-all of OLD by NEW, File > Save; prints the
 //                                        replace-all's time, the number of matches, the resident memory
 //                                        after it and the save's time
+//   kovra_open_probe key FILE WHERE      File > Open with the main window's multi highlighter attached (C
+//                                        profile), one key typed at the end or in the middle of the first
+//                                        line (WHERE: end, middle), File > Save; prints the key's and the
+//                                        save's time and the resident memory after the key
 // The benchmark that starts it measures its time and its peak resident memory.
+#include "editor/highlight/wmMultiSyn.h"
+#include "editor/highlight/ybGeneralSyn.h"
 #include "editor/model/ybEditModel.h"
 
 #include <fcntl.h>
@@ -113,6 +119,31 @@ int main(int argc, char** argv)
         std::printf("edit_ms=%.3f\nresident_before=%lld\nresident_after=%lld\n", ms, before, ResidentBytes());
         std::fflush(stdout);
         std::_Exit(editor->LineCount() == n + 1 ? 0 : 1);
+    } else if (mode == "key" && argc == 4) {
+        auto* text = new TtavGeneralSyn();
+        auto* script = new TtavGeneralSyn();
+        auto* multi = new TwmMultiSyn();
+        text->SetComments(CommentBit(csCStyle));
+        text->SetStringDelim(sdDoubleQuote);
+        multi->SetDefaultHighlighter(text);
+        TgmScheme* scheme = multi->Schemes().Add();
+        scheme->SetStartExpr("L:L");
+        scheme->SetEndExpr("X;X");
+        scheme->SetHighlighter(script);
+        TybEditModel* editor = Open(file);
+        editor->SetHighLighter(multi);
+        const int length = static_cast<int>(editor->Lines().LineText(0).size());
+        const auto start = std::chrono::steady_clock::now();
+        editor->SetCaretPosition(TPoint{std::string(argv[3]) == "end" ? length + 1 : length / 2, 1});
+        editor->ExecuteEditorCommand(ecChar, 'q', nullptr);
+        editor->LineStartRange(editor->LineCount() - 1);
+        const double ms = MillisecondsSince(start);
+        const long long after = ResidentBytes();
+        const auto saving = std::chrono::steady_clock::now();
+        editor->Lines().SaveToFile(file);
+        std::printf("key_ms=%.3f\nresident_after=%lld\nsave_ms=%.3f\n", ms, after, MillisecondsSince(saving));
+        std::fflush(stdout);
+        std::_Exit(static_cast<int>(editor->Lines().LineText(0).size()) == length + 1 ? 0 : 1);
     } else if (mode == "replace" && argc == 5) {
         TybEditModel* editor = Open(file);
         const auto start = std::chrono::steady_clock::now();
