@@ -34,14 +34,13 @@ void MakeRoom(std::vector<T>& V, std::size_t N)
 TybLineRecords::Chunk TybLineRecords::NewChunk(Slots Kind)
 {
     Chunk c;
-    if (Kind == Slots::Ranges)
-        c.ranges = std::make_unique<std::int32_t[]>(kChunk);
-    else if (Kind == Slots::Objects)
+    if (Kind == Slots::Objects)
         c.objects = std::make_unique<TObject*[]>(kChunk);
     c.slots = Kind;
-    constexpr std::size_t bytes = kChunk * sizeof(TybLineRec);
+    constexpr std::size_t bytes = kPiece;
     if (!spare_.empty()) {
         c.recs = spare_.back();
+        c.ranges = RangesOf(c.recs);
         spare_.pop_back();
         return c;
     }
@@ -57,6 +56,7 @@ TybLineRecords::Chunk TybLineRecords::NewChunk(Slots Kind)
         poolEnd_ = poolNext_ + pool_.back().Size();
     }
     c.recs = reinterpret_cast<TybLineRec*>(poolNext_);
+    c.ranges = RangesOf(c.recs);
     poolNext_ += bytes;
     ++made_;
     return c;
@@ -166,7 +166,8 @@ void TybLineRecords::SetSlot(Chunk& C, std::size_t I, TObject* Value)
         if (C.slots == Slots::None) {
             if (value == 0)
                 return;
-            C.ranges = std::make_unique<std::int32_t[]>(kChunk);
+            // The column may hold what a chunk that went left there.
+            std::fill_n(C.ranges, C.count, 0);
             C.slots = Slots::Ranges;
         }
         C.ranges[I] = static_cast<std::int32_t>(value);
@@ -178,7 +179,6 @@ void TybLineRecords::SetSlot(Chunk& C, std::size_t I, TObject* Value)
         for (std::size_t i = 0; i < C.count; ++i)
             objects[i] = reinterpret_cast<TObject*>(static_cast<std::intptr_t>(C.ranges[i]));
     C.objects = std::move(objects);
-    C.ranges.reset();
     C.slots = Slots::Objects;
     C.objects[I] = Value;
 }
@@ -186,7 +186,7 @@ void TybLineRecords::SetSlot(Chunk& C, std::size_t I, TObject* Value)
 void TybLineRecords::ClearSlots(Chunk& C, std::size_t From, std::size_t N) noexcept
 {
     if (C.slots == Slots::Ranges)
-        std::fill_n(C.ranges.get() + From, N, 0);
+        std::fill_n(C.ranges + From, N, 0);
     else if (C.slots == Slots::Objects)
         std::fill_n(C.objects.get() + From, N, nullptr);
 }
@@ -199,7 +199,7 @@ void TybLineRecords::Shift(Chunk& C, std::size_t From, std::ptrdiff_t By) noexce
     const auto to = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(From) + By);
     std::memmove(C.recs + to, C.recs + From, n * sizeof(TybLineRec));
     if (C.slots == Slots::Ranges)
-        std::memmove(C.ranges.get() + to, C.ranges.get() + From, n * sizeof(std::int32_t));
+        std::memmove(C.ranges + to, C.ranges + From, n * sizeof(std::int32_t));
     else if (C.slots == Slots::Objects)
         std::memmove(C.objects.get() + to, C.objects.get() + From, n * sizeof(TObject*));
 }
@@ -325,7 +325,7 @@ void TybLineRecords::MergeSmall(std::size_t At) noexcept
     if (b.slots == Slots::None)
         ClearSlots(a, a.count, b.count);
     else if (b.slots == Slots::Ranges)
-        std::copy_n(b.ranges.get(), b.count, a.ranges.get() + a.count);
+        std::copy_n(b.ranges, b.count, a.ranges + a.count);
     else
         std::copy_n(b.objects.get(), b.count, a.objects.get() + a.count);
     a.count += b.count;
@@ -339,9 +339,7 @@ std::size_t TybLineRecords::ResidentBytes() const noexcept
     for (const core::TPageBlock& block : pool_)
         n += block.ResidentBytes();
     for (const Chunk& c : chunks_)
-        n += kChunk * ((c.slots == Slots::Ranges    ? sizeof(std::int32_t)
-                        : c.slots == Slots::Objects ? sizeof(TObject*)
-                                                    : 0));
+        n += c.slots == Slots::Objects ? kChunk * sizeof(TObject*) : 0;
     return n;
 }
 

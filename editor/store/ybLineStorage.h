@@ -26,8 +26,10 @@ inline constexpr std::size_t kybMaxLineSize = 0x7FFFFFFF;
 // moves records inside one chunk (or splits it), so an edit costs the same at any line count and any place.
 // The chunks' first line numbers are brought up to date when a line after an edit is next looked for; the
 // chunk of the last look-up is remembered, so reading lines in order costs an index each.
-// The object slots are a column of their own per chunk, made only when a slot is first set: 32-bit values
-// (the highlighter ranges) while every slot of the chunk holds one, whole pointers after that.
+// The object slots are a column per chunk, used from when a slot is first set: 32-bit values (the
+// highlighter ranges) while every slot of the chunk holds one, kept right after the chunk's records in
+// the same pool piece (so the pages that back the records back them too), whole pointers in a column of
+// their own after that.
 // A text read from a file may come as uncut chunks: only where each chunk's lines start and how many
 // there are; a chunk's records are cut from its text when one of them is first looked at, so opening a
 // file writes no record of a line no one reads.
@@ -81,9 +83,9 @@ public:
 private:
     enum class Slots : std::uint8_t { None, Ranges, Objects };
     struct Chunk {
-        TybLineRec* recs = nullptr;             // kChunk records, cut from the pool
-        std::unique_ptr<std::int32_t[]> ranges; // the slots while all are 32-bit values
-        std::unique_ptr<TObject*[]> objects;    // the slots once one is not
+        TybLineRec* recs = nullptr;          // kChunk records, cut from the pool
+        std::int32_t* ranges = nullptr;      // kChunk slots after them: the slots while all are 32-bit values
+        std::unique_ptr<TObject*[]> objects; // the slots once one is not
         std::size_t count = 0;
         Slots slots = Slots::None;
         // The text of the lines while the records are not cut yet (see AppendUncut).
@@ -110,6 +112,9 @@ private:
     void AddChunk();
     // An empty chunk whose slots are kept as Kind.
     Chunk NewChunk(Slots Kind);
+    // A pool piece: kChunk records, then the column of their 32-bit slots.
+    static constexpr std::size_t kPiece = kChunk * (sizeof(TybLineRec) + sizeof(std::int32_t));
+    static std::int32_t* RangesOf(TybLineRec* Recs) noexcept { return reinterpret_cast<std::int32_t*>(Recs + kChunk); }
     // Gives a chunk's records back to the pool.
     void DropChunk(std::size_t At) noexcept;
     static TObject* SlotOf(const Chunk& C, std::size_t I) noexcept;
