@@ -399,14 +399,32 @@ QString ToQString(std::string_view cp1251Text)
     return QString(reinterpret_cast<const QChar*>(u.data()), static_cast<qsizetype>(u.size()));
 }
 
-QString ToOneLineQString(std::string_view cp1251Text)
+std::string OneLineCaption(std::string_view caption, bool FirstLineOnly)
 {
-    QString text = ToQString(cp1251Text);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    text.replace(QChar('\r'), QChar(' '));
-    text.replace(QChar('\n'), QChar(' '));
-    return text;
+    std::string text;
+    for (std::size_t i = 0; i < caption.size() && text.size() <= kOneLineCaptionLimit; ++i) {
+        const char c = caption[i];
+        if (c != '\r' && c != '\n') {
+            text += c;
+            continue;
+        }
+        if (FirstLineOnly)
+            break;
+        if (c == '\r' && i + 1 < caption.size() && caption[i + 1] == '\n')
+            ++i;
+        text += ' ';
+    }
+    if (text.size() <= kOneLineCaptionLimit)
+        return text;
+    text.resize(kOneLineCaptionLimit);
+    // A lone "&" left at the end would mark the ellipsis as the item's letter.
+    const std::size_t amps = text.size() - text.find_last_not_of('&') - 1;
+    if (amps % 2 == 1)
+        text.pop_back();
+    return text + '\x85';
 }
+
+QString ToOneLineQString(std::string_view cp1251Text) { return ToQString(OneLineCaption(cp1251Text, true)); }
 
 std::string FromQString(const QString& text)
 {

@@ -514,8 +514,13 @@ protected:
 QRect ToQRect(const TRect& r);
 TRect FromQRect(const QRect& r);
 QString ToQString(std::string_view cp1251Text);
-// For a caption shown on one line (a menu item, a tab, a tool button): every line break (CR LF, CR or LF)
-// becomes one blank.
+// What a control that shows one line of caption shows of a caption of several lines (a translation): with
+// FirstLineOnly, for entries that share one row (a menu bar, tabs, a tool bar), the first line; otherwise
+// (the items of a drop-down menu) the lines joined by blanks. Past kOneLineCaptionLimit characters either
+// is cut and ends in an ellipsis.
+inline constexpr std::size_t kOneLineCaptionLimit = 80;
+std::string OneLineCaption(std::string_view caption, bool FirstLineOnly);
+// A tab's or a tool button's caption for Qt: OneLineCaption's first line.
 QString ToOneLineQString(std::string_view cp1251Text);
 std::string FromQString(const QString& text);
 // File names are the bytes the system uses, not 8-bit text: these carry them to and from Qt unchanged.

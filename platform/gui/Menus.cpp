@@ -107,35 +107,10 @@ TMenuItem::~TMenuItem()
     delete menu_;
 }
 
-std::string MenuItemText(std::string_view caption, bool onBar)
-{
-    std::string text;
-    for (std::size_t i = 0; i < caption.size(); ++i) {
-        const char c = caption[i];
-        if (c != '\r' && c != '\n') {
-            text += c;
-            continue;
-        }
-        if (onBar)
-            break;
-        if (c == '\r' && i + 1 < caption.size() && caption[i + 1] == '\n')
-            ++i;
-        text += ' ';
-    }
-    if (text.size() <= kMenuTextLimit)
-        return text;
-    text.resize(kMenuTextLimit);
-    // A lone "&" left at the end would mark the ellipsis as the item's letter.
-    const std::size_t amps = text.size() - text.find_last_not_of('&') - 1;
-    if (amps % 2 == 1)
-        text.pop_back();
-    return text + '\x85';
-}
-
 void TMenuItem::ApplyCaption()
 {
     const bool onBar = parent_ && parent_->bar_;
-    QString text = fileName_ ? PathToQString(caption_) : ToQString(MenuItemText(caption_, onBar));
+    QString text = fileName_ ? PathToQString(caption_) : ToQString(OneLineCaption(caption_, onBar));
     if (shortCut_ != 0) {
         std::string keys = ShortCutToText(shortCut_);
         if (!keys.empty())

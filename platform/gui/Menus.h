@@ -16,12 +16,6 @@ class QPoint;
 class TForm;
 
 // One menu entry; items with children are submenus. Caption "-" makes a separator.
-// What an item shows of its caption: one line. An entry of a menu bar, where the entries share one row,
-// shows the first line of a caption of several lines; an item of a drop-down menu shows its lines joined
-// by blanks. Past kMenuTextLimit characters either is cut and ends in an ellipsis.
-inline constexpr std::size_t kMenuTextLimit = 80;
-std::string MenuItemText(std::string_view caption, bool onBar);
-
 class TMenuItem : public TComponent {
 public:
     explicit TMenuItem(TComponent* AOwner);

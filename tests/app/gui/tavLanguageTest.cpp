@@ -14,6 +14,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenuBar>
+#include <QTabWidget>
+#include <QToolButton>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -53,6 +55,14 @@ protected:
         return dynamic_cast<TMenuItem*>(form->FindComponent(name))->Caption();
     }
     std::string Template() const { return ReadFile(root + "user/Language.lng"); }
+    std::vector<std::string> TabTexts() const
+    {
+        std::vector<std::string> texts;
+        if (auto* tabs = qobject_cast<QTabWidget*>(form->book->Widget()))
+            for (int i = 0; i < tabs->count(); ++i)
+                texts.push_back(tabs->tabText(i).toStdString());
+        return texts;
+    }
     std::string Stored() const { return TPrivateProfile::Read(ini, "Language", "KovraF", "(none)"); }
     std::string Lng(const std::string& name, const std::string& entries)
     {
@@ -145,6 +155,7 @@ TEST_F(LanguageTest, CaptionsOfManyLinesAreShownOnOneLine)
     auto* button = dynamic_cast<TToolButton*>(form->FindComponent("FileOpenBtn"));
     const int buttonHeight = button->Widget()->sizeHint().height();
     const int tabsHeight = form->book->Widget()->minimumSizeHint().height();
+    const std::vector<std::string> tabTexts = TabTexts();
     // Every value of the template a hundred and one times, parted by "~~".
     std::string text = ReadFile(root + "user/Language.lng");
     std::string many;
@@ -169,6 +180,9 @@ TEST_F(LanguageTest, CaptionsOfManyLinesAreShownOnOneLine)
     EXPECT_FALSE(bar->actions().front()->text().contains(QChar('\n')));
     button = dynamic_cast<TToolButton*>(form->FindComponent("FileOpenBtn"));
     EXPECT_EQ(button->Widget()->sizeHint().height(), buttonHeight);
+    // Tabs and tool buttons share a row: they show the first line, so every tab stays in reach.
+    EXPECT_EQ(qobject_cast<QToolButton*>(button->Widget())->text(), QStringLiteral("Open"));
+    EXPECT_EQ(TabTexts(), tabTexts);
     EXPECT_EQ(form->book->Widget()->minimumSizeHint().height(), tabsHeight);
     EXPECT_EQ(Caption("Open1").find("&Open...\r\n&Open..."), 0u);
 
@@ -189,7 +203,7 @@ TEST_F(LanguageTest, CaptionsOfManyLinesAreShownOnOneLine)
     for (auto* overflow : bar->findChildren<QWidget*>("qt_menubar_ext_button"))
         EXPECT_FALSE(overflow->isVisible());
     auto* open = dynamic_cast<TMenuItem*>(form->FindComponent("Open1"));
-    EXPECT_LE(open->Action()->text().size(), static_cast<qsizetype>(kMenuTextLimit + 1 + 20));
+    EXPECT_LE(open->Action()->text().size(), static_cast<qsizetype>(kOneLineCaptionLimit + 1 + 20));
     form->Hide();
 }
 

@@ -1,6 +1,7 @@
-// What a menu item shows of a caption of several lines: the bar's entries keep to the first line, drop-down
-// items join the lines; both are bounded, so that a caption of a hundred lines leaves the menu usable.
-#include "platform/gui/Menus.h"
+// What a one-line control shows of a caption of several lines: entries sharing one row (the menu bar, tabs,
+// tool buttons) keep to the first line, drop-down menu items join the lines; both are bounded, so that a
+// caption of a hundred lines leaves the window usable.
+#include "platform/gui/Graphics.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,7 @@
 
 namespace {
 
-TEST(MenuItemText, OneLineBoundedWithAnEllipsis)
+TEST(OneLineCaption, FirstOrJoinedLinesBoundedWithAnEllipsis)
 {
     const std::string many = [] {
         std::string s = "&File";
@@ -16,10 +17,10 @@ TEST(MenuItemText, OneLineBoundedWithAnEllipsis)
             s += "\r\n&File";
         return s;
     }();
-    const std::string cut = std::string(kMenuTextLimit, 'a');
+    const std::string cut = std::string(kOneLineCaptionLimit, 'a');
     const struct {
         std::string caption;
-        bool onBar;
+        bool firstLineOnly;
         std::string shown;
     } cases[] = {
         {"&Open...", false, "&Open..."},
@@ -32,15 +33,17 @@ TEST(MenuItemText, OneLineBoundedWithAnEllipsis)
         {cut, false, cut},
         {cut + "b", false, cut + "\x85"},
         // A lone "&" at the cut would take the ellipsis as the item's letter; a doubled one is a shown "&".
-        {std::string(kMenuTextLimit - 1, 'a') + "&bc", false, std::string(kMenuTextLimit - 1, 'a') + "\x85"},
-        {std::string(kMenuTextLimit - 2, 'a') + "&&bc", false, std::string(kMenuTextLimit - 2, 'a') + "&&\x85"},
+        {std::string(kOneLineCaptionLimit - 1, 'a') + "&bc", false,
+         std::string(kOneLineCaptionLimit - 1, 'a') + "\x85"},
+        {std::string(kOneLineCaptionLimit - 2, 'a') + "&&bc", false,
+         std::string(kOneLineCaptionLimit - 2, 'a') + "&&\x85"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.caption.substr(0, 30));
-        EXPECT_EQ(MenuItemText(c.caption, c.onBar), c.shown);
+        EXPECT_EQ(OneLineCaption(c.caption, c.firstLineOnly), c.shown);
     }
-    const std::string joined = MenuItemText(many, false);
-    EXPECT_EQ(joined.size(), kMenuTextLimit + 1);
+    const std::string joined = OneLineCaption(many, false);
+    EXPECT_EQ(joined.size(), kOneLineCaptionLimit + 1);
     EXPECT_EQ(joined.substr(0, 12), "&File &File ");
 }
 
