@@ -31,6 +31,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -697,6 +699,34 @@ TEST_F(FileCmdsTest, ASaveIntoAReadOnlyFolderKeepsTheOldFileTheTextAndTheNames)
     chmod((root + "locked").c_str(), 0755);
     form->Save1Click(form);
     EXPECT_EQ(ReadFile(name), "new old\r\n");
+}
+
+// A disk that fills up during the save: the reason is told with the file's name, the old file stays whole,
+// no temporary is left and the text stays modified for a save elsewhere. The full disk is a small memory
+// file system mounted in a mount namespace of this process's own, so nothing outside it sees the mount.
+TEST_F(FileCmdsTest, AFullDiskIsToldWithItsReasonAndKeepsTheOldFile)
+{
+    const std::string folder = root + "small";
+    CreateDir(folder);
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("kovra-test", folder.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "a small file system cannot be mounted here";
+    TScopeGuard unmount([&] { ::umount2(folder.c_str(), MNT_DETACH); });
+
+    const std::string name = File("small/page.txt", "old\r\n");
+    form->OpenFile(name);
+    Type(std::string(256 * 1024, 'x'));
+    form->Save1Click(form);
+    ASSERT_TRUE(Errors());
+    EXPECT_EQ(Texts().back(), "Cannot write file \"" + name + "\". No space left on device.");
+    EXPECT_EQ(ReadFile(name), "old\r\n");
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"page.txt"});
+    EXPECT_TRUE(form->Editor->Modified());
+    EXPECT_EQ(form->CurrentFile, name);
+    EXPECT_EQ(Text().size(), 256 * 1024 + 3u);
 }
 
 TEST_F(FileCmdsTest, SaveRefusesAReadOnlyFileAndKeepsTheText)
