@@ -409,12 +409,20 @@ public:
     {
         if (Count <= 0)
             return 0;
-        if (!WriteAll(fd_, std::string_view(static_cast<const char*>(Buffer), static_cast<size_t>(Count)))) {
-            lastError_ = errno;
-            return -1;
+        // A large block goes out a piece at a time, each on its way to the disk before the next is
+        // written: one write of a gigabyte would leave it all to the sync before the rename, and the system
+        // copies such a write into its cache several times slower than it does pieces.
+        const char* data = static_cast<const char*>(Buffer);
+        for (int64_t done = 0; done < Count;) {
+            const int64_t n = std::min(Count - done, std::max<int64_t>(started_ + kWriteBehind - position_, 1));
+            if (!WriteAll(fd_, std::string_view(data + done, static_cast<size_t>(n)))) {
+                lastError_ = errno;
+                return -1;
+            }
+            done += n;
+            position_ += n;
+            WriteBehind();
         }
-        position_ += Count;
-        WriteBehind();
         return Count;
     }
     int64_t Seek(int64_t Offset, int Origin) override

@@ -255,6 +255,36 @@ TEST(Streams, ASafeWriteThatFailsKeepsTheOldFileAndLeavesNothing)
     EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(large), {}) == big);
 }
 
+std::atomic<int> g_countedSyncs{0};
+
+int CountedSync(int)
+{
+    ++g_countedSyncs;
+    return 0;
+}
+
+TEST(Streams, ALargeBlockIsSavedAPieceAtATime)
+{
+    // One write of many megabytes goes out in pieces, each sent on its way to the disk while the rest is
+    // still being written, not all left to the sync before the rename.
+    TempFolder dir;
+    const std::string name = dir / "large.txt";
+    std::string big(13 << 20, 'a');
+    for (std::size_t i = 0; i < big.size(); i += 4093)
+        big[i] = static_cast<char>('b' + i % 23);
+    g_countedSyncs = 0;
+    const core::SaveSyncHook previous = core::SetSaveSyncForTests(&CountedSync);
+    int whileWriting = 0;
+    core::WriteFileSafely(name, [&](TStream& Out) {
+        Out.WriteBuffer(big.data(), static_cast<int64_t>(big.size()));
+        whileWriting = g_countedSyncs.load();
+    });
+    core::SetSaveSyncForTests(previous);
+    EXPECT_EQ(whileWriting, 3); // after 4, 8 and 12 MB
+    EXPECT_EQ(g_countedSyncs.load(), 4);
+    EXPECT_TRUE(Contents(name) == big);
+}
+
 std::atomic<bool> g_stopSave{false};
 
 void StopSaveWhenAsked()
