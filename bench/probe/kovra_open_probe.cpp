@@ -14,8 +14,8 @@
 //                                        after it and the save's time
 //   kovra_open_probe key FILE WHERE      File > Open with the main window's multi highlighter attached (C
 //                                        profile), one key typed at the end or in the middle of the first
-//                                        line (WHERE: end, middle), File > Save; prints the key's and the
-//                                        save's time and the resident memory after the key
+//                                        line (WHERE: end, middle), File > Save; prints the open's, the
+//                                        key's and the save's time and the resident memory after the key
 // The benchmark that starts it measures its time and its peak resident memory.
 #include "editor/highlight/wmMultiSyn.h"
 #include "editor/highlight/ybGeneralSyn.h"
@@ -130,7 +130,9 @@ int main(int argc, char** argv)
         scheme->SetStartExpr("L:L");
         scheme->SetEndExpr("X;X");
         scheme->SetHighlighter(script);
+        const auto opening = std::chrono::steady_clock::now();
         TybEditModel* editor = Open(file);
+        const double openMs = MillisecondsSince(opening);
         editor->SetHighLighter(multi);
         const int length = static_cast<int>(editor->Lines().LineText(0).size());
         const auto start = std::chrono::steady_clock::now();
@@ -141,7 +143,8 @@ int main(int argc, char** argv)
         const long long after = ResidentBytes();
         const auto saving = std::chrono::steady_clock::now();
         editor->Lines().SaveToFile(file);
-        std::printf("key_ms=%.3f\nresident_after=%lld\nsave_ms=%.3f\n", ms, after, MillisecondsSince(saving));
+        std::printf("open_ms=%.3f\nkey_ms=%.3f\nresident_after=%lld\nsave_ms=%.3f\n", openMs, ms, after,
+                    MillisecondsSince(saving));
         std::fflush(stdout);
         std::_Exit(static_cast<int>(editor->Lines().LineText(0).size()) == length + 1 ? 0 : 1);
     } else if (mode == "replace" && argc == 5) {

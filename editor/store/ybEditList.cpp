@@ -111,6 +111,8 @@ public:
         const char end = text_[size_ - 1];
         return starts_ + 1 - (end == '\r' || end == '\n' ? 1 : 0);
     }
+    // Whether the first line break looked at is a bare LF (not CR LF, not a lone CR).
+    bool FirstBreakIsLf() const noexcept { return firstLf_; }
     // After the final Feed: where lines 0, kChunk, 2 * kChunk ... start.
     std::vector<std::size_t> ChunkStarts() const
     {
@@ -147,6 +149,10 @@ private:
     [[gnu::always_inline]] void Block(const char* P, std::size_t At)
     {
         const std::uint64_t lf = Mask(P, '\n'), cr = Mask(P, '\r');
+        if (!broken_ && (lf | cr) != 0) {
+            broken_ = true;
+            firstLf_ = ((lf >> std::countr_zero(lf | cr)) & 1) != 0;
+        }
         std::uint64_t starts = (lf << 1 | lf_) | ((cr << 1 | cr_) & ~lf);
         lf_ = lf >> 63;
         cr_ = cr >> 63;
@@ -187,6 +193,8 @@ private:
     std::uint64_t lf_ = 0;   // whether the last byte looked at is an LF
     std::uint64_t cr_ = 0;   // ... a CR
     std::size_t starts_ = 0; // line starts found after the text's first byte
+    bool broken_ = false;    // whether a line break was seen
+    bool firstLf_ = false;   // whether the first was a bare LF
     std::size_t next_ = TybLineRecords::kChunk;
     std::vector<std::size_t> chunks_{0};
     std::size_t size_ = 0;
@@ -811,12 +819,16 @@ void TybEditList::LoadFromStream(TStream& Stream)
             if (size > 0)
                 block = core::TPageBlock(total);
             auto starts = std::make_unique<LineStarts>(block.Data());
-            constexpr std::size_t kPiece = 1 << 20;
-            for (std::size_t done = 0; done < total;) {
-                const std::size_t n = std::min(total - done, kPiece);
-                Stream.ReadBuffer(block.Data() + done, static_cast<int64_t>(n));
-                done += n;
-                starts->Feed(done, false);
+            {
+                // Helpers back the block's pages ahead of the reading, which then mostly copies.
+                const core::TPageBacker backer(block.Data(), total);
+                constexpr std::size_t kPiece = 1 << 20;
+                for (std::size_t done = 0; done < total;) {
+                    const std::size_t n = std::min(total - done, kPiece);
+                    Stream.ReadBuffer(block.Data() + done, static_cast<int64_t>(n));
+                    done += n;
+                    starts->Feed(done, false);
+                }
             }
             // A file may hold more than its size said (/proc files say 0): the rest is read to the end and
             // the lines found again in the whole.
@@ -864,7 +876,7 @@ void TybEditList::LoadFromStream(TStream& Stream)
                     k + 1 < chunks.size() ? TybLineRecords::kChunk : lines - k * TybLineRecords::kChunk;
                 fresh.AppendUncut(text + begin, text + end, count);
             }
-            const bool lf = FirstLineEndIsLf(std::string_view(block.Data(), total));
+            const bool lf = starts->FirstBreakIsLf();
             // The text assignment: Clear, then each line as by Add, then the text-set hook.
             TakeText(std::move(block), fresh);
             SetLfLineEnds(lf);

@@ -111,9 +111,18 @@ std::size_t FindLineBreak(std::string_view Text, std::size_t From) noexcept
 {
     std::size_t i = From;
 #if defined(__SSE2__)
-    // Both bytes looked for at once, 16 at a time: one pass over the line whatever its length.
+    // Both bytes looked for at once, 16 at a time: one pass over the line whatever its length. Long
+    // stretches without either go 64 bytes a step, with one test for the four pieces.
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
+    const auto hit = [&](std::size_t At) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Text.data() + At));
+        return _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf));
+    };
+    for (; i + 64 <= Text.size(); i += 64)
+        if (_mm_movemask_epi8(
+                _mm_or_si128(_mm_or_si128(hit(i), hit(i + 16)), _mm_or_si128(hit(i + 32), hit(i + 48)))) != 0)
+            break;
     for (; i + 16 <= Text.size(); i += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Text.data() + i));
         const auto hits =

@@ -5,15 +5,21 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <new>
 #include <stdexcept>
+#include <system_error>
 #include <utility>
 #include <vector>
 
 namespace {
 
 constexpr std::size_t kLargePage = core::TPageBlock::kLargePage;
+
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23 // Linux 5.14; older systems refuse it (EINVAL)
+#endif
 
 std::size_t RoundUp(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }
 
@@ -162,6 +168,53 @@ void TPageBlock::Discard(char* P, std::size_t Length) noexcept
     const auto last = (reinterpret_cast<std::uintptr_t>(P) + Length) / page * page;
     if (last > first)
         ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+}
+
+TPageBacker::TPageBacker(char* P, std::size_t Length, int Helpers) noexcept : data_(P), length_(Length)
+{
+    if (Length < kLeast)
+        return;
+    try {
+        helpers_.reserve(static_cast<std::size_t>(Helpers));
+        for (int i = 0; i < Helpers; ++i)
+            helpers_.emplace_back([this] { Help(); });
+    } catch (const std::exception&) {
+        // No thread to be had (or no memory for one): the caller's touches back the pages.
+    }
+}
+
+TPageBacker::~TPageBacker()
+{
+    stop_.store(true, std::memory_order_relaxed);
+    Finish();
+}
+
+void TPageBacker::Finish() noexcept
+{
+    for (std::thread& helper : helpers_)
+        if (helper.joinable())
+            helper.join();
+}
+
+void TPageBacker::Help() noexcept
+{
+    // Steps of a few large pages, taken in order by whichever helper is free: the caller, filling from the
+    // start, finds the pages before it backed or being backed.
+    constexpr std::size_t kStep = 4 * kLargePage;
+    const std::size_t page = TPageBlock::PageSize();
+    const auto begin = RoundUp(reinterpret_cast<std::uintptr_t>(data_), page);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data_) + length_) / page * page;
+    while (!stop_.load(std::memory_order_relaxed)) {
+        const std::uintptr_t at = begin + next_.fetch_add(kStep, std::memory_order_relaxed);
+        if (at >= end)
+            return;
+        if (::madvise(reinterpret_cast<void*>(at), std::min<std::uintptr_t>(kStep, end - at), MADV_POPULATE_WRITE) !=
+                0 &&
+            errno != EINTR) {
+            stop_.store(true, std::memory_order_relaxed); // not offered, or no memory: the touches back them
+            return;
+        }
+    }
 }
 
 } // namespace core

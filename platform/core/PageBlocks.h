@@ -3,7 +3,10 @@
 // offers them, so that filling them costs few page faults.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <thread>
+#include <vector>
 
 namespace core {
 
@@ -53,6 +56,34 @@ private:
 
     char* data_ = nullptr;
     std::size_t size_ = 0;
+};
+
+// Backs the pages of a stretch of fresh memory on helper threads, from its start on, while the caller fills
+// it in the same order: where the system is slow to back a first touch (a virtual machine whose host took
+// idle memory back), the touches then overlap the filling instead of standing in its way. Only a help:
+// where the system cannot back pages ahead, or gives no thread, the caller's own touches back them. The
+// helpers touch no byte: the caller may write the memory meanwhile. The destructor stops and joins them.
+class TPageBacker {
+public:
+    // Nothing is done for stretches shorter than kLeast.
+    TPageBacker(char* P, std::size_t Length, int Helpers = 2) noexcept;
+    ~TPageBacker();
+    TPageBacker(const TPageBacker&) = delete;
+    TPageBacker& operator=(const TPageBacker&) = delete;
+
+    // Waits until the helpers have backed the whole stretch.
+    void Finish() noexcept;
+
+    static constexpr std::size_t kLeast = std::size_t{32} << 20;
+
+private:
+    void Help() noexcept;
+
+    char* data_;
+    std::size_t length_;
+    std::atomic<std::size_t> next_{0};
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> helpers_;
 };
 
 } // namespace core

@@ -6,6 +6,7 @@
 #include "platform/core/Streams.h"
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 
 namespace {
@@ -360,8 +361,13 @@ void TStrings::SaveToStream(TStream& Stream) const
 
 bool FirstLineEndIsLf(std::string_view Text) noexcept
 {
-    const size_t p = Text.find_first_of("\r\n");
-    return p != std::string_view::npos && Text[p] == '\n';
+    // Two searches for one byte each, the second only up to the first LF: a search for either byte at
+    // once (find_first_of) makes a call for every byte, seconds on a long line.
+    const void* lf = std::memchr(Text.data(), '\n', Text.size());
+    if (lf == nullptr)
+        return false;
+    const auto before = static_cast<std::size_t>(static_cast<const char*>(lf) - Text.data());
+    return std::memchr(Text.data(), '\r', before) == nullptr;
 }
 
 void TStrings::LoadFromFile(const std::string& FileName)

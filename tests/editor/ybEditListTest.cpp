@@ -1222,6 +1222,10 @@ TEST(TybEditList, SavingKeepsTheLineEndsOfTheLoadedText)
         {"", "", "\r\n"},
         {longLine + "\nb", longLine + "\nb\n", longLine + "\nb\n"},
         {longLine + "\r\nb", longLine + "\r\nb\r\n", longLine + "\r\nb\r\n"},
+        // The first line end across the load's blocks of 64 bytes, or at the end of one.
+        {std::string(63, 'x') + "\r\nb", std::string(63, 'x') + "\r\nb\r\n", std::string(63, 'x') + "\r\nb\r\n"},
+        {std::string(63, 'x') + "\nb\r", std::string(63, 'x') + "\nb\n", std::string(63, 'x') + "\nb\n"},
+        {std::string(127, 'x') + "\rb\n", std::string(127, 'x') + "\r\nb\r\n", std::string(127, 'x') + "\r\nb\r\n"},
     };
     kovra_test::TempFolder folder;
     const std::string in = folder / "in.txt", out = folder / "out.txt";

@@ -75,7 +75,7 @@ TEST(ybSupportProcs, LineBreaksAndIntegers)
     EXPECT_EQ(FindLineBreak(""), 0u);
     // A break anywhere in texts longer than the blocks searched at once, found from every start before it;
     // bytes that differ from CR and LF in one bit only (and NULs) are text.
-    for (std::size_t size : {15u, 16u, 17u, 40u, 70u}) {
+    for (std::size_t size : {15u, 16u, 17u, 40u, 70u, 130u}) {
         for (std::size_t at = 0; at < size; ++at) {
             for (const char brk : {'\r', '\n'}) {
                 std::string text(size, 'x');

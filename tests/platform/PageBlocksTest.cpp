@@ -90,4 +90,35 @@ TEST(TPageBlock, MovingUpPutsTheContentsFurtherOnWithoutLosingAByte)
     }
 }
 
+TEST(TPageBacker, BacksTheWholeStretchWithoutChangingWhatIsWritten)
+{
+    const std::size_t size = core::TPageBacker::kLeast + (std::size_t{3} << 20) + 5;
+    core::TPageBlock block(size);
+    {
+        core::TPageBacker backer(block.Data(), size);
+        // Written while the helpers back the pages ahead of (or behind) the writing.
+        for (std::size_t at = 0; at < size; at += 4096)
+            block.Data()[at] = static_cast<char>('a' + at / 4096 % 26);
+        backer.Finish();
+        EXPECT_GE(block.ResidentBytes(), size - size % core::TPageBlock::PageSize());
+    }
+    std::size_t wrong = 0;
+    for (std::size_t at = 0; at < size; ++at)
+        wrong += block.Data()[at] != (at % 4096 == 0 ? static_cast<char>('a' + at / 4096 % 26) : '\0');
+    EXPECT_EQ(wrong, 0u);
+
+    // A short stretch is left to the caller's touches; a backer stopped at once leaves nothing running.
+    core::TPageBlock small(1 << 20);
+    const std::size_t untouched = small.ResidentBytes();
+    {
+        const core::TPageBacker backer(small.Data(), small.Size());
+    }
+    EXPECT_EQ(small.ResidentBytes(), untouched);
+    core::TPageBlock other(size);
+    {
+        const core::TPageBacker backer(other.Data(), size);
+    }
+    other.Data()[size - 1] = 'z';
+}
+
 } // namespace
