@@ -1,9 +1,9 @@
 // The main window's extension profiles and highlighter files: the two general highlighters behind the multi
 // highlighter the editor shows, the files that configure them, and the profile applied per file kind.
-#include "app/HighlighterFiles.h"
 #include "app/KovraCommand.h"
 #include "app/KovraU.h"
 #include "app/TreeF.h"
+#include "app/core/HighlighterFiles.h"
 #include "app/tavAutoDialog.h"
 #include "editor/gui/ybAutoComplete.h"
 #include "editor/gui/ybCustomEdit.h"
@@ -33,15 +33,9 @@ void TKovraF::RegisterProfileCommands()
 }
 
 void TKovraF::WireEditorComponents()
-{ // The editor always shows the multi highlighter: ordinary text in `highlight`, the regions of its one
-    // scheme in `HighLight2`. The scheme's expressions match nothing until a highlighter file sets them.
-    wmMultiSyn1->SetDefaultHighlighter(highlight);
-    if (wmMultiSyn1->Schemes().Count() == 0) {
-        TgmScheme* scheme = wmMultiSyn1->Schemes().Add();
-        scheme->SetStartExpr("L:L");
-        scheme->SetEndExpr("X;X");
-    }
-    wmMultiSyn1->Schemes().At(0)->SetHighlighter(HighLight2);
+{
+    // The editor always shows the multi highlighter.
+    WireMultiHighlighter(*wmMultiSyn1, *highlight, *HighLight2);
     Editor->SetHighLighter(wmMultiSyn1);
     // The window's key handlers first, then the completion component, which keeps and calls them after its
     // own: a handler assigned after it would silently end the completion.
@@ -55,18 +49,7 @@ void TKovraF::LoadHighlighterIni(TtavGeneralSyn* Highlighter, const std::string&
 {
     if (!FileExists(FileName))
         return;
-    // The whole file is read and checked first: a bad value leaves the highlighter as it was.
-    THighlighterSettings settings;
-    {
-        TIniFile32 file(FileName);
-        ReadHighlighterSettings(file, *Highlighter, Multi, settings);
-    }
-    ApplyHighlighterSettings(settings, *Highlighter);
-    if (Multi) {
-        TgmScheme* scheme = wmMultiSyn1->Schemes().At(0);
-        scheme->SetStartExpr(settings.StartExpr);
-        scheme->SetEndExpr(settings.EndExpr);
-    }
+    LoadHighlighterFile(FileName, *Highlighter, Multi ? wmMultiSyn1 : nullptr);
     // Assigned again even when it is the editor's already: the text is scanned and painted anew.
     if (Editor->HighLighter() == wmMultiSyn1) {
         Editor->RescanAllRanges();

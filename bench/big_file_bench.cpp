@@ -12,11 +12,10 @@
 // such benchmark at a time on a shared machine).
 #include "OffscreenWindows.h"
 #include "editor/gui/ybCustomEdit.h"
-#include "editor/highlight/wmMultiSyn.h"
-#include "editor/highlight/ybGeneralSyn.h"
 #include "editor/model/ybEditModel.h"
 
 #include "BenchFiles.h"
+#include "MainHighlighters.h"
 
 #include <benchmark/benchmark.h>
 
@@ -75,45 +74,9 @@ const std::string& FileOf(int K, int Megabytes)
     return path;
 }
 
-// The main window's two general highlighters under its multi highlighter, set as its highlighter files
-// for the kind set them (keywords shortened).
-struct MainHighlighters {
-    TtavGeneralSyn text;
-    TtavGeneralSyn script;
-    TwmMultiSyn multi;
-    explicit MainHighlighters(int K)
-    {
-        TStringList words;
-        if (K == kC) {
-            text.SetComments(CommentBit(csCStyle));
-            text.SetKeyCase(true);
-            for (const char* w : {"int", "char", "static", "return", "while", "if", "else", "for"})
-                words.Add(w);
-        } else {
-            text.SetComments(CommentBit(csEntityStyle));
-            text.SetTagSwitch(true);
-            for (const char* w : {"a", "b", "i", "p", "td", "tr", "div", "script", "class", "href", "id", "type"})
-                words.Add(w);
-        }
-        text.SetStringDelim(sdDoubleQuote);
-        text.SetKeyWords(words);
-        script.SetComments(CommentBit(csCStyle));
-        script.SetStringDelim(sdDoubleQuote);
-        TStringList keys;
-        for (const char* w : {"var", "if", "function", "return"})
-            keys.Add(w);
-        script.SetKeyWords(keys);
-        multi.SetDefaultHighlighter(&text);
-        TgmScheme* scheme = multi.Schemes().Add();
-        if (K == kC) { // the main window's scheme before any HTML file set one
-            scheme->SetStartExpr("L:L");
-            scheme->SetEndExpr("X;X");
-        } else {
-            scheme->SetStartExpr("<[Ss][Cc][Rr][Ii][Pp][Tt][^>]*>");
-            scheme->SetEndExpr("</[Ss][Cc][Rr][Ii][Pp][Tt]>");
-        }
-        scheme->SetHighlighter(&script);
-    }
+// The main window's highlighters for the kind, as the program sets them up for such a file.
+struct MainHighlighters : kovra_bench::MainHighlighters {
+    explicit MainHighlighters(int K) : kovra_bench::MainHighlighters(K == kC ? "file.c" : "file.html") {}
 };
 
 bool BigRowsWanted()

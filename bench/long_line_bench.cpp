@@ -1,14 +1,13 @@
-// A key typed in one very long line with the main window's highlighter attached (the multi highlighter over
-// two general highlighters, the script scheme of the HTML profile), the view painted after it, as a user
+// A key typed in one very long line with the main window's highlighters set up as the program sets them
+// up for a C file and for an HTML file (bench/MainHighlighters.h), the view painted after it, as a user
 // meets it: at the end and in the middle of lines of 5 MB and 50 MB, of C text and of HTML text with
 // script blocks. Short lines follow the long one, so that its end state matters. Each iteration types a
 // character and paints, then takes it back and paints: the time per key is half the iteration's.
 // BM_FirstKeyInALongLine times the first key after the text was set, with its paint.
+#include "MainHighlighters.h"
 #include "OffscreenWindows.h"
 
 #include "editor/gui/ybCustomEdit.h"
-#include "editor/highlight/wmMultiSyn.h"
-#include "editor/highlight/ybGeneralSyn.h"
 
 #include <benchmark/benchmark.h>
 
@@ -57,47 +56,12 @@ std::string LongLine(Shape S, std::size_t Megabytes)
     return line;
 }
 
-// The main window's highlighters as its profiles set them up for C and for HTML with scripts.
-struct Highlighters {
-    TtavGeneralSyn text;
-    TtavGeneralSyn script;
-    TwmMultiSyn multi;
-    explicit Highlighters(Shape S)
-    {
-        TStringList keys;
-        for (const char* k : {"static", "int", "const", "struct", "double", "for", "if", "else", "return", "var",
-                              "function", "class", "href", "id", "type", "script"})
-            keys.Add(k);
-        text.SetKeyWords(keys);
-        script.SetKeyWords(keys);
-        script.SetComments(CommentBit(csCStyle));
-        script.SetStringDelim(sdSingleQuote);
-        if (S == kCText) {
-            text.SetComments(CommentBit(csCStyle));
-            text.SetStringDelim(sdDoubleQuote);
-        } else {
-            text.SetComments(CommentBit(csEntityStyle) | CommentBit(csAnsiStyle));
-            text.SetTagSwitch(true);
-        }
-        multi.SetDefaultHighlighter(&text);
-        TgmScheme* scheme = multi.Schemes().Add();
-        if (S == kCText) {
-            scheme->SetStartExpr("L:L");
-            scheme->SetEndExpr("X;X");
-        } else {
-            scheme->SetStartExpr("<[Ss][Cc][Rr][Ii][Pp][Tt][^>]*>");
-            scheme->SetEndExpr("</[Ss][Cc][Rr][Ii][Pp][Tt]>");
-        }
-        scheme->SetHighlighter(&script);
-    }
-};
-
 struct Screen {
     QApplication& qt = kovra_bench::OffscreenApp("long_line_bench");
     TForm form{nullptr};
     TybCustomEdit* edit = nullptr;
-    Highlighters syn;
-    Screen(Shape S, std::size_t Megabytes) : syn(S)
+    kovra_bench::MainHighlighters syn;
+    Screen(Shape S, std::size_t Megabytes) : syn(S == kCText ? "file.c" : "file.html")
     {
         form.SetBounds(0, 0, 1000, 800);
         edit = new TybCustomEdit(&form);

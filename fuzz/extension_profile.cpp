@@ -1,6 +1,6 @@
 // Fuzz target: extension profile lines of arbitrary bytes are looked up for a few file names and split into
 // tagged items; every item's file is the rest of its comma-text item, and nothing crashes.
-#include "app/HighlighterFiles.h"
+#include "app/core/HighlighterFiles.h"
 
 #include <cstddef>
 #include <cstdint>

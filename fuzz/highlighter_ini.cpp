@@ -1,6 +1,6 @@
 // Fuzz target: a highlighter file of arbitrary bytes is read whole, with and without the region expressions;
 // it is either refused with the highlighter untouched or applied, and never crashes or hangs.
-#include "app/HighlighterFiles.h"
+#include "app/core/HighlighterFiles.h"
 #include "platform/core/IniFiles32.h"
 
 #include <unistd.h>

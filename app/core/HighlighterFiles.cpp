@@ -1,7 +1,8 @@
 // Highlighter files read into a settings record that is checked whole before any of it is applied, and
 // the extension profiles that name them.
-#include "app/HighlighterFiles.h"
+#include "app/core/HighlighterFiles.h"
 
+#include "editor/highlight/wmMultiSyn.h"
 #include "editor/regex/SmallRegex.h"
 #include "platform/core/FileUtils.h"
 #include "platform/core/IniFiles32.h"
@@ -145,6 +146,33 @@ void ApplyHighlighterSettings(const THighlighterSettings& Settings, TtavGeneralS
     for (const std::string& s : Settings.KeyWords)
         list.Add(s);
     H.SetKeyWords(list);
+}
+
+void LoadHighlighterFile(const std::string& FileName, TtavGeneralSyn& H, TwmMultiSyn* Multi)
+{
+    // The whole file is read and checked first: a bad value leaves the highlighter as it was.
+    THighlighterSettings settings;
+    {
+        TIniFile32 file(FileName);
+        ReadHighlighterSettings(file, H, Multi != nullptr, settings);
+    }
+    ApplyHighlighterSettings(settings, H);
+    if (Multi != nullptr) {
+        TgmScheme* scheme = Multi->Schemes().At(0);
+        scheme->SetStartExpr(settings.StartExpr);
+        scheme->SetEndExpr(settings.EndExpr);
+    }
+}
+
+void WireMultiHighlighter(TwmMultiSyn& Multi, TtavGeneralSyn& Text, TtavGeneralSyn& Script)
+{
+    Multi.SetDefaultHighlighter(&Text);
+    if (Multi.Schemes().Count() == 0) {
+        TgmScheme* scheme = Multi.Schemes().Add();
+        scheme->SetStartExpr("L:L");
+        scheme->SetEndExpr("X;X");
+    }
+    Multi.Schemes().At(0)->SetHighlighter(&Script);
 }
 
 // ---------------------------------------------------------------- extension profiles

@@ -13,6 +13,7 @@
 #include <vector>
 
 class TIniFile32;
+class TwmMultiSyn;
 
 // A highlighter file that cannot be used as a whole; the message names the file and the section.
 class EHighlighterFileError : public Exception {
@@ -65,6 +66,15 @@ void ReadHighlighterSettings(const TIniFile32& Ini, const TtavGeneralSyn& Curren
                              THighlighterSettings& Settings);
 // Gives H every setting of the record (not the multi expressions, which belong to the multi highlighter).
 void ApplyHighlighterSettings(const THighlighterSettings& Settings, TtavGeneralSyn& H);
+
+// Reads the highlighter file FileName and gives it to H; with Multi, its region expressions go to the
+// first scheme of Multi (read as ReadHighlighterSettings reads them). Raises as ReadHighlighterSettings
+// does, changing nothing; the file must exist.
+void LoadHighlighterFile(const std::string& FileName, TtavGeneralSyn& H, TwmMultiSyn* Multi);
+
+// The editor's multi highlighter as the main window wires it: ordinary text in Text, the regions of its
+// one scheme in Script. A scheme added here matches nothing until a highlighter file sets its expressions.
+void WireMultiHighlighter(TwmMultiSyn& Multi, TtavGeneralSyn& Text, TtavGeneralSyn& Script);
 
 // ---- extension profiles
 
