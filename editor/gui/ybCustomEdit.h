@@ -208,12 +208,13 @@ private:
         int TabWidth = 0;
         const TybCustomHighLighter* Highlighter = nullptr;
         std::vector<Point> Points;
+        bool Tabs = true; // the line holds a tab (without one, a paint starts at the model's kept points)
     };
     static constexpr std::size_t kLongLine = 65536;      // lines from this length on are scanned in parts
     static constexpr std::size_t kLongLineStep = 16384;  // columns between remembered places
     static constexpr std::size_t kLongLineMargin = 4096; // columns scanned beyond the view
     TLongLine& LongLineMemo(int Line, std::string_view Text, TybCustomHighLighter& Highlighter);
-    void LineSpliced(int Line, std::size_t At) override;
+    void LineSpliced(int Line, std::size_t At, std::size_t Inserted) override;
     void ForgetLongLine();
     // Extends the selection to the caret placed at P.
     void ExtendSelectionTo(TPoint P);

@@ -288,8 +288,18 @@ void TybCustomEdit::PaintTextLine(TCanvas& Canvas, int Line, const TRect& Rect, 
         std::size_t base = 0, baseByte = 0;
         TybRange range = Lines().LineRange(Line - 1);
         bool tabs = false;
+        TybKeptLine* kept = nullptr;
         if (text.size() >= kLongLine) {
             memo = &LongLineMemo(Line, text, *highlighter);
+            kept = memo->Tabs ? nullptr : KeptLine(Line - 1);
+        }
+        if (kept != nullptr) {
+            // Without tabs a column is a byte: the tokens start at the model's kept point before the view.
+            base = baseByte = kept->StartTokens(text, Line - 1, static_cast<std::size_t>(FirstCol - 1),
+                                                static_cast<std::size_t>(LastCol));
+            view = text.substr(baseByte);
+            memo = nullptr;
+        } else if (memo != nullptr) {
             const auto after =
                 std::upper_bound(memo->Points.begin(), memo->Points.end(), static_cast<std::size_t>(FirstCol - 1),
                                  [](std::size_t p, const TLongLine::Point& c) { return p < c.Pos; });
@@ -327,8 +337,10 @@ void TybCustomEdit::PaintTextLine(TCanvas& Canvas, int Line, const TRect& Rect, 
             view = shownLine_;
         }
         const std::size_t end = base + view.size();
-        highlighter->SetRange(range);
-        highlighter->SetLineView(view, Line - 1, false);
+        if (kept == nullptr) {
+            highlighter->SetRange(range);
+            highlighter->SetLineView(view, Line - 1, false);
+        }
         const TFontStyles fontStyle = Font()->Style();
         std::size_t pos = base; // tokens follow each other: the position is counted here
         while (!highlighter->GetEol() && pos < static_cast<std::size_t>(LastCol) && pos < end) {
@@ -397,15 +409,19 @@ TybCustomEdit::TLongLine& TybCustomEdit::LongLineMemo(int Line, std::string_view
         memo.TabWidth = TabWidth();
         memo.Highlighter = &Highlighter;
         memo.Points.assign(1, TLongLine::Point{0, 0, start});
+        memo.Tabs = std::memchr(Text.data(), '\t', Text.size()) != nullptr;
     }
     return memo;
 }
 
-void TybCustomEdit::LineSpliced(int Line, std::size_t At)
+void TybCustomEdit::LineSpliced(int Line, std::size_t At, std::size_t Inserted)
 {
     TLongLine& memo = longLine_;
     if (memo.Line != Line || memo.Points.empty())
         return;
+    const std::string_view now = Lines().LineText(Line - 1);
+    if (!memo.Tabs && std::memchr(now.data() + At, '\t', std::min(Inserted, now.size() - At)) != nullptr)
+        memo.Tabs = true;
     // A place before the changed bytes keeps its state (the scan up to it read none of them); the token
     // that ends at At may go on into the new bytes, so a place there goes too.
     const std::string_view text = Lines().LineText(Line - 1);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 
 // ---------------------------------------------------------------------------------------------------------
 // Schemes
@@ -525,4 +526,499 @@ TybRange TwmMultiSyn::ScanLineState(TybRange Start, std::string_view Text, int L
     }
     switchAt_ = kUnknown;
     return result(stateOf(Active()));
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Kept points of a long line
+
+// One expression's searches over a long line, as FindMarkers makes them: each search starts one byte
+// past the match before, and all of them together spend at most the line's budget.
+struct TMultiSearch {
+    std::size_t From;      // where the search started
+    std::size_t Reach;     // the bytes from here on did not decide its answer (past the end: it saw the end)
+    long long SpentBefore; // the steps of the searches before it
+    long long Steps;
+    int Pos = -1; // the match's first byte, -1 for none
+    int Len = 0;
+};
+
+struct TMultiChain {
+    int Scheme = 0;
+    int Target = -1;
+    bool Start = true; // a start expression (else an end one)
+    std::vector<TMultiSearch> Searches;
+    std::vector<std::size_t> Found; // the indexes of the searches that matched, in order
+    long long Spent = 0;            // all its searches' steps
+    bool Cut = false;               // the searches ended on the line's budget
+    // The line holds no byte every match starts with, or not the text every match holds: no search ran.
+    char AbsentFirst = 0;
+    std::string AbsentMust;
+};
+
+struct TMultiPoint {
+    std::size_t Byte;
+    std::size_t Reach;
+    int Scheme;
+    std::vector<std::pair<int, TybRange>> Known; // the states the line has decided, by highlighter number
+    bool operator==(const TMultiPoint& O) const { return Scheme == O.Scheme && Known == O.Known; }
+};
+
+class TMultiKeptLine final : public TybKeptLine, private TtavGeneralSyn::KeepHook {
+public:
+    TMultiKeptLine(TwmMultiSyn& M, TybRange Start, std::string_view Text) : m_(M)
+    {
+        version_ = m_.schemesVersion_;
+        hls_.push_back(m_.default_);
+        for (int i = 0; i < m_.schemes_.Count(); ++i)
+            hls_.push_back(m_.schemes_.At(i)->Highlighter());
+        for (TybCustomHighLighter* h : hls_)
+            keys_.push_back(h != nullptr ? static_cast<TtavGeneralSyn*>(h)->StateKey() : 0);
+        breaks_.Find(Text);
+        MakeChains();
+        for (TMultiChain& c : chains_) {
+            Search(c, Text, 0, 0, nullptr, 0);
+            RefreshFound(c);
+        }
+        int scheme = static_cast<int>(static_cast<std::uint32_t>(Start) >> 16) - 1;
+        if (m_.SchemeHighlighter(scheme) == nullptr)
+            scheme = -1;
+        m_.scheme_ = scheme;
+        m_.Refresh();
+        TMultiPoint first{0, 0, scheme, {{Number(m_.Active()), Start & 0xFF}}};
+        points_.push_back(first);
+        end_ = Walk(Text, first, Text.size() + 1, 0).End;
+    }
+
+    bool Current() const override
+    {
+        if (m_.schemesVersion_ != version_)
+            return false;
+        for (std::size_t k = 0; k < hls_.size(); ++k)
+            if (hls_[k] != nullptr && static_cast<TtavGeneralSyn*>(hls_[k])->StateKey() != keys_[k])
+                return false;
+        return valid_;
+    }
+
+    void Edited(std::string_view Text, int, std::size_t At, std::size_t Erased, std::size_t Inserted) override
+    {
+        if (std::memchr(Text.data() + At, '\0', Inserted) != nullptr) {
+            valid_ = false; // a NUL cuts what the searches see: the line is scanned whole again
+            return;
+        }
+        breaks_.Spliced(Text, At, Erased, Inserted);
+        std::size_t changeLo = std::string_view::npos, changeHi = 0;
+        for (TMultiChain& c : chains_)
+            Repair(c, Text, At, Erased, Inserted, changeLo, changeHi);
+        const std::size_t safe = std::min(At, changeLo);
+        const auto keep = std::upper_bound(points_.begin(), points_.end(), safe,
+                                           [](std::size_t a, const TMultiPoint& p) { return a < p.Reach; });
+        const std::size_t from = static_cast<std::size_t>(keep - points_.begin()) - 1;
+        const auto after = std::lower_bound(points_.begin(), points_.end(), At + Erased,
+                                            [](const TMultiPoint& p, std::size_t a) { return p.Byte < a; });
+        old_.assign(after, points_.end());
+        for (TMultiPoint& p : old_) {
+            p.Byte = p.Byte - Erased + Inserted;
+            p.Reach = p.Reach - Erased + Inserted;
+        }
+        points_.resize(from + 1);
+        next_ = 0;
+        const TMultiPoint start = points_.back();
+        const WalkEnd walked = Walk(Text, start, std::max(At + Inserted, changeHi), start.Byte + 1);
+
+        if (!walked.Met)
+            end_ = walked.End;
+        old_.clear();
+    }
+
+    std::size_t StartTokens(std::string_view Text, int LineIndex, std::size_t Byte, std::size_t Until) override
+    {
+        const auto after = std::upper_bound(points_.begin(), points_.end(), Byte,
+                                            [](std::size_t b, const TMultiPoint& p) { return b < p.Byte; });
+        const TMultiPoint& p = *std::prev(after);
+        const std::size_t k = p.Byte;
+        // The markers from the point on up to the first of each expression's at or past Until: every piece
+        // before Until ends where it would in the whole line.
+        m_.markers_.clear();
+        for (const TMultiChain& c : chains_) {
+            auto f = std::lower_bound(c.Found.begin(), c.Found.end(), k, [&c](std::size_t s, std::size_t b) {
+                return static_cast<std::size_t>(c.Searches[s].Pos) < b;
+            });
+            for (; f != c.Found.end(); ++f) {
+                const TMultiSearch& s = c.Searches[*f];
+                m_.markers_.push_back(TgmMarker{
+                    c.Scheme, c.Target, static_cast<int>(static_cast<std::size_t>(s.Pos) - k) + 1, s.Len,
+                    std::string(Text.substr(static_cast<std::size_t>(s.Pos), static_cast<std::size_t>(s.Len)))});
+                if (static_cast<std::size_t>(s.Pos) >= Until)
+                    break;
+            }
+        }
+        std::stable_sort(m_.markers_.begin(), m_.markers_.end(),
+                         [](const TgmMarker& a, const TgmMarker& b) { return a.Position < b.Position; });
+        // As SetLineView, with the point's states.
+        m_.text_.clear();
+        m_.line_ = Text.substr(k);
+        m_.lineIndex_ = LineIndex;
+        m_.scheme_ = p.Scheme;
+        m_.Refresh();
+        m_.known_.clear();
+        for (const auto& [number, state] : p.Known) {
+            TybCustomHighLighter* h = Highlighters()[static_cast<std::size_t>(number)];
+            h->SetRange(state);
+            m_.known_.push_back(h);
+        }
+        m_.nextMarker_ = 0;
+        m_.switchAt_ = TwmMultiSyn::kUnknown;
+        m_.current_ = -1;
+        m_.offset_ = 0;
+        m_.pieceStart_ = 0;
+        m_.pieceOwner_ = nullptr;
+        m_.Next();
+        return k;
+    }
+
+private:
+    // The highlighters by number: the default one, then each scheme's.
+    const std::vector<TybCustomHighLighter*>& Highlighters() const noexcept { return hls_; }
+    int Number(TybCustomHighLighter* H) const
+    {
+        return static_cast<int>(std::find(hls_.begin(), hls_.end(), H) - hls_.begin());
+    }
+
+    // In CollectMarkers' order: every start expression, then every end expression.
+    void MakeChains()
+    {
+        for (int pass = 0; pass < 2; ++pass)
+            for (int i = 0; i < m_.schemes_.Count(); ++i)
+                if (m_.schemes_.At(i)->Highlighter() != nullptr && Engine(pass == 0, i) != nullptr)
+                    chains_.push_back(TMultiChain{i, pass == 0 ? i : -1, pass == 0, {}, {}, 0, false, 0, {}});
+    }
+    TSmallRegex* Engine(bool Start, int Scheme) const
+    {
+        TgmScheme* s = m_.schemes_.At(Scheme);
+        return Start ? m_.ProgramFor(m_.startPrograms_, static_cast<std::size_t>(Scheme), s->StartExpr())
+                     : m_.ProgramFor(m_.endPrograms_, static_cast<std::size_t>(Scheme), s->EndExpr());
+    }
+
+    // Runs C's searches from Offset on with Spent steps behind, as FindMarkers does, appending them. With
+    // Old (the searches kept from before an edit, moved), stops where a search would start where one of
+    // them started past the changed bytes, and takes them on from there. Returns where the new searches
+    // ended (where they met the old ones, or the line's end).
+    std::size_t Search(TMultiChain& C, std::string_view Text, std::size_t Offset, long long Spent,
+                       std::vector<TMultiSearch>* Old, std::size_t MeetFrom)
+    {
+        TSmallRegex& engine = *Engine(C.Start, C.Scheme);
+        const std::size_t size = Text.size();
+        const long long budget = TwmMultiSyn::kLineSteps + 32 * static_cast<long long>(size);
+        C.Cut = false;
+        C.AbsentFirst = 0;
+        C.AbsentMust.clear();
+        if (Offset == 0 && Old == nullptr) {
+            const auto first = static_cast<char>(engine.RequiredFirst());
+            const std::string_view must = engine.MustContain();
+            if (first != '\0' && !engine.Anchored() && Text.find(first) == std::string_view::npos)
+                C.AbsentFirst = first;
+            else if (!must.empty() && Text.find(must) == std::string_view::npos)
+                C.AbsentMust = must;
+            BytesScanned += size;
+            if (C.AbsentFirst != 0 || !C.AbsentMust.empty()) {
+                C.Searches.push_back(TMultiSearch{0, size + 1, 0, 0});
+                C.Spent = 0;
+                return size;
+            }
+        }
+        std::size_t o = 0;
+        try {
+            while (Offset < size) {
+                if (Spent > budget) {
+                    C.Cut = true;
+                    break;
+                }
+                if (Old != nullptr) {
+                    while (o < Old->size() && (*Old)[o].From < Offset)
+                        ++o;
+                    if (o < Old->size() && Offset >= MeetFrom && (*Old)[o].From == Offset) {
+                        const long long shift = Spent - (*Old)[o].SpentBefore;
+                        const long long final = oldSpent_ + shift;
+                        if (!oldCut_ && final <= budget) {
+                            for (std::size_t k = o; k < Old->size(); ++k) {
+                                TMultiSearch s = (*Old)[k];
+                                s.SpentBefore += shift;
+                                C.Searches.push_back(s);
+                            }
+                            C.Spent = final;
+                            return Offset;
+                        }
+                    }
+                }
+                const bool found = engine.ExecInPlace(Text.substr(Offset));
+                const long long steps = engine.StepsUsed();
+                TMultiSearch s{Offset, Offset + engine.ReadReach(), Spent, steps};
+                BytesScanned += std::min(engine.ReadReach(), size - Offset);
+                Spent += steps;
+                if (!found) {
+                    C.Searches.push_back(s);
+                    break;
+                }
+                s.Pos = static_cast<int>(Offset) + engine.MatchPos(0) - 1;
+                s.Len = engine.MatchLen(0);
+                C.Searches.push_back(s);
+                Offset = static_cast<std::size_t>(s.Pos) + static_cast<std::size_t>(s.Len) + 1;
+            }
+        } catch (const Exception&) {
+            // As FindMarkers: what was found stays.
+        }
+        C.Spent = Spent;
+        return size;
+    }
+
+    // Brings C up to date after the splice; widens [Lo, Hi) over the bytes whose markers may differ.
+    void Repair(TMultiChain& C, std::string_view Text, std::size_t At, std::size_t Erased, std::size_t Inserted,
+                std::size_t& Lo, std::size_t& Hi)
+    {
+        const std::size_t size = Text.size();
+        if (C.AbsentFirst != 0 && std::memchr(Text.data() + At, C.AbsentFirst, Inserted) == nullptr) {
+            C.Searches.back().Reach = size + 1;
+            return;
+        }
+        if (!C.AbsentMust.empty()) {
+            const std::size_t m = C.AbsentMust.size();
+            const std::size_t lo = At >= m - 1 ? At - (m - 1) : 0;
+            const std::size_t hi = std::min(size, At + Inserted + m - 1);
+            if (Text.substr(lo, hi - lo).find(C.AbsentMust) == std::string_view::npos) {
+                C.Searches.back().Reach = size + 1;
+                return;
+            }
+        }
+        // The first search that read the changed bytes, or whose answer may hang on the line's length.
+        const long long free = TSmallRegex::LengthFreeSteps();
+        std::size_t s = 0;
+        while (s < C.Searches.size()) {
+            const TMultiSearch& x = C.Searches[s];
+            if (x.From >= At + Erased)
+                break;
+            if (x.Reach > At || (x.Steps > free && x.Pos >= 0))
+                break;
+            ++s;
+        }
+        const bool absent = C.AbsentFirst != 0 || !C.AbsentMust.empty();
+        if (absent)
+            s = 0;
+        // The matches of the searches made again, as they were (those past the splice moved with it).
+        const auto moved = [&](std::size_t Pos) { return Pos >= At + Erased ? Pos - Erased + Inserted : Pos; };
+        std::vector<std::pair<std::size_t, int>> before;
+        for (std::size_t k = s; k < C.Searches.size(); ++k)
+            if (C.Searches[k].Pos >= 0)
+                before.emplace_back(moved(static_cast<std::size_t>(C.Searches[k].Pos)), C.Searches[k].Len);
+        std::vector<TMultiSearch> old(C.Searches.begin() + static_cast<std::ptrdiff_t>(s), C.Searches.end());
+        C.Searches.resize(s);
+        for (auto& x : old) {
+            // Only those past the changed bytes are taken on again.
+            x.From = x.From - Erased + Inserted;
+            x.Reach = x.Reach - Erased + Inserted;
+            if (x.Pos >= 0)
+                x.Pos = static_cast<int>(static_cast<std::size_t>(x.Pos) - Erased + Inserted);
+        }
+        std::erase_if(old, [&](const TMultiSearch& x) { return x.From < At + Inserted; });
+        oldSpent_ = C.Spent;
+        oldCut_ = C.Cut;
+        const std::size_t offset = s > 0 ? NextFrom(C.Searches.back()) : 0;
+        const long long spent = s > 0 ? C.Searches.back().SpentBefore + C.Searches.back().Steps : 0;
+        const std::size_t ended =
+            absent ? Search(C, Text, 0, 0, nullptr, 0) : Search(C, Text, offset, spent, &old, At + Inserted);
+        // The walk goes again from before the first match that differs, to past the new searches.
+        std::size_t b = 0;
+        std::size_t differs = std::string_view::npos;
+        for (std::size_t k = s; k < C.Searches.size() && differs == std::string_view::npos; ++k) {
+            if (C.Searches[k].Pos < 0)
+                continue;
+            const std::pair<std::size_t, int> now{static_cast<std::size_t>(C.Searches[k].Pos), C.Searches[k].Len};
+            if (b >= before.size() || before[b] != now)
+                differs = b < before.size() ? std::min(before[b].first, now.first) : now.first;
+            ++b;
+        }
+        if (differs == std::string_view::npos && b < before.size())
+            differs = before[b].first; // matches that are gone
+        if (differs != std::string_view::npos) {
+            Lo = std::min(Lo, differs);
+            Hi = std::max(Hi, ended);
+        }
+        RefreshFound(C);
+    }
+    static std::size_t NextFrom(const TMultiSearch& S)
+    {
+        return S.Pos < 0 ? S.From : static_cast<std::size_t>(S.Pos) + static_cast<std::size_t>(S.Len) + 1;
+    }
+
+    struct WalkEnd {
+        TybRange End = 0;
+        bool Met = false;
+    };
+
+    // ScanLineState's walk over the pieces from point P, keeping points; meets the old points from MeetFrom
+    // on.
+    WalkEnd Walk(std::string_view Text, const TMultiPoint& P, std::size_t MeetFrom, std::size_t CallAt)
+    {
+        meetFrom_ = MeetFrom;
+        m_.scheme_ = P.Scheme;
+        m_.Refresh();
+        known_ = P.Known;
+        walkReach_ = P.Reach;
+        const std::vector<TybCustomHighLighter*>& list = Highlighters();
+        std::vector<std::size_t> cursor(chains_.size(), 0);
+        for (std::size_t c = 0; c < chains_.size(); ++c)
+            cursor[c] = FirstFound(chains_[c], P.Byte);
+        const std::size_t n = Text.size();
+        std::size_t offset = P.Byte;
+        WalkEnd out;
+        for (;;) {
+            // The first marker at or after the offset of an expression that switches from the open scheme.
+            std::size_t best = n, bestLen = 0;
+            int bestTarget = 0;
+            bool any = false;
+            for (std::size_t c = 0; c < chains_.size(); ++c) {
+                const TMultiChain& chain = chains_[c];
+                const bool switches = chain.Target != m_.scheme_ && (chain.Target >= 0 || chain.Scheme == m_.scheme_);
+                if (!switches)
+                    continue;
+                std::size_t& k = cursor[c];
+                while (k < chain.Found.size() && static_cast<std::size_t>(chain.Searches[chain.Found[k]].Pos) < offset)
+                    ++k;
+                if (k < chain.Found.size()) {
+                    const TMultiSearch& s = chain.Searches[chain.Found[k]];
+                    if (!any || static_cast<std::size_t>(s.Pos) < best) {
+                        any = true;
+                        best = static_cast<std::size_t>(s.Pos);
+                        bestLen = static_cast<std::size_t>(s.Len);
+                        bestTarget = chain.Target;
+                    }
+                }
+            }
+            if (any && best == offset) {
+                offset += bestLen;
+                m_.scheme_ = bestTarget;
+                m_.Refresh();
+                StateOf(Number(m_.Active()));
+                continue;
+            }
+            if (best > offset) {
+                const int active = Number(m_.Active());
+                activeNumber_ = active;
+                auto* general = static_cast<TtavGeneralSyn*>(list[static_cast<std::size_t>(active)]);
+                const TtavGeneralSyn::KeptScan scan =
+                    general->ScanKept(StateOf(active), Text.substr(0, best), offset, 0, *this, CallAt, breaks_.From());
+                BytesScanned += scan.Stop - offset - scan.Skipped;
+                walkReach_ = std::max(walkReach_, scan.Reach);
+                if (scan.Stopped) {
+                    out.Met = true;
+                    return out;
+                }
+                StateOf(active) = scan.End;
+                CallAt = scan.NextCall;
+            }
+            offset = best;
+            if (!any)
+                break;
+        }
+        const TybRange state = StateOf(Number(m_.Active()));
+        out.End = m_.SchemeHighlighter(m_.scheme_) != nullptr
+                      ? static_cast<TybRange>((static_cast<std::uint32_t>(m_.scheme_ + 1) << 16) |
+                                              (static_cast<std::uint32_t>(state) & 0xFFFFu))
+                      : state;
+        return out;
+    }
+
+    TybRange& StateOf(int Number)
+    {
+        for (auto& known : known_)
+            if (known.first == Number)
+                return known.second;
+        TybCustomHighLighter* h = Highlighters()[static_cast<std::size_t>(Number)];
+        h->ResetRange();
+        known_.emplace_back(Number, h->GetRange());
+        std::sort(known_.begin(), known_.end());
+        for (auto& known : known_)
+            if (known.first == Number)
+                return known.second;
+        return known_.back().second;
+    }
+
+    static void RefreshFound(TMultiChain& C)
+    {
+        C.Found.clear();
+        for (std::size_t k = 0; k < C.Searches.size(); ++k)
+            if (C.Searches[k].Pos >= 0)
+                C.Found.push_back(k);
+    }
+    static std::size_t FirstFound(const TMultiChain& C, std::size_t Byte)
+    {
+        return static_cast<std::size_t>(std::lower_bound(C.Found.begin(), C.Found.end(), Byte,
+                                                         [&C](std::size_t s, std::size_t b) {
+                                                             return static_cast<std::size_t>(C.Searches[s].Pos) < b;
+                                                         }) -
+                                        C.Found.begin());
+    }
+
+    std::size_t CallAfter(std::size_t Byte) const
+    {
+        std::size_t call = points_.back().Byte + kStep;
+        if (next_ < old_.size())
+            call = std::min(call, std::max(old_[next_].Byte, meetFrom_));
+        return std::max(call, Byte + 1);
+    }
+
+    std::size_t At(std::size_t Byte, TybRange Range, std::size_t Reach) override
+    {
+        while (next_ < old_.size() && old_[next_].Byte < Byte)
+            ++next_;
+        const bool meets = next_ < old_.size() && Byte >= meetFrom_ && old_[next_].Byte == Byte;
+        if (!meets && Byte < points_.back().Byte + kStep)
+            return CallAfter(Byte);
+        TMultiPoint here{Byte, std::max(Reach, walkReach_), m_.scheme_, known_};
+        for (auto& known : here.Known)
+            if (known.first == activeNumber_)
+                known.second = Range;
+        if (meets && old_[next_] == here) {
+            for (std::size_t k = next_; k < old_.size(); ++k) {
+                points_.push_back(old_[k]);
+                points_.back().Reach = std::max(points_.back().Reach, here.Reach);
+            }
+            return kStop;
+        }
+        if (Byte >= points_.back().Byte + kStep)
+            points_.push_back(std::move(here));
+        return CallAfter(Byte);
+    }
+
+    TwmMultiSyn& m_;
+    std::uint64_t version_ = 0;
+    std::vector<std::uint32_t> keys_;
+    bool valid_ = true;
+    std::vector<TMultiChain> chains_;
+    std::vector<TMultiPoint> points_;
+    std::vector<TMultiPoint> old_;
+    std::size_t next_ = 0;
+    std::size_t meetFrom_ = 0;
+    // The walk's open states and how far it has read.
+    std::vector<std::pair<int, TybRange>> known_;
+    std::size_t walkReach_ = 0;
+    int activeNumber_ = 0;
+    std::vector<TybCustomHighLighter*> hls_; // by number
+    TBreakFree breaks_;
+    // The searches' totals before the edit being repaired.
+    long long oldSpent_ = 0;
+    bool oldCut_ = false;
+};
+
+std::unique_ptr<TybKeptLine> TwmMultiSyn::KeepLine(TybRange Start, std::string_view Text, int)
+{
+    if (planVersion_ != schemesVersion_)
+        PlanStateScan();
+    if (!planByPieces_ || Text.size() > static_cast<std::size_t>(INT_MAX) / 2 ||
+        std::memchr(Text.data(), '\0', Text.size()) != nullptr)
+        return nullptr;
+    // Every highlighter a piece may go to scans states piece by piece; one missing is the default one.
+    for (int i = 0; i < schemes_.Count(); ++i)
+        if (schemes_.At(i)->Highlighter() != nullptr && StateScanOf(schemes_.At(i)->Highlighter()) == nullptr)
+            return nullptr;
+    return std::make_unique<TMultiKeptLine>(*this, Start, Text);
 }

@@ -140,6 +140,11 @@ public:
     // The markers as SetLineView finds them (without their text), and each piece between them scanned by
     // its highlighter's state scan when that is a general highlighter; otherwise the token scan.
     TybRange ScanLineState(TybRange Start, std::string_view Text, int LineIndex) override;
+    // Kept points when every highlighter is a general one and the line holds no NUL: the searches of
+    // each expression are kept with how far each read, so that an edit searches again only where a search
+    // read the changed bytes, and the walk over the pieces keeps its states (the open scheme, the states
+    // of the highlighters the line has decided) every so many kilobytes.
+    std::unique_ptr<TybKeptLine> KeepLine(TybRange Start, std::string_view Text, int LineIndex) override;
 
 protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -147,6 +152,7 @@ protected:
 private:
     friend class TgmScheme;
     friend class TgmSchemes;
+    friend class TMultiKeptLine;
 
     // A compiled expression, compiled again only when its text changes.
     struct Program {

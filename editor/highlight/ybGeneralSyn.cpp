@@ -603,11 +603,15 @@ void TtavGeneralSyn::Next()
 // ---------------------------------------------------------------------------------------------------------
 // End states without tokens
 
+std::uint32_t TtavGeneralSyn::StateKey() const noexcept
+{
+    return comments_ | static_cast<std::uint32_t>(static_cast<unsigned char>(stringDelim_)) << 8 |
+           static_cast<std::uint32_t>(tagSwitch_) << 16 | static_cast<std::uint32_t>(activeSet_) << 17;
+}
+
 void TtavGeneralSyn::UpdateStateStops()
 {
-    const std::uint32_t key = comments_ | static_cast<std::uint32_t>(static_cast<unsigned char>(stringDelim_)) << 8 |
-                              static_cast<std::uint32_t>(tagSwitch_) << 16 |
-                              static_cast<std::uint32_t>(activeSet_) << 17;
+    const std::uint32_t key = StateKey();
     if (key == stateKey_)
         return;
     stateKey_ = key;
@@ -637,20 +641,60 @@ void TtavGeneralSyn::UpdateStateStops()
 }
 
 // Follows Next's dispatch for the bytes that matter to the state and passes over the rest: strings,
-// comments, entities and sets are passed whole, as their tokens would be.
+// comments, entities and sets are passed whole, as their tokens would be. Each place the loop starts at
+// is where one of Next's tokens starts. A kept scan also follows how far it has read: besides the entity
+// and set searches, nothing reads more than one byte past the place the loop goes on from.
 TybRange TtavGeneralSyn::ScanLineState(TybRange Start, std::string_view Text, int)
+{
+    return ScanStates<false>(Start, Text, 0, 0, nullptr, 0, std::string_view::npos).End;
+}
+
+TtavGeneralSyn::KeptScan TtavGeneralSyn::ScanKept(TybRange Start, std::string_view Text, std::size_t From,
+                                                  std::size_t Base, KeepHook& Hook, std::size_t CallAt,
+                                                  std::size_t BreakFree)
+{
+    return ScanStates<true>(Start, Text, From, Base, &Hook, CallAt, BreakFree);
+}
+
+template <bool Keep>
+TtavGeneralSyn::KeptScan TtavGeneralSyn::ScanStates(TybRange Start, std::string_view Text, std::size_t From,
+                                                    std::size_t Base, KeepHook* Hook, std::size_t CallAt,
+                                                    std::size_t BreakFree)
 {
     UpdateStateStops();
     const char* const p = Text.data();
     const std::size_t n = Text.size();
+    KeptScan out;
     TybRange range = Start & 0xFF;
     const auto setComment = [&range](TybRange State) { range = (range & kInTagBit) | State; };
     const auto at = [p, n](std::size_t Pos) { return Pos < n ? p[Pos] : '\0'; };
+    const auto done = [&](std::size_t Stop) {
+        out.End = range;
+        out.Stop = Stop;
+        out.NextCall = CallAt;
+        return out;
+    };
+    std::size_t reach = Base + From; // Keep: no byte from here on was read
+    const auto read = [&reach, Base](std::size_t Past) {
+        if constexpr (Keep)
+            reach = std::max(reach, Base + Past);
+    };
     std::size_t entityStop = 0;
     std::size_t setClose = 0;
-    std::size_t i = 0;
+    std::size_t i = From;
     while (i < n) {
         const TybRange state = range & ~kInTagBit;
+        if constexpr (Keep) {
+            read(i + 2);
+            out.Reach = reach;
+            if (Base + i >= CallAt && state != rsC && state != rsAnsi && state != rsPas) {
+                CallAt = Hook->At(Base + i, range, reach);
+                if (CallAt == KeepHook::kStop) {
+                    out.Stopped = true;
+                    return done(i);
+                }
+            }
+        }
         if (state == rsC || state == rsAnsi || state == rsPas) {
             // Line breaks inside the text end no comment: only the closing mark does.
             std::size_t past;
@@ -661,8 +705,11 @@ TybRange TtavGeneralSyn::ScanLineState(TybRange Start, std::string_view Text, in
             } else {
                 past = PastPair(Text, i, '*', state == rsC ? '/' : ')');
             }
-            if (past == std::string_view::npos)
-                return range;
+            if (past == std::string_view::npos) {
+                read(n + 1);
+                out.Reach = reach;
+                return done(n);
+            }
             i = past;
             setComment(rsUnknown);
             continue;
@@ -687,12 +734,17 @@ TybRange TtavGeneralSyn::ScanLineState(TybRange Start, std::string_view Text, in
         }
         switch (c) {
         case '\'': // a comment to the end of the text
-        case ';': setComment(rsUnknown); return range;
+        case ';':
+            setComment(rsUnknown);
+            read(n + 1);
+            out.Reach = reach;
+            return done(n);
         case '&':
             if (entityStop != std::string_view::npos && entityStop <= i) {
                 entityStop = Text.find_first_of(std::string_view(" ;\r\n", 4), i + 1);
                 LookAheadWork += std::min(entityStop, n) - i;
             }
+            read(entityStop == std::string_view::npos ? n + 1 : entityStop + 1);
             if (entityStop != std::string_view::npos && p[entityStop] == ';') {
                 i = entityStop + 1;
                 setComment(rsUnknown);
@@ -710,7 +762,12 @@ TybRange TtavGeneralSyn::ScanLineState(TybRange Start, std::string_view Text, in
             break;
         case '/':
             if (at(i + 1) == '/') {
-                i = LineBreakFrom(Text, i);
+                if (Keep && Base + i >= BreakFree) {
+                    out.Skipped = n - i;
+                    i = n;
+                } else {
+                    i = LineBreakFrom(Text, i);
+                }
             } else if (at(i + 1) == '*' && Has(csCStyle)) {
                 i += 1; // "/*/" is a whole comment
                 setComment(rsC);
@@ -731,6 +788,7 @@ TybRange TtavGeneralSyn::ScanLineState(TybRange Start, std::string_view Text, in
                 setClose = Text.find(']', i + 1);
                 LookAheadWork += std::min(setClose, n) - i;
             }
+            read(setClose == std::string_view::npos ? n + 1 : setClose + 1);
             i = setClose != std::string_view::npos ? setClose + 1 : i + 1;
             break;
         case '{':
@@ -740,5 +798,133 @@ TybRange TtavGeneralSyn::ScanLineState(TybRange Start, std::string_view Text, in
         default: ++i; break;
         }
     }
-    return range;
+    read(n + 1);
+    out.Reach = reach;
+    return done(n);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Kept points of a long line
+
+void TBreakFree::Find(std::string_view Text) noexcept
+{
+    const std::size_t last = Text.find_last_of(std::string_view("\r\n", 2));
+    from_ = last == std::string_view::npos ? 0 : last + 1;
+}
+
+void TBreakFree::Spliced(std::string_view Text, std::size_t At, std::size_t Erased, std::size_t Inserted) noexcept
+{
+    if (from_ > At) {
+        if (from_ - 1 >= At + Erased)
+            from_ = from_ - Erased + Inserted; // the last break stays, moved
+        else
+            Find(Text.substr(0, At)); // it went: the one before the splice is the last outside it
+    }
+    const std::size_t last = Text.substr(At, Inserted).find_last_of(std::string_view("\r\n", 2));
+    if (last != std::string_view::npos)
+        from_ = std::max(from_, At + last + 1);
+}
+
+namespace {
+
+struct TGeneralPoint {
+    std::size_t Byte;
+    std::size_t Reach;
+    TybRange Range;
+};
+
+// The kept points of a long line scanned by the general highlighter alone.
+class TGeneralKeptLine final : public TybKeptLine, private TtavGeneralSyn::KeepHook {
+public:
+    TGeneralKeptLine(TtavGeneralSyn& H, TybRange Start, std::string_view Text) : h_(H), key_(H.StateKey())
+    {
+        breaks_.Find(Text);
+        points_.push_back(TGeneralPoint{0, 0, Start & 0xFF});
+        end_ = Scan(Text, points_.back(), 0, 0).End;
+    }
+
+    bool Current() const override { return h_.StateKey() == key_; }
+
+    void Edited(std::string_view Text, int, std::size_t At, std::size_t Erased, std::size_t Inserted) override
+    {
+        breaks_.Spliced(Text, At, Erased, Inserted);
+        // The last point whose state was found without reading the changed bytes; the points after the
+        // edit wait, moved, for the new states to meet them.
+        const auto keep = std::upper_bound(points_.begin(), points_.end(), At,
+                                           [](std::size_t a, const TGeneralPoint& p) { return a < p.Reach; });
+        const std::size_t from = static_cast<std::size_t>(keep - points_.begin()) - 1;
+        const auto after = std::lower_bound(points_.begin(), points_.end(), At + Erased,
+                                            [](const TGeneralPoint& p, std::size_t a) { return p.Byte < a; });
+        old_.assign(after, points_.end());
+        for (TGeneralPoint& p : old_) {
+            p.Byte = p.Byte - Erased + Inserted;
+            p.Reach = p.Reach - Erased + Inserted;
+        }
+        points_.resize(from + 1);
+        meetFrom_ = At + Inserted;
+        next_ = 0;
+        const TGeneralPoint start = points_.back();
+        const TtavGeneralSyn::KeptScan scan = Scan(Text, start, CallAfter(start.Byte), 0);
+        if (!scan.Stopped)
+            end_ = scan.End;
+        old_.clear();
+    }
+
+    std::size_t StartTokens(std::string_view Text, int LineIndex, std::size_t Byte, std::size_t) override
+    {
+        const auto after = std::upper_bound(points_.begin(), points_.end(), Byte,
+                                            [](std::size_t b, const TGeneralPoint& p) { return b < p.Byte; });
+        const TGeneralPoint& p = *std::prev(after);
+        h_.SetRange(p.Range);
+        h_.SetLineView(Text.substr(p.Byte), LineIndex, false);
+        return p.Byte;
+    }
+
+private:
+    TtavGeneralSyn::KeptScan Scan(std::string_view Text, const TGeneralPoint& From, std::size_t CallAt, int)
+    {
+        const TtavGeneralSyn::KeptScan scan =
+            h_.ScanKept(From.Range, Text, From.Byte, 0, *this, CallAt, breaks_.From());
+        BytesScanned += scan.Stop - From.Byte - scan.Skipped;
+        return scan;
+    }
+
+    // The next place to be told at: the next kept point's, or an old point's the scan may meet.
+    std::size_t CallAfter(std::size_t Byte) const
+    {
+        std::size_t call = points_.back().Byte + kStep;
+        if (next_ < old_.size())
+            call = std::min(call, std::max(old_[next_].Byte, meetFrom_));
+        return std::max(call, Byte + 1);
+    }
+
+    std::size_t At(std::size_t Byte, TybRange Range, std::size_t Reach) override
+    {
+        while (next_ < old_.size() && old_[next_].Byte < Byte)
+            ++next_;
+        if (next_ < old_.size() && Byte >= meetFrom_ && old_[next_].Byte == Byte && old_[next_].Range == Range) {
+            // Met: from here on the old scan holds; what it read before this place it read again now.
+            for (std::size_t k = next_; k < old_.size(); ++k)
+                points_.push_back(TGeneralPoint{old_[k].Byte, std::max(old_[k].Reach, Reach), old_[k].Range});
+            return kStop;
+        }
+        if (Byte >= points_.back().Byte + kStep)
+            points_.push_back(TGeneralPoint{Byte, Reach, Range});
+        return CallAfter(Byte);
+    }
+
+    TtavGeneralSyn& h_;
+    std::uint32_t key_;
+    std::vector<TGeneralPoint> points_; // by place; the first at the line start
+    std::vector<TGeneralPoint> old_;    // while an edit is rescanned: the moved points after it
+    std::size_t next_ = 0;              // the first old point not behind the scan
+    std::size_t meetFrom_ = 0;          // the end of the new bytes: a meeting counts from here on
+    TBreakFree breaks_;
+};
+
+} // namespace
+
+std::unique_ptr<TybKeptLine> TtavGeneralSyn::KeepLine(TybRange Start, std::string_view Text, int)
+{
+    return std::make_unique<TGeneralKeptLine>(*this, Start, Text);
 }

@@ -8,6 +8,7 @@
 #include "platform/core/StringList.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -54,6 +55,19 @@ struct TGeneralExportFlags {
     bool escape;
 };
 
+// Where a long line's last line break ends (no CR or LF from there on), kept up to date through splices
+// for the kept scans.
+class TBreakFree {
+public:
+    void Find(std::string_view Text) noexcept;
+    // After bytes [At, At + Erased) became Text[At, At + Inserted).
+    void Spliced(std::string_view Text, std::size_t At, std::size_t Erased, std::size_t Inserted) noexcept;
+    std::size_t From() const noexcept { return from_; }
+
+private:
+    std::size_t from_ = 0;
+};
+
 class TtavGeneralSyn : public TybCustomHighLighter, public TybLineStateScan {
 public:
     // The range bit that says the scanner stands between "<" and ">" under TagSwitch. It travels with the
@@ -87,6 +101,35 @@ public:
     void SetRange(TybRange Value) override { range_ = Value & 0xFF; }
     // Skips from one byte that can change the state to the next, building no tokens.
     TybRange ScanLineState(TybRange Start, std::string_view Text, int LineIndex) override;
+    std::unique_ptr<TybKeptLine> KeepLine(TybRange Start, std::string_view Text, int LineIndex) override;
+
+    // What a kept scan tells its caller at token boundaries outside comments, from the place the caller
+    // asked for on: the place (plus the scan's Base), the state there, and the reach: the scan up to there
+    // read no byte from the reach on (a reach past the text's end says it saw the end). Returns the place to
+    // be told at next, kStop to end the scan there.
+    class KeepHook {
+    public:
+        static constexpr std::size_t kStop = static_cast<std::size_t>(-1);
+        virtual std::size_t At(std::size_t Byte, TybRange Range, std::size_t Reach) = 0;
+
+    protected:
+        ~KeepHook() = default;
+    };
+    struct KeptScan {
+        TybRange End = 0;         // the state where the scan ended
+        std::size_t Stop = 0;     // where it ended (the text's length when the hook did not end it)
+        bool Stopped = false;     // the hook ended it
+        std::size_t Reach = 0;    // as told to the hook, at the end
+        std::size_t NextCall = 0; // where the hook asked to be told next
+        std::size_t Skipped = 0;  // bytes passed over without reading them
+    };
+    // ScanLineState over Text from From on, started in state Start, telling Hook from CallAt on. The
+    // caller knows that the line holds no line break from BreakFree on (plus Base), so a comment to the
+    // line's end that starts there is passed without reading it.
+    KeptScan ScanKept(TybRange Start, std::string_view Text, std::size_t From, std::size_t Base, KeepHook& Hook,
+                      std::size_t CallAt, std::size_t BreakFree);
+    // The settings a state scan depends on, as one value.
+    std::uint32_t StateKey() const noexcept;
     void ResetRange() override { range_ = rsUnknown; }
     // The keyword list (the string value "KeyWords") besides the attributes.
     bool LoadFromRegistry(HKEY RootKey, const std::string& Key) override;
@@ -172,6 +215,9 @@ private:
     void ScanIdentifier();
     // Brings the bytes that can change the state outside comments up to date with the settings.
     void UpdateStateStops();
+    template <bool Keep>
+    KeptScan ScanStates(TybRange Start, std::string_view Text, std::size_t From, std::size_t Base, KeepHook* Hook,
+                        std::size_t CallAt, std::size_t BreakFree);
 
     std::string text_;      // the line being scanned
     std::string_view line_; // text_

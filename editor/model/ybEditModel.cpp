@@ -67,9 +67,18 @@ TybEditModel::TybEditModel()
     lines_->OnPut = [this](int i) {
         if (splice_.At == std::string::npos) {
             linesReplaced_ = true;
+            if (i == keptLine_)
+                ForgetKeptLine();
         } else {
             SpliceTabBlocks(i + 1);
-            LineSpliced(i + 1, splice_.At);
+            if (i == keptLine_) {
+                const std::string_view text = lines_->LineText(i);
+                kept_->Edited(text, i, splice_.At, splice_.Erase, splice_.Inserted);
+                keptSize_ = text.size();
+                if (!kept_->Current())
+                    ForgetKeptLine();
+            }
+            LineSpliced(i + 1, splice_.At, splice_.Inserted);
         }
         LinePut(i);
     };
@@ -168,16 +177,39 @@ void TybEditModel::ScanLine(TybCustomHighLighter* Hl, int Index)
 
 TybRange TybEditModel::LineEndRange(TybCustomHighLighter* Hl, TybRange Start, int Index)
 {
-    if (stateScan_ != nullptr)
-        return stateScan_->ScanLineState(Start, lines_->LineText(Index), Index);
+    if (stateScan_ != nullptr) {
+        const std::string_view text = lines_->LineText(Index);
+        if (text.size() < kKeepLine)
+            return stateScan_->ScanLineState(Start, text, Index);
+        if (kept_ == nullptr || keptLine_ != Index || keptStart_ != Start || keptSize_ != text.size() ||
+            !kept_->Current()) {
+            ForgetKeptLine();
+            kept_ = stateScan_->KeepLine(Start, text, Index);
+            if (kept_ == nullptr)
+                return stateScan_->ScanLineState(Start, text, Index);
+            keptLine_ = Index;
+            keptStart_ = Start;
+            keptSize_ = text.size();
+        }
+        return kept_->EndState();
+    }
     Hl->SetRange(Start);
     ScanLine(Hl, Index);
     Hl->NextToEol();
     return Hl->GetRange();
 }
 
+TybKeptLine* TybEditModel::KeptLine(int Index)
+{
+    if (kept_ == nullptr || keptLine_ != Index || Index >= rangesKnown_ || keptStart_ != lines_->LineRange(Index) ||
+        keptSize_ != lines_->LineText(Index).size() || !kept_->Current())
+        return nullptr;
+    return kept_.get();
+}
+
 void TybEditModel::RescanAllRanges()
 {
+    ForgetKeptLine();
     rangesKnown_ = 0;
     rangesCount_ = LineCount();
 }
@@ -282,6 +314,8 @@ void TybEditModel::LinesDeleted(int Index)
     // The known lines after the removed ones moved up; their states are right again once the line before
     // the gap has been scanned and the scan has met an unchanged state.
     const int removed = -TakeCountChange();
+    if (keptLine_ >= Index)
+        ForgetKeptLine();
     if (highLighter_ != nullptr && rangesKnown_ > Index) {
         rangesKnown_ = std::max(Index, rangesKnown_ - removed);
         if (rangesKnown_ > Index)
@@ -298,6 +332,8 @@ void TybEditModel::LinesInserted(int Index)
     // state must not stop the rescan before the following line is brought up to date. Lines inserted in
     // one step are reported one by one in order, so each of them is brought up to date in turn.
     const int added = TakeCountChange();
+    if (keptLine_ >= Index)
+        ForgetKeptLine();
     if (highLighter_ != nullptr && rangesKnown_ > Index) {
         rangesKnown_ += std::max(added, 0);
         RestartRangesAt(Index);

@@ -127,6 +127,13 @@ public:
     // following known lines differ; the first line beyond the known ones gets its
     // state and ends the scan. The result is the last line whose end state was computed.
     int RescanRangesFrom(int Index);
+    // Lines from this length on keep their highlighter's state every so many kilobytes (one such line at
+    // a time, the one scanned last): a splice in it rescans from the kept point before the splice until
+    // the states meet the old ones, and a paint starts its tokens at the kept point before the view.
+    static constexpr std::size_t kKeepLine = 65536;
+    // Line Index's kept points when the model holds them (it keeps those of the long line whose end state
+    // it found last), otherwise nullptr. Valid until the text, the highlighter or its settings change.
+    TybKeptLine* KeptLine(int Index);
 
     // ---- caret and selection ----
     int GetCaretX() const noexcept { return caret_.X; }
@@ -351,9 +358,9 @@ protected:
     virtual void LinesChangedView() {}
     // Whether the lines' change now ending was made of splices and lines going in or out only.
     bool LinesOnlySpliced() const noexcept { return !linesReplaced_; }
-    // Line (1-based) was changed in place from byte At on (a splice): what the view remembers of the bytes
-    // before At still holds.
-    virtual void LineSpliced(int /*Line*/, std::size_t /*At*/) {}
+    // Line (1-based) was changed in place from byte At on (a splice that put Inserted bytes there): what the
+    // view remembers of the bytes before At still holds.
+    virtual void LineSpliced(int /*Line*/, std::size_t /*At*/, std::size_t /*Inserted*/) {}
     // Forgets collected repaints (the text is being cleared).
     virtual void DiscardPendingInvalid() {}
     virtual void UpdateScrollRanges() {}
@@ -510,6 +517,16 @@ private:
     std::array<TMark*, 10> bookmarks_{};
     TybCustomHighLighter* highLighter_ = nullptr;
     TybLineStateScan* stateScan_ = nullptr; // the highlighter's state scan, when it has one
+    // The kept points of one long line: its index, the state it starts in and its length when kept.
+    std::unique_ptr<TybKeptLine> kept_;
+    int keptLine_ = -1;
+    TybRange keptStart_ = 0;
+    std::size_t keptSize_ = 0;
+    void ForgetKeptLine() noexcept
+    {
+        kept_.reset();
+        keptLine_ = -1;
+    }
     // The text of the line the highlighter scans (it may keep a reference until its next line).
     TObject* sender_ = nullptr;
 

@@ -603,6 +603,8 @@ public:
 
     bool Exhausted() const noexcept { return exhausted_; }
     long long Used() const noexcept { return used_; }
+    // Bytes of the input the attempts have read (its length plus one once one looked at its end).
+    std::size_t Reach() const noexcept { return static_cast<std::size_t>(far_ - input_); }
 
     // One attempt at offset at.
     bool Try(std::size_t at)
@@ -688,6 +690,7 @@ private:
         default: Fail(owner_, "Internal foulup");
         }
         std::size_t count = static_cast<std::size_t>(scan - cur_);
+        far_ = std::max(far_, scan + 1);
         Spend(static_cast<long long>(count / 8));
         cur_ = scan;
         return count;
@@ -772,6 +775,7 @@ private:
             std::size_t next = NextNode(prog_, scan);
             const std::uint8_t op = prog_[scan];
             const auto c = static_cast<std::uint8_t>(*cur_);
+            far_ = std::max(far_, cur_ + 1);
             switch (op) {
             case BOL:
                 if (cur_ != input_)
@@ -791,6 +795,7 @@ private:
                 if (*opnd != *cur_)
                     return false;
                 std::size_t len = std::strlen(opnd);
+                far_ = std::max(far_, cur_ + len);
                 if (len > 1 && std::strncmp(opnd, cur_, len) != 0)
                     return false;
                 cur_ += len;
@@ -873,6 +878,7 @@ private:
     const std::vector<std::uint8_t>& prog_;
     const char* input_;
     const char* cur_ = nullptr;
+    const char* far_ = input_;
     long long budget_;
     long long used_ = 0;
     bool exhausted_ = false;
@@ -953,22 +959,31 @@ bool TSmallRegex::Search(const char* Input, std::size_t Length)
 
     const std::string_view input(Input, Length);
     hasInput_ = true;
-    if (mustLength_ > 0 && input.find(MustContain()) == std::string_view::npos)
-        return false;
+    reach_ = Length + 1;
+    std::size_t read = 0; // bytes the search itself read, besides the attempts
+    if (mustLength_ > 0) {
+        const std::size_t must = input.find(MustContain());
+        if (must == std::string_view::npos)
+            return false;
+        read = must + mustLength_;
+    }
 
     Matcher matcher(*this, Input, Length);
     bool found = false;
     if (anchored_) {
         found = matcher.Try(0);
     } else if (regStart_ != 0) {
-        for (std::size_t at = input.find(static_cast<char>(regStart_)); at != std::string_view::npos && !found;
-             at = input.find(static_cast<char>(regStart_), at + 1)) {
+        std::size_t at = input.find(static_cast<char>(regStart_));
+        for (; at != std::string_view::npos && !found; at = input.find(static_cast<char>(regStart_), at + 1)) {
+            read = std::max(read, std::min(at + static_cast<std::size_t>(std::max(leadCount_, 1)), Length + 1));
             if (!LeadsFollow(Input, Length, at))
                 continue;
             found = matcher.Try(at);
             if (matcher.Exhausted())
                 break;
         }
+        if (!found && !matcher.Exhausted())
+            read = Length + 1;
     } else {
         const std::size_t last = input.empty() ? 0 : input.size() - 1;
         for (std::size_t at = 0; at <= last && !found; ++at) {
@@ -979,11 +994,16 @@ bool TSmallRegex::Search(const char* Input, std::size_t Length)
     }
     exhausted_ = matcher.Exhausted();
     steps_ = matcher.Used();
+    // A search that found nothing looked at every place a match could start, but an anchored one only at
+    // the first.
+    reach_ = (found || anchored_) && !exhausted_ ? std::max(read, matcher.Reach()) : Length + 1;
     if (!found) {
         match_.Clear();
     }
     return found;
 }
+
+long long TSmallRegex::LengthFreeSteps() noexcept { return Matcher::MinSteps; }
 
 int TSmallRegex::SubExprMatchCount() const noexcept { return match_.LeadingCount(); }
 

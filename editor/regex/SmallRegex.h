@@ -72,6 +72,12 @@ public:
     bool BudgetExhausted() const noexcept { return exhausted_; }
     // The matcher steps the last search took.
     long long StepsUsed() const noexcept { return steps_; }
+    // How many leading bytes of its input the last search read: the bytes from there on did not decide
+    // its answer (the input's length plus one when it looked at the input's end).
+    std::size_t ReadReach() const noexcept { return reach_; }
+    // The fewest steps a search may take whatever its input's length: a search that took no more answers
+    // the same on any longer input that begins with the bytes it read.
+    static long long LengthFreeSteps() noexcept;
 
 private:
     class Compiler;
@@ -97,5 +103,6 @@ private:
     bool hasInput_ = false;
     bool exhausted_ = false;
     long long steps_ = 0;
+    std::size_t reach_ = 0;
     TRegexMatch<SubExpressionCount> match_; // offsets into the input searched
 };

@@ -1,6 +1,7 @@
 // Painting of the editing control: runs of equal look, the selection in each mode, special line colours,
 // the right edge, the gutter's edge and tab lines whose caret, selection and clicks match what is shown.
 #include "editor/gui/ybCustomEdit.h"
+#include "editor/highlight/wmMultiSyn.h"
 #include "editor/highlight/ybGeneralSyn.h"
 
 #include "EditOnForm.h"
@@ -426,6 +427,66 @@ TEST_F(PaintFixture, LongLineAfterKeysPaintsAsAScanFromItsStart)
         EXPECT_EQ(nearKey, paint(views[0], true)) << "step " << step << ", column " << views[0];
         EXPECT_EQ(elsewhere, paint(views[1], true)) << "step " << step << ", column " << views[1];
     }
+}
+
+// A long line without tabs under the multi highlighter, with lines after it: a paint after keys starts at the
+// model's kept point before the view and paints what a paint that scans the line from its start paints.
+TEST_F(PaintFixture, LongLineFromKeptPointsPaintsAsAScanFromItsStart)
+{
+    TtavGeneralSyn script;
+    script.SetComments(CommentBit(csCStyle));
+    script.CommentAttri->SetForeground(kGreen);
+    script.KeyAttri->SetForeground(kYellow);
+    TStringList keys;
+    keys.Add("key");
+    script.SetKeyWords(keys);
+    syn.SetTagSwitch(true);
+    syn.SetStringDelim(sdDoubleQuote);
+    syn.StringAttri->SetForeground(kYellow);
+    TwmMultiSyn multi;
+    multi.SetDefaultHighlighter(&syn);
+    TgmScheme* scheme = multi.Schemes().Add();
+    scheme->SetStartExpr("<[Ss]>");
+    scheme->SetEndExpr("</[Ss]>");
+    scheme->SetHighlighter(&script);
+    multi.MarkerAttri->SetForeground(kBlue);
+    static const char* const pieces[] = {"key", " x ", "<s>", "</s>", "/*", "*/", "\"", "<", ">", "<S>", "  "};
+    std::mt19937 rng(17);
+    std::string line;
+    while (line.size() < 300000)
+        line += pieces[rng() % std::size(pieces)];
+    edit->SetAllText(line + "\r\nkey after\r\n<s>key</s>");
+    edit->SetHighLighter(&multi);
+    const auto paint = [&](int LeftColumn, bool Fresh) {
+        edit->SetLeftColumn(LeftColumn);
+        if (Fresh)
+            edit->RescanAllRanges(); // forgets the kept points: the line is scanned from its start
+        edit->InvalidateAll();
+        PaintNow();
+        std::vector<std::tuple<int, std::string, TColor>> parts;
+        for (const TDrawnPart& p : edit->Parts)
+            if (p.Y == 0)
+                parts.emplace_back(p.X, p.Text, p.Fg);
+        return parts;
+    };
+    int fromKept = 0;
+    for (int step = 0; step < 30; ++step) {
+        const int length = static_cast<int>(edit->Lines().LineText(0).size());
+        const int at = step % 3 == 0 ? length + 1 : 1 + static_cast<int>(rng() % static_cast<unsigned>(length));
+        edit->SetCaretPosition(TPoint{at, 1});
+        static const char typed[] = {'<', '>', '/', '*', '"', 's', 'k'};
+        if (rng() % 3 == 0)
+            edit->ExecuteEditorCommand(ecDeleteLastChar, '\0', nullptr);
+        else
+            edit->ExecuteEditorCommand(ecChar, typed[rng() % std::size(typed)], nullptr);
+        const int view = std::max(1, at - 20);
+        const bool kept = edit->KeptLine(0) != nullptr;
+        fromKept += kept;
+        const auto shown = paint(view, false);
+        EXPECT_EQ(shown, paint(view, true)) << "step " << step << ", column " << view << (kept ? ", kept" : "");
+    }
+    EXPECT_GT(fromKept, 20);
+    edit->SetHighLighter(nullptr);
 }
 
 // A key at the end or in the middle of a long line costs its paint the scan of a part near the view: the
