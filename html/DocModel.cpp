@@ -265,24 +265,25 @@ static_assert(sizeof(TRunLink) <= 64, "a link record is eight words: its count i
 
 TFontObj* TFontList::Add(TSectionList* Document, int Pos, const TFontRecord* Font)
 {
+    assert(Font);
     const std::size_t n = static_cast<std::size_t>(Count());
-    if (!FHead || n == FHead->RunRoom())
+    if (!Head() || n == RunRoom())
         Reshape(n < 2 ? 2 : n * 2, SourceIndexRoom(), Document, Objects());
     TFontObj* r = new (Runs() + n) TFontObj(Document, Pos, Font);
-    ++FHead->Size;
+    ++Head()->Size;
     return r;
 }
 
 TFontList::TIndexHead* TFontList::GrowIndex(TSectionList* Document)
 {
     const std::size_t room = SourceIndexRoom();
-    Reshape(FHead ? FHead->RunRoom() : 0, room < 4 ? 4 : room * 2, Document, Objects());
+    Reshape(RunRoom(), room < 4 ? 4 : room * 2, Document, Objects());
     return IndexHead();
 }
 
 void TFontList::SetObjects(TSectionList* Document, TSectionObjects* Objects)
 {
-    Reshape(FHead ? FHead->RunRoom() : 0, SourceIndexRoom(), Document, Objects);
+    Reshape(RunRoom(), SourceIndexRoom(), Document, Objects);
 }
 
 void TFontList::Reshape(std::size_t RunRoom, std::size_t IndexRoom, TSectionList* Document, TSectionObjects* Objects)
@@ -292,7 +293,7 @@ void TFontList::Reshape(std::size_t RunRoom, std::size_t IndexRoom, TSectionList
     const std::size_t bytes = front + sizeof(THead) + RunRoom * sizeof(TFontObj) + indexBytes;
     if (bytes > UINT32_MAX) // the rooms stay well inside their fields
         throw std::bad_alloc();
-    const uint32_t n = FHead ? FHead->Size : 0;
+    const uint32_t n = static_cast<uint32_t>(Count());
     THead* h = nullptr;
     if (bytes > sizeof(THead)) {
         char* block = static_cast<char*>(::operator new(bytes));
@@ -303,12 +304,12 @@ void TFontList::Reshape(std::size_t RunRoom, std::size_t IndexRoom, TSectionList
         h->Room = static_cast<uint32_t>(RunRoom) | (IndexRoom > 0 ? THead::IndexFollows : 0) |
                   (Objects ? THead::ObjectsBefore : 0);
         if (IndexRoom > 0) {
-            const TIndexHead* from = IndexHead();
+            const std::span<const IndexObj> from = SourceIndex();
             auto* to = reinterpret_cast<TIndexHead*>(reinterpret_cast<TFontObj*>(h + 1) + RunRoom);
-            to->Size = from ? from->Size : 0;
+            to->Size = static_cast<uint32_t>(from.size());
             to->Capacity = static_cast<uint32_t>(IndexRoom);
             if (to->Size)
-                std::memcpy(static_cast<void*>(IndexEntries(to)), IndexEntries(from), to->Size * sizeof(IndexObj));
+                std::memcpy(static_cast<void*>(IndexEntries(to)), from.data(), to->Size * sizeof(IndexObj));
         }
     }
     TFontObj* from = Runs();
@@ -324,28 +325,55 @@ void TFontList::Reshape(std::size_t RunRoom, std::size_t IndexRoom, TSectionList
         if (listed)
             Document->MoveLinks(from, to, n, listed);
     }
-    ::operator delete(BlockOf(FHead));
-    FHead = h;
+    ::operator delete(BlockOf(Head()));
+    SetHead(h);
+    FOneIndex = NoIndex;
+}
+
+void TFontList::KeepInList(TSectionList* Document) noexcept
+{
+    THead* const head = Head();
+    TFontObj* const from = Runs();
+    const std::span<const IndexObj> index = SourceIndex();
+    FOneIndex = index.empty() ? NoIndex : index[0];
+    std::memcpy(static_cast<void*>(FStore), static_cast<const void*>(from), sizeof(TFontObj));
+    if (Document && OneRun()->Listed)
+        Document->MoveLinks(from, OneRun(), 1, 1);
+    ::operator delete(BlockOf(head));
 }
 
 void TFontList::Clear() noexcept
 {
-    while (Count() > 0)
-        RemoveLast();
-    ::operator delete(BlockOf(FHead));
-    FHead = nullptr;
+    if (Inline()) {
+        OneRun()->~TFontObj();
+    } else if (THead* h = Head()) {
+        while (h->Size > 0)
+            Runs()[--h->Size].~TFontObj();
+        ::operator delete(BlockOf(h));
+    }
+    SetHead(nullptr);
+    FOneIndex = NoIndex;
 }
 
-void TFontList::RemoveLast() noexcept { Runs()[--FHead->Size].~TFontObj(); }
+void TFontList::RemoveLast()
+{
+    if (Inline())
+        Reshape(1, SourceIndexRoom(), OneRun()->Document(), nullptr);
+    THead* h = Head();
+    Runs()[--h->Size].~TFontObj();
+}
 
 void TFontList::Trim(TSectionList* Document)
 {
-    if (!FHead)
+    THead* const h = Head();
+    if (!h)
         return;
     const TIndexHead* index = IndexHead();
     const std::size_t entries = index ? index->Size : 0;
-    if (FHead->Size < FHead->RunRoom() || entries < SourceIndexRoom())
-        Reshape(FHead->Size, entries, Document, Objects());
+    if (h->Size == 1 && entries <= 1 && !(h->Room & THead::ObjectsBefore))
+        KeepInList(Document);
+    else if (h->Size < h->RunRoom() || entries < SourceIndexRoom())
+        Reshape(h->Size, entries, Document, Objects());
 }
 
 TFontObj* TFontList::FontObjAt(int Pos, int& Index) const
@@ -630,7 +658,7 @@ const TFontInfo& TSection::BaseFont() const noexcept
     return Fonts.Count() > 0 ? Fonts.Items(0)->NormalFont() : none;
 }
 
-static_assert(sizeof(TSection) <= 104, "a text section is thirteen words");
+static_assert(sizeof(TSection) <= 104, "a text section is sixteen words");
 
 TSection::~TSection()
 {

@@ -11,6 +11,7 @@
 #include <cassert>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <span>
@@ -27,6 +28,7 @@
 #include "html/ImageMaps.h"
 #include "html/IndentManager.h"
 #include "html/PackedArray.h"
+#include "html/SectionText.h"
 #include "html/StyleList.h"
 #include "html/StyleProps.h"
 #include "platform/core/Exceptions.h"
@@ -352,11 +354,12 @@ private:
 
 struct TSectionObjects;
 
-// The runs of a section in position order, held side by side in one block behind one pointer (its
-// count and room in front of the runs), and after them the section's source index with its own count
-// and room (the index part is left out while the section has none, as preformatted lines). Adding a
-// run or an index entry may move the runs: the document's link list is told where its runs went. A
-// complete section's block is fitted once and stays where it is.
+// The runs of a section in position order, held side by side in one block (its count and room in front
+// of the runs), and after them the section's source index with its own count and room (the index part is
+// left out while the section has none, as preformatted lines). Adding a run or an index entry may move
+// the runs: the document's link list is told where its runs went. A complete section's runs are fitted
+// once and stay where they are: one run with at most one index entry and no objects, as most cells and
+// list items hold, is kept in the list itself and takes no block.
 class TFontList {
 public:
     TFontList() noexcept = default;
@@ -364,7 +367,11 @@ public:
     TFontList& operator=(const TFontList&) = delete;
     ~TFontList() { Clear(); }
 
-    int Count() const noexcept { return FHead ? static_cast<int>(FHead->Size) : 0; }
+    int Count() const noexcept
+    {
+        const uintptr_t w = Word();
+        return (w & BlockBit) ? static_cast<int>(HeadOf(w)->Size) : w != 0;
+    }
     TFontObj* Items(int Index) const
     {
         if (Index < 0 || Index >= Count())
@@ -375,9 +382,17 @@ public:
     // A new run at the end (see TFontObj's constructor); Document's link list follows the runs that move.
     TFontObj* Add(TSectionList* Document, int Pos, const TFontRecord* Font);
     void Clear() noexcept;
-    void RemoveLast() noexcept;
-    // Fits the block to its runs and index entries (a section that is complete gets no more).
+    // Removes the last run (a run kept in the list moves to a block first, keeping the index).
+    void RemoveLast();
+    // Fits the runs and index entries (a section that is complete gets no more): into the list itself
+    // when they fit there, else into a block of their size.
     void Trim(TSectionList* Document);
+    // Whether the runs are kept in the list itself (see Trim).
+    bool Inline() const noexcept
+    {
+        const uintptr_t w = Word();
+        return w != 0 && !(w & BlockBit);
+    }
     // Walks the runs as pointers.
     class TIterator {
     public:
@@ -402,15 +417,22 @@ public:
     // The source index kept behind the runs (see TSection::SourceRuns).
     std::span<const IndexObj> SourceIndex() const noexcept
     {
+        if (Inline())
+            return FOneIndex.CharPos >= 0 ? std::span<const IndexObj>(&FOneIndex, 1) : std::span<const IndexObj>();
         const TIndexHead* h = IndexHead();
         return h ? std::span<const IndexObj>(IndexEntries(h), h->Size) : std::span<const IndexObj>();
     }
-    std::size_t SourceIndexRoom() const noexcept { return IndexHead() ? IndexHead()->Capacity : 0; }
+    std::size_t SourceIndexRoom() const noexcept
+    {
+        if (Inline())
+            return FOneIndex.CharPos >= 0;
+        return IndexHead() ? IndexHead()->Capacity : 0;
+    }
     // The last entry of the index (nil: none).
     const IndexObj* LastSourceRun() const noexcept
     {
-        const TIndexHead* h = IndexHead();
-        return h && h->Size ? IndexEntries(h) + (h->Size - 1) : nullptr;
+        const std::span<const IndexObj> index = SourceIndex();
+        return index.empty() ? nullptr : &index.back();
     }
     // A new entry at the end of the index (the runs may move, see Add).
     void AddSourceRun(TSectionList* Document, const IndexObj& Entry)
@@ -423,7 +445,9 @@ public:
     // Empties the index; Trim drops its room.
     void ClearSourceIndex() noexcept
     {
-        if (TIndexHead* h = IndexHead())
+        if (Inline())
+            FOneIndex = NoIndex;
+        else if (TIndexHead* h = IndexHead())
             h->Size = 0;
     }
 
@@ -431,8 +455,8 @@ public:
     // the block's head; the section owns them.
     TSectionObjects* Objects() const noexcept
     {
-        return FHead && (FHead->Room & THead::ObjectsBefore) ? reinterpret_cast<TSectionObjects* const*>(FHead)[-1]
-                                                             : nullptr;
+        const THead* h = Head();
+        return h && (h->Room & THead::ObjectsBefore) ? reinterpret_cast<TSectionObjects* const*>(h)[-1] : nullptr;
     }
     // Makes room for RunRoom runs and IndexRoom index entries at once (the runs may move, see Add).
     void Reserve(TSectionList* Document, std::size_t RunRoom, std::size_t IndexRoom)
@@ -456,15 +480,54 @@ private:
     };
     static_assert(alignof(IndexObj) <= alignof(TIndexHead) && sizeof(TFontObj) % alignof(TIndexHead) == 0,
                   "the index part follows the runs");
+    static constexpr IndexObj NoIndex{-1, 0}; // FOneIndex while the run kept in the list has no entry
+    static constexpr uintptr_t BlockBit = 1;
+    static_assert(alignof(TFontRecord) > BlockBit && alignof(THead) > BlockBit,
+                  "the low bit tells a block from a run's first word, its font record");
+
+    // The first word of the storage: 0 when there are no runs, the block with BlockBit set, else the
+    // first word of the run kept in the list (its font record, never nil).
+    uintptr_t Word() const noexcept
+    {
+        uintptr_t w;
+        std::memcpy(&w, FStore, sizeof w);
+        return w;
+    }
+    static THead* HeadOf(uintptr_t Word) noexcept { return reinterpret_cast<THead*>(Word - BlockBit); }
+    // The block (nil: none, or the run kept in the list).
+    THead* Head() const noexcept
+    {
+        const uintptr_t w = Word();
+        return (w & BlockBit) ? HeadOf(w) : nullptr;
+    }
+    void SetHead(THead* H) noexcept
+    {
+        const uintptr_t w = H ? reinterpret_cast<uintptr_t>(H) | BlockBit : 0;
+        std::memcpy(FStore, &w, sizeof w);
+    }
+    TFontObj* OneRun() const noexcept
+    {
+        return std::launder(reinterpret_cast<TFontObj*>(const_cast<unsigned char*>(FStore)));
+    }
+    // The room for runs as things stand.
+    std::size_t RunRoom() const noexcept
+    {
+        const uintptr_t w = Word();
+        return (w & BlockBit) ? HeadOf(w)->RunRoom() : w != 0;
+    }
     TFontObj* Runs() const noexcept
     {
-        return FHead ? reinterpret_cast<TFontObj*>(reinterpret_cast<char*>(FHead) + sizeof(THead)) : nullptr;
+        const uintptr_t w = Word();
+        if (!(w & BlockBit))
+            return w ? OneRun() : nullptr;
+        return reinterpret_cast<TFontObj*>(reinterpret_cast<char*>(HeadOf(w)) + sizeof(THead));
     }
     TIndexHead* IndexHead() const noexcept
     {
-        if (!FHead || !(FHead->Room & THead::IndexFollows))
+        THead* h = Head();
+        if (!h || !(h->Room & THead::IndexFollows))
             return nullptr;
-        return reinterpret_cast<TIndexHead*>(reinterpret_cast<TFontObj*>(FHead + 1) + FHead->RunRoom());
+        return reinterpret_cast<TIndexHead*>(reinterpret_cast<TFontObj*>(h + 1) + h->RunRoom());
     }
     static IndexObj* IndexEntries(const TIndexHead* H) noexcept
     {
@@ -481,7 +544,12 @@ private:
     }
     // Doubles the room of the index (makes it for four entries when there is none).
     TIndexHead* GrowIndex(TSectionList* Document);
-    THead* FHead = nullptr;
+    // The block's one run and its index entry, if any, moved into the list itself.
+    void KeepInList(TSectionList* Document) noexcept;
+
+    // The block, or the one run kept in the list (see Word), with its index entry beside it.
+    alignas(TFontObj) unsigned char FStore[sizeof(TFontObj)] = {};
+    IndexObj FOneIndex = NoIndex;
 };
 
 // The pictures and panels of a text in character order; owns them.
@@ -900,7 +968,7 @@ public:
     TLineJustification Justify : 2 = TLineJustification::jLeft;
     uint8_t ClearKind : 2 = 0; // 0 none, 1 left, 2 right, 3 both
     bool HasAnchor : 1 = false;
-    std::string Chars;                // std::string keeps a NUL after the last character
+    TSectionText Chars;               // a NUL follows the last character
     TFontList Fonts;                  // with the source index
     TPackedArray<LineRec, int> Lines; // with the x of the last paint
 

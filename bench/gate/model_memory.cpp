@@ -15,12 +15,13 @@ using namespace bench_pages;
 
 constexpr double MaxBytesPerByte = 8.0;
 // Table-dense pages, parsed and laid out: a cell is three records (the cell, its list and its text
-// section with the runs' block, some 300 bytes) however little HTML it takes, so the pages of the
-// shortest cells hold the most. The limits stand a little above what the model holds now.
+// section, which keeps a short text, its one run and source index in itself: some 230 bytes) however
+// little HTML it takes, so the pages of the shortest cells hold the most. The limits stand a little
+// above what the model holds now.
 struct TTableLimits {
     double Parsed, LaidOut;
 };
-constexpr TTableLimits TableLimits[] = {{48.5, 65}, {25, 33.5}, {33.5, 61}}; // by TDenseTable
+constexpr TTableLimits TableLimits[] = {{39.5, 56}, {20.5, 29}, {30.5, 57.5}}; // by TDenseTable
 constexpr std::size_t MaxTinyPageBytes = 40 * 1024;
 
 struct THeld {

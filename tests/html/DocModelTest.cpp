@@ -7,6 +7,7 @@
 
 #include "html/DocBlocks.h"
 #include "html/DocModel.h"
+#include "html/DocTables.h"
 #include "html/HtmlBuilder.h"
 #include "html/HtmlParse.h"
 #include "html/LayoutCanvas.h"
@@ -982,3 +983,105 @@ TEST(DocModel, BlockEmHeldAtItsLargest)
 }
 
 } // namespace
+
+// A section's text keeps six characters in its word and a longer text in a block whose room is known
+// from the length: appends across each limit, a fitted text that grows again and a piece of the text
+// appended to itself read as a std::string would, with a NUL after the last character.
+TEST(DocModel, SectionTextReadsAsAString)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> pieces;
+        bool fitAfterFirst;
+    };
+    const Case cases[] = {
+        {"in the word", {"ab", "cdef"}, false},
+        {"word to block", {"abcdef", "g"}, false},
+        {"fitted word grows", {"abc", "defghij"}, true},
+        {"fitted block grows", {"abcdefghij", "k"}, true},
+        {"one-byte length to four", {std::string(250, 'x'), std::string(10, 'y'), std::string(300, 'z')}, false},
+        {"fitted long block grows", {std::string(700, 'q'), "r"}, true},
+    };
+    for (const Case& c : cases) {
+        TSectionText text;
+        std::string want;
+        for (std::size_t i = 0; i < c.pieces.size(); ++i) {
+            text += c.pieces[i];
+            want += c.pieces[i];
+            if (i == 0 && c.fitAfterFirst) {
+                text.shrink_to_fit();
+                EXPECT_EQ(text.capacity(), std::max(want.size(), TSectionText::InWord)) << c.name;
+            }
+            ASSERT_EQ(text.view(), want) << c.name;
+            ASSERT_EQ(text.data()[text.size()], '\0') << c.name;
+            ASSERT_GE(text.capacity(), text.size()) << c.name;
+        }
+        text.append(text.view().substr(1, 3)); // from the text itself, which may move as it grows
+        want += want.substr(1, 3);
+        EXPECT_EQ(text.view(), want) << c.name;
+        const TSectionText copy = text;
+        EXPECT_EQ(copy, want) << c.name;
+        text.shrink_to_fit();
+        EXPECT_EQ(text.view(), want) << c.name;
+        EXPECT_EQ(text.capacity(), std::max(want.size(), TSectionText::InWord)) << c.name;
+    }
+}
+
+// A complete section of one run keeps the run and its index entry in itself: the link list points there,
+// and a run or an index entry added afterwards (a script or an edit growing the text) moves them into a
+// block again with the link list following.
+TEST(DocModel, OneRunKeptInTheSectionGrowsIntoABlock)
+{
+    TSectionList doc;
+    THtmlParser parser;
+    const std::string html = "<table><tr><td><a href=u>12</a></table>";
+    parser.ParseHTMLText(doc, html);
+    const TTableBlock* block = nullptr;
+    std::function<void(const TCellBasic&)> find = [&](const TCellBasic& Cell) {
+        for (const auto& item : Cell)
+            if (const auto* b = dynamic_cast<const TBlock*>(item.get()); b && !block) {
+                block = dynamic_cast<const TTableBlock*>(b);
+                find(*b->MyCell());
+            }
+    };
+    find(doc);
+    ASSERT_NE(block, nullptr);
+    const ThtmlTable* table = TableOf(*block);
+    ASSERT_TRUE(table && table->Rows.size() == 1 && table->Rows[0]->Count() == 1);
+    auto* s = dynamic_cast<TSection*>(table->Rows[0]->Cells[0]->Cell->Items(0));
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->Fonts.Count(), 1);
+    EXPECT_TRUE(s->Fonts.Inline());
+    ASSERT_EQ(doc.LinkList.size(), 1u);
+    EXPECT_EQ(doc.LinkList[0], s->Fonts.Items(0));
+    ASSERT_EQ(s->SourceRuns().size(), 1u);
+    EXPECT_EQ(html.substr(static_cast<std::size_t>(s->SourceRuns()[0].SourcePos), 2), "12");
+
+    TProperties props;
+    s->StartFontRun(props); // a run of its own for what comes next
+    s->AppendChar('3', 900);
+    EXPECT_FALSE(s->Fonts.Inline());
+    ASSERT_EQ(s->Fonts.Count(), 2);
+    EXPECT_EQ(doc.LinkList[0], s->Fonts.Items(0));
+    EXPECT_EQ(s->Chars, "123");
+    ASSERT_EQ(s->SourceRuns().size(), 2u);
+    EXPECT_EQ(s->SourceRuns()[1].CharPos, 2);
+    EXPECT_EQ(s->DocToSource(s->FirstChar + 2), 900);
+    EXPECT_EQ(html.substr(static_cast<std::size_t>(s->DocToSource(s->FirstChar)), 2), "12");
+    s->Trim();
+    EXPECT_FALSE(s->Fonts.Inline());
+    EXPECT_EQ(doc.LinkList[0], s->Fonts.Items(0));
+
+    // The last run dropped from a section whose one run is kept in it: the index stays.
+    TSection t(&doc, nullptr, props, nullptr, &doc);
+    TokenObj tok;
+    tok.AddChar('a', 7);
+    t.AppendRun(tok);
+    t.Trim();
+    ASSERT_TRUE(t.Fonts.Inline());
+    t.Fonts.Add(&doc, 1, t.Fonts.Items(0)->NormalRecord());
+    t.Fonts.RemoveLast();
+    EXPECT_EQ(t.Fonts.Count(), 1);
+    ASSERT_EQ(t.SourceRuns().size(), 1u);
+    EXPECT_EQ(t.SourceRuns()[0].SourcePos, 7);
+}

@@ -121,3 +121,25 @@ TEST(DocCopy, IndentedLinesGetBlanksUnlessTheSelectionStartsInside)
     for (const Case& c : cases)
         EXPECT_EQ(pg.Copy(c.from, c.to), c.want) << c.from - b << " " << c.to - b;
 }
+
+// Short cells keep their one run and its source index in the section itself: the search, the copy and
+// the source mapping read them as they read any other text.
+TEST(DocSearch, ShortCellsAreFoundCopiedAndMappedToTheSource)
+{
+    const std::string html = "<table><tr><td>ab<td><a href=u>cd</a><td>ef<tr><td>gh<td>ij</table>";
+    Page pg(html);
+    const int c = pg.doc.SearchText(0, "cd", true);
+    const int g = pg.doc.SearchText(0, "GH", false);
+    ASSERT_GE(c, 0);
+    ASSERT_GT(g, c);
+    EXPECT_EQ(pg.doc.SearchText(c + 1, "cd", true), -1);
+    EXPECT_EQ(pg.Copy(c, g + 2), "cd\r\nef\r\ngh\r\n");
+    for (const char* text : {"ab", "cd", "ef", "gh", "ij"}) {
+        const int at = pg.doc.SearchText(0, text, true);
+        ASSERT_GE(at, 0) << text;
+        const int source = pg.doc.DocToSource(at + 1);
+        ASSERT_GE(source, 0) << text;
+        EXPECT_EQ(html[static_cast<std::size_t>(source)], text[1]) << text;
+        EXPECT_EQ(pg.doc.SourceToDoc(source, false), at + 1) << text;
+    }
+}
