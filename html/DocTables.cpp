@@ -45,13 +45,15 @@ private:
 
 // Visits the cells Take accepts in the order of a span, stably: cells of span 1, the usual case, in
 // grid order straight from the rows; then the others, which are few in real tables, sorted by span.
-// No list of every cell is made: a long table would take fresh memory for it at every layout.
-template <class Rows, class TakeCell, class SpanOf, class Fn>
-void VisitBySpan(const Rows& TheRows, TakeCell&& Take, SpanOf&& Span, Fn&& Visit)
+// No list of every cell is made: a long table would take fresh memory for it at every layout. Each
+// row goes through BeforeRow before its cells are looked at.
+template <class Rows, class RowFn, class TakeCell, class SpanOf, class Fn>
+void VisitBySpan(const Rows& TheRows, RowFn&& BeforeRow, TakeCell&& Take, SpanOf&& Span, Fn&& Visit)
 {
     std::vector<TPlaced> longer;
     for (int ri = 0; ri < static_cast<int>(TheRows.size()); ++ri) {
-        const auto& row = *TheRows[static_cast<std::size_t>(ri)];
+        auto& row = *TheRows[static_cast<std::size_t>(ri)];
+        BeforeRow(row, ri);
         for (int ci = 0; ci < row.Count(); ++ci)
             if (TCellObj* c = row.Cells[static_cast<std::size_t>(ci)].get(); c && Take(*c)) {
                 if (Span(*c) <= 1)
@@ -384,94 +386,98 @@ void ThtmlTable::BuildGrid()
     if (GridBuilt)
         return;
     NumCols = 0;
-    // Row by row (a long table is visited once and takes no fresh memory for rows that keep their
-    // lists): each column's rows still covered by a cell above, and the count of such columns.
-    const int rows = static_cast<int>(Rows.size());
-    std::array<int, MaxTableColumns> pending{};
-    int covered = 0, r = 0;
-    bool rowSpans = false;
-    for (auto& row : Rows) {
-        bool colSpans = false;
-        for (auto& c : row->Cells) {
-            if (!c || c->IsPlaceholder())
-                continue;
-            if (row->BkGnd && !c->Cell->BkGnd) {
-                c->Cell->BkGnd = true;
-                c->Cell->BkColor = row->BkColor;
-            }
-            for (int16_t* pad : {&c->PadTop, &c->PadRight, &c->PadBottom, &c->PadLeft})
-                if (*pad < 0)
-                    *pad = static_cast<int16_t>(std::clamp(CellPadding, 0, INT16_MAX));
-            if (!c->Background && row->Background) {
-                c->Background = std::make_unique<TBlockBackground>();
-                c->Background->Image = row->Background->Image;
-                c->Background->Pos = row->Background->Pos;
-                c->Background->Picture = std::make_unique<TImageObj>(OwnerList, row->Background->Image);
-            }
-            if (!c->SpecWdPercent && c->SpecWd >= 1)
-                HasPixelCell = true;
-            if (BkGnd && !c->Cell->BkGnd) {
-                c->Cell->BkGnd = true;
-                c->Cell->BkColor = BkColor;
-            }
-            colSpans |= c->ColSpan > 1;
-            rowSpans |= c->RowSpan > 1;
-        }
-        if (colSpans) {
-            std::vector<std::unique_ptr<TCellObj>> grid;
-            grid.reserve(row->Cells.size());
-            for (auto& c : row->Cells) {
-                const bool content = c && !c->IsPlaceholder();
-                const int span = content ? c->ColSpan : 1;
-                const int rowSpan = content ? c->RowSpan : 1;
-                // The check comes before the span takes any room.
-                if (int64_t(grid.size()) + span > MaxTableColumns)
-                    throw EProcessError(TooManyColumns);
-                grid.push_back(std::move(c));
-                for (int k = 1; k < span; ++k)
-                    grid.push_back(rowSpan > 1 ? TCellObj::Placeholder(rowSpan) : nullptr);
-            }
-            row->Cells = std::move(grid);
-        }
-        if (row->Count() > MaxTableColumns)
-            throw EProcessError(TooManyColumns);
-        if (covered > 0) {
-            // A column a cell above still covers takes a placeholder, the others the row's entries in
-            // turn (placeholders pad the row up to the last covered column).
-            std::vector<std::unique_ptr<TCellObj>> grid;
-            grid.reserve(row->Cells.size() + static_cast<std::size_t>(covered));
-            std::size_t lastCovered = MaxTableColumns;
-            while (pending[--lastCovered] == 0) {}
-            auto next = row->Cells.begin();
-            for (std::size_t col = 0; next != row->Cells.end() || col <= lastCovered; ++col) {
-                if (col >= static_cast<std::size_t>(MaxTableColumns))
-                    throw EProcessError(TooManyColumns);
-                if (int& above = pending[col]; above > 0 || next == row->Cells.end()) {
-                    grid.push_back(TCellObj::Placeholder(0));
-                    if (above > 0 && --above == 0)
-                        --covered;
-                } else {
-                    grid.push_back(std::move(*next++));
-                }
-            }
-            row->Cells = std::move(grid);
-        }
-        row->Cells.shrink_to_fit();
-        // The spans that start in this row cover the rows below.
-        for (std::size_t col = 0; rowSpans && col < row->Cells.size(); ++col)
-            if (TCellObj* c = row->Cells[col].get()) {
-                c->RowSpan = std::min(c->RowSpan, rows - r);
-                if (c->RowSpan > 1) {
-                    HasRowSpans |= !c->IsPlaceholder();
-                    if (pending[col] == 0)
-                        ++covered;
-                    pending[col] = c->RowSpan - 1;
-                }
-            }
-        NumCols = std::max(NumCols, row->Count());
-        ++r;
-    }
+    // Row by row: a long table is visited once and takes no fresh memory for rows that keep their lists.
+    TGridState state;
+    for (std::size_t r = 0; r < Rows.size(); ++r)
+        GridRow(*Rows[r], static_cast<int>(r), state);
     GridBuilt = true;
+}
+
+void ThtmlTable::GridRow(TCellList& Row, int R, TGridState& State)
+{
+    const int rows = static_cast<int>(Rows.size());
+    auto& pending = State.Pending;
+    int& covered = State.Covered;
+    bool& rowSpans = State.RowSpans;
+    TCellList* const row = &Row;
+    bool colSpans = false;
+    for (auto& c : row->Cells) {
+        if (!c || c->IsPlaceholder())
+            continue;
+        if (row->BkGnd && !c->Cell->BkGnd) {
+            c->Cell->BkGnd = true;
+            c->Cell->BkColor = row->BkColor;
+        }
+        for (int16_t* pad : {&c->PadTop, &c->PadRight, &c->PadBottom, &c->PadLeft})
+            if (*pad < 0)
+                *pad = static_cast<int16_t>(std::clamp(CellPadding, 0, INT16_MAX));
+        if (!c->Background && row->Background) {
+            c->Background = std::make_unique<TBlockBackground>();
+            c->Background->Image = row->Background->Image;
+            c->Background->Pos = row->Background->Pos;
+            c->Background->Picture = std::make_unique<TImageObj>(OwnerList, row->Background->Image);
+        }
+        if (!c->SpecWdPercent && c->SpecWd >= 1)
+            HasPixelCell = true;
+        if (BkGnd && !c->Cell->BkGnd) {
+            c->Cell->BkGnd = true;
+            c->Cell->BkColor = BkColor;
+        }
+        colSpans |= c->ColSpan > 1;
+        rowSpans |= c->RowSpan > 1;
+    }
+    if (colSpans) {
+        std::vector<std::unique_ptr<TCellObj>> grid;
+        grid.reserve(row->Cells.size());
+        for (auto& c : row->Cells) {
+            const bool content = c && !c->IsPlaceholder();
+            const int span = content ? c->ColSpan : 1;
+            const int rowSpan = content ? c->RowSpan : 1;
+            // The check comes before the span takes any room.
+            if (int64_t(grid.size()) + span > MaxTableColumns)
+                throw EProcessError(TooManyColumns);
+            grid.push_back(std::move(c));
+            for (int k = 1; k < span; ++k)
+                grid.push_back(rowSpan > 1 ? TCellObj::Placeholder(rowSpan) : nullptr);
+        }
+        row->Cells = std::move(grid);
+    }
+    if (row->Count() > MaxTableColumns)
+        throw EProcessError(TooManyColumns);
+    if (covered > 0) {
+        // A column a cell above still covers takes a placeholder, the others the row's entries in
+        // turn (placeholders pad the row up to the last covered column).
+        std::vector<std::unique_ptr<TCellObj>> grid;
+        grid.reserve(row->Cells.size() + static_cast<std::size_t>(covered));
+        std::size_t lastCovered = MaxTableColumns;
+        while (pending[--lastCovered] == 0) {}
+        auto next = row->Cells.begin();
+        for (std::size_t col = 0; next != row->Cells.end() || col <= lastCovered; ++col) {
+            if (col >= static_cast<std::size_t>(MaxTableColumns))
+                throw EProcessError(TooManyColumns);
+            if (int& above = pending[col]; above > 0 || next == row->Cells.end()) {
+                grid.push_back(TCellObj::Placeholder(0));
+                if (above > 0 && --above == 0)
+                    --covered;
+            } else {
+                grid.push_back(std::move(*next++));
+            }
+        }
+        row->Cells = std::move(grid);
+    }
+    row->Cells.shrink_to_fit();
+    // The spans that start in this row cover the rows below.
+    for (std::size_t col = 0; rowSpans && col < row->Cells.size(); ++col)
+        if (TCellObj* c = row->Cells[col].get()) {
+            c->RowSpan = std::min(c->RowSpan, rows - R);
+            if (c->RowSpan > 1) {
+                HasRowSpans |= !c->IsPlaceholder();
+                if (pending[col] == 0)
+                    ++covered;
+                pending[col] = c->RowSpan - 1;
+            }
+        }
+    NumCols = std::max(NumCols, row->Count());
 }
 
 TCellObj& ThtmlTable::MakeCaption()
@@ -493,7 +499,7 @@ ThtmlTable::TColumnRanges ThtmlTable::ColumnRanges(TLayoutCanvas& Canvas, bool A
 {
     // The width pixel cells are a share of matters only when there are some.
     const int key = HasPixelCell ? TheWidth : 0;
-    if (TKeptColumns* kept = FKeptColumns.get(); kept && OwnerList && kept->Absolute == Absolute &&
+    if (TKeptColumns* kept = FKeptColumns.get(); kept && GridBuilt && OwnerList && kept->Absolute == Absolute &&
                                                  kept->TheWidth == key &&
                                                  OwnerList->KeptRangeGood(kept->Stamp, Canvas, kept->Canvas)) {
         const std::size_t n = kept->Columns;
@@ -535,15 +541,26 @@ ThtmlTable::TColumnRanges ThtmlTable::ColumnRanges(TLayoutCanvas& Canvas, bool A
 ThtmlTable::TColumnRanges ThtmlTable::MeasureColumns(TLayoutCanvas& Canvas, bool Absolute, int TheWidth)
 {
     TColumnRanges r;
-    const auto n = static_cast<std::size_t>(NumCols);
-    r.Min.assign(n, 0);
-    r.Max.assign(n, 0);
-    Percents.assign(n, 0);
+    // A grid not built yet is built in the same pass, each row while its cells are at hand; the
+    // columns then have room for the most a row may take.
+    const bool building = !GridBuilt;
+    TGridState grid;
+    if (building)
+        NumCols = 0;
+    const auto room = static_cast<std::size_t>(building ? MaxTableColumns : NumCols);
+    r.Min.assign(room, 0);
+    r.Max.assign(room, 0);
+    Percents.assign(room, 0);
     // Spans take their turn in rising order (the cells of one span in grid order); only the spans
     // that occur are visited.
     std::vector<char> zero;
     VisitBySpan(
-        Rows, [](const TCellObj& c) { return c.ColSpan >= 1; }, [](const TCellObj& c) { return c.ColSpan; },
+        Rows,
+        [&](TCellList& Row, int R) {
+            if (building)
+                GridRow(Row, R, grid);
+        },
+        [](const TCellObj& c) { return c.ColSpan >= 1; }, [](const TCellObj& c) { return c.ColSpan; },
         [&](const TPlaced& p) {
             TCellObj& cell = *p.Cell;
             int mn = 0, mx = 0;
@@ -648,6 +665,12 @@ ThtmlTable::TColumnRanges ThtmlTable::MeasureColumns(TLayoutCanvas& Canvas, bool
                 }
             }
         });
+    if (building)
+        GridBuilt = true;
+    const auto n = static_cast<std::size_t>(NumCols);
+    r.Min.resize(n);
+    r.Max.resize(n);
+    Percents.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
         r.Max[i] = std::max(r.Max[i], r.Min[i]);
         r.TotalMin = ClampY(int64_t(r.TotalMin) + r.Min[i]);
@@ -656,11 +679,25 @@ ThtmlTable::TColumnRanges ThtmlTable::MeasureColumns(TLayoutCanvas& Canvas, bool
     return r;
 }
 
+ThtmlTable::TColumnRanges ThtmlTable::Columns(TLayoutCanvas& Canvas, int TheWidth)
+{
+    // Cells of a pixel width make the ranges absolute when the table has no width of its own. The
+    // rows tell before the grid is built unless a cell came after its row; then the grid tells, and
+    // the columns are measured again (the cells keep their ranges).
+    const bool pixelCells = HasPixelCell;
+    const auto measure = [&] {
+        const bool absolute = HasPixelCell && SpecWidth == 0;
+        return ColumnRanges(Canvas, absolute, absolute ? 0 : TheWidth);
+    };
+    TColumnRanges r = measure();
+    if (HasPixelCell != pixelCells)
+        r = measure();
+    return r;
+}
+
 void ThtmlTable::WidthRange(TLayoutCanvas& Canvas, int& MinWidth, int& MaxWidth)
 {
-    BuildGrid();
-    const bool absolute = HasPixelCell && SpecWidth == 0;
-    const TColumnRanges r = ColumnRanges(Canvas, absolute, SpecWidthPercent ? 0 : SpecWidth);
+    const TColumnRanges r = Columns(Canvas, SpecWidthPercent ? 0 : SpecWidth);
     MinWidth = ClampY(int64_t(r.TotalMin) + CellSpacing);
     MaxWidth = ClampY(int64_t(r.TotalMax) + CellSpacing);
     if (!SpecWidthPercent && SpecWidth > 0) {
@@ -851,11 +888,12 @@ int ThtmlTable::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, in
         w = SpecWidthPercent ? TableMulDiv(avail, SpecWidth, 1000) : SpecWidth;
     const int newWidth = std::max(w - CellSpacing, 20);
 
-    BuildGrid();
+    // Measuring the columns builds the grid the first time.
+    const TColumnRanges r = Columns(Canvas, newWidth);
+    const bool absolute = HasPixelCell && SpecWidth == 0;
     const auto n = static_cast<std::size_t>(NumCols);
     Widths.assign(n, 0);
-    if (HasPixelCell && SpecWidth == 0) {
-        const TColumnRanges r = ColumnRanges(Canvas, true, 0);
+    if (absolute) {
         if (r.TotalMin < newWidth) {
             if (r.TotalMax <= newWidth) {
                 Widths = r.Max;
@@ -869,7 +907,6 @@ int ThtmlTable::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, in
             Widths = r.Min;
         }
     } else {
-        const TColumnRanges r = ColumnRanges(Canvas, false, newWidth);
         if (r.TotalMin >= newWidth)
             Widths = r.Min;
         else if (SpecWidth > 0)
@@ -932,49 +969,56 @@ int ThtmlTable::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, in
             placeRow(ri);
         }
     } else {
-        // Spans in rising order; the tallest cell of the span being measured that starts in each row is
-        // shared out when the span changes.
-        int span = 1;
-        std::vector<std::pair<int, int>> tallest; // row, height
-        auto shareOut = [&] {
-            for (const auto& [r0, h] : tallest) {
-                const int have = Sum(heights, r0, span);
-                if (h <= have)
-                    continue;
-                const int more = h - have;
-                for (int k = 0; k < span; ++k)
-                    heights[static_cast<std::size_t>(r0 + k)] += more / span;
-                heights[static_cast<std::size_t>(r0 + span - 1)] += more % span;
-            }
-            tallest.clear();
-        };
-        VisitBySpan(
-            Rows, [](const TCellObj& c) { return c.ColSpan >= 1 && !c.IsPlaceholder(); },
-            [](const TCellObj& c) { return std::max(1, c.RowSpan); },
-            [&](const TPlaced& p) {
-                TCellObj& c = *p.Cell;
-                const int s = std::max(1, c.RowSpan);
-                if (s != span) {
-                    shareOut();
-                    span = s;
-                }
-                if (p.Row + span > rows) {
-                    c.Wd = Sum(Widths, p.Col, std::max(0, std::min<int>(c.ColSpan, NumCols - p.Col)));
-                    c.MeasuredWidth = -1;
-                    return;
-                }
-                const int h = MeasureCell(Canvas, c, p.Col);
-                if (span == 1)
-                    heights[static_cast<std::size_t>(p.Row)] = std::max(heights[static_cast<std::size_t>(p.Row)], h);
-                else if (!tallest.empty() && tallest.back().first == p.Row)
-                    tallest.back().second = std::max(tallest.back().second, h);
-                else
-                    tallest.emplace_back(p.Row, h);
-            });
-        shareOut();
+        // One pass in grid order measures every cell where its row starts as long as no span makes a
+        // row above taller, with the characters where they will stand, so that most cells stay where
+        // they were measured; the cells spanning rows are kept aside with their heights.
         if (TopCaption) {
             layoutCaption(ClampY(y));
             y += CaptionHeight;
+        }
+        struct TSpanning {
+            int Row, Span, Height;
+        };
+        std::vector<TSpanning> spanning;
+        int curs = Curs;
+        int64_t rowY = y;
+        for (int ri = 0; ri < rows; ++ri) {
+            int& h = heights[static_cast<std::size_t>(ri)];
+            const auto& cells = Rows[static_cast<std::size_t>(ri)]->Cells;
+            for (std::size_t ci = 0; ci < cells.size(); ++ci) {
+                TCellObj* c = cells[ci].get();
+                if (!c || c->ColSpan < 1 || c->IsPlaceholder())
+                    continue;
+                const int s = std::max(1, c->RowSpan), col = static_cast<int>(ci);
+                if (ri + s > rows) {
+                    c->Wd = Sum(Widths, col, std::max(0, std::min<int>(c->ColSpan, NumCols - col)));
+                    c->MeasuredWidth = -1;
+                    continue;
+                }
+                const int ch = MeasureCell(Canvas, *c, col, ClampY(rowY), &curs);
+                if (s == 1)
+                    h = std::max(h, ch);
+                else
+                    spanning.push_back({ri, s, ch});
+            }
+            rowY += h;
+        }
+        // Spans in rising order, the rows of one span from the top: the tallest cell of a span that
+        // starts in a row takes from the rows it spans what they lack, shared out evenly.
+        std::stable_sort(spanning.begin(), spanning.end(),
+                         [](const TSpanning& A, const TSpanning& B) { return A.Span < B.Span; });
+        for (std::size_t i = 0; i < spanning.size();) {
+            const int r0 = spanning[i].Row, span = spanning[i].Span;
+            int tallest = 0;
+            for (; i < spanning.size() && spanning[i].Row == r0 && spanning[i].Span == span; ++i)
+                tallest = std::max(tallest, spanning[i].Height);
+            const int have = Sum(heights, r0, span);
+            if (tallest <= have)
+                continue;
+            const int more = tallest - have;
+            for (int k = 0; k < span; ++k)
+                heights[static_cast<std::size_t>(r0 + k)] += more / span;
+            heights[static_cast<std::size_t>(r0 + span - 1)] += more % span;
         }
         const int rowsSum = Sum(heights, 0, rows);
         if (rows > 0 && SpecHeight - CellSpacing > rowsSum) {

@@ -90,17 +90,21 @@ public:
     ThtmlTable(TSectionList* Document, const ThtmlTable& Source); // clone
     std::unique_ptr<TSectionBase> CreateClone(TSectionList* Document) const override;
 
-    // Fits the row's cells to their count (a long table holds thousands of rows).
+    // Fits the row's cells to their count (a long table holds thousands of rows) and notes a cell of
+    // pixel width while the row is at hand: the layout decides on it before it builds the grid.
     void AddRow(std::unique_ptr<TCellList> Row)
     {
-        if (Row)
+        if (Row) {
             Row->Cells.shrink_to_fit();
+            for (const auto& c : Row->Cells)
+                HasPixelCell |= c && !c->IsPlaceholder() && !c->SpecWdPercent && c->SpecWd >= 1;
+        }
         Rows.push_back(std::move(Row));
         if (OwnerList)
             OwnerList->RangesChanged();
     }
-    // Turns the spans into the grid (once). Raises EProcessError "Table has too many Columns" as soon
-    // as a row passes MaxTableColumns entries.
+    // Turns the spans into the grid (once; the first measure of the columns does it as it goes). Raises
+    // EProcessError "Table has too many Columns" as soon as a row passes MaxTableColumns entries.
     void BuildGrid();
     void WidthRange(TLayoutCanvas& Canvas, int& MinWidth, int& MaxWidth) override;
     int Layout(TLayoutCanvas& Canvas, int X, int Y, int RefX, int RefY, int AWidth, int AHeight,
@@ -160,6 +164,15 @@ public:
     TColor BorderColor = NoColor;
 
 private:
+    // What building the grid carries from row to row: each column's rows still covered by a cell
+    // above, the count of such columns, whether a cell spanning rows came yet.
+    struct TGridState {
+        std::array<int, MaxTableColumns> Pending{};
+        int Covered = 0;
+        bool RowSpans = false;
+    };
+    // Turns row R into its grid entries.
+    void GridRow(TCellList& Row, int R, TGridState& State);
     struct TColumnRanges {
         std::vector<int> Min, Max;
         int TotalMin = 0, TotalMax = 0;
@@ -167,6 +180,9 @@ private:
     // The column minima and maxima: Absolute (pixel widths raise them) or with percentages (TheWidth:
     // what pixel widths are a share of, 0 when none).
     TColumnRanges ColumnRanges(TLayoutCanvas& Canvas, bool Absolute, int TheWidth);
+    // The ranges of the variant the cells ask for (TheWidth: for the variant with percentages).
+    TColumnRanges Columns(TLayoutCanvas& Canvas, int TheWidth);
+    // Measures every cell; builds the grid row by row on the way when it has not been built.
     TColumnRanges MeasureColumns(TLayoutCanvas& Canvas, bool Absolute, int TheWidth);
     // Lays a cell's content out in the width of its columns from Col; the height its row needs. With
     // Curs, at the top of a row at RowY and from character Curs (which it advances), else at y 0.

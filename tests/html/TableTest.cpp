@@ -497,6 +497,102 @@ TEST(Tables, WidthDistributionProperty)
     }
 }
 
+// The geometry a layout gives a table: column widths, row heights, and per grid entry its spans, box,
+// content height, alignment indent, content top and characters, and its items' tops.
+std::vector<int> Geometry(const ThtmlTable& T)
+{
+    std::vector<int> g = T.Widths;
+    g.insert(g.end(), {T.NumCols, T.TableWidth, T.RowsHeight, T.FlowHeight, T.CharCount});
+    for (const auto& row : T.Rows) {
+        g.insert(g.end(), {-1, row->RowHeight, row->SpanHeight});
+        for (const auto& c : row->Cells) {
+            if (!c || c->IsPlaceholder()) {
+                g.push_back(c ? -2 : -3);
+                continue;
+            }
+            g.insert(g.end(), {c->RowSpan, c->ColSpan, c->Wd, c->Ht, c->VSize, c->YIndent, c->Cell->TopY,
+                               c->Cell->FirstChar, c->Cell->CharCount});
+            for (const auto& item : *c->Cell)
+                g.push_back(item.Item->TopY);
+        }
+    }
+    return g;
+}
+
+// Random tables of text and fixed items: spans of rows and columns (RowSpans false: none of rows),
+// widths in pixels and percentages, vertical alignments; cells join their row after it joined the table.
+void RandomTable(std::mt19937& Rng, TTableBuilder& B, bool RowSpans)
+{
+    auto r = [&](int N) { return static_cast<int>(Rng() % static_cast<unsigned>(N)); };
+    static const char* const texts[] = {"a", "two words", "a few more words that wrap", "x<br>y<br>z", "<p>p</p>q"};
+    for (int row = 1 + r(6); row > 0; --row) {
+        B.Tr();
+        for (int k = 1 + r(4); k > 0; --k) {
+            std::string a;
+            if (RowSpans && r(4) == 0)
+                a += " ROWSPAN=" + std::to_string(r(5));
+            if (r(4) == 0)
+                a += " COLSPAN=" + std::to_string(2 + r(3));
+            if (r(4) == 0)
+                a += " WIDTH=" + std::to_string(1 + r(200)) + (r(2) ? "%" : "");
+            if (r(6) == 0)
+                a += " HEIGHT=" + std::to_string(r(90));
+            const int valign = 1 + r(4);
+            if (r(3) == 0)
+                B.TdFixed(r(60), 60 + r(200), 8 + r(40), a, valign);
+            else
+                B.Td(texts[r(5)], a, valign);
+        }
+    }
+}
+
+// The row heights come from one of two passes: each row placed as it is measured, or every row
+// measured before any is placed (a table with a height, or with cells spanning rows). A height of 1,
+// which no row sum stays below, takes the second pass: both give the same geometry.
+TEST(Tables, BothRowPassesGiveTheSameGeometry)
+{
+    for (int round = 0; round < 300; ++round) {
+        std::vector<int> shapes[2];
+        for (int pass = 0; pass < 2; ++pass) {
+            std::mt19937 rng(static_cast<unsigned>(round));
+            Doc d;
+            TTableBuilder b(d.doc, &d.canvas, "BORDER=" + std::to_string(round % 2), pass ? "HEIGHT=1" : "");
+            RandomTable(rng, b, false);
+            b.Caption("cap", round % 3 != 0);
+            for (int width : {80 + round % 400, 700}) {
+                Lay(d, b, width);
+                const std::vector<int> g = Geometry(*b.Table);
+                shapes[pass].insert(shapes[pass].end(), g.begin(), g.end());
+            }
+        }
+        ASSERT_EQ(shapes[0], shapes[1]) << round;
+    }
+}
+
+// The first measure of the columns builds the grid as it goes: a table laid out so gives what it gives
+// when its grid was built beforehand, spans of rows and columns and cells of pixel width included.
+TEST(Tables, TheGridBuiltWhileMeasuringIsTheGridBuiltBefore)
+{
+    for (int round = 0; round < 300; ++round) {
+        std::vector<int> shapes[2];
+        for (int pass = 0; pass < 2; ++pass) {
+            std::mt19937 rng(static_cast<unsigned>(round));
+            Doc d;
+            TTableBuilder b(d.doc, &d.canvas, "CELLSPACING=" + std::to_string(round % 4),
+                            round % 5 == 0 ? "WIDTH=300" : "");
+            RandomTable(rng, b, true);
+            if (pass)
+                b.Table->BuildGrid();
+            for (int width : {60 + round % 500, 800}) {
+                Lay(d, b, width);
+                const std::vector<int> g = Geometry(*b.Table);
+                shapes[pass].insert(shapes[pass].end(), g.begin(), g.end());
+            }
+        }
+        ASSERT_EQ(shapes[0], shapes[1]) << round;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Work counters
 
