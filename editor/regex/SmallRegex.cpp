@@ -592,11 +592,13 @@ public:
     static constexpr long long MaxSteps = 20000000;
     static constexpr std::size_t MaxStackBytes = std::size_t{32} << 20;
 
-    // Input[Length] is the NUL that ends the input.
+    // The input ends at Input + Length or at a NUL before it, whichever comes first; nothing past it is read
+    // (a line read in place is followed by the text after it).
     Matcher(TSmallRegex& owner, const char* Input, std::size_t Length)
         : owner_(owner),
           prog_(owner.program_),
           input_(Input),
+          end_(Input + Length),
           budget_(std::clamp(static_cast<long long>(owner.program_.size()) * static_cast<long long>(Length + 1) * 16,
                              MinSteps, MaxSteps))
     {}
@@ -653,38 +655,45 @@ private:
         return true;
     }
 
+    // The byte at P, 0 at the input's end.
+    char At(const char* P) const noexcept { return P < end_ ? *P : '\0'; }
+
     std::size_t Repeat(std::size_t node)
     {
         const char* scan = cur_;
         const char* opnd = reinterpret_cast<const char*>(&prog_[Operand(node)]);
         switch (prog_[node]) {
-        case ANY: scan += std::strlen(scan); break;
+        case ANY: {
+            const void* nul = std::memchr(scan, 0, static_cast<std::size_t>(end_ - scan));
+            scan = nul != nullptr ? static_cast<const char*>(nul) : end_;
+            break;
+        }
         case EXACTLY:
-            while (*scan != 0 && *scan == *opnd)
+            while (At(scan) != 0 && *scan == *opnd)
                 ++scan;
             break;
         case ANYOF:
-            while (*scan != 0 && std::strchr(opnd, *scan) != nullptr)
+            while (At(scan) != 0 && std::strchr(opnd, *scan) != nullptr)
                 ++scan;
             break;
         case ANYBUT:
-            while (*scan != 0 && std::strchr(opnd, *scan) == nullptr)
+            while (At(scan) != 0 && std::strchr(opnd, *scan) == nullptr)
                 ++scan;
             break;
         case ANYDIGIT:
-            while (*scan != 0 && IsDigit(static_cast<std::uint8_t>(*scan)))
+            while (At(scan) != 0 && IsDigit(static_cast<std::uint8_t>(*scan)))
                 ++scan;
             break;
         case NOTDIGIT:
-            while (*scan != 0 && !IsDigit(static_cast<std::uint8_t>(*scan)))
+            while (At(scan) != 0 && !IsDigit(static_cast<std::uint8_t>(*scan)))
                 ++scan;
             break;
         case ANYLETTER:
-            while (*scan != 0 && IsLetter(static_cast<std::uint8_t>(*scan)))
+            while (At(scan) != 0 && IsLetter(static_cast<std::uint8_t>(*scan)))
                 ++scan;
             break;
         case NOTLETTER:
-            while (*scan != 0 && !IsLetter(static_cast<std::uint8_t>(*scan)))
+            while (At(scan) != 0 && !IsLetter(static_cast<std::uint8_t>(*scan)))
                 ++scan;
             break;
         default: Fail(owner_, "Internal foulup");
@@ -703,7 +712,7 @@ private:
         for (;;) {
             if (f.count < f.min)
                 return false;
-            if (f.nextChar == 0 || static_cast<std::uint8_t>(f.pos[f.count]) == f.nextChar)
+            if (f.nextChar == 0 || static_cast<std::uint8_t>(At(f.pos + f.count)) == f.nextChar)
                 return true;
             if (f.count == 0)
                 return false;
@@ -774,7 +783,7 @@ private:
                 return false;
             std::size_t next = NextNode(prog_, scan);
             const std::uint8_t op = prog_[scan];
-            const auto c = static_cast<std::uint8_t>(*cur_);
+            const auto c = static_cast<std::uint8_t>(At(cur_));
             far_ = std::max(far_, cur_ + 1);
             switch (op) {
             case BOL:
@@ -792,11 +801,11 @@ private:
                 break;
             case EXACTLY: {
                 const char* opnd = reinterpret_cast<const char*>(&prog_[Operand(scan)]);
-                if (*opnd != *cur_)
+                if (static_cast<std::uint8_t>(*opnd) != c)
                     return false;
                 std::size_t len = std::strlen(opnd);
                 far_ = std::max(far_, cur_ + len);
-                if (len > 1 && std::strncmp(opnd, cur_, len) != 0)
+                if (len > static_cast<std::size_t>(end_ - cur_) || (len > 1 && std::memcmp(opnd, cur_, len) != 0))
                     return false;
                 cur_ += len;
                 break;
@@ -877,6 +886,7 @@ private:
     TSmallRegex& owner_;
     const std::vector<std::uint8_t>& prog_;
     const char* input_;
+    const char* end_;
     const char* cur_ = nullptr;
     const char* far_ = input_;
     long long budget_;

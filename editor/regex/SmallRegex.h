@@ -38,9 +38,9 @@ public:
 
     // Searches Input (up to its first NUL) for the leftmost match.
     bool Exec(std::string_view Input);
-    // Searches Input as Exec does, in place instead of in a private copy: Input.data()[Input.size()] must
-    // be a NUL, and Input must hold none before it (a rest of a std::string cut at its next NUL qualifies).
-    // Input must stay unchanged until the next search.
+    // Searches Input as Exec does, in place instead of in a private copy: nothing past Input's end is read
+    // (a line may be followed by the rest of its text), and Input must hold no NUL. Input must stay
+    // unchanged until the next search.
     bool ExecInPlace(std::string_view Input);
 
     // The number of leading subexpressions, from 0 up, that have both a start and an end.

@@ -215,6 +215,33 @@ TEST(SmallRegex, ExpressionAndInputRules)
     EXPECT_EQ(re.MatchPos(3), -1);
 }
 
+// A search in place sees its input only, whatever follows it in memory (a line of the editor is followed by
+// its line break and the next line): every kind of node stops at the input's end as at a NUL.
+TEST(SmallRegex, AnInPlaceSearchReadsNothingPastItsInput)
+{
+    struct Case {
+        const char* expr;
+        std::size_t cut; // the input is the text up to here
+        bool matchesCut;
+    };
+    const std::string text = "ab<script\r\n>xyz99";
+    const Case cases[] = {
+        {"<s[^>]*>", 9, false}, {"<script\r", 9, false}, {"<script", 9, true},   {"t.", 9, false},
+        {"t$", 9, true},        {"ipt.*$", 9, true},     {"[^x]+x", 9, false},   {"script[\r]*", 9, true},
+        {"9$", 16, true},       {"y[z9]*$", 16, true},   {"z\\d\\d", 16, false}, {"\\d+", 16, true},
+    };
+    for (const Case& c : cases) {
+        TSmallRegex re;
+        re.SetExpression(c.expr);
+        const std::string_view in(text.data(), c.cut);
+        EXPECT_EQ(re.ExecInPlace(in), c.matchesCut) << c.expr;
+        EXPECT_EQ(re.Exec(in), c.matchesCut) << c.expr;
+        if (c.matchesCut) {
+            EXPECT_LE(static_cast<std::size_t>(re.MatchPos(0) - 1 + re.MatchLen(0)), c.cut) << c.expr;
+        }
+    }
+}
+
 TEST(SmallRegex, SizeLimit)
 {
     // Each "\\x41" is one 5-byte EXACTLY node (opcode, next offset, character, NUL): a program is the magic byte,
