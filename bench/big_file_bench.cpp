@@ -1,7 +1,7 @@
 // A file of many ordinary lines in the main window's editor, its multi highlighter attached as the main
-// window sets it up for C and for HTML with script blocks: the line states of the whole text (what the
-// last screen needs), Ctrl+End to the painted last screen, and the first key typed at the top, in the
-// middle and at the end, each with the paint it causes. Every iteration opens the file afresh (untimed),
+// window sets it up for C, HTML with script blocks and Pascal (and C in long lines): the line states of
+// the whole text (what the last screen needs), Ctrl+End to the painted last screen, and the first key
+// typed at the top, in the middle and at the end (C and HTML), each with the paint it causes. Every iteration opens the file afresh (untimed),
 // so each timed step is the first of its kind after an open, as a user meets it.
 //
 // Beside the state scan stand, on the same text in the same run, the token scan the editor used before
@@ -30,12 +30,18 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
-enum Kind { kC = 0, kHtml = 1 };
+enum Kind { kC = 0, kHtml = 1, kPascal = 2, kCLong = 3 };
 
-const char* KindName(int K) { return K == kC ? "C" : "HTML with scripts"; }
+const char* KindName(int K)
+{
+    static const char* const names[] = {"C", "HTML with scripts", "Pascal", "C, long lines"};
+    return names[K];
+}
 
 // C source whose comments span lines, strings that hold comment marks, and blank lines.
 const char kCBlock[] =
@@ -57,13 +63,33 @@ const char kHtmlBlock[] =
     "</SCRIPT>\r\n"
     "plain text line without any tags at all, just words and more words\r\n";
 
+// Pascal with both kinds of block comment, strings that hold comment marks, and line comments.
+const char kPascalBlock[] =
+    "{ A comment over\r\n  two lines } program Demo;\r\n"
+    "var i, total: Integer; (* a note *)\r\n"
+    "begin\r\n"
+    "  for i := 1 to 10 do WriteLn('Line ', i, ' { not a comment }');\r\n"
+    "  total := total + i * 2; // sum\r\n"
+    "end.\r\n\r\n";
+
+// C in lines of 150 to 250 bytes, as generated or dense code has them.
+const char kCLongBlock[] =
+    "static const struct entry table_of_entries[] = { { \"first\", 1, 0x10 }, { \"second\", 2, 0x20 }, { "
+    "\"third\", 3, 0x30 }, { \"fourth\", 4, 0x40 }, { \"fifth\", 5, 0x50 } }; /* table */\r\n"
+    "    result = compute_the_value(first_argument, second_argument + offset_of_the_item * 4, third_argument - 1, "
+    "flags | FLAG_ONE | FLAG_TWO, &context->state, NULL); if (result < 0) return result;\r\n"
+    "    for (index = 0; index < count_of_items_in_the_list; ++index) total_of_all_values += values[index] * "
+    "weights[index] + bias_of_the_model;\r\n";
+
 const std::string& FileOf(int K, int Megabytes)
 {
     static std::map<std::pair<int, int>, std::string> files;
     std::string& path = files[{K, Megabytes}];
     if (path.empty()) {
-        path = kovra_bench::RunFile(std::string(K == kC ? "c-" : "html-") + std::to_string(Megabytes) + ".txt");
-        const std::string block = K == kC ? kCBlock : kHtmlBlock;
+        static const char* const prefixes[] = {"c-", "html-", "pascal-", "clong-"};
+        path = kovra_bench::RunFile(prefixes[K] + std::to_string(Megabytes) + ".txt");
+        static const char* const blocks[] = {kCBlock, kHtmlBlock, kPascalBlock, kCLongBlock};
+        const std::string block = blocks[K];
         std::string chunk;
         while (chunk.size() < (1u << 20))
             chunk += block;
@@ -76,7 +102,12 @@ const std::string& FileOf(int K, int Megabytes)
 
 // The main window's highlighters for the kind, as the program sets them up for such a file.
 struct MainHighlighters : kovra_bench::MainHighlighters {
-    explicit MainHighlighters(int K) : kovra_bench::MainHighlighters(K == kC ? "file.c" : "file.html") {}
+    explicit MainHighlighters(int K) : kovra_bench::MainHighlighters(FileNameOf(K)) {}
+    static const char* FileNameOf(int K)
+    {
+        static const char* const names[] = {"file.c", "file.html", "file.pas", "file.c"};
+        return names[K];
+    }
 };
 
 bool BigRowsWanted()
@@ -96,7 +127,7 @@ void SetPerGigabyte(benchmark::State& state, const std::string& Path)
 
 // The line states of the whole text: 0 the state scan through the model (what Ctrl+End and the idle
 // slices run), 1 the token scan of every line, 2 every byte read once, 3 a state stored for every line
-// without a scan.
+// without a scan, 4 the same many lines at a time as the state scan reads and stores them.
 void BM_LineStates(benchmark::State& state)
 {
     const int kind = static_cast<int>(state.range(0));
@@ -127,6 +158,16 @@ void BM_LineStates(benchmark::State& state)
         } else if (how == 3) {
             for (int i = 0; i < count; ++i)
                 lines.SetLineRange(i, static_cast<TybRange>(4 + (lines.LineText(i).size() & 1)));
+        } else if (how == 4) {
+            std::vector<std::string_view> texts(1024);
+            std::vector<TybRange> ranges(1024);
+            for (int i = 0; i < count;) {
+                const std::size_t n = lines.LineTexts(i, texts.size(), texts.data());
+                for (std::size_t k = 0; k < n; ++k)
+                    ranges[k] = static_cast<TybRange>(4 + (texts[k].size() & 1));
+                lines.SetLineRanges(i, ranges.data(), n);
+                i += static_cast<int>(n);
+            }
         } else {
             std::size_t found = 0;
             for (int i = 0; i < count; ++i) {
@@ -141,7 +182,7 @@ void BM_LineStates(benchmark::State& state)
         state.ResumeTiming();
     }
     static const char* const hows[] = {"state scan", "token scan (before)", "floor: every byte read once",
-                                       "floor: every line's state stored"};
+                                       "floor: every line's state stored", "floor: states stored by the chunk"};
     state.SetLabel(std::string(KindName(kind)) + ", " + std::to_string(megabytes) + " MB, " + hows[how]);
     SetPerGigabyte(state, path);
 }
@@ -227,16 +268,20 @@ void Register()
     if (BigRowsWanted())
         sizes.push_back(1024);
     for (int mb : sizes) {
-        for (int kind : {kC, kHtml}) {
-            for (int how : {0, 1, 2, 3})
-                benchmark::RegisterBenchmark("BM_LineStates", BM_LineStates)
-                    ->Args({kind, mb, how})
-                    ->Unit(benchmark::kMillisecond)
-                    ->Iterations(mb > 100 ? 1 : 3);
+        for (int kind : {kC, kHtml, kPascal, kCLong}) {
+            const bool main = kind == kC || kind == kHtml;
+            for (int how : {0, 1, 2, 3, 4})
+                if (main || how != 1 || mb <= 100)
+                    benchmark::RegisterBenchmark("BM_LineStates", BM_LineStates)
+                        ->Args({kind, mb, how})
+                        ->Unit(benchmark::kMillisecond)
+                        ->Iterations(mb > 100 ? 1 : 3);
             benchmark::RegisterBenchmark("BM_CtrlEndPainted", BM_CtrlEndPainted)
                 ->Args({kind, mb})
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(mb > 100 ? 1 : 3);
+            if (!main)
+                continue;
             for (int where : {0, 1, 2})
                 benchmark::RegisterBenchmark("BM_FirstKey", BM_FirstKey)
                     ->Args({kind, mb, where})

@@ -1,11 +1,13 @@
 // Fuzz target of the general highlighter: settings, keyword and constant lists and lines from the input;
 // every line's tokens must tile it exactly, whatever range it starts in, and the state the line ends in must
-// be the one the scan without tokens finds.
+// be the one the scan without tokens finds, line by line and many lines per call (the lines read in place,
+// one byte apart).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "editor/highlight/ybGeneralSyn.h"
 
@@ -26,6 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     h.SetActiveDot((sw & 32) != 0);
     h.SetActiveSet((sw & 64) != 0);
     TybRange start = data[2];
+    const TybRange first = start;
+    std::vector<std::string_view> lines;
+    std::vector<TybRange> ends;
     const std::string_view rest(reinterpret_cast<const char*>(data + 3), size - 3);
     std::size_t part = 0, at = 0;
     while (at <= rest.size()) {
@@ -66,9 +71,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             start = h.GetRange();
             if (start != expected)
                 std::abort();
+            lines.push_back(piece);
+            ends.push_back(start);
         }
         ++part;
         at = end + 1;
     }
+    std::vector<TybRange> many(lines.size());
+    h.ScanLineStates(first, lines.data(), lines.size(), 0, many.data());
+    if (many != ends)
+        std::abort();
     return 0;
 }

@@ -1,11 +1,13 @@
 // Fuzz target of the multi highlighter: schemes (expressions, which highlighter) and lines from the bytes,
 // scanned from a fuzzed range over two general highlighters. Nothing may raise, crash or hang; the tokens
 // must tile every line, the scan must end within (line length + markers + 1) steps, and the state a line
-// ends in must be the one the scan without tokens finds.
+// ends in must be the one the scan without tokens finds, line by line and many lines per call (the lines
+// read in place, one byte apart).
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "editor/highlight/wmMultiSyn.h"
 #include "editor/highlight/ybGeneralSyn.h"
@@ -50,8 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     TybRange start = range;
+    std::vector<std::string_view> lines;
+    std::vector<TybRange> ends;
     for (int index = 0; !in.empty(); ++index) {
+        const char* const place = in.data();
         const std::string line = Take(in);
+        lines.emplace_back(place, line.size());
         const bool scanned = multi.DefaultHighlighter() != nullptr;
         const TybRange expected = scanned ? multi.ScanLineState(start, line, index) : TybRange{};
         multi.SetRange(start);
@@ -74,6 +80,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             __builtin_trap();
         start = multi.GetRange();
         if (start != expected)
+            __builtin_trap();
+        ends.push_back(start);
+    }
+    if (multi.DefaultHighlighter() != nullptr) {
+        std::vector<TybRange> many(lines.size());
+        multi.ScanLineStates(range, lines.data(), lines.size(), 0, many.data());
+        if (many != ends)
             __builtin_trap();
     }
     return 0;

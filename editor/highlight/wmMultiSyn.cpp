@@ -425,14 +425,18 @@ void TwmMultiSyn::PlanStateScan()
     planVersion_ = schemesVersion_;
     planByPieces_ = default_ != nullptr && StateScanOf(default_) != nullptr;
     planAnyStart_ = false;
+    planEngines_.clear();
+    planPair_ = TPairFinder();
     TByteFinder::Set starts{};
     const auto startsOf = [&](TSmallRegex* Engine) {
         if (Engine == nullptr)
             return;
-        if (Engine->RequiredFirst() != 0 && !Engine->Anchored())
+        if (Engine->RequiredFirst() != 0 && !Engine->Anchored()) {
             starts[Engine->RequiredFirst()] = true;
-        else
+            planEngines_.push_back(Engine);
+        } else {
             planAnyStart_ = true;
+        }
     };
     for (int i = 0; i < schemes_.Count(); ++i) {
         TgmScheme* scheme = schemes_.At(i);
@@ -443,6 +447,62 @@ void TwmMultiSyn::PlanStateScan()
         startsOf(ProgramFor(endPrograms_, static_cast<std::size_t>(i), scheme->EndExpr()));
     }
     planStarts_ = TByteFinder(starts);
+    // The distance whose union of leading sets holds the fewest bytes, among those every expression knows.
+    int known = planEngines_.empty() ? 0 : TSmallRegex::kLeadSets;
+    for (const TSmallRegex* engine : planEngines_)
+        known = std::min(known, engine->LeadKnown());
+    std::size_t fewest = 256;
+    for (int d = 1; d < known; ++d) {
+        TByteFinder::Set second{};
+        std::size_t members = 0;
+        for (int b = 0; b < 256; ++b) {
+            for (const TSmallRegex* engine : planEngines_)
+                second[static_cast<std::size_t>(b)] =
+                    second[static_cast<std::size_t>(b)] || engine->LeadMay(d, static_cast<std::uint8_t>(b));
+            members += second[static_cast<std::size_t>(b)] ? 1 : 0;
+        }
+        TPairFinder pair(starts, second, d);
+        if (pair.Usable() && members < fewest) {
+            fewest = members;
+            planPair_ = pair;
+        }
+    }
+}
+
+bool TwmMultiSyn::MayStartMarker(const unsigned char* Data, int At, int Size) const noexcept
+{
+    for (const TSmallRegex* engine : planEngines_) {
+        if (Data[At] != engine->RequiredFirst())
+            continue;
+        bool may = true;
+        for (int i = 1; may && i < engine->LeadKnown() && At + i < Size; ++i)
+            may = engine->LeadMay(i, Data[At + i]);
+        if (may)
+            return true;
+    }
+    return false;
+}
+
+int TwmMultiSyn::FindMarkerStart(const unsigned char* Data, int From, int Size) const noexcept
+{
+    const int d = planPair_.Usable() ? planPair_.Distance() : 0;
+    const int pairTo = d > 0 && Size > d ? Size - d : 0;
+    int p = From;
+    while (p < Size) {
+        if (p < pairTo) {
+            p = planPair_.Find(Data, p, pairTo, Size);
+            if (p == pairTo)
+                continue; // the last places, too near the end for a pair
+        } else {
+            p = planStarts_.Find(Data, p, Size);
+            if (p == Size)
+                break;
+        }
+        if (MayStartMarker(Data, p, Size))
+            return p;
+        ++p;
+    }
+    return Size;
 }
 
 // The token walk of Next without its tokens: the same markers cut the line into the same pieces, each
@@ -1021,4 +1081,65 @@ std::unique_ptr<TybKeptLine> TwmMultiSyn::KeepLine(TybRange Start, std::string_v
         if (schemes_.At(i)->Highlighter() != nullptr && StateScanOf(schemes_.At(i)->Highlighter()) == nullptr)
             return nullptr;
     return std::make_unique<TMultiKeptLine>(*this, Start, Text);
+}
+
+void TwmMultiSyn::ScanLineStates(TybRange Start, const std::string_view* Lines, std::size_t Count, int FirstIndex,
+                                 TybRange* Ends)
+{
+    if (planVersion_ != schemesVersion_)
+        PlanStateScan();
+    if (!planByPieces_ || planAnyStart_) {
+        TybLineStateScan::ScanLineStates(Start, Lines, Count, FirstIndex, Ends);
+        return;
+    }
+    // The lines before marked hold no marker: the highlighter active at their start scans them as one run,
+    // its scheme kept as ScanLineState keeps it for a line without markers.
+    const auto scanUnmarked = [&](std::size_t From, std::size_t To) {
+        scheme_ = static_cast<int>(static_cast<std::uint32_t>(Start) >> 16) - 1;
+        if (SchemeHighlighter(scheme_) == nullptr)
+            scheme_ = -1;
+        Refresh();
+        switchAt_ = kUnknown;
+        StateScanOf(Active())->ScanLineStates(Start & 0xFF, Lines + From, To - From,
+                                              FirstIndex + static_cast<int>(From), Ends + From);
+        if (scheme_ >= 0) {
+            const auto tag = static_cast<std::uint32_t>(scheme_ + 1) << 16;
+            for (std::size_t j = From; j < To; ++j)
+                Ends[j] = static_cast<TybRange>(tag | (static_cast<std::uint32_t>(Ends[j]) & 0xFFFFu));
+        }
+        Start = Ends[To - 1];
+    };
+    std::size_t k = 0;
+    while (k < Count) {
+        const TybLineRun run = ybLineRunFrom(Lines, k, Count);
+        if (run.Last == k) { // a line too long to be searched with others
+            Start = Ends[k] = ScanLineState(Start, Lines[k], FirstIndex + static_cast<int>(k));
+            ++k;
+            continue;
+        }
+        const auto* base = reinterpret_cast<const unsigned char*>(run.Begin);
+        const int size = static_cast<int>(run.End - run.Begin);
+        int from = 0;
+        while (k < run.Last) {
+            // The next line of the run that may hold a marker (run.Last when none).
+            std::size_t marked = k;
+            for (;;) {
+                const char* const at = run.Begin + (size > 0 ? FindMarkerStart(base, from, size) : 0);
+                while (marked < run.Last &&
+                       (Lines[marked].empty() || Lines[marked].data() + Lines[marked].size() <= at))
+                    ++marked;
+                if (marked == run.Last || at >= Lines[marked].data())
+                    break;
+                from = static_cast<int>(Lines[marked].data() - run.Begin); // a place between two lines
+            }
+            if (marked > k)
+                scanUnmarked(k, marked);
+            k = marked;
+            if (k < run.Last) {
+                Start = Ends[k] = ScanLineState(Start, Lines[k], FirstIndex + static_cast<int>(k));
+                from = static_cast<int>(Lines[k].data() + Lines[k].size() - run.Begin);
+                ++k;
+            }
+        }
+    }
 }

@@ -145,6 +145,12 @@ public:
     // read the changed bytes, and the walk over the pieces keeps its states (the open scheme, the states
     // of the highlighters the line has decided) every so many kilobytes.
     std::unique_ptr<TybKeptLine> KeepLine(TybRange Start, std::string_view Text, int LineIndex) override;
+    // Searches lines lying one after another as one text for places where a marker may start (its first
+    // characters in the sets its expression says); the lines before such a place hold no marker and go
+    // to the state scan of the highlighter active at their start as one run, the line that holds it to
+    // ScanLineState.
+    void ScanLineStates(TybRange Start, const std::string_view* Lines, std::size_t Count, int FirstIndex,
+                        TybRange* Ends) override;
 
 protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -181,6 +187,10 @@ private:
     void CollectMarkers(bool WithText);
     // The state scan of a highlighter the multi highlighter may hand pieces to (nullptr: none).
     TybLineStateScan* StateScanOf(TybCustomHighLighter* Highlighter);
+    // The first place in [From, Size) of Data where a marker may start, or Size.
+    int FindMarkerStart(const unsigned char* Data, int From, int Size) const noexcept;
+    // Whether the bytes from At on lie in the leading sets of some expression (a byte past Size may).
+    bool MayStartMarker(const unsigned char* Data, int At, int Size) const noexcept;
     // The index of the first marker from nextMarker_ on that switches (the count when none).
     std::size_t FirstSwitching();
     // Switches to the scheme a marker names.
@@ -217,6 +227,10 @@ private:
     bool planByPieces_ = false;
     bool planAnyStart_ = false;
     TByteFinder planStarts_;
+    // The expressions searched for, and a pair of their leading sets some bytes apart that every match
+    // starts with (when one can be scanned by blocks).
+    std::vector<const TSmallRegex*> planEngines_;
+    TPairFinder planPair_;
     // ScanLineState's states of the highlighters its line has decided.
     std::vector<std::pair<TybCustomHighLighter*, TybRange>> knownStates_;
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -79,6 +80,57 @@ TybHighLightAttributes* MakeAttr(std::string Name, TFontStyles Style = 0)
     return a;
 }
 
+// The next byte of a set from a place on in one text: sixteen bytes compared at once and their hits kept,
+// so that hits close together cost a bit each rather than a search each.
+class StopWalk {
+public:
+    StopWalk(const TByteFinder& Stops, std::string_view Text) noexcept
+        : stops_(Stops), p_(reinterpret_cast<const unsigned char*>(Text.data())), n_(Text.size())
+    {
+#if defined(__SSE2__)
+        blocks_ = Stops.ScansByBlocks() && n_ >= 16;
+#endif
+    }
+    std::size_t Next(std::size_t From) noexcept
+    {
+#if defined(__SSE2__)
+        if (blocks_) {
+            if (have_ && From >= base_ && From < base_ + 16) {
+                const unsigned rest = bits_ >> (From - base_);
+                if (rest != 0)
+                    return From + static_cast<std::size_t>(std::countr_zero(rest));
+                base_ += 16;
+            } else {
+                base_ = From;
+            }
+            for (; base_ + 16 <= n_; base_ += 16) {
+                bits_ = stops_.BlockBits(p_ + base_);
+                if (bits_ != 0) {
+                    have_ = true;
+                    return base_ + static_cast<std::size_t>(std::countr_zero(bits_));
+                }
+            }
+            have_ = false;
+            From = base_;
+            if (From >= n_)
+                return n_;
+        }
+#endif
+        return n_ <= static_cast<std::size_t>(INT_MAX)
+                   ? static_cast<std::size_t>(stops_.Find(p_, static_cast<int>(From), static_cast<int>(n_)))
+                   : FindByTable(std::string_view(reinterpret_cast<const char*>(p_), n_), From, stops_);
+    }
+
+private:
+    const TByteFinder& stops_;
+    const unsigned char* p_;
+    std::size_t n_;
+    bool blocks_ = false;
+    bool have_ = false; // bits_ holds the hits of the block at base_
+    std::size_t base_ = 0;
+    unsigned bits_ = 0;
+};
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------
@@ -114,6 +166,13 @@ bool TtavGeneralSyn::WordSet::Contains(std::string_view Word, bool WithCase, std
 
 TtavGeneralSyn::TtavGeneralSyn(TComponent* AOwner) : TybCustomHighLighter(AOwner)
 {
+    const auto only = [](char c) {
+        TByteFinder::Set set{};
+        set[static_cast<unsigned char>(c)] = true;
+        return TByteFinder(set);
+    };
+    closeStar_ = only('*');
+    closeBrace_ = only('}');
     for (TStringList* list : {&keyWords_, &constants_}) {
         list->SetSorted(true);
         list->SetDuplicates(dupIgnore);
@@ -637,7 +696,7 @@ void TtavGeneralSyn::UpdateStateStops()
         add('[');
     if (Has(csPasStyle))
         add('{');
-    stateStops_ = TByteFinder(stops);
+    stateStops_ = TByteFinder(stops, 8);
 }
 
 // Follows Next's dispatch for the bytes that matter to the state and passes over the rest: strings,
@@ -682,6 +741,7 @@ TtavGeneralSyn::KeptScan TtavGeneralSyn::ScanStates(TybRange Start, std::string_
     std::size_t entityStop = 0;
     std::size_t setClose = 0;
     std::size_t i = From;
+    StopWalk walk(stateStops_, Text);
     while (i < n) {
         const TybRange state = range & ~kInTagBit;
         if constexpr (Keep) {
@@ -714,10 +774,7 @@ TtavGeneralSyn::KeptScan TtavGeneralSyn::ScanStates(TybRange Start, std::string_
             setComment(rsUnknown);
             continue;
         }
-        i = n <= static_cast<std::size_t>(INT_MAX)
-                ? static_cast<std::size_t>(stateStops_.Find(reinterpret_cast<const unsigned char*>(p),
-                                                            static_cast<int>(i), static_cast<int>(n)))
-                : FindByTable(Text, i, stateStops_);
+        i = walk.Next(i);
         if (i >= n)
             break;
         const char c = p[i];
@@ -927,4 +984,45 @@ private:
 std::unique_ptr<TybKeptLine> TtavGeneralSyn::KeepLine(TybRange Start, std::string_view Text, int)
 {
     return std::make_unique<TGeneralKeptLine>(*this, Start, Text);
+}
+
+// Within a run of lines the state changes only at a byte of the search set of the state it is in (the
+// stops outside comments, a comment's closing mark inside one): the lines before the next such byte end in
+// the state they start in, and the line that holds it is scanned alone from its start.
+void TtavGeneralSyn::ScanLineStates(TybRange Start, const std::string_view* Lines, std::size_t Count, int,
+                                    TybRange* Ends)
+{
+    UpdateStateStops();
+    TybRange range = Start & 0xFF;
+    std::size_t k = 0;
+    while (k < Count) {
+        const TybLineRun run = ybLineRunFrom(Lines, k, Count);
+        if (run.Last == k) { // a line too long to be searched with others
+            range = Ends[k] = ScanStateOf(range, Lines[k], 0);
+            ++k;
+            continue;
+        }
+        const auto* base = reinterpret_cast<const unsigned char*>(run.Begin);
+        const int size = static_cast<int>(run.End - run.Begin);
+        int from = 0;
+        while (k < run.Last) {
+            const TybRange state = range & ~kInTagBit;
+            const TByteFinder& stops = state == rsPas                    ? closeBrace_
+                                       : state == rsC || state == rsAnsi ? closeStar_
+                                                                         : stateStops_;
+            const int hit = size > 0 ? stops.Find(base, from, size) : 0;
+            const char* const at = run.Begin + hit;
+            while (k < run.Last && (Lines[k].empty() || Lines[k].data() + Lines[k].size() <= at))
+                Ends[k++] = range;
+            if (k == run.Last)
+                break;
+            const std::string_view line = Lines[k];
+            if (at >= line.data()) {
+                range = Ends[k++] = ScanStateOf(range, line, static_cast<std::size_t>(at - line.data()));
+                from = static_cast<int>(line.data() + line.size() - run.Begin);
+            } else { // a byte between two lines
+                from = static_cast<int>(line.data() - run.Begin);
+            }
+        }
+    }
 }

@@ -102,6 +102,10 @@ public:
     // Skips from one byte that can change the state to the next, building no tokens.
     TybRange ScanLineState(TybRange Start, std::string_view Text, int LineIndex) override;
     std::unique_ptr<TybKeptLine> KeepLine(TybRange Start, std::string_view Text, int LineIndex) override;
+    // Searches lines lying one after another as one text for the bytes that can change the state it is
+    // in: a line without one ends in the state it starts in and is not looked at alone.
+    void ScanLineStates(TybRange Start, const std::string_view* Lines, std::size_t Count, int FirstIndex,
+                        TybRange* Ends) override;
 
     // What a kept scan tells its caller at token boundaries outside comments, from the place the caller
     // asked for on: the place (plus the scan's Base), the state there, and the reach: the scan up to there
@@ -215,6 +219,11 @@ private:
     void ScanIdentifier();
     // Brings the bytes that can change the state outside comments up to date with the settings.
     void UpdateStateStops();
+    // ScanLineState from byte From on: the bytes before it hold none of the search set of state Start.
+    TybRange ScanStateOf(TybRange Start, std::string_view Text, std::size_t From)
+    {
+        return ScanStates<false>(Start, Text, From, 0, nullptr, 0, std::string_view::npos).End;
+    }
     template <bool Keep>
     KeptScan ScanStates(TybRange Start, std::string_view Text, std::size_t From, std::size_t Base, KeepHook* Hook,
                         std::size_t CallAt, std::size_t BreakFree);
@@ -247,4 +256,7 @@ private:
     // found for.
     TByteFinder stateStops_;
     std::uint32_t stateKey_ = ~0u;
+    // The first byte of the marks that close the comments: "*" of "*/" and "*)", and "}".
+    TByteFinder closeStar_;
+    TByteFinder closeBrace_;
 };

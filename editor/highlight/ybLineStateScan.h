@@ -1,8 +1,8 @@
 // What a highlighter may offer beside its token scan: the state a line ends in, found without cutting the
 // line into tokens. The editor computes the line-start states of a whole text this way when the
-// highlighter offers it. For a long line a highlighter may also keep its state every so many kilobytes
-// (kept points), so that an edit rescans only from the kept point before it until its states meet the
-// old ones again, and a paint starts its token scan at the kept point before the view.
+// highlighter offers it, many lines per call. For a long line a highlighter may also keep its state every
+// so many kilobytes (kept points), so that an edit rescans only from the kept point before it until its
+// states meet the old ones again, and a paint starts its token scan at the kept point before the view.
 #pragma once
 
 #include "editor/store/ybRange.h"
@@ -61,6 +61,55 @@ public:
         return nullptr;
     }
 
+    // Count lines in order from state Start, line k numbered FirstIndex + k: Ends[k] receives the state
+    // after line k, exactly what ScanLineState gives it from the state after the line before. Lines that
+    // lie one after another in memory at most kLineGap bytes apart may be searched as one text, the bytes
+    // between them included, so those bytes must be readable (as a loaded text's line breaks are); what
+    // they hold does not change the states. This one scans line by line.
+    virtual void ScanLineStates(TybRange Start, const std::string_view* Lines, std::size_t Count, int FirstIndex,
+                                TybRange* Ends)
+    {
+        for (std::size_t k = 0; k < Count; ++k)
+            Start = Ends[k] = ScanLineState(Start, Lines[k], FirstIndex + static_cast<int>(k));
+    }
+
+    // The most bytes between two lines searched as one text: a line break.
+    static constexpr std::size_t kLineGap = 2;
+
 protected:
     ~TybLineStateScan() = default;
 };
+
+// Splits lines into runs that ScanLineStates may search as one text: each run's lines lie one after
+// another, at most kLineGap bytes apart (empty lines anywhere), and its bytes fit in an int. Begin is where
+// the run that holds line At starts, End where its bytes end.
+struct TybLineRun {
+    const char* Begin = nullptr;
+    const char* End = nullptr;
+    std::size_t Last = 0; // one past the run's last line
+};
+
+inline TybLineRun ybLineRunFrom(const std::string_view* Lines, std::size_t At, std::size_t Count,
+                                std::size_t MaxBytes = 1u << 24)
+{
+    TybLineRun run;
+    std::size_t k = At;
+    for (; k < Count; ++k) {
+        const std::string_view line = Lines[k];
+        if (line.empty())
+            continue;
+        if (run.Begin == nullptr) {
+            if (line.size() > MaxBytes)
+                break;
+            run.Begin = line.data();
+            run.End = line.data() + line.size();
+            continue;
+        }
+        if (line.data() < run.End || static_cast<std::size_t>(line.data() - run.End) > TybLineStateScan::kLineGap ||
+            static_cast<std::size_t>(line.data() + line.size() - run.Begin) > MaxBytes)
+            break;
+        run.End = line.data() + line.size();
+    }
+    run.Last = k;
+    return run;
+}

@@ -233,6 +233,32 @@ void TybEditModel::EnsureRanges(int Index)
         rangesKnown_ = 1;
     }
     TybRange range = lines_->LineRange(rangesKnown_ - 1);
+    if (stateScan_ != nullptr) {
+        // Many lines per call, up to the end of a chunk of records; a long line alone, kept.
+        if (scanTexts_.empty()) {
+            scanTexts_.resize(1024);
+            scanEnds_.resize(1024);
+        }
+        while (rangesKnown_ <= Index) {
+            const int from = rangesKnown_ - 1;
+            std::size_t n = lines_->LineTexts(from, std::min(scanTexts_.size(), static_cast<std::size_t>(Index - from)),
+                                              scanTexts_.data());
+            const auto isLong = [](std::string_view Text) { return Text.size() >= kKeepLine; };
+            n = static_cast<std::size_t>(std::find_if(scanTexts_.data(), scanTexts_.data() + n, isLong) -
+                                         scanTexts_.data());
+            if (n == 0) {
+                range = LineEndRange(hl, range, from);
+                lines_->SetLineRange(from + 1, range);
+                rangesKnown_ = from + 2;
+                continue;
+            }
+            stateScan_->ScanLineStates(range, scanTexts_.data(), n, from, scanEnds_.data());
+            lines_->SetLineRanges(from + 1, scanEnds_.data(), n);
+            rangesKnown_ = from + 1 + static_cast<int>(n);
+            range = scanEnds_[n - 1];
+        }
+        return;
+    }
     for (int i = rangesKnown_; i <= Index; ++i) {
         range = LineEndRange(hl, range, i - 1);
         lines_->SetLineRange(i, range);
@@ -250,17 +276,22 @@ TybRange TybEditModel::LineStartRange(int Index)
 
 bool TybEditModel::ScanRangesAhead(std::size_t Bytes)
 {
+    if (!RangesPending())
+        return false;
+    if (rangesKnown_ == 0)
+        EnsureRanges(0);
+    // The lines that fit in Bytes, scanned in one go.
     std::size_t done = 0;
-    while (RangesPending() && done < Bytes) {
-        const int next = rangesKnown_;
-        if (next > 0) {
-            const std::size_t size = lines_->LineText(next - 1).size();
-            if (size > kIdleLineLimit)
-                return false;
-            done += size + 1;
-        }
-        EnsureRanges(next);
+    int last = rangesKnown_ - 1;
+    const int count = LineCount();
+    while (last + 1 < count && done < Bytes) {
+        const std::size_t size = lines_->LineText(last).size();
+        if (size > kIdleLineLimit)
+            break;
+        done += size + 1;
+        ++last;
     }
+    EnsureRanges(last);
     return RangesPending() && lines_->LineText(rangesKnown_ - 1).size() <= kIdleLineLimit;
 }
 

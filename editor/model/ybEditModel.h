@@ -527,6 +527,9 @@ private:
         kept_.reset();
         keptLine_ = -1;
     }
+    // The lines and end states of one call of the state scan (up to a chunk of records).
+    std::vector<std::string_view> scanTexts_;
+    std::vector<TybRange> scanEnds_;
     // The text of the line the highlighter scans (it may keep a reference until its next line).
     TObject* sender_ = nullptr;
 

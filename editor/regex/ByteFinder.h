@@ -1,9 +1,10 @@
 // Finds the next byte of a set in a text, the regular-expression engines' start and repeat scans: one
-// byte by memchr; up to four bytes (two bytes one bit apart, as a letter in either case, compared as one)
-// or three ranges (or the complement of such a set) sixteen bytes at a time; any other set through a
-// table. TPairFinder finds the next place where two such sets meet at a given distance.
+// byte by memchr; up to four bytes (two bytes one bit apart, as a letter in either case, compared as one;
+// up to eight for a finder made for them) or three ranges (or the complement of such a set) sixteen bytes
+// at a time; any other set through a table. TPairFinder finds the next place where two such sets meet at a given distance.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -18,7 +19,9 @@ public:
     using Set = std::array<bool, 256>;
 
     TByteFinder() { table_.fill(false); }
-    explicit TByteFinder(const Set& set);
+    // Compares up to MaxBytes (4 to 8) bytes per block before it takes ranges or the table: more suits a
+    // scan that stops seldom in a set of a few scattered bytes.
+    explicit TByteFinder(const Set& set, int MaxBytes = 4);
 
     // The first position in [From, To) holding a byte of the set, or To (From <= To). Bytes up to Readable (at least
     // To) may be read: a longer readable text lets a short span be scanned as one block.
@@ -44,6 +47,13 @@ public:
     }
     int Find(const unsigned char* Data, int From, int To) const noexcept { return Find(Data, From, To, To); }
     bool Has(unsigned char C) const noexcept { return table_[C]; }
+#if defined(__SSE2__)
+    // A bit for each of the sixteen bytes from At on that lies in the set; only for a set ScansByBlocks.
+    unsigned BlockBits(const unsigned char* At) const noexcept
+    {
+        return static_cast<unsigned>(BlockMask(At)) & 0xFFFFu;
+    }
+#endif
 
     // True when the set is looked for sixteen bytes at a time (or by memchr): a few bytes or ranges.
     bool ScansByBlocks() const noexcept { return kind_ == Kind::One || kind_ == Kind::Bytes || kind_ == Kind::Ranges; }
@@ -91,6 +101,11 @@ private:
                 hits = _mm_or_si128(hits, _mm_cmpeq_epi8(w, first_[1]));
             if (compares_ > 2)
                 hits = _mm_or_si128(hits, _mm_or_si128(_mm_cmpeq_epi8(w, first_[2]), _mm_cmpeq_epi8(w, first_[3])));
+            if (compares_ > 4) {
+                const __m128i more = _mm_or_si128(_mm_cmpeq_epi8(w, first_[4]), _mm_cmpeq_epi8(w, first_[5]));
+                hits = _mm_or_si128(
+                    hits, _mm_or_si128(more, _mm_or_si128(_mm_cmpeq_epi8(w, first_[6]), _mm_cmpeq_epi8(w, first_[7]))));
+            }
         } else {
             // In a range when (byte - low), unsigned, is at most its span.
             const __m128i zero = _mm_setzero_si128();
@@ -132,18 +147,18 @@ private:
     int count_ = 0;
     int compares_ = 1; // bytes compared per block: count_, or half that when pairs of them are folded
     int near_ = 2;     // bytes looked at one by one first: more for a set most text is made of
-    unsigned char bytes_[4] = {};
+    unsigned char bytes_[8] = {};
     unsigned char low_[3] = {};
     unsigned char span_[3] = {};
 #if defined(__SSE2__)
-    __m128i first_[4] = {}; // the bytes (folded), or the ranges' lows, in every lane
+    __m128i first_[8] = {}; // the bytes (folded), or the ranges' lows, in every lane
     __m128i fold_ = {};     // a bit set in every byte before comparing: the one two bytes of a pair differ in
     __m128i span_v_[3] = {};
 #endif
     Set table_;
 };
 
-inline TByteFinder::TByteFinder(const Set& set) : table_(set)
+inline TByteFinder::TByteFinder(const Set& set, int MaxBytes) : table_(set)
 {
     int members = 0;
     for (bool b : set)
@@ -171,7 +186,7 @@ inline TByteFinder::TByteFinder(const Set& set) : table_(set)
         if (members == 1)
             break;
         int bytes = 0, ranges = 0;
-        unsigned char byteList[4] = {};
+        unsigned char byteList[8] = {};
         unsigned char lows[3] = {}, spans[3] = {};
         for (int c = 0; c < 256;) {
             if (set[static_cast<std::size_t>(c)] == negate) {
@@ -182,7 +197,7 @@ inline TByteFinder::TByteFinder(const Set& set) : table_(set)
             while (e + 1 < 256 && set[static_cast<std::size_t>(e) + 1] != negate)
                 ++e;
             for (int b = c; b <= e; ++b, ++bytes)
-                if (bytes < 4)
+                if (bytes < 8)
                     byteList[bytes] = static_cast<unsigned char>(b);
             if (ranges < 3) {
                 lows[ranges] = static_cast<unsigned char>(c);
@@ -191,7 +206,7 @@ inline TByteFinder::TByteFinder(const Set& set) : table_(set)
             ++ranges;
             c = e + 1;
         }
-        if (bytes <= 4 && bytes < bestCost) {
+        if (bytes <= std::clamp(MaxBytes, 4, 8) && bytes < bestCost) {
             bestCost = bytes;
             kind_ = Kind::Bytes;
             count_ = bytes;
@@ -215,7 +230,8 @@ inline TByteFinder::TByteFinder(const Set& set) : table_(set)
     flip_ = negated_ ? 0xFFFF : 0;
     // Bytes that come in pairs differing in one bit (a letter in either case) are compared once each pair,
     // with that bit set in the byte compared.
-    unsigned char compared[4] = {bytes_[0], bytes_[1], bytes_[2], bytes_[3]};
+    unsigned char compared[8] = {};
+    std::memcpy(compared, bytes_, sizeof compared);
     compares_ = count_;
     for (int bit = 1; kind_ != Kind::Ranges && count_ % 2 == 0 && bit < 256; bit <<= 1) {
         int paired = 0;
@@ -231,7 +247,7 @@ inline TByteFinder::TByteFinder(const Set& set) : table_(set)
         fold_ = _mm_set1_epi8(static_cast<char>(bit));
         break;
     }
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 8; ++i) {
         const int slot = i < compares_ ? i : 0;
         if (kind_ != Kind::Ranges) {
             first_[i] = _mm_set1_epi8(static_cast<char>(compared[slot]));

@@ -316,6 +316,21 @@ void TybEditList::SetLineRange(int Index, TybRange Value)
     PutObject(Index, reinterpret_cast<TObject*>(static_cast<std::intptr_t>(Value)));
 }
 
+std::size_t TybEditList::LineTexts(int Index, std::size_t Max, std::string_view* Out) const
+{
+    CheckIndex(Index);
+    return lines_.Texts(Index, Max, Out);
+}
+
+void TybEditList::SetLineRanges(int Index, const TybRange* Values, std::size_t N)
+{
+    if (N == 0)
+        return;
+    CheckIndex(Index);
+    CheckIndex(Index + static_cast<int>(N) - 1);
+    lines_.SetRanges(Index, Values, N);
+}
+
 TObject* TybEditList::GetObject(int Index) const
 {
     CheckIndex(Index);

@@ -90,6 +90,11 @@ public:
     // The highlighter range stored in the object slot of line Index (0 for nil).
     TybRange LineRange(int Index) const;
     void SetLineRange(int Index, TybRange Value);
+    // The texts of lines from Index on into Out, as LineText gives them: at most Max (at least 1) and no
+    // further than the chunk of records that holds Index. Returns how many.
+    std::size_t LineTexts(int Index, std::size_t Max, std::string_view* Out) const;
+    // SetLineRange for N lines from Index on.
+    void SetLineRanges(int Index, const TybRange* Values, std::size_t N);
     // The memory the store's blocks hold now (line records and line bytes), in bytes.
     std::size_t ResidentBytes() const noexcept { return lines_.ResidentBytes() + bytes_.ResidentBytes(); }
 

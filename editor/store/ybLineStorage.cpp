@@ -78,6 +78,64 @@ void TybLineRecords::AddChunk()
     starts_.push_back(0);            // made right when first looked for
 }
 
+std::size_t TybLineRecords::ChunkOf(std::size_t Index) const noexcept
+{
+    const std::size_t c = cached_;
+    if (c <= valid_ && c < chunks_.size() && Index - starts_[c] < chunks_[c].count)
+        return c;
+    const std::size_t last = chunks_.size() - 1;
+    while (valid_ < last && starts_[valid_] + chunks_[valid_].count <= Index) {
+        starts_[valid_ + 1] = starts_[valid_] + chunks_[valid_].count;
+        ++valid_;
+    }
+    const auto first = starts_.begin();
+    cached_ = static_cast<std::size_t>(std::upper_bound(first, first + static_cast<std::ptrdiff_t>(valid_) + 1, Index) -
+                                       first) -
+              1;
+    return cached_;
+}
+
+std::size_t TybLineRecords::Texts(int Index, std::size_t Max, std::string_view* Out) const noexcept
+{
+    const auto index = static_cast<std::size_t>(Index);
+    const std::size_t c = ChunkOf(index);
+    const Chunk& chunk = chunks_[c];
+    const std::size_t offset = index - starts_[c];
+    const std::size_t n = std::min(Max, chunk.count - offset);
+    if (chunk.uncut == nullptr) {
+        for (std::size_t k = 0; k < n; ++k)
+            Out[k] = std::string_view(chunk.recs[offset + k].Data, chunk.recs[offset + k].Size);
+        return n;
+    }
+    // As Cut reads the lines, without writing their records.
+    const char* const end = chunk.uncutEnd;
+    std::size_t line = 0;
+    const char* p = chunk.uncut;
+    if (textPlace_.uncut == chunk.uncut && textPlace_.chunk == c && textPlace_.line <= offset) {
+        line = textPlace_.line;
+        p = textPlace_.at;
+    }
+    const auto next = [&p, end]() {
+        const auto rest = static_cast<std::size_t>(end - p);
+        const std::size_t size = FindLineBreak(std::string_view(p, rest), 0);
+        const char* const text = p;
+        std::size_t past = size;
+        if (past < rest) {
+            ++past;
+            if (p[size] == '\r' && past < rest && p[past] == '\n')
+                ++past;
+        }
+        p += past;
+        return std::string_view(text, size);
+    };
+    for (; line < offset; ++line)
+        next();
+    for (std::size_t k = 0; k < n; ++k)
+        Out[k] = next();
+    textPlace_ = TextPlace{c, chunk.uncut, offset + n, p};
+    return n;
+}
+
 TybLineRecords::Place TybLineRecords::LocateAfresh(std::size_t Index) const noexcept
 {
     if (chunks_.empty())
@@ -216,6 +274,32 @@ void TybLineRecords::SetObject(int Index, TObject* Value)
     SetSlot(chunks_[at.chunk], at.offset, Value);
 }
 
+void TybLineRecords::SetRanges(int Index, const std::int32_t* Values, std::size_t N)
+{
+    auto i = static_cast<std::size_t>(Index);
+    while (N > 0) {
+        // A chunk not cut yet stays so: its slots lie beside its records all the same.
+        const std::size_t chunk = ChunkOf(i);
+        const Place at{chunk, i - starts_[chunk]};
+        Chunk& c = chunks_[chunk];
+        const std::size_t n = std::min(N, c.count - at.offset);
+        if (c.slots == Slots::Objects) {
+            for (std::size_t k = 0; k < n; ++k)
+                c.objects[at.offset + k] = reinterpret_cast<TObject*>(static_cast<std::intptr_t>(Values[k]));
+        } else {
+            if (c.slots == Slots::None) {
+                // The column may hold what a chunk that went left there.
+                std::fill_n(c.ranges, c.count, 0);
+                c.slots = Slots::Ranges;
+            }
+            std::memcpy(c.ranges + at.offset, Values, n * sizeof(std::int32_t));
+        }
+        Values += n;
+        N -= n;
+        i += n;
+    }
+}
+
 void TybLineRecords::Insert(int Index, const TybLineRec* Recs, std::size_t N)
 {
     if (N == 0)
@@ -351,6 +435,7 @@ void TybLineRecords::Clear() noexcept
     std::vector<TybLineRec*>().swap(spare_);
     poolNext_ = poolEnd_ = nullptr;
     count_ = valid_ = cached_ = made_ = 0;
+    textPlace_ = TextPlace{};
 }
 
 void TybLineRecords::Swap(TybLineRecords& Other) noexcept
@@ -365,6 +450,7 @@ void TybLineRecords::Swap(TybLineRecords& Other) noexcept
     std::swap(poolEnd_, Other.poolEnd_);
     spare_.swap(Other.spare_);
     std::swap(made_, Other.made_);
+    std::swap(textPlace_, Other.textPlace_);
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 // One line: where its bytes are, how many there are and how many may be written there. Its object slot is
@@ -32,7 +33,8 @@ inline constexpr std::size_t kybMaxLineSize = 0x7FFFFFFF;
 // their own after that.
 // A text read from a file may come as uncut chunks: only where each chunk's lines start and how many
 // there are; a chunk's records are cut from its text when one of them is first looked at, so opening a
-// file writes no record of a line no one reads.
+// file writes no record of a line no one reads. The line states' scan reads the texts of an uncut chunk
+// and sets its slots without cutting it.
 class TybLineRecords {
 public:
     static constexpr std::size_t kChunk = 4096;
@@ -53,6 +55,12 @@ public:
     }
     TObject* Object(int Index) const noexcept;
     void SetObject(int Index, TObject* Value);
+    // The texts of the records from Index (0..Count-1) on into Out: at most Max, no further than the end of
+    // the chunk that holds Index. A chunk not cut yet is read from its text and stays uncut (a read of the
+    // lines that follow, in order, goes on from where the last one ended).
+    std::size_t Texts(int Index, std::size_t Max, std::string_view* Out) const noexcept;
+    // Sets the slots of N records from Index on to 32-bit values, as SetObject does one by one.
+    void SetRanges(int Index, const std::int32_t* Values, std::size_t N);
     // Inserts N records (nil slots) before Index (0..Count).
     void Insert(int Index, const TybLineRec* Recs, std::size_t N);
     // Adds one record (nil slot) at the end.
@@ -105,6 +113,8 @@ private:
         return LocateAfresh(Index);
     }
     Place LocateAfresh(std::size_t Index) const noexcept;
+    // The chunk that holds record Index (0..Count-1), not cut.
+    std::size_t ChunkOf(std::size_t Index) const noexcept;
     // Cuts the records of chunk At when they are not cut yet.
     void Cut(std::size_t At) const noexcept;
     // Chunk At's records changed in number, or chunks were put in or taken out from At on.
@@ -139,6 +149,15 @@ private:
     mutable std::size_t valid_ = 0;
     // The chunk of the last look-up.
     mutable std::size_t cached_ = 0;
+    // Where the last read of an uncut chunk's texts ended: its chunk, that chunk's text, the next line's
+    // number in the chunk and its first byte.
+    struct TextPlace {
+        std::size_t chunk = 0;
+        const char* uncut = nullptr;
+        std::size_t line = 0;
+        const char* at = nullptr;
+    };
+    mutable TextPlace textPlace_;
 };
 
 // The bytes of the lines. Text that arrives as a whole (a loaded file, an assigned text, pasted lines) is

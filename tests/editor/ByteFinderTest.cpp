@@ -28,8 +28,9 @@ TByteFinder::Set Range(unsigned char Low, unsigned char High)
     return set;
 }
 
-// Every way a set is scanned (one byte, bytes in pairs one bit apart, a few bytes, the complement of a few
-// bytes, one to three ranges or their complement, a table) finds the byte a plain look at every position finds.
+// Every way a set is scanned (one byte, bytes in pairs one bit apart, a few bytes, up to eight bytes for a
+// finder made for them, the complement of a few bytes, one to three ranges or their complement, a table)
+// finds the byte a plain look at every position finds.
 TEST(ByteFinder, FindsWhatAPlainScanFinds)
 {
     TByteFinder::Set digitsAndHex = Range('0', '9');
@@ -61,7 +62,11 @@ TEST(ByteFinder, FindsWhatAPlainScanFinds)
         {"two ranges", digitsAndHex},
         {"three ranges", word},
         {"all but a range", notLower},
+        {"five scattered bytes", SetOf("/\"&<>")},
+        {"three letters in either case", SetOf("aAbBcC")},
+        {"seven scattered bytes", SetOf("/'&(;<[")},
         {"eight scattered bytes", SetOf("acegikmo")},
+        {"nine scattered bytes", SetOf("acegikmoq")},
     };
     std::mt19937 rng(41);
     for (const Case& c : cases) {
@@ -69,6 +74,8 @@ TEST(ByteFinder, FindsWhatAPlainScanFinds)
         const TByteFinder finder(c.set);
         TByteFinder blocksAtOnce(c.set);
         blocksAtOnce.ScanByBlocksAtOnce();
+        // Up to eight bytes compared per block.
+        TByteFinder wide(c.set, 8);
         // Texts of a byte outside the set, with bytes one bit away from a byte of the other side here and
         // there: a compare that takes in a byte too many, or misses one, shows.
         std::string edge;
@@ -95,6 +102,8 @@ TEST(ByteFinder, FindsWhatAPlainScanFinds)
                 ASSERT_EQ(finder.Find(data, from, length), expected) << c.name;
                 ASSERT_EQ(blocksAtOnce.Find(data, from, length, readable), expected)
                     << c.name << " by blocks from " << from << " in " << testing::PrintToString(text);
+                ASSERT_EQ(wide.Find(data, from, length, readable), expected)
+                    << c.name << " eight a block from " << from << " in " << testing::PrintToString(text);
             }
         }
     }

@@ -855,6 +855,52 @@ TEST(TybEditList, LoadedFilesSplitAndEditAsAssignedTexts)
     }
 }
 
+// The state scan's reads: lines many at a time, from chunks not cut yet as from cut ones, in order and from
+// anywhere, and states set for many lines across chunks, kept through edits.
+TEST(TybEditList, ManyLinesReadAndTheirRangesSetAtOnceAsOneByOne)
+{
+    kovra_test::TempFolder folder;
+    const std::string path = folder / "loaded.txt";
+    kovra_test::SeededRandom rnd(7);
+    std::vector<std::string_view> texts(5000);
+    std::vector<TybRange> ranges(5000);
+    int k = 0;
+    for (const std::string& text : FileTexts()) {
+        SCOPED_TRACE(k++);
+        WriteWholeFile(path, text);
+        TybEditList loaded;
+        loaded.LoadFromFile(path);
+        TybEditList assigned;
+        assigned.SetText(text);
+        const int count = assigned.Count();
+        ASSERT_EQ(loaded.Count(), count);
+        int at = 0;
+        for (int round = 0; round < 40; ++round) {
+            // Mostly on from where the last read ended, as the state scan reads; now and then anywhere.
+            if (round == 0 || rnd(4) == 0 || at >= count)
+                at = rnd(count);
+            const std::size_t n =
+                loaded.LineTexts(at, 1 + static_cast<std::size_t>(rnd(static_cast<int>(texts.size()))), texts.data());
+            ASSERT_GE(n, 1u);
+            for (std::size_t j = 0; j < n; ++j) {
+                ASSERT_EQ(texts[j], assigned.LineText(at + static_cast<int>(j))) << "line " << at + static_cast<int>(j);
+                ranges[j] = static_cast<TybRange>(at + static_cast<int>(j)) * 3 + round;
+            }
+            loaded.SetLineRanges(at, ranges.data(), n);
+            for (std::size_t j = 0; j < n; ++j)
+                assigned.SetLineRange(at + static_cast<int>(j), ranges[j]);
+            at += static_cast<int>(n);
+        }
+        loaded.Splice(count / 2, 0, 0, "typed");
+        assigned.Splice(count / 2, 0, 0, "typed");
+        loaded.Insert(count / 3, "put in");
+        assigned.Insert(count / 3, "put in");
+        ASSERT_EQ(LinesOf(loaded), LinesOf(assigned));
+        for (int i = 0; i < assigned.Count(); ++i)
+            ASSERT_EQ(loaded.LineRange(i), assigned.LineRange(i)) << "line " << i;
+    }
+}
+
 // A line longer than the store takes is found in any chunk of records; the old text stays.
 TEST(TybEditList, LoadingRefusesALineTooLongAnywhere)
 {

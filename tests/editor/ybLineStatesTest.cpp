@@ -293,6 +293,50 @@ TybRange RandomState(SeededRandom& rnd)
     return static_cast<TybRange>(1 + rnd(4)) | static_cast<TybRange>(rnd(2) * 0x10);
 }
 
+// Lines laid out as a loaded text lays them out, one after another in one buffer, with zero to two bytes
+// between them (bytes that would change a state were they read as part of a line), and now and then a line
+// of its own elsewhere or an empty one: the shapes of runs a many-lines call searches as one text.
+struct LaidOutLines {
+    std::string buffer;
+    std::vector<std::string> apart;
+    std::vector<std::string_view> lines;
+    LaidOutLines(const std::vector<std::string>& Lines, SeededRandom& rnd)
+    {
+        static const char* const gaps[] = {"", "\n", "\r\n", "*/", "<s", "}", "\"", "/", "[", "&;"};
+        std::vector<std::size_t> at;
+        apart.reserve(Lines.size());
+        for (const std::string& line : Lines) {
+            if (rnd(8) == 0) {
+                apart.push_back(line);
+                at.push_back(std::string::npos);
+                continue;
+            }
+            buffer += gaps[rnd(static_cast<int>(std::size(gaps)))];
+            at.push_back(buffer.size());
+            buffer += line;
+        }
+        buffer += gaps[rnd(static_cast<int>(std::size(gaps)))];
+        std::size_t next = 0;
+        for (std::size_t k = 0; k < Lines.size(); ++k)
+            lines.push_back(at[k] == std::string::npos ? std::string_view(apart[next++])
+                                                       : std::string_view(buffer).substr(at[k], Lines[k].size()));
+    }
+};
+
+// Every end state of a many-lines call against the token scan from the same start, line by line.
+void ExpectLinesEndAsTokensGive(TybLineStateScan& States, TybCustomHighLighter& Tokens, TybRange Start,
+                                const std::vector<std::string>& Lines, SeededRandom& rnd, unsigned Seed)
+{
+    const LaidOutLines laid(Lines, rnd);
+    std::vector<TybRange> ends(Lines.size());
+    States.ScanLineStates(Start, laid.lines.data(), laid.lines.size(), 0, ends.data());
+    TybRange state = Start;
+    for (std::size_t k = 0; k < Lines.size(); ++k) {
+        state = TokenEndState(Tokens, state, Lines[k]);
+        ASSERT_EQ(ends[k], state) << "seed " << Seed << " line " << k << " \"" << Lines[k] << "\"";
+    }
+}
+
 TEST(StateScan, TheGeneralHighlighterEndsEveryLineInTheStateItsTokensGive)
 {
     TtavGeneralSyn tokens;
@@ -308,6 +352,11 @@ TEST(StateScan, TheGeneralHighlighterEndsEveryLineInTheStateItsTokensGive)
             ASSERT_EQ(states.ScanLineState(start, line, n), TokenEndState(tokens, start, line))
                 << "seed " << seed << " line \"" << line << "\" from " << start;
         }
+        // Many lines per call, most of them without a byte that changes a state.
+        std::vector<std::string> lines;
+        for (int n = rnd(200); n > 0; --n)
+            lines.push_back(rnd(3) == 0 ? StateLine(rnd) : std::string(static_cast<std::size_t>(rnd(50)), 'x'));
+        ExpectLinesEndAsTokensGive(states, tokens, RandomState(rnd), lines, rnd, seed);
     }
 }
 
@@ -317,13 +366,15 @@ TEST(StateScan, TheMultiHighlighterEndsEveryLineInTheStateItsTokensGive)
         SeededRandom rnd(seed);
         // Two sets of highlighters made alike: one scans tokens, the other states. The second scheme uses
         // the default highlighter now and then, and its end expression may match at any byte (no line is
-        // then passed over unsearched) and may match nothing.
+        // then passed over unsearched) and may match nothing. Without the second scheme, every match
+        // starts with two bytes of small sets: a many-lines call searches for such pairs.
         TtavGeneralSyn text[2];
         TtavGeneralSyn script[2];
         TwmMultiSyn multi[2];
         const bool shared = rnd(4) == 0;
         const char* const secondEnd = rnd(2) == 0 ? "]]|x*" : "]]";
         const auto settingsSeed = static_cast<unsigned>(rnd(1000));
+        const bool withSecond = rnd(3) != 0;
         for (int k = 0; k < 2; ++k) {
             SeededRandom settings(settingsSeed);
             RandomSettings(text[k], settings);
@@ -333,6 +384,8 @@ TEST(StateScan, TheMultiHighlighterEndsEveryLineInTheStateItsTokensGive)
             first->SetStartExpr("<[Ss][^>]*>");
             first->SetEndExpr("</s>");
             first->SetHighlighter(&script[k]);
+            if (!withSecond)
+                continue;
             TgmScheme* second = multi[k].Schemes().Add();
             second->SetStartExpr("\\[\\[");
             second->SetEndExpr(secondEnd);
@@ -347,6 +400,21 @@ TEST(StateScan, TheMultiHighlighterEndsEveryLineInTheStateItsTokensGive)
             ASSERT_EQ(multi[1].ScanLineState(start, line, n), TokenEndState(multi[0], start, line))
                 << "seed " << seed << " line \"" << line << "\" from " << start;
         }
+        // Many lines per call, markers now and then, and bytes a marker starts with that start none.
+        std::vector<std::string> lines;
+        static const char* const plain[] = {"abc", "<b>", "<S", "</x>", "*S", "[", "L", ""};
+        for (int n = rnd(200); n > 0; --n) {
+            if (rnd(3) == 0) {
+                lines.push_back(StateLine(rnd));
+                continue;
+            }
+            std::string line;
+            for (int p = rnd(6); p > 0; --p)
+                line += plain[rnd(static_cast<int>(std::size(plain)))];
+            lines.push_back(line);
+        }
+        ExpectLinesEndAsTokensGive(multi[1], multi[0], static_cast<TybRange>(rnd(4)) << 16 | RandomState(rnd), lines,
+                                   rnd, seed);
     }
 }
 
