@@ -655,6 +655,19 @@ private:
         return true;
     }
 
+    // Whether C (not NUL) is one of the bytes of Set, a set's operand: the first few compared one by one,
+    // quicker than a library search for the few bytes most sets hold.
+    static bool InSet(const char* Set, char C) noexcept
+    {
+        for (int i = 0; i < 8; ++i) {
+            if (Set[i] == 0)
+                return false;
+            if (Set[i] == C)
+                return true;
+        }
+        return std::strchr(Set + 8, C) != nullptr;
+    }
+
     // The byte at P, 0 at the input's end.
     char At(const char* P) const noexcept { return P < end_ ? *P : '\0'; }
 
@@ -673,11 +686,11 @@ private:
                 ++scan;
             break;
         case ANYOF:
-            while (At(scan) != 0 && std::strchr(opnd, *scan) != nullptr)
+            while (At(scan) != 0 && InSet(opnd, *scan))
                 ++scan;
             break;
         case ANYBUT:
-            while (At(scan) != 0 && std::strchr(opnd, *scan) == nullptr)
+            while (At(scan) != 0 && !InSet(opnd, *scan))
                 ++scan;
             break;
         case ANYDIGIT:
@@ -811,12 +824,12 @@ private:
                 break;
             }
             case ANYOF:
-                if (c == 0 || std::strchr(reinterpret_cast<const char*>(&prog_[Operand(scan)]), c) == nullptr)
+                if (c == 0 || !InSet(reinterpret_cast<const char*>(&prog_[Operand(scan)]), static_cast<char>(c)))
                     return false;
                 ++cur_;
                 break;
             case ANYBUT:
-                if (c == 0 || std::strchr(reinterpret_cast<const char*>(&prog_[Operand(scan)]), c) != nullptr)
+                if (c == 0 || InSet(reinterpret_cast<const char*>(&prog_[Operand(scan)]), static_cast<char>(c)))
                     return false;
                 ++cur_;
                 break;
