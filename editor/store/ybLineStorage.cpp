@@ -37,34 +37,33 @@ TybLineRecords::Chunk TybLineRecords::NewChunk(Slots Kind)
     if (Kind == Slots::Objects)
         c.objects = std::make_unique<TObject*[]>(kChunk);
     c.slots = Kind;
-    constexpr std::size_t bytes = kPiece;
     if (!spare_.empty()) {
-        c.recs = spare_.back();
-        c.ranges = RangesOf(c.recs);
+        c.recs = spare_.back().recs;
+        c.ranges = spare_.back().ranges;
         spare_.pop_back();
         return c;
     }
     MakeRoom(spare_, made_ + 1);
-    if (static_cast<std::size_t>(poolEnd_ - poolNext_) < bytes) {
-        const std::size_t chunks = pool_.empty()
-                                       ? kFirstPoolChunks
-                                       : std::min(pool_.back().Size() / bytes * 2, kFirstPoolChunks * kPoolGrowth);
+    if (poolUsed_ == poolPieces_) {
+        const std::size_t pieces =
+            pool_.empty() ? kFirstPoolChunks : std::min(poolPieces_ * 2, kFirstPoolChunks * kPoolGrowth);
         MakeRoom(pool_, pool_.size() + 1);
         // The records are left unset: their pages are touched only as records are written.
-        pool_.emplace_back(chunks * bytes);
-        poolNext_ = pool_.back().Data();
-        poolEnd_ = poolNext_ + pool_.back().Size();
+        pool_.emplace_back(pieces * (kRecBytes + kRangeBytes));
+        poolPieces_ = pieces;
+        poolUsed_ = 0;
     }
-    c.recs = reinterpret_cast<TybLineRec*>(poolNext_);
-    c.ranges = RangesOf(c.recs);
-    poolNext_ += bytes;
+    char* const base = pool_.back().Data();
+    c.recs = reinterpret_cast<TybLineRec*>(base + poolUsed_ * kRecBytes);
+    c.ranges = reinterpret_cast<std::int32_t*>(base + poolPieces_ * kRecBytes + poolUsed_ * kRangeBytes);
+    ++poolUsed_;
     ++made_;
     return c;
 }
 
 void TybLineRecords::DropChunk(std::size_t At) noexcept
 {
-    spare_.push_back(chunks_[At].recs); // has room: see made_
+    spare_.push_back(Piece{chunks_[At].recs, chunks_[At].ranges}); // has room: see made_
     chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(At));
     starts_.erase(starts_.begin() + static_cast<std::ptrdiff_t>(At));
 }
@@ -328,7 +327,7 @@ void TybLineRecords::Insert(int Index, const TybLineRec* Recs, std::size_t N)
     {
         const auto keepSpare = OnScopeFailure([&] {
             for (const Chunk& f : fresh)
-                spare_.push_back(f.recs);
+                spare_.push_back(Piece{f.recs, f.ranges});
         });
         fresh.reserve(added);
         for (std::size_t i = 0; i < added; ++i)
@@ -432,9 +431,8 @@ void TybLineRecords::Clear() noexcept
     std::vector<Chunk>().swap(chunks_);
     std::vector<std::size_t>().swap(starts_);
     std::vector<core::TPageBlock>().swap(pool_);
-    std::vector<TybLineRec*>().swap(spare_);
-    poolNext_ = poolEnd_ = nullptr;
-    count_ = valid_ = cached_ = made_ = 0;
+    std::vector<Piece>().swap(spare_);
+    count_ = valid_ = cached_ = made_ = poolPieces_ = poolUsed_ = 0;
     textPlace_ = TextPlace{};
 }
 
@@ -446,8 +444,8 @@ void TybLineRecords::Swap(TybLineRecords& Other) noexcept
     std::swap(valid_, Other.valid_);
     std::swap(cached_, Other.cached_);
     pool_.swap(Other.pool_);
-    std::swap(poolNext_, Other.poolNext_);
-    std::swap(poolEnd_, Other.poolEnd_);
+    std::swap(poolPieces_, Other.poolPieces_);
+    std::swap(poolUsed_, Other.poolUsed_);
     spare_.swap(Other.spare_);
     std::swap(made_, Other.made_);
     std::swap(textPlace_, Other.textPlace_);

@@ -28,9 +28,10 @@ inline constexpr std::size_t kybMaxLineSize = 0x7FFFFFFF;
 // The chunks' first line numbers are brought up to date when a line after an edit is next looked for; the
 // chunk of the last look-up is remembered, so reading lines in order costs an index each.
 // The object slots are a column per chunk, used from when a slot is first set: 32-bit values (the
-// highlighter ranges) while every slot of the chunk holds one, kept right after the chunk's records in
-// the same pool piece (so the pages that back the records back them too), whole pointers in a column of
-// their own after that.
+// highlighter ranges) while every slot of the chunk holds one, kept in the same pool block as the
+// chunk's records (large pages, no heap), the columns of a block's chunks side by side after their records
+// (so setting every line's state touches the columns' pages, not the records'), whole pointers in a column
+// of their own after that.
 // A text read from a file may come as uncut chunks: only where each chunk's lines start and how many
 // there are; a chunk's records are cut from its text when one of them is first looked at, so opening a
 // file writes no record of a line no one reads. The line states' scan reads the texts of an uncut chunk
@@ -122,9 +123,15 @@ private:
     void AddChunk();
     // An empty chunk whose slots are kept as Kind.
     Chunk NewChunk(Slots Kind);
-    // A pool piece: kChunk records, then the column of their 32-bit slots.
-    static constexpr std::size_t kPiece = kChunk * (sizeof(TybLineRec) + sizeof(std::int32_t));
-    static std::int32_t* RangesOf(TybLineRec* Recs) noexcept { return reinterpret_cast<std::int32_t*>(Recs + kChunk); }
+    // A pool piece: kChunk records and the column of their 32-bit slots. A pool block holds the record
+    // arrays of its pieces side by side, then their columns side by side, so that setting every line's
+    // slot touches the columns' pages only.
+    static constexpr std::size_t kRecBytes = kChunk * sizeof(TybLineRec);
+    static constexpr std::size_t kRangeBytes = kChunk * sizeof(std::int32_t);
+    struct Piece {
+        TybLineRec* recs;
+        std::int32_t* ranges;
+    };
     // Gives a chunk's records back to the pool.
     void DropChunk(std::size_t At) noexcept;
     static TObject* SlotOf(const Chunk& C, std::size_t I) noexcept;
@@ -138,12 +145,12 @@ private:
     std::vector<Chunk> chunks_;
     std::size_t count_ = 0;
     // The records of all chunks are cut from page blocks (the large ones backed by large pages, so that a
-    // long text costs few page faults); the records of chunks that went wait in spare_ for new ones.
+    // long text costs few page faults); the pieces of chunks that went wait in spare_ for new ones.
     std::vector<core::TPageBlock> pool_;
-    char* poolNext_ = nullptr;
-    char* poolEnd_ = nullptr;
-    std::vector<TybLineRec*> spare_;
-    std::size_t made_ = 0; // record arrays cut so far: spare_ has room for all of them
+    std::size_t poolPieces_ = 0; // pieces in the newest block
+    std::size_t poolUsed_ = 0;   // of them handed out
+    std::vector<Piece> spare_;
+    std::size_t made_ = 0; // pieces cut so far: spare_ has room for all of them
     // The first record number of each chunk, correct for chunks 0..valid_.
     mutable std::vector<std::size_t> starts_;
     mutable std::size_t valid_ = 0;
