@@ -671,6 +671,8 @@ ThtmlTable::TColumnRanges ThtmlTable::MeasureColumns(TLayoutCanvas& Canvas, bool
     r.Min.resize(n);
     r.Max.resize(n);
     Percents.resize(n);
+    if (building)
+        Percents.shrink_to_fit(); // kept with the table: the room for every column a row may take goes
     for (std::size_t i = 0; i < n; ++i) {
         r.Max[i] = std::max(r.Max[i], r.Min[i]);
         r.TotalMin = ClampY(int64_t(r.TotalMin) + r.Min[i]);

@@ -710,3 +710,19 @@ TEST(TableWork, TextCellsKeepNoIndentManager)
     for (const LineRec& l : s->Lines)
         EXPECT_EQ(l.Width, first.MeasuredWidth);
 }
+
+// The per-column arrays a table keeps after its first layout are sized to its columns: a page of many
+// small tables would otherwise keep room for the most columns a row may take in each.
+TEST(Tables, KeptColumnArraysHoldTheTablesColumns)
+{
+    Doc d;
+    TTableBuilder b(d.doc, &d.canvas, "");
+    b.Tr();
+    b.Td("a");
+    b.Td("b", "WIDTH=20%");
+    Lay(d, b, 400);
+    ASSERT_EQ(b.Table->NumCols, 2);
+    EXPECT_EQ(b.Table->Percents.size(), 2u);
+    EXPECT_EQ(b.Table->Percents.capacity(), 2u);
+    EXPECT_EQ(b.Table->Widths.capacity(), 2u);
+}
