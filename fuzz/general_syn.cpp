@@ -1,10 +1,12 @@
 // Fuzz target of the general highlighter: settings, keyword and constant lists and lines from the input;
 // every line's tokens must tile it exactly, whatever range it starts in, and the state the line ends in must
 // be the one the scan without tokens finds, line by line and many lines per call (the lines read in place,
-// one byte apart).
+// one byte apart), and also from a kept line after a splice.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +57,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } else {
             const std::string line(piece);
             const TybRange expected = h.ScanLineState(start, line, static_cast<int>(part));
+            {
+                std::unique_ptr<TybKeptLine> kept = h.KeepLine(start, line, static_cast<int>(part));
+                if (kept->EndState() != expected)
+                    std::abort();
+                std::string changed = line;
+                const std::size_t at = line.size() / 3, erase = line.size() / 4;
+                changed.replace(at, erase, line.substr(line.size() / 2, 2));
+                kept->Edited(changed, static_cast<int>(part), at, erase,
+                             std::min<std::size_t>(line.size() - line.size() / 2, 2));
+                if (kept->EndState() != h.ScanLineState(start, changed, static_cast<int>(part)))
+                    std::abort();
+            }
             h.SetRange(start);
             h.SetLine(line, static_cast<int>(part));
             std::size_t covered = 0;

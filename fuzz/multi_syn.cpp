@@ -2,9 +2,12 @@
 // scanned from a fuzzed range over two general highlighters. Nothing may raise, crash or hang; the tokens
 // must tile every line, the scan must end within (line length + markers + 1) steps, and the state a line
 // ends in must be the one the scan without tokens finds, line by line and many lines per call (the lines
-// read in place, one byte apart).
+// read in place, one byte apart); a kept line must give that state too, and after a splice the state a
+// fresh scan of the changed line gives.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +63,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         lines.emplace_back(place, line.size());
         const bool scanned = multi.DefaultHighlighter() != nullptr;
         const TybRange expected = scanned ? multi.ScanLineState(start, line, index) : TybRange{};
+        if (std::unique_ptr<TybKeptLine> kept = scanned ? multi.KeepLine(start, line, index) : nullptr) {
+            if (kept->EndState() != expected)
+                __builtin_trap();
+            // A splice in the middle: a third of the line out, its first byte in.
+            std::string changed = line;
+            const std::size_t at = line.size() / 2, erase = line.size() / 3;
+            changed.replace(at, erase, line.substr(0, 1));
+            kept->Edited(changed, index, at, erase, std::min<std::size_t>(line.size(), 1));
+            if (kept->Current() && kept->EndState() != multi.ScanLineState(start, changed, index))
+                __builtin_trap();
+        }
         multi.SetRange(start);
         multi.SetLine(line, index);
         if (!scanned)

@@ -929,10 +929,14 @@ private:
             cursor[c] = FirstFound(chains_[c], P.Byte);
         const std::size_t n = Text.size();
         std::size_t offset = P.Byte;
+        // The last marker taken: those at its place that come before it in CollectMarkers' order are
+        // behind the walk too (an empty marker leaves the offset where it was).
+        frontier_ = std::string_view::npos;
+        std::size_t frontierChain = 0;
         WalkEnd out;
         for (;;) {
             // The first marker at or after the offset of an expression that switches from the open scheme.
-            std::size_t best = n, bestLen = 0;
+            std::size_t best = n, bestLen = 0, bestChain = 0;
             int bestTarget = 0;
             bool any = false;
             for (std::size_t c = 0; c < chains_.size(); ++c) {
@@ -941,8 +945,12 @@ private:
                 if (!switches)
                     continue;
                 std::size_t& k = cursor[c];
-                while (k < chain.Found.size() && static_cast<std::size_t>(chain.Searches[chain.Found[k]].Pos) < offset)
+                while (k < chain.Found.size()) {
+                    const auto pos = static_cast<std::size_t>(chain.Searches[chain.Found[k]].Pos);
+                    if (pos >= offset && !(pos == frontier_ && c <= frontierChain))
+                        break;
                     ++k;
+                }
                 if (k < chain.Found.size()) {
                     const TMultiSearch& s = chain.Searches[chain.Found[k]];
                     if (!any || static_cast<std::size_t>(s.Pos) < best) {
@@ -950,10 +958,13 @@ private:
                         best = static_cast<std::size_t>(s.Pos);
                         bestLen = static_cast<std::size_t>(s.Len);
                         bestTarget = chain.Target;
+                        bestChain = c;
                     }
                 }
             }
             if (any && best == offset) {
+                frontier_ = best;
+                frontierChain = bestChain;
                 offset += bestLen;
                 m_.scheme_ = bestTarget;
                 m_.Refresh();
@@ -1028,6 +1039,8 @@ private:
 
     std::size_t At(std::size_t Byte, TybRange Range, std::size_t Reach) override
     {
+        if (Byte == frontier_)
+            return Byte + 1; // right after an empty marker: the walk could not resume here
         while (next_ < old_.size() && old_[next_].Byte < Byte)
             ++next_;
         const bool meets = next_ < old_.size() && Byte >= meetFrom_ && old_[next_].Byte == Byte;
@@ -1062,7 +1075,8 @@ private:
     std::vector<std::pair<int, TybRange>> known_;
     std::size_t walkReach_ = 0;
     int activeNumber_ = 0;
-    std::vector<TybCustomHighLighter*> hls_; // by number
+    std::size_t frontier_ = std::string_view::npos; // where the walk took its last marker
+    std::vector<TybCustomHighLighter*> hls_;        // by number
     TBreakFree breaks_;
     // The searches' totals before the edit being repaired.
     long long oldSpent_ = 0;

@@ -50,6 +50,11 @@ struct KeptSetup {
             scheme->SetStartExpr("^ *L:L");
             scheme->SetEndExpr("X;X");
             break;
+        case 3: // empty matches everywhere: markers of no length switch back and forth at one place
+            text.SetComments(CommentBit(csCStyle));
+            scheme->SetStartExpr("q*");
+            scheme->SetEndExpr("^[<>]*");
+            break;
         default: // no scheme matches: the general highlighter does all
             text.SetComments(CommentBit(csCStyle) | CommentBit(csAnsiStyle) | CommentBit(csPasStyle) |
                              CommentBit(csEntityStyle));
@@ -59,7 +64,7 @@ struct KeptSetup {
             break;
         }
     }
-    // Kinds 0 and 1 scan through the multi highlighter, kind 2 through the general one alone.
+    // Kind 2 scans through the general highlighter alone, the others through the multi highlighter.
     TybCustomHighLighter& Shown(int Kind) { return Kind == 2 ? static_cast<TybCustomHighLighter&>(text) : multi; }
     TybLineStateScan& States(int Kind) { return Kind == 2 ? static_cast<TybLineStateScan&>(text) : multi; }
 };
@@ -150,12 +155,13 @@ class KeptLine : public ::testing::TestWithParam<int> {};
 TEST_P(KeptLine, RandomEditsGiveTheEndStateAndTokensOfAFreshScan)
 {
     const int kind = GetParam();
-    for (unsigned seed = 1; seed <= 3; ++seed) {
+    // Empty matches at every byte make a search per byte: one seed for them.
+    for (unsigned seed = 1; seed <= (kind == 3 ? 1u : 3u); ++seed) {
         SeededRandom rnd(seed * 104729u + static_cast<unsigned>(kind));
         KeptSetup setup(kind);
         TybLineStateScan& states = setup.States(kind);
         TybCustomHighLighter& shown = setup.Shown(kind);
-        std::string line = KeptText(rnd, 1u << 20);
+        std::string line = KeptText(rnd, kind == 3 ? 1u << 15 : 1u << 20);
         const TybRange start = seed == 2 ? (kind == 2 ? rsC : 0x10000 | rsUnknown) : rsUnknown;
         std::unique_ptr<TybKeptLine> kept = states.KeepLine(start, line, 0);
         ASSERT_NE(kept, nullptr);
@@ -165,7 +171,12 @@ TEST_P(KeptLine, RandomEditsGiveTheEndStateAndTokensOfAFreshScan)
             const int where = rnd(3);
             const std::size_t at = where == 0 ? line.size() : where == 1 ? line.size() / 2 : Place(rnd, line.size());
             const std::size_t erase = rnd(3) == 0 ? std::min<std::size_t>(line.size() - at, rnd(40)) : 0;
-            const std::string insert = rnd(4) == 0 ? std::string() : KeptPiece(rnd);
+            // Now and then a comment to the line's end, or a line break inside the line.
+            const int rare = rnd(40);
+            const std::string insert = rare == 0     ? std::string("// ")
+                                       : rare == 1   ? std::string("\r")
+                                       : rnd(4) == 0 ? std::string()
+                                                     : KeptPiece(rnd);
             line.replace(at, erase, insert);
             kept->Edited(line, 0, at, erase, insert.size());
             ASSERT_TRUE(kept->Current());
@@ -185,7 +196,7 @@ TEST_P(KeptLine, RandomEditsGiveTheEndStateAndTokensOfAFreshScan)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, KeptLine, ::testing::Values(0, 1, 2));
+INSTANTIATE_TEST_SUITE_P(Kinds, KeptLine, ::testing::Values(0, 1, 2, 3));
 
 // The bytes one key costs (a character typed and taken back) at the end and in the middle of a line,
 // for a line four times as long: the same, give or take the kept points' spacing.
