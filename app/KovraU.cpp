@@ -515,6 +515,8 @@ void TKovraF::StatusBar1DrawPanel(TStatusBar* StatusBar, TStatusPanel* Panel, co
     int index = Panel->Index();
     std::string text = Panel->Text();
     auto centred = [&](const std::string& s) {
+        if (s.empty())
+            return; // nothing to draw, and no font to measure (the highlighter's panel before one is chosen)
         c->Brush()->SetStyle(bsClear);
         int x = Rect.Left + (Rect.Right - Rect.Left - c->TextWidth(s)) / 2;
         int y = Rect.Top + (Rect.Bottom - Rect.Top - c->TextHeight(s)) / 2;

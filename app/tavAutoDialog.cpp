@@ -53,13 +53,26 @@ void TtavAutoDialogForm::listboxKeyUp(TObject*, WORD& Key, TShiftState)
 
 // ---------------------------------------------------------------- the chooser
 
-TtavAutoDialog::TtavAutoDialog(TComponent* AOwner) : TComponent(AOwner), form_(new TtavAutoDialogForm(nullptr)) {}
+TtavAutoDialog::TtavAutoDialog(TComponent* AOwner) : TComponent(AOwner) {}
 
-TtavAutoDialog::~TtavAutoDialog() { form_->Free(); }
+TtavAutoDialog::~TtavAutoDialog()
+{
+    if (form_)
+        form_->Free();
+}
+
+TtavAutoDialogForm* TtavAutoDialog::Form()
+{
+    if (!form_)
+        form_ = new TtavAutoDialogForm(nullptr);
+    return form_;
+}
 
 std::vector<std::string> TtavAutoDialog::Lines() const
 {
     std::vector<std::string> lines;
+    if (!form_)
+        return lines; // nothing was put in yet
     const TStrings& items = *form_->listbox->Items();
     lines.reserve(static_cast<std::size_t>(items.Count()));
     for (int i = 0; i < items.Count(); ++i)
@@ -69,7 +82,7 @@ std::vector<std::string> TtavAutoDialog::Lines() const
 
 void TtavAutoDialog::Rebuild()
 {
-    TStrings& list = *form_->listbox->Items();
+    TStrings& list = *Form()->listbox->Items();
     list.BeginUpdate();
     list.Clear();
     if (Simple) {
@@ -87,7 +100,7 @@ void TtavAutoDialog::ShowSection(const std::string& Name)
     std::vector<std::string> lines;
     if (!ChooserSectionLines(items_, Name, lines))
         return;
-    TStrings& list = *form_->listbox->Items();
+    TStrings& list = *Form()->listbox->Items();
     list.BeginUpdate();
     list.Clear();
     for (const std::string& line : lines)
@@ -98,16 +111,17 @@ void TtavAutoDialog::ShowSection(const std::string& Name)
 
 void TtavAutoDialog::FitWidth()
 {
-    const TStrings& list = *form_->listbox->Items();
+    TtavAutoDialogForm& form = *Form();
+    const TStrings& list = *form.listbox->Items();
     if (list.Count() == 0)
         return;
     TBitmap measure(1, 1);
     TCanvas* canvas = measure.Canvas();
-    canvas->Font()->Assign(*form_->listbox->Font());
+    canvas->Font()->Assign(*form.listbox->Font());
     int widest = 50;
     for (int i = 0; i < list.Count(); ++i)
         widest = std::max(widest, canvas->TextWidth(list[i]));
-    form_->SetWidth(widest + GetSystemMetrics(SM_CXVSCROLL) + 5);
+    form.SetWidth(widest + GetSystemMetrics(SM_CXVSCROLL) + 5);
 }
 
 void TtavAutoDialog::Execute(TPoint P, int Width, std::string& Result)
@@ -115,16 +129,17 @@ void TtavAutoDialog::Execute(TPoint P, int Width, std::string& Result)
     if (!Simple)
         Rebuild();
     Result.clear();
-    TtavLookupListBox* list = form_->listbox;
+    TtavAutoDialogForm& form = *Form();
+    TtavLookupListBox* list = form.listbox;
     const int count = list->Items()->Count();
     if (count == 0)
         return;
     const int shown = std::min(count, 10);
-    const int width = Width != 0 ? Width : form_->Width();
+    const int width = Width != 0 ? Width : form.Width();
     const int height = list->ItemHeight() * shown;
     // Kept on the screen: a pop-up at the bottom or right edge moves in.
     const TRect r = FitOntoScreen(P.X, P.Y, width, height);
-    form_->SetBounds(r.Left, r.Top, width, height);
+    form.SetBounds(r.Left, r.Top, width, height);
     list->SearchText.clear();
     list->SetItemIndex(-1);
     int chosen = -1;
@@ -133,9 +148,9 @@ void TtavAutoDialog::Execute(TPoint P, int Width, std::string& Result)
         if (chosen >= count)
             chosen = -1;
     } else {
-        form_->SetModalResult(mrNone);
-        form_->SetActiveControl(list);
-        if (form_->ShowModal() == mrOk)
+        form.SetModalResult(mrNone);
+        form.SetActiveControl(list);
+        if (form.ShowModal() == mrOk)
             chosen = list->ItemIndex();
     }
     if (chosen < 0)

@@ -55,7 +55,8 @@ public:
     // Sizes the pop-up to the widest line (at least 50 pixels) and the scroll bar.
     void FitWidth();
 
-    TtavAutoDialogForm* Form() const noexcept { return form_; }
+    // The pop-up, made when first needed (most starts never show it).
+    TtavAutoDialogForm* Form();
     // The lines the list shows.
     std::vector<std::string> Lines() const;
 

@@ -82,10 +82,7 @@ void StartHtmlModule()
         MakeHalftonePalette();
     m.ScreenPPI = ScreenPixelsPerInch();
 
-    s.Waiting = MakeArt(kWaitingArt, false);
-    s.Failed = MakeArt(kFailedArt, false);
-    s.FailedMask = MakeArt(kFailedArt, true);
-
+    // The stock pictures are drawn when first asked for (StockBitmap): a start that shows no page needs none.
     static constexpr const char* cursors[5] = {"1003", "1006", "UPDOWNCURSOR", "UPONLYCURSOR", "DOWNONLYCURSOR"};
     for (int i = 0; i < 5; ++i)
         RegisterCursorResource(i + 1, cursors[i]);
@@ -108,10 +105,17 @@ void EndHtmlModule()
 TBitmap* StockBitmap(int Id)
 {
     ModuleState& s = State();
+    if (!s.Started)
+        return nullptr;
+    auto art = [](std::unique_ptr<TBitmap>& picture, const char* const(&Art)[16], bool Mask) {
+        if (!picture)
+            picture = MakeArt(Art, Mask);
+        return picture.get();
+    };
     switch (Id) {
-    case 1001: return s.Failed.get();
-    case 1002: return s.Waiting.get();
-    case 1005: return s.FailedMask.get();
+    case 1001: return art(s.Failed, kFailedArt, false);
+    case 1002: return art(s.Waiting, kWaitingArt, false);
+    case 1005: return art(s.FailedMask, kFailedArt, true);
     default: return nullptr;
     }
 }

@@ -42,6 +42,7 @@ struct Chooser : ::testing::Test {
 
 TEST_F(Chooser, SectionModeOffersNamesAndReturnsTheSection)
 {
+    EXPECT_TRUE(dialog.Lines().empty()); // no pop-up made yet: nothing shown
     SetItems("[head]\r\n=<head>\r\n=</head>\r\n[table]\r\n[next]\r\n=n\r\n");
     EXPECT_EQ(Run("head"), "<head>\r\n</head>");
     EXPECT_EQ(shown, (std::vector<std::string>{"head", "table", "next"}));

@@ -95,6 +95,12 @@ TEST(HtmlDraw, ModuleStartAndPlatformFonts)
     ASSERT_NE(StockBitmap(1005), nullptr);
     EXPECT_TRUE(StockBitmap(1005)->Monochrome());
     EXPECT_EQ(StockBitmap(1003), nullptr);
+    // Drawn when first asked for, once: the same picture every time, each with its own art.
+    EXPECT_EQ(StockBitmap(1001), StockBitmap(1001));
+    EXPECT_EQ(ColorToRGB(StockBitmap(1001)->Canvas()->Pixel(2, 2)), 0x0000FF);  // the red cross
+    EXPECT_EQ(ColorToRGB(StockBitmap(1002)->Canvas()->Pixel(11, 2)), 0x00FFFF); // the yellow sun
+    EXPECT_EQ(ColorToRGB(StockBitmap(1005)->Canvas()->Pixel(15, 0)), clWhite);  // transparent corner
+    EXPECT_EQ(ColorToRGB(StockBitmap(1005)->Canvas()->Pixel(0, 0)), clBlack);
     EXPECT_EQ(HtmlModule().ColorBits, 24); // every screen deeper than 8 bits counts as true colour
     EXPECT_EQ(HtmlModule().ScreenPPI, ScreenPixelsPerInch());
     // The five viewer cursors are the program's pictures, each with its own hot spot.
