@@ -972,36 +972,52 @@ int ThtmlTable::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, in
         }
     } else {
         // One pass in grid order measures every cell where its row starts as long as no span makes a
-        // row above taller, with the characters where they will stand, so that most cells stay where
-        // they were measured; the cells spanning rows are kept aside with their heights.
+        // row above taller, with the characters where they will stand, and puts each row in its place
+        // while its cells are at hand; a cell spanning rows waits for the rows below. Only when a span
+        // or the table's height makes rows taller do the rows go to their places again.
         if (TopCaption) {
             layoutCaption(ClampY(y));
             y += CaptionHeight;
         }
         struct TSpanning {
-            int Row, Span, Height;
+            int Row, Span, Height, Y;
+            TCellObj* Cell;
         };
         std::vector<TSpanning> spanning;
+        bool moved = false;
         int curs = Curs;
         int64_t rowY = y;
         for (int ri = 0; ri < rows; ++ri) {
             int& h = heights[static_cast<std::size_t>(ri)];
-            const auto& cells = Rows[static_cast<std::size_t>(ri)]->Cells;
-            for (std::size_t ci = 0; ci < cells.size(); ++ci) {
-                TCellObj* c = cells[ci].get();
+            TCellList& row = *Rows[static_cast<std::size_t>(ri)];
+            for (std::size_t ci = 0; ci < row.Cells.size(); ++ci) {
+                TCellObj* c = row.Cells[ci].get();
                 if (!c || c->ColSpan < 1 || c->IsPlaceholder())
                     continue;
                 const int s = std::max(1, c->RowSpan), col = static_cast<int>(ci);
                 if (ri + s > rows) {
                     c->Wd = Sum(Widths, col, std::max(0, std::min<int>(c->ColSpan, NumCols - col)));
                     c->MeasuredWidth = -1;
+                    moved = true; // laid out only at its place, which the characters after it follow
                     continue;
                 }
                 const int ch = MeasureCell(Canvas, *c, col, ClampY(rowY), &curs);
                 if (s == 1)
                     h = std::max(h, ch);
                 else
-                    spanning.push_back({ri, s, ch});
+                    spanning.push_back({ri, s, ch, ClampY(rowY), c});
+            }
+            row.RowHeight = h;
+            row.SpanHeight = 0;
+            for (auto& c : row.Cells) {
+                if (!c || (!c->IsPlaceholder() && c->RowSpan > 1))
+                    continue;
+                c->Ht = c->IsPlaceholder() ? 0 : h;
+                row.SpanHeight = std::max(row.SpanHeight, c->Ht);
+                if (!moved && !c->IsPlaceholder()) {
+                    int at = c->Cell->FirstChar; // where it was measured
+                    c->Layout(Canvas, ClampY(rowY), CellSpacing, at);
+                }
             }
             rowY += h;
         }
@@ -1021,6 +1037,7 @@ int ThtmlTable::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, in
             for (int k = 0; k < span; ++k)
                 heights[static_cast<std::size_t>(r0 + k)] += more / span;
             heights[static_cast<std::size_t>(r0 + span - 1)] += more % span;
+            moved = true;
         }
         const int rowsSum = Sum(heights, 0, rows);
         if (rows > 0 && SpecHeight - CellSpacing > rowsSum) {
@@ -1028,9 +1045,22 @@ int ThtmlTable::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, in
             for (int r = 0; r < rows - 1; ++r)
                 heights[static_cast<std::size_t>(r)] += more / rows;
             heights[static_cast<std::size_t>(rows - 1)] += more - more / rows * (rows - 1);
+            moved = true;
         }
-        for (int ri = 0; ri < rows; ++ri)
-            placeRow(ri);
+        if (moved) {
+            for (int ri = 0; ri < rows; ++ri)
+                placeRow(ri);
+        } else {
+            for (const TSpanning& sp : spanning) {
+                TCellObj& c = *sp.Cell;
+                c.Ht = Sum(heights, sp.Row, sp.Span);
+                TCellList& row = *Rows[static_cast<std::size_t>(sp.Row)];
+                row.SpanHeight = std::max(row.SpanHeight, c.Ht);
+                int at = c.Cell->FirstChar;
+                c.Layout(Canvas, sp.Y, CellSpacing, at);
+            }
+            Curs = curs;
+        }
     }
     RowsHeight = ClampY(int64_t(Sum(heights, 0, rows)) + CellSpacing);
     if (!TopCaption)
