@@ -25,6 +25,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -393,13 +394,83 @@ int WaitForDisk(int fd, F Wait)
     return pending->result;
 }
 
+// Fills the system's cache of a file ahead of a writer, on helper threads: each reads ahead the stretch
+// past the end of what was written, which the writer has made part of the file (a hole, read as zeros), so
+// that the pages the writer's copies go to are already in the cache. Where the system is slow to back a
+// first touch of memory (a virtual machine whose host took idle memory back), those touches then overlap
+// the writing instead of standing in its way. Only a help: the reads change nothing in the file, and
+// where the system reads nothing ahead the writer's copies take the pages as before.
+class CacheFiller {
+public:
+    explicit CacheFiller(int Fd) : fd_(Fd) {}
+    ~CacheFiller() { Stop(); }
+    CacheFiller(const CacheFiller&) = delete;
+    CacheFiller& operator=(const CacheFiller&) = delete;
+
+    // The file now reaches Limit, and the writer is at Written: the helpers may read ahead up to Limit
+    // (they start with the first call, from Written on).
+    void Allow(int64_t Written, int64_t Limit) noexcept
+    {
+        limit_.store(Limit, std::memory_order_release);
+        if (started_)
+            return;
+        started_ = true;
+        next_.store(Written, std::memory_order_relaxed);
+        try {
+            for (int i = 0; i < kHelpers; ++i)
+                helpers_.emplace_back([this] { Help(); });
+        } catch (const std::system_error&) {
+            // No thread to be had: the writer's copies take the pages.
+        }
+    }
+    void Stop() noexcept
+    {
+        stop_.store(true, std::memory_order_release);
+        for (std::thread& helper : helpers_)
+            if (helper.joinable())
+                helper.join();
+        helpers_.clear();
+    }
+
+private:
+    static constexpr int kHelpers = 2;
+    static constexpr int64_t kStep = 8 << 20;
+
+    void Help() noexcept
+    {
+        while (!stop_.load(std::memory_order_acquire)) {
+            const int64_t at = next_.load(std::memory_order_relaxed);
+            if (at + kStep > limit_.load(std::memory_order_acquire)) {
+                std::this_thread::sleep_for(std::chrono::microseconds(200)); // the writer extends the file
+                continue;
+            }
+            int64_t expected = at;
+            if (!next_.compare_exchange_weak(expected, at + kStep, std::memory_order_relaxed))
+                continue;
+            // In parts no longer than the least the system reads ahead in one call.
+            constexpr int64_t kPart = 128 << 10;
+            for (int64_t part = at; part < at + kStep; part += kPart)
+                if (::readahead(fd_, part, kPart) != 0)
+                    return; // nothing read ahead here: the writer's copies take the pages
+        }
+    }
+
+    int fd_;
+    bool started_ = false;
+    std::atomic<int64_t> limit_{0}, next_{0};
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> helpers_;
+};
+
 // The temporary file of a safe save, as a write-only stream over its descriptor; its errors name the file
 // being saved. What is written goes to the disk a few megabytes behind the writing, so that the sync
 // before the rename has little left to do: a save stopped by its caller between writes stops soon, and
-// a large save does not fill the memory with unwritten pages.
+// a large save does not fill the memory with unwritten pages. Past the first pieces the file is made
+// longer than what was written, by a hole, so that helpers can fill the cache ahead of the writing
+// (CacheFiller); Finish cuts it back to what was written.
 class TempFileStream : public TStream {
 public:
-    TempFileStream(int Fd, const std::string& FileName) : fd_(Fd), fileName_(FileName) {}
+    TempFileStream(int Fd, const std::string& FileName) : fd_(Fd), fileName_(FileName), filler_(Fd) {}
     int64_t Read(void*, int64_t) override
     {
         lastError_ = EBADF;
@@ -427,6 +498,8 @@ public:
     }
     int64_t Seek(int64_t Offset, int Origin) override
     {
+        if (!Unpad())
+            return -1;
         const int whence = Origin == soFromCurrent ? SEEK_CUR : Origin == soFromEnd ? SEEK_END : SEEK_SET;
         const int64_t at = ::lseek(fd_, static_cast<off_t>(Offset), whence);
         if (at >= 0)
@@ -435,7 +508,13 @@ public:
     }
     void SetSize(int64_t NewSize) override
     {
-        if (::ftruncate(fd_, static_cast<off_t>(NewSize)) != 0)
+        if (!Unpad() || ::ftruncate(fd_, static_cast<off_t>(NewSize)) != 0)
+            FileWriteError(fileName_, errno);
+    }
+    // After the last write: the file holds what was written and no more (EWriteError otherwise).
+    void Finish()
+    {
+        if (!Unpad())
             FileWriteError(fileName_, errno);
     }
     [[noreturn]] void RaiseReadError() const override { FileReadError(fileName_, lastError_); }
@@ -451,6 +530,7 @@ private:
     {
         if (position_ - started_ < kWriteBehind)
             return;
+        PadAhead();
         const int64_t waitFrom = waited_, waitTo = started_, start = started_, end = position_;
         WaitForDisk(fd_, [waitFrom, waitTo, start, end](int fd) {
             if (const core::SaveSyncHook hold = g_saveSync.load(std::memory_order_acquire))
@@ -465,8 +545,36 @@ private:
         started_ = position_;
     }
 
+    // Keeps the file a stretch longer than what was written, once a save has written a few pieces and
+    // only while it writes straight on, for the cache filler to read ahead into.
+    void PadAhead() noexcept
+    {
+        constexpr int64_t kAhead = 64 << 20;
+        if (unpadded_ || position_ < 2 * kWriteBehind || padded_ - position_ >= kAhead / 2)
+            return;
+        if (::ftruncate(fd_, static_cast<off_t>(position_ + kAhead)) != 0) {
+            unpadded_ = true; // the writes alone make the file
+            return;
+        }
+        padded_ = position_ + kAhead;
+        filler_.Allow(position_, padded_);
+    }
+    // Stops the filling ahead for good and cuts the file back to what was written; false (errno set)
+    // when it cannot be cut.
+    bool Unpad() noexcept
+    {
+        if (unpadded_)
+            return true;
+        unpadded_ = true;
+        filler_.Stop();
+        return padded_ == 0 || ::ftruncate(fd_, static_cast<off_t>(position_)) == 0;
+    }
+
     int fd_;
     const std::string& fileName_;
+    CacheFiller filler_;
+    bool unpadded_ = false; // no more padding: the file was seeked in, resized or finished
+    int64_t padded_ = 0;    // the file's length while it is padded (0: not padded)
     int lastError_ = 0;
     int64_t position_ = 0; // where the next write goes
     int64_t started_ = 0;  // the bytes before this are on their way to the disk
@@ -628,7 +736,7 @@ void core::WriteFileSafely(const std::string& FileName, const std::function<void
     // The new text goes into a file without a name, which vanishes with the process if it dies; where the
     // file system has no unnamed files, into a named one at once.
     std::string temp;
-    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     const bool unnamed = fd >= 0;
     if (!unnamed && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
         temp = folder + prefix + "XXXXXX";
@@ -671,6 +779,7 @@ void core::WriteFileSafely(const std::string& FileName, const std::function<void
         });
         TempFileStream out(fd, FileName);
         Write(out);
+        out.Finish();
     }
     if (const int error = SyncBeforeRename(fd, temp); error != 0)
         fail(error, false);

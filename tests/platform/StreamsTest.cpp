@@ -283,6 +283,26 @@ TEST(Streams, ALargeBlockIsSavedAPieceAtATime)
     EXPECT_EQ(whileWriting, 3); // after 4, 8 and 12 MB
     EXPECT_EQ(g_countedSyncs.load(), 4);
     EXPECT_TRUE(Contents(name) == big);
+
+    // While a large save writes straight on, the file may reach past what was written (for the cache to
+    // be filled ahead); the end a seek finds, and the saved file, are what was written all the same.
+    int64_t end = 0;
+    core::WriteFileSafely(name, [&](TStream& Out) {
+        Out.WriteBuffer(big.data(), static_cast<int64_t>(big.size()));
+        end = Out.Seek(0, soFromEnd);
+        Out.WriteBuffer("end", 3);
+    });
+    EXPECT_EQ(end, static_cast<int64_t>(big.size()));
+    EXPECT_TRUE(Contents(name) == big + "end");
+    // A large save that fails on the way keeps the old file and leaves nothing.
+    EXPECT_THROW(core::WriteFileSafely(name,
+                                       [&](TStream& Out) {
+                                           Out.WriteBuffer(big.data(), static_cast<int64_t>(big.size()));
+                                           throw EWriteError("Stream write error");
+                                       }),
+                 EWriteError);
+    EXPECT_TRUE(Contents(name) == big + "end");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
 std::atomic<bool> g_stopSave{false};
