@@ -1,6 +1,6 @@
 // Opening and saving a file as the main window's file commands do (the editor's line store, a save through
-// a temporary file renamed over the old one). File > Open of 100 MB and 1 GB, lines of 60 bytes and of
-// 16 KB, runs as a fresh process beside its peers in the same run, each a fresh process too, the order
+// a temporary file renamed over the old one). File > Open of 100 MB and 1 GB, lines of 60 bytes, of 16 KB
+// and one line, runs as a fresh process beside its peers in the same run, each a fresh process too, the order
 // turning: reading the file into a fresh buffer of its size (the floor of a text held in the editor's own
 // memory), the same into memory asked to be backed by large pages (as the editor's blocks are), and "cp"
 // of the file over an existing copy. Warm (the file in the system's cache) and cold (its pages dropped from
@@ -24,8 +24,21 @@ namespace {
 
 const std::string kTarget = kovra_bench::RunFile("file_commands_bench.out");
 
-// The file of a shape (0: lines of 58 bytes and CR LF, 1: lines of 16 KB and LF) and a size in MB (1024
-// for 1 GB), written once per run.
+// One line of words as long as the file, and its LF.
+void WriteOneLineFile(const std::string& Path, std::size_t Bytes)
+{
+    std::ofstream out(Path, std::ios::binary | std::ios::trunc);
+    const std::string words = "int v = f(y, \"text\", 42); /* c */ a[i] = b * c; ";
+    std::string piece;
+    while (piece.size() < (1 << 20))
+        piece += words;
+    for (std::size_t written = 0; written + 1 < Bytes; written += piece.size())
+        out.write(piece.data(), static_cast<std::streamsize>(std::min(piece.size(), Bytes - 1 - written)));
+    out << '\n';
+}
+
+// The file of a shape (0: lines of 58 bytes and CR LF, 1: lines of 16 KB and LF, 2: one line) and a size
+// in MB (1024 for 1 GB), written once per run.
 const std::string& BenchFile(int Shape, int Megabytes)
 {
     static std::map<std::pair<int, int>, std::string> files;
@@ -36,8 +49,10 @@ const std::string& BenchFile(int Shape, int Megabytes)
                                           std::to_string(Megabytes) + ".txt");
         if (Shape == 0)
             kovra_bench::WriteTableFile(at->second, static_cast<int>(bytes / 60));
-        else
+        else if (Shape == 1)
             kovra_bench::WriteLongLineFile(at->second, bytes);
+        else
+            WriteOneLineFile(at->second, bytes);
     }
     return at->second;
 }
@@ -64,17 +79,40 @@ void BM_Open(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * std::filesystem::file_size(file)));
 }
 BENCHMARK(BM_Open)
-    ->ArgNames({"long_lines", "MB", "cold"})
-    ->ArgsProduct({{0, 1}, {100}, {0, 1}})
+    ->ArgNames({"shape", "MB", "cold"})
+    ->ArgsProduct({{0, 1, 2}, {100}, {0, 1}})
     ->Iterations(9)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 BENCHMARK(BM_Open)
-    ->ArgNames({"long_lines", "MB", "cold"})
-    ->ArgsProduct({{0, 1}, {1024}, {0, 1}})
+    ->ArgNames({"shape", "MB", "cold"})
+    ->ArgsProduct({{0, 1, 2}, {1024}, {0, 1}})
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
+
+// A 1 GiB file of one line of C: File > Open with the main window's multi highlighter, one key at the end
+// of the line with the line's end state computed, File > Save (the probe's "key" job, on a copy of the file
+// made before each run, untimed), beside "cp" of the file and "cp" followed by "sync" of the copy (the same
+// work as the save, which waits for the disk). Target: within twice the copy, at a peak of at most 1.5
+// times the file.
+void BM_KeyAndSave(benchmark::State& state)
+{
+    const std::string& file = BenchFile(2, 1024);
+    const std::string edited = kovra_bench::RunFile("file_commands_bench_key.c");
+    const auto copy = [file, edited] {
+        std::filesystem::copy_file(file, edited, std::filesystem::copy_options::overwrite_existing);
+        kovra_bench::RunProcess({kovra_bench::OnPath("sync"), edited});
+    };
+    kovra_bench::RunAlternatedSides(
+        state,
+        {{"key", {{KOVRA_OPEN_PROBE, "key", edited, "end"}, copy}},
+         {"cp", {{kovra_bench::OnPath("cp"), file, kTarget}, nullptr}},
+         {"cp_sync",
+          {{kovra_bench::OnPath("sh"), "-c", "cp \"$1\" \"$2\" && sync \"$2\"", "sh", file, kTarget}, nullptr}}});
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * std::filesystem::file_size(file)));
+}
+BENCHMARK(BM_KeyAndSave)->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // What File > Save does: the lines with CR LF into a temporary file that replaces the old one.
 void BM_SaveFromEditor(benchmark::State& state)
