@@ -12,6 +12,7 @@
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 #include <algorithm>
 #include <atomic>
@@ -441,7 +442,7 @@ private:
         while (!stop_.load(std::memory_order_acquire)) {
             const int64_t at = next_.load(std::memory_order_relaxed);
             if (at + kStep > limit_.load(std::memory_order_acquire)) {
-                std::this_thread::sleep_for(std::chrono::microseconds(200)); // the writer extends the file
+                std::this_thread::sleep_for(std::chrono::milliseconds(1)); // until the writer extends the file
                 continue;
             }
             int64_t expected = at;
@@ -461,6 +462,18 @@ private:
     std::atomic<bool> stop_{false};
     std::vector<std::thread> helpers_;
 };
+
+// Whether the file system of Fd keeps a file made longer as a hole, read ahead from the local disk: the
+// file systems of local disks known to (others may write zeros, or be across a network).
+bool KeepsHoles(int Fd) noexcept
+{
+    struct statfs fs {};
+    if (::fstatfs(Fd, &fs) != 0)
+        return false;
+    constexpr long kExt = 0xEF53, kXfs = 0x58465342, kBtrfs = 0x9123683E;
+    const long type = static_cast<long>(fs.f_type);
+    return type == kExt || type == kXfs || type == kBtrfs;
+}
 
 // The temporary file of a safe save, as a write-only stream over its descriptor; its errors name the file
 // being saved. What is written goes to the disk a few megabytes behind the writing, so that the sync
@@ -552,6 +565,10 @@ private:
         constexpr int64_t kAhead = 64 << 20;
         if (unpadded_ || position_ < 2 * kWriteBehind || padded_ - position_ >= kAhead / 2)
             return;
+        if (padded_ == 0 && !KeepsHoles(fd_)) {
+            unpadded_ = true; // a longer file would cost writes of zeros, or reads over a network
+            return;
+        }
         if (::ftruncate(fd_, static_cast<off_t>(position_ + kAhead)) != 0) {
             unpadded_ = true; // the writes alone make the file
             return;
