@@ -607,9 +607,8 @@ struct TMultiChain {
     int Target = -1;
     bool Start = true; // a start expression (else an end one)
     std::vector<TMultiSearch> Searches;
-    std::vector<std::size_t> Found; // the indexes of the searches that matched, in order
-    long long Spent = 0;            // all its searches' steps
-    bool Cut = false;               // the searches ended on the line's budget
+    long long Spent = 0; // all its searches' steps
+    bool Cut = false;    // the searches ended on the line's budget
     // The line holds no byte every match starts with, or not the text every match holds: no search ran.
     char AbsentFirst = 0;
     std::string AbsentMust;
@@ -635,10 +634,8 @@ public:
             keys_.push_back(h != nullptr ? static_cast<TtavGeneralSyn*>(h)->StateKey() : 0);
         breaks_.Find(Text);
         MakeChains();
-        for (TMultiChain& c : chains_) {
-            Search(c, Text, 0, 0, nullptr, 0);
-            RefreshFound(c);
-        }
+        for (TMultiChain& c : chains_)
+            Search(c, Text, 0, 0, c.Searches, nullptr, 0, 0, 0, 0);
         int scheme = static_cast<int>(static_cast<std::uint32_t>(Start) >> 16) - 1;
         if (m_.SchemeHighlighter(scheme) == nullptr)
             scheme = -1;
@@ -700,11 +697,9 @@ public:
         // before Until ends where it would in the whole line.
         m_.markers_.clear();
         for (const TMultiChain& c : chains_) {
-            auto f = std::lower_bound(c.Found.begin(), c.Found.end(), k, [&c](std::size_t s, std::size_t b) {
-                return static_cast<std::size_t>(c.Searches[s].Pos) < b;
-            });
-            for (; f != c.Found.end(); ++f) {
-                const TMultiSearch& s = c.Searches[*f];
+            const std::size_t found = FoundCount(c);
+            for (std::size_t f = FirstFound(c, k); f < found; ++f) {
+                const TMultiSearch& s = c.Searches[f];
                 m_.markers_.push_back(TgmMarker{
                     c.Scheme, c.Target, static_cast<int>(static_cast<std::size_t>(s.Pos) - k) + 1, s.Len,
                     std::string(Text.substr(static_cast<std::size_t>(s.Pos), static_cast<std::size_t>(s.Len)))});
@@ -750,7 +745,7 @@ private:
         for (int pass = 0; pass < 2; ++pass)
             for (int i = 0; i < m_.schemes_.Count(); ++i)
                 if (m_.schemes_.At(i)->Highlighter() != nullptr && Engine(pass == 0, i) != nullptr)
-                    chains_.push_back(TMultiChain{i, pass == 0 ? i : -1, pass == 0, {}, {}, 0, false, 0, {}});
+                    chains_.push_back(TMultiChain{i, pass == 0 ? i : -1, pass == 0, {}, 0, false, 0, {}});
     }
     TSmallRegex* Engine(bool Start, int Scheme) const
     {
@@ -759,16 +754,27 @@ private:
                      : m_.ProgramFor(m_.endPrograms_, static_cast<std::size_t>(Scheme), s->EndExpr());
     }
 
-    // Runs C's searches from Offset on with Spent steps behind, as FindMarkers does, appending them. With
-    // Old (the searches kept from before an edit, moved), stops where a search would start where one of
-    // them started past the changed bytes, and takes them on from there. Returns where the new searches
-    // ended (where they met the old ones, or the line's end).
-    std::size_t Search(TMultiChain& C, std::string_view Text, std::size_t Offset, long long Spent,
-                       std::vector<TMultiSearch>* Old, std::size_t MeetFrom)
+    // Where the new searches of a repair ended: at the line's end, or where a search would start where an
+    // old one (index Meet) started, the steps before it differing by Shift.
+    struct Ran {
+        std::size_t Ended = 0;
+        bool Met = false;
+        std::size_t Meet = 0;
+        long long Shift = 0;
+    };
+
+    // Runs C's searches from Offset on with Spent steps behind, as FindMarkers does, appending them to Out.
+    // With Old (the chain before a splice; its searches from OldAt on start past the changed bytes, their
+    // places moved by Inserted - Erased), stops where a search would start where one of them started, from
+    // MeetFrom on.
+    Ran Search(TMultiChain& C, std::string_view Text, std::size_t Offset, long long Spent,
+               std::vector<TMultiSearch>& Out, const std::vector<TMultiSearch>* Old, std::size_t OldAt,
+               std::size_t Erased, std::size_t Inserted, std::size_t MeetFrom)
     {
         TSmallRegex& engine = *Engine(C.Start, C.Scheme);
         const std::size_t size = Text.size();
         const long long budget = TwmMultiSyn::kLineSteps + 32 * static_cast<long long>(size);
+        Ran ran{size};
         C.Cut = false;
         C.AbsentFirst = 0;
         C.AbsentMust.clear();
@@ -781,12 +787,12 @@ private:
                 C.AbsentMust = must;
             BytesScanned += size;
             if (C.AbsentFirst != 0 || !C.AbsentMust.empty()) {
-                C.Searches.push_back(TMultiSearch{0, size + 1, 0, 0});
+                Out.push_back(TMultiSearch{0, size + 1, 0, 0});
                 C.Spent = 0;
-                return size;
+                return ran;
             }
         }
-        std::size_t o = 0;
+        std::size_t o = OldAt;
         try {
             while (Offset < size) {
                 if (Spent > budget) {
@@ -794,19 +800,14 @@ private:
                     break;
                 }
                 if (Old != nullptr) {
-                    while (o < Old->size() && (*Old)[o].From < Offset)
+                    while (o < Old->size() && (*Old)[o].From - Erased + Inserted < Offset)
                         ++o;
-                    if (o < Old->size() && Offset >= MeetFrom && (*Old)[o].From == Offset) {
+                    if (o < Old->size() && Offset >= MeetFrom && (*Old)[o].From - Erased + Inserted == Offset) {
                         const long long shift = Spent - (*Old)[o].SpentBefore;
                         const long long final = oldSpent_ + shift;
                         if (!oldCut_ && final <= budget) {
-                            for (std::size_t k = o; k < Old->size(); ++k) {
-                                TMultiSearch s = (*Old)[k];
-                                s.SpentBefore += shift;
-                                C.Searches.push_back(s);
-                            }
                             C.Spent = final;
-                            return Offset;
+                            return Ran{Offset, true, o, shift};
                         }
                     }
                 }
@@ -816,19 +817,19 @@ private:
                 BytesScanned += std::min(engine.ReadReach(), size - Offset);
                 Spent += steps;
                 if (!found) {
-                    C.Searches.push_back(s);
+                    Out.push_back(s);
                     break;
                 }
                 s.Pos = static_cast<int>(Offset) + engine.MatchPos(0) - 1;
                 s.Len = engine.MatchLen(0);
-                C.Searches.push_back(s);
+                Out.push_back(s);
                 Offset = static_cast<std::size_t>(s.Pos) + static_cast<std::size_t>(s.Len) + 1;
             }
         } catch (const Exception&) {
             // As FindMarkers: what was found stays.
         }
         C.Spent = Spent;
-        return size;
+        return ran;
     }
 
     // Brings C up to date after the splice; widens [Lo, Hi) over the bytes whose markers may differ.
@@ -856,53 +857,73 @@ private:
             const TMultiSearch& x = C.Searches[s];
             if (x.From >= At + Erased)
                 break;
-            if (x.Reach > At || (x.Steps > free && x.Pos >= 0))
+            if (x.Reach > At || x.Steps > free)
                 break;
             ++s;
         }
-        const bool absent = C.AbsentFirst != 0 || !C.AbsentMust.empty();
+        // A chain cut short by the line's step bound, or of an empty line, is searched again whole.
+        const bool absent = C.AbsentFirst != 0 || !C.AbsentMust.empty() || C.Cut || C.Searches.empty();
         if (absent)
             s = 0;
-        // The matches of the searches made again, as they were (those past the splice moved with it).
+        else if (s == C.Searches.size() && C.Searches.back().Pos < 0)
+            return; // every search stands, the last one finding nothing as before
+        oldSpent_ = C.Spent;
+        oldCut_ = C.Cut;
+        const std::size_t offset = s > 0 ? NextFrom(C.Searches[s - 1]) : 0;
+        const long long spent = s > 0 ? C.Searches[s - 1].SpentBefore + C.Searches[s - 1].Steps : 0;
+        // The searches that start past the changed bytes may be met again.
+        const auto past =
+            std::lower_bound(C.Searches.begin() + static_cast<std::ptrdiff_t>(s), C.Searches.end(), At + Erased,
+                             [](const TMultiSearch& x, std::size_t a) { return x.From < a; });
+        fresh_.clear();
+        const Ran ran =
+            absent ? Search(C, Text, 0, 0, fresh_, nullptr, 0, Erased, Inserted, 0)
+                   : Search(C, Text, offset, spent, fresh_, &C.Searches,
+                            static_cast<std::size_t>(past - C.Searches.begin()), Erased, Inserted, At + Inserted);
+        const std::size_t oldEnd = ran.Met ? ran.Meet : C.Searches.size();
+        // The walk goes again from before the first match that differs (the old ones past the splice
+        // moved with it), to past the new searches.
         const auto moved = [&](std::size_t Pos) { return Pos >= At + Erased ? Pos - Erased + Inserted : Pos; };
-        std::vector<std::pair<std::size_t, int>> before;
-        for (std::size_t k = s; k < C.Searches.size(); ++k)
-            if (C.Searches[k].Pos >= 0)
-                before.emplace_back(moved(static_cast<std::size_t>(C.Searches[k].Pos)), C.Searches[k].Len);
-        std::vector<TMultiSearch> old(C.Searches.begin() + static_cast<std::ptrdiff_t>(s), C.Searches.end());
-        C.Searches.resize(s);
-        for (auto& x : old) {
-            // Only those past the changed bytes are taken on again.
+        std::size_t b = s;
+        std::size_t differs = std::string_view::npos;
+        for (const TMultiSearch& now : fresh_) {
+            if (now.Pos < 0)
+                continue;
+            while (b < oldEnd && C.Searches[b].Pos < 0)
+                ++b;
+            const auto at = static_cast<std::size_t>(now.Pos);
+            if (b >= oldEnd || moved(static_cast<std::size_t>(C.Searches[b].Pos)) != at ||
+                C.Searches[b].Len != now.Len) {
+                differs = b < oldEnd ? std::min(moved(static_cast<std::size_t>(C.Searches[b].Pos)), at) : at;
+                break;
+            }
+            ++b;
+        }
+        while (differs == std::string_view::npos && b < oldEnd) {
+            if (C.Searches[b].Pos >= 0)
+                differs = moved(static_cast<std::size_t>(C.Searches[b].Pos)); // a match that is gone
+            ++b;
+        }
+        if (differs != std::string_view::npos) {
+            Lo = std::min(Lo, differs);
+            Hi = std::max(Hi, ran.Ended);
+        }
+        // The old searches met again move with the splice; the new ones take the place of those before.
+        for (std::size_t k = oldEnd; k < C.Searches.size(); ++k) {
+            TMultiSearch& x = C.Searches[k];
             x.From = x.From - Erased + Inserted;
             x.Reach = x.Reach - Erased + Inserted;
             if (x.Pos >= 0)
                 x.Pos = static_cast<int>(static_cast<std::size_t>(x.Pos) - Erased + Inserted);
+            x.SpentBefore += ran.Shift;
         }
-        std::erase_if(old, [&](const TMultiSearch& x) { return x.From < At + Inserted; });
-        oldSpent_ = C.Spent;
-        oldCut_ = C.Cut;
-        const std::size_t offset = s > 0 ? NextFrom(C.Searches.back()) : 0;
-        const long long spent = s > 0 ? C.Searches.back().SpentBefore + C.Searches.back().Steps : 0;
-        const std::size_t ended =
-            absent ? Search(C, Text, 0, 0, nullptr, 0) : Search(C, Text, offset, spent, &old, At + Inserted);
-        // The walk goes again from before the first match that differs, to past the new searches.
-        std::size_t b = 0;
-        std::size_t differs = std::string_view::npos;
-        for (std::size_t k = s; k < C.Searches.size() && differs == std::string_view::npos; ++k) {
-            if (C.Searches[k].Pos < 0)
-                continue;
-            const std::pair<std::size_t, int> now{static_cast<std::size_t>(C.Searches[k].Pos), C.Searches[k].Len};
-            if (b >= before.size() || before[b] != now)
-                differs = b < before.size() ? std::min(before[b].first, now.first) : now.first;
-            ++b;
+        const auto first = C.Searches.begin() + static_cast<std::ptrdiff_t>(s);
+        if (oldEnd - s == fresh_.size()) {
+            std::copy(fresh_.begin(), fresh_.end(), first);
+        } else {
+            C.Searches.erase(first, C.Searches.begin() + static_cast<std::ptrdiff_t>(oldEnd));
+            C.Searches.insert(C.Searches.begin() + static_cast<std::ptrdiff_t>(s), fresh_.begin(), fresh_.end());
         }
-        if (differs == std::string_view::npos && b < before.size())
-            differs = before[b].first; // matches that are gone
-        if (differs != std::string_view::npos) {
-            Lo = std::min(Lo, differs);
-            Hi = std::max(Hi, ended);
-        }
-        RefreshFound(C);
     }
     static std::size_t NextFrom(const TMultiSearch& S)
     {
@@ -945,14 +966,15 @@ private:
                 if (!switches)
                     continue;
                 std::size_t& k = cursor[c];
-                while (k < chain.Found.size()) {
-                    const auto pos = static_cast<std::size_t>(chain.Searches[chain.Found[k]].Pos);
+                const std::size_t found = FoundCount(chain);
+                while (k < found) {
+                    const auto pos = static_cast<std::size_t>(chain.Searches[k].Pos);
                     if (pos >= offset && !(pos == frontier_ && c <= frontierChain))
                         break;
                     ++k;
                 }
-                if (k < chain.Found.size()) {
-                    const TMultiSearch& s = chain.Searches[chain.Found[k]];
+                if (k < found) {
+                    const TMultiSearch& s = chain.Searches[k];
                     if (!any || static_cast<std::size_t>(s.Pos) < best) {
                         any = true;
                         best = static_cast<std::size_t>(s.Pos);
@@ -1013,20 +1035,18 @@ private:
         return known_.back().second;
     }
 
-    static void RefreshFound(TMultiChain& C)
+    // Every search of a chain found a match but perhaps its last.
+    static std::size_t FoundCount(const TMultiChain& C) noexcept
     {
-        C.Found.clear();
-        for (std::size_t k = 0; k < C.Searches.size(); ++k)
-            if (C.Searches[k].Pos >= 0)
-                C.Found.push_back(k);
+        return C.Searches.empty() || C.Searches.back().Pos >= 0 ? C.Searches.size() : C.Searches.size() - 1;
     }
     static std::size_t FirstFound(const TMultiChain& C, std::size_t Byte)
     {
-        return static_cast<std::size_t>(std::lower_bound(C.Found.begin(), C.Found.end(), Byte,
-                                                         [&C](std::size_t s, std::size_t b) {
-                                                             return static_cast<std::size_t>(C.Searches[s].Pos) < b;
-                                                         }) -
-                                        C.Found.begin());
+        const auto end = C.Searches.begin() + static_cast<std::ptrdiff_t>(FoundCount(C));
+        return static_cast<std::size_t>(
+            std::lower_bound(C.Searches.begin(), end, Byte,
+                             [](const TMultiSearch& s, std::size_t b) { return static_cast<std::size_t>(s.Pos) < b; }) -
+            C.Searches.begin());
     }
 
     std::size_t CallAfter(std::size_t Byte) const
@@ -1067,6 +1087,7 @@ private:
     std::vector<std::uint32_t> keys_;
     bool valid_ = true;
     std::vector<TMultiChain> chains_;
+    std::vector<TMultiSearch> fresh_; // a repair's new searches
     std::vector<TMultiPoint> points_;
     std::vector<TMultiPoint> old_;
     std::size_t next_ = 0;

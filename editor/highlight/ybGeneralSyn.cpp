@@ -734,7 +734,7 @@ TtavGeneralSyn::KeptScan TtavGeneralSyn::ScanStates(TybRange Start, std::string_
         return out;
     };
     std::size_t reach = Base + From; // Keep: no byte from here on was read
-    const auto read = [&reach, Base](std::size_t Past) {
+    const auto read = [&](std::size_t Past) {
         if constexpr (Keep)
             reach = std::max(reach, Base + Past);
     };
