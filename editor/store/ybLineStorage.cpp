@@ -12,6 +12,10 @@
 #include <new>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // ---------------------------------------------------------------------------------------------------------
 // Records
 
@@ -28,6 +32,47 @@ void MakeRoom(std::vector<T>& V, std::size_t N)
     if (V.capacity() < N)
         V.reserve(std::max(N, 2 * V.capacity()));
 }
+
+// The next CR or LF of a text from a place on, as FindLineBreak finds it: sixteen bytes compared at once
+// and their hits kept, so that the lines that follow in the same block cost a bit each.
+class BreakWalk {
+public:
+    explicit BreakWalk(const char* End) noexcept : end_(End) {}
+    const char* Next(const char* From) noexcept
+    {
+#if defined(__SSE2__)
+        if (have_ && From >= base_ && From < base_ + 16) {
+            const unsigned rest = bits_ >> (From - base_);
+            if (rest != 0)
+                return From + std::countr_zero(rest);
+            base_ += 16;
+        } else {
+            base_ = From;
+        }
+        const __m128i cr = _mm_set1_epi8('\r');
+        const __m128i lf = _mm_set1_epi8('\n');
+        for (; end_ - base_ >= 16; base_ += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base_));
+            bits_ =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
+            if (bits_ != 0) {
+                have_ = true;
+                return base_ + std::countr_zero(bits_);
+            }
+        }
+        have_ = false;
+        From = base_;
+#endif
+        const auto rest = static_cast<std::size_t>(end_ - From);
+        return From + FindLineBreak(std::string_view(From, rest), 0);
+    }
+
+private:
+    const char* end_;
+    const char* base_ = nullptr;
+    unsigned bits_ = 0;
+    bool have_ = false; // bits_ holds the hits of the block at base_
+};
 
 } // namespace
 
@@ -114,9 +159,10 @@ std::size_t TybLineRecords::Texts(int Index, std::size_t Max, std::string_view* 
         line = textPlace_.line;
         p = textPlace_.at;
     }
-    const auto next = [&p, end]() {
+    BreakWalk breaks(end);
+    const auto next = [&p, end, &breaks]() {
         const auto rest = static_cast<std::size_t>(end - p);
-        const std::size_t size = FindLineBreak(std::string_view(p, rest), 0);
+        const auto size = static_cast<std::size_t>(breaks.Next(p) - p);
         const char* const text = p;
         std::size_t past = size;
         if (past < rest) {
