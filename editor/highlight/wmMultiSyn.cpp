@@ -632,7 +632,7 @@ public:
             hls_.push_back(m_.schemes_.At(i)->Highlighter());
         for (TybCustomHighLighter* h : hls_)
             keys_.push_back(h != nullptr ? static_cast<TtavGeneralSyn*>(h)->StateKey() : 0);
-        breaks_.Find(Text);
+        breaks_.Set(Text);
         MakeChains();
         for (TMultiChain& c : chains_)
             Search(c, Text, 0, 0, c.Searches, nullptr, 0, 0, 0, 0);
@@ -998,7 +998,7 @@ private:
                 activeNumber_ = active;
                 auto* general = static_cast<TtavGeneralSyn*>(list[static_cast<std::size_t>(active)]);
                 const TtavGeneralSyn::KeptScan scan =
-                    general->ScanKept(StateOf(active), Text.substr(0, best), offset, 0, *this, CallAt, breaks_.From());
+                    general->ScanKept(StateOf(active), Text.substr(0, best), offset, 0, *this, CallAt, &breaks_);
                 BytesScanned += scan.Stop - offset - scan.Skipped;
                 walkReach_ = std::max(walkReach_, scan.Reach);
                 if (scan.Stopped) {

@@ -705,20 +705,20 @@ void TtavGeneralSyn::UpdateStateStops()
 // and set searches, nothing reads more than one byte past the place the loop goes on from.
 TybRange TtavGeneralSyn::ScanLineState(TybRange Start, std::string_view Text, int)
 {
-    return ScanStates<false>(Start, Text, 0, 0, nullptr, 0, std::string_view::npos).End;
+    return ScanStates<false>(Start, Text, 0, 0, nullptr, 0, nullptr).End;
 }
 
 TtavGeneralSyn::KeptScan TtavGeneralSyn::ScanKept(TybRange Start, std::string_view Text, std::size_t From,
                                                   std::size_t Base, KeepHook& Hook, std::size_t CallAt,
-                                                  std::size_t BreakFree)
+                                                  TBreakFree* Breaks)
 {
-    return ScanStates<true>(Start, Text, From, Base, &Hook, CallAt, BreakFree);
+    return ScanStates<true>(Start, Text, From, Base, &Hook, CallAt, Breaks);
 }
 
 template <bool Keep>
 TtavGeneralSyn::KeptScan TtavGeneralSyn::ScanStates(TybRange Start, std::string_view Text, std::size_t From,
                                                     std::size_t Base, KeepHook* Hook, std::size_t CallAt,
-                                                    std::size_t BreakFree)
+                                                    TBreakFree* Breaks)
 {
     UpdateStateStops();
     const char* const p = Text.data();
@@ -819,7 +819,7 @@ TtavGeneralSyn::KeptScan TtavGeneralSyn::ScanStates(TybRange Start, std::string_
             break;
         case '/':
             if (at(i + 1) == '/') {
-                if (Keep && Base + i >= BreakFree) {
+                if (Keep && Breaks != nullptr && Base + i >= Breaks->From()) {
                     out.Skipped = n - i;
                     i = n;
                 } else {
@@ -863,23 +863,39 @@ TtavGeneralSyn::KeptScan TtavGeneralSyn::ScanStates(TybRange Start, std::string_
 // ---------------------------------------------------------------------------------------------------------
 // Kept points of a long line
 
-void TBreakFree::Find(std::string_view Text) noexcept
+std::size_t TBreakFree::Find(std::string_view Text) noexcept
 {
-    const std::size_t last = Text.find_last_of(std::string_view("\r\n", 2));
-    from_ = last == std::string_view::npos ? 0 : last + 1;
+    const void* lf = ::memrchr(Text.data(), '\n', Text.size());
+    const std::size_t after =
+        lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - Text.data()) + 1 : 0;
+    const void* cr = ::memrchr(Text.data() + after, '\r', Text.size() - after);
+    return cr != nullptr ? static_cast<std::size_t>(static_cast<const char*>(cr) - Text.data()) + 1 : after;
+}
+
+std::size_t TBreakFree::From() noexcept
+{
+    if (!known_) {
+        from_ = Find(text_);
+        known_ = true;
+    }
+    return from_;
 }
 
 void TBreakFree::Spliced(std::string_view Text, std::size_t At, std::size_t Erased, std::size_t Inserted) noexcept
 {
+    const bool known = known_;
+    text_ = Text;
+    if (!known)
+        return; // found from the line as it is when first asked for
     if (from_ > At) {
         if (from_ - 1 >= At + Erased)
             from_ = from_ - Erased + Inserted; // the last break stays, moved
         else
-            Find(Text.substr(0, At)); // it went: the one before the splice is the last outside it
+            from_ = Find(Text.substr(0, At)); // it went: the one before the splice is the last outside it
     }
-    const std::size_t last = Text.substr(At, Inserted).find_last_of(std::string_view("\r\n", 2));
-    if (last != std::string_view::npos)
-        from_ = std::max(from_, At + last + 1);
+    const std::size_t last = Find(Text.substr(At, Inserted));
+    if (last != 0)
+        from_ = std::max(from_, At + last);
 }
 
 namespace {
@@ -895,7 +911,7 @@ class TGeneralKeptLine final : public TybKeptLine, private TtavGeneralSyn::KeepH
 public:
     TGeneralKeptLine(TtavGeneralSyn& H, TybRange Start, std::string_view Text) : h_(H), key_(H.StateKey())
     {
-        breaks_.Find(Text);
+        breaks_.Set(Text);
         points_.push_back(TGeneralPoint{0, 0, Start & 0xFF});
         end_ = Scan(Text, points_.back(), 0, 0).End;
     }
@@ -940,8 +956,7 @@ public:
 private:
     TtavGeneralSyn::KeptScan Scan(std::string_view Text, const TGeneralPoint& From, std::size_t CallAt, int)
     {
-        const TtavGeneralSyn::KeptScan scan =
-            h_.ScanKept(From.Range, Text, From.Byte, 0, *this, CallAt, breaks_.From());
+        const TtavGeneralSyn::KeptScan scan = h_.ScanKept(From.Range, Text, From.Byte, 0, *this, CallAt, &breaks_);
         BytesScanned += scan.Stop - From.Byte - scan.Skipped;
         return scan;
     }

@@ -55,16 +55,24 @@ struct TGeneralExportFlags {
     bool escape;
 };
 
-// Where a long line's last line break ends (no CR or LF from there on), kept up to date through splices
-// for the kept scans.
+// Where a long line's last line break ends (no CR or LF from there on), for the kept scans: found when
+// first asked for (most lines never need it) and kept up to date through splices.
 class TBreakFree {
 public:
-    void Find(std::string_view Text) noexcept;
+    // The line as it is now; it must stay alive and unchanged while From may be asked.
+    void Set(std::string_view Text) noexcept
+    {
+        text_ = Text;
+        known_ = false;
+    }
     // After bytes [At, At + Erased) became Text[At, At + Inserted).
     void Spliced(std::string_view Text, std::size_t At, std::size_t Erased, std::size_t Inserted) noexcept;
-    std::size_t From() const noexcept { return from_; }
+    std::size_t From() noexcept;
 
 private:
+    static std::size_t Find(std::string_view Text) noexcept;
+    std::string_view text_;
+    bool known_ = false;
     std::size_t from_ = 0;
 };
 
@@ -128,10 +136,10 @@ public:
         std::size_t Skipped = 0;  // bytes passed over without reading them
     };
     // ScanLineState over Text from From on, started in state Start, telling Hook from CallAt on. The
-    // caller knows that the line holds no line break from BreakFree on (plus Base), so a comment to the
+    // caller knows (Breaks) where the line holds no line break from on (plus Base), so a comment to the
     // line's end that starts there is passed without reading it.
     KeptScan ScanKept(TybRange Start, std::string_view Text, std::size_t From, std::size_t Base, KeepHook& Hook,
-                      std::size_t CallAt, std::size_t BreakFree);
+                      std::size_t CallAt, TBreakFree* Breaks);
     // The settings a state scan depends on, as one value.
     std::uint32_t StateKey() const noexcept;
     void ResetRange() override { range_ = rsUnknown; }
@@ -222,11 +230,11 @@ private:
     // ScanLineState from byte From on: the bytes before it hold none of the search set of state Start.
     TybRange ScanStateOf(TybRange Start, std::string_view Text, std::size_t From)
     {
-        return ScanStates<false>(Start, Text, From, 0, nullptr, 0, std::string_view::npos).End;
+        return ScanStates<false>(Start, Text, From, 0, nullptr, 0, nullptr).End;
     }
     template <bool Keep>
     KeptScan ScanStates(TybRange Start, std::string_view Text, std::size_t From, std::size_t Base, KeepHook* Hook,
-                        std::size_t CallAt, std::size_t BreakFree);
+                        std::size_t CallAt, TBreakFree* Breaks);
 
     std::string text_;      // the line being scanned
     std::string_view line_; // text_
