@@ -1,7 +1,7 @@
 // Highlighter files and extension profiles: the file read whole into a record and checked before it is
 // applied, the profile lines split into tagged items, and the main window applying both as a user sees it.
-#include "app/core/HighlighterFiles.h"
 #include "app/KovraU.h"
+#include "app/core/HighlighterFiles.h"
 #include "platform/core/IniFiles32.h"
 
 #include "editor/gui/ybCustomEdit.h"
