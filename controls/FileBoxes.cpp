@@ -396,9 +396,8 @@ void TDirectoryListBox::Notification(TComponent* AComponent, TOperation Operatio
 
 // ---------------------------------------------------------------- drive box
 
-TDriveComboBox::TDriveComboBox(TComponent* AOwner) : TComboBox(AOwner)
+TDriveComboBox::TDriveComboBox(TComponent* AOwner) : TComboBox(AOwner, csDropDownList)
 {
-    SetStyle(csDropDownList);
     BuildList();
     TVolume v;
     SetDrive(VolumeOf(GetCurrentDir(), v) ? v.root : "/");
@@ -467,7 +466,7 @@ void TDriveComboBox::Notification(TComponent* AComponent, TOperation Operation)
 
 // ---------------------------------------------------------------- filter box
 
-TFilterComboBox::TFilterComboBox(TComponent* AOwner) : TComboBox(AOwner) { SetStyle(csDropDownList); }
+TFilterComboBox::TFilterComboBox(TComponent* AOwner) : TComboBox(AOwner, csDropDownList) {}
 
 TFilterComboBox::~TFilterComboBox() { SetFileList(nullptr); }
 

@@ -677,7 +677,7 @@ void TComboBox::SetItemIcon(int Index, HICON Icon)
         combo_->setItemIcon(Index, Icon ? *Icon : QIcon());
 }
 
-TComboBox::TComboBox(TComponent* AOwner) : TWinControl(AOwner), combo_(new QComboBox)
+TComboBox::TComboBox(TComponent* AOwner, TComboBoxStyle Style) : TWinControl(AOwner), combo_(new QComboBox)
 {
     combo_->setStyle(SharedStyle<ComboPartsStyle>());
     AttachWidget(combo_);
@@ -685,7 +685,7 @@ TComboBox::TComboBox(TComponent* AOwner) : TWinControl(AOwner), combo_(new QComb
     SetTabStop(true);
     SetBounds(0, 0, 145, 21);
     combo_->setInsertPolicy(QComboBox::NoInsert);
-    SetStyle(csDropDown);
+    SetStyle(Style);
     gui::StringsAccess a;
     QComboBox* c = combo_;
     a.count = [c]() { return c->count(); };

@@ -246,7 +246,9 @@ public:
 
 class TComboBox : public TWinControl {
 public:
-    explicit TComboBox(TComponent* AOwner);
+    explicit TComboBox(TComponent* AOwner) : TComboBox(AOwner, csDropDown) {}
+    // A box made with its style at once: a list-only box never makes an edit field it would drop.
+    TComboBox(TComponent* AOwner, TComboBoxStyle Style);
     ~TComboBox() override;
     TStrings* Items() const noexcept { return items_.get(); }
     int ItemIndex() const;

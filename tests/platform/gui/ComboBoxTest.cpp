@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <QFontMetrics>
 #include <QImage>
+#include <QLineEdit>
 #include <QWidget>
 
 namespace {
@@ -52,4 +53,22 @@ TEST(ComboBox, ClassicWidthShowsTheLongestItemUncut)
         for (int x = 0; x <= textEnd; ++x)
             EXPECT_TRUE(SameColumn(narrow, x, wide, x)) << "column " << x << " of " << narrow.width();
     }
+}
+
+// A box made list-only (the file panel's drive and filter boxes) makes no edit field, and looks as one made
+// with an edit field and then switched to list-only.
+TEST(ComboBox, MadeListOnlyLooksAsOneSwitchedToIt)
+{
+    TComboBox made(nullptr, csDropDownList);
+    TComboBox switched(nullptr);
+    switched.SetStyle(csDropDownList);
+    for (TComboBox* box : {&made, &switched}) {
+        box->Items()->Add("Wednesday");
+        box->SetItemIndex(0);
+        box->SetClientWidth(120);
+    }
+    EXPECT_EQ(made.Style(), csDropDownList);
+    EXPECT_EQ(made.Widget()->findChild<QLineEdit*>(), nullptr);
+    EXPECT_EQ(made.Widget()->grab().toImage(), switched.Widget()->grab().toImage());
+    EXPECT_NE(TComboBox(nullptr).Widget()->findChild<QLineEdit*>(), nullptr); // the default keeps its field
 }
