@@ -542,23 +542,31 @@ ThtmlTable::TColumnRanges ThtmlTable::MeasureColumns(TLayoutCanvas& Canvas, bool
 {
     TColumnRanges r;
     // A grid not built yet is built in the same pass, each row while its cells are at hand; the
-    // columns then have room for the most a row may take.
+    // columns grow with it.
     const bool building = !GridBuilt;
     TGridState grid;
     if (building)
         NumCols = 0;
-    const auto room = static_cast<std::size_t>(building ? MaxTableColumns : NumCols);
-    r.Min.assign(room, 0);
-    r.Max.assign(room, 0);
-    Percents.assign(room, 0);
+    const auto columns = [&] {
+        const auto n = static_cast<std::size_t>(NumCols);
+        r.Min.resize(n);
+        r.Max.resize(n);
+        Percents.resize(n);
+    };
+    r.Min.clear();
+    r.Max.clear();
+    Percents.clear();
+    columns();
     // Spans take their turn in rising order (the cells of one span in grid order); only the spans
     // that occur are visited.
     std::vector<char> zero;
     VisitBySpan(
         Rows,
         [&](TCellList& Row, int R) {
-            if (building)
+            if (building) {
                 GridRow(Row, R, grid);
+                columns();
+            }
         },
         [](const TCellObj& c) { return c.ColSpan >= 1; }, [](const TCellObj& c) { return c.ColSpan; },
         [&](const TPlaced& p) {
@@ -672,7 +680,7 @@ ThtmlTable::TColumnRanges ThtmlTable::MeasureColumns(TLayoutCanvas& Canvas, bool
     r.Max.resize(n);
     Percents.resize(n);
     if (building)
-        Percents.shrink_to_fit(); // kept with the table: the room for every column a row may take goes
+        Percents.shrink_to_fit(); // kept with the table: no room beyond its columns
     for (std::size_t i = 0; i < n; ++i) {
         r.Max[i] = std::max(r.Max[i], r.Min[i]);
         r.TotalMin = ClampY(int64_t(r.TotalMin) + r.Min[i]);
