@@ -667,17 +667,7 @@ public:
         for (TMultiChain& c : chains_)
             Repair(c, Text, At, Erased, Inserted, changeLo, changeHi);
         const std::size_t safe = std::min(At, changeLo);
-        const auto keep = std::upper_bound(points_.begin(), points_.end(), safe,
-                                           [](std::size_t a, const TMultiPoint& p) { return a < p.Reach; });
-        const std::size_t from = static_cast<std::size_t>(keep - points_.begin()) - 1;
-        const auto after = std::lower_bound(points_.begin(), points_.end(), At + Erased,
-                                            [](const TMultiPoint& p, std::size_t a) { return p.Byte < a; });
-        old_.assign(after, points_.end());
-        for (TMultiPoint& p : old_) {
-            p.Byte = p.Byte - Erased + Inserted;
-            p.Reach = p.Reach - Erased + Inserted;
-        }
-        points_.resize(from + 1);
+        SplitPoints(points_, old_, safe, At, Erased, Inserted);
         next_ = 0;
         const TMultiPoint start = points_.back();
         const WalkEnd walked = Walk(Text, start, std::max(At + Inserted, changeHi), start.Byte + 1);
@@ -689,9 +679,7 @@ public:
 
     std::size_t StartTokens(std::string_view Text, int LineIndex, std::size_t Byte, std::size_t Until) override
     {
-        const auto after = std::upper_bound(points_.begin(), points_.end(), Byte,
-                                            [](std::size_t b, const TMultiPoint& p) { return b < p.Byte; });
-        const TMultiPoint& p = *std::prev(after);
+        const TMultiPoint& p = PointBefore(points_, Byte);
         const std::size_t k = p.Byte;
         // The markers from the point on up to the first of each expression's at or past Until: every piece
         // before Until ends where it would in the whole line.

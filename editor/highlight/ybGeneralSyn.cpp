@@ -923,17 +923,7 @@ public:
         breaks_.Spliced(Text, At, Erased, Inserted);
         // The last point whose state was found without reading the changed bytes; the points after the
         // edit wait, moved, for the new states to meet them.
-        const auto keep = std::upper_bound(points_.begin(), points_.end(), At,
-                                           [](std::size_t a, const TGeneralPoint& p) { return a < p.Reach; });
-        const std::size_t from = static_cast<std::size_t>(keep - points_.begin()) - 1;
-        const auto after = std::lower_bound(points_.begin(), points_.end(), At + Erased,
-                                            [](const TGeneralPoint& p, std::size_t a) { return p.Byte < a; });
-        old_.assign(after, points_.end());
-        for (TGeneralPoint& p : old_) {
-            p.Byte = p.Byte - Erased + Inserted;
-            p.Reach = p.Reach - Erased + Inserted;
-        }
-        points_.resize(from + 1);
+        SplitPoints(points_, old_, At, At, Erased, Inserted);
         meetFrom_ = At + Inserted;
         next_ = 0;
         const TGeneralPoint start = points_.back();
@@ -945,9 +935,7 @@ public:
 
     std::size_t StartTokens(std::string_view Text, int LineIndex, std::size_t Byte, std::size_t) override
     {
-        const auto after = std::upper_bound(points_.begin(), points_.end(), Byte,
-                                            [](std::size_t b, const TGeneralPoint& p) { return b < p.Byte; });
-        const TGeneralPoint& p = *std::prev(after);
+        const TGeneralPoint& p = PointBefore(points_, Byte);
         h_.SetRange(p.Range);
         h_.SetLineView(Text.substr(p.Byte), LineIndex, false);
         return p.Byte;

@@ -7,10 +7,12 @@
 
 #include "editor/store/ybRange.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 class TybCustomHighLighter;
 
@@ -43,6 +45,36 @@ public:
     std::uint64_t BytesScanned = 0;
 
 protected:
+    // Kept points are held by place, the first at the line start; each has its Byte (where it stands) and
+    // its Reach (how far the scan read to find its state).
+
+    // At a splice of bytes [At, At + Erased) into Inserted bytes: keeps in Points those found without
+    // reading a byte from Safe on (Safe <= At), and puts into Old the points after the splice, moved by it,
+    // for the new states to meet.
+    template <class Point>
+    static void SplitPoints(std::vector<Point>& Points, std::vector<Point>& Old, std::size_t Safe, std::size_t At,
+                            std::size_t Erased, std::size_t Inserted)
+    {
+        const auto keep = std::upper_bound(Points.begin(), Points.end(), Safe,
+                                           [](std::size_t a, const Point& p) { return a < p.Reach; });
+        const std::size_t kept = static_cast<std::size_t>(keep - Points.begin());
+        const auto after = std::lower_bound(Points.begin(), Points.end(), At + Erased,
+                                            [](const Point& p, std::size_t a) { return p.Byte < a; });
+        Old.assign(after, Points.end());
+        for (Point& p : Old) {
+            p.Byte = p.Byte - Erased + Inserted;
+            p.Reach = p.Reach - Erased + Inserted;
+        }
+        Points.resize(kept);
+    }
+    // The last of Points at or before Byte.
+    template <class Point>
+    static const Point& PointBefore(const std::vector<Point>& Points, std::size_t Byte)
+    {
+        return *std::prev(std::upper_bound(Points.begin(), Points.end(), Byte,
+                                           [](std::size_t b, const Point& p) { return b < p.Byte; }));
+    }
+
     TybRange end_ = 0;
 };
 
