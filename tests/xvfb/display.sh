@@ -91,6 +91,7 @@ start_kovra() {
     "$folder/kovra" "$1" >/dev/null 2>&1 &
     pid=$!
     trap 'kill $pid 2>/dev/null' EXIT
-    win=$(xdotool search --sync --onlyvisible --name Kovra | head -1)
+    win=$(timeout 60 xdotool search --sync --onlyvisible --name Kovra | head -1)
+    [ -n "$win" ] || { echo "no main window shows"; exit 1; }
     sleep 1.5
 }

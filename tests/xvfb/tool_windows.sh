@@ -20,7 +20,10 @@ set -u
 . "$DISPLAY_HELPERS"
 folder=$1
 openbox >/dev/null 2>&1 &
-waits 50 xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1
+# xprop succeeds whether or not the property is there: its output tells. The client list is set once the
+# window manager has taken the screen and the windows already on it; a window mapped before that may be lost.
+wm_ready() { xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -q 'window id'; }
+waits 100 wm_ready || { echo "no window manager"; exit 1; }
 start_kovra "$folder/a.txt"
 # The place and size of window $1's inner area on the screen, in X, Y, WIDTH and HEIGHT (xdotool would count
 # the offset in the frame in).
