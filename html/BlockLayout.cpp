@@ -208,7 +208,9 @@ int TTableBlock::Layout(TLayoutCanvas& Canvas, int X, int Y, int RefX, int RefY,
                         IndentManager& IndentMgr, int& MaxWidth, int& Curs)
 {
     if (!IsFloating()) {
-        const int x = std::max(X, IndentMgr.LeftEdge(Y));
+        const int edge = IndentMgr.LeftEdge(Y);
+        FloatEdge = ClampY(int64_t(edge) - IndentMgr.LeftBase);
+        const int x = std::max(X, edge);
         AWidth = ClampY(std::min<int64_t>(int64_t(X) + AWidth, IndentMgr.RightEdge(Y)) - x);
         X = x;
     }

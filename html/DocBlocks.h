@@ -281,6 +281,9 @@ public:
     int HSpace = 3, VSpace = 0;
     bool Centered = false;
     int TableWidth = 0, TableHeight = 0; // what the table is told to take
+    // The left edge the floats left at its top when laid out, from the left of its cell: the paint places
+    // it there without the cell keeping its indent records.
+    int FloatEdge = 0;
     bool TablePaintsBackground = false;
 };
 

@@ -336,11 +336,11 @@ int TCell::StackItems(TLayoutCanvas& Canvas, IndentManager& IndentMgr, int Y, in
 
 int TCell::Layout(TLayoutCanvas& Canvas, int Y, int AWidth, int AHeight, int& MaxWidth, int& Curs)
 {
-    // A table's cell lays out on a manager of the document's unless it kept one, and keeps it only
-    // when its content left records in it: thousands of cells of text alone hold none.
+    // A table's cell lays out on a manager the document lends and gives it back: what the paint needs of
+    // the records (the float edge at a table's top, a float's place) its items keep, so a cell keeps none.
     const bool lends = OwnerList && OwnerList != this;
     std::unique_ptr<IndentManager> lent;
-    if (lends && !FOwnIndent)
+    if (lends)
         lent = OwnerList->LendIndent();
     IndentManager& mgr = lent ? *lent : OwnIndent();
     if (OwnerList)
@@ -356,14 +356,8 @@ int TCell::Layout(TLayoutCanvas& Canvas, int Y, int AWidth, int AHeight, int& Ma
     mgr.CloseCellEdges(ClampY(int64_t(h) + Y));
     mgr.CurrentID = saved;
     const int r = std::max<int>(h, ClampY(int64_t(mgr.FloatsBottom()) - TopY));
-    if (lends) {
-        if (!lent)
-            lent = std::move(FOwnIndent);
-        if (lent->Empty())
-            OwnerList->ReturnIndent(std::move(lent));
-        else
-            FOwnIndent = std::move(lent);
-    }
+    if (lent)
+        OwnerList->ReturnIndent(std::move(lent));
     return r;
 }
 

@@ -21,7 +21,7 @@ constexpr double MaxBytesPerByte = 8.0;
 struct TTableLimits {
     double Parsed, LaidOut;
 };
-constexpr TTableLimits TableLimits[] = {{39.5, 56}, {20.5, 29}, {30.5, 57.5}}; // by TDenseTable
+constexpr TTableLimits TableLimits[] = {{39.5, 56}, {20.5, 29}, {30.5, 41}}; // by TDenseTable
 constexpr std::size_t MaxTinyPageBytes = 40 * 1024;
 
 struct THeld {

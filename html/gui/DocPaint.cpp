@@ -434,8 +434,8 @@ int TDocPainter::PaintBlock(TBlock& B, const TRect& Clip, IndentManager& IndentM
         IndentMgr.CurrentID = saved;
         return result;
     }
-    if (dynamic_cast<TTableBlock*>(&B) && !B.IsFloating())
-        X = std::max(X, IndentMgr.LeftEdge(B.TopY));
+    if (auto* tb = dynamic_cast<TTableBlock*>(&B); tb && !B.IsFloating())
+        X = std::max<int>(X, ClampY(int64_t(IndentMgr.LeftBase) + tb->FloatEdge));
     int bx = X, by = B.TopY;
     if (B.Positioning == 2) {
         bx = ClampY(int64_t(X) + B.ComputedLeft());

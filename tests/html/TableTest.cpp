@@ -663,35 +663,34 @@ struct TwoColumnTable {
         int mw = 0, curs = 0;
         d.doc.Layout(d.canvas, 0, Width, 800, mw, curs);
     }
-    // The per-block entries the cells' indent records have made so far.
-    int64_t IndentEntries() const
+    // The cells that kept an indent manager after their layout.
+    int KeptIndents() const
     {
-        int64_t n = 0;
-        t->ForEachCell([&](const TCellObj& c) { n += c.Cell->KeptIndent() ? c.Cell->KeptIndent()->EntriesMade : 0; });
+        int n = 0;
+        t->ForEachCell([&](const TCellObj& c) { n += c.Cell->KeptIndent() != nullptr; });
         return n;
     }
 };
 
-// Laying a table out again re-uses the room its cells' indent records took and the width ranges its
-// cells measured: the second layout of a long table makes no new per-block entries and measures no
-// range, so its cost stays below that of the work counted above.
-TEST(TableWork, ALayoutAgainMakesNoNewIndentEntries)
+// Laying a table out again re-uses the width ranges its cells measured: the second layout of a long
+// table measures no range, so its cost stays below that of the work counted above. Cells whose blocks
+// made indent records keep none of them: they lay out on the manager the document lends.
+TEST(TableWork, ALayoutAgainMeasuresNoRangeAndKeepsNoIndentRecords)
 {
     TwoColumnTable table("BORDER=1", 300, "one two", "<p>three</p><div>four</div>");
     table.Layout(800);
-    const int64_t first = table.IndentEntries();
     const uint64_t ranges = table.d.doc.WidthRangeWork;
-    EXPECT_GE(first, 600); // every cell made its own
+    EXPECT_EQ(table.KeptIndents(), 0);
     for (int width : {400, 800}) {
         table.Layout(width);
-        EXPECT_EQ(table.IndentEntries(), first) << width;
+        EXPECT_EQ(table.KeptIndents(), 0) << width;
         EXPECT_EQ(table.d.doc.WidthRangeWork, ranges) << width;
     }
 }
 
 // A cell's own edges take no memory, and a cell of text alone keeps no indent manager once laid out: a
 // long table of text cells holds none, laid out once or again, and the edges still hold the cell's text
-// to its room. A cell whose content leaves records (a block) keeps them.
+// to its room.
 TEST(TableWork, TextCellsKeepNoIndentManager)
 {
     TwoColumnTable table("CELLSPACING=0 CELLPADDING=0", 200, "aaaa bbbb cccc", "dd");

@@ -646,3 +646,42 @@ TEST(DocPaint, RaisedTableFrameSunkenCellFramesAndEmptyCellsPaintNothing)
     EXPECT_EQ(green, 0);
     EXPECT_EQ(inEmpty, 0);
 }
+
+// A table beside a float in a cell paints where its layout put it, right of the float, though the cell
+// kept none of its indent records: the table keeps the float edge at its top. So at a narrower width.
+TEST(DocPaint, ATableBesideAFloatInACellPaintsRightOfTheFloat)
+{
+    const auto innerTextX = [](bool Float, int Width) {
+        Page pg(Width, 200);
+        pg.Load(std::string("<table><tr><td>") + (Float ? "<img src=none.gif align=left width=60 height=40>" : "") +
+                "<table><tr><td>xyz</td></tr></table></td></tr></table>");
+        pg.Layout();
+        pg.Paint();
+        std::vector<TSection*> sections;
+        int cells = 0, kept = 0;
+        std::function<void(TCellBasic&)> find = [&](TCellBasic& cell) {
+            for (const auto& item : cell) {
+                if (auto* s = dynamic_cast<TSection*>(item.get()))
+                    sections.push_back(s);
+                auto* tb = dynamic_cast<TTableBlock*>(item.get());
+                if (auto* t = tb ? dynamic_cast<ThtmlTable*>(tb->Table) : nullptr)
+                    t->ForEachCell([&](const TCellObj& c) {
+                        ++cells;
+                        kept += c.Cell->KeptIndent() != nullptr;
+                        find(*c.Cell);
+                    });
+                else if (auto* b = dynamic_cast<TBlock*>(item.get()))
+                    find(*b->MyCell());
+            }
+        };
+        find(*pg.doc);
+        EXPECT_EQ(cells, 2);
+        EXPECT_EQ(kept, 0);
+        return sections.empty() || sections.back()->Lines.empty() ? -1 : sections.back()->Lines[0].PaintX;
+    };
+    for (const int width : {400, 200}) {
+        const int plain = innerTextX(false, width), beside = innerTextX(true, width);
+        ASSERT_GE(plain, 0) << width;
+        EXPECT_GE(beside - plain, 60) << width;
+    }
+}
