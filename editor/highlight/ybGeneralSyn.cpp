@@ -989,9 +989,64 @@ std::unique_ptr<TybKeptLine> TtavGeneralSyn::KeepLine(TybRange Start, std::strin
     return std::make_unique<TGeneralKeptLine>(*this, Start, Text);
 }
 
+std::size_t TtavGeneralSyn::StepStop(TybRange& Range, std::string_view Line, std::size_t At) const noexcept
+{
+    const std::size_t n = Line.size();
+    const auto at = [Line, n](std::size_t Pos) { return Pos < n ? Line[Pos] : '\0'; };
+    const TybRange state = Range & ~kInTagBit;
+    const auto setComment = [&Range](TybRange State) { Range = (Range & kInTagBit) | State; };
+    if (state == rsPas) { // at a '}'
+        setComment(rsUnknown);
+        return At + 1;
+    }
+    if (state == rsC || state == rsAnsi) { // at a '*'
+        if (at(At + 1) != (state == rsC ? '/' : ')'))
+            return At + 1;
+        setComment(rsUnknown);
+        return At + 2;
+    }
+    const char c = Line[At];
+    std::size_t i = At;
+    if (c == stringDelim_ && !(c == '\'' && Has(csVB))) {
+        // A string ends at the line's end at the latest and leaves the state as it was.
+        const char d = stringDelim_;
+        if (at(i + 1) == d && at(i + 2) == d)
+            i += 2;
+        do
+            ++i;
+        while (i < n && Line[i] != d && Line[i] != '\n' && Line[i] != '\r');
+        return i < n ? i + 1 : i;
+    }
+    switch (c) {
+    case '\'':
+    case ';': setComment(rsUnknown); return n;
+    case '(':
+        if (at(i + 1) == '*') {
+            setComment(rsAnsi);
+            return i + 2;
+        }
+        return i + (at(i + 1) == '.' ? 2 : 1);
+    case '/':
+        if (at(i + 1) == '/')
+            return LineBreakFrom(Line, i);
+        if (at(i + 1) == '*' && Has(csCStyle)) {
+            setComment(rsC);
+            return i + 1; // "/*/" is a whole comment
+        }
+        return i + 1;
+    case '<': Range |= kInTagBit; return i + 1;
+    case '>': Range &= ~kInTagBit; return i + 1;
+    case '{': setComment(rsPas); return i + 1;
+    case '&':
+    case '[': return std::string_view::npos;
+    default: return i + 1;
+    }
+}
+
 // Within a run of lines the state changes only at a byte of the search set of the state it is in (the
-// stops outside comments, a comment's closing mark inside one): the lines before the next such byte end in
-// the state they start in, and the line that holds it is scanned alone from its start.
+// stops outside comments, a comment's closing mark inside one). The token at such a byte is stepped over
+// in place and the search goes on after it, so a line costs only its stops; only a look ahead (an entity,
+// a set) has the rest of its line scanned alone.
 void TtavGeneralSyn::ScanLineStates(TybRange Start, const std::string_view* Lines, std::size_t Count, int,
                                     TybRange* Ends)
 {
@@ -1007,13 +1062,19 @@ void TtavGeneralSyn::ScanLineStates(TybRange Start, const std::string_view* Line
         }
         const auto* base = reinterpret_cast<const unsigned char*>(run.Begin);
         const int size = static_cast<int>(run.End - run.Begin);
+        StopWalk walk(stateStops_, std::string_view(run.Begin, static_cast<std::size_t>(size)));
         int from = 0;
         while (k < run.Last) {
             const TybRange state = range & ~kInTagBit;
-            const TByteFinder& stops = state == rsPas                    ? closeBrace_
-                                       : state == rsC || state == rsAnsi ? closeStar_
-                                                                         : stateStops_;
-            const int hit = size > 0 ? stops.Find(base, from, size) : 0;
+            int hit = 0;
+            if (size > 0) {
+                if (state == rsPas)
+                    hit = closeBrace_.Find(base, from, size);
+                else if (state == rsC || state == rsAnsi)
+                    hit = closeStar_.Find(base, from, size);
+                else
+                    hit = static_cast<int>(walk.Next(static_cast<std::size_t>(from)));
+            }
             const char* const at = run.Begin + hit;
             while (k < run.Last && (Lines[k].empty() || Lines[k].data() + Lines[k].size() <= at))
                 Ends[k++] = range;
@@ -1021,8 +1082,15 @@ void TtavGeneralSyn::ScanLineStates(TybRange Start, const std::string_view* Line
                 break;
             const std::string_view line = Lines[k];
             if (at >= line.data()) {
-                range = Ends[k++] = ScanStateOf(range, line, static_cast<std::size_t>(at - line.data()));
-                from = static_cast<int>(line.data() + line.size() - run.Begin);
+                const auto i = static_cast<std::size_t>(at - line.data());
+                const std::size_t next = StepStop(range, line, i);
+                if (next == std::string_view::npos) {
+                    range = Ends[k++] = ScanStateOf(range, line, i);
+                    from = static_cast<int>(line.data() + line.size() - run.Begin);
+                } else {
+                    // At the line's end the next search meets no byte before it, and the line ends here.
+                    from = static_cast<int>(line.data() + std::min(next, line.size()) - run.Begin);
+                }
             } else { // a byte between two lines
                 from = static_cast<int>(line.data() - run.Begin);
             }

@@ -232,6 +232,10 @@ private:
     {
         return ScanStates<false>(Start, Text, From, 0, nullptr, 0, nullptr).End;
     }
+    // Steps over the token that starts at byte At of Line, a byte of the search set of Range's state,
+    // as ScanStates would, and returns the place it goes on from; npos where only ScanStates from At on
+    // gives the line's end state (a look ahead that ScanStates keeps for the line).
+    std::size_t StepStop(TybRange& Range, std::string_view Line, std::size_t At) const noexcept;
     template <bool Keep>
     KeptScan ScanStates(TybRange Start, std::string_view Text, std::size_t From, std::size_t Base, KeepHook* Hook,
                         std::size_t CallAt, TBreakFree* Breaks);

@@ -357,6 +357,11 @@ TEST(StateScan, TheGeneralHighlighterEndsEveryLineInTheStateItsTokensGive)
         for (int n = rnd(200); n > 0; --n)
             lines.push_back(rnd(3) == 0 ? StateLine(rnd) : std::string(static_cast<std::size_t>(rnd(50)), 'x'));
         ExpectLinesEndAsTokensGive(states, tokens, RandomState(rnd), lines, rnd, seed);
+        // Every line with several such bytes, each stepped over in place with the search going on after it.
+        lines.clear();
+        for (int n = rnd(100); n > 0; --n)
+            lines.push_back(StateLine(rnd) + StateLine(rnd));
+        ExpectLinesEndAsTokensGive(states, tokens, RandomState(rnd), lines, rnd, seed);
     }
 }
 
