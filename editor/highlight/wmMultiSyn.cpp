@@ -1037,13 +1037,7 @@ private:
             C.Searches.begin());
     }
 
-    std::size_t CallAfter(std::size_t Byte) const
-    {
-        std::size_t call = points_.back().Byte + kStep;
-        if (next_ < old_.size())
-            call = std::min(call, std::max(old_[next_].Byte, meetFrom_));
-        return std::max(call, Byte + 1);
-    }
+    std::size_t CallAfter(std::size_t Byte) const { return NextStop(points_, old_, next_, meetFrom_, Byte); }
 
     std::size_t At(std::size_t Byte, TybRange Range, std::size_t Reach) override
     {

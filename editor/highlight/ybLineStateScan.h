@@ -67,6 +67,17 @@ protected:
         }
         Points.resize(kept);
     }
+    // The next place past Byte a scan is to stop at: the next kept point's (kStep past the last of Points)
+    // or, while an edit is rescanned, the next old point's, which the scan may meet from MeetFrom on.
+    template <class Point>
+    static std::size_t NextStop(const std::vector<Point>& Points, const std::vector<Point>& Old, std::size_t NextOld,
+                                std::size_t MeetFrom, std::size_t Byte)
+    {
+        std::size_t stop = Points.back().Byte + kStep;
+        if (NextOld < Old.size())
+            stop = std::min(stop, std::max(Old[NextOld].Byte, MeetFrom));
+        return std::max(stop, Byte + 1);
+    }
     // The last of Points at or before Byte.
     template <class Point>
     static const Point& PointBefore(const std::vector<Point>& Points, std::size_t Byte)
