@@ -58,6 +58,20 @@ std::size_t FindByTable(std::string_view Text, std::size_t From, const TByteFind
     return From;
 }
 
+// The index just past the string opened by the delimiter Delim at From ("""-style when it stands three
+// times): past its closing delimiter, or at the line break or end that ends it open.
+std::size_t PastString(std::string_view Text, std::size_t From, char Delim) noexcept
+{
+    const std::size_t n = Text.size();
+    const auto at = [Text, n](std::size_t Pos) { return Pos < n ? Text[Pos] : '\0'; };
+    if (at(From + 1) == Delim && at(From + 2) == Delim)
+        From += 2;
+    do
+        ++From;
+    while (From < n && Text[From] != Delim && Text[From] != '\n' && Text[From] != '\r');
+    return From < n ? From + 1 : From;
+}
+
 // The index just past the first First followed by Second at or after From, or npos.
 std::size_t PastPair(std::string_view Text, std::size_t From, char First, char Second) noexcept
 {
@@ -455,15 +469,7 @@ void TtavGeneralSyn::CloseComment()
 void TtavGeneralSyn::ScanString()
 {
     kind_ = tkString;
-    const char d = stringDelim_;
-    if (At(run_ + 1) == d && At(run_ + 2) == d)
-        run_ += 2;
-    const std::size_t n = line_.size();
-    do
-        ++run_;
-    while (run_ < n && line_[run_] != d && line_[run_] != '\n' && line_[run_] != '\r');
-    if (run_ < n)
-        ++run_; // the closing delimiter, or the line break that ends an open string
+    run_ = PastString(line_, run_, stringDelim_);
 }
 
 void TtavGeneralSyn::ScanIdentifier()
@@ -779,14 +785,7 @@ TtavGeneralSyn::KeptScan TtavGeneralSyn::ScanStates(TybRange Start, std::string_
             break;
         const char c = p[i];
         if (c == stringDelim_ && !(c == '\'' && Has(csVB))) {
-            const char d = stringDelim_;
-            if (at(i + 1) == d && at(i + 2) == d)
-                i += 2;
-            do
-                ++i;
-            while (i < n && p[i] != d && p[i] != '\n' && p[i] != '\r');
-            if (i < n)
-                ++i;
+            i = PastString(Text, i, c);
             continue;
         }
         switch (c) {
@@ -1003,13 +1002,7 @@ std::size_t TtavGeneralSyn::StepStop(TybRange& Range, std::string_view Line, std
     std::size_t i = At;
     if (c == stringDelim_ && !(c == '\'' && Has(csVB))) {
         // A string ends at the line's end at the latest and leaves the state as it was.
-        const char d = stringDelim_;
-        if (at(i + 1) == d && at(i + 2) == d)
-            i += 2;
-        do
-            ++i;
-        while (i < n && Line[i] != d && Line[i] != '\n' && Line[i] != '\r');
-        return i < n ? i + 1 : i;
+        return PastString(Line, i, c);
     }
     switch (c) {
     case '\'':
