@@ -681,6 +681,24 @@ void CloseAbandoned(int fd) noexcept
     }
 }
 
+// The old file a save replaces is freed by its last close, and for a large file that takes a while (the
+// system drops its cached pages and its blocks: about half a second a gigabyte). Held open across the
+// rename, its last close goes to a helper thread and the save does not wait for it. -1 for a small file,
+// one with other names, or one that cannot be opened at once.
+int HoldReplacedFile(const std::string& target, const struct stat& old) noexcept
+{
+    constexpr off_t kLargeFile = 8 << 20;
+    if (old.st_size < kLargeFile || old.st_nlink != 1)
+        return -1;
+    const int fd = ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    struct stat held {};
+    if (fd >= 0 && (::fstat(fd, &held) != 0 || held.st_ino != old.st_ino || held.st_dev != old.st_dev)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 // 0 or the errno of the sync that puts a save's new file on the disk before it is renamed.
 int SyncFile(int fd) noexcept
 {
@@ -804,8 +822,15 @@ void core::WriteFileSafely(const std::string& FileName, const std::function<void
         temp.clear();
         fail(errno, true);
     }
-    if (::rename(temp.c_str(), target.c_str()) != 0)
-        fail(errno, true);
+    const int replaced = exists ? HoldReplacedFile(target, old) : -1;
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        const int error = errno;
+        if (replaced >= 0)
+            ::close(replaced);
+        fail(error, true);
+    }
+    if (replaced >= 0)
+        CloseAbandoned(replaced);
     if (::close(fd) != 0)
         FileWriteError(FileName, errno);
 }

@@ -305,6 +305,37 @@ TEST(Streams, ALargeBlockIsSavedAPieceAtATime)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
+// Whether this process still holds a file of NAME that no longer has a name.
+bool HoldsRemovedFile(const std::string& name)
+{
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        if (!error && target == name + " (deleted)")
+            return true;
+    }
+    return false;
+}
+
+TEST(Streams, TheLargeFileASaveReplacesIsLetGoOfBehindIt)
+{
+    // The old file's last close, which frees it, is left to a helper; it still comes, and a reader that
+    // had the old file open goes on reading the old text.
+    TempFolder dir;
+    const std::string name = dir / "large.txt";
+    const std::string oldText(9 << 20, 'o');
+    core::WriteFileSafely(name, oldText);
+    std::ifstream reader(name, std::ios::binary);
+    core::WriteFileSafely(name, std::string("new"));
+    EXPECT_EQ(Contents(name), "new");
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(reader), {}) == oldText);
+    reader.close();
+    int looks = 0;
+    while (HoldsRemovedFile(name) && ++looks < 500)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(HoldsRemovedFile(name));
+}
+
 std::atomic<bool> g_stopSave{false};
 
 void StopSaveWhenAsked()
