@@ -476,7 +476,36 @@ void TItemList::shrink_to_fit()
         Regrow(size()); // a block holds two items at least
 }
 
+struct TCell::TRare {
+    std::unique_ptr<IndentManager> Indent;
+    std::unique_ptr<TBlockBackground> Picture;
+};
+
+TCell::TCell(TSectionList* Document) noexcept : TCellBasic(false), OwnerList(Document) {}
+
 TCell::~TCell() = default;
+
+IndentManager& TCell::OwnIndent()
+{
+    if (!FRare)
+        FRare = std::make_unique<TRare>();
+    if (!FRare->Indent)
+        FRare->Indent = std::make_unique<IndentManager>();
+    return *FRare->Indent;
+}
+
+IndentManager* TCell::KeptIndent() const noexcept { return FRare ? FRare->Indent.get() : nullptr; }
+
+TBlockBackground* TCell::CellPicture() const noexcept { return FRare ? FRare->Picture.get() : nullptr; }
+
+void TCell::SetCellPicture(std::unique_ptr<TBlockBackground> Picture)
+{
+    if (!FRare && !Picture)
+        return;
+    if (!FRare)
+        FRare = std::make_unique<TRare>();
+    FRare->Picture = std::move(Picture);
+}
 
 TCellBasic::~TCellBasic()
 {
@@ -1077,8 +1106,8 @@ void TSectionList::Clear()
     BackgroundImage.clear();
     LayoutMessages.clear();
     FirstBaseline = nullptr;
-    if (FOwnIndent)
-        FOwnIndent->Clear();
+    if (IndentManager* own = KeptIndent())
+        own->Clear();
     RangesChanged();
     FKeptBlocks.clear();
     FKeptCount = 0;
@@ -1299,7 +1328,7 @@ void Dump(const TCellBasic& Cell, int Depth, std::string& Out)
                 if (C.SpecWd)
                     Out += " width=" + IntToStr(C.SpecWd) + (C.SpecWdPercent ? "/1000" : "");
                 Out += "\n";
-                if (C.Cell)
+                if (!C.IsPlaceholder())
                     Dump(*C.Cell, Depth + 3, Out);
             };
             if (t->Caption && !t->Caption->Empty()) {

@@ -41,6 +41,7 @@ class TBlock;
 class TSection;
 class TFontObj;
 class TLayoutCanvas;
+struct TBlockBackground;
 
 // Raised by a table that cannot be laid out ("Table has too many Columns"). Layout drops the failing
 // table alone and records the message on the document once per load.
@@ -774,10 +775,17 @@ private:
 
 public:
     // False in a table's box: the error passes up, so that the enclosing list drops the whole table.
-    bool DropFailingItems = true;
+    bool DropFailingItems : 1 = true;
 
 private:
-    const bool FInBlock; // a block's content (TBlockCell)
+    bool FInBlock : 1; // a block's content (TBlockCell), set once
+
+public:
+    // A table cell's (TCell): whether BkColor is its background. Held here, in the list's spare byte: a
+    // long table holds thousands of cells.
+    bool BkGnd = false;
+
+private:
     uint16_t FOwnerTag = 0;
 
 protected:
@@ -806,7 +814,7 @@ public:
 
 class TCell : public TCellBasic {
 public:
-    explicit TCell(TSectionList* Document) noexcept : TCellBasic(false), OwnerList(Document) {}
+    explicit TCell(TSectionList* Document) noexcept;
     virtual ~TCell();
     // Lays the items out against the cell's own indent manager; floats hanging below make it taller.
     virtual int Layout(TLayoutCanvas& Canvas, int Y, int AWidth, int AHeight, int& MaxWidth, int& Curs);
@@ -819,25 +827,25 @@ public:
     }
     // The cell's own indent manager, made when first asked for (the document's is made at its first
     // layout).
-    IndentManager& OwnIndent()
-    {
-        if (!FOwnIndent)
-            FOwnIndent = std::make_unique<IndentManager>();
-        return *FOwnIndent;
-    }
+    IndentManager& OwnIndent();
     // The records the last layout left (floats, blocks), which painting asks again; nil when it left
     // none. A table's cells mostly hold text alone: they lay out on a manager the document lends and
     // keep none.
-    IndentManager* KeptIndent() const noexcept { return FOwnIndent.get(); }
+    IndentManager* KeptIndent() const noexcept;
+    // A table cell's background picture (nil: none, as in most cells); the cell owns it.
+    TBlockBackground* CellPicture() const noexcept;
+    void SetCellPicture(std::unique_ptr<TBlockBackground> Picture);
     TSectionList* OwnerList;
     int TopY = 0, FirstChar = 0, CharCount = 0; // as the last layout left them
     int PaintedY = 0;
-    TColor BkColor = 0;
-    bool BkGnd = false;
-    int LaidWidth = 0; // the width of the last layout
+    TColor BkColor = 0; // see BkGnd
+    int LaidWidth = 0;  // the width of the last layout
 
 protected:
-    std::unique_ptr<IndentManager> FOwnIndent;
+    // What few cells hold (their own indent manager, a background picture): one record, made with the
+    // first of them.
+    struct TRare;
+    std::unique_ptr<TRare> FRare;
     // Stacks the items from Y down at x 0 against IndentMgr; an item that raises EProcessError is
     // dropped and the message recorded on the document. Result: the height.
     int StackItems(TLayoutCanvas& Canvas, IndentManager& IndentMgr, int Y, int AWidth, int AHeight, int& MaxWidth,

@@ -94,7 +94,7 @@ int TableMulDiv(int A, int B, int C) noexcept
 // Cells and rows
 
 TCellObj::TCellObj(TSectionList* Document, int AVAlign, const TAttributeList* Attributes, const TProperties* Props)
-    : VAlign(static_cast<uint8_t>(std::clamp(AVAlign, 1, 4))), Cell(std::make_unique<TCell>(Document))
+    : Cell(Document), VAlign(static_cast<uint8_t>(std::clamp(AVAlign, 1, 4)))
 {
     std::string image;
     if (Attributes)
@@ -126,8 +126,8 @@ TCellObj::TCellObj(TSectionList* Document, int AVAlign, const TAttributeList* At
             case Symb::BgColorAttr: {
                 TColor c = NoColor;
                 if (ParseHtmlColor(a->Text, false, c)) {
-                    Cell->BkGnd = true;
-                    Cell->BkColor = c;
+                    Cell.BkGnd = true;
+                    Cell.BkColor = c;
                 }
                 break;
             }
@@ -137,8 +137,9 @@ TCellObj::TCellObj(TSectionList* Document, int AVAlign, const TAttributeList* At
         }
     if (!Props) {
         if (!image.empty()) {
-            Background = std::make_unique<TBlockBackground>();
-            Background->Image = std::move(image);
+            auto picture = std::make_unique<TBlockBackground>();
+            picture->Image = std::move(image);
+            SetBackground(std::move(picture));
         }
         return;
     }
@@ -163,16 +164,17 @@ TCellObj::TCellObj(TSectionList* Document, int AVAlign, const TAttributeList* At
     if (m[piHeight] > 0 && m[piHeight] != AutoMarker && m[piHeight] != IntNull)
         SpecHt = static_cast<int16_t>(std::min(m[piHeight], MaxObjectSize));
     if (const TColor c = Props->GetBackgroundColor(); c != NoColor) {
-        Cell->BkGnd = true;
-        Cell->BkColor = c;
+        Cell.BkGnd = true;
+        Cell.BkColor = c;
     }
     if (std::string url; Props->GetBackgroundImage(url))
         image = std::move(url);
     if (!image.empty()) {
-        Background = std::make_unique<TBlockBackground>();
-        Background->Picture = std::make_unique<TImageObj>(Document, image);
-        Background->Image = std::move(image);
-        Props->GetBackgroundPos(0, 0, Background->Pos);
+        auto picture = std::make_unique<TBlockBackground>();
+        picture->Picture = std::make_unique<TImageObj>(Document, image);
+        picture->Image = std::move(image);
+        Props->GetBackgroundPos(0, 0, picture->Pos);
+        SetBackground(std::move(picture));
     }
     ConvertPaddings(box, exSize, emSize, m);
     const auto pad = [&](int Slot) { return static_cast<int16_t>(std::clamp(m[Slot], -1, INT16_MAX)); };
@@ -182,11 +184,11 @@ TCellObj::TCellObj(TSectionList* Document, int AVAlign, const TAttributeList* At
     PadLeft = pad(piPaddingLeft);
 }
 
-static_assert(sizeof(TCellObj) <= 56, "a cell is seven words");
+static_assert(sizeof(TCellObj) <= 104, "a cell and its content are thirteen words");
 
 std::unique_ptr<TCellObj> TCellObj::Placeholder(int ARowSpan)
 {
-    std::unique_ptr<TCellObj> p(new TCellObj());
+    std::unique_ptr<TCellObj> p(new TCellObj(nullptr));
     p->ColSpan = 0;
     p->RowSpan = ARowSpan;
     return p;
@@ -194,7 +196,7 @@ std::unique_ptr<TCellObj> TCellObj::Placeholder(int ARowSpan)
 
 std::unique_ptr<TCellObj> TCellObj::CreateClone(TSectionList* Document) const
 {
-    std::unique_ptr<TCellObj> c(new TCellObj());
+    std::unique_ptr<TCellObj> c(new TCellObj(Document));
     c->ColSpan = ColSpan;
     c->RowSpan = RowSpan;
     c->Wd = Wd;
@@ -210,21 +212,20 @@ std::unique_ptr<TCellObj> TCellObj::CreateClone(TSectionList* Document) const
     c->PadBottom = PadBottom;
     c->PadLeft = PadLeft;
     c->MeasuredWidth = -1;
-    if (!Cell)
+    if (IsPlaceholder())
         return c;
-    c->Cell = std::make_unique<TCell>(Document);
-    Cell->CloneInto(*c->Cell);
+    Cell.CloneInto(c->Cell);
     const bool backgrounds = Document && Document->PrintTableBackground;
     if (backgrounds) {
-        c->Cell->BkGnd = Cell->BkGnd;
-        c->Cell->BkColor = Cell->BkColor;
-        if (Background) {
-            c->Background = std::make_unique<TBlockBackground>();
-            c->Background->Image = Background->Image;
-            c->Background->Pos = Background->Pos;
-            if (Background->Picture)
-                c->Background->Picture.reset(
-                    static_cast<TImageObj*>(Background->Picture->CreateClone(Document).release()));
+        c->Cell.BkGnd = Cell.BkGnd;
+        c->Cell.BkColor = Cell.BkColor;
+        if (const TBlockBackground* own = Background()) {
+            auto picture = std::make_unique<TBlockBackground>();
+            picture->Image = own->Image;
+            picture->Pos = own->Pos;
+            if (own->Picture)
+                picture->Picture.reset(static_cast<TImageObj*>(own->Picture->CreateClone(Document).release()));
+            c->SetBackground(std::move(picture));
         }
     }
     return c;
@@ -252,8 +253,9 @@ void TCellObj::Layout(TLayoutCanvas& Canvas, int Y, int Spacing, int& Curs)
         int mw = 0;
         Cell->Layout(Canvas, top, width, 0, mw, Curs);
     }
-    if (Background && FetchBlockPicture(Canvas, Cell->OwnerList, Background->Picture))
-        Background->Pending = true;
+    if (TBlockBackground* picture = Background();
+        picture && FetchBlockPicture(Canvas, Cell.OwnerList, picture->Picture))
+        picture->Pending = true;
 }
 
 TCellList::TCellList(const TAttributeList* Attributes, const TProperties* Props)
@@ -411,11 +413,12 @@ void ThtmlTable::GridRow(TCellList& Row, int R, TGridState& State)
         for (int16_t* pad : {&c->PadTop, &c->PadRight, &c->PadBottom, &c->PadLeft})
             if (*pad < 0)
                 *pad = static_cast<int16_t>(std::clamp(CellPadding, 0, INT16_MAX));
-        if (!c->Background && row->Background) {
-            c->Background = std::make_unique<TBlockBackground>();
-            c->Background->Image = row->Background->Image;
-            c->Background->Pos = row->Background->Pos;
-            c->Background->Picture = std::make_unique<TImageObj>(OwnerList, row->Background->Image);
+        if (!c->Background() && row->Background) {
+            auto picture = std::make_unique<TBlockBackground>();
+            picture->Image = row->Background->Image;
+            picture->Pos = row->Background->Pos;
+            picture->Picture = std::make_unique<TImageObj>(OwnerList, row->Background->Image);
+            c->SetBackground(std::move(picture));
         }
         if (!c->SpecWdPercent && c->SpecWd >= 1)
             HasPixelCell = true;

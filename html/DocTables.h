@@ -21,7 +21,19 @@ int TableMulDiv(int A, int B, int C) noexcept;
 // The most columns a table grid may have.
 constexpr int MaxTableColumns = 200;
 
-// One cell: its spans, its size after layout, its paddings and background, and its content.
+// A cell's content, held in the cell record itself and read like the pointer to it. Reading it
+// through a const cell still gives the content to change (its layout and paint places), as the
+// content's own pointer did.
+class TCellContent : public TCell {
+public:
+    using TCell::TCell;
+    TCell* get() const noexcept { return const_cast<TCellContent*>(this); }
+    TCell* operator->() const noexcept { return get(); }
+    TCell& operator*() const noexcept { return *get(); }
+};
+
+// One cell: its spans, its size after layout, its paddings and background, and its content, held in
+// one record.
 class TCellObj {
 public:
     // A cell from TD/TH attributes (may be nil) and properties (may be nil). VAlign: 1 top, 2 middle,
@@ -32,13 +44,17 @@ public:
     // A copy for Document (printing): the background is copied only when Document prints backgrounds.
     std::unique_ptr<TCellObj> CreateClone(TSectionList* Document) const;
 
-    bool IsPlaceholder() const noexcept { return !Cell; }
-    bool Empty() const noexcept { return !Cell || Cell->Count() == 0; }
+    bool IsPlaceholder() const noexcept { return ColSpan == 0; }
+    bool Empty() const noexcept { return IsPlaceholder() || Cell.Count() == 0; }
     // Lays the content out for real at row top Y: vertical alignment in the cell height Ht.
     void Layout(TLayoutCanvas& Canvas, int Y, int Spacing, int& Curs);
+    // The background picture (its own, else its row's): most cells have none and hold no record.
+    TBlockBackground* Background() const noexcept { return Cell.CellPicture(); }
+    void SetBackground(std::unique_ptr<TBlockBackground> Picture) { Cell.SetCellPicture(std::move(Picture)); }
 
-    // The fields in an order that leaves no gaps, the sizes the attributes are held to in 16 bits: a
-    // long table holds thousands of cells (seven words each).
+    // The content comes first; the fields after it in an order that leaves no gaps, the sizes the
+    // attributes are held to in 16 bits: a long table holds thousands of cells.
+    TCellContent Cell; // empty in a placeholder
     int RowSpan = 1;
     int Wd = 0, Ht = 0; // the cell box plus one cell spacing
     int VSize = 0;      // the content's height
@@ -48,15 +64,12 @@ public:
     int16_t SpecHt = 0;                                               // at most MaxObjectSize
     int16_t SpecWd = 0;                                               // pixels, or per-mille when SpecWdPercent
     int16_t PadTop = -1, PadRight = -1, PadBottom = -1, PadLeft = -1; // -1 until set; at most 32767
-    uint8_t ColSpan = 1; // at most MaxTableColumns + 1: a wider span fails the grid as it would
+    uint8_t ColSpan = 1; // at most MaxTableColumns + 1: a wider span fails the grid as it would; 0: placeholder
     uint8_t VAlign = 2;
     bool SpecWdPercent = false;
-    std::unique_ptr<TCell> Cell; // nil for a placeholder
-    // The background picture (its own, else its row's): most cells have none and hold no record.
-    std::unique_ptr<TBlockBackground> Background;
 
 private:
-    TCellObj() = default;
+    explicit TCellObj(TSectionList* Document) noexcept : Cell(Document) {}
 };
 
 // One row: its cells in grid order (an entry may be nil after the grid is built), the heights and the

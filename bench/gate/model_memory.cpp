@@ -14,14 +14,14 @@ namespace {
 using namespace bench_pages;
 
 constexpr double MaxBytesPerByte = 8.0;
-// Table-dense pages, parsed and laid out: a cell is three records (the cell, its list and its text
-// section, which keeps a short text, its one run and source index in itself: some 230 bytes) however
-// little HTML it takes, so the pages of the shortest cells hold the most. The limits stand a little
-// above what the model holds now.
+// Table-dense pages, parsed and laid out: a cell is two records (the cell with its item list, and its
+// text section, which keeps a short text, its one run and source index in itself: some 210 bytes)
+// however little HTML it takes, so the pages of the shortest cells hold the most. The limits stand a
+// little above what the model holds now.
 struct TTableLimits {
     double Parsed, LaidOut;
 };
-constexpr TTableLimits TableLimits[] = {{39.5, 56}, {20.5, 29}, {30.5, 41}}; // by TDenseTable
+constexpr TTableLimits TableLimits[] = {{35.6, 52.2}, {18.0, 26.6}, {28.2, 38.9}}; // by TDenseTable
 constexpr std::size_t MaxTinyPageBytes = 40 * 1024;
 
 struct THeld {

@@ -380,24 +380,24 @@ TEST(Tables, BackgroundPicturesComeFromTheCellElseItsRow)
     for (std::size_t i = 0; i < cells.size(); ++i) {
         const TCellObj& c = *cells[i];
         if (!*want[i]) {
-            EXPECT_EQ(c.Background, nullptr) << i;
+            EXPECT_EQ(c.Background(), nullptr) << i;
             continue;
         }
-        ASSERT_NE(c.Background, nullptr) << i;
-        EXPECT_EQ(c.Background->Image, want[i]) << i;
-        ASSERT_NE(c.Background->Picture, nullptr) << i;
-        EXPECT_EQ(c.Background->Picture->Source, want[i]) << i;
+        ASSERT_NE(c.Background(), nullptr) << i;
+        EXPECT_EQ(c.Background()->Image, want[i]) << i;
+        ASSERT_NE(c.Background()->Picture, nullptr) << i;
+        EXPECT_EQ(c.Background()->Picture->Source, want[i]) << i;
     }
     for (const bool backgrounds : {false, true}) {
         TSectionList copy;
         copy.PrintTableBackground = backgrounds;
         auto clone = t->CreateClone(&copy);
         const auto& first = *static_cast<ThtmlTable&>(*clone).Rows[0]->Cells[0];
-        ASSERT_EQ(first.Background != nullptr, backgrounds);
+        ASSERT_EQ(first.Background() != nullptr, backgrounds);
         if (backgrounds) {
-            EXPECT_EQ(first.Background->Image, "c.gif");
-            ASSERT_NE(first.Background->Picture, nullptr);
-            EXPECT_EQ(first.Background->Picture->Document, &copy);
+            EXPECT_EQ(first.Background()->Image, "c.gif");
+            ASSERT_NE(first.Background()->Picture, nullptr);
+            EXPECT_EQ(first.Background()->Picture->Document, &copy);
         }
     }
 }
