@@ -306,6 +306,8 @@ void TBlock::Shift(int Dy, int Dc, int RefDy)
         childRef = Dy;
     }
     TSectionBase::Shift(own, Dc, RefDy);
+    for (int* y : {&AnchorTop, &PaintTop, &FlowBottom, &PaintBottom})
+        *y = ClampY(int64_t(*y) + own);
     MyCell()->Shift(own, Dc, childRef);
 }
 

@@ -126,6 +126,13 @@ public:
     bool ListIndent : 1 = false;
     bool Hidden : 1 = false;
     bool DefaultBottomMargin : 1 = false;
+    // As the last layout left them: the top anchors go to (the content's), the top of the margin box,
+    // the bottom of the room the block takes (margins included) and of what it paints.
+    int AnchorTop = 0, PaintTop = 0, FlowBottom = 0, PaintBottom = 0;
+    int AnchorY() override { return AnchorTop; }
+    int PaintTopY() const noexcept override { return PaintTop; }
+    int PaintBottomY() const noexcept override { return PaintBottom; }
+    int FlowBottomY() const noexcept override { return FlowBottom; }
     int ExSize() const noexcept { return EmSize / 2; }
     TBlockBox BoxValues;
     // Reads the slots of the box as the last layout resolved it (not the colours or border styles).

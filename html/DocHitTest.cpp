@@ -71,7 +71,7 @@ bool TCellBasic::LinkAtPoint(TLayoutCanvas& Canvas, int X, int Y, std::unique_pt
     Link.reset();
     FormControl = nullptr;
     for (const auto& item : FItems)
-        if (item->PaintTop <= Y && Y < item->PaintBottom && item->LinkAtPoint(Canvas, X, Y, Link, FormControl))
+        if (item->PaintTopY() <= Y && Y < item->PaintBottomY() && item->LinkAtPoint(Canvas, X, Y, Link, FormControl))
             return true;
     return false;
 }
@@ -80,7 +80,7 @@ bool TCellBasic::ObjectAtPoint(int X, int Y, TFloatingObj*& Obj, int& ObjX, int&
 {
     Obj = nullptr;
     for (const auto& item : FItems)
-        if (item->PaintTop <= Y && Y < item->PaintBottom && item->ObjectAtPoint(X, Y, Obj, ObjX, ObjY))
+        if (item->PaintTopY() <= Y && Y < item->PaintBottomY() && item->ObjectAtPoint(X, Y, Obj, ObjX, ObjY))
             return true;
     return false;
 }
@@ -89,7 +89,7 @@ int TCellBasic::CaretAtPoint(TLayoutCanvas& Canvas, int X, int Y, int& CaretX, i
                              bool& InText)
 {
     for (const auto& item : FItems)
-        if (item->PaintTop <= Y && Y < item->PaintBottom)
+        if (item->PaintTopY() <= Y && Y < item->PaintBottomY())
             if (const int r = item->CaretAtPoint(Canvas, X, Y, CaretX, CaretY, CaretHeight, InText); r >= 0)
                 return r;
     return -1;
@@ -238,7 +238,7 @@ int TSection::CaretAtPoint(TLayoutCanvas& Canvas, int X, int Y, int& CaretX, int
 {
     if (X < PaintX())
         return -1;
-    int64_t t = AnchorTop;
+    int64_t t = TopY;
     int k = 0;
     const LineRec* line = nullptr;
     for (const LineRec& l : Lines) {
@@ -279,7 +279,7 @@ bool TSection::CaretToPoint(TLayoutCanvas* Canvas, int Index, int& X, int& Y)
     if (Len() == 0 || Index < FirstChar || Index > FirstChar + CharCount)
         return false;
     int p = Index - FirstChar;
-    int64_t y = AnchorTop;
+    int64_t y = TopY;
     for (const LineRec& l : Lines) {
         if (l.Count > p) {
             X = Canvas ? l.PaintX + TextWidth(*Canvas, l.Start, false, p) : l.PaintX;
@@ -413,9 +413,9 @@ void TTableBlock::RegisterPosition()
 
 TCellObj* ThtmlTable::CellAtPoint(int X, int Y, int* CellX)
 {
-    if (Y < AnchorTop || Y >= FlowBottom)
+    if (Y < TopY || Y >= FlowBottomY())
         return nullptr;
-    const bool inCaption = TopCaption ? Y < int64_t(AnchorTop) + CaptionHeight : Y >= int64_t(AnchorTop) + RowsHeight;
+    const bool inCaption = TopCaption ? Y < int64_t(TopY) + CaptionHeight : Y >= int64_t(TopY) + RowsHeight;
     if (inCaption) {
         if (X < PaintedX - TableIndent || X >= int64_t(PaintedX) - TableIndent + FullWidth)
             return nullptr;

@@ -186,22 +186,19 @@ int TSectionBase::Layout(TLayoutCanvas& /*Canvas*/, int /*X*/, int Y, int /*RefX
     FirstChar = Curs;
     PaintHeight = FlowHeight;
     MaxWidth = IndentMgr.Width;
-    AnchorTop = PaintTop = TopY = Y;
-    FlowBottom = ClampY(int64_t(Y) + FlowHeight);
-    PaintBottom = ClampY(int64_t(Y) + PaintHeight);
+    TopY = Y;
     return FlowHeight;
 }
 
 int THorzLine::Layout(TLayoutCanvas& /*Canvas*/, int X, int Y, int /*RefX*/, int /*RefY*/, int AWidth, int /*AHeight*/,
                       IndentManager& IndentMgr, int& MaxWidth, int& Curs)
 {
-    TopY = AnchorTop = PaintTop = Y;
+    TopY = Y;
     FirstChar = Curs;
     RuleIndent = std::max(X, IndentMgr.LeftEdge(Y));
     RuleWidth = ClampY(std::min(int64_t(X) + AWidth - RuleIndent, int64_t(IndentMgr.RightEdge(Y)) - RuleIndent));
     MaxWidth = RuleWidth;
     FlowHeight = PaintHeight = RuleHeight;
-    FlowBottom = PaintBottom = ClampY(int64_t(Y) + RuleHeight);
     return RuleHeight;
 }
 
@@ -400,8 +397,8 @@ TContentExtent TBlockCell::LayoutContent(TLayoutCanvas& Canvas, IndentManager& I
         MaxWidth = std::max(MaxWidth, w);
         const auto* b = dynamic_cast<const TBlock*>(item);
         if (!b || !b->IsAbsolute())
-            r.Bottom = std::max(r.Bottom, item->FlowBottom);
-        r.PaintBottom = std::max(r.PaintBottom, item->PaintBottom);
+            r.Bottom = std::max(r.Bottom, item->FlowBottomY());
+        r.PaintBottom = std::max(r.PaintBottom, item->PaintBottomY());
         ++i;
     }
     return r;
@@ -546,7 +543,7 @@ int TSection::FindCountThatFits(TLayoutCanvas& Canvas, int Width, int Count, int
 int TSection::Layout(TLayoutCanvas& Canvas, int X, int Y, int /*RefX*/, int /*RefY*/, int AWidth, int /*AHeight*/,
                      IndentManager& IndentMgr, int& MaxWidth, int& Curs)
 {
-    TopY = AnchorTop = PaintTop = Y;
+    TopY = Y;
     FirstChar = Curs;
     CharCount = Len();
     FlowHeight = 0;
@@ -554,7 +551,6 @@ int TSection::Layout(TLayoutCanvas& Canvas, int X, int Y, int /*RefX*/, int /*Re
     if (Len() == 0) {
         const int h = ClearSpace(IndentMgr, ClearKind, Y);
         FlowHeight = PaintHeight = h;
-        FlowBottom = PaintBottom = ClampY(int64_t(Y) + h);
         MaxWidth = 0;
         return h;
     }
@@ -856,8 +852,6 @@ int TSection::TLineBuilder::Run(int MaxWidth)
     }
     S.FlowHeight = ClampY(Flow);
     S.PaintHeight = ClampY(std::max<int64_t>(FloatsBottom - TopY, Flow));
-    S.FlowBottom = ClampY(int64_t(TopY) + S.FlowHeight);
-    S.PaintBottom = ClampY(int64_t(TopY) + S.PaintHeight);
     return MaxWidth;
 }
 
@@ -956,12 +950,11 @@ int TPreFormated::Layout(TLayoutCanvas& Canvas, int X, int Y, int RefX, int RefY
                          IndentManager& IndentMgr, int& MaxWidth, int& Curs)
 {
     if (Len() == 0) {
-        TopY = AnchorTop = PaintTop = Y;
+        TopY = Y;
         FirstChar = Curs;
         CharCount = 0;
         Lines.clear();
         FlowHeight = PaintHeight = std::max(0, BaseFont().Size);
-        FlowBottom = PaintBottom = ClampY(int64_t(Y) + FlowHeight);
         MaxWidth = 0;
         return FlowHeight;
     }
@@ -988,10 +981,6 @@ int Moved(int V, int Dy) noexcept { return ClampY(int64_t(V) + Dy); }
 void TSectionBase::Shift(int Dy, int Dc, int /*RefDy*/)
 {
     TopY = Moved(TopY, Dy);
-    AnchorTop = Moved(AnchorTop, Dy);
-    PaintTop = Moved(PaintTop, Dy);
-    FlowBottom = Moved(FlowBottom, Dy);
-    PaintBottom = Moved(PaintBottom, Dy);
     FirstChar += Dc;
 }
 

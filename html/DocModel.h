@@ -93,7 +93,12 @@ public:
         : OwnerList(Document), FlowHeight(Source.FlowHeight)
     {}
 
-    int AnchorY() override { return AnchorTop; }
+    int AnchorY() override { return TopY; }
+    // As the last layout left them: the top and bottom of what the item paints and the bottom of the room
+    // it takes. An item's top and heights tell them; a block, whose margins lie between, keeps its own.
+    virtual int PaintTopY() const noexcept { return TopY; }
+    virtual int PaintBottomY() const noexcept { return ClampY(int64_t(TopY) + PaintHeight); }
+    virtual int FlowBottomY() const noexcept { return ClampY(int64_t(TopY) + FlowHeight); }
     // Lays the item out at (X, Y) in AWidth (AHeight: the height percentages refer to); RefX, RefY: the
     // reference point of absolutely positioned blocks. MaxWidth receives the width the item needs, Curs
     // (the running document character index) advances by the item's characters. Result: the height.
@@ -147,7 +152,7 @@ public:
     TSectionList* OwnerList;
     int FlowHeight = 0, PaintHeight = 0;
     int FirstChar = 0, CharCount = 0;
-    int AnchorTop = 0, FlowBottom = 0, PaintTop = 0, PaintBottom = 0, TopY = 0;
+    int TopY = 0;
 };
 
 // ---------------------------------------------------------------------------------------------

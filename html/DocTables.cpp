@@ -892,7 +892,7 @@ void ThtmlTable::DistributeFree(TColumnRanges R, int NewWidth)
 int ThtmlTable::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, int /*RefY*/, int /*AWidth*/,
                        int /*AHeight*/, IndentManager& IndentMgr, int& MaxWidth, int& Curs)
 {
-    TopY = AnchorTop = PaintTop = Y;
+    TopY = Y;
     FirstChar = Curs;
     const TNoBaseline baseline(OwnerList);
     const int avail = ClampY(int64_t(IndentMgr.RightEdge(Y)) - IndentMgr.LeftEdge(Y));
@@ -1080,9 +1080,8 @@ int ThtmlTable::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, in
     CharCount = Curs - FirstChar;
     MaxWidth = FullWidth;
     FlowHeight = PaintHeight = ClampY(int64_t(CaptionHeight) + RowsHeight);
-    FlowBottom = PaintBottom = ClampY(int64_t(TopY) + FlowHeight);
     if (int* fb = baseline.Saved(); fb && *fb == 0)
-        *fb = FlowBottom;
+        *fb = FlowBottomY();
     return FlowHeight;
 }
 

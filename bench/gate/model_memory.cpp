@@ -15,13 +15,13 @@ using namespace bench_pages;
 
 constexpr double MaxBytesPerByte = 8.0;
 // Table-dense pages, parsed and laid out: a cell is two records (the cell with its item list, and its
-// text section, which keeps a short text, its one run and source index in itself: some 210 bytes)
+// text section, which keeps a short text, its one run and source index in itself: some 200 bytes)
 // however little HTML it takes, so the pages of the shortest cells hold the most. The limits stand a
 // little above what the model holds now.
 struct TTableLimits {
     double Parsed, LaidOut;
 };
-constexpr TTableLimits TableLimits[] = {{35.6, 52.2}, {18.0, 26.6}, {28.2, 38.9}}; // by TDenseTable
+constexpr TTableLimits TableLimits[] = {{33.1, 49.7}, {16.7, 25.4}, {26.9, 37.7}}; // by TDenseTable
 constexpr std::size_t MaxTinyPageBytes = 40 * 1024;
 
 struct THeld {

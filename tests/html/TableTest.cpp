@@ -412,7 +412,7 @@ TEST(Tables, FirstBaselineIsTheTableBottom)
     d.doc.FirstBaseline = &baseline;
     Lay(d, b, 600);
     d.doc.FirstBaseline = nullptr;
-    EXPECT_EQ(baseline, b.Table->FlowBottom);
+    EXPECT_EQ(baseline, b.Table->FlowBottomY());
 }
 
 TEST(Tables, LayoutDoesNotDependOnTheOneBefore)
