@@ -284,6 +284,9 @@ private:
     int last_ = 0;
 };
 
+// A line from this size on moves to a larger room by its pages, not by a copy.
+constexpr std::size_t kMovedByPages = 4 << 20;
+
 } // namespace
 
 std::size_t ybSetMaxLineSizeForTests(std::size_t Size) noexcept
@@ -549,6 +552,17 @@ void TybEditList::Splice(int Index, std::size_t Pos, std::size_t Erase, std::str
         Insert = own;
     }
     Update update(*this);
+    if (size > line.Room && line.Size >= kMovedByPages) {
+        // A long line that outgrows its room takes its pages along to a larger one: typing at the end of
+        // a line of a gigabyte neither copies it nor holds it twice.
+        std::uint32_t room = 0;
+        if (char* moved = bytes_.MoveInto(line.Data, line.Size, size, room)) {
+            const TybLineRec old = line;
+            line.Data = moved;
+            line.Room = room;
+            FreeLine(old);
+        }
+    }
     if (size <= line.Room && (line.Room <= 256 || size >= line.Room / 4)) {
         if (tail != 0 && Insert.size() != Erase)
             std::memmove(line.Data + Pos + Insert.size(), line.Data + Pos + Erase, tail);

@@ -580,6 +580,26 @@ char* TybLineBytes::Allocate(std::size_t Size, std::uint32_t& Room)
     return p;
 }
 
+char* TybLineBytes::MoveInto(char* Text, std::size_t Length, std::size_t Size, std::uint32_t& Room)
+{
+    blocks_.reserve(blocks_.size() + 1); // before the source is looked for: it would move the blocks
+    const auto source = std::find_if(blocks_.begin(), blocks_.end(), [&](const core::TPageBlock& Block) {
+        return Text >= Block.Data() && Text + Length <= Block.Data() + Block.Size();
+    });
+    if (source == blocks_.end())
+        return nullptr;
+    const std::size_t room = ClassSize(ClassOfAtLeast(Size));
+    // The room starts as far into a large page as the text does, so that its large pages move whole.
+    constexpr std::size_t kLarge = core::TPageBlock::kLargePage;
+    core::TPageBlock block(room + kLarge);
+    char* const to = block.Data() +
+                     (reinterpret_cast<std::uintptr_t>(Text) - reinterpret_cast<std::uintptr_t>(block.Data())) % kLarge;
+    block.TakePages(to, *source, Text, Length);
+    blocks_.push_back(std::move(block));
+    Room = static_cast<std::uint32_t>(room);
+    return to;
+}
+
 void TybLineBytes::Free(char* P, std::uint32_t Room) noexcept
 {
     const int c = ClassOfAtMost(Room);

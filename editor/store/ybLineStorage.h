@@ -180,6 +180,10 @@ public:
 
     // A room of at least Size bytes (Size at least 1) that may still grow a little; Room receives its size.
     char* Allocate(std::size_t Size, std::uint32_t& Room);
+    // A room of at least Size bytes that the Length bytes at Text, in one of these blocks, have moved
+    // into by their pages rather than copied; Room receives its size. The room at Text is still to be
+    // freed. nullptr when Text is not in one of these blocks; std::bad_alloc when the system refuses.
+    char* MoveInto(char* Text, std::size_t Length, std::size_t Size, std::uint32_t& Room);
     // Exactly Size bytes (Size at least 1) after the ones packed before.
     char* AllocatePacked(std::size_t Size);
     // Takes a room back for later lines.

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <exception>
 #include <new>
 #include <stdexcept>
 #include <system_error>
@@ -76,7 +78,9 @@ TPageBlock::TPageBlock(std::size_t Size)
 TPageBlock::~TPageBlock() { Release(); }
 
 TPageBlock::TPageBlock(TPageBlock&& Other) noexcept
-    : data_(std::exchange(Other.data_, nullptr)), size_(std::exchange(Other.size_, 0))
+    : data_(std::exchange(Other.data_, nullptr)),
+      size_(std::exchange(Other.size_, 0)),
+      pieced_(std::exchange(Other.pieced_, false))
 {}
 
 TPageBlock& TPageBlock::operator=(TPageBlock&& Other) noexcept
@@ -85,6 +89,7 @@ TPageBlock& TPageBlock::operator=(TPageBlock&& Other) noexcept
         Release();
         data_ = std::exchange(Other.data_, nullptr);
         size_ = std::exchange(Other.size_, 0);
+        pieced_ = std::exchange(Other.pieced_, false);
     }
     return *this;
 }
@@ -95,6 +100,7 @@ void TPageBlock::Release() noexcept
         ::munmap(data_, size_);
     data_ = nullptr;
     size_ = 0;
+    pieced_ = false;
 }
 
 void TPageBlock::Grow(std::size_t Size)
@@ -103,6 +109,10 @@ void TPageBlock::Grow(std::size_t Size)
         return;
     if (data_ == nullptr) {
         *this = TPageBlock(Size);
+        return;
+    }
+    if (pieced_) { // one mapping moves as a whole, several do not
+        MoveUp(0, Size);
         return;
     }
     const std::size_t size = RoundUp(Size, PageSize());
@@ -123,6 +133,11 @@ void TPageBlock::MoveUp(std::size_t Front, std::size_t Size)
         return;
     }
     TPageBlock moved(std::max(Size, size_ + Front));
+    if (pieced_) {
+        std::memcpy(moved.data_ + Front, data_, size_);
+        *this = std::move(moved);
+        return;
+    }
     // The old pages take the place of the new mapping's pages from Front on, in one step.
     if (::mremap(data_, size_, size_, MREMAP_MAYMOVE | MREMAP_FIXED, moved.data_ + Front) == MAP_FAILED)
         throw std::bad_alloc();
@@ -168,6 +183,40 @@ void TPageBlock::Discard(char* P, std::size_t Length) noexcept
     const auto last = (reinterpret_cast<std::uintptr_t>(P) + Length) / page * page;
     if (last > first)
         ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+}
+
+void TPageBlock::TakePages(char* To, TPageBlock& Source, char* From, std::size_t Length)
+{
+    const std::size_t page = PageSize();
+    const auto from = reinterpret_cast<std::uintptr_t>(From);
+    if ((reinterpret_cast<std::uintptr_t>(To) - from) % page != 0)
+        throw std::invalid_argument("TPageBlock::TakePages: not as far into a page");
+    const std::uintptr_t first = RoundUp(from, page), last = (from + Length) / page * page;
+    if (last <= first) {
+        std::memcpy(To, From, Length);
+        return;
+    }
+    const std::size_t whole = last - first;
+    char* const source = reinterpret_cast<char*>(first);
+    char* const target = To + (first - from);
+    // Fresh pages to take the moved ones' place, had before anything moves.
+    void* fresh = ::mmap(nullptr, whole, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (fresh == MAP_FAILED)
+        throw std::bad_alloc();
+    if (::mremap(source, whole, whole, MREMAP_MAYMOVE | MREMAP_FIXED, target) == MAP_FAILED) {
+        ::munmap(fresh, whole);
+        throw std::bad_alloc();
+    }
+    if (::mremap(fresh, whole, whole, MREMAP_MAYMOVE | MREMAP_FIXED, source) == MAP_FAILED) {
+        // The source stays a hole unless its pages go back, which needs no more than the move did.
+        if (::mremap(target, whole, whole, MREMAP_MAYMOVE | MREMAP_FIXED, source) == MAP_FAILED)
+            std::terminate();
+        ::munmap(fresh, whole);
+        throw std::bad_alloc();
+    }
+    std::memcpy(To, From, first - from);
+    std::memcpy(target + whole, source + whole, from + Length - last);
+    pieced_ = Source.pieced_ = true;
 }
 
 TPageBacker::TPageBacker(char* P, std::size_t Length, int Helpers) noexcept : data_(P), length_(Length)

@@ -27,22 +27,30 @@ public:
     char* Data() const noexcept { return data_; }
     std::size_t Size() const noexcept { return size_; }
     // Grows the block to at least Size bytes, keeping its contents; the block may move (std::bad_alloc
-    // when the system refuses; the block is unchanged then).
+    // when the system refuses; the block is unchanged then). A pieced block (TakePages) is copied.
     void Grow(std::size_t Size);
     // Grows the block to at least Size bytes with its contents moved up by Front bytes, a whole number of
     // pages (std::invalid_argument otherwise; large pages stay large when it is a whole number of those).
-    // The pages are moved, not copied; what lies before Front reads as zero. The block may move
-    // (std::bad_alloc when the system refuses; the block is unchanged then).
+    // The pages are moved, not copied (a pieced block is copied); what lies before Front reads as zero.
+    // The block may move (std::bad_alloc when the system refuses; the block is unchanged then).
     void MoveUp(std::size_t Front, std::size_t Size);
     // Gives back the pages past the first Size bytes (rounded up to a whole page); the block stays where it
     // is. Nothing happens when Size is not smaller than the block.
     void Shrink(std::size_t Size) noexcept;
+    // Moves the Length bytes at From, in the block Source, to To in this block, where To is as far into a
+    // page as From (into a large page, for large pages to stay large); the two do not overlap. The whole
+    // pages between are moved, not copied; only the pages at the two ends are copied in part. From's whole
+    // pages read as zero afterwards. Both blocks are then pieced together from several mappings, so that
+    // growing or moving up either copies its contents. std::bad_alloc when the system refuses; nothing
+    // has changed then.
+    void TakePages(char* To, TPageBlock& Source, char* From, std::size_t Length);
 
     // The bytes of the block backed by memory now (whole pages).
     std::size_t ResidentBytes() const noexcept;
 
     // Gives the whole pages inside [P, P + Length) back to the system; they read as zero when next touched.
     static void Discard(char* P, std::size_t Length) noexcept;
+
     // Asks for the whole large pages inside [P, P + Length) to be backed by large pages when first touched:
     // for a large heap block that is about to be filled. Only a wish; nothing happens where the system has
     // none.
@@ -56,6 +64,7 @@ private:
 
     char* data_ = nullptr;
     std::size_t size_ = 0;
+    bool pieced_ = false;
 };
 
 // Backs the pages of a stretch of fresh memory on helper threads, from its start on, while the caller fills

@@ -6,10 +6,12 @@
 
 #include "support/AddressSpace.h"
 #include "support/ReadFile.h"
+#include "support/Sanitizers.h"
 #include "support/SeededRandom.h"
 #include "support/TempFolder.h"
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -321,6 +323,53 @@ TEST(TybEditList, ALongLineIsSavedFromWhereItLies)
     list.SaveToStream(out);
     EXPECT_EQ(out.DataString(), "short\r\n" + std::string(3 << 20, 'x') + "\r\nend\r\n");
     EXPECT_NE(std::find(out.Writes.begin(), out.Writes.end(), list.LineText(1).data()), out.Writes.end());
+}
+
+// The minor page faults of this thread so far.
+long ThreadFaults()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
+// A long line that outgrows its room takes its pages along to a larger one: the key touches a few pages,
+// not the line's. The store edits on as before, and a whole rewrite reads the moved line where it is.
+TEST(TybEditList, ALongLineOutgrowingItsRoomMovesByItsPages)
+{
+    std::string line(24 << 20, ' ');
+    for (std::size_t i = 0; i < line.size(); ++i)
+        line[i] = static_cast<char>('a' + i % 26);
+    TybEditList list;
+    TStringStream in("head\r\n" + line);
+    list.LoadFromStream(in);
+    ASSERT_EQ(list.LineText(1).size(), line.size());
+    // Small pages, so that a copy would show as thousands of faults.
+    ASSERT_EQ(::prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0), 0);
+    const long before = ThreadFaults();
+    list.Splice(1, line.size(), 0, "!");
+    const long faults = ThreadFaults() - before;
+    ::prctl(PR_SET_THP_DISABLE, 0, 0, 0, 0);
+    line += '!';
+    if (!kovra_test::kAddressSanitizer) {
+        EXPECT_LT(faults, 64);
+    }
+    EXPECT_TRUE(list.LineText(1) == line);
+    list.Splice(1, 5, 3, "middle");
+    line.replace(5, 3, "middle");
+    list.Splice(1, line.size(), 0, "end");
+    line += "end";
+    EXPECT_TRUE(list.LineText(1) == line);
+    EXPECT_EQ(list.LineText(0), "head");
+
+    const auto twice = [](int, std::string_view text) { return 2 * text.size(); };
+    const auto write = [](int, std::string_view text, char* out) {
+        std::memcpy(out, text.data(), text.size());
+        std::memcpy(out + text.size(), text.data(), text.size());
+    };
+    EXPECT_EQ(list.EditLines(0, 1, twice, write), 2);
+    EXPECT_EQ(list.LineText(0), "headhead");
+    EXPECT_TRUE(list.LineText(1) == line + line);
 }
 
 // A stream whose size promises more bytes than it can deliver.

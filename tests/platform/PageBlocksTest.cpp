@@ -36,6 +36,32 @@ TEST(TPageBlock, GrowingKeepsTheBytesAndDiscardedPagesReadAsZero)
     EXPECT_EQ(moved.Data()[0], 'b');
 }
 
+TEST(TPageBlock, TakenPagesKeepTheBytesAndBothBlocksStillGrowAndMoveUp)
+{
+    const std::size_t page = core::TPageBlock::PageSize(), large = core::TPageBlock::kLargePage;
+    core::TPageBlock source(3 * large), target(4 * large);
+    std::string text(2 * large + 3 * page + 77, ' ');
+    for (std::size_t i = 0; i < text.size(); ++i)
+        text[i] = static_cast<char>('a' + i % 23);
+    char* const from = source.Data() + 123;
+    std::memcpy(from, text.data(), text.size());
+    char* const to = target.Data() + large + 123;
+    EXPECT_THROW(target.TakePages(to + 1, source, from, text.size()), std::invalid_argument);
+    target.TakePages(to, source, from, text.size());
+    EXPECT_TRUE(std::string(to, text.size()) == text);
+    // The source's whole pages in the range are fresh; the bytes before and after it stay.
+    EXPECT_EQ(source.Data()[page], '\0');
+    EXPECT_EQ(from[text.size() - 300], '\0');
+    EXPECT_EQ(from[0], 'a');
+    EXPECT_EQ(from[text.size() - 1], text.back());
+    // Each block is now made of several mappings, and still grows and moves up with its contents.
+    target.Grow(6 * large);
+    EXPECT_TRUE(std::string(target.Data() + large + 123, text.size()) == text);
+    source.MoveUp(large, 4 * large);
+    EXPECT_EQ(source.Data()[large + 123], 'a');
+    EXPECT_EQ(source.Data()[large + page], '\0');
+}
+
 TEST(TPageBlock, ShrinkingKeepsTheFrontAndResidentBytesFollowTheTouchedPages)
 {
     const std::size_t page = core::TPageBlock::PageSize();
