@@ -479,12 +479,12 @@ TTableBlock::TTableBlock(TSectionList* Document, const TTableBlock& Source)
       Table(MyCell()->Count() > 0 ? MyCell()->Items(0) : nullptr),
       WidthAttr(Source.WidthAttr),
       HeightAttr(Source.HeightAttr),
-      WidthPercent(Source.WidthPercent),
-      HeightPercent(Source.HeightPercent),
       BgColor(Source.BgColor),
-      BgColorSet(Source.BgColorSet),
       HSpace(Source.HSpace),
       VSpace(Source.VSpace),
+      WidthPercent(Source.WidthPercent),
+      HeightPercent(Source.HeightPercent),
+      BgColorSet(Source.BgColorSet),
       Centered(Source.Centered)
 {
     MyCell()->DropFailingItems = false;

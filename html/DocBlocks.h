@@ -280,17 +280,18 @@ public:
                IndentManager& IndentMgr, int& MaxWidth, int& Curs) override;
     void RegisterPosition() override;
 
+    // The fields in an order that leaves no gaps: a page of nested tables holds thousands.
     TSectionBase* Table;               // in MyCell()
     int WidthAttr = 0, HeightAttr = 0; // pixels, or per-mille when the matching flag is set
-    bool WidthPercent = false, HeightPercent = false;
     TColor BgColor = NoColor;
-    bool BgColorSet = false;
     int HSpace = 3, VSpace = 0;
-    bool Centered = false;
     int TableWidth = 0, TableHeight = 0; // what the table is told to take
     // The left edge the floats left at its top when laid out, from the left of its cell: the paint places
     // it there without the cell keeping its indent records.
     int FloatEdge = 0;
+    bool WidthPercent = false, HeightPercent = false;
+    bool BgColorSet = false;
+    bool Centered = false;
     bool TablePaintsBackground = false;
 };
 

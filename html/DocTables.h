@@ -150,31 +150,33 @@ public:
                     F(*c);
     }
 
+    // The fields in an order that leaves no gaps (a page of nested tables holds thousands): the first
+    // flags fill the tail of the item base.
+    bool GridBuilt = false;
+    bool Border = false;
+    bool TopCaption = true;
+    bool Floating = false;
+    int TableIndent = 0;
+    int NumCols = 0;
+    int TableWidth = 0, FullWidth = 0;
+    int SpecWidth = 0;
+    int SpecHeight = 0;
+    int CaptionHeight = 0, RowsHeight = 0;
+    int CellPadding = 1, CellSpacing = 2;
+    int CaptionMinWidth = 0;
+    int PaintedX = 0, PaintedY = 0;
+    TColor BkColor = NoColor;
+    TColor BorderColor = NoColor;
+    bool SpecWidthPercent = false;
+    bool HasPixelCell = false;
+    bool HasRowSpans = false; // a cell of the grid spans more than one row
+    bool BkGnd = false;
+    bool BorderColorSet = false;
     std::vector<std::unique_ptr<TCellList>> Rows;
     std::unique_ptr<TCellObj> Caption; // nil until the table has one (MakeCaption)
     // The caption, made empty when there is none yet.
     TCellObj& MakeCaption();
-    bool GridBuilt = false;
-    bool Border = false;
-    bool TopCaption = true;
-    int TableIndent = 0;
-    bool Floating = false;
-    int NumCols = 0;
-    int TableWidth = 0, FullWidth = 0;
-    int SpecWidth = 0;
-    bool SpecWidthPercent = false;
-    int SpecHeight = 0;
-    bool HasPixelCell = false;
-    bool HasRowSpans = false; // a cell of the grid spans more than one row
-    int CaptionHeight = 0, RowsHeight = 0;
-    int CellPadding = 1, CellSpacing = 2;
-    int CaptionMinWidth = 0;
     std::vector<int> Widths, Percents; // per column (Percents in per-mille, 0: none)
-    int PaintedX = 0, PaintedY = 0;
-    bool BkGnd = false;
-    TColor BkColor = NoColor;
-    bool BorderColorSet = false;
-    TColor BorderColor = NoColor;
 
 private:
     // What building the grid carries from row to row: each column's rows still covered by a cell
