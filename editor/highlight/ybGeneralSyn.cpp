@@ -87,6 +87,15 @@ std::size_t PastPair(std::string_view Text, std::size_t From, char First, char S
     return std::string_view::npos;
 }
 
+// A finder of the bytes of Bytes.
+TByteFinder FinderOf(std::string_view Bytes)
+{
+    TByteFinder::Set set{};
+    for (char c : Bytes)
+        set[static_cast<unsigned char>(c)] = true;
+    return TByteFinder(set);
+}
+
 TybHighLightAttributes* MakeAttr(std::string Name, TFontStyles Style = 0)
 {
     auto* a = new TybHighLightAttributes(std::move(Name));
@@ -105,29 +114,42 @@ public:
         blocks_ = Stops.ScansByBlocks() && n_ >= 16;
 #endif
     }
+    // The hits of the block in hand are taken here; the search for further blocks is out of line.
     std::size_t Next(std::size_t From) noexcept
     {
 #if defined(__SSE2__)
+        if (have_ && From - base_ < 16) {
+            const unsigned rest = bits_ >> (From - base_);
+            if (rest != 0)
+                return From + static_cast<std::size_t>(std::countr_zero(rest));
+        }
+#endif
+        return Search(From);
+    }
+
+private:
+    [[gnu::noinline]] std::size_t Search(std::size_t From) noexcept
+    {
+#if defined(__SSE2__)
         if (blocks_) {
-            if (have_ && From >= base_ && From < base_ + 16) {
-                const unsigned rest = bits_ >> (From - base_);
-                if (rest != 0)
-                    return From + static_cast<std::size_t>(std::countr_zero(rest));
-                base_ += 16;
-            } else {
-                base_ = From;
-            }
-            for (; base_ + 16 <= n_; base_ += 16) {
-                bits_ = stops_.BlockBits(p_ + base_);
-                if (bits_ != 0) {
+            // In locals, which the finder's fields cannot alias: the loop keeps them in registers.
+            const TByteFinder& stops = stops_;
+            const unsigned char* const p = p_;
+            const std::size_t n = n_;
+            std::size_t base = have_ && From - base_ < 16 ? base_ + 16 : From;
+            for (; base + 16 <= n; base += 16) {
+                const unsigned bits = stops.BlockBits(p + base);
+                if (bits != 0) {
                     have_ = true;
-                    return base_ + static_cast<std::size_t>(std::countr_zero(bits_));
+                    base_ = base;
+                    bits_ = bits;
+                    return base + static_cast<std::size_t>(std::countr_zero(bits));
                 }
             }
             have_ = false;
-            From = base_;
-            if (From >= n_)
-                return n_;
+            From = base;
+            if (From >= n)
+                return n;
         }
 #endif
         return n_ <= static_cast<std::size_t>(INT_MAX)
@@ -135,7 +157,6 @@ public:
                    : FindByTable(std::string_view(reinterpret_cast<const char*>(p_), n_), From, stops_);
     }
 
-private:
     const TByteFinder& stops_;
     const unsigned char* p_;
     std::size_t n_;
@@ -180,13 +201,11 @@ bool TtavGeneralSyn::WordSet::Contains(std::string_view Word, bool WithCase, std
 
 TtavGeneralSyn::TtavGeneralSyn(TComponent* AOwner) : TybCustomHighLighter(AOwner)
 {
-    const auto only = [](char c) {
-        TByteFinder::Set set{};
-        set[static_cast<unsigned char>(c)] = true;
-        return TByteFinder(set);
-    };
-    closeStar_ = only('*');
-    closeBrace_ = only('}');
+    closeStar_ = FinderOf("*");
+    closeBrace_ = FinderOf("}");
+    lineBreak_ = FinderOf("\r\n");
+    entityEnd_ = FinderOf(" ;\r\n");
+    setEnd_ = FinderOf("]");
     for (TStringList* list : {&keyWords_, &constants_}) {
         list->SetSorted(true);
         list->SetDuplicates(dupIgnore);
@@ -703,27 +722,30 @@ void TtavGeneralSyn::UpdateStateStops()
     if (Has(csPasStyle))
         add('{');
     stateStops_ = TByteFinder(stops, 8);
+    const char ends[] = {stringDelim_, '\r', '\n'};
+    stringEnd_ = FinderOf(std::string_view(ends, 3));
 }
 
-// Follows Next's dispatch for the bytes that matter to the state and passes over the rest: strings,
-// comments, entities and sets are passed whole, as their tokens would be. Each place the loop starts at
-// is where one of Next's tokens starts. A kept scan also follows how far it has read: besides the entity
-// and set searches, nothing reads more than one byte past the place the loop goes on from.
 TybRange TtavGeneralSyn::ScanLineState(TybRange Start, std::string_view Text, int)
 {
-    return ScanStates<false>(Start, Text, 0, 0, nullptr, 0, nullptr).End;
+    UpdateStateStops();
+    TybRange end = Start & 0xFF;
+    return ScanRun(Start, Text.data(), Text.size(), &Text, 0, 1, &end);
 }
 
 TtavGeneralSyn::KeptScan TtavGeneralSyn::ScanKept(TybRange Start, std::string_view Text, std::size_t From,
                                                   std::size_t Base, KeepHook& Hook, std::size_t CallAt,
                                                   TBreakFree* Breaks)
 {
-    return ScanStates<true>(Start, Text, From, Base, &Hook, CallAt, Breaks);
+    return ScanStates(Start, Text, From, Base, Hook, CallAt, Breaks);
 }
 
-template <bool Keep>
+// Follows Next's dispatch for the bytes that matter to the state and passes over the rest: strings,
+// comments, entities and sets are passed whole, as their tokens would be. Each place the loop starts at
+// is where one of Next's tokens starts. A kept scan also follows how far it has read: besides the entity
+// and set searches, nothing reads more than one byte past the place the loop goes on from.
 TtavGeneralSyn::KeptScan TtavGeneralSyn::ScanStates(TybRange Start, std::string_view Text, std::size_t From,
-                                                    std::size_t Base, KeepHook* Hook, std::size_t CallAt,
+                                                    std::size_t Base, KeepHook& Hook, std::size_t CallAt,
                                                     TBreakFree* Breaks)
 {
     UpdateStateStops();
@@ -739,26 +761,21 @@ TtavGeneralSyn::KeptScan TtavGeneralSyn::ScanStates(TybRange Start, std::string_
         out.NextCall = CallAt;
         return out;
     };
-    std::size_t reach = Base + From; // Keep: no byte from here on was read
-    const auto read = [&](std::size_t Past) {
-        if constexpr (Keep)
-            reach = std::max(reach, Base + Past);
-    };
+    std::size_t reach = Base + From; // no byte from here on was read
+    const auto read = [&](std::size_t Past) { reach = std::max(reach, Base + Past); };
     std::size_t entityStop = 0;
     std::size_t setClose = 0;
     std::size_t i = From;
     StopWalk walk(stateStops_, Text);
     while (i < n) {
         const TybRange state = range & ~kInTagBit;
-        if constexpr (Keep) {
-            read(i + 2);
-            out.Reach = reach;
-            if (Base + i >= CallAt && state != rsC && state != rsAnsi && state != rsPas) {
-                CallAt = Hook->At(Base + i, range, reach);
-                if (CallAt == KeepHook::kStop) {
-                    out.Stopped = true;
-                    return done(i);
-                }
+        read(i + 2);
+        out.Reach = reach;
+        if (Base + i >= CallAt && state != rsC && state != rsAnsi && state != rsPas) {
+            CallAt = Hook.At(Base + i, range, reach);
+            if (CallAt == KeepHook::kStop) {
+                out.Stopped = true;
+                return done(i);
             }
         }
         if (state == rsC || state == rsAnsi || state == rsPas) {
@@ -818,7 +835,7 @@ TtavGeneralSyn::KeptScan TtavGeneralSyn::ScanStates(TybRange Start, std::string_
             break;
         case '/':
             if (at(i + 1) == '/') {
-                if (Keep && Breaks != nullptr && Base + i >= Breaks->From()) {
+                if (Breaks != nullptr && Base + i >= Breaks->From()) {
                     out.Skipped = n - i;
                     i = n;
                 } else {
@@ -982,58 +999,120 @@ std::unique_ptr<TybKeptLine> TtavGeneralSyn::KeepLine(TybRange Start, std::strin
     return std::make_unique<TGeneralKeptLine>(*this, Start, Text);
 }
 
-std::size_t TtavGeneralSyn::StepStop(TybRange& Range, std::string_view Line, std::size_t At) const noexcept
-{
-    const std::size_t n = Line.size();
-    const auto at = [Line, n](std::size_t Pos) { return Pos < n ? Line[Pos] : '\0'; };
-    const TybRange state = Range & ~kInTagBit;
-    const auto setComment = [&Range](TybRange State) { Range = (Range & kInTagBit) | State; };
-    if (state == rsPas) { // at a '}'
-        setComment(rsUnknown);
-        return At + 1;
-    }
-    if (state == rsC || state == rsAnsi) { // at a '*'
-        if (at(At + 1) != (state == rsC ? '/' : ')'))
-            return At + 1;
-        setComment(rsUnknown);
-        return At + 2;
-    }
-    const char c = Line[At];
-    std::size_t i = At;
-    if (c == stringDelim_ && !(c == '\'' && Has(csVB))) {
-        // A string ends at the line's end at the latest and leaves the state as it was.
-        return PastString(Line, i, c);
-    }
-    switch (c) {
-    case '\'':
-    case ';': setComment(rsUnknown); return n;
-    case '(':
-        if (at(i + 1) == '*') {
-            setComment(rsAnsi);
-            return i + 2;
-        }
-        return i + (at(i + 1) == '.' ? 2 : 1);
-    case '/':
-        if (at(i + 1) == '/')
-            return LineBreakFrom(Line, i);
-        if (at(i + 1) == '*' && Has(csCStyle)) {
-            setComment(rsC);
-            return i + 1; // "/*/" is a whole comment
-        }
-        return i + 1;
-    case '<': Range |= kInTagBit; return i + 1;
-    case '>': Range &= ~kInTagBit; return i + 1;
-    case '{': setComment(rsPas); return i + 1;
-    case '&':
-    case '[': return std::string_view::npos;
-    default: return i + 1;
-    }
-}
-
 // Within a run of lines the state changes only at a byte of the search set of the state it is in (the
 // stops outside comments, a comment's closing mark inside one). The token at such a byte is stepped over
-// in place and the search goes on after it, so a line costs only its stops; only a look ahead (an entity,
-// a set) has the rest of its line scanned alone.
+// in place, as Next would cut it, and the search goes on after it, so a line costs only its stops. What
+// a token looks for further on (a string's end, a line break, an entity's end, a set's "]") is searched in
+// the run as well, each search going on from where it stopped; only what it finds within the line counts.
+// A search passes over no byte again until the scan has gone past what it found, so any run, however its
+// lines are laid out, costs a few passes over its bytes.
+TybRange TtavGeneralSyn::ScanRun(TybRange Start, const char* Begin, std::size_t Size, const std::string_view* Lines,
+                                 std::size_t First, std::size_t Last, TybRange* Ends)
+{
+    const std::string_view text(Begin, Size);
+    StopWalk stops(stateStops_, text), stars(closeStar_, text), braces(closeBrace_, text), strings(stringEnd_, text),
+        breaks(lineBreak_, text), entities(entityEnd_, text), sets(setEnd_, text);
+    TybRange range = Start & 0xFF;
+    const auto setComment = [&range](TybRange State) { range = (range & kInTagBit) | State; };
+    std::size_t entityEnd = 0; // what the last entity search found (a place in a later line counts as none)
+    std::size_t setEnd = 0;    // the same for the set search
+    std::size_t k = First;
+    std::size_t from = 0;
+    while (k < Last) {
+        const TybRange state = range & ~kInTagBit;
+        const std::size_t hit = state == rsPas                    ? braces.Next(from)
+                                : state == rsC || state == rsAnsi ? stars.Next(from)
+                                                                  : stops.Next(from);
+        while (k < Last && (Lines[k].empty() || Lines[k].data() + Lines[k].size() <= Begin + hit))
+            Ends[k++] = range;
+        if (k == Last)
+            break;
+        const std::size_t begin = static_cast<std::size_t>(Lines[k].data() - Begin);
+        const std::size_t end = begin + Lines[k].size();
+        if (hit < begin) { // a byte between two lines
+            from = begin;
+            continue;
+        }
+        const auto at = [Begin, end](std::size_t Pos) { return Pos < end ? Begin[Pos] : '\0'; };
+        if (state == rsPas) { // at a "}"
+            setComment(rsUnknown);
+            from = hit + 1;
+            continue;
+        }
+        if (state == rsC || state == rsAnsi) { // at a "*"
+            from = hit + 1;
+            if (at(hit + 1) == (state == rsC ? '/' : ')')) {
+                setComment(rsUnknown);
+                from = hit + 2;
+            }
+            continue;
+        }
+        const char c = Begin[hit];
+        if (c == stringDelim_ && !(c == '\'' && Has(csVB))) {
+            // As PastString: past the closing delimiter or the line break that ends it, or to the line's end.
+            const std::size_t open = at(hit + 1) == c && at(hit + 2) == c ? hit + 2 : hit;
+            const std::size_t close = strings.Next(open + 1);
+            from = close < end ? close + 1 : end;
+            continue;
+        }
+        switch (c) {
+        case '\'': // a comment to the end of the line
+        case ';':
+            setComment(rsUnknown);
+            from = end;
+            break;
+        case '&':
+            if (entityEnd <= hit) {
+                entityEnd = entities.Next(hit + 1);
+                LookAheadWork += entityEnd - hit;
+            }
+            from = hit + 1;
+            if (entityEnd < end && Begin[entityEnd] == ';') {
+                from = entityEnd + 1;
+                setComment(rsUnknown);
+            }
+            break;
+        case '(':
+            if (at(hit + 1) == '*') {
+                from = hit + 2;
+                setComment(rsAnsi);
+            } else {
+                from = hit + (at(hit + 1) == '.' ? 2 : 1);
+            }
+            break;
+        case '/':
+            from = hit + 1;
+            if (at(hit + 1) == '/') {
+                from = std::min(breaks.Next(hit), end);
+            } else if (at(hit + 1) == '*' && Has(csCStyle)) {
+                setComment(rsC); // "/*/" is a whole comment: the "*" may close it
+            }
+            break;
+        case '<':
+            range |= kInTagBit;
+            from = hit + 1;
+            break;
+        case '>':
+            range &= ~kInTagBit;
+            from = hit + 1;
+            break;
+        case '[':
+            if (setEnd <= hit) {
+                setEnd = sets.Next(hit + 1);
+                LookAheadWork += setEnd - hit;
+            }
+            from = setEnd < end ? setEnd + 1 : hit + 1;
+            break;
+        case '{':
+            setComment(rsPas);
+            from = hit + 1;
+            break;
+        default: from = hit + 1; break;
+        }
+    }
+    return range;
+}
+
 void TtavGeneralSyn::ScanLineStates(TybRange Start, const std::string_view* Lines, std::size_t Count, int,
                                     TybRange* Ends)
 {
@@ -1041,46 +1120,11 @@ void TtavGeneralSyn::ScanLineStates(TybRange Start, const std::string_view* Line
     TybRange range = Start & 0xFF;
     std::size_t k = 0;
     while (k < Count) {
-        const TybLineRun run = ybLineRunFrom(Lines, k, Count);
-        if (run.Last == k) { // a line too long to be searched with others
-            range = Ends[k] = ScanStateOf(range, Lines[k], 0);
-            ++k;
-            continue;
+        TybLineRun run = ybLineRunFrom(Lines, k, Count);
+        if (run.Last == k) { // a line too long to be searched with others: a run of its own
+            run = {Lines[k].data(), Lines[k].data() + Lines[k].size(), k + 1};
         }
-        const auto* base = reinterpret_cast<const unsigned char*>(run.Begin);
-        const int size = static_cast<int>(run.End - run.Begin);
-        StopWalk walk(stateStops_, std::string_view(run.Begin, static_cast<std::size_t>(size)));
-        int from = 0;
-        while (k < run.Last) {
-            const TybRange state = range & ~kInTagBit;
-            int hit = 0;
-            if (size > 0) {
-                if (state == rsPas)
-                    hit = closeBrace_.Find(base, from, size);
-                else if (state == rsC || state == rsAnsi)
-                    hit = closeStar_.Find(base, from, size);
-                else
-                    hit = static_cast<int>(walk.Next(static_cast<std::size_t>(from)));
-            }
-            const char* const at = run.Begin + hit;
-            while (k < run.Last && (Lines[k].empty() || Lines[k].data() + Lines[k].size() <= at))
-                Ends[k++] = range;
-            if (k == run.Last)
-                break;
-            const std::string_view line = Lines[k];
-            if (at >= line.data()) {
-                const auto i = static_cast<std::size_t>(at - line.data());
-                const std::size_t next = StepStop(range, line, i);
-                if (next == std::string_view::npos) {
-                    range = Ends[k++] = ScanStateOf(range, line, i);
-                    from = static_cast<int>(line.data() + line.size() - run.Begin);
-                } else {
-                    // At the line's end the next search meets no byte before it, and the line ends here.
-                    from = static_cast<int>(line.data() + std::min(next, line.size()) - run.Begin);
-                }
-            } else { // a byte between two lines
-                from = static_cast<int>(line.data() - run.Begin);
-            }
-        }
+        range = ScanRun(range, run.Begin, static_cast<std::size_t>(run.End - run.Begin), Lines, k, run.Last, Ends);
+        k = run.Last;
     }
 }

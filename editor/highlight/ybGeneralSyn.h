@@ -227,17 +227,11 @@ private:
     void ScanIdentifier();
     // Brings the bytes that can change the state outside comments up to date with the settings.
     void UpdateStateStops();
-    // ScanLineState from byte From on: the bytes before it hold none of the search set of state Start.
-    TybRange ScanStateOf(TybRange Start, std::string_view Text, std::size_t From)
-    {
-        return ScanStates<false>(Start, Text, From, 0, nullptr, 0, nullptr).End;
-    }
-    // Steps over the token that starts at byte At of Line, a byte of the search set of Range's state,
-    // as ScanStates would, and returns the place it goes on from; npos where only ScanStates from At on
-    // gives the line's end state (a look ahead that ScanStates keeps for the line).
-    std::size_t StepStop(TybRange& Range, std::string_view Line, std::size_t At) const noexcept;
-    template <bool Keep>
-    KeptScan ScanStates(TybRange Start, std::string_view Text, std::size_t From, std::size_t Base, KeepHook* Hook,
+    // The end states of Lines[First, Last), lying one after another in the Size bytes from Begin (any
+    // bytes between them), into Ends, from state Start; returns the last line's.
+    TybRange ScanRun(TybRange Start, const char* Begin, std::size_t Size, const std::string_view* Lines,
+                     std::size_t First, std::size_t Last, TybRange* Ends);
+    KeptScan ScanStates(TybRange Start, std::string_view Text, std::size_t From, std::size_t Base, KeepHook& Hook,
                         std::size_t CallAt, TBreakFree* Breaks);
 
     std::string text_;      // the line being scanned
@@ -271,4 +265,10 @@ private:
     // The first byte of the marks that close the comments: "*" of "*/" and "*)", and "}".
     TByteFinder closeStar_;
     TByteFinder closeBrace_;
+    // What ends a string (its delimiter or a line break), a line comment (a line break), an entity (";",
+    // a blank or a line break) and a set ("]").
+    TByteFinder stringEnd_;
+    TByteFinder lineBreak_;
+    TByteFinder entityEnd_;
+    TByteFinder setEnd_;
 };

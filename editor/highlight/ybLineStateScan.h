@@ -124,8 +124,9 @@ protected:
 };
 
 // Splits lines into runs that ScanLineStates may search as one text: each run's lines lie one after
-// another, at most kLineGap bytes apart (empty lines anywhere), and its bytes fit in an int. Begin is where
-// the run that holds line At starts, End where its bytes end.
+// another, at most kLineGap bytes apart (an empty line lying in such a gap is a line of the run too, the
+// next one may lie up to kLineGap from it; empty lines elsewhere are passed over), and its bytes fit in
+// an int. Begin is where the run that holds line At starts, End where its bytes end.
 struct TybLineRun {
     const char* Begin = nullptr;
     const char* End = nullptr;
@@ -136,22 +137,28 @@ inline TybLineRun ybLineRunFrom(const std::string_view* Lines, std::size_t At, s
                                 std::size_t MaxBytes = 1u << 24)
 {
     TybLineRun run;
+    const char* reached = nullptr; // where the run's last line, an empty one among them, ends
+    const auto near = [&reached](const char* Data) {
+        return Data >= reached && static_cast<std::size_t>(Data - reached) <= TybLineStateScan::kLineGap;
+    };
     std::size_t k = At;
     for (; k < Count; ++k) {
         const std::string_view line = Lines[k];
-        if (line.empty())
+        if (line.empty()) {
+            if (run.Begin != nullptr && near(line.data()))
+                reached = line.data();
             continue;
+        }
         if (run.Begin == nullptr) {
             if (line.size() > MaxBytes)
                 break;
             run.Begin = line.data();
-            run.End = line.data() + line.size();
+            run.End = reached = line.data() + line.size();
             continue;
         }
-        if (line.data() < run.End || static_cast<std::size_t>(line.data() - run.End) > TybLineStateScan::kLineGap ||
-            static_cast<std::size_t>(line.data() + line.size() - run.Begin) > MaxBytes)
+        if (!near(line.data()) || static_cast<std::size_t>(line.data() + line.size() - run.Begin) > MaxBytes)
             break;
-        run.End = line.data() + line.size();
+        run.End = reached = line.data() + line.size();
     }
     run.Last = k;
     return run;

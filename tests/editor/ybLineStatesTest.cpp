@@ -302,7 +302,8 @@ struct LaidOutLines {
     std::vector<std::string_view> lines;
     LaidOutLines(const std::vector<std::string>& Lines, SeededRandom& rnd)
     {
-        static const char* const gaps[] = {"", "\n", "\r\n", "*/", "<s", "}", "\"", "/", "[", "&;"};
+        static const char* const gaps[] = {"",  "\n", "\r\n", "*/", "*)", "<s", "}", "\"",
+                                           "'", "/",  "[",    "]",  "&;", ";",  " "};
         std::vector<std::size_t> at;
         apart.reserve(Lines.size());
         for (const std::string& line : Lines) {
@@ -362,6 +363,55 @@ TEST(StateScan, TheGeneralHighlighterEndsEveryLineInTheStateItsTokensGive)
         for (int n = rnd(100); n > 0; --n)
             lines.push_back(StateLine(rnd) + StateLine(rnd));
         ExpectLinesEndAsTokensGive(states, tokens, RandomState(rnd), lines, rnd, seed);
+    }
+}
+
+// Lines one after another at most a line break apart make one run, however many empty lines lie in the
+// gaps; an empty line further away carries the run nowhere, and a line further away starts the next run.
+TEST(StateScan, ARunGoesOnOverTheEmptyLinesInItsGaps)
+{
+    const std::string_view text = "ab\r\n\r\n\r\ncd\r\n\r\nef   gh";
+    const std::string_view elsewhere = std::string_view("xy").substr(1, 0);
+    const std::string_view ab = text.substr(0, 2), cd = text.substr(8, 2), ef = text.substr(14, 2);
+    const std::string_view gh = text.substr(19, 2);
+    const struct {
+        std::vector<std::string_view> lines;
+        std::size_t last;
+        const char* end;
+    } cases[] = {
+        {{ab, text.substr(4, 0), text.substr(6, 0), cd, text.substr(12, 0), ef, gh}, 6, ef.data() + 2},
+        {{ab, elsewhere, text.substr(4, 0), text.substr(6, 0), cd}, 5, cd.data() + 2},
+        {{ab, text.substr(8, 0), ef}, 2, ab.data() + 2},
+        {{ab, text.substr(6, 0), cd}, 2, ab.data() + 2},
+    };
+    for (const auto& c : cases) {
+        const TybLineRun run = ybLineRunFrom(c.lines.data(), 0, c.lines.size());
+        EXPECT_EQ(run.Begin, text.data());
+        EXPECT_EQ(run.End, c.end);
+        EXPECT_EQ(run.Last, c.last);
+    }
+}
+
+// Lines of "[" and "&" that nothing ends, searched as one text with and without bytes between them: the
+// searches ahead, which go on past a line's end, pass over each byte about once, however many of their
+// tokens the lines hold.
+TEST(StateScan, TheSearchesAheadPassOverEachByteAboutOnce)
+{
+    TtavGeneralSyn h;
+    h.SetComments(CommentBit(csEntityStyle));
+    h.SetActiveSet(true);
+    for (const std::string_view gap : {"", "\r\n"}) {
+        std::string text;
+        for (int k = 0; k < 300; ++k)
+            text += std::string(500, "[&"[k % 2]) + (k % 3 == 0 ? "[&" : "") + std::string(gap);
+        std::vector<std::string_view> lines;
+        for (std::size_t at = 0; at < text.size(); at += lines.back().size() + gap.size())
+            lines.push_back(std::string_view(text).substr(at, lines.size() % 3 == 0 ? 502 : 500));
+        std::vector<TybRange> ends(lines.size());
+        const std::uint64_t before = h.LookAheadWork;
+        h.ScanLineStates(rsUnknown, lines.data(), lines.size(), 0, ends.data());
+        EXPECT_LE(h.LookAheadWork - before, 2 * text.size()) << gap.size();
+        EXPECT_EQ(ends.back(), rsUnknown);
     }
 }
 
