@@ -1016,39 +1016,51 @@ TybRange TtavGeneralSyn::ScanRun(TybRange Start, const char* Begin, std::size_t 
     const auto setComment = [&range](TybRange State) { range = (range & kInTagBit) | State; };
     std::size_t entityEnd = 0; // what the last entity search found (a place in a later line counts as none)
     std::size_t setEnd = 0;    // the same for the set search
+    // The delimiter that opens a string (none when the comment style takes it).
+    const int delim = stringDelim_ == '\'' && Has(csVB) ? -1 : static_cast<unsigned char>(stringDelim_);
     std::size_t k = First;
+    std::size_t begin = 0, end = 0; // line k's bytes (an empty line's as none)
+    const auto enter = [&] {
+        const std::string_view line = Lines[k];
+        begin = line.empty() ? 0 : static_cast<std::size_t>(line.data() - Begin);
+        end = line.empty() ? 0 : begin + line.size();
+    };
+    enter();
     std::size_t from = 0;
-    while (k < Last) {
+    for (;;) {
         const TybRange state = range & ~kInTagBit;
-        const std::size_t hit = state == rsPas                    ? braces.Next(from)
-                                : state == rsC || state == rsAnsi ? stars.Next(from)
-                                                                  : stops.Next(from);
-        while (k < Last && (Lines[k].empty() || Lines[k].data() + Lines[k].size() <= Begin + hit))
-            Ends[k++] = range;
-        if (k == Last)
-            break;
-        const std::size_t begin = static_cast<std::size_t>(Lines[k].data() - Begin);
-        const std::size_t end = begin + Lines[k].size();
+        static_assert(rsAnsi == 1 && rsPas == 2 && rsC == 3);
+        const bool comment = static_cast<unsigned>(state) - 1 < 3;
+        const std::size_t hit = !comment ? stops.Next(from) : state == rsPas ? braces.Next(from) : stars.Next(from);
+        if (hit >= end) { // the lines before the hit end in the state they are in
+            do {
+                Ends[k++] = range;
+                if (k == Last)
+                    return range;
+                enter();
+            } while (hit >= end);
+        }
         if (hit < begin) { // a byte between two lines
             from = begin;
             continue;
         }
         const auto at = [Begin, end](std::size_t Pos) { return Pos < end ? Begin[Pos] : '\0'; };
-        if (state == rsPas) { // at a "}"
-            setComment(rsUnknown);
+        if (comment) {
             from = hit + 1;
-            continue;
-        }
-        if (state == rsC || state == rsAnsi) { // at a "*"
-            from = hit + 1;
-            if (at(hit + 1) == (state == rsC ? '/' : ')')) {
+            if (state == rsPas || at(hit + 1) == (state == rsC ? '/' : ')')) { // "}", "*/" or "*)"
                 setComment(rsUnknown);
-                from = hit + 2;
+                from = state == rsPas ? hit + 1 : hit + 2;
             }
             continue;
         }
+        // The most frequent first: a tag's marks, a string.
         const char c = Begin[hit];
-        if (c == stringDelim_ && !(c == '\'' && Has(csVB))) {
+        if (c == '<' || c == '>') {
+            range = c == '<' ? range | kInTagBit : range & ~kInTagBit;
+            from = hit + 1;
+            continue;
+        }
+        if (static_cast<unsigned char>(c) == delim) {
             // As PastString: past the closing delimiter or the line break that ends it, or to the line's end.
             const std::size_t open = at(hit + 1) == c && at(hit + 2) == c ? hit + 2 : hit;
             const std::size_t close = strings.Next(open + 1);
@@ -1087,14 +1099,6 @@ TybRange TtavGeneralSyn::ScanRun(TybRange Start, const char* Begin, std::size_t 
             } else if (at(hit + 1) == '*' && Has(csCStyle)) {
                 setComment(rsC); // "/*/" is a whole comment: the "*" may close it
             }
-            break;
-        case '<':
-            range |= kInTagBit;
-            from = hit + 1;
-            break;
-        case '>':
-            range &= ~kInTagBit;
-            from = hit + 1;
             break;
         case '[':
             if (setEnd <= hit) {
