@@ -87,15 +87,6 @@ std::size_t PastPair(std::string_view Text, std::size_t From, char First, char S
     return std::string_view::npos;
 }
 
-// A finder of the bytes of Bytes.
-TByteFinder FinderOf(std::string_view Bytes)
-{
-    TByteFinder::Set set{};
-    for (char c : Bytes)
-        set[static_cast<unsigned char>(c)] = true;
-    return TByteFinder(set);
-}
-
 TybHighLightAttributes* MakeAttr(std::string Name, TFontStyles Style = 0)
 {
     auto* a = new TybHighLightAttributes(std::move(Name));
@@ -107,11 +98,11 @@ TybHighLightAttributes* MakeAttr(std::string Name, TFontStyles Style = 0)
 // so that hits close together cost a bit each rather than a search each.
 class StopWalk {
 public:
-    StopWalk(const TByteFinder& Stops, std::string_view Text) noexcept
+    StopWalk(const TStopBytes& Stops, std::string_view Text) noexcept
         : stops_(Stops), p_(reinterpret_cast<const unsigned char*>(Text.data())), n_(Text.size())
     {
 #if defined(__SSE2__)
-        blocks_ = Stops.ScansByBlocks() && n_ >= 16;
+        blocks_ = (Stops.Compares > 0 || Stops.Finder.ScansByBlocks()) && n_ >= 16;
 #endif
     }
     // The hits of the block in hand are taken here; the search for further blocks is out of line.
@@ -128,36 +119,82 @@ public:
     }
 
 private:
+#if defined(__SSE2__)
+    // The first block from Base on with a hit, its hits kept; the end of the blocks when none has one.
+    // Bits gives a block's hits: the compares are inlined into the loop, their rows held in registers.
+    template <class BlockHits>
+    std::size_t Blocks(std::size_t Base, BlockHits Bits) noexcept
+    {
+        const unsigned char* const p = p_;
+        for (; Base + 16 <= n_; Base += 16) {
+            const unsigned bits = Bits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + Base)));
+            if (bits != 0) {
+                have_ = true;
+                base_ = Base;
+                bits_ = bits;
+                return Base + static_cast<std::size_t>(std::countr_zero(bits));
+            }
+        }
+        have_ = false;
+        return Base;
+    }
+#endif
+
     [[gnu::noinline]] std::size_t Search(std::size_t From) noexcept
     {
 #if defined(__SSE2__)
         if (blocks_) {
-            // In locals, which the finder's fields cannot alias: the loop keeps them in registers.
-            const TByteFinder& stops = stops_;
-            const unsigned char* const p = p_;
-            const std::size_t n = n_;
-            std::size_t base = have_ && From - base_ < 16 ? base_ + 16 : From;
-            for (; base + 16 <= n; base += 16) {
-                const unsigned bits = stops.BlockBits(p + base);
-                if (bits != 0) {
-                    have_ = true;
-                    base_ = base;
-                    bits_ = bits;
-                    return base + static_cast<std::size_t>(std::countr_zero(bits));
+            const std::size_t base = have_ && From - base_ < 16 ? base_ + 16 : From;
+            const auto row = [this](int i) {
+                return _mm_load_si128(
+                    reinterpret_cast<const __m128i*>(stops_.Rows[static_cast<std::size_t>(i)].data()));
+            };
+            const auto hits = [](__m128i v) { return static_cast<unsigned>(_mm_movemask_epi8(v)); };
+            std::size_t at;
+            if (stops_.Compares == 1) {
+                const __m128i a = row(0);
+                at = Blocks(base, [&](__m128i x) { return hits(_mm_cmpeq_epi8(x, a)); });
+            } else if (stops_.Compares == 4) {
+                const __m128i a = row(0), b = row(1), c = row(2), d = row(3);
+                at = Blocks(base, [&](__m128i x) {
+                    return hits(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, a), _mm_cmpeq_epi8(x, b)),
+                                             _mm_or_si128(_mm_cmpeq_epi8(x, c), _mm_cmpeq_epi8(x, d))));
+                });
+            } else if (stops_.Compares == 8) {
+                const __m128i a = row(0), b = row(1), c = row(2), d = row(3);
+                const __m128i e = row(4), f = row(5), g = row(6), h = row(7);
+                at = Blocks(base, [&](__m128i x) {
+                    const __m128i low = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, a), _mm_cmpeq_epi8(x, b)),
+                                                     _mm_or_si128(_mm_cmpeq_epi8(x, c), _mm_cmpeq_epi8(x, d)));
+                    const __m128i high = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, e), _mm_cmpeq_epi8(x, f)),
+                                                      _mm_or_si128(_mm_cmpeq_epi8(x, g), _mm_cmpeq_epi8(x, h)));
+                    return hits(_mm_or_si128(low, high));
+                });
+            } else {
+                const TByteFinder& finder = stops_.Finder;
+                std::size_t b = base;
+                for (; b + 16 <= n_ && (bits_ = finder.BlockBits(p_ + b)) == 0; b += 16) {}
+                have_ = b + 16 <= n_;
+                if (have_) {
+                    base_ = b;
+                    return b + static_cast<std::size_t>(std::countr_zero(bits_));
                 }
+                at = b;
             }
-            have_ = false;
-            From = base;
-            if (From >= n)
-                return n;
+            if (have_)
+                return at;
+            From = at;
+            if (From >= n_)
+                return n_;
         }
 #endif
+        const TByteFinder& finder = stops_.Finder;
         return n_ <= static_cast<std::size_t>(INT_MAX)
-                   ? static_cast<std::size_t>(stops_.Find(p_, static_cast<int>(From), static_cast<int>(n_)))
-                   : FindByTable(std::string_view(reinterpret_cast<const char*>(p_), n_), From, stops_);
+                   ? static_cast<std::size_t>(finder.Find(p_, static_cast<int>(From), static_cast<int>(n_)))
+                   : FindByTable(std::string_view(reinterpret_cast<const char*>(p_), n_), From, finder);
     }
 
-    const TByteFinder& stops_;
+    const TStopBytes& stops_;
     const unsigned char* p_;
     std::size_t n_;
     bool blocks_ = false;
@@ -197,15 +234,38 @@ bool TtavGeneralSyn::WordSet::Contains(std::string_view Word, bool WithCase, std
 }
 
 // ---------------------------------------------------------------------------------------------------------
+// Stop bytes
+
+void TStopBytes::Assign(const TByteFinder::Set& Set)
+{
+    Finder = TByteFinder(Set, 8);
+    int count = 0;
+    for (int c = 0; c < 256; ++c)
+        if (Set[static_cast<std::size_t>(c)] && count++ < 8)
+            Rows[static_cast<std::size_t>(count - 1)].fill(static_cast<unsigned char>(c));
+    Compares = count == 0 || count > 8 ? 0 : count == 1 ? 1 : count <= 4 ? 4 : 8;
+    for (int i = count; i > 0 && i < Compares; ++i)
+        Rows[static_cast<std::size_t>(i)] = Rows[0];
+}
+
+void TStopBytes::Assign(std::string_view Bytes)
+{
+    TByteFinder::Set set{};
+    for (char c : Bytes)
+        set[static_cast<unsigned char>(c)] = true;
+    Assign(set);
+}
+
+// ---------------------------------------------------------------------------------------------------------
 // Construction and settings
 
 TtavGeneralSyn::TtavGeneralSyn(TComponent* AOwner) : TybCustomHighLighter(AOwner)
 {
-    closeStar_ = FinderOf("*");
-    closeBrace_ = FinderOf("}");
-    lineBreak_ = FinderOf("\r\n");
-    entityEnd_ = FinderOf(" ;\r\n");
-    setEnd_ = FinderOf("]");
+    closeStar_.Assign("*");
+    closeBrace_.Assign("}");
+    lineBreak_.Assign("\r\n");
+    entityEnd_.Assign(" ;\r\n");
+    setEnd_.Assign("]");
     for (TStringList* list : {&keyWords_, &constants_}) {
         list->SetSorted(true);
         list->SetDuplicates(dupIgnore);
@@ -721,9 +781,9 @@ void TtavGeneralSyn::UpdateStateStops()
         add('[');
     if (Has(csPasStyle))
         add('{');
-    stateStops_ = TByteFinder(stops, 8);
+    stateStops_.Assign(stops);
     const char ends[] = {stringDelim_, '\r', '\n'};
-    stringEnd_ = FinderOf(std::string_view(ends, 3));
+    stringEnd_.Assign(std::string_view(ends, 3));
 }
 
 TybRange TtavGeneralSyn::ScanLineState(TybRange Start, std::string_view Text, int)

@@ -7,6 +7,7 @@
 #include "editor/regex/ByteFinder.h"
 #include "platform/core/StringList.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -53,6 +54,17 @@ enum TStringDelim : std::uint8_t { sdSingleQuote = 0, sdDoubleQuote = 1 };
 struct TGeneralExportFlags {
     bool whitespace;
     bool escape;
+};
+
+// A set of bytes the state scans look for: its finder and, for a set of up to eight bytes, the rows a
+// sixteen-byte block is compared with, each a byte of the set repeated (unused rows repeat the first).
+struct TStopBytes {
+    TByteFinder Finder;
+    alignas(16) std::array<std::array<unsigned char, 16>, 8> Rows{};
+    int Compares = 0; // rows compared per block: 1, 4 or 8; 0 for a larger set, left to the finder
+
+    void Assign(const TByteFinder::Set& Set);
+    void Assign(std::string_view Bytes);
 };
 
 // Where a long line's last line break ends (no CR or LF from there on), for the kept scans: found when
@@ -260,15 +272,15 @@ private:
     TybIdentChars identChars_;
     // For ScanLineState: the bytes that can change the state outside comments, and the settings they were
     // found for.
-    TByteFinder stateStops_;
+    TStopBytes stateStops_;
     std::uint32_t stateKey_ = ~0u;
     // The first byte of the marks that close the comments: "*" of "*/" and "*)", and "}".
-    TByteFinder closeStar_;
-    TByteFinder closeBrace_;
+    TStopBytes closeStar_;
+    TStopBytes closeBrace_;
     // What ends a string (its delimiter or a line break), a line comment (a line break), an entity (";",
     // a blank or a line break) and a set ("]").
-    TByteFinder stringEnd_;
-    TByteFinder lineBreak_;
-    TByteFinder entityEnd_;
-    TByteFinder setEnd_;
+    TStopBytes stringEnd_;
+    TStopBytes lineBreak_;
+    TStopBytes entityEnd_;
+    TStopBytes setEnd_;
 };
