@@ -105,12 +105,12 @@ public:
         blocks_ = (Stops.Compares > 0 || Stops.Finder.ScansByBlocks()) && n_ >= 16;
 #endif
     }
-    // The hits of the block in hand are taken here; the search for further blocks is out of line.
+    // The hits of the blocks in hand are taken here; the search for further blocks is out of line.
     std::size_t Next(std::size_t From) noexcept
     {
 #if defined(__SSE2__)
-        if (have_ && From - base_ < 16) {
-            const unsigned rest = bits_ >> (From - base_);
+        if (From - base_ < span_) {
+            const std::uint64_t rest = bits_ >> (From - base_);
             if (rest != 0)
                 return From + static_cast<std::size_t>(std::countr_zero(rest));
         }
@@ -120,22 +120,30 @@ public:
 
 private:
 #if defined(__SSE2__)
-    // The first block from Base on with a hit, its hits kept; the end of the blocks when none has one.
-    // Bits gives a block's hits: the compares are inlined into the loop, their rows held in registers.
+    // The first hit from Base on, the hits of its blocks kept (four blocks at a time while they last, then
+    // one); the end of the blocks when there is none. Bits gives a block's hits: the compares are inlined
+    // into the loop, their rows held in registers.
     template <class BlockHits>
     std::size_t Blocks(std::size_t Base, BlockHits Bits) noexcept
     {
         const unsigned char* const p = p_;
-        for (; Base + 16 <= n_; Base += 16) {
-            const unsigned bits = Bits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + Base)));
-            if (bits != 0) {
-                have_ = true;
-                base_ = Base;
-                bits_ = bits;
-                return Base + static_cast<std::size_t>(std::countr_zero(bits));
-            }
+        const auto found = [this](std::size_t At, std::size_t Span, std::uint64_t Hits) {
+            base_ = At;
+            span_ = Span;
+            bits_ = Hits;
+            return At + static_cast<std::size_t>(std::countr_zero(Hits));
+        };
+        for (; Base + 64 <= n_; Base += 64) {
+            const std::uint64_t bits = Bits(p + Base) | static_cast<std::uint64_t>(Bits(p + Base + 16)) << 16 |
+                                       static_cast<std::uint64_t>(Bits(p + Base + 32)) << 32 |
+                                       static_cast<std::uint64_t>(Bits(p + Base + 48)) << 48;
+            if (bits != 0)
+                return found(Base, 64, bits);
         }
-        have_ = false;
+        for (; Base + 16 <= n_; Base += 16)
+            if (const unsigned bits = Bits(p + Base); bits != 0)
+                return found(Base, 16, bits);
+        span_ = 0;
         return Base;
     }
 #endif
@@ -144,26 +152,31 @@ private:
     {
 #if defined(__SSE2__)
         if (blocks_) {
-            const std::size_t base = have_ && From - base_ < 16 ? base_ + 16 : From;
+            const std::size_t base = From - base_ < span_ ? base_ + span_ : From;
             const auto row = [this](int i) {
                 return _mm_load_si128(
                     reinterpret_cast<const __m128i*>(stops_.Rows[static_cast<std::size_t>(i)].data()));
+            };
+            const auto load = [](const unsigned char* At) {
+                return _mm_loadu_si128(reinterpret_cast<const __m128i*>(At));
             };
             const auto hits = [](__m128i v) { return static_cast<unsigned>(_mm_movemask_epi8(v)); };
             std::size_t at;
             if (stops_.Compares == 1) {
                 const __m128i a = row(0);
-                at = Blocks(base, [&](__m128i x) { return hits(_mm_cmpeq_epi8(x, a)); });
+                at = Blocks(base, [&](const unsigned char* q) { return hits(_mm_cmpeq_epi8(load(q), a)); });
             } else if (stops_.Compares == 4) {
                 const __m128i a = row(0), b = row(1), c = row(2), d = row(3);
-                at = Blocks(base, [&](__m128i x) {
+                at = Blocks(base, [&](const unsigned char* q) {
+                    const __m128i x = load(q);
                     return hits(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, a), _mm_cmpeq_epi8(x, b)),
                                              _mm_or_si128(_mm_cmpeq_epi8(x, c), _mm_cmpeq_epi8(x, d))));
                 });
             } else if (stops_.Compares == 8) {
                 const __m128i a = row(0), b = row(1), c = row(2), d = row(3);
                 const __m128i e = row(4), f = row(5), g = row(6), h = row(7);
-                at = Blocks(base, [&](__m128i x) {
+                at = Blocks(base, [&](const unsigned char* q) {
+                    const __m128i x = load(q);
                     const __m128i low = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, a), _mm_cmpeq_epi8(x, b)),
                                                      _mm_or_si128(_mm_cmpeq_epi8(x, c), _mm_cmpeq_epi8(x, d)));
                     const __m128i high = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, e), _mm_cmpeq_epi8(x, f)),
@@ -172,16 +185,9 @@ private:
                 });
             } else {
                 const TByteFinder& finder = stops_.Finder;
-                std::size_t b = base;
-                for (; b + 16 <= n_ && (bits_ = finder.BlockBits(p_ + b)) == 0; b += 16) {}
-                have_ = b + 16 <= n_;
-                if (have_) {
-                    base_ = b;
-                    return b + static_cast<std::size_t>(std::countr_zero(bits_));
-                }
-                at = b;
+                at = Blocks(base, [&finder](const unsigned char* q) { return finder.BlockBits(q); });
             }
-            if (have_)
+            if (span_ != 0)
                 return at;
             From = at;
             if (From >= n_)
@@ -198,9 +204,9 @@ private:
     const unsigned char* p_;
     std::size_t n_;
     bool blocks_ = false;
-    bool have_ = false; // bits_ holds the hits of the block at base_
     std::size_t base_ = 0;
-    unsigned bits_ = 0;
+    std::size_t span_ = 0; // bits_ holds the hits of the span_ bytes from base_ on
+    std::uint64_t bits_ = 0;
 };
 
 } // namespace
