@@ -4,9 +4,12 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "bench/HtmlPages.h"
 #include "bench/RegexText.h"
+#include "editor/highlight/ybGeneralSyn.h"
 #include "editor/model/ybEditModel.h"
 #include "editor/regex/Regex2.h"
 #include "html/HtmlBuilder.h"
@@ -83,6 +86,59 @@ int ReplaceAllAndUndo()
     return editor.GetAllText() == text ? replaced : -1;
 }
 
+// The line states of Block repeated to 4 MB, the lines laid out as a loaded text lays them out (one
+// buffer, CR LF between them), found by the general highlighter set up by Setup, 1,024 lines per call;
+// returns how many lines end in a state other than the neutral one.
+int LineStates(const char* Block, void (*Setup)(TtavGeneralSyn&))
+{
+    std::string text;
+    while (text.size() < (4u << 20))
+        text += Block;
+    std::vector<std::string_view> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find("\r\n", at);
+        lines.push_back(std::string_view(text).substr(at, end - at));
+        at = end + 2;
+    }
+    TtavGeneralSyn h;
+    Setup(h);
+    std::vector<TybRange> ends(lines.size());
+    TybRange range = rsUnknown;
+    for (std::size_t k = 0; k < lines.size(); k += 1024) {
+        const std::size_t n = std::min<std::size_t>(1024, lines.size() - k);
+        h.ScanLineStates(range, lines.data() + k, n, static_cast<int>(k), ends.data() + k);
+        range = ends[k + n - 1];
+    }
+    int open = 0;
+    for (const TybRange end : ends)
+        open += end != rsUnknown;
+    return open;
+}
+
+// The state scans' texts: comments over lines, strings holding comment marks, line comments, tags,
+// entities and sets, each with words between.
+const char kCLines[] =
+    "/* A comment over\r\n   two lines */ int count = 0;\r\n"
+    "static int add(int a, int b) { return a + b; } // sum\r\n"
+    "    char *s = \"a string with /* no comment */ inside\";\r\n"
+    "    while (i-- > 0) total += values[i] * 3 / 2;\r\n\r\n";
+const char kPascalLines[] =
+    "{ A comment over\r\n  two lines } program Demo;\r\n"
+    "var i, total: Integer; (* a note *)\r\n"
+    "begin\r\n"
+    "  for i := 1 to 10 do WriteLn('Line ', i, ' { not a comment }');\r\n"
+    "  total := (total + i) * 2; // sum\r\n"
+    "end.\r\n\r\n";
+const char kHtmlLines[] =
+    "<p class=\"text\">Some words of the page, <b>bold</b> &amp; <i>italic</i>.</p>\r\n"
+    "<tr><td>cell</td><td>value 42 &lt; 43</td></tr>\r\n"
+    "  <div id=\"main\"><a href=\"page.html\">a link</a></div>\r\n"
+    "plain text line without any tags at all, just words & more words\r\n";
+const char kSetLines[] =
+    "match [a-z] and [0-9] in a line; &amp; then &x y; end\r\n"
+    "   an open [ set with no end & an open entity\r\n"
+    "{ a comment } and words words words\r\n";
+
 struct Case {
     const char* name;
     int (*run)();
@@ -119,6 +175,35 @@ const Case kCases[] = {
     {"regex_suffix", [] { return CountMatches("[a-z]+ing", 40); }},
     {"regex_replace", [] { return ReplaceBlanks(2); }},
     {"editor_replace_all", ReplaceAllAndUndo},
+    {"line_states_c",
+     [] {
+         return LineStates(kCLines, [](TtavGeneralSyn& h) {
+             h.SetComments(CommentBit(csCStyle));
+             h.SetStringDelim(sdDoubleQuote);
+         });
+     }},
+    {"line_states_pascal",
+     [] {
+         return LineStates(kPascalLines, [](TtavGeneralSyn& h) {
+             h.SetComments(CommentBit(csAnsiStyle) | CommentBit(csPasStyle));
+             h.SetStringDelim(sdSingleQuote);
+         });
+     }},
+    {"line_states_html",
+     [] {
+         return LineStates(kHtmlLines, [](TtavGeneralSyn& h) {
+             h.SetComments(CommentBit(csEntityStyle));
+             h.SetStringDelim(sdDoubleQuote);
+             h.SetTagSwitch(true);
+         });
+     }},
+    {"line_states_sets",
+     [] {
+         return LineStates(kSetLines, [](TtavGeneralSyn& h) {
+             h.SetComments(CommentBit(csEntityStyle) | CommentBit(csPasStyle));
+             h.SetActiveSet(true);
+         });
+     }},
 };
 
 } // namespace
