@@ -272,6 +272,14 @@ void TCellBasic::WidthRange(TLayoutCanvas& Canvas, int& MinWidth, int& MaxWidth)
     std::optional<TRangeMeasure> measure;
     if (doc && doc->InLayout)
         measure.emplace(*doc);
+    MeasureWidthRange(Canvas, MinWidth, MaxWidth);
+    if (measure)
+        doc->KeepRange({this, measure->Stamp(), &Canvas, MinWidth, MaxWidth}, FKeptSlot);
+}
+
+void TCellBasic::MeasureWidthRange(TLayoutCanvas& Canvas, int& MinWidth, int& MaxWidth)
+{
+    TSectionList* const doc = Document();
     MinWidth = 0;
     MaxWidth = 0;
     for (int i = 0; i < Count();) {
@@ -285,8 +293,6 @@ void TCellBasic::WidthRange(TLayoutCanvas& Canvas, int& MinWidth, int& MaxWidth)
         MaxWidth = std::max(MaxWidth, mx);
         ++i;
     }
-    if (measure)
-        doc->KeepRange({this, measure->Stamp(), &Canvas, MinWidth, MaxWidth}, FKeptSlot);
 }
 
 void TSectionList::KeepRange(const TKeptRange& Range, uint32_t& Slot)
@@ -369,7 +375,11 @@ int TSectionList::Layout(TLayoutCanvas& Canvas, int Y, int AWidth, int AHeight, 
         FMetricsDigest = digest;
         RangesChanged();
     }
-    const auto pass = OnScopeExit([this, saved = InLayout] { InLayout = saved; });
+    // No table lends its line slots to a layout of the whole document.
+    const auto pass = OnScopeExit([this, saved = InLayout, slots = std::exchange(LineSlots, nullptr)] {
+        InLayout = saved;
+        LineSlots = slots;
+    });
     InLayout = true;
     return TCell::Layout(Canvas, Y, AWidth, AHeight, MaxWidth, Curs);
 }
@@ -714,7 +724,7 @@ void TSection::TLineBuilder::AddEmptyLine(int Height)
     l.PaintHeight = Height;
     l.LineY = ClampY(Y);
     l.Width = ClampY(int64_t(Mgr.RightFloatPlace(l.LineY)) - Mgr.LeftFloatPlace(l.LineY));
-    S.Lines.push_back(l);
+    S.AddLine(l);
     Flow += Height;
     Y += Height;
 }
@@ -827,7 +837,7 @@ void TSection::TLineBuilder::FinishLine(int Length)
     Y += lineHeight;
     l.PaintHeight = ClampY(std::max<int64_t>(lineHeight, TallestLeadingFloat));
     PlaceFloatsBelow(end, lineY, lineHeight, l);
-    S.Lines.push_back(l);
+    S.AddLine(l);
     LineStart = end;
 }
 
@@ -853,6 +863,47 @@ int TSection::TLineBuilder::Run(int MaxWidth)
     S.FlowHeight = ClampY(Flow);
     S.PaintHeight = ClampY(std::max<int64_t>(FloatsBottom - TopY, Flow));
     return MaxWidth;
+}
+
+void TSection::AddLine(const LineRec& Line)
+{
+    if (Lines.capacity() == 0 && OwnerList && OwnerList->LineSlots)
+        Lines.UseSlot(OwnerList->LineSlots->Take(), Line);
+    else
+        Lines.push_back(Line);
+}
+
+struct TLineSlots::TArray {
+    TArray* Next;
+    uint32_t Count, Used;
+    TSlot* Slots() noexcept { return reinterpret_cast<TSlot*>(this + 1); }
+};
+
+void TLineSlots::TFree::operator()(TArray* A) const noexcept
+{
+    while (A) {
+        TArray* const next = A->Next;
+        ::operator delete(A);
+        A = next;
+    }
+}
+
+TLineSlots::TSlot& TLineSlots::Take()
+{
+    if (!FArrays || FArrays->Used == FArrays->Count) {
+        static_assert(sizeof(TArray) % alignof(TSlot) == 0, "the slots follow the array's head");
+        void* const p = ::operator new (sizeof(TArray) + std::size_t{FExpect} * sizeof(TSlot));
+        FArrays.reset(new (p) TArray{FArrays.release(), FExpect, 0});
+    }
+    return FArrays->Slots()[FArrays->Used++];
+}
+
+std::size_t TLineSlots::Count() const noexcept
+{
+    std::size_t n = 0;
+    for (const TArray* a = FArrays.get(); a; a = a->Next)
+        n += a->Count;
+    return n;
 }
 
 int TSection::LayoutText(TLayoutCanvas& Canvas, int X, int Y, IndentManager& IndentMgr, int& MaxWidth)

@@ -723,6 +723,8 @@ public:
     // The widest of the items' ranges. An item that raises EProcessError is dropped. During a layout of
     // the document the answer is kept in the document (see TSectionList::KeepRange).
     void WidthRange(TLayoutCanvas& Canvas, int& MinWidth, int& MaxWidth);
+    // The same, measured now and kept nowhere (a table keeps its cells' ranges itself).
+    void MeasureWidthRange(TLayoutCanvas& Canvas, int& MinWidth, int& MaxWidth);
     void CloneInto(TCellBasic& Target) const;
     // The hit tests forwarded to the items (see TSectionBase): the point tests ask only the items
     // whose paint range holds Y.
@@ -1000,6 +1002,9 @@ protected:
     // maximum width (MaxWidth, or a word wider than the room).
     int LayoutText(TLayoutCanvas& Canvas, int X, int Y, IndentManager& IndentMgr, int& MaxWidth);
     class TLineBuilder;
+    // Appends a laid-out line: the first line of a section without a block goes into a slot of the
+    // table being laid out, when there is one.
+    void AddLine(const LineRec& Line);
 
     void AppendRaw(const std::string& Text, const std::vector<int32_t>& Positions, std::size_t From);
     // Adds a code character with its source position.
@@ -1036,6 +1041,33 @@ protected:
 
 private:
     const TFontRecord* FBaseFont; // a record of the document
+};
+
+// The slots a table lends the lines of the text in its cells (see TPackedArray::UseSlot): most cells
+// lay out into one line, and a long table would otherwise take a block for the lines of each. The
+// slots lie in arrays that never move, made as slots are taken, each as long as the table expects
+// then. A section takes a slot at its first line and keeps it; one that needs more lines moves them
+// into a block of its own.
+class TLineSlots {
+public:
+    using TSlot = TPackedArray<LineRec, int>::TSlot;
+    // The slots the text still to come is expected to take: the next array made is that long.
+    void Expect(std::size_t Count) noexcept
+    {
+        FExpect = static_cast<uint32_t>(std::clamp<std::size_t>(Count, 1, 1u << 24));
+    }
+    // A slot no section has taken.
+    TSlot& Take();
+    // The slots made.
+    std::size_t Count() const noexcept;
+
+private:
+    struct TArray;
+    struct TFree {
+        void operator()(TArray* A) const noexcept;
+    };
+    std::unique_ptr<TArray, TFree> FArrays; // the newest first
+    uint32_t FExpect = 1;
 };
 
 class TPage : public TSectionBase {
@@ -1176,6 +1208,9 @@ public:
     // A cleared indent manager for one cell's layout, and its return once the cell kept nothing in it.
     std::unique_ptr<IndentManager> LendIndent();
     void ReturnIndent(std::unique_ptr<IndentManager> Manager);
+    // The line slots of the table whose cells are being laid out (nil: none): the text in them takes
+    // its lines there (see TLineSlots).
+    TLineSlots* LineSlots = nullptr;
     void AddLink(TFontObj* Run);
     void RemoveLink(TFontObj* Run);
     // Listed runs of From[0, Count) moved to the same places in To (their section's runs grew or were

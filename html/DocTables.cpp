@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <numeric>
+#include <utility>
 
 #include "html/HtmlParse.h"
 #include "html/LayoutCanvas.h"
+#include "platform/core/ScopeGuard.h"
 
 namespace {
 
@@ -388,6 +391,7 @@ void ThtmlTable::BuildGrid()
     if (GridBuilt)
         return;
     NumCols = 0;
+    Kept().TextCells = 0;
     // Row by row: a long table is visited once and takes no fresh memory for rows that keep their lists.
     TGridState state;
     for (std::size_t r = 0; r < Rows.size(); ++r)
@@ -406,6 +410,7 @@ void ThtmlTable::GridRow(TCellList& Row, int R, TGridState& State)
     for (auto& c : row->Cells) {
         if (!c || c->IsPlaceholder())
             continue;
+        FKept->TextCells += c->Cell->Count() > 0;
         if (row->BkGnd && !c->Cell->BkGnd) {
             c->Cell->BkGnd = true;
             c->Cell->BkColor = row->BkColor;
@@ -483,6 +488,13 @@ void ThtmlTable::GridRow(TCellList& Row, int R, TGridState& State)
     NumCols = std::max(NumCols, row->Count());
 }
 
+ThtmlTable::TKept& ThtmlTable::Kept()
+{
+    if (!FKept)
+        FKept = std::make_unique<TKept>();
+    return *FKept;
+}
+
 TCellObj& ThtmlTable::MakeCaption()
 {
     if (!Caption)
@@ -502,9 +514,9 @@ ThtmlTable::TColumnRanges ThtmlTable::ColumnRanges(TLayoutCanvas& Canvas, bool A
 {
     // The width pixel cells are a share of matters only when there are some.
     const int key = HasPixelCell ? TheWidth : 0;
-    if (TKeptColumns* kept = FKeptColumns.get(); kept && GridBuilt && OwnerList && kept->Absolute == Absolute &&
-                                                 kept->TheWidth == key &&
-                                                 OwnerList->KeptRangeGood(kept->Stamp, Canvas, kept->Canvas)) {
+    if (TKept* kept = FKept.get(); kept && GridBuilt && OwnerList && kept->Absolute == Absolute &&
+                                   kept->TheWidth == key &&
+                                   OwnerList->KeptRangeGood(kept->Stamp, Canvas, kept->Canvas)) {
         const std::size_t n = kept->Columns;
         const int* v = kept->Values.get();
         TColumnRanges r;
@@ -519,9 +531,7 @@ ThtmlTable::TColumnRanges ThtmlTable::ColumnRanges(TLayoutCanvas& Canvas, bool A
         return MeasureColumns(Canvas, Absolute, TheWidth);
     const TRangeMeasure measure(*OwnerList);
     TColumnRanges r = MeasureColumns(Canvas, Absolute, TheWidth);
-    if (!FKeptColumns)
-        FKeptColumns = std::make_unique<TKeptColumns>();
-    TKeptColumns& k = *FKeptColumns;
+    TKept& k = Kept();
     k.Stamp = measure.Stamp();
     k.Canvas = &Canvas;
     k.Absolute = Absolute;
@@ -548,8 +558,10 @@ ThtmlTable::TColumnRanges ThtmlTable::MeasureColumns(TLayoutCanvas& Canvas, bool
     // columns grow with it.
     const bool building = !GridBuilt;
     TGridState grid;
-    if (building)
+    if (building) {
         NumCols = 0;
+        Kept().TextCells = 0;
+    }
     const auto columns = [&] {
         const auto n = static_cast<std::size_t>(NumCols);
         r.Min.resize(n);
@@ -563,6 +575,7 @@ ThtmlTable::TColumnRanges ThtmlTable::MeasureColumns(TLayoutCanvas& Canvas, bool
     // Spans take their turn in rising order (the cells of one span in grid order); only the spans
     // that occur are visited.
     std::vector<char> zero;
+    uint32_t withContent = 0;
     VisitBySpan(
         Rows,
         [&](TCellList& Row, int R) {
@@ -575,7 +588,8 @@ ThtmlTable::TColumnRanges ThtmlTable::MeasureColumns(TLayoutCanvas& Canvas, bool
         [&](const TPlaced& p) {
             TCellObj& cell = *p.Cell;
             int mn = 0, mx = 0;
-            cell.Cell->WidthRange(Canvas, mn, mx);
+            if (cell.Cell->Count() > 0)
+                CellRange(Canvas, withContent++, *cell.Cell, mn, mx);
             const int sides = CellSpacing + cell.PadLeft + cell.PadRight;
             mn = ClampY(int64_t(mn) + sides);
             mx = ClampY(int64_t(mx) + sides);
@@ -676,8 +690,11 @@ ThtmlTable::TColumnRanges ThtmlTable::MeasureColumns(TLayoutCanvas& Canvas, bool
                 }
             }
         });
-    if (building)
+    if (building) {
         GridBuilt = true;
+        if (FKept->Cells && FKept->Cells->Count != FKept->TextCells)
+            ResizeCellRanges(FKept->TextCells);
+    }
     const auto n = static_cast<std::size_t>(NumCols);
     r.Min.resize(n);
     r.Max.resize(n);
@@ -690,6 +707,79 @@ ThtmlTable::TColumnRanges ThtmlTable::MeasureColumns(TLayoutCanvas& Canvas, bool
         r.TotalMax = ClampY(int64_t(r.TotalMax) + r.Max[i]);
     }
     return r;
+}
+
+ThtmlTable::TCellRanges* ThtmlTable::ResizeCellRanges(std::size_t Count)
+{
+    TKept& k = Kept();
+    void* const p = ::operator new(sizeof(TCellRanges) + Count * sizeof(TCellRanges::TRange));
+    std::unique_ptr<TCellRanges> r(new (p) TCellRanges);
+    r->Count = static_cast<uint32_t>(Count);
+    std::uninitialized_fill_n(r->Ranges(), Count, TCellRanges::TRange{});
+    if (TCellRanges* old = k.Cells.get()) {
+        r->Epoch = old->Epoch;
+        r->Pass = old->Pass;
+        r->Canvas = old->Canvas;
+        std::copy_n(old->Ranges(), std::min(Count, std::size_t{old->Count}), r->Ranges());
+    }
+    k.Cells = std::move(r);
+    return k.Cells.get();
+}
+
+void ThtmlTable::CellRange(TLayoutCanvas& Canvas, uint32_t I, TCell& Cell, int& MinWidth, int& MaxWidth)
+{
+    TSectionList* const doc = Cell.Document();
+    if (!doc || !doc->InLayout) {
+        Cell.MeasureWidthRange(Canvas, MinWidth, MaxWidth);
+        return;
+    }
+    TKept& k = Kept();
+    if (TCellRanges* kept = k.Cells.get(); kept && I < kept->Count) {
+        const TCellRanges::TRange& r = kept->Ranges()[I];
+        const bool onePass = r.Max < 0;
+        if (r.Min >= 0 && doc->KeptRangeGood({kept->Epoch, onePass ? kept->Pass : 0}, Canvas, kept->Canvas)) {
+            MinWidth = r.Min;
+            MaxWidth = onePass ? ~r.Max : r.Max;
+            return;
+        }
+    }
+    TRangeStamp stamp;
+    {
+        const TRangeMeasure measure(*doc);
+        Cell.MeasureWidthRange(Canvas, MinWidth, MaxWidth);
+        stamp = measure.Stamp();
+    }
+    TCellRanges* kept = k.Cells.get();
+    if (kept && kept->Epoch != stamp.Epoch) {
+        // A new epoch: nothing kept holds.
+        std::fill_n(kept->Ranges(), kept->Count, TCellRanges::TRange{});
+        kept->Epoch = stamp.Epoch;
+        kept->Pass = 0;
+        kept->Canvas = nullptr;
+    }
+    if (!kept || I >= kept->Count) {
+        // The grid being built grows: the array grows ahead of it (and fits it once it is built).
+        kept = ResizeCellRanges(
+            std::max<std::size_t>({std::size_t{I} + 1, k.TextCells, kept ? 2 * std::size_t{kept->Count} : 0}));
+        if (kept->Epoch != stamp.Epoch) {
+            std::fill_n(kept->Ranges(), kept->Count, TCellRanges::TRange{});
+            kept->Epoch = stamp.Epoch;
+        }
+    }
+    TCellRanges::TRange& r = kept->Ranges()[I];
+    r.Min = MinWidth;
+    r.Max = MaxWidth;
+    if (stamp.Pass == 0)
+        return;
+    if (kept->Pass != stamp.Pass || kept->Canvas != &Canvas) {
+        // The ranges of another pass no longer hold.
+        for (uint32_t i = 0; i < kept->Count; ++i)
+            if (TCellRanges::TRange& o = kept->Ranges()[i]; o.Max < 0)
+                o.Min = -1;
+        kept->Pass = stamp.Pass;
+        kept->Canvas = &Canvas;
+    }
+    r.Max = ~MaxWidth;
 }
 
 ThtmlTable::TColumnRanges ThtmlTable::Columns(TLayoutCanvas& Canvas, int TheWidth)
@@ -903,6 +993,13 @@ int ThtmlTable::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, in
 
     // Measuring the columns builds the grid the first time.
     const TColumnRanges r = Columns(Canvas, newWidth);
+    // The text of the cells lays its lines out in the table's slots.
+    TLineSlots& slots = Kept().Lines;
+    TLineSlots* const outerSlots = OwnerList ? std::exchange(OwnerList->LineSlots, &slots) : nullptr;
+    const auto slotsBack = OnScopeExit([&] {
+        if (OwnerList)
+            OwnerList->LineSlots = outerSlots;
+    });
     const bool absolute = HasPixelCell && SpecWidth == 0;
     const auto n = static_cast<std::size_t>(NumCols);
     Widths.assign(n, 0);
@@ -941,6 +1038,7 @@ int ThtmlTable::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, in
     auto layoutCaption = [&](int At) {
         if (!Caption)
             return;
+        slots.Expect(1);
         int mw = 0;
         Caption->Wd = FullWidth;
         Caption->MeasuredWidth = -1;
@@ -972,13 +1070,18 @@ int ThtmlTable::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, in
         }
         // The cells are measured where the row starts, with the characters where they will stand: a
         // cell aligned at its row's top stays where it was measured.
+        // Each row's text expects a slot per cell left.
+        std::size_t seen = 0;
         for (int ri = 0; ri < rows; ++ri) {
             int& h = heights[static_cast<std::size_t>(ri)];
             const auto& cells = Rows[static_cast<std::size_t>(ri)]->Cells;
             int curs = Curs;
+            slots.Expect(FKept->TextCells - std::min<std::size_t>(seen, FKept->TextCells));
             for (std::size_t ci = 0; ci < cells.size(); ++ci)
-                if (TCellObj* c = cells[ci].get(); c && c->ColSpan >= 1 && !c->IsPlaceholder())
+                if (TCellObj* c = cells[ci].get(); c && c->ColSpan >= 1 && !c->IsPlaceholder()) {
                     h = std::max(h, MeasureCell(Canvas, *c, static_cast<int>(ci), ClampY(y), &curs));
+                    seen += c->Cell->Count() > 0;
+                }
             placeRow(ri);
         }
     } else {
@@ -998,13 +1101,16 @@ int ThtmlTable::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, in
         bool moved = false;
         int curs = Curs;
         int64_t rowY = y;
+        std::size_t seen = 0;
         for (int ri = 0; ri < rows; ++ri) {
             int& h = heights[static_cast<std::size_t>(ri)];
             TCellList& row = *Rows[static_cast<std::size_t>(ri)];
+            slots.Expect(FKept->TextCells - std::min<std::size_t>(seen, FKept->TextCells));
             for (std::size_t ci = 0; ci < row.Cells.size(); ++ci) {
                 TCellObj* c = row.Cells[ci].get();
                 if (!c || c->ColSpan < 1 || c->IsPlaceholder())
                     continue;
+                seen += c->Cell->Count() > 0;
                 const int s = std::max(1, c->RowSpan), col = static_cast<int>(ci);
                 if (ri + s > rows) {
                     c->Wd = Sum(Widths, col, std::max(0, std::min<int>(c->ColSpan, NumCols - col)));

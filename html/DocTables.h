@@ -207,19 +207,43 @@ private:
     void GeneralRule(const TColumnRanges& R, int NewWidth);
     int CaptionMin(TLayoutCanvas& Canvas);
 
-    // The column ranges measured during a layout: the table's block asks for them before the table
-    // lays out, and a long table would otherwise visit every cell twice; a layout again visits none
-    // while the ranges hold (see TRangeStamp). Made at the first measure: a table only parsed has none.
-    struct TKeptColumns {
-        TRangeStamp Stamp;
+    // The width ranges of the cells with content, kept for the measures of the columns after the
+    // first (pixel cells seen late, other widths): one array indexed by the order the measure visits
+    // the cells in, which holds while the range epoch does. A cell's range good for one pass only
+    // holds in the pass and on the canvas the array names.
+    struct TCellRanges {
+        struct TRange {
+            int Min = -1, Max = 0; // Min -1: none; Max below 0: good for one pass (its complement)
+        };
+        uint32_t Epoch = 0, Pass = 0;
         const TLayoutCanvas* Canvas = nullptr;
-        bool Absolute = false;
+        uint32_t Count = 0;
+        TRange* Ranges() noexcept { return reinterpret_cast<TRange*>(this + 1); }
+        static void operator delete(void* P) noexcept { ::operator delete(P); } // the ranges go with it
+    };
+    // What the table keeps for its layouts, made when its grid is built (a table only parsed has
+    // none). The column ranges measured during a layout: the table's block asks for them before the
+    // table lays out, and a long table would otherwise visit every cell twice; a layout again visits
+    // none while the ranges hold (see TRangeStamp). The ranges of its cells, and the slots their text
+    // lays its lines out in (see TLineSlots): per table, not per cell.
+    struct TKept {
+        TRangeStamp Stamp; // of the column ranges (an epoch of 0: none measured)
+        const TLayoutCanvas* Canvas = nullptr;
+        std::unique_ptr<int[]> Values; // Columns minima, then maxima, then percentages (per-mille)
+        std::unique_ptr<TCellRanges> Cells;
+        TLineSlots Lines;
         int TheWidth = 0;
         int TotalMin = 0, TotalMax = 0;
         uint32_t Columns = 0;
-        std::unique_ptr<int[]> Values; // Columns minima, then maxima, then percentages (per-mille)
+        uint32_t TextCells = 0; // the grid's cells with content, the caption aside
+        bool Absolute = false;
     };
-    std::unique_ptr<TKeptColumns> FKeptColumns;
+    std::unique_ptr<TKept> FKept;
+    TKept& Kept();
+    // The cell ranges made Count long, those kept staying.
+    TCellRanges* ResizeCellRanges(std::size_t Count);
+    // The width range of Cell, the I-th cell with content the measure visits: kept, else measured.
+    void CellRange(TLayoutCanvas& Canvas, uint32_t I, TCell& Cell, int& MinWidth, int& MaxWidth);
 };
 
 // The table a table block holds (nil when its item is something else).

@@ -519,6 +519,40 @@ TEST(PackedArray, KeepsItsValuesThroughGrowthCopiesAndFitting)
     EXPECT_TRUE(c.empty());
 }
 
+// An array may put its first value into a slot someone else holds: it reads it there, moves into a
+// block of its own as it grows, and never frees the slot (which here lies on the stack).
+TEST(PackedArray, TakesASlotForItsFirstValueAndLeavesIt)
+{
+    TPackedArray<IndexObj, int>::TSlot slot;
+    TPackedArray<IndexObj, int> a;
+    EXPECT_TRUE(a.UseSlot(slot, {1, 2}));
+    EXPECT_TRUE(a.InSlot());
+    EXPECT_FALSE(a.UseSlot(slot, {3, 4})); // it has one
+    EXPECT_EQ(static_cast<const void*>(a.data()),
+              static_cast<const void*>(slot.Bytes + sizeof(slot) - sizeof(IndexObj)));
+    *a.Extra() = 9;
+    TPackedArray<IndexObj, int> copy = a;
+    EXPECT_FALSE(copy.InSlot());
+    a.push_back({5, 6});
+    EXPECT_FALSE(a.InSlot());
+    ASSERT_EQ(a.size(), 2u);
+    EXPECT_EQ(a[0].SourcePos, 2);
+    EXPECT_EQ(a[1].CharPos, 5);
+    EXPECT_EQ(*a.Extra(), 9);
+    EXPECT_EQ(copy.size(), 1u);
+    EXPECT_EQ(*copy.Extra(), 9);
+    TPackedArray<IndexObj, int> b;
+    b.UseSlot(slot, {7, 8});
+    TPackedArray<IndexObj, int> moved = std::move(b);
+    EXPECT_TRUE(moved.InSlot());
+    moved = std::move(copy); // lets the slot go without freeing it
+    EXPECT_FALSE(moved.InSlot());
+    EXPECT_EQ(moved[0].CharPos, 1);
+    b.UseSlot(slot, {7, 8});
+    b.shrink_to_fit();
+    EXPECT_EQ(b.size(), 1u);
+}
+
 // The value in the head of a block (a section keeps its paint x with its lines): none without a block,
 // kept through growth, fitting, clearing and copies.
 TEST(PackedArray, KeepsItsHeadValueWithItsBlock)

@@ -688,6 +688,57 @@ TEST(TableWork, ALayoutAgainMeasuresNoRangeAndKeepsNoIndentRecords)
     }
 }
 
+// A table keeps its cells' width ranges for the measures of its columns after the first: a table of a
+// share of the width with cells of pixel width measures its columns at every width, and its cells only
+// once, but for a cell holding a picture, whose range holds for one pass: measured once in each.
+TEST(TableWork, ColumnsMeasuredAgainTakeTheCellsKeptRanges)
+{
+    Doc d;
+    TTableBuilder b(d.doc, &d.canvas, "", "WIDTH=90%");
+    const int rows = 40;
+    for (int r = 0; r < rows; ++r) {
+        b.Tr();
+        b.Td("one two", "WIDTH=50");
+        b.Td(r % 10 == 0 ? "<img src=x.gif width=30 height=20> pic" : "three");
+    }
+    d.doc.AddItem(b.Take());
+    const auto layout = [&](int Width) {
+        int mw = 0, curs = 0;
+        d.doc.Layout(d.canvas, 0, Width, 800, mw, curs);
+        return d.doc.WidthRangeWork;
+    };
+    const uint64_t first = layout(800);
+    EXPECT_EQ(first, uint64_t(2 * rows)); // every cell once
+    for (const int width : {400, 600}) {
+        const uint64_t before = d.doc.WidthRangeWork;
+        EXPECT_EQ(layout(width) - before, uint64_t(rows / 10)) << width;
+    }
+}
+
+// The text of a table's cells lays its lines out in slots the table holds: a cell of one line takes no
+// block of its own; a cell whose text breaks moves its lines into one and keeps it.
+TEST(Tables, OneLineCellsKeepTheirLinesInTheTablesSlots)
+{
+    TwoColumnTable table("CELLSPACING=0 CELLPADDING=0", 50, "aaaa bbbb cccc", "dd");
+    const auto inSlots = [&](int Column, bool OneLine) {
+        int n = 0;
+        for (const auto& row : table.t->Rows) {
+            const auto* s = dynamic_cast<const TSection*>(row->Cells[static_cast<std::size_t>(Column)]->Cell->Items(0));
+            EXPECT_TRUE(s && (s->Lines.size() == 1) == OneLine);
+            n += s && s->Lines.InSlot();
+        }
+        return n;
+    };
+    table.Layout(800);
+    EXPECT_EQ(inSlots(0, true), 50);
+    EXPECT_EQ(inSlots(1, true), 50);
+    table.Layout(100);
+    EXPECT_EQ(inSlots(0, false), 0);
+    EXPECT_EQ(inSlots(1, true), 50);
+    table.Layout(800);
+    EXPECT_EQ(inSlots(0, true), 0);
+}
+
 // A cell's own edges take no memory, and a cell of text alone keeps no indent manager once laid out: a
 // long table of text cells holds none, laid out once or again, and the edges still hold the cell's text
 // to its room.
