@@ -21,7 +21,7 @@ constexpr double MaxBytesPerByte = 8.0;
 struct TTableLimits {
     double Parsed, LaidOut;
 };
-constexpr TTableLimits TableLimits[] = {{33.1, 49.7}, {16.7, 25.4}, {26.1, 36.8}}; // by TDenseTable
+constexpr TTableLimits TableLimits[] = {{33.1, 43.9}, {16.7, 22.3}, {26.1, 35.7}}; // by TDenseTable
 constexpr std::size_t MaxTinyPageBytes = 40 * 1024;
 
 struct THeld {
