@@ -426,88 +426,78 @@ void TwmMultiSyn::PlanStateScan()
     planByPieces_ = default_ != nullptr && StateScanOf(default_) != nullptr;
     planAnyStart_ = false;
     planEngines_.clear();
-    planPair_ = TPairFinder();
-    TByteFinder::Set starts{};
-    const auto startsOf = [&](TSmallRegex* Engine) {
-        if (Engine == nullptr)
-            return;
-        if (Engine->RequiredFirst() != 0 && !Engine->Anchored()) {
-            starts[Engine->RequiredFirst()] = true;
-            planEngines_.push_back(Engine);
-        } else {
-            planAnyStart_ = true;
-        }
-    };
-    for (int i = 0; i < schemes_.Count(); ++i) {
-        TgmScheme* scheme = schemes_.At(i);
-        if (scheme->Highlighter() == nullptr)
-            continue;
-        planByPieces_ = planByPieces_ && StateScanOf(scheme->Highlighter()) != nullptr;
-        startsOf(ProgramFor(startPrograms_, static_cast<std::size_t>(i), scheme->StartExpr()));
-        startsOf(ProgramFor(endPrograms_, static_cast<std::size_t>(i), scheme->EndExpr()));
-    }
-    planStarts_ = TByteFinder(starts);
-    // The distance whose union of leading sets holds the fewest bytes, among those every expression knows.
-    int known = planEngines_.empty() ? 0 : TSmallRegex::kLeadSets;
-    for (const TSmallRegex* engine : planEngines_)
-        known = std::min(known, engine->LeadKnown());
-    std::size_t fewest = 256;
-    for (int d = 1; d < known; ++d) {
-        TByteFinder::Set second{};
-        std::size_t members = 0;
-        for (int b = 0; b < 256; ++b) {
-            for (const TSmallRegex* engine : planEngines_)
-                second[static_cast<std::size_t>(b)] =
-                    second[static_cast<std::size_t>(b)] || engine->LeadMay(d, static_cast<std::uint8_t>(b));
-            members += second[static_cast<std::size_t>(b)] ? 1 : 0;
-        }
-        TPairFinder pair(starts, second, d);
-        if (pair.Usable() && members < fewest) {
-            fewest = members;
-            planPair_ = pair;
+    // In CollectMarkers' order: the start expressions by scheme, then the end ones.
+    for (const bool start : {true, false}) {
+        for (int i = 0; i < schemes_.Count(); ++i) {
+            TgmScheme* scheme = schemes_.At(i);
+            if (scheme->Highlighter() == nullptr)
+                continue;
+            planByPieces_ = planByPieces_ && StateScanOf(scheme->Highlighter()) != nullptr;
+            TSmallRegex* engine = start ? ProgramFor(startPrograms_, static_cast<std::size_t>(i), scheme->StartExpr())
+                                        : ProgramFor(endPrograms_, static_cast<std::size_t>(i), scheme->EndExpr());
+            if (engine == nullptr)
+                continue;
+            if (engine->RequiredFirst() != 0 && !engine->Anchored())
+                planEngines_.push_back(PlanEngine{engine, engine->RequiredFirst(), i, start ? i : -1});
+            else
+                planAnyStart_ = true;
         }
     }
+    // The sets of the leading characters every expression knows, each the union of the expressions' own.
+    int known = planEngines_.empty() ? 0 : TLeadFinder::kMaxSets;
+    for (const PlanEngine& e : planEngines_)
+        known = std::min(known, std::max(e.engine->LeadKnown(), 1));
+    TByteFinder::Set sets[TLeadFinder::kMaxSets] = {};
+    for (const PlanEngine& e : planEngines_) {
+        sets[0][e.first] = true;
+        for (int d = 1; d < known; ++d)
+            for (int b = 0; b < 256; ++b)
+                sets[d][static_cast<std::size_t>(b)] =
+                    sets[d][static_cast<std::size_t>(b)] || e.engine->LeadMay(d, static_cast<std::uint8_t>(b));
+    }
+    planLeads_ = TLeadFinder(sets, known);
 }
 
-bool TwmMultiSyn::MayStartMarker(const unsigned char* Data, int At, int Size) const noexcept
+bool TwmMultiSyn::QuickMarkers(std::string_view Text, std::size_t From, std::size_t Readable)
 {
-    for (const TSmallRegex* engine : planEngines_) {
-        if (Data[At] != engine->RequiredFirst())
-            continue;
-        bool may = true;
-        for (int i = 1; may && i < engine->LeadKnown() && At + i < Size; ++i)
-            may = engine->LeadMay(i, Data[At + i]);
-        if (may)
-            return true;
-    }
-    return false;
-}
-
-int TwmMultiSyn::FindMarkerStart(const unsigned char* Data, int From, int Size) const noexcept
-{
-    const int d = planPair_.Usable() ? planPair_.Distance() : 0;
-    const int pairTo = d > 0 && Size > d ? Size - d : 0;
-    int p = From;
-    while (p < Size) {
-        if (p < pairTo) {
-            p = planPair_.Find(Data, p, pairTo, Size);
-            if (p == pairTo)
-                continue; // the last places, too near the end for a pair
-        } else {
-            p = planStarts_.Find(Data, p, Size);
-            if (p == Size)
-                break;
+    markers_.clear();
+    const auto* data = reinterpret_cast<const unsigned char*>(Text.data());
+    const int n = static_cast<int>(Text.size());
+    const int readable = static_cast<int>(Readable);
+    if (std::memchr(Text.data(), '\0', Text.size()) != nullptr)
+        return false;
+    const std::size_t count = planEngines_.size();
+    quickFrom_.assign(count, 0);
+    quickSteps_.assign(count, 0);
+    const long long budget = TSmallRegex::LengthFreeSteps();
+    try {
+        // (A place whose leading sets would reach past the line is no start: a search needs them in it.)
+        for (int p = planLeads_.Find(data, static_cast<int>(From), n, readable); p < n;
+             p = planLeads_.Find(data, p + 1, n, readable)) {
+            const auto at = static_cast<std::size_t>(p);
+            for (std::size_t e = 0; e < count; ++e) {
+                const PlanEngine& x = planEngines_[e];
+                if (data[p] != x.first || at < quickFrom_[e])
+                    continue;
+                const std::size_t from = quickFrom_[e];
+                const int len = x.engine->MatchAt(Text.substr(from), at - from, quickSteps_[e], budget);
+                if (x.engine->BudgetExhausted())
+                    return false;
+                if (len < 0)
+                    continue;
+                markers_.push_back(TgmMarker{x.scheme, x.target, p + 1, len, std::string()});
+                quickFrom_[e] = at + static_cast<std::size_t>(len) + 1;
+            }
         }
-        if (MayStartMarker(Data, p, Size))
-            return p;
-        ++p;
+    } catch (const Exception&) {
+        return false;
     }
-    return Size;
+    return true;
 }
 
 // The token walk of Next without its tokens: the same markers cut the line into the same pieces, each
 // piece goes whole to the state scan of the general highlighter that would cut it, and a highlighter
-// entered at a marker starts where Enter starts it. A line without a byte that a match starts with has no
+// entered at a marker starts where Enter starts it. A line without a place where a marker may start has no
 // markers and goes whole to the highlighter active at its start.
 TybRange TwmMultiSyn::ScanLineState(TybRange Start, std::string_view Text, int LineIndex)
 {
@@ -519,19 +509,36 @@ TybRange TwmMultiSyn::ScanLineState(TybRange Start, std::string_view Text, int L
         NextToEol();
         return GetRange();
     }
+    const std::size_t n = Text.size();
+    if (planAnyStart_ || n > static_cast<std::size_t>(INT_MAX)) {
+        line_ = Text;
+        CollectMarkers(false);
+        return WalkPieces(Start, Text, LineIndex);
+    }
+    const int at = planLeads_.Find(reinterpret_cast<const unsigned char*>(Text.data()), 0, static_cast<int>(n),
+                                   static_cast<int>(n));
+    if (at == static_cast<int>(n))
+        markers_.clear();
+    else if (!QuickMarkers(Text, static_cast<std::size_t>(at), n)) {
+        line_ = Text;
+        CollectMarkers(false);
+    }
+    return WalkPieces(Start, Text, LineIndex);
+}
+
+TybRange TwmMultiSyn::WalkPieces(TybRange Start, std::string_view Text, int LineIndex)
+{
     // As SetRange, but the highlighters' own states are kept here (a general highlighter keeps the low
     // byte of a range).
     scheme_ = static_cast<int>(static_cast<std::uint32_t>(Start) >> 16) - 1;
     if (SchemeHighlighter(scheme_) == nullptr)
         scheme_ = -1;
     Refresh();
-    switchAt_ = kUnknown;
     // The token walk's line is spent: a later Next needs a SetLineView first.
     text_.clear();
     line_ = Text;
     lineIndex_ = LineIndex;
-    markers_.clear();
-    nextMarker_ = 0;
+    nextMarker_ = markers_.size();
     current_ = -1;
     pieceOwner_ = nullptr;
     const auto result = [this](TybRange State) {
@@ -542,13 +549,9 @@ TybRange TwmMultiSyn::ScanLineState(TybRange Start, std::string_view Text, int L
     };
     const TybRange first = Start & 0xFF;
     const std::size_t n = Text.size();
-    const bool searched = planAnyStart_ || (n > static_cast<std::size_t>(INT_MAX)) ||
-                          planStarts_.Find(reinterpret_cast<const unsigned char*>(Text.data()), 0,
-                                           static_cast<int>(n)) < static_cast<int>(n);
-    if (!searched)
+    switchAt_ = kUnknown;
+    if (markers_.empty())
         return result(n > 0 ? StateScanOf(Active())->ScanLineState(first, Text, LineIndex) : first);
-    CollectMarkers(false);
-    nextMarker_ = markers_.size();
     knownStates_.assign(1, {Active(), first});
     const auto stateOf = [this](TybCustomHighLighter* h) -> TybRange& {
         for (auto& known : knownStates_)
@@ -1136,25 +1139,43 @@ void TwmMultiSyn::ScanLineStates(TybRange Start, const std::string_view* Lines, 
         }
         const auto* base = reinterpret_cast<const unsigned char*>(run.Begin);
         const int size = static_cast<int>(run.End - run.Begin);
+        const auto endOf = [&](std::size_t Line) {
+            return static_cast<int>(Lines[Line].data() + Lines[Line].size() - run.Begin);
+        };
         int from = 0;
         while (k < run.Last) {
-            // The next line of the run that may hold a marker (run.Last when none).
+            // The next line of the run that holds a marker (run.Last when none), its markers found: a line
+            // with a place where one may start but none there is an unmarked one.
             std::size_t marked = k;
+            bool found = false;
             for (;;) {
-                const char* const at = run.Begin + (size > 0 ? FindMarkerStart(base, from, size) : 0);
+                const char* const at = run.Begin + (size > 0 ? planLeads_.Find(base, from, size, size) : 0);
                 while (marked < run.Last &&
                        (Lines[marked].empty() || Lines[marked].data() + Lines[marked].size() <= at))
                     ++marked;
-                if (marked == run.Last || at >= Lines[marked].data())
+                if (marked == run.Last)
                     break;
-                from = static_cast<int>(Lines[marked].data() - run.Begin); // a place between two lines
+                const std::string_view line = Lines[marked];
+                if (at >= line.data()) {
+                    found = QuickMarkers(line, static_cast<std::size_t>(at - line.data()),
+                                         static_cast<std::size_t>(run.End - line.data()));
+                    if (!found || !markers_.empty())
+                        break;
+                    from = endOf(marked);
+                } else {
+                    from = static_cast<int>(line.data() - run.Begin); // a place between two lines
+                }
             }
             if (marked > k)
                 scanUnmarked(k, marked);
             k = marked;
             if (k < run.Last) {
-                Start = Ends[k] = ScanLineState(Start, Lines[k], FirstIndex + static_cast<int>(k));
-                from = static_cast<int>(Lines[k].data() + Lines[k].size() - run.Begin);
+                if (!found) {
+                    line_ = Lines[k];
+                    CollectMarkers(false);
+                }
+                Start = Ends[k] = WalkPieces(Start, Lines[k], FirstIndex + static_cast<int>(k));
+                from = endOf(k);
                 ++k;
             }
         }

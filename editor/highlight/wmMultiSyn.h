@@ -187,10 +187,14 @@ private:
     void CollectMarkers(bool WithText);
     // The state scan of a highlighter the multi highlighter may hand pieces to (nullptr: none).
     TybLineStateScan* StateScanOf(TybCustomHighLighter* Highlighter);
-    // The first place in [From, Size) of Data where a marker may start, or Size.
-    int FindMarkerStart(const unsigned char* Data, int From, int Size) const noexcept;
-    // Whether the bytes from At on lie in the leading sets of some expression (a byte past Size may).
-    bool MayStartMarker(const unsigned char* Data, int At, int Size) const noexcept;
+    // markers_ of Text as CollectMarkers(false) finds them, Text read in place (Readable bytes from its
+    // start may be read) and its first place where a marker may start at From: each expression's searches
+    // made as attempts at the places the leading sets give, each search's place after the match before.
+    // False (markers_ undefined) when the line holds a NUL, an attempt raised, or one expression's
+    // attempts took more steps than a search surely has: then the searches themselves decide.
+    bool QuickMarkers(std::string_view Text, std::size_t From, std::size_t Readable);
+    // ScanLineState's walk over the pieces of Text between the markers in markers_, from state Start.
+    TybRange WalkPieces(TybRange Start, std::string_view Text, int LineIndex);
     // The index of the first marker from nextMarker_ on that switches (the count when none).
     std::size_t FirstSwitching();
     // Switches to the scheme a marker names.
@@ -221,16 +225,25 @@ private:
     // StateScanOf's answers, forgotten whenever a highlighter is set or goes.
     std::vector<std::pair<TybCustomHighLighter*, TybLineStateScan*>> stateScans_;
     // The plan of ScanLineState, made for one version of the schemes: whether every highlighter scans
-    // states piece by piece, and the bytes any match starts with (when every expression says it).
+    // states piece by piece, and whether some expression's matches may start with any byte (it has no
+    // required first character, or is anchored).
     std::uint64_t schemesVersion_ = 0;
     std::uint64_t planVersion_ = ~std::uint64_t{0};
     bool planByPieces_ = false;
     bool planAnyStart_ = false;
-    TByteFinder planStarts_;
-    // The expressions searched for, and a pair of their leading sets some bytes apart that every match
-    // starts with (when one can be scanned by blocks).
-    std::vector<const TSmallRegex*> planEngines_;
-    TPairFinder planPair_;
+    // The expressions searched for, in CollectMarkers' order, and the leading sets every match of one of
+    // them starts with.
+    struct PlanEngine {
+        TSmallRegex* engine;
+        std::uint8_t first; // its required first character
+        int scheme;
+        int target;
+    };
+    std::vector<PlanEngine> planEngines_;
+    TLeadFinder planLeads_;
+    // QuickMarkers' searches, by expression: where the next one starts and the steps taken.
+    std::vector<std::size_t> quickFrom_;
+    std::vector<long long> quickSteps_;
     // ScanLineState's states of the highlighters its line has decided.
     std::vector<std::pair<TybCustomHighLighter*, TybRange>> knownStates_;
 

@@ -1,7 +1,8 @@
 // Finds the next byte of a set in a text, the regular-expression engines' start and repeat scans: one
 // byte by memchr; up to four bytes (two bytes one bit apart, as a letter in either case, compared as one;
 // up to eight for a finder made for them) or three ranges (or the complement of such a set) sixteen bytes
-// at a time; any other set through a table. TPairFinder finds the next place where two such sets meet at a given distance.
+// at a time; any other set through a table. TPairFinder finds the next place where two such sets meet at a given distance,
+// TLeadFinder the next place where a few sets follow one another.
 #pragma once
 
 #include <algorithm>
@@ -299,4 +300,130 @@ public:
 private:
     TByteFinder first_, second_;
     int distance_ = 0;
+};
+
+// Finds the next place P where the bytes from P on lie in Count sets, one after another: the start of a
+// string whose first few characters lie in known sets, as a marker's leading sets say. Each set of a few
+// bytes is compared sixteen places at a time with at most four bytes (a bit set in every byte first, so
+// that a letter in either case is one compare; a set so folded may admit a few more bytes), all such sets
+// at once with no branch but on a place where all of them meet; there every set is checked by its table.
+// A byte at or past Readable is taken to lie in its set (a string may go on past what can be read).
+class TLeadFinder {
+public:
+    static constexpr int kMaxSets = 4;
+
+    TLeadFinder() = default;
+    TLeadFinder(const TByteFinder::Set* Sets, int Count) : count_(std::clamp(Count, 0, kMaxSets))
+    {
+        for (int d = 0; d < count_; ++d) {
+            table_[d] = Sets[d];
+#if defined(__SSE2__)
+            // The fold that leaves the fewest bytes to compare (none at a tie).
+            int best = 5, bestFold = 0;
+            unsigned char bestBytes[4] = {};
+            for (int fold : {0, 1, 2, 4, 8, 16, 32, 64, 128}) {
+                unsigned char bytes[4] = {};
+                int n = 0;
+                for (int b = 0; b < 256 && n <= 4; ++b) {
+                    if (!Sets[d][static_cast<std::size_t>(b)])
+                        continue;
+                    const auto f = static_cast<unsigned char>(b | fold);
+                    if (std::find(bytes, bytes + std::min(n, 4), f) == bytes + std::min(n, 4)) {
+                        if (n < 4)
+                            bytes[n] = f;
+                        ++n;
+                    }
+                }
+                if (n > 0 && n < best) {
+                    best = n;
+                    bestFold = fold;
+                    std::copy(bytes, bytes + 4, bestBytes);
+                }
+            }
+            if (best > 4)
+                continue; // many bytes: checked by the table alone
+            Lane& lane = lanes_[lanes_count_++];
+            lane.distance = d;
+            lane.fold = _mm_set1_epi8(static_cast<char>(bestFold));
+            for (int i = 0; i < 4; ++i)
+                lane.bytes[i] = _mm_set1_epi8(static_cast<char>(bestBytes[i < best ? i : 0]));
+            compares_ = std::max(compares_, best);
+#endif
+        }
+    }
+
+    // The first place in [From, To) where the sets follow, or To (From <= To <= Readable). Every byte
+    // below Readable may be read.
+    int Find(const unsigned char* Data, int From, int To, int Readable) const noexcept
+    {
+        int p = From;
+#if defined(__SSE2__)
+        if (lanes_count_ > 0) {
+            const int blocksTo = std::min(To, Readable - (count_ - 1) - 15);
+            p = compares_ <= 2 ? FindByBlocks<2>(Data, p, To, blocksTo, Readable)
+                               : FindByBlocks<4>(Data, p, To, blocksTo, Readable);
+            if (p < 0)
+                return -p - 1;
+        }
+#endif
+        for (; p < To; ++p)
+            if (Follow(Data, p, Readable))
+                return p;
+        return To;
+    }
+
+private:
+    bool Follow(const unsigned char* Data, int At, int Readable) const noexcept
+    {
+        for (int d = 0; d < count_ && At + d < Readable; ++d)
+            if (!table_[d][Data[At + d]])
+                return false;
+        return true;
+    }
+
+#if defined(__SSE2__)
+    struct Lane {
+        int distance = 0;
+        __m128i fold = {};
+        __m128i bytes[4] = {}; // unused ones repeat the first
+    };
+    template <int Compares>
+    static unsigned Bits(const Lane& L, const unsigned char* At) noexcept
+    {
+        const __m128i w = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(At + L.distance)), L.fold);
+        __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(w, L.bytes[0]), _mm_cmpeq_epi8(w, L.bytes[1]));
+        if constexpr (Compares > 2)
+            hits = _mm_or_si128(hits, _mm_or_si128(_mm_cmpeq_epi8(w, L.bytes[2]), _mm_cmpeq_epi8(w, L.bytes[3])));
+        return static_cast<unsigned>(_mm_movemask_epi8(hits));
+    }
+    // From From on by blocks up to BlocksTo: the place found as -1 - place, or where the blocks ended.
+    template <int Compares>
+    int FindByBlocks(const unsigned char* Data, int From, int To, int BlocksTo, int Readable) const noexcept
+    {
+        // Four lanes a block, fewer repeating the first.
+        const Lane& a = lanes_[0];
+        const Lane& b = lanes_[lanes_count_ > 1 ? 1 : 0];
+        const Lane& c = lanes_[lanes_count_ > 2 ? 2 : 0];
+        const Lane& d = lanes_[lanes_count_ > 3 ? 3 : 0];
+        int p = From;
+        for (; p < BlocksTo; p += 16) {
+            unsigned mask = Bits<Compares>(a, Data + p) & Bits<Compares>(b, Data + p) & Bits<Compares>(c, Data + p) &
+                            Bits<Compares>(d, Data + p);
+            for (; mask != 0; mask &= mask - 1) {
+                const int at = p + std::countr_zero(mask);
+                if (at >= To)
+                    return -1 - To;
+                if (Follow(Data, at, Readable))
+                    return -1 - at;
+            }
+        }
+        return p;
+    }
+
+    Lane lanes_[kMaxSets];
+    int lanes_count_ = 0;
+    int compares_ = 1; // the most bytes a lane compares
+#endif
+    TByteFinder::Set table_[kMaxSets] = {};
+    int count_ = 0;
 };

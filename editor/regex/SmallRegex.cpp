@@ -595,12 +595,17 @@ public:
     // The input ends at Input + Length or at a NUL before it, whichever comes first; nothing past it is read
     // (a line read in place is followed by the text after it).
     Matcher(TSmallRegex& owner, const char* Input, std::size_t Length)
+        : Matcher(owner, Input, Length,
+                  std::clamp(static_cast<long long>(owner.program_.size()) * static_cast<long long>(Length + 1) * 16,
+                             MinSteps, MaxSteps))
+    {}
+    Matcher(TSmallRegex& owner, const char* Input, std::size_t Length, long long Budget)
         : owner_(owner),
           prog_(owner.program_),
           input_(Input),
           end_(Input + Length),
-          budget_(std::clamp(static_cast<long long>(owner.program_.size()) * static_cast<long long>(Length + 1) * 16,
-                             MinSteps, MaxSteps))
+          budget_(Budget),
+          stack_(owner.frames_)
     {}
 
     bool Exhausted() const noexcept { return exhausted_; }
@@ -623,19 +628,7 @@ public:
     }
 
 private:
-    // A backtrack entry: the next alternative of a BRANCH chain, the next shorter count of a STAR or
-    // PLUS, or a group bound to put back when the path that set it fails.
-    enum class Kind : std::uint8_t { Alternative, Repeat, Capture };
-    struct Frame {
-        Kind kind;
-        std::uint8_t nextChar; // Repeat: the character the rest must start with (0 = any)
-        std::uint8_t min;      // Repeat: 0 or 1
-        std::uint8_t group;    // Capture: group number, CLOSE's with 0x80 set
-        int oldValue;          // Capture: the bound before
-        std::size_t node;      // Alternative: the BRANCH to try; Repeat: the node after the loop
-        const char* pos;       // Alternative: where it starts; Repeat: where the repeat started
-        std::size_t count;     // Repeat: the count being tried
-    };
+    using Kind = FrameKind;
 
     bool Spend(long long steps)
     {
@@ -905,10 +898,13 @@ private:
     long long budget_;
     long long used_ = 0;
     bool exhausted_ = false;
-    std::vector<Frame> stack_;
+    std::vector<Frame>& stack_; // the owner's, so that its storage is kept from search to search
 };
 
 // ---------------------------------------------------------------- the engine
+
+TSmallRegex::TSmallRegex() = default;
+TSmallRegex::~TSmallRegex() = default;
 
 void TSmallRegex::Error(const std::string& Message) { throw Exception(Message); }
 
@@ -1024,6 +1020,33 @@ bool TSmallRegex::Search(const char* Input, std::size_t Length)
         match_.Clear();
     }
     return found;
+}
+
+int TSmallRegex::MatchAt(std::string_view Input, std::size_t At, long long& Steps, long long Budget)
+{
+    if (program_.empty())
+        Error("Not assigned expression property");
+    if (program_[0] != Magic)
+        Error("Exec: Corrupted program");
+    hasInput_ = true;
+    exhausted_ = false;
+    match_.Clear();
+    // The places a search tries: the first alone when anchored, else each before the end (the start of an
+    // empty input too).
+    if (anchored_ ? At != 0 : At >= Input.size() && !(At == 0 && Input.empty() && regStart_ == 0))
+        return -1;
+    if (regStart_ != 0 && !anchored_ &&
+        (static_cast<std::uint8_t>(Input[At]) != regStart_ || !LeadsFollow(Input.data(), Input.size(), At)))
+        return -1;
+    Matcher matcher(*this, Input.data(), Input.size(), Budget - Steps);
+    const bool found = matcher.Try(At);
+    Steps += matcher.Used();
+    exhausted_ = matcher.Exhausted();
+    if (!found || exhausted_) {
+        match_.Clear();
+        return -1;
+    }
+    return match_.end[0] - match_.start[0];
 }
 
 long long TSmallRegex::LengthFreeSteps() noexcept { return Matcher::MinSteps; }

@@ -20,8 +20,8 @@ public:
     // A program of this many bytes or more is refused ("regexp too big").
     static constexpr std::size_t MaxProgramSize = 65536;
 
-    TSmallRegex() = default;
-    virtual ~TSmallRegex() = default;
+    TSmallRegex();
+    virtual ~TSmallRegex();
     TSmallRegex(const TSmallRegex&) = delete;
     TSmallRegex& operator=(const TSmallRegex&) = delete;
 
@@ -42,6 +42,15 @@ public:
     // (a line may be followed by the rest of its text), and Input must hold no NUL. Input must stay
     // unchanged until the next search.
     bool ExecInPlace(std::string_view Input);
+
+    // The attempt a search of Input (no NUL in it, read in place) makes at At alone: the length of the
+    // match that starts there, or -1 when there is none or the search would not try At (its byte is not
+    // the required first character or the leading sets do not follow; an anchored expression is tried at
+    // 0 only). The attempt's steps are added to Steps; one that would take Steps past Budget ends with -1
+    // and sets BudgetExhausted. A search tries its places in order and spends at each what this spends, so
+    // attempts that take a search's places in order, all of them together at most LengthFreeSteps, find
+    // its match. The match is reported as after a search (MatchPos and MatchLen, its groups too).
+    int MatchAt(std::string_view Input, std::size_t At, long long& Steps, long long Budget);
 
     // The number of leading subexpressions, from 0 up, that have both a start and an end.
     int SubExprMatchCount() const noexcept;
@@ -83,6 +92,20 @@ private:
     class Compiler;
     class Matcher;
 
+    // A backtrack entry of the matcher: the next alternative of a BRANCH chain, the next shorter count of a
+    // STAR or PLUS, or a group bound to put back when the path that set it fails.
+    enum class FrameKind : std::uint8_t { Alternative, Repeat, Capture };
+    struct Frame {
+        FrameKind kind;
+        std::uint8_t nextChar; // Repeat: the character the rest must start with (0 = any)
+        std::uint8_t min;      // Repeat: 0 or 1
+        std::uint8_t group;    // Capture: group number, CLOSE's with 0x80 set
+        int oldValue;          // Capture: the bound before
+        std::size_t node;      // Alternative: the BRANCH to try; Repeat: the node after the loop
+        const char* pos;       // Alternative: where it starts; Repeat: where the repeat started
+        std::size_t count;     // Repeat: the count being tried
+    };
+
     bool Search(const char* Input, std::size_t Length);
     // Whether the characters from At on may begin a match, as far as the leading sets say.
     bool LeadsFollow(const char* Input, std::size_t Length, std::size_t At) const noexcept;
@@ -105,4 +128,5 @@ private:
     long long steps_ = 0;
     std::size_t reach_ = 0;
     TRegexMatch<SubExpressionCount> match_; // offsets into the input searched
+    std::vector<Frame> frames_;             // the matcher's backtrack stack, kept from search to search
 };

@@ -1,5 +1,6 @@
-// Tests of the regular-expression engines' byte scans: the single and the pair scan find what a plain look
-// at every position finds, whatever the sets, the distance and where the text and the readable bytes end.
+// Tests of the regular-expression engines' byte scans: the single, the pair and the lead scan find what a
+// plain look at every position finds, whatever the sets, the distance and where the text and the readable
+// bytes end.
 #include "editor/regex/ByteFinder.h"
 
 #include <gtest/gtest.h>
@@ -156,6 +157,48 @@ TEST(PairFinder, SetsScannedByTableAreRefused)
     EXPECT_FALSE(TPairFinder(SetOf("acegikmo"), SetOf("b"), 1).Usable());
     EXPECT_FALSE(TPairFinder(SetOf("a"), SetOf("b"), 0).Usable());
     EXPECT_FALSE(TPairFinder().Usable());
+}
+
+// Sets that follow one another: a place counts where every byte up to the readable end lies in its set.
+TEST(LeadFinder, FindsWhatAPlainScanFinds)
+{
+    const struct {
+        const char* name;
+        std::vector<TByteFinder::Set> sets;
+    } cases[] = {
+        {"a tag's start, as a marker's leading sets", {SetOf("<"), SetOf("sS/"), SetOf("cCsS"), SetOf("rRcC")}},
+        {"one set", {SetOf("aA")}},
+        {"the sets after the first scanned by table", {SetOf("<"), SetOf("acegikmo"), SetOf("b")}},
+        {"none scanned by blocks", {SetOf("acegikmo"), SetOf("bdfhjlnp")}},
+        {"any byte past the first", {SetOf("a"), SetOf("", true)}},
+        {"no set", {}},
+    };
+    const char alphabet[] = "<aAbBcCsSrR/o ";
+    std::mt19937 rng(33);
+    for (const auto& c : cases) {
+        const TLeadFinder finder(c.sets.data(), static_cast<int>(c.sets.size()));
+        for (int round = 0; round < 400; ++round) {
+            const int length = static_cast<int>(rng() % 80);
+            std::string text;
+            for (int i = 0; i < length; ++i)
+                text += alphabet[rng() % (sizeof alphabet - 1)];
+            const auto* data = reinterpret_cast<const unsigned char*>(text.data());
+            const auto follow = [&](int At) {
+                for (std::size_t d = 0; d < c.sets.size() && At + static_cast<int>(d) < length; ++d)
+                    if (!c.sets[d][data[At + static_cast<int>(d)]])
+                        return false;
+                return true;
+            };
+            const int to = length - static_cast<int>(rng() % 4);
+            for (int from = 0; from <= to; from += 1 + static_cast<int>(rng() % 7)) {
+                int expected = from;
+                while (expected < to && !follow(expected))
+                    ++expected;
+                ASSERT_EQ(finder.Find(data, from, to, length), expected)
+                    << c.name << " in \"" << text << "\" from " << from << " to " << to;
+            }
+        }
+    }
 }
 
 } // namespace

@@ -383,4 +383,52 @@ TEST(SmallRegex, StartsPassedOverHideNoMatch)
     }
 }
 
+// Attempts at single places, taken in order, find the search's match and spend its steps; one that would
+// pass its budget ends without a match and says so.
+TEST(SmallRegex, AttemptsAtEachPlaceFindWhatTheSearchFinds)
+{
+    const char* const exprs[] = {"<[Ss][^>]*>", "</[Ss][Cc]>", "<([Ss])(x)a", "<a|<b", "ab*c",     "<s?x",
+                                 "^<s",         "a*",          "(a|b)*x",     "s$",    "<(a|aa)*s"};
+    const char alphabet[] = "<>/sSabx1 ";
+    unsigned seed = 777;
+    const auto next = [&seed](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (const char* expr : exprs) {
+        TSmallRegex re;
+        re.SetExpression(expr);
+        for (int round = 0; round < 300; ++round) {
+            std::string input;
+            for (unsigned n = next(14); n > 0; --n)
+                input += alphabet[next(sizeof alphabet - 1)];
+            const bool found = re.ExecInPlace(input);
+            const int pos = re.MatchPos(0), len = re.MatchLen(0);
+            const long long searchSteps = re.StepsUsed();
+            long long steps = 0;
+            int at = 0, attempt = -1;
+            for (; at <= static_cast<int>(input.size()) && attempt < 0; ++at)
+                attempt = re.MatchAt(input, static_cast<std::size_t>(at), steps, 1'000'000);
+            ASSERT_EQ(attempt >= 0, found) << expr << " in \"" << input << "\"";
+            if (found) {
+                EXPECT_EQ(at, pos) << expr << " in \"" << input << "\"";
+                EXPECT_EQ(attempt, len) << expr << " in \"" << input << "\"";
+                EXPECT_EQ(re.MatchLen(0), len) << expr << " in \"" << input << "\"";
+            }
+            // A search that finds no text every match holds tries no place.
+            if (found || re.MustContain().empty() || input.find(re.MustContain()) != std::string::npos) {
+                EXPECT_EQ(steps, searchSteps) << expr << " in \"" << input << "\"";
+            }
+        }
+    }
+    TSmallRegex re;
+    re.SetExpression("<(a|aa)*s");
+    long long steps = 0;
+    EXPECT_EQ(re.MatchAt("<aaaaaaaaaaaaaaaaaaaaaaaab<s", 0, steps, 5000), -1);
+    EXPECT_TRUE(re.BudgetExhausted());
+    EXPECT_GT(steps, 5000);
+    EXPECT_EQ(re.MatchAt("<s", 0, steps = 0, 5000), 2);
+    EXPECT_FALSE(re.BudgetExhausted());
+}
+
 } // namespace

@@ -422,7 +422,14 @@ TEST(StateScan, TheMultiHighlighterEndsEveryLineInTheStateItsTokensGive)
         // Two sets of highlighters made alike: one scans tokens, the other states. The second scheme uses
         // the default highlighter now and then, and its end expression may match at any byte (no line is
         // then passed over unsearched) and may match nothing. Without the second scheme, every match
-        // starts with two bytes of small sets: a many-lines call searches for such pairs.
+        // starts with bytes of small sets: a many-lines call searches for such places. The first scheme's
+        // expressions: a tag; an anchored start (searched for line by line, at the line's start and after
+        // each match); a start whose searches may spend more steps than the attempts at single places
+        // do before the searches decide; an end that matches where a start does; matches that touch (a
+        // search goes on one byte after the match before).
+        static const char* const firstExprs[][2] = {
+            {"<[Ss][^>]*>", "</s>"}, {"^<[Ss]", "</s>"}, {"<(a|aa)*[Ss]", "</s>"}, {"<[Ss]", "<"}, {"ss", "s"}};
+        const auto* const exprs = firstExprs[seed % std::size(firstExprs)];
         TtavGeneralSyn text[2];
         TtavGeneralSyn script[2];
         TwmMultiSyn multi[2];
@@ -436,8 +443,8 @@ TEST(StateScan, TheMultiHighlighterEndsEveryLineInTheStateItsTokensGive)
             RandomSettings(script[k], settings);
             multi[k].SetDefaultHighlighter(&text[k]);
             TgmScheme* first = multi[k].Schemes().Add();
-            first->SetStartExpr("<[Ss][^>]*>");
-            first->SetEndExpr("</s>");
+            first->SetStartExpr(exprs[0]);
+            first->SetEndExpr(exprs[1]);
             first->SetHighlighter(&script[k]);
             if (!withSecond)
                 continue;
@@ -446,28 +453,31 @@ TEST(StateScan, TheMultiHighlighterEndsEveryLineInTheStateItsTokensGive)
             second->SetEndExpr(secondEnd);
             second->SetHighlighter(shared ? &text[k] : &script[k]);
         }
+        // Lines of state-changing bytes, or of markers and bytes a marker starts with that start none; now
+        // and then a start after twenty-four "a" and a "b", searched for longer than a search may (the
+        // search ends there and finds none after it).
+        static const char* const plain[] = {"abc", "<b>", "<S", "</x>", "*S", "[", "L", "", "s", "ss"};
+        const auto randomLine = [&] {
+            if (rnd(3) == 0)
+                return StateLine(rnd);
+            std::string line;
+            for (int p = rnd(6); p > 0; --p)
+                line += rnd(200) == 0 ? "<aaaaaaaaaaaaaaaaaaaaaaaab" : plain[rnd(static_cast<int>(std::size(plain)))];
+            return line;
+        };
         for (int n = 0; n < 60; ++n) {
-            if (n == 30) // an expression changed between two lines is searched for from then on
+            if (n == 30 || n == 45) // an expression changed between two lines is searched for from then on
                 for (TwmMultiSyn& m : multi)
-                    m.Schemes()[0]->SetStartExpr("\\*[Ss]*/");
-            const std::string line = StateLine(rnd);
+                    m.Schemes()[0]->SetStartExpr(n == 30 ? "\\*[Ss]*/" : exprs[0]);
+            const std::string line = randomLine();
             const TybRange start = static_cast<TybRange>(rnd(4)) << 16 | RandomState(rnd);
             ASSERT_EQ(multi[1].ScanLineState(start, line, n), TokenEndState(multi[0], start, line))
                 << "seed " << seed << " line \"" << line << "\" from " << start;
         }
-        // Many lines per call, markers now and then, and bytes a marker starts with that start none.
+        // Many lines per call.
         std::vector<std::string> lines;
-        static const char* const plain[] = {"abc", "<b>", "<S", "</x>", "*S", "[", "L", ""};
-        for (int n = rnd(200); n > 0; --n) {
-            if (rnd(3) == 0) {
-                lines.push_back(StateLine(rnd));
-                continue;
-            }
-            std::string line;
-            for (int p = rnd(6); p > 0; --p)
-                line += plain[rnd(static_cast<int>(std::size(plain)))];
-            lines.push_back(line);
-        }
+        for (int n = rnd(200); n > 0; --n)
+            lines.push_back(randomLine());
         ExpectLinesEndAsTokensGive(multi[1], multi[0], static_cast<TybRange>(rnd(4)) << 16 | RandomState(rnd), lines,
                                    rnd, seed);
     }
