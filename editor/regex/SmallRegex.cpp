@@ -62,7 +62,7 @@ std::uint8_t OpOf(const std::vector<std::uint8_t>& prog, std::size_t node) { ret
 std::size_t Operand(std::size_t node) { return node + NodeSize; }
 
 // The node that follows node in sequence, or None.
-std::size_t NextNode(const std::vector<std::uint8_t>& prog, std::size_t node)
+[[gnu::always_inline]] inline std::size_t NextNode(const std::vector<std::uint8_t>& prog, std::size_t node)
 {
     std::size_t offset = (std::size_t{prog[node + 1]} << 8) | prog[node + 2];
     if (offset == 0)
@@ -683,6 +683,15 @@ private:
                 ++scan;
             break;
         case ANYBUT:
+            if (opnd[0] != 0 && opnd[1] == 0) { // all but one byte, as [^>]: to that byte, a NUL or the end
+                const auto rest = static_cast<std::size_t>(end_ - scan);
+                const void* stop = std::memchr(scan, opnd[0], rest);
+                const void* nul = std::memchr(scan, 0, stop != nullptr ? static_cast<const char*>(stop) - scan : rest);
+                scan = nul != nullptr    ? static_cast<const char*>(nul)
+                       : stop != nullptr ? static_cast<const char*>(stop)
+                                         : end_;
+                break;
+            }
             while (At(scan) != 0 && !InSet(opnd, *scan))
                 ++scan;
             break;
