@@ -724,7 +724,7 @@ void TSection::TLineBuilder::AddEmptyLine(int Height)
     l.PaintHeight = Height;
     l.LineY = ClampY(Y);
     l.Width = ClampY(int64_t(Mgr.RightFloatPlace(l.LineY)) - Mgr.LeftFloatPlace(l.LineY));
-    S.AddLine(l);
+    S.AddLine(l, false);
     Flow += Height;
     Y += Height;
 }
@@ -837,7 +837,7 @@ void TSection::TLineBuilder::FinishLine(int Length)
     Y += lineHeight;
     l.PaintHeight = ClampY(std::max<int64_t>(lineHeight, TallestLeadingFloat));
     PlaceFloatsBelow(end, lineY, lineHeight, l);
-    S.AddLine(l);
+    S.AddLine(l, end >= S.Len());
     LineStart = end;
 }
 
@@ -865,9 +865,9 @@ int TSection::TLineBuilder::Run(int MaxWidth)
     return MaxWidth;
 }
 
-void TSection::AddLine(const LineRec& Line)
+void TSection::AddLine(const LineRec& Line, bool Last)
 {
-    if (Lines.capacity() == 0 && OwnerList && OwnerList->LineSlots)
+    if (Last && Lines.capacity() == 0 && OwnerList && OwnerList->LineSlots)
         Lines.UseSlot(OwnerList->LineSlots->Take(), Line);
     else
         Lines.push_back(Line);

@@ -1002,9 +1002,10 @@ protected:
     // maximum width (MaxWidth, or a word wider than the room).
     int LayoutText(TLayoutCanvas& Canvas, int X, int Y, IndentManager& IndentMgr, int& MaxWidth);
     class TLineBuilder;
-    // Appends a laid-out line: the first line of a section without a block goes into a slot of the
-    // table being laid out, when there is one.
-    void AddLine(const LineRec& Line);
+    // Appends a laid-out line (Last: the text ends with it): the one line of a section without a block
+    // goes into a slot of the table being laid out, when there is one; a section of more lines starts
+    // a block of its own at once.
+    void AddLine(const LineRec& Line, bool Last);
 
     void AppendRaw(const std::string& Text, const std::vector<int32_t>& Positions, std::size_t From);
     // Adds a code character with its source position.
@@ -1046,8 +1047,8 @@ private:
 // The slots a table lends the lines of the text in its cells (see TPackedArray::UseSlot): most cells
 // lay out into one line, and a long table would otherwise take a block for the lines of each. The
 // slots lie in arrays that never move, made as slots are taken, each as long as the table expects
-// then. A section takes a slot at its first line and keeps it; one that needs more lines moves them
-// into a block of its own.
+// then. A section laid out into one line takes a slot and keeps it; should it need more lines in a
+// later layout, it moves them into a block of its own.
 class TLineSlots {
 public:
     using TSlot = TPackedArray<LineRec, int>::TSlot;
