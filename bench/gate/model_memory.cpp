@@ -13,7 +13,7 @@ namespace {
 
 using namespace bench_pages;
 
-constexpr double MaxBytesPerByte = 8.0;
+constexpr double MaxBytesPerByte = 7.9;
 // Table-dense pages, parsed and laid out: a cell is two records (the cell with its item list, and its
 // text section, which keeps a short text, its one run and source index in itself: some 200 bytes)
 // however little HTML it takes, so the pages of the shortest cells hold the most. The limits stand a
