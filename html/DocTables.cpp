@@ -269,8 +269,8 @@ TCellList::TCellList(const TAttributeList* Attributes, const TProperties* Props)
             if (a->Which == Symb::BgColorAttr) {
                 TColor c = NoColor;
                 if (ParseHtmlColor(a->Text, false, c)) {
-                    BkGnd = true;
-                    BkColor = c;
+                    Look().BkGnd = true;
+                    Look().BkColor = c;
                 }
             } else if (a->Which == Symb::BackgroundAttr) {
                 image = a->Text;
@@ -278,18 +278,26 @@ TCellList::TCellList(const TAttributeList* Attributes, const TProperties* Props)
         }
     if (Props) {
         if (const TColor c = Props->GetBackgroundColor(); c != NoColor) {
-            BkGnd = true;
-            BkColor = c;
+            Look().BkGnd = true;
+            Look().BkColor = c;
         }
         if (std::string url; Props->GetBackgroundImage(url))
             image = url;
     }
     if (image.empty())
         return;
-    Background = std::make_unique<TBlockBackground>();
-    Background->Image = std::move(image);
+    auto& picture = Look().Background;
+    picture = std::make_unique<TBlockBackground>();
+    picture->Image = std::move(image);
     if (Props)
-        Props->GetBackgroundPos(0, 0, Background->Pos);
+        Props->GetBackgroundPos(0, 0, picture->Pos);
+}
+
+TCellList::TLook& TCellList::Look()
+{
+    if (!FLook)
+        FLook = std::make_unique<TLook>();
+    return *FLook;
 }
 
 std::unique_ptr<TCellList> TCellList::CreateClone(TSectionList* Document) const
@@ -297,13 +305,14 @@ std::unique_ptr<TCellList> TCellList::CreateClone(TSectionList* Document) const
     std::unique_ptr<TCellList> r(new TCellList());
     r->RowHeight = RowHeight;
     r->SpanHeight = SpanHeight;
-    if (Document && Document->PrintTableBackground) {
-        r->BkGnd = BkGnd;
-        r->BkColor = BkColor;
-        if (Background) {
-            r->Background = std::make_unique<TBlockBackground>();
-            r->Background->Image = Background->Image;
-            r->Background->Pos = Background->Pos;
+    if (Document && Document->PrintTableBackground && FLook) {
+        r->Look().BkGnd = FLook->BkGnd;
+        r->Look().BkColor = FLook->BkColor;
+        if (const TBlockBackground* own = Background()) {
+            auto& picture = r->Look().Background;
+            picture = std::make_unique<TBlockBackground>();
+            picture->Image = own->Image;
+            picture->Pos = own->Pos;
         }
     }
     r->Cells.reserve(Cells.size());
@@ -411,18 +420,18 @@ void ThtmlTable::GridRow(TCellList& Row, int R, TGridState& State)
         if (!c || c->IsPlaceholder())
             continue;
         FKept->TextCells += c->Cell->Count() > 0;
-        if (row->BkGnd && !c->Cell->BkGnd) {
+        if (const TColor* color = row->BkColor(); color && !c->Cell->BkGnd) {
             c->Cell->BkGnd = true;
-            c->Cell->BkColor = row->BkColor;
+            c->Cell->BkColor = *color;
         }
         for (int16_t* pad : {&c->PadTop, &c->PadRight, &c->PadBottom, &c->PadLeft})
             if (*pad < 0)
                 *pad = static_cast<int16_t>(std::clamp(CellPadding, 0, INT16_MAX));
-        if (!c->Background() && row->Background) {
+        if (const TBlockBackground* rowPicture = row->Background(); rowPicture && !c->Background()) {
             auto picture = std::make_unique<TBlockBackground>();
-            picture->Image = row->Background->Image;
-            picture->Pos = row->Background->Pos;
-            picture->Picture = std::make_unique<TImageObj>(OwnerList, row->Background->Image);
+            picture->Image = rowPicture->Image;
+            picture->Pos = rowPicture->Pos;
+            picture->Picture = std::make_unique<TImageObj>(OwnerList, rowPicture->Image);
             c->SetBackground(std::move(picture));
         }
         if (!c->SpecWdPercent && c->SpecWd >= 1)

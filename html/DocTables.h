@@ -82,16 +82,26 @@ public:
     void Add(std::unique_ptr<TCellObj> Cell) { Cells.push_back(std::move(Cell)); }
     int Count() const noexcept { return static_cast<int>(Cells.size()); }
 
-    std::vector<std::unique_ptr<TCellObj>> Cells;
-    int RowHeight = 0, SpanHeight = 0;
-    bool BkGnd = false;
-    TColor BkColor = NoColor;
+    // The background colour its cells without one of their own take (nil: none).
+    const TColor* BkColor() const noexcept { return FLook && FLook->BkGnd ? &FLook->BkColor : nullptr; }
     // The background picture its cells without one of their own take: its URL and position (no
     // picture: each cell fetches its own). Nil when the row names none.
-    std::unique_ptr<TBlockBackground> Background;
+    const TBlockBackground* Background() const noexcept { return FLook ? FLook->Background.get() : nullptr; }
+
+    std::vector<std::unique_ptr<TCellObj>> Cells;
+    int RowHeight = 0, SpanHeight = 0;
 
 private:
     TCellList() = default;
+    // The row's background, which most rows do not have: one record, made with its first part (a long
+    // table holds thousands of rows).
+    struct TLook {
+        TColor BkColor = NoColor;
+        bool BkGnd = false;
+        std::unique_ptr<TBlockBackground> Background;
+    };
+    std::unique_ptr<TLook> FLook;
+    TLook& Look();
 };
 
 class ThtmlTable : public TSectionBase {
