@@ -303,15 +303,17 @@ int TBlock::ConvertBox(int AWidth, int AHeight)
 void TBlock::WidthRange(TLayoutCanvas& Canvas, int& MinWidth, int& MaxWidth)
 {
     MyCell()->WidthRange(Canvas, MinWidth, MaxWidth);
+    // A content as wide as a width can be (a table told to take billions of pixels) stays within the
+    // document's range with the sides added.
     if (ListIndent) {
-        MinWidth += 35;
-        MaxWidth += 35;
+        MinWidth = ClampY(int64_t(MinWidth) + 35);
+        MaxWidth = ClampY(int64_t(MaxWidth) + 35);
     }
     const TBoxWidths box = ConvertBoxWidths(BoxValues, 0, ExSize(), EmSize);
     const int width = AutoZero(box.Width);
     const int sides = ClampY(box.Sides);
-    MinWidth = std::max(MinWidth, width) + sides;
-    MaxWidth = width < 1 ? std::max(MaxWidth, width) + sides : MinWidth;
+    MinWidth = ClampY(int64_t(std::max(MinWidth, width)) + sides);
+    MaxWidth = width < 1 ? ClampY(int64_t(std::max(MaxWidth, width)) + sides) : MinWidth;
 }
 
 int TBlock::ResolveWidths(TLayoutCanvas& Canvas, int AWidth, int /*AHeight*/, int AutoCount)

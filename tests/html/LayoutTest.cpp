@@ -711,6 +711,19 @@ TEST(WidthRange, BlocksAddTheirSides)
     }
 }
 
+TEST(WidthRange, ContentAsWideAsAWidthCanBeKeepsItsSides)
+{
+    // The table's range is the widest a width can be; the list's indent and the sides saturate on it.
+    for (const char* html : {"<div style=\"padding:3px\"><table width=5000000000><tr><td>x</table></div>",
+                             "<ul style=\"padding:3px\"><li><table width=5000000000><tr><td>x</table></ul>"}) {
+        Fixture f(html);
+        int mn = 0, mx = 0;
+        f.doc.WidthRange(f.canvas, mn, mx);
+        EXPECT_EQ(mn, MaxDocY) << html;
+        EXPECT_EQ(mx, MaxDocY) << html;
+    }
+}
+
 TEST(WidthRange, PreformattedLines)
 {
     Fixture f("<pre>" + std::string(400, 'x') + " yy</pre>");
