@@ -21,7 +21,7 @@ constexpr double MaxBytesPerByte = 7.9;
 struct TTableLimits {
     double Parsed, LaidOut;
 };
-constexpr TTableLimits TableLimits[] = {{33.1, 43.9}, {16.7, 22.3}, {26.1, 35.7}}; // by TDenseTable
+constexpr TTableLimits TableLimits[] = {{32.8, 43.6}, {16.7, 22.3}, {25.5, 35.2}}; // by TDenseTable
 constexpr std::size_t MaxTinyPageBytes = 40 * 1024;
 
 struct THeld {
