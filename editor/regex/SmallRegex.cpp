@@ -613,13 +613,15 @@ public:
     // Bytes of the input the attempts have read (its length plus one once one looked at its end).
     std::size_t Reach() const noexcept { return static_cast<std::size_t>(far_ - input_); }
 
-    // One attempt at offset at.
-    bool Try(std::size_t at)
+    // One attempt at offset at: from the program's start, or from node Scan with the input at Cur and
+    // Used steps spent on the nodes before it.
+    bool Try(std::size_t at, std::size_t Scan = 1, const char* Cur = nullptr, long long Used = 0)
     {
         owner_.match_.Clear();
-        cur_ = input_ + at;
+        cur_ = Cur != nullptr ? Cur : input_ + at;
+        used_ += Used;
         stack_.clear();
-        if (!Run())
+        if (!Run(Scan))
             return false;
         stack_.clear();
         owner_.match_.start[0] = static_cast<int>(at);
@@ -779,9 +781,8 @@ private:
     }
 
     // Whether the program matches at cur_; on success cur_ is where the match ends.
-    bool Run()
+    bool Run(std::size_t scan)
     {
-        std::size_t scan = 1;
         for (;;) {
             if (!MatchStep(scan) && !Backtrack(scan))
                 return false;
@@ -941,7 +942,61 @@ void TSmallRegex::Compile()
     anchored_ = false;
     mustOffset_ = mustLength_ = 0;
     leadCount_ = 0;
+    straight_.clear();
+    straightKnown_ = false;
     Compiler(*this, expression_).Run();
+}
+
+void TSmallRegex::PlanStraight()
+{
+    straightKnown_ = true;
+    straight_.clear();
+    straightNext_ = 1;
+    // The one alternative of the whole expression, then the nodes that each take one character (or an
+    // EXACTLY string) and never backtrack.
+    if (program_.size() < 1 + NodeSize || program_[1] != BRANCH)
+        return;
+    const std::size_t after = NextNode(program_, 1);
+    if (after != None && program_[after] == BRANCH)
+        return;
+    straight_.push_back(Straight{}); // the BRANCH: a step that reads nothing
+    std::size_t scan = Operand(1);
+    while (scan != None && straight_.size() < 16) {
+        const std::uint8_t op = program_[scan];
+        Straight s;
+        const char* opnd = reinterpret_cast<const char*>(&program_[Operand(scan)]);
+        switch (op) {
+        case EXACTLY:
+            s.exact = Operand(scan);
+            s.length = std::strlen(opnd);
+            break;
+        case ANYOF:
+        case ANYBUT:
+            for (int c = 1; c < 256; ++c)
+                s.set[static_cast<std::size_t>(c)] = (std::strchr(opnd, c) != nullptr) == (op == ANYOF);
+            break;
+        case ANY: s.set.fill(true); break;
+        case ANYDIGIT:
+        case NOTDIGIT:
+        case ANYLETTER:
+        case NOTLETTER:
+            for (int c = 1; c < 256; ++c) {
+                const auto b = static_cast<std::uint8_t>(c);
+                s.set[b] = op == ANYDIGIT    ? IsDigit(b)
+                           : op == NOTDIGIT  ? !IsDigit(b)
+                           : op == ANYLETTER ? IsLetter(b)
+                                             : !IsLetter(b);
+            }
+            break;
+        default: straightNext_ = scan; return;
+        }
+        s.set[0] = false; // the input's end
+        straight_.push_back(s);
+        scan = NextNode(program_, scan);
+    }
+    straightNext_ = scan == None ? 1 : scan;
+    if (scan == None)
+        straight_.clear(); // a chain that ends without END is not one to shortcut
 }
 
 std::string_view TSmallRegex::MustContain() const noexcept
@@ -1047,8 +1102,42 @@ int TSmallRegex::MatchAt(std::string_view Input, std::size_t At, long long& Step
     if (regStart_ != 0 && !anchored_ &&
         (static_cast<std::uint8_t>(Input[At]) != regStart_ || !LeadsFollow(Input.data(), Input.size(), At)))
         return -1;
+    if (!straightKnown_)
+        PlanStraight();
     Matcher matcher(*this, Input.data(), Input.size(), Budget - Steps);
-    const bool found = matcher.Try(At);
+    bool found = false;
+    if (!straight_.empty() && Budget - Steps >= static_cast<long long>(straight_.size())) {
+        // The straight nodes checked here, each a step as the matcher counts it; the matcher goes on
+        // after them. A failed one ends the attempt as the matcher's would (nothing to backtrack to).
+        const char* cur = Input.data() + At;
+        const char* const end = Input.data() + Input.size();
+        long long used = 1; // the BRANCH
+        for (std::size_t k = 1; k < straight_.size(); ++k) {
+            const Straight& s = straight_[k];
+            ++used;
+            const auto c = cur < end ? static_cast<std::uint8_t>(*cur) : std::uint8_t{0};
+            if (s.length > 0) {
+                const char* opnd = reinterpret_cast<const char*>(&program_[s.exact]);
+                if (static_cast<std::uint8_t>(*opnd) != c || s.length > static_cast<std::size_t>(end - cur) ||
+                    (s.length > 1 && std::memcmp(opnd, cur, s.length) != 0)) {
+                    Steps += used;
+                    match_.Clear();
+                    return -1;
+                }
+                cur += s.length;
+            } else {
+                if (!s.set[c]) {
+                    Steps += used;
+                    match_.Clear();
+                    return -1;
+                }
+                ++cur;
+            }
+        }
+        found = matcher.Try(At, straightNext_, cur, used);
+    } else {
+        found = matcher.Try(At);
+    }
     Steps += matcher.Used();
     exhausted_ = matcher.Exhausted();
     if (!found || exhausted_) {

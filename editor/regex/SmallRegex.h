@@ -107,6 +107,15 @@ private:
     };
 
     bool Search(const char* Input, std::size_t Length);
+    // The nodes a match begins with that each take one character or string and never backtrack, for
+    // MatchAt to check before the matcher goes on: the first entry stands for the BRANCH of the whole
+    // expression (empty when the expression has alternatives or no such nodes).
+    struct Straight {
+        std::size_t exact = 0;  // an EXACTLY string's place in the program
+        std::size_t length = 0; // its length (0: one character of set)
+        std::array<bool, 256> set{};
+    };
+    void PlanStraight();
     // Whether the characters from At on may begin a match, as far as the leading sets say.
     bool LeadsFollow(const char* Input, std::size_t Length, std::size_t At) const noexcept;
 
@@ -129,4 +138,7 @@ private:
     std::size_t reach_ = 0;
     TRegexMatch<SubExpressionCount> match_; // offsets into the input searched
     std::vector<Frame> frames_;             // the matcher's backtrack stack, kept from search to search
+    std::vector<Straight> straight_;
+    std::size_t straightNext_ = 1; // the node after them
+    bool straightKnown_ = false;
 };

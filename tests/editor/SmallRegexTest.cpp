@@ -387,8 +387,9 @@ TEST(SmallRegex, StartsPassedOverHideNoMatch)
 // pass its budget ends without a match and says so.
 TEST(SmallRegex, AttemptsAtEachPlaceFindWhatTheSearchFinds)
 {
-    const char* const exprs[] = {"<[Ss][^>]*>", "</[Ss][Cc]>", "<([Ss])(x)a", "<a|<b", "ab*c",     "<s?x",
-                                 "^<s",         "a*",          "(a|b)*x",     "s$",    "<(a|aa)*s"};
+    const char* const exprs[] = {
+        "<[Ss][^>]*>", "</[Ss][Cc]>", "<([Ss])(x)a",           "<a|<b",         "ab*c", "<s?x", "^<s", "a*", "(a|b)*x",
+        "s$",          "<(a|aa)*s",   "<.[ab]b[^a]x\\d\\w\\W", "s.x\\D[^x]\\d", "aS.a"};
     const char alphabet[] = "<>/sSabx1 ";
     unsigned seed = 777;
     const auto next = [&seed](unsigned n) {
