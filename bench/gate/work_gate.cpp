@@ -9,6 +9,7 @@
 
 #include "bench/HtmlPages.h"
 #include "bench/RegexText.h"
+#include "editor/highlight/wmMultiSyn.h"
 #include "editor/highlight/ybGeneralSyn.h"
 #include "editor/model/ybEditModel.h"
 #include "editor/regex/Regex2.h"
@@ -87,9 +88,9 @@ int ReplaceAllAndUndo()
 }
 
 // The line states of Block repeated to 4 MB, the lines laid out as a loaded text lays them out (one
-// buffer, CR LF between them), found by the general highlighter set up by Setup, 1,024 lines per call;
-// returns how many lines end in a state other than the neutral one.
-int LineStates(const char* Block, void (*Setup)(TtavGeneralSyn&))
+// buffer, CR LF between them), found by Scan, 1,024 lines per call; returns how many lines end in a state
+// other than the neutral one.
+int ScanLaidOut(const char* Block, TybLineStateScan& Scan)
 {
     std::string text;
     while (text.size() < (4u << 20))
@@ -100,19 +101,44 @@ int LineStates(const char* Block, void (*Setup)(TtavGeneralSyn&))
         lines.push_back(std::string_view(text).substr(at, end - at));
         at = end + 2;
     }
-    TtavGeneralSyn h;
-    Setup(h);
     std::vector<TybRange> ends(lines.size());
     TybRange range = rsUnknown;
     for (std::size_t k = 0; k < lines.size(); k += 1024) {
         const std::size_t n = std::min<std::size_t>(1024, lines.size() - k);
-        h.ScanLineStates(range, lines.data() + k, n, static_cast<int>(k), ends.data() + k);
+        Scan.ScanLineStates(range, lines.data() + k, n, static_cast<int>(k), ends.data() + k);
         range = ends[k + n - 1];
     }
     int open = 0;
     for (const TybRange end : ends)
         open += end != rsUnknown;
     return open;
+}
+
+// The general highlighter set up by Setup.
+int LineStates(const char* Block, void (*Setup)(TtavGeneralSyn&))
+{
+    TtavGeneralSyn h;
+    Setup(h);
+    return ScanLaidOut(Block, h);
+}
+
+// The multi highlighter as the main window sets it up for HTML: the script expressions of the shipped
+// highlighter files over two general highlighters.
+int MultiLineStates(const char* Block)
+{
+    TtavGeneralSyn text, script;
+    text.SetComments(CommentBit(csEntityStyle));
+    text.SetStringDelim(sdDoubleQuote);
+    text.SetTagSwitch(true);
+    script.SetComments(CommentBit(csCStyle));
+    script.SetStringDelim(sdDoubleQuote);
+    TwmMultiSyn multi;
+    multi.SetDefaultHighlighter(&text);
+    TgmScheme* scheme = multi.Schemes().Add();
+    scheme->SetStartExpr("<[Ss][Cc][Rr][Ii][Pp][Tt][^>]*>");
+    scheme->SetEndExpr("</[Ss][Cc][Rr][Ii][Pp][Tt]>");
+    scheme->SetHighlighter(&script);
+    return ScanLaidOut(Block, multi);
 }
 
 // The state scans' texts: comments over lines, strings holding comment marks, line comments, tags,
@@ -134,6 +160,16 @@ const char kHtmlLines[] =
     "<tr><td>cell</td><td>value 42 &lt; 43</td></tr>\r\n"
     "  <div id=\"main\"><a href=\"page.html\">a link</a></div>\r\n"
     "plain text line without any tags at all, just words & more words\r\n";
+// HTML with script blocks, some of them over several lines.
+const char kScriptLines[] =
+    "<p class=\"text\">Some words of the page, <b>bold</b> and <i>italic</i> &amp; more.</p>\r\n"
+    "<script type=\"text/javascript\">var x = 1; if (x < 2) { x++; } /* note */</script>\r\n"
+    "<tr><td>cell</td><td>value 42</td></tr>\r\n"
+    "<SCRIPT>\r\n"
+    "  function f(a, b) { return a + b; } /* a comment over\r\n"
+    "     two lines */ var s = \"text\";\r\n"
+    "</SCRIPT>\r\n"
+    "plain text line without any tags at all, just words and more words\r\n";
 const char kSetLines[] =
     "match [a-z] and [0-9] in a line; &amp; then &x y; end\r\n"
     "   an open [ set with no end & an open entity\r\n"
@@ -204,6 +240,7 @@ const Case kCases[] = {
              h.SetActiveSet(true);
          });
      }},
+    {"line_states_multi_html", [] { return MultiLineStates(kScriptLines); }},
 };
 
 } // namespace
