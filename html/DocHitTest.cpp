@@ -429,8 +429,8 @@ TCellObj* ThtmlTable::CellAtPoint(int X, int Y, int* CellX)
         int64_t x = PaintedX;
         for (int ci = 0; ci < row->Count() && ci < static_cast<int>(Widths.size()); ++ci) {
             TCellObj* c = row->Cells[static_cast<std::size_t>(ci)].get();
-            if (c && !c->IsPlaceholder() && X >= x + CellSpacing && X < x + c->Wd &&
-                Y >= c->Cell->PaintedY + CellSpacing && Y < int64_t(c->Cell->PaintedY) + c->Ht) {
+            if (c && !c->IsPlaceholder() && X >= x + CellSpacing && X < x + Places(*c).Wd &&
+                Y >= c->Cell->PaintedY + CellSpacing && Y < int64_t(c->Cell->PaintedY) + Places(*c).Ht) {
                 if (CellX)
                     *CellX = static_cast<int>(x);
                 return c;

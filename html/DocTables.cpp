@@ -187,7 +187,7 @@ TCellObj::TCellObj(TSectionList* Document, int AVAlign, const TAttributeList* At
     PadLeft = pad(piPaddingLeft);
 }
 
-static_assert(sizeof(TCellObj) <= 104, "a cell and its content are thirteen words");
+static_assert(sizeof(TCellObj) <= 88, "a cell and its content are eleven words");
 
 std::unique_ptr<TCellObj> TCellObj::Placeholder(int ARowSpan)
 {
@@ -202,11 +202,8 @@ std::unique_ptr<TCellObj> TCellObj::CreateClone(TSectionList* Document) const
     std::unique_ptr<TCellObj> c(new TCellObj(Document));
     c->ColSpan = ColSpan;
     c->RowSpan = RowSpan;
-    c->Wd = Wd;
-    c->Ht = Ht;
-    c->VSize = VSize;
+    c->Place = Place; // the table's clone copies the places
     c->SpecHt = SpecHt;
-    c->YIndent = YIndent;
     c->VAlign = VAlign;
     c->SpecWd = SpecWd;
     c->SpecWdPercent = SpecWdPercent;
@@ -214,7 +211,6 @@ std::unique_ptr<TCellObj> TCellObj::CreateClone(TSectionList* Document) const
     c->PadRight = PadRight;
     c->PadBottom = PadBottom;
     c->PadLeft = PadLeft;
-    c->MeasuredWidth = -1;
     if (IsPlaceholder())
         return c;
     Cell.CloneInto(c->Cell);
@@ -234,20 +230,26 @@ std::unique_ptr<TCellObj> TCellObj::CreateClone(TSectionList* Document) const
     return c;
 }
 
-void TCellObj::Layout(TLayoutCanvas& Canvas, int Y, int Spacing, int& Curs)
+int TCellObj::YIndent(const TCellPlaces& P, int Spacing) const noexcept
+{
+    if (Empty())
+        return 0;
+    const int room = P.Ht - P.VSize - (PadTop + PadBottom + Spacing);
+    switch (VAlign) {
+    case 2: return room / 2;
+    case 3:
+    case 4: return room;
+    default: return 0;
+    }
+}
+
+void TCellObj::Layout(TLayoutCanvas& Canvas, const TCellPlaces& P, int Y, int Spacing, int& Curs)
 {
     if (Empty())
         return;
-    const int room = Ht - VSize - (PadTop + PadBottom + Spacing);
-    switch (VAlign) {
-    case 2: YIndent = room / 2; break;
-    case 3:
-    case 4: YIndent = room; break;
-    default: YIndent = 0; break;
-    }
-    const int width = std::max(0, Wd - PadLeft - PadRight - Spacing);
-    const int top = ClampY(int64_t(Y) + Spacing + PadTop + YIndent);
-    if (MeasuredWidth == width) {
+    const int width = std::max(0, P.Wd - PadLeft - PadRight - Spacing);
+    const int top = ClampY(int64_t(Y) + Spacing + PadTop + YIndent(P, Spacing));
+    if (P.MeasuredWidth == width) {
         // Laid out by the measuring pass with this very width: only the place may change.
         if (const int dy = top - Cell->TopY, dc = Curs - Cell->FirstChar; dy != 0 || dc != 0)
             Cell->Shift(dy, dc, 0);
@@ -379,6 +381,12 @@ ThtmlTable::ThtmlTable(TSectionList* Document, const ThtmlTable& Source)
       Widths(Source.Widths),
       Percents(Source.Percents)
 {
+    if (Source.FKept && !Source.FKept->Places.empty()) {
+        // The cells keep their numbers; the copy lays its content out anew.
+        Kept().Places = Source.FKept->Places;
+        for (TCellPlaces& p : FKept->Places)
+            p.MeasuredWidth = -1;
+    }
     Rows.reserve(Source.Rows.size());
     for (const auto& r : Source.Rows)
         Rows.push_back(r->CreateClone(Document));
@@ -502,6 +510,23 @@ ThtmlTable::TKept& ThtmlTable::Kept()
     if (!FKept)
         FKept = std::make_unique<TKept>();
     return *FKept;
+}
+
+TCellPlaces& ThtmlTable::MakePlaces(TCellObj& Cell)
+{
+    TKept& k = Kept();
+    if (Cell.Place == 0 || Cell.Place > k.Places.size()) {
+        if (k.Places.empty()) {
+            std::size_t cells = 0;
+            ForEachCell([&](const TCellObj&) { ++cells; });
+            k.Places.reserve(std::max<std::size_t>(cells, 1));
+        }
+        if (k.Places.size() >= UINT32_MAX)
+            throw std::bad_alloc();
+        k.Places.push_back(TCellPlaces{});
+        Cell.Place = static_cast<uint32_t>(k.Places.size());
+    }
+    return k.Places[Cell.Place - 1];
 }
 
 TCellObj& ThtmlTable::MakeCaption()
@@ -1049,26 +1074,23 @@ int ThtmlTable::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, in
             return;
         slots.Expect(1);
         int mw = 0;
-        Caption->Wd = FullWidth;
-        Caption->MeasuredWidth = -1;
         if (Caption->Cell->Count() > 0)
             CaptionHeight = Caption->Cell->Layout(Canvas, At, FullWidth, 0, mw, Curs);
-        Caption->Ht = CaptionHeight;
-        Caption->VSize = CaptionHeight;
     };
     auto placeRow = [&](int ri) {
         TCellList& row = *Rows[static_cast<std::size_t>(ri)];
         row.RowHeight = heights[static_cast<std::size_t>(ri)];
         row.SpanHeight = 0;
         for (auto& c : row.Cells) {
-            if (!c)
+            if (!c || c->IsPlaceholder())
                 continue;
-            c->Ht = c->IsPlaceholder() ? 0 : Sum(heights, ri, std::clamp(c->RowSpan, 1, rows - ri));
-            row.SpanHeight = std::max(row.SpanHeight, c->Ht);
+            TCellPlaces& p = MakePlaces(*c);
+            p.Ht = Sum(heights, ri, std::clamp(c->RowSpan, 1, rows - ri));
+            row.SpanHeight = std::max(row.SpanHeight, p.Ht);
         }
         for (auto& c : row.Cells)
             if (c && !c->IsPlaceholder())
-                c->Layout(Canvas, ClampY(y), CellSpacing, Curs);
+                c->Layout(Canvas, MakePlaces(*c), ClampY(y), CellSpacing, Curs);
         y += row.RowHeight;
     };
     if (!HasRowSpans && SpecHeight <= 0) {
@@ -1122,8 +1144,9 @@ int ThtmlTable::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, in
                 seen += c->Cell->Count() > 0;
                 const int s = std::max(1, c->RowSpan), col = static_cast<int>(ci);
                 if (ri + s > rows) {
-                    c->Wd = Sum(Widths, col, std::max(0, std::min<int>(c->ColSpan, NumCols - col)));
-                    c->MeasuredWidth = -1;
+                    TCellPlaces& p = MakePlaces(*c);
+                    p.Wd = Sum(Widths, col, std::max(0, std::min<int>(c->ColSpan, NumCols - col)));
+                    p.MeasuredWidth = -1;
                     moved = true; // laid out only at its place, which the characters after it follow
                     continue;
                 }
@@ -1136,13 +1159,14 @@ int ThtmlTable::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, in
             row.RowHeight = h;
             row.SpanHeight = 0;
             for (auto& c : row.Cells) {
-                if (!c || (!c->IsPlaceholder() && c->RowSpan > 1))
+                if (!c || c->IsPlaceholder() || c->RowSpan > 1)
                     continue;
-                c->Ht = c->IsPlaceholder() ? 0 : h;
-                row.SpanHeight = std::max(row.SpanHeight, c->Ht);
-                if (!moved && !c->IsPlaceholder()) {
+                TCellPlaces& p = MakePlaces(*c);
+                p.Ht = h;
+                row.SpanHeight = std::max(row.SpanHeight, p.Ht);
+                if (!moved) {
                     int at = c->Cell->FirstChar; // where it was measured
-                    c->Layout(Canvas, ClampY(rowY), CellSpacing, at);
+                    c->Layout(Canvas, p, ClampY(rowY), CellSpacing, at);
                 }
             }
             rowY += h;
@@ -1179,11 +1203,12 @@ int ThtmlTable::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, in
         } else {
             for (const TSpanning& sp : spanning) {
                 TCellObj& c = *sp.Cell;
-                c.Ht = Sum(heights, sp.Row, sp.Span);
+                TCellPlaces& p = MakePlaces(c);
+                p.Ht = Sum(heights, sp.Row, sp.Span);
                 TCellList& row = *Rows[static_cast<std::size_t>(sp.Row)];
-                row.SpanHeight = std::max(row.SpanHeight, c.Ht);
+                row.SpanHeight = std::max(row.SpanHeight, p.Ht);
                 int at = c.Cell->FirstChar;
-                c.Layout(Canvas, sp.Y, CellSpacing, at);
+                c.Layout(Canvas, p, sp.Y, CellSpacing, at);
             }
             Curs = curs;
         }
@@ -1202,13 +1227,14 @@ int ThtmlTable::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, in
 
 int ThtmlTable::MeasureCell(TLayoutCanvas& Canvas, TCellObj& C, int Col, int RowY, int* Curs)
 {
-    C.Wd = Sum(Widths, Col, std::max(0, std::min<int>(C.ColSpan, NumCols - Col)));
-    const int width = std::max(0, C.Wd - C.PadLeft - C.PadRight - CellSpacing);
+    TCellPlaces& p = MakePlaces(C);
+    p.Wd = Sum(Widths, Col, std::max(0, std::min<int>(C.ColSpan, NumCols - Col)));
+    const int width = std::max(0, p.Wd - C.PadLeft - C.PadRight - CellSpacing);
     int mw = 0, throwAway = 0;
     const int top = Curs ? ClampY(int64_t(RowY) + CellSpacing + C.PadTop) : 0;
-    C.VSize = C.Cell->Layout(Canvas, top, width, 0, mw, Curs ? *Curs : throwAway);
-    C.MeasuredWidth = width;
-    return ClampY(std::max<int64_t>(int64_t(C.VSize) + C.PadTop + C.PadBottom, C.SpecHt) + CellSpacing);
+    p.VSize = C.Cell->Layout(Canvas, top, width, 0, mw, Curs ? *Curs : throwAway); // other tables' places
+    p.MeasuredWidth = width;
+    return ClampY(std::max<int64_t>(int64_t(p.VSize) + C.PadTop + C.PadBottom, C.SpecHt) + CellSpacing);
 }
 
 void ThtmlTable::AppendSelection(std::string& Sink) const

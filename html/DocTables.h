@@ -11,6 +11,7 @@
 
 #include "html/DocBlocks.h"
 #include "html/DocModel.h"
+#include "html/PackedArray.h"
 
 class TAttributeList;
 
@@ -32,8 +33,18 @@ public:
     TCell& operator*() const noexcept { return *get(); }
 };
 
-// One cell: its spans, its size after layout, its paddings and background, and its content, held in
-// one record.
+// Where the last layout put a cell: its box, its content's height and the width the measuring pass laid
+// the content out with. The table keeps them (see ThtmlTable::Places), not the cell: a table only
+// parsed holds none, and a long table holds thousands of cells.
+struct TCellPlaces {
+    int Wd = 0, Ht = 0; // the cell box plus one cell spacing
+    int VSize = 0;      // the content's height
+    // The measuring pass laid the content out at y 0 with this width (-1: not measured).
+    int MeasuredWidth = -1;
+};
+
+// One cell: its spans, its paddings and background, and its content, held in one record; the places of
+// its layout in its table.
 class TCellObj {
 public:
     // A cell from TD/TH attributes (may be nil) and properties (may be nil). VAlign: 1 top, 2 middle,
@@ -46,8 +57,11 @@ public:
 
     bool IsPlaceholder() const noexcept { return ColSpan == 0; }
     bool Empty() const noexcept { return IsPlaceholder() || Cell.Count() == 0; }
-    // Lays the content out for real at row top Y: vertical alignment in the cell height Ht.
-    void Layout(TLayoutCanvas& Canvas, int Y, int Spacing, int& Curs);
+    // Lays the content out for real at row top Y: vertical alignment in the cell height P.Ht.
+    void Layout(TLayoutCanvas& Canvas, const TCellPlaces& P, int Y, int Spacing, int& Curs);
+    // How far the content sits below the cell's top padding, as the vertical alignment puts it in P.Ht
+    // (0 in an empty cell).
+    int YIndent(const TCellPlaces& P, int Spacing) const noexcept;
     // The background picture (its own, else its row's): most cells have none and hold no record.
     TBlockBackground* Background() const noexcept { return Cell.CellPicture(); }
     void SetBackground(std::unique_ptr<TBlockBackground> Picture) { Cell.SetCellPicture(std::move(Picture)); }
@@ -56,14 +70,10 @@ public:
     // attributes are held to in 16 bits: a long table holds thousands of cells.
     TCellContent Cell; // empty in a placeholder
     int RowSpan = 1;
-    int Wd = 0, Ht = 0; // the cell box plus one cell spacing
-    int VSize = 0;      // the content's height
-    int YIndent = 0;
-    // The measuring pass laid the content out at y 0 with this width (-1: not measured).
-    int MeasuredWidth = -1;
     int16_t SpecHt = 0;                                               // at most MaxObjectSize
     int16_t SpecWd = 0;                                               // pixels, or per-mille when SpecWdPercent
     int16_t PadTop = -1, PadRight = -1, PadBottom = -1, PadLeft = -1; // -1 until set; at most 32767
+    uint32_t Place = 0;  // 1 + the index of its places in the table (0: none yet)
     uint8_t ColSpan = 1; // at most MaxTableColumns + 1: a wider span fails the grid as it would; 0: placeholder
     uint8_t VAlign = 2;
     bool SpecWdPercent = false;
@@ -188,6 +198,18 @@ public:
     TCellObj& MakeCaption();
     std::vector<int> Widths, Percents; // per column (Percents in per-mille, 0: none)
 
+    // The places of Cell's last layout in the table (a cell not laid out: zero sizes, not measured).
+    const TCellPlaces& Places(const TCellObj& Cell) const noexcept
+    {
+        static constexpr TCellPlaces None{};
+        return Cell.Place != 0 && FKept && Cell.Place <= FKept->Places.size() ? FKept->Places[Cell.Place - 1] : None;
+    }
+    // The content's offset below its top padding (see TCellObj::YIndent).
+    int YIndent(const TCellObj& Cell) const noexcept
+    {
+        return Cell.Place != 0 ? Cell.YIndent(Places(Cell), CellSpacing) : 0;
+    }
+
 private:
     // What building the grid carries from row to row: each column's rows still covered by a cell
     // above, the count of such columns, whether a cell spanning rows came yet.
@@ -247,9 +269,12 @@ private:
         uint32_t Columns = 0;
         uint32_t TextCells = 0; // the grid's cells with content, the caption aside
         bool Absolute = false;
+        TPackedArray<TCellPlaces> Places; // by TCellObj::Place, made as the layout first reaches a cell
     };
     std::unique_ptr<TKept> FKept;
     TKept& Kept();
+    // The places of Cell, made when it has none (room for every cell of the grid at the first).
+    TCellPlaces& MakePlaces(TCellObj& Cell);
     // The cell ranges made Count long, those kept staying.
     TCellRanges* ResizeCellRanges(std::size_t Count);
     // The width range of Cell, the I-th cell with content the measure visits: kept, else measured.

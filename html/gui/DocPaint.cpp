@@ -526,8 +526,9 @@ int TDocPainter::PaintTable(ThtmlTable& T, const TRect& Clip, IndentManager& /*I
             if (visible && c && !c->IsPlaceholder() && !c->Empty()) {
                 const int cellX = ClampY(x), cellY = ClampY(y);
                 const int sp = T.CellSpacing;
-                const TRect box{cellX + sp, ClampY(cellY + sp - sy), ClampY(int64_t(cellX) + c->Wd),
-                                ClampY(int64_t(cellY) + c->Ht - sy)};
+                const TCellPlaces& places = T.Places(*c);
+                const TRect box{cellX + sp, ClampY(cellY + sp - sy), ClampY(int64_t(cellX) + places.Wd),
+                                ClampY(int64_t(cellY) + places.Ht - sy)};
                 const TRect shown{box.Left, ClampY(std::max<int64_t>(box.Top, lowest)), box.Right,
                                   ClampY(std::min<int64_t>(box.Bottom, highest))};
                 if (c->Cell->BkGnd && shown.Top < shown.Bottom && (!Doc.Printing || Doc.PrintTableBackground) &&
@@ -535,8 +536,8 @@ int TDocPainter::PaintTable(ThtmlTable& T, const TRect& Clip, IndentManager& /*I
                     Canvas.Brush()->SetColor(c->Cell->BkColor);
                     Canvas.FillRect(shown);
                 }
-                PaintCell(*c->Cell, Clip, c->Wd - c->PadLeft - c->PadRight - sp,
-                          ClampY(int64_t(cellX) + c->PadLeft + sp), ClampY(int64_t(cellY) + c->PadTop + c->YIndent),
+                PaintCell(*c->Cell, Clip, places.Wd - c->PadLeft - c->PadRight - sp,
+                          ClampY(int64_t(cellX) + c->PadLeft + sp), ClampY(int64_t(cellY) + c->PadTop + T.YIndent(*c)),
                           1000, 1000);
                 c->Cell->PaintedY = cellY;
                 if (T.Border && !PlaceOnly)

@@ -207,7 +207,7 @@ TEST(Tables, TooManyColumnsDropsOnlyThatTable)
     EXPECT_EQ(d.doc.Count(), 1);
     EXPECT_EQ(holder.Cell->Count(), 1); // the text stays
     EXPECT_EQ(d.doc.LayoutMessages, std::vector<std::string>{"Table has too many Columns"});
-    EXPECT_GT(holder.VSize, 0);
+    EXPECT_GT(outer.Table->Places(holder).VSize, 0);
 }
 
 TEST(Tables, Widths)
@@ -280,7 +280,7 @@ TEST(Tables, RowHeightsShareSpansWithTheRemainderToTheLastRow)
     Lay(d, b, 600);
     // Rows of 16 + 2 padding + 2 spacing; the span needs 104, 44 more: 14, 14 and 16.
     EXPECT_EQ(RowHeights(*b.Table), (std::vector<int>{34, 34, 36}));
-    EXPECT_EQ(tall.Ht, 104);
+    EXPECT_EQ(b.Table->Places(tall).Ht, 104);
     EXPECT_EQ(b.Table->RowsHeight, 106);
     EXPECT_EQ(b.Table->Rows[0]->SpanHeight, 104);
 }
@@ -510,7 +510,8 @@ std::vector<int> Geometry(const ThtmlTable& T)
                 g.push_back(c ? -2 : -3);
                 continue;
             }
-            g.insert(g.end(), {c->RowSpan, c->ColSpan, c->Wd, c->Ht, c->VSize, c->YIndent, c->Cell->TopY,
+            const TCellPlaces& p = T.Places(*c);
+            g.insert(g.end(), {c->RowSpan, c->ColSpan, p.Wd, p.Ht, p.VSize, T.YIndent(*c), c->Cell->TopY,
                                c->Cell->FirstChar, c->Cell->CharCount});
             for (const auto& item : *c->Cell)
                 g.push_back(item.Item->TopY);
@@ -758,7 +759,7 @@ TEST(TableWork, TextCellsKeepNoIndentManager)
     ASSERT_NE(s, nullptr);
     EXPECT_GT(s->Lines.size(), 1u);
     for (const LineRec& l : s->Lines)
-        EXPECT_EQ(l.Width, first.MeasuredWidth);
+        EXPECT_EQ(l.Width, table.t->Places(first).MeasuredWidth);
 }
 
 // The per-column arrays a table keeps after its first layout are sized to its columns: a page of many
