@@ -14,6 +14,13 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// Blocks of 32 bytes where the processor running the program has them, chosen when a finder is made.
+#if defined(__SSE2__) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define KOVRA_LEAD_WIDE 1
+#include <immintrin.h>
+#else
+#define KOVRA_LEAD_WIDE 0
+#endif
 
 class TByteFinder {
 public:
@@ -307,14 +314,22 @@ private:
 // bytes is compared sixteen places at a time with at most four bytes (a bit set in every byte first, so
 // that a letter in either case is one compare; a set so folded may admit a few more bytes), all such sets
 // at once with no branch but on a place where all of them meet; there every set is checked by its table.
+// Past the first block, sixty-four places are compared before a branch, 32 bytes a compare where the
+// processor has the instructions (chosen when the finder is made).
 // A byte at or past Readable is taken to lie in its set (a string may go on past what can be read).
 class TLeadFinder {
 public:
     static constexpr int kMaxSets = 4;
 
     TLeadFinder() = default;
-    TLeadFinder(const TByteFinder::Set* Sets, int Count) : count_(std::clamp(Count, 0, kMaxSets))
+    // MayWiden false keeps to blocks of sixteen bytes even where wider ones could be had.
+    TLeadFinder(const TByteFinder::Set* Sets, int Count, bool MayWiden = true) : count_(std::clamp(Count, 0, kMaxSets))
     {
+#if KOVRA_LEAD_WIDE
+        wide_ = MayWiden && __builtin_cpu_supports("avx2");
+#else
+        (void)MayWiden;
+#endif
         for (int d = 0; d < count_; ++d) {
             table_[d] = Sets[d];
 #if defined(__SSE2__)
@@ -350,6 +365,18 @@ public:
             compares_ = std::max(compares_, best);
 #endif
         }
+#if KOVRA_LEAD_WIDE
+        // Lanes short of four repeat the first.
+        for (int i = 0; wide_ && i < 4; ++i) {
+            const Lane& l = lanes_[i < lanes_count_ ? i : 0];
+            wideDistance_[i] = l.distance;
+            std::memcpy(wideLanes_[i][0], &l.fold, 16);
+            for (int k = 0; k < 4; ++k)
+                std::memcpy(wideLanes_[i][k + 1], &l.bytes[k], 16);
+            for (int k = 0; k < 5; ++k)
+                std::memcpy(wideLanes_[i][k] + 16, wideLanes_[i][k], 16);
+        }
+#endif
     }
 
     // The first place in [From, To) where the sets follow, or To (From <= To <= Readable). Every byte
@@ -360,8 +387,13 @@ public:
 #if defined(__SSE2__)
         if (lanes_count_ > 0) {
             const int blocksTo = std::min(To, Readable - (count_ - 1) - 15);
-            p = compares_ <= 2 ? FindByBlocks<2>(Data, p, To, blocksTo, Readable)
-                               : FindByBlocks<4>(Data, p, To, blocksTo, Readable);
+#if KOVRA_LEAD_WIDE
+            if (wide_)
+                p = (this->*kWide[compares_ <= 2 ? 0 : 1][lanes_count_ - 1])(Data, p, To, blocksTo, Readable);
+            else
+#endif
+                p = compares_ <= 2 ? FindByBlocks<2>(Data, p, To, blocksTo, Readable)
+                                   : FindByBlocks<4>(Data, p, To, blocksTo, Readable);
             if (p < 0)
                 return -p - 1;
         }
@@ -372,6 +404,16 @@ public:
         return To;
     }
 
+    // True when blocks are compared 32 bytes at a time (the processor has the instructions for it).
+    bool Wide() const noexcept
+    {
+#if KOVRA_LEAD_WIDE
+        return wide_;
+#else
+        return false;
+#endif
+    }
+
 private:
     bool Follow(const unsigned char* Data, int At, int Readable) const noexcept
     {
@@ -380,6 +422,19 @@ private:
                 return false;
         return true;
     }
+    // The places of Mask (a bit per place from At on) checked in turn by the tables: the first where the
+    // sets follow as -1 - place (-1 - To at or past To), or 0 when none does.
+    int Check(std::uint64_t Mask, const unsigned char* Data, int At, int To, int Readable) const noexcept
+    {
+        for (; Mask != 0; Mask &= Mask - 1) {
+            const int at = At + std::countr_zero(Mask);
+            if (at >= To)
+                return -1 - To;
+            if (Follow(Data, at, Readable))
+                return -1 - at;
+        }
+        return 0;
+    }
 
 #if defined(__SSE2__)
     struct Lane {
@@ -387,16 +442,28 @@ private:
         __m128i fold = {};
         __m128i bytes[4] = {}; // unused ones repeat the first
     };
+    // The lane's hits in the sixteen bytes from At on, a byte of ones each.
     template <int Compares>
-    static unsigned Bits(const Lane& L, const unsigned char* At) noexcept
+    static __m128i Hits(const Lane& L, const unsigned char* At) noexcept
     {
         const __m128i w = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(At + L.distance)), L.fold);
         __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(w, L.bytes[0]), _mm_cmpeq_epi8(w, L.bytes[1]));
         if constexpr (Compares > 2)
             hits = _mm_or_si128(hits, _mm_or_si128(_mm_cmpeq_epi8(w, L.bytes[2]), _mm_cmpeq_epi8(w, L.bytes[3])));
-        return static_cast<unsigned>(_mm_movemask_epi8(hits));
+        return hits;
+    }
+    // A bit for each of the sixteen places from At on where all four lanes hit.
+    template <int Compares>
+    static std::uint64_t Bits(const Lane& A, const Lane& B, const Lane& C, const Lane& D,
+                              const unsigned char* At) noexcept
+    {
+        const __m128i all = _mm_and_si128(_mm_and_si128(Hits<Compares>(A, At), Hits<Compares>(B, At)),
+                                          _mm_and_si128(Hits<Compares>(C, At), Hits<Compares>(D, At)));
+        return static_cast<std::uint32_t>(_mm_movemask_epi8(all));
     }
     // From From on by blocks up to BlocksTo: the place found as -1 - place, or where the blocks ended.
+    // Sixty-four places go to one mask before it is tested: a branch a block mispredicts where hits are
+    // neither rare nor common.
     template <int Compares>
     int FindByBlocks(const unsigned char* Data, int From, int To, int BlocksTo, int Readable) const noexcept
     {
@@ -406,19 +473,90 @@ private:
         const Lane& c = lanes_[lanes_count_ > 2 ? 2 : 0];
         const Lane& d = lanes_[lanes_count_ > 3 ? 3 : 0];
         int p = From;
-        for (; p < BlocksTo; p += 16) {
-            unsigned mask = Bits<Compares>(a, Data + p) & Bits<Compares>(b, Data + p) & Bits<Compares>(c, Data + p) &
-                            Bits<Compares>(d, Data + p);
-            for (; mask != 0; mask &= mask - 1) {
-                const int at = p + std::countr_zero(mask);
-                if (at >= To)
-                    return -1 - To;
-                if (Follow(Data, at, Readable))
-                    return -1 - at;
-            }
+        if (p < BlocksTo) {
+            if (const std::uint64_t mask = Bits<Compares>(a, b, c, d, Data + p))
+                if (const int found = Check(mask, Data, p, To, Readable))
+                    return found;
+            p += 16;
         }
+        for (; p < BlocksTo - 48; p += 64) {
+            const std::uint64_t mask =
+                Bits<Compares>(a, b, c, d, Data + p) | Bits<Compares>(a, b, c, d, Data + p + 16) << 16 |
+                Bits<Compares>(a, b, c, d, Data + p + 32) << 32 | Bits<Compares>(a, b, c, d, Data + p + 48) << 48;
+            if (mask != 0)
+                if (const int found = Check(mask, Data, p, To, Readable))
+                    return found;
+        }
+        for (; p < BlocksTo; p += 16)
+            if (const std::uint64_t mask = Bits<Compares>(a, b, c, d, Data + p))
+                if (const int found = Check(mask, Data, p, To, Readable))
+                    return found;
         return p;
     }
+
+#if KOVRA_LEAD_WIDE
+    // A bit for each of the 32 places from At on where all four lanes hit.
+    template <int Compares, int Lanes>
+    __attribute__((target("avx2"))) std::uint32_t WideBits(const unsigned char* At) const noexcept
+    {
+        __m256i all = _mm256_set1_epi8(-1);
+#pragma GCC unroll 4
+        for (int i = 0; i < Lanes; ++i) {
+            const __m256i w =
+                _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(At + wideDistance_[i])),
+                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(wideLanes_[i][0])));
+            __m256i hits = _mm256_or_si256(
+                _mm256_cmpeq_epi8(w, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(wideLanes_[i][1]))),
+                _mm256_cmpeq_epi8(w, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(wideLanes_[i][2]))));
+            if constexpr (Compares > 2)
+                hits = _mm256_or_si256(
+                    hits,
+                    _mm256_or_si256(
+                        _mm256_cmpeq_epi8(w, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(wideLanes_[i][3]))),
+                        _mm256_cmpeq_epi8(w, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(wideLanes_[i][4])))));
+            all = _mm256_and_si256(all, hits);
+        }
+        return static_cast<std::uint32_t>(_mm256_movemask_epi8(all));
+    }
+    // FindByBlocks with 32 bytes a compare.
+    template <int Compares, int Lanes>
+    __attribute__((target("avx2"), noinline)) int FindWide(const unsigned char* Data, int From, int To, int BlocksTo,
+                                                           int Readable) const noexcept
+    {
+        const Lane& a = lanes_[0];
+        const Lane& b = lanes_[lanes_count_ > 1 ? 1 : 0];
+        const Lane& c = lanes_[lanes_count_ > 2 ? 2 : 0];
+        const Lane& d = lanes_[lanes_count_ > 3 ? 3 : 0];
+        int p = From;
+        if (p < BlocksTo) {
+            if (const std::uint64_t mask = Bits<Compares>(a, b, c, d, Data + p))
+                if (const int found = Check(mask, Data, p, To, Readable))
+                    return found;
+            p += 16;
+        }
+        for (; p < BlocksTo - 48; p += 64) {
+            const std::uint64_t mask =
+                WideBits<Compares, Lanes>(Data + p) | std::uint64_t{WideBits<Compares, Lanes>(Data + p + 32)} << 32;
+            if (mask != 0)
+                if (const int found = Check(mask, Data, p, To, Readable))
+                    return found;
+        }
+        for (; p < BlocksTo; p += 16)
+            if (const std::uint64_t mask = Bits<Compares>(a, b, c, d, Data + p))
+                if (const int found = Check(mask, Data, p, To, Readable))
+                    return found;
+        return p;
+    }
+    bool wide_ = false;
+    using WideFind = int (TLeadFinder::*)(const unsigned char*, int, int, int, int) const noexcept;
+    // By the bytes a lane compares (two, four) and the number of lanes.
+    static constexpr WideFind kWide[2][4] = {{&TLeadFinder::FindWide<2, 1>, &TLeadFinder::FindWide<2, 2>,
+                                              &TLeadFinder::FindWide<2, 3>, &TLeadFinder::FindWide<2, 4>},
+                                             {&TLeadFinder::FindWide<4, 1>, &TLeadFinder::FindWide<4, 2>,
+                                              &TLeadFinder::FindWide<4, 3>, &TLeadFinder::FindWide<4, 4>}};
+    unsigned char wideLanes_[4][5][32] = {}; // each lane's fold and bytes, 32 times over
+    int wideDistance_[4] = {};
+#endif
 
     Lane lanes_[kMaxSets];
     int lanes_count_ = 0;

@@ -176,26 +176,31 @@ TEST(LeadFinder, FindsWhatAPlainScanFinds)
     const char alphabet[] = "<aAbBcCsSrR/o ";
     std::mt19937 rng(33);
     for (const auto& c : cases) {
-        const TLeadFinder finder(c.sets.data(), static_cast<int>(c.sets.size()));
-        for (int round = 0; round < 400; ++round) {
-            const int length = static_cast<int>(rng() % 80);
-            std::string text;
-            for (int i = 0; i < length; ++i)
-                text += alphabet[rng() % (sizeof alphabet - 1)];
-            const auto* data = reinterpret_cast<const unsigned char*>(text.data());
-            const auto follow = [&](int At) {
-                for (std::size_t d = 0; d < c.sets.size() && At + static_cast<int>(d) < length; ++d)
-                    if (!c.sets[d][data[At + static_cast<int>(d)]])
-                        return false;
-                return true;
-            };
-            const int to = length - static_cast<int>(rng() % 4);
-            for (int from = 0; from <= to; from += 1 + static_cast<int>(rng() % 7)) {
-                int expected = from;
-                while (expected < to && !follow(expected))
-                    ++expected;
-                ASSERT_EQ(finder.Find(data, from, to, length), expected)
-                    << c.name << " in \"" << text << "\" from " << from << " to " << to;
+        // Blocks of 32 bytes where the processor has them, of sixteen bytes as elsewhere.
+        for (const bool mayWiden : {true, false}) {
+            const TLeadFinder finder(c.sets.data(), static_cast<int>(c.sets.size()), mayWiden);
+            for (int round = 0; round < 400; ++round) {
+                // Long enough for several blocks of sixty-four places before the last ones.
+                const int length = static_cast<int>(rng() % 300);
+                std::string text;
+                for (int i = 0; i < length; ++i)
+                    text += alphabet[rng() % (sizeof alphabet - 1)];
+                const auto* data = reinterpret_cast<const unsigned char*>(text.data());
+                const auto follow = [&](int At) {
+                    for (std::size_t d = 0; d < c.sets.size() && At + static_cast<int>(d) < length; ++d)
+                        if (!c.sets[d][data[At + static_cast<int>(d)]])
+                            return false;
+                    return true;
+                };
+                const int to = length - static_cast<int>(rng() % 4);
+                for (int from = 0; from <= to; from += 1 + static_cast<int>(rng() % 7)) {
+                    int expected = from;
+                    while (expected < to && !follow(expected))
+                        ++expected;
+                    ASSERT_EQ(finder.Find(data, from, to, length), expected)
+                        << c.name << (finder.Wide() ? " (wide)" : "") << " in \"" << text << "\" from " << from
+                        << " to " << to;
+                }
             }
         }
     }
