@@ -479,6 +479,7 @@ void TItemList::shrink_to_fit()
 struct TCell::TRare {
     std::unique_ptr<IndentManager> Indent;
     std::unique_ptr<TBlockBackground> Picture;
+    TCellSizes Sizes;
 };
 
 TCell::TCell(TSectionList* Document) noexcept : TCellBasic(false), OwnerList(Document) {}
@@ -505,6 +506,17 @@ void TCell::SetCellPicture(std::unique_ptr<TBlockBackground> Picture)
     if (!FRare)
         FRare = std::make_unique<TRare>();
     FRare->Picture = std::move(Picture);
+}
+
+const TCellSizes& TCell::RareSizes() const noexcept { return FRare->Sizes; }
+
+void TCell::SetGivenSizes(const TCellSizes& Sizes)
+{
+    if (!FRare && Sizes == TCellSizes{})
+        return;
+    if (!FRare)
+        FRare = std::make_unique<TRare>();
+    FRare->Sizes = Sizes;
 }
 
 TCellBasic::~TCellBasic()
@@ -1325,8 +1337,8 @@ void Dump(const TCellBasic& Cell, int Depth, std::string& Out)
             Out += ind + "table rows=" + IntToStr(static_cast<int>(t->Rows.size())) + "\n";
             auto cell = [&](const char* Kind, const TCellObj& C) {
                 Out += ind + "    " + Kind + " valign=" + IntToStr(C.VAlign);
-                if (C.SpecWd)
-                    Out += " width=" + IntToStr(C.SpecWd) + (C.SpecWdPercent ? "/1000" : "");
+                if (C.SpecWd())
+                    Out += " width=" + IntToStr(C.SpecWd()) + (C.SpecWdPercent() ? "/1000" : "");
                 Out += "\n";
                 if (!C.IsPlaceholder())
                     Dump(*C.Cell, Depth + 3, Out);

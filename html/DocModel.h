@@ -819,6 +819,16 @@ public:
                                  int AWidth, int AHeight, int& MaxWidth, int& Curs);
 };
 
+// What a table cell was given besides its content (its attributes and style): sizes and paddings, which
+// most cells have none of. A cell keeps them in its rare record (see TCell::GivenSizes).
+struct TCellSizes {
+    int16_t SpecHt = 0;                                               // at most MaxObjectSize
+    int16_t SpecWd = 0;                                               // pixels, or per-mille when SpecWdPercent
+    int16_t PadTop = -1, PadRight = -1, PadBottom = -1, PadLeft = -1; // -1: the table's; at most 32767
+    bool SpecWdPercent = false;
+    bool operator==(const TCellSizes&) const noexcept = default;
+};
+
 class TCell : public TCellBasic {
 public:
     explicit TCell(TSectionList* Document) noexcept;
@@ -842,6 +852,14 @@ public:
     // A table cell's background picture (nil: none, as in most cells); the cell owns it.
     TBlockBackground* CellPicture() const noexcept;
     void SetCellPicture(std::unique_ptr<TBlockBackground> Picture);
+    // A table cell's given sizes (none given: the defaults, held by no cell), and setting them (given
+    // the defaults, the cell keeps none).
+    const TCellSizes& GivenSizes() const noexcept
+    {
+        static constexpr TCellSizes None{};
+        return FRare ? RareSizes() : None;
+    }
+    void SetGivenSizes(const TCellSizes& Sizes);
     TSectionList* OwnerList;
     int TopY = 0, FirstChar = 0, CharCount = 0; // as the last layout left them
     int PaintedY = 0;
@@ -849,10 +867,11 @@ public:
     int LaidWidth = 0;  // the width of the last layout
 
 protected:
-    // What few cells hold (their own indent manager, a background picture): one record, made with the
-    // first of them.
+    // What few cells hold (their own indent manager, a background picture, given sizes): one record,
+    // made with the first of them.
     struct TRare;
     std::unique_ptr<TRare> FRare;
+    const TCellSizes& RareSizes() const noexcept;
     // Stacks the items from Y down at x 0 against IndentMgr; an item that raises EProcessError is
     // dropped and the message recorded on the document. Result: the height.
     int StackItems(TLayoutCanvas& Canvas, IndentManager& IndentMgr, int Y, int AWidth, int AHeight, int& MaxWidth,

@@ -99,6 +99,7 @@ int TableMulDiv(int A, int B, int C) noexcept
 TCellObj::TCellObj(TSectionList* Document, int AVAlign, const TAttributeList* Attributes, const TProperties* Props)
     : Cell(Document), VAlign(static_cast<uint8_t>(std::clamp(AVAlign, 1, 4)))
 {
+    TCellSizes given;
     std::string image;
     if (Attributes)
         for (const auto& a : *Attributes) {
@@ -106,21 +107,21 @@ TCellObj::TCellObj(TSectionList* Document, int AVAlign, const TAttributeList* At
             case Symb::WidthAttr:
                 if (HasPercent(*a)) {
                     if (a->Value >= 1 && a->Value <= 100) {
-                        SpecWd = static_cast<int16_t>(a->Value * 10);
-                        SpecWdPercent = true;
+                        given.SpecWd = static_cast<int16_t>(a->Value * 10);
+                        given.SpecWdPercent = true;
                     }
                 } else if (a->Value > 0) {
-                    SpecWd = static_cast<int16_t>(std::min(a->Value, MaxObjectSize));
-                    SpecWdPercent = false;
+                    given.SpecWd = static_cast<int16_t>(std::min(a->Value, MaxObjectSize));
+                    given.SpecWdPercent = false;
                 }
                 break;
             case Symb::HeightAttr:
                 if (!HasPercent(*a) && a->Value > 0)
-                    SpecHt = static_cast<int16_t>(std::min(a->Value, MaxObjectSize));
+                    given.SpecHt = static_cast<int16_t>(std::min(a->Value, MaxObjectSize));
                 break;
             case Symb::RowSpanAttr:
                 if (a->Value > 1)
-                    RowSpan = a->Value;
+                    RowSpan = static_cast<uint16_t>(std::min(a->Value, MaxRowSpan));
                 break;
             case Symb::ColSpanAttr:
                 if (a->Value > 1)
@@ -139,6 +140,7 @@ TCellObj::TCellObj(TSectionList* Document, int AVAlign, const TAttributeList* At
             }
         }
     if (!Props) {
+        Cell.SetGivenSizes(given);
         if (!image.empty()) {
             auto picture = std::make_unique<TBlockBackground>();
             picture->Image = std::move(image);
@@ -156,16 +158,16 @@ TCellObj::TCellObj(TSectionList* Document, int AVAlign, const TAttributeList* At
         const TPropValue& w = box[piWidth];
         if (w.IsText() && w.AsText().find('%') != std::string::npos) {
             if (m[piWidth] < 100) {
-                SpecWd = static_cast<int16_t>(m[piWidth] * 10);
-                SpecWdPercent = true;
+                given.SpecWd = static_cast<int16_t>(m[piWidth] * 10);
+                given.SpecWdPercent = true;
             }
         } else {
-            SpecWd = static_cast<int16_t>(std::min(m[piWidth], MaxObjectSize));
-            SpecWdPercent = false;
+            given.SpecWd = static_cast<int16_t>(std::min(m[piWidth], MaxObjectSize));
+            given.SpecWdPercent = false;
         }
     }
     if (m[piHeight] > 0 && m[piHeight] != AutoMarker && m[piHeight] != IntNull)
-        SpecHt = static_cast<int16_t>(std::min(m[piHeight], MaxObjectSize));
+        given.SpecHt = static_cast<int16_t>(std::min(m[piHeight], MaxObjectSize));
     if (const TColor c = Props->GetBackgroundColor(); c != NoColor) {
         Cell.BkGnd = true;
         Cell.BkColor = c;
@@ -181,13 +183,14 @@ TCellObj::TCellObj(TSectionList* Document, int AVAlign, const TAttributeList* At
     }
     ConvertPaddings(box, exSize, emSize, m);
     const auto pad = [&](int Slot) { return static_cast<int16_t>(std::clamp(m[Slot], -1, INT16_MAX)); };
-    PadTop = pad(piPaddingTop);
-    PadRight = pad(piPaddingRight);
-    PadBottom = pad(piPaddingBottom);
-    PadLeft = pad(piPaddingLeft);
+    given.PadTop = pad(piPaddingTop);
+    given.PadRight = pad(piPaddingRight);
+    given.PadBottom = pad(piPaddingBottom);
+    given.PadLeft = pad(piPaddingLeft);
+    Cell.SetGivenSizes(given);
 }
 
-static_assert(sizeof(TCellObj) <= 88, "a cell and its content are eleven words");
+static_assert(sizeof(TCellObj) <= 72, "a cell and its content are nine words");
 
 std::unique_ptr<TCellObj> TCellObj::Placeholder(int ARowSpan)
 {
@@ -203,16 +206,10 @@ std::unique_ptr<TCellObj> TCellObj::CreateClone(TSectionList* Document) const
     c->ColSpan = ColSpan;
     c->RowSpan = RowSpan;
     c->Place = Place; // the table's clone copies the places
-    c->SpecHt = SpecHt;
     c->VAlign = VAlign;
-    c->SpecWd = SpecWd;
-    c->SpecWdPercent = SpecWdPercent;
-    c->PadTop = PadTop;
-    c->PadRight = PadRight;
-    c->PadBottom = PadBottom;
-    c->PadLeft = PadLeft;
     if (IsPlaceholder())
         return c;
+    c->Cell.SetGivenSizes(Cell.GivenSizes());
     Cell.CloneInto(c->Cell);
     const bool backgrounds = Document && Document->PrintTableBackground;
     if (backgrounds) {
@@ -230,11 +227,12 @@ std::unique_ptr<TCellObj> TCellObj::CreateClone(TSectionList* Document) const
     return c;
 }
 
-int TCellObj::YIndent(const TCellPlaces& P, int Spacing) const noexcept
+int TCellObj::YIndent(const TCellPlaces& P, int Spacing, int Padding) const noexcept
 {
     if (Empty())
         return 0;
-    const int room = P.Ht - P.VSize - (PadTop + PadBottom + Spacing);
+    const TPads pads = Pads(Padding);
+    const int room = P.Ht - P.VSize - (pads.Top + pads.Bottom + Spacing);
     switch (VAlign) {
     case 2: return room / 2;
     case 3:
@@ -243,12 +241,13 @@ int TCellObj::YIndent(const TCellPlaces& P, int Spacing) const noexcept
     }
 }
 
-void TCellObj::Layout(TLayoutCanvas& Canvas, const TCellPlaces& P, int Y, int Spacing, int& Curs)
+void TCellObj::Layout(TLayoutCanvas& Canvas, const TCellPlaces& P, int Y, int Spacing, int Padding, int& Curs)
 {
     if (Empty())
         return;
-    const int width = std::max(0, P.Wd - PadLeft - PadRight - Spacing);
-    const int top = ClampY(int64_t(Y) + Spacing + PadTop + YIndent(P, Spacing));
+    const TPads pads = Pads(Padding);
+    const int width = std::max(0, P.Wd - pads.Left - pads.Right - Spacing);
+    const int top = ClampY(int64_t(Y) + Spacing + pads.Top + YIndent(P, Spacing, Padding));
     if (P.MeasuredWidth == width) {
         // Laid out by the measuring pass with this very width: only the place may change.
         if (const int dy = top - Cell->TopY, dc = Curs - Cell->FirstChar; dy != 0 || dc != 0)
@@ -432,9 +431,6 @@ void ThtmlTable::GridRow(TCellList& Row, int R, TGridState& State)
             c->Cell->BkGnd = true;
             c->Cell->BkColor = *color;
         }
-        for (int16_t* pad : {&c->PadTop, &c->PadRight, &c->PadBottom, &c->PadLeft})
-            if (*pad < 0)
-                *pad = static_cast<int16_t>(std::clamp(CellPadding, 0, INT16_MAX));
         if (const TBlockBackground* rowPicture = row->Background(); rowPicture && !c->Background()) {
             auto picture = std::make_unique<TBlockBackground>();
             picture->Image = rowPicture->Image;
@@ -442,7 +438,7 @@ void ThtmlTable::GridRow(TCellList& Row, int R, TGridState& State)
             picture->Picture = std::make_unique<TImageObj>(OwnerList, rowPicture->Image);
             c->SetBackground(std::move(picture));
         }
-        if (!c->SpecWdPercent && c->SpecWd >= 1)
+        if (!c->SpecWdPercent() && c->SpecWd() >= 1)
             HasPixelCell = true;
         if (BkGnd && !c->Cell->BkGnd) {
             c->Cell->BkGnd = true;
@@ -494,7 +490,7 @@ void ThtmlTable::GridRow(TCellList& Row, int R, TGridState& State)
     // The spans that start in this row cover the rows below.
     for (std::size_t col = 0; rowSpans && col < row->Cells.size(); ++col)
         if (TCellObj* c = row->Cells[col].get()) {
-            c->RowSpan = std::min(c->RowSpan, rows - R);
+            c->RowSpan = static_cast<uint16_t>(std::min<int>(c->RowSpan, rows - R));
             if (c->RowSpan > 1) {
                 HasRowSpans |= !c->IsPlaceholder();
                 if (pending[col] == 0)
@@ -624,7 +620,8 @@ ThtmlTable::TColumnRanges ThtmlTable::MeasureColumns(TLayoutCanvas& Canvas, bool
             int mn = 0, mx = 0;
             if (cell.Cell->Count() > 0)
                 CellRange(Canvas, withContent++, *cell.Cell, mn, mx);
-            const int sides = CellSpacing + cell.PadLeft + cell.PadRight;
+            const TCellObj::TPads pads = cell.Pads(CellPadding);
+            const int sides = CellSpacing + pads.Left + pads.Right;
             mn = ClampY(int64_t(mn) + sides);
             mx = ClampY(int64_t(mx) + sides);
             const int c0 = p.Col;
@@ -633,8 +630,8 @@ ThtmlTable::TColumnRanges ThtmlTable::MeasureColumns(TLayoutCanvas& Canvas, bool
                 return;
             auto at = [&](std::vector<int>& v, int k) -> int& { return v[static_cast<std::size_t>(c0 + k)]; };
             if (Absolute) {
-                if (!cell.SpecWdPercent && cell.SpecWd >= 1) {
-                    mn = std::max(mn, ClampY(int64_t(cell.SpecWd) + sides));
+                if (!cell.SpecWdPercent() && cell.SpecWd() >= 1) {
+                    mn = std::max(mn, ClampY(int64_t(cell.SpecWd()) + sides));
                     mx = mn;
                 }
                 if (span == 1) {
@@ -658,10 +655,10 @@ ThtmlTable::TColumnRanges ThtmlTable::MeasureColumns(TLayoutCanvas& Canvas, bool
                 return;
             }
             int pct = 0;
-            if (cell.SpecWdPercent)
-                pct = cell.SpecWd;
-            else if (cell.SpecWd >= 1 && TheWidth > 0)
-                pct = std::min(1000, TableMulDiv(cell.SpecWd, 1000, TheWidth));
+            if (cell.SpecWdPercent())
+                pct = cell.SpecWd();
+            else if (cell.SpecWd() >= 1 && TheWidth > 0)
+                pct = std::min(1000, TableMulDiv(cell.SpecWd(), 1000, TheWidth));
             if (span == 1) {
                 at(r.Min, 0) = std::max(at(r.Min, 0), mn);
                 at(r.Max, 0) = std::max(at(r.Max, 0), mx);
@@ -1085,12 +1082,12 @@ int ThtmlTable::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, in
             if (!c || c->IsPlaceholder())
                 continue;
             TCellPlaces& p = MakePlaces(*c);
-            p.Ht = Sum(heights, ri, std::clamp(c->RowSpan, 1, rows - ri));
+            p.Ht = Sum(heights, ri, std::clamp<int>(c->RowSpan, 1, rows - ri));
             row.SpanHeight = std::max(row.SpanHeight, p.Ht);
         }
         for (auto& c : row.Cells)
             if (c && !c->IsPlaceholder())
-                c->Layout(Canvas, MakePlaces(*c), ClampY(y), CellSpacing, Curs);
+                c->Layout(Canvas, MakePlaces(*c), ClampY(y), CellSpacing, CellPadding, Curs);
         y += row.RowHeight;
     };
     if (!HasRowSpans && SpecHeight <= 0) {
@@ -1142,7 +1139,7 @@ int ThtmlTable::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, in
                 if (!c || c->ColSpan < 1 || c->IsPlaceholder())
                     continue;
                 seen += c->Cell->Count() > 0;
-                const int s = std::max(1, c->RowSpan), col = static_cast<int>(ci);
+                const int s = std::max<int>(1, c->RowSpan), col = static_cast<int>(ci);
                 if (ri + s > rows) {
                     TCellPlaces& p = MakePlaces(*c);
                     p.Wd = Sum(Widths, col, std::max(0, std::min<int>(c->ColSpan, NumCols - col)));
@@ -1166,7 +1163,7 @@ int ThtmlTable::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, in
                 row.SpanHeight = std::max(row.SpanHeight, p.Ht);
                 if (!moved) {
                     int at = c->Cell->FirstChar; // where it was measured
-                    c->Layout(Canvas, p, ClampY(rowY), CellSpacing, at);
+                    c->Layout(Canvas, p, ClampY(rowY), CellSpacing, CellPadding, at);
                 }
             }
             rowY += h;
@@ -1208,7 +1205,7 @@ int ThtmlTable::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, in
                 TCellList& row = *Rows[static_cast<std::size_t>(sp.Row)];
                 row.SpanHeight = std::max(row.SpanHeight, p.Ht);
                 int at = c.Cell->FirstChar;
-                c.Layout(Canvas, p, sp.Y, CellSpacing, at);
+                c.Layout(Canvas, p, sp.Y, CellSpacing, CellPadding, at);
             }
             Curs = curs;
         }
@@ -1229,12 +1226,13 @@ int ThtmlTable::MeasureCell(TLayoutCanvas& Canvas, TCellObj& C, int Col, int Row
 {
     TCellPlaces& p = MakePlaces(C);
     p.Wd = Sum(Widths, Col, std::max(0, std::min<int>(C.ColSpan, NumCols - Col)));
-    const int width = std::max(0, p.Wd - C.PadLeft - C.PadRight - CellSpacing);
+    const TCellObj::TPads pads = C.Pads(CellPadding);
+    const int width = std::max(0, p.Wd - pads.Left - pads.Right - CellSpacing);
     int mw = 0, throwAway = 0;
-    const int top = Curs ? ClampY(int64_t(RowY) + CellSpacing + C.PadTop) : 0;
+    const int top = Curs ? ClampY(int64_t(RowY) + CellSpacing + pads.Top) : 0;
     p.VSize = C.Cell->Layout(Canvas, top, width, 0, mw, Curs ? *Curs : throwAway); // other tables' places
     p.MeasuredWidth = width;
-    return ClampY(std::max<int64_t>(int64_t(p.VSize) + C.PadTop + C.PadBottom, C.SpecHt) + CellSpacing);
+    return ClampY(std::max<int64_t>(int64_t(p.VSize) + pads.Top + pads.Bottom, C.SpecHt()) + CellSpacing);
 }
 
 void ThtmlTable::AppendSelection(std::string& Sink) const

@@ -4,6 +4,7 @@
 // out the row heights (spanning cells share theirs) and aligns each cell's content vertically.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
@@ -57,26 +58,41 @@ public:
 
     bool IsPlaceholder() const noexcept { return ColSpan == 0; }
     bool Empty() const noexcept { return IsPlaceholder() || Cell.Count() == 0; }
-    // Lays the content out for real at row top Y: vertical alignment in the cell height P.Ht.
-    void Layout(TLayoutCanvas& Canvas, const TCellPlaces& P, int Y, int Spacing, int& Curs);
+    // Lays the content out for real at row top Y: vertical alignment in the cell height P.Ht (Spacing
+    // and Padding: the table's).
+    void Layout(TLayoutCanvas& Canvas, const TCellPlaces& P, int Y, int Spacing, int Padding, int& Curs);
     // How far the content sits below the cell's top padding, as the vertical alignment puts it in P.Ht
     // (0 in an empty cell).
-    int YIndent(const TCellPlaces& P, int Spacing) const noexcept;
+    int YIndent(const TCellPlaces& P, int Spacing, int Padding) const noexcept;
+    // The sizes given (see TCellSizes): 0 when none.
+    int SpecHt() const noexcept { return Cell.GivenSizes().SpecHt; }
+    int SpecWd() const noexcept { return Cell.GivenSizes().SpecWd; }
+    bool SpecWdPercent() const noexcept { return Cell.GivenSizes().SpecWdPercent; }
+    // The paddings: those given, the table's Padding (not below 0) where none was given.
+    struct TPads {
+        int Top, Right, Bottom, Left;
+    };
+    TPads Pads(int Padding) const noexcept
+    {
+        const TCellSizes& s = Cell.GivenSizes();
+        const int table = std::clamp(Padding, 0, static_cast<int>(INT16_MAX));
+        const auto pad = [&](int16_t Own) { return Own >= 0 ? Own : table; };
+        return {pad(s.PadTop), pad(s.PadRight), pad(s.PadBottom), pad(s.PadLeft)};
+    }
     // The background picture (its own, else its row's): most cells have none and hold no record.
     TBlockBackground* Background() const noexcept { return Cell.CellPicture(); }
     void SetBackground(std::unique_ptr<TBlockBackground> Picture) { Cell.SetCellPicture(std::move(Picture)); }
 
-    // The content comes first; the fields after it in an order that leaves no gaps, the sizes the
-    // attributes are held to in 16 bits: a long table holds thousands of cells.
-    TCellContent Cell; // empty in a placeholder
-    int RowSpan = 1;
-    int16_t SpecHt = 0;                                               // at most MaxObjectSize
-    int16_t SpecWd = 0;                                               // pixels, or per-mille when SpecWdPercent
-    int16_t PadTop = -1, PadRight = -1, PadBottom = -1, PadLeft = -1; // -1 until set; at most 32767
-    uint32_t Place = 0;  // 1 + the index of its places in the table (0: none yet)
-    uint8_t ColSpan = 1; // at most MaxTableColumns + 1: a wider span fails the grid as it would; 0: placeholder
+    // The most rows a cell spans (a wider span covers as many).
+    static constexpr int MaxRowSpan = 65534;
+
+    // The content comes first; the fields after it in an order that leaves no gaps, the spans held to
+    // 16 and 8 bits: a long table holds thousands of cells.
+    TCellContent Cell;    // empty in a placeholder
+    uint32_t Place = 0;   // 1 + the index of its places in the table (0: none yet)
+    uint16_t RowSpan = 1; // at most MaxRowSpan
+    uint8_t ColSpan = 1;  // at most MaxTableColumns + 1: a wider span fails the grid as it would; 0: placeholder
     uint8_t VAlign = 2;
-    bool SpecWdPercent = false;
 
 private:
     explicit TCellObj(TSectionList* Document) noexcept : Cell(Document) {}
@@ -130,7 +146,7 @@ public:
         if (Row) {
             Row->Cells.shrink_to_fit();
             for (const auto& c : Row->Cells)
-                HasPixelCell |= c && !c->IsPlaceholder() && !c->SpecWdPercent && c->SpecWd >= 1;
+                HasPixelCell |= c && !c->IsPlaceholder() && !c->SpecWdPercent() && c->SpecWd() >= 1;
         }
         Rows.push_back(std::move(Row));
         if (OwnerList)
@@ -207,7 +223,7 @@ public:
     // The content's offset below its top padding (see TCellObj::YIndent).
     int YIndent(const TCellObj& Cell) const noexcept
     {
-        return Cell.Place != 0 ? Cell.YIndent(Places(Cell), CellSpacing) : 0;
+        return Cell.Place != 0 ? Cell.YIndent(Places(Cell), CellSpacing, CellPadding) : 0;
     }
 
 private:

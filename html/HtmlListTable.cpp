@@ -221,7 +221,7 @@ void THtmlParser::ParseHtmlTable()
                         TopAssignIfUnset(piTextAlign, *TextAlignValue(th ? "center" : "left"));
                     cellObj = std::make_unique<TCellObj>(MasterList, GetVAlignAttr(rowVAlign), &Attributes, &Top());
                     Cell = cellObj->Cell.get();
-                    SetNoBreak(cellObj->SpecWd == 0 && Attributes.Find(Symb::NoWrapAttr) != nullptr);
+                    SetNoBreak(cellObj->SpecWd() == 0 && Attributes.Find(Symb::NoWrapAttr) != nullptr);
                     SkipWhiteSpace();
                     Next();
                     ParseHtmlBody(TableSet());

@@ -536,8 +536,9 @@ int TDocPainter::PaintTable(ThtmlTable& T, const TRect& Clip, IndentManager& /*I
                     Canvas.Brush()->SetColor(c->Cell->BkColor);
                     Canvas.FillRect(shown);
                 }
-                PaintCell(*c->Cell, Clip, places.Wd - c->PadLeft - c->PadRight - sp,
-                          ClampY(int64_t(cellX) + c->PadLeft + sp), ClampY(int64_t(cellY) + c->PadTop + T.YIndent(*c)),
+                const TCellObj::TPads pads = c->Pads(T.CellPadding);
+                PaintCell(*c->Cell, Clip, places.Wd - pads.Left - pads.Right - sp,
+                          ClampY(int64_t(cellX) + pads.Left + sp), ClampY(int64_t(cellY) + pads.Top + T.YIndent(*c)),
                           1000, 1000);
                 c->Cell->PaintedY = cellY;
                 if (T.Border && !PlaceOnly)

@@ -72,14 +72,14 @@ TEST(Tables, CellAttributes)
         {"WIDTH=-5 HEIGHT=x", 0, false, 0, 1, 1},
         {"HEIGHT=40 COLSPAN=3", 0, false, 40, 3, 1},
         {"ROWSPAN=0 COLSPAN=-2", 0, false, 0, 1, 1},
-        {"ROWSPAN=1000000000", 0, false, 0, 1, 1000000000},
+        {"ROWSPAN=1000000000", 0, false, 0, 1, TCellObj::MaxRowSpan},
     };
     for (const Case& c : cases) {
         TSectionList doc;
         TCellObj cell(&doc, 2, Attrs(c.attrs).get(), nullptr);
-        EXPECT_EQ(cell.SpecWd, c.specWd) << c.attrs;
-        EXPECT_EQ(cell.SpecWdPercent, c.percent) << c.attrs;
-        EXPECT_EQ(cell.SpecHt, c.specHt) << c.attrs;
+        EXPECT_EQ(cell.SpecWd(), c.specWd) << c.attrs;
+        EXPECT_EQ(cell.SpecWdPercent(), c.percent) << c.attrs;
+        EXPECT_EQ(cell.SpecHt(), c.specHt) << c.attrs;
         EXPECT_EQ(cell.ColSpan, c.colSpan) << c.attrs;
         EXPECT_EQ(cell.RowSpan, c.rowSpan) << c.attrs;
     }
@@ -95,7 +95,7 @@ TEST(Tables, GridShapes)
         b.Td("b");
         b.Table->BuildGrid();
         EXPECT_EQ(b.Table->NumCols, 4);
-        EXPECT_EQ(wide.PadLeft, 3); // unset paddings take the table's
+        EXPECT_EQ(wide.Pads(b.Table->CellPadding).Left, 3); // unset paddings take the table's
         EXPECT_EQ(b.Table->Rows[0]->Cells[1], nullptr);
     }
     {
