@@ -15,13 +15,13 @@ using namespace bench_pages;
 
 constexpr double MaxBytesPerByte = 7.9;
 // Table-dense pages, parsed and laid out: a cell is two records (the cell with its item list, and its
-// text section, which keeps a short text, its one run and source index in itself: some 190 bytes)
+// text section, which keeps a short text, its one run and source index in itself: some 175 bytes)
 // however little HTML it takes, so the pages of the shortest cells hold the most. The limits stand a
 // little above what the model holds now.
 struct TTableLimits {
     double Parsed, LaidOut;
 };
-constexpr TTableLimits TableLimits[] = {{30.3, 43.6}, {15.4, 22.3}, {24.3, 35.2}}; // by TDenseTable
+constexpr TTableLimits TableLimits[] = {{27.7, 41.1}, {14.0, 21.0}, {22.9, 34.5}}; // by TDenseTable
 constexpr std::size_t MaxTinyPageBytes = 40 * 1024;
 
 struct THeld {
