@@ -6,10 +6,20 @@
 // shapes laid out again (after a first layout outside the timing) and laid out for the first time after
 // a parse (rows and spanned rows on to 64k). The peer, when built with it, lays the same pages out with the same fixed
 // metrics; the table rows of both show the page's height.
+//
+// A first layout runs on a heap trimmed after the last page went, as in a fresh process; with
+// repetitions the program closes with each doubling's time ratio (of the medians and of the fastest
+// repetitions) for every benchmark whose sizes double.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/HtmlPages.h"
 #include "html/HtmlBuilder.h"
@@ -78,6 +88,12 @@ void DoublingRowsTo64k(benchmark::internal::Benchmark* B)
         B->Arg(rows);
 }
 
+// Repetitions report their fastest too: the machine's load only ever slows a repetition down.
+void WithMinimum(benchmark::internal::Benchmark* B)
+{
+    B->ComputeStatistics("min", [](const std::vector<double>& V) { return *std::min_element(V.begin(), V.end()); });
+}
+
 // A parsed table page laid out again and again after a first layout outside the timing (Fresh: every
 // run lays out a newly parsed page, the parse untimed), with the cell layouts and width ranges of one
 // run and the page's height.
@@ -110,6 +126,7 @@ void LayoutTable(benchmark::State& state, TTableShape Shape, bool Fresh = false)
         if (Fresh) {
             state.PauseTiming();
             doc.reset();
+            malloc_trim(0); // the next layout finds the heap a fresh process would
             state.ResumeTiming();
         }
     }
@@ -121,7 +138,7 @@ void LayoutTable(benchmark::State& state, TTableShape Shape, bool Fresh = false)
 void BM_LayoutTableRows(benchmark::State& state) { LayoutTable(state, tsRows); }
 BENCHMARK(BM_LayoutTableRows)->Apply(DoublingRows)->Unit(benchmark::kMillisecond);
 void BM_FirstLayoutTableRows(benchmark::State& state) { LayoutTable(state, tsRows, true); }
-BENCHMARK(BM_FirstLayoutTableRows)->Apply(DoublingRowsTo64k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstLayoutTableRows)->Apply(DoublingRowsTo64k)->Apply(WithMinimum)->Unit(benchmark::kMillisecond);
 void BM_LayoutTableColumns(benchmark::State& state) { LayoutTable(state, tsColumns); }
 BENCHMARK(BM_LayoutTableColumns)->RangeMultiplier(2)->Range(25, 200)->Unit(benchmark::kMillisecond);
 void BM_FirstLayoutTableColumns(benchmark::State& state) { LayoutTable(state, tsColumns, true); }
@@ -131,7 +148,7 @@ BENCHMARK(BM_LayoutNestedTables)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(10)->Unit(
 void BM_LayoutSpannedTable(benchmark::State& state) { LayoutTable(state, tsSpans); }
 BENCHMARK(BM_LayoutSpannedTable)->Apply(DoublingRows)->Unit(benchmark::kMillisecond);
 void BM_FirstLayoutSpannedTable(benchmark::State& state) { LayoutTable(state, tsSpans, true); }
-BENCHMARK(BM_FirstLayoutSpannedTable)->Apply(DoublingRowsTo64k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstLayoutSpannedTable)->Apply(DoublingRowsTo64k)->Apply(WithMinimum)->Unit(benchmark::kMillisecond);
 
 #ifdef KOVRA_BENCH_LITEHTML
 void PeerPage(benchmark::State& state, const std::string& Page)
@@ -171,9 +188,93 @@ void BM_PeerTableColumns(benchmark::State& state) { PeerTable(state, tsColumns);
 BENCHMARK(BM_PeerTableColumns)->RangeMultiplier(2)->Range(25, 200)->Unit(benchmark::kMillisecond);
 void BM_PeerNestedTables(benchmark::State& state) { PeerTable(state, tsNested); }
 BENCHMARK(BM_PeerNestedTables)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(10)->Unit(benchmark::kMicrosecond);
+// The peer's first layout of a freshly read page (the reading untimed, and slow: some 3 s for 8k rows,
+// 70 s for 64k), as ours after a parse: 8k to 32k rows, two layouts a repetition.
+void PeerDoublingRows(benchmark::internal::Benchmark* B)
+{
+    for (int rows = 8000; rows <= 32000; rows *= 2)
+        B->Arg(rows);
+    B->Iterations(2);
+}
+void PeerFirstTable(benchmark::State& state, TTableShape Shape)
+{
+    const std::string page = TableHtml(Shape, static_cast<int>(state.range(0)));
+    int height = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto peer = std::make_unique<TLitehtmlPeer>(page);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(peer->Render(600));
+        state.PauseTiming();
+        height = peer->Height();
+        peer.reset();
+        malloc_trim(0);
+        state.ResumeTiming();
+    }
+    state.counters["height"] = height;
+}
+void BM_PeerFirstLayoutTableRows(benchmark::State& state) { PeerFirstTable(state, tsRows); }
+BENCHMARK(BM_PeerFirstLayoutTableRows)->Apply(PeerDoublingRows)->Apply(WithMinimum)->Unit(benchmark::kMillisecond);
+void BM_PeerFirstLayoutSpannedTable(benchmark::State& state) { PeerFirstTable(state, tsSpans); }
+BENCHMARK(BM_PeerFirstLayoutSpannedTable)->Apply(PeerDoublingRows)->Apply(WithMinimum)->Unit(benchmark::kMillisecond);
 void BM_PeerSpannedTable(benchmark::State& state) { PeerTable(state, tsSpans); }
 BENCHMARK(BM_PeerSpannedTable)->Apply(DoublingRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeerNested)->Arg(64)->Arg(128)->Arg(255)->Unit(benchmark::kMicrosecond);
 #endif
 
+// Prints what it is given and, at the end, the time ratio of each doubling of a benchmark's size: of
+// the medians and of the fastest repetitions, or of the single runs without repetitions.
+class TDoublingReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& Runs) override
+    {
+        ConsoleReporter::ReportRuns(Runs);
+        for (const Run& r : Runs) {
+            const std::string& kind = r.run_type == Run::RT_Aggregate ? r.aggregate_name : std::string("time");
+            if (kind != "time" && kind != "median" && kind != "min")
+                continue;
+            if (kind == "time" && r.repetitions > 1)
+                continue; // the aggregates tell
+            char* end = nullptr;
+            const long size = std::strtol(r.run_name.args.c_str(), &end, 10);
+            if (r.run_name.args.empty() || *end != '\0' || r.error_occurred)
+                continue;
+            FTimes[r.run_name.function_name][kind][size] = r.GetAdjustedRealTime();
+        }
+    }
+    void Finalize() override
+    {
+        for (const auto& [name, kinds] : FTimes)
+            for (const auto& [kind, times] : kinds) {
+                std::string steps;
+                for (auto it = times.begin(); std::next(it) != times.end(); ++it) {
+                    const auto next = std::next(it);
+                    if (next->first != 2 * it->first || it->second <= 0)
+                        continue;
+                    char step[64];
+                    std::snprintf(step, sizeof step, " %ld>%ld %.2f", it->first, next->first,
+                                  next->second / it->second);
+                    steps += step;
+                }
+                if (!steps.empty())
+                    GetOutputStream() << name << " per doubling (" << kind << "):" << steps << "\n";
+            }
+        ConsoleReporter::Finalize();
+    }
+
+private:
+    std::map<std::string, std::map<std::string, std::map<long, double>>> FTimes;
+};
+
 } // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    TDoublingReporter display;
+    benchmark::RunSpecifiedBenchmarks(&display);
+    benchmark::Shutdown();
+    return 0;
+}
