@@ -877,13 +877,14 @@ struct TLineSlots::TArray {
     TArray* Next;
     uint32_t Count, Used;
     TSlot* Slots() noexcept { return reinterpret_cast<TSlot*>(this + 1); }
+    static std::size_t Bytes(std::size_t Count) noexcept { return sizeof(TArray) + Count * sizeof(TSlot); }
 };
 
 void TLineSlots::TFree::operator()(TArray* A) const noexcept
 {
     while (A) {
         TArray* const next = A->Next;
-        ::operator delete(A);
+        DeleteArrayBlock(A, TArray::Bytes(A->Count));
         A = next;
     }
 }
@@ -892,7 +893,7 @@ TLineSlots::TSlot& TLineSlots::Take()
 {
     if (!FArrays || FArrays->Used == FArrays->Count) {
         static_assert(sizeof(TArray) % alignof(TSlot) == 0, "the slots follow the array's head");
-        void* const p = ::operator new (sizeof(TArray) + std::size_t{FExpect} * sizeof(TSlot));
+        void* const p = NewArrayBlock(TArray::Bytes(FExpect));
         FArrays.reset(new (p) TArray{FArrays.release(), FExpect, 0});
     }
     return FArrays->Slots()[FArrays->Used++];

@@ -591,6 +591,15 @@ ThtmlTable::TColumnRanges ThtmlTable::MeasureColumns(TLayoutCanvas& Canvas, bool
     if (building) {
         NumCols = 0;
         Kept().TextCells = 0;
+        // The kept ranges take room for every cell at once, not growing with the grid by doubling
+        // and copying (fitted once the grid is built).
+        if (!FKept->Cells && OwnerList && OwnerList->InLayout) {
+            std::size_t cells = 0;
+            for (const auto& row : Rows)
+                cells += row->Cells.size();
+            if (cells > 0)
+                ResizeCellRanges(cells);
+        }
     }
     const auto columns = [&] {
         const auto n = static_cast<std::size_t>(NumCols);
@@ -743,7 +752,7 @@ ThtmlTable::TColumnRanges ThtmlTable::MeasureColumns(TLayoutCanvas& Canvas, bool
 ThtmlTable::TCellRanges* ThtmlTable::ResizeCellRanges(std::size_t Count)
 {
     TKept& k = Kept();
-    void* const p = ::operator new(sizeof(TCellRanges) + Count * sizeof(TCellRanges::TRange));
+    void* const p = NewArrayBlock(TCellRanges::Bytes(Count));
     std::unique_ptr<TCellRanges> r(new (p) TCellRanges);
     r->Count = static_cast<uint32_t>(Count);
     std::uninitialized_fill_n(r->Ranges(), Count, TCellRanges::TRange{});

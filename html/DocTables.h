@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -267,7 +268,14 @@ private:
         const TLayoutCanvas* Canvas = nullptr;
         uint32_t Count = 0;
         TRange* Ranges() noexcept { return reinterpret_cast<TRange*>(this + 1); }
-        static void operator delete(void* P) noexcept { ::operator delete(P); } // the ranges go with it
+        static std::size_t Bytes(std::size_t Count) noexcept { return sizeof(TCellRanges) + Count * sizeof(TRange); }
+        // The ranges go with it.
+        static void operator delete(TCellRanges* P, std::destroying_delete_t) noexcept
+        {
+            const std::size_t bytes = Bytes(P->Count);
+            P->~TCellRanges();
+            DeleteArrayBlock(P, bytes);
+        }
     };
     // What the table keeps for its layouts, made when its grid is built (a table only parsed has
     // none). The column ranges measured during a layout: the table's block asks for them before the

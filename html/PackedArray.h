@@ -15,6 +15,29 @@
 #include <new>
 #include <type_traits>
 
+#include "platform/core/PageBlocks.h"
+
+// Heap blocks for arrays that may grow long (a long table's lines and places). A block of a large page
+// or more starts on a large-page boundary and asks for large pages: filling it then costs one page
+// fault a large page where the system has them, not one a small page, and the first layout of a long
+// table fills megabytes. DeleteArrayBlock is given the size NewArrayBlock was.
+inline void* NewArrayBlock(std::size_t Bytes)
+{
+    constexpr std::size_t large = core::TPageBlock::kLargePage;
+    if (Bytes < large)
+        return ::operator new(Bytes);
+    void* const p = ::operator new (Bytes, std::align_val_t{large});
+    core::TPageBlock::AskForLargePages(static_cast<char*>(p), Bytes);
+    return p;
+}
+inline void DeleteArrayBlock(void* P, std::size_t Bytes) noexcept
+{
+    if (Bytes < core::TPageBlock::kLargePage)
+        ::operator delete(P);
+    else
+        ::operator delete (P, std::align_val_t{core::TPageBlock::kLargePage});
+}
+
 struct TNoHeadValue {};
 
 template <class T, class TExtra = TNoHeadValue>
@@ -125,11 +148,12 @@ private:
     static constexpr uintptr_t SlotBit = 1; // heads lie at even addresses
     THead* Head() const noexcept { return reinterpret_cast<THead*>(FBits & ~SlotBit); }
     T* Values() const noexcept { return reinterpret_cast<T*>(reinterpret_cast<char*>(Head()) + sizeof(THead)); }
+    static std::size_t BlockBytes(std::size_t Capacity) noexcept { return sizeof(THead) + Capacity * sizeof(T); }
     // Frees the block, but never a slot (FBits is left as it is).
     void Release() noexcept
     {
         if (FBits && !InSlot())
-            ::operator delete(Head());
+            DeleteArrayBlock(Head(), BlockBytes(Head()->Capacity));
     }
     void Resize(std::size_t Capacity)
     {
@@ -137,7 +161,7 @@ private:
             throw std::bad_alloc();
         THead* const old = Head();
         const uint32_t count = old ? old->Size : 0;
-        auto* h = static_cast<THead*>(::operator new(sizeof(THead) + Capacity * sizeof(T)));
+        auto* h = static_cast<THead*>(NewArrayBlock(BlockBytes(Capacity)));
         h->Size = count;
         h->Capacity = static_cast<uint32_t>(Capacity);
         h->Extra = old ? old->Extra : TExtra{};

@@ -61,6 +61,50 @@ void* Realloc(void* P, std::size_t Size) noexcept
     return q;
 }
 
+// The aligned blocks and the sizes they were asked for: the heap may hand out an aligned block with
+// room after it that is never touched (a block mapped for itself ends where the mapping for the
+// alignment does), so they count as asked for. Few blocks are aligned; past the table they count
+// their usable size.
+namespace {
+struct TAligned {
+    void* Block = nullptr;
+    std::size_t Size = 0;
+};
+TAligned gAligned[64];
+} // namespace
+
+void* AlignedMalloc(std::size_t Size, std::size_t Alignment) noexcept
+{
+    void* p = nullptr;
+    if (::posix_memalign(&p, std::max(Alignment, sizeof(void*)), Size) != 0)
+        return nullptr;
+    if (gCounting) {
+        std::size_t counted = malloc_usable_size(p);
+        for (TAligned& a : gAligned)
+            if (!a.Block) {
+                a = {p, Size};
+                counted = Size;
+                break;
+            }
+        gLiveBytes += static_cast<int64_t>(counted);
+        Grew();
+    }
+    return p;
+}
+
+void AlignedFree(void* P) noexcept
+{
+    for (TAligned& a : gAligned)
+        if (P && a.Block == P) {
+            if (gCounting)
+                gLiveBytes -= static_cast<int64_t>(a.Size);
+            a = {};
+            std::free(P);
+            return;
+        }
+    Free(P);
+}
+
 char* Strdup(const char* S) noexcept
 {
     const std::size_t n = std::strlen(S) + 1;
@@ -87,3 +131,15 @@ void operator delete(void* P, std::size_t) noexcept { counted_heap::Free(P); }
 void operator delete[](void* P, std::size_t) noexcept { counted_heap::Free(P); }
 void operator delete(void* P, const std::nothrow_t&) noexcept { counted_heap::Free(P); }
 void operator delete[](void* P, const std::nothrow_t&) noexcept { counted_heap::Free(P); }
+// Blocks of a wider alignment (large array blocks start on a large page) count as the others do.
+void* operator new(std::size_t Size, std::align_val_t Alignment)
+{
+    if (void* p = counted_heap::AlignedMalloc(Size ? Size : 1, static_cast<std::size_t>(Alignment)))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t Size, std::align_val_t Alignment) { return operator new(Size, Alignment); }
+void operator delete(void* P, std::align_val_t) noexcept { counted_heap::AlignedFree(P); }
+void operator delete[](void* P, std::align_val_t) noexcept { counted_heap::AlignedFree(P); }
+void operator delete(void* P, std::size_t, std::align_val_t) noexcept { counted_heap::AlignedFree(P); }
+void operator delete[](void* P, std::size_t, std::align_val_t) noexcept { counted_heap::AlignedFree(P); }

@@ -19,6 +19,10 @@ void ResetPeak() noexcept;
 void* Malloc(std::size_t Size) noexcept;
 void Free(void* P) noexcept;
 void* Realloc(void* P, std::size_t Size) noexcept;
+// Size bytes at a multiple of Alignment (a power of two), counted as Size bytes; given back with
+// AlignedFree.
+void* AlignedMalloc(std::size_t Size, std::size_t Alignment) noexcept;
+void AlignedFree(void* P) noexcept;
 char* Strdup(const char* S) noexcept;
 
 } // namespace counted_heap
