@@ -458,12 +458,11 @@ void TwmMultiSyn::PlanStateScan()
     planLeads_ = TLeadFinder(sets, known);
 }
 
-bool TwmMultiSyn::QuickMarkers(std::string_view Text, std::size_t From, std::size_t Readable)
+bool TwmMultiSyn::QuickMarkers(std::string_view Text, std::size_t From, TLeadFinder::Walk& Leads, int Offset)
 {
     markers_.clear();
     const auto* data = reinterpret_cast<const unsigned char*>(Text.data());
     const int n = static_cast<int>(Text.size());
-    const int readable = static_cast<int>(Readable);
     if (std::memchr(Text.data(), '\0', Text.size()) != nullptr)
         return false;
     const std::size_t count = planEngines_.size();
@@ -472,8 +471,8 @@ bool TwmMultiSyn::QuickMarkers(std::string_view Text, std::size_t From, std::siz
     const long long budget = TSmallRegex::LengthFreeSteps();
     try {
         // (A place whose leading sets would reach past the line is no start: a search needs them in it.)
-        for (int p = planLeads_.Find(data, static_cast<int>(From), n, readable); p < n;
-             p = planLeads_.Find(data, p + 1, n, readable)) {
+        const auto find = [&Leads, Offset, n](int At) { return Leads.Find(At + Offset, n + Offset) - Offset; };
+        for (int p = find(static_cast<int>(From)); p < n; p = find(p + 1)) {
             const auto at = static_cast<std::size_t>(p);
             for (std::size_t e = 0; e < count; ++e) {
                 const PlanEngine& x = planEngines_[e];
@@ -515,11 +514,11 @@ TybRange TwmMultiSyn::ScanLineState(TybRange Start, std::string_view Text, int L
         CollectMarkers(false);
         return WalkPieces(Start, Text, LineIndex);
     }
-    const int at = planLeads_.Find(reinterpret_cast<const unsigned char*>(Text.data()), 0, static_cast<int>(n),
-                                   static_cast<int>(n));
+    TLeadFinder::Walk leads(planLeads_, reinterpret_cast<const unsigned char*>(Text.data()), static_cast<int>(n));
+    const int at = leads.Find(0, static_cast<int>(n));
     if (at == static_cast<int>(n))
         markers_.clear();
-    else if (!QuickMarkers(Text, static_cast<std::size_t>(at), n)) {
+    else if (!QuickMarkers(Text, static_cast<std::size_t>(at), leads, 0)) {
         line_ = Text;
         CollectMarkers(false);
     }
@@ -1143,13 +1142,14 @@ void TwmMultiSyn::ScanLineStates(TybRange Start, const std::string_view* Lines, 
             return static_cast<int>(Lines[Line].data() + Lines[Line].size() - run.Begin);
         };
         int from = 0;
+        TLeadFinder::Walk leads(planLeads_, base, size);
         while (k < run.Last) {
             // The next line of the run that holds a marker (run.Last when none), its markers found: a line
             // with a place where one may start but none there is an unmarked one.
             std::size_t marked = k;
             bool found = false;
             for (;;) {
-                const char* const at = run.Begin + (size > 0 ? planLeads_.Find(base, from, size, size) : 0);
+                const char* const at = run.Begin + (size > 0 ? leads.Find(from, size) : 0);
                 while (marked < run.Last &&
                        (Lines[marked].empty() || Lines[marked].data() + Lines[marked].size() <= at))
                     ++marked;
@@ -1157,8 +1157,8 @@ void TwmMultiSyn::ScanLineStates(TybRange Start, const std::string_view* Lines, 
                     break;
                 const std::string_view line = Lines[marked];
                 if (at >= line.data()) {
-                    found = QuickMarkers(line, static_cast<std::size_t>(at - line.data()),
-                                         static_cast<std::size_t>(run.End - line.data()));
+                    found = QuickMarkers(line, static_cast<std::size_t>(at - line.data()), leads,
+                                         static_cast<int>(line.data() - run.Begin));
                     if (!found || !markers_.empty())
                         break;
                     from = endOf(marked);

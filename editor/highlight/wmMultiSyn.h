@@ -187,12 +187,13 @@ private:
     void CollectMarkers(bool WithText);
     // The state scan of a highlighter the multi highlighter may hand pieces to (nullptr: none).
     TybLineStateScan* StateScanOf(TybCustomHighLighter* Highlighter);
-    // markers_ of Text as CollectMarkers(false) finds them, Text read in place (Readable bytes from its
-    // start may be read) and its first place where a marker may start at From: each expression's searches
-    // made as attempts at the places the leading sets give, each search's place after the match before.
+    // markers_ of Text as CollectMarkers(false) finds them, Text read in place and its first place where a
+    // marker may start at From: each expression's searches made as attempts at the places the leading sets
+    // give (found by Leads, a walk over a text in which Text starts at Offset), each search's place after
+    // the match before.
     // False (markers_ undefined) when the line holds a NUL, an attempt raised, or one expression's
     // attempts took more steps than a search surely has: then the searches themselves decide.
-    bool QuickMarkers(std::string_view Text, std::size_t From, std::size_t Readable);
+    bool QuickMarkers(std::string_view Text, std::size_t From, TLeadFinder::Walk& Leads, int Offset);
     // ScanLineState's walk over the pieces of Text between the markers in markers_, from state Start.
     TybRange WalkPieces(TybRange Start, std::string_view Text, int LineIndex);
     // The index of the first marker from nextMarker_ on that switches (the count when none).

@@ -404,6 +404,70 @@ public:
         return To;
     }
 
+    // Finds places in one text in order, keeping the hits of the last blocks compared: a place soon after
+    // the one found before is taken from them, not searched for afresh.
+    class Walk {
+    public:
+        // Every byte of Data below Readable may be read.
+        Walk(const TLeadFinder& Finder, const unsigned char* Data, int Readable) noexcept
+            : f_(Finder), data_(Data), readable_(Readable)
+        {}
+        // As Finder.Find(Data, From, To, Readable).
+        int Find(int From, int To) noexcept
+        {
+#if defined(__SSE2__)
+            if (f_.lanes_count_ > 0)
+                return FindByHits(From, To);
+#endif
+            return f_.Find(data_, From, To, readable_);
+        }
+
+    private:
+#if defined(__SSE2__)
+        int FindByHits(int From, int To) noexcept
+        {
+            const int blocksTo = readable_ - (f_.count_ - 1) - 15;
+            int p = From;
+            for (;;) {
+                if (static_cast<unsigned>(p - base_) < static_cast<unsigned>(span_)) {
+                    for (std::uint64_t rest = bits_ >> (p - base_); rest != 0; rest &= rest - 1) {
+                        const int at = p + std::countr_zero(rest);
+                        if (at >= To)
+                            return To;
+                        if (f_.Follow(data_, at, readable_))
+                            return at;
+                    }
+                    p = base_ + span_;
+                }
+                if (p >= To)
+                    return To;
+                if (p < blocksTo - 48) {
+                    // Sixty-four places a block up to the first that holds a hit (or up to To).
+                    base_ = p;
+                    bits_ = f_.Blocks64(data_, base_, std::min(To, blocksTo - 48));
+                    span_ = 64;
+                    p = base_;
+                } else if (p < blocksTo) {
+                    base_ = p;
+                    bits_ = f_.Block16(data_ + p);
+                    span_ = 16;
+                } else {
+                    for (; p < To; ++p)
+                        if (f_.Follow(data_, p, readable_))
+                            return p;
+                    return To;
+                }
+            }
+        }
+#endif
+        const TLeadFinder& f_;
+        const unsigned char* data_;
+        int readable_;
+        int base_ = 0;
+        int span_ = 0; // bits_ holds the hits of the span_ places from base_ on
+        std::uint64_t bits_ = 0;
+    };
+
     // True when blocks are compared 32 bytes at a time (the processor has the instructions for it).
     bool Wide() const noexcept
     {
@@ -494,7 +558,69 @@ private:
         return p;
     }
 
+    // The hits of the sixteen places from At on.
+    std::uint64_t Block16(const unsigned char* At) const noexcept
+    {
+        const Lane& a = lanes_[0];
+        const Lane& b = lanes_[lanes_count_ > 1 ? 1 : 0];
+        const Lane& c = lanes_[lanes_count_ > 2 ? 2 : 0];
+        const Lane& d = lanes_[lanes_count_ > 3 ? 3 : 0];
+        return compares_ <= 2 ? Bits<2>(a, b, c, d, At) : Bits<4>(a, b, c, d, At);
+    }
+    // The hits of the sixty-four places from At on, At moved on by sixty-four places while they hold none
+    // and the next such block still starts before Limit (At < Limit; every block read lies in the
+    // readable bytes).
+    std::uint64_t Blocks64(const unsigned char* Data, int& At, int Limit) const noexcept
+    {
 #if KOVRA_LEAD_WIDE
+        if (wide_)
+            return (this->*kWideBlocks[compares_ <= 2 ? 0 : 1][lanes_count_ - 1])(Data, At, Limit);
+#endif
+        return compares_ <= 2 ? NarrowBlocks64<2>(Data, At, Limit) : NarrowBlocks64<4>(Data, At, Limit);
+    }
+    template <int Compares>
+    std::uint64_t NarrowBlocks64(const unsigned char* Data, int& At, int Limit) const noexcept
+    {
+        const Lane& a = lanes_[0];
+        const Lane& b = lanes_[lanes_count_ > 1 ? 1 : 0];
+        const Lane& c = lanes_[lanes_count_ > 2 ? 2 : 0];
+        const Lane& d = lanes_[lanes_count_ > 3 ? 3 : 0];
+        int p = At;
+        std::uint64_t mask;
+        for (;;) {
+            mask = Bits<Compares>(a, b, c, d, Data + p) | Bits<Compares>(a, b, c, d, Data + p + 16) << 16 |
+                   Bits<Compares>(a, b, c, d, Data + p + 32) << 32 | Bits<Compares>(a, b, c, d, Data + p + 48) << 48;
+            if (mask != 0 || p + 64 >= Limit)
+                break;
+            p += 64;
+        }
+        At = p;
+        return mask;
+    }
+
+#if KOVRA_LEAD_WIDE
+    // Blocks64 with 32 bytes a compare.
+    template <int Compares, int Lanes>
+    __attribute__((target("avx2"), noinline)) std::uint64_t WideBlocks64(const unsigned char* Data, int& At,
+                                                                         int Limit) const noexcept
+    {
+        int p = At;
+        std::uint64_t mask;
+        for (;;) {
+            mask = WideBits<Compares, Lanes>(Data + p) | std::uint64_t{WideBits<Compares, Lanes>(Data + p + 32)} << 32;
+            if (mask != 0 || p + 64 >= Limit)
+                break;
+            p += 64;
+        }
+        At = p;
+        return mask;
+    }
+    using WideBlocks = std::uint64_t (TLeadFinder::*)(const unsigned char*, int&, int) const noexcept;
+    static constexpr WideBlocks kWideBlocks[2][4] = {
+        {&TLeadFinder::WideBlocks64<2, 1>, &TLeadFinder::WideBlocks64<2, 2>, &TLeadFinder::WideBlocks64<2, 3>,
+         &TLeadFinder::WideBlocks64<2, 4>},
+        {&TLeadFinder::WideBlocks64<4, 1>, &TLeadFinder::WideBlocks64<4, 2>, &TLeadFinder::WideBlocks64<4, 3>,
+         &TLeadFinder::WideBlocks64<4, 4>}};
     // A bit for each of the 32 places from At on where all four lanes hit.
     template <int Compares, int Lanes>
     __attribute__((target("avx2"))) std::uint32_t WideBits(const unsigned char* At) const noexcept

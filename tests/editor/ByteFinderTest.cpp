@@ -193,13 +193,22 @@ TEST(LeadFinder, FindsWhatAPlainScanFinds)
                     return true;
                 };
                 const int to = length - static_cast<int>(rng() % 4);
+                // A walk keeps the hits of its last blocks: asked in order, with ends short of the text too
+                // (a line's end within a run), and asked again where it was.
+                TLeadFinder::Walk walk(finder, data, length);
                 for (int from = 0; from <= to; from += 1 + static_cast<int>(rng() % 7)) {
-                    int expected = from;
-                    while (expected < to && !follow(expected))
-                        ++expected;
-                    ASSERT_EQ(finder.Find(data, from, to, length), expected)
-                        << c.name << (finder.Wide() ? " (wide)" : "") << " in \"" << text << "\" from " << from
-                        << " to " << to;
+                    const int end = rng() % 3 == 0 ? from + static_cast<int>(rng() % (to - from + 1)) : to;
+                    for (const int upTo : {to, end}) {
+                        int expected = from;
+                        while (expected < upTo && !follow(expected))
+                            ++expected;
+                        ASSERT_EQ(finder.Find(data, from, upTo, length), expected)
+                            << c.name << (finder.Wide() ? " (wide)" : "") << " in \"" << text << "\" from " << from
+                            << " to " << upTo;
+                        ASSERT_EQ(walk.Find(from, upTo), expected)
+                            << c.name << (finder.Wide() ? " (wide)" : "") << ", walked, in \"" << text << "\" from "
+                            << from << " to " << upTo;
+                    }
                 }
             }
         }
