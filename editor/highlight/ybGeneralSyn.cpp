@@ -118,7 +118,65 @@ public:
         return Search(From);
     }
 
+    // For a walk over a set that holds "<", ">" and "/": the first place from Hit (a "<" or ">" just
+    // given by Next) on that is not passed by a run of marks that only toggle the in-tag state (tag marks
+    // and slashes followed by neither "/" nor "*"), bounded by End and the blocks in hand; InTag says
+    // whether the last tag mark of the run opened a tag.
+    std::size_t PastTagMarks(std::size_t Hit, std::size_t End, bool& InTag) noexcept
+    {
+#if defined(__SSE2__)
+        const std::size_t rel = Hit - base_;
+        if (rel < span_) {
+            if (!classified_)
+                Classify();
+            const std::uint64_t others = (bits_ & ~passed_) >> rel;
+            std::size_t stop = others != 0 ? Hit + static_cast<std::size_t>(std::countr_zero(others)) : base_ + span_;
+            stop = std::min(stop, End);
+            const std::size_t length = stop - Hit; // 1 to 64
+            std::uint64_t marks = tags_ >> rel;
+            if (length < 64)
+                marks &= (std::uint64_t{1} << length) - 1;
+            const int last = 63 - std::countl_zero(marks);
+            InTag = ((opens_ >> rel) >> last & 1) != 0;
+            return stop;
+        }
+#endif
+        InTag = p_[Hit] == '<';
+        return Hit + 1;
+    }
+
 private:
+#if defined(__SSE2__)
+    // The tag marks, the "<" among them, and the marks a run may pass, of the blocks in hand.
+    void Classify() noexcept
+    {
+        const __m128i lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>'), slash = _mm_set1_epi8('/'),
+                      star = _mm_set1_epi8('*');
+        std::uint64_t tags = 0, opens = 0, slashes = 0, closers = 0;
+        for (std::size_t b = 0; b < span_; b += 16) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_ + base_ + b));
+            const __m128i o = _mm_cmpeq_epi8(x, lt);
+            const __m128i s = _mm_cmpeq_epi8(x, slash);
+            tags |= static_cast<std::uint64_t>(
+                        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(o, _mm_cmpeq_epi8(x, gt)))))
+                    << b;
+            opens |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(o))) << b;
+            slashes |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(s))) << b;
+            closers |= static_cast<std::uint64_t>(
+                           static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(s, _mm_cmpeq_epi8(x, star)))))
+                       << b;
+        }
+        // A slash is passed when the byte after it, in the blocks, is neither "/" nor "*" (the last one's
+        // next byte is not in hand: it is not passed).
+        const std::uint64_t lastBit = std::uint64_t{1} << (span_ - 1);
+        const std::uint64_t plain = slashes & ~(closers >> 1) & ~lastBit;
+        tags_ = tags;
+        opens_ = opens;
+        passed_ = tags | plain;
+        classified_ = true;
+    }
+#endif
+
 #if defined(__SSE2__)
     // The first hit from Base on, the hits of its blocks kept (four blocks at a time while they last, then
     // one); the end of the blocks when there is none. Bits gives a block's hits: the compares are inlined
@@ -131,6 +189,7 @@ private:
             base_ = At;
             span_ = Span;
             bits_ = Hits;
+            classified_ = false;
             return At + static_cast<std::size_t>(std::countr_zero(Hits));
         };
         for (; Base + 64 <= n_; Base += 64) {
@@ -207,6 +266,11 @@ private:
     std::size_t base_ = 0;
     std::size_t span_ = 0; // bits_ holds the hits of the span_ bytes from base_ on
     std::uint64_t bits_ = 0;
+    // Classify's masks of the same bytes, once it has been called for them.
+    bool classified_ = false;
+    std::uint64_t tags_ = 0;
+    std::uint64_t opens_ = 0;
+    std::uint64_t passed_ = 0;
 };
 
 } // namespace
@@ -1122,8 +1186,10 @@ TybRange TtavGeneralSyn::ScanRun(TybRange Start, const char* Begin, std::size_t 
         // The most frequent first: a tag's marks, a string.
         const char c = Begin[hit];
         if (c == '<' || c == '>') {
-            range = c == '<' ? range | kInTagBit : range & ~kInTagBit;
-            from = hit + 1;
+            // With the marks after it that only toggle the in-tag state, up to the next other stop.
+            bool inTag = c == '<';
+            from = tagSwitch_ ? stops.PastTagMarks(hit, end, inTag) : hit + 1;
+            range = inTag ? range | kInTagBit : range & ~kInTagBit;
             continue;
         }
         if (static_cast<unsigned char>(c) == delim) {

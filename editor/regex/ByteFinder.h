@@ -355,8 +355,16 @@ public:
                     std::copy(bytes, bytes + 4, bestBytes);
                 }
             }
-            if (best > 4)
-                continue; // many bytes: checked by the table alone
+            if (best > 4) {
+                exact_ = false; // many bytes: checked by the table alone
+                continue;
+            }
+            for (int b = 0; b < 256; ++b) {
+                const auto f = static_cast<unsigned char>(b | bestFold);
+                if (Sets[d][static_cast<std::size_t>(b)] !=
+                    (std::find(bestBytes, bestBytes + best, f) != bestBytes + best))
+                    exact_ = false; // the fold lets in bytes the set lacks
+            }
             Lane& lane = lanes_[lanes_count_++];
             lane.distance = d;
             lane.fold = _mm_set1_epi8(static_cast<char>(bestFold));
@@ -434,7 +442,7 @@ public:
                         const int at = p + std::countr_zero(rest);
                         if (at >= To)
                             return To;
-                        if (f_.Follow(data_, at, readable_))
+                        if (f_.exact_ || f_.Follow(data_, at, readable_))
                             return at;
                     }
                     p = base_ + span_;
@@ -686,7 +694,8 @@ private:
 
     Lane lanes_[kMaxSets];
     int lanes_count_ = 0;
-    int compares_ = 1; // the most bytes a lane compares
+    int compares_ = 1;  // the most bytes a lane compares
+    bool exact_ = true; // every set has a lane that compares just its bytes: a hit in a block is a place
 #endif
     TByteFinder::Set table_[kMaxSets] = {};
     int count_ = 0;

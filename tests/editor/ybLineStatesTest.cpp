@@ -366,6 +366,32 @@ TEST(StateScan, TheGeneralHighlighterEndsEveryLineInTheStateItsTokensGive)
     }
 }
 
+// Markup with only tag marks and slashes between its strings and entities: the marks that only toggle the
+// in-tag state are passed as runs, up to the next other stop, a line's end or the end of the blocks in hand,
+// so the runs and a "//" or "/*" right after them fall at every place of a block.
+TEST(StateScan, RunsOfTagMarksEndWhereTheTokensSay)
+{
+    static const char* const pieces[] = {"<", ">", "/", "</a>", "<b>", "//", "/*", "*/", "*", "x", "\"", "&amp;"};
+    TtavGeneralSyn tokens;
+    TtavGeneralSyn states;
+    for (unsigned seed = 1; seed <= 60; ++seed) {
+        SeededRandom rnd(seed);
+        for (TtavGeneralSyn* h : {&tokens, &states}) {
+            h->SetComments(CommentBit(csEntityStyle) | (seed % 2 == 0 ? CommentBit(csCStyle) : 0));
+            h->SetStringDelim(sdDoubleQuote);
+            h->SetTagSwitch(true);
+        }
+        std::vector<std::string> lines;
+        for (int n = 20 + rnd(40); n > 0; --n) {
+            std::string line;
+            for (int length = rnd(160); static_cast<int>(line.size()) < length;)
+                line += pieces[rnd(rnd(4) == 0 ? static_cast<int>(std::size(pieces)) : 5)];
+            lines.push_back(line);
+        }
+        ExpectLinesEndAsTokensGive(states, tokens, RandomState(rnd), lines, rnd, seed);
+    }
+}
+
 // Lines one after another at most a line break apart make one run, however many empty lines lie in the
 // gaps; an empty line further away carries the run nowhere, and a line further away starts the next run.
 TEST(StateScan, ARunGoesOnOverTheEmptyLinesInItsGaps)
