@@ -197,12 +197,16 @@ bool TSection::LinkAtPoint(TLayoutCanvas& Canvas, int X, int Y, std::unique_ptr<
             }
             return false;
         }
+    int64_t top = TopY;
     for (const LineRec& l : Lines) {
-        if (!(l.PaintY < Y && Y <= int64_t(l.PaintY) + LineHeightOf(l)))
+        const int paintY = PaintYOf(l, top);
+        top += l.Height();
+        if (!(paintY < Y && Y <= int64_t(paintY) + LineHeightOf(l)))
             continue;
-        if (l.PaintX > X)
+        const int paintX = LinePaintX(l);
+        if (paintX > X)
             return false;
-        const int n = FindCountThatFits(Canvas, X - l.PaintX, l.Count, l.Start);
+        const int n = FindCountThatFits(Canvas, X - paintX, l.Count, l.Start);
         if (n >= l.Count)
             return false;
         const int p = l.Start + n;
@@ -249,19 +253,22 @@ int TSection::CaretAtPoint(TLayoutCanvas& Canvas, int X, int Y, int& CaretX, int
         t += LineHeightOf(l);
         k += l.Count;
     }
-    if (!line || int64_t(X) > int64_t(line->PaintX) + line->Width)
+    if (!line)
+        return -1;
+    const int paintX = LinePaintX(*line);
+    if (int64_t(X) > int64_t(paintX) + line->Width)
         return -1;
     InText = true;
     CaretHeight = line->TextHeight;
     CaretY = static_cast<int>(t + line->SpaceBefore);
-    if (X < line->PaintX) {
+    if (X < paintX) {
         InText = false;
         return FirstChar + k;
     }
-    const int xr = X - line->PaintX;
+    const int xr = X - paintX;
     int n = FindCountThatFits(Canvas, xr, line->Count, line->Start);
     const int w = TextWidth(Canvas, line->Start, false, n);
-    CaretX = line->PaintX + w;
+    CaretX = paintX + w;
     if (n < line->Count) {
         const int c = TextWidth(Canvas, line->Start + n, false, 1);
         if (w + c / 2 < xr) {
@@ -282,7 +289,7 @@ bool TSection::CaretToPoint(TLayoutCanvas* Canvas, int Index, int& X, int& Y)
     int64_t y = TopY;
     for (const LineRec& l : Lines) {
         if (l.Count > p) {
-            X = Canvas ? l.PaintX + TextWidth(*Canvas, l.Start, false, p) : l.PaintX;
+            X = Canvas ? LinePaintX(l) + TextWidth(*Canvas, l.Start, false, p) : LinePaintX(l);
             Y = static_cast<int>(y);
             return true;
         }

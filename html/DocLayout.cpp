@@ -722,8 +722,8 @@ void TSection::TLineBuilder::AddEmptyLine(int Height)
     l.Start = LineStart;
     l.TextHeight = Height;
     l.PaintHeight = Height;
-    l.LineY = ClampY(Y);
-    l.Width = ClampY(int64_t(Mgr.RightFloatPlace(l.LineY)) - Mgr.LeftFloatPlace(l.LineY));
+    const int lineY = ClampY(Y);
+    l.Width = ClampY(int64_t(Mgr.RightFloatPlace(lineY)) - Mgr.LeftFloatPlace(lineY));
     S.AddLine(l, false);
     Flow += Height;
     Y += Height;
@@ -825,7 +825,6 @@ void TSection::TLineBuilder::FinishLine(int Length)
     LineRec l;
     l.Start = LineStart;
     l.Count = Length;
-    l.LineY = lineY;
     TextHeight(end, l.TextHeight, l.Descent);
     SpaceForObjects(end, lineY, l.TextHeight, l.Descent, l.SpaceBefore, l.SpaceAfter);
     const int leftX = Mgr.LeftFloatPlace(lineY);
@@ -1038,11 +1037,7 @@ void TSectionBase::Shift(int Dy, int Dc, int /*RefDy*/)
 
 void TSection::Shift(int Dy, int Dc, int RefDy)
 {
-    TSectionBase::Shift(Dy, Dc, RefDy);
-    for (LineRec& l : Lines) {
-        l.LineY = Moved(l.LineY, Dy);
-        l.PaintY = Moved(l.PaintY, Dy);
-    }
+    TSectionBase::Shift(Dy, Dc, RefDy); // the lines follow the top
     for (const auto& obj : Floats())
         obj->DrawY = Moved(obj->DrawY, Dy);
     for (TFormControlObj* ctl : Controls())

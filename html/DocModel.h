@@ -891,15 +891,17 @@ inline const TColor* TCellBasic::CellBackground() const noexcept
 // How a text section's lines sit between the floats.
 enum class TLineJustification : uint8_t { jLeft, jCenter, jRight };
 
-// One laid-out line of a text section.
+// One laid-out line of a text section. Its top is the section's top and the heights of the lines
+// before it (TSection::LineTop), where the paint puts it too: a long table holds a line record in
+// every cell.
 struct LineRec {
     int Start = 0, Count = 0; // characters
     int TextHeight = 0, Descent = 0, SpaceBefore = 0, SpaceAfter = 0;
     int PaintHeight = 0;
     int Indent = 0; // x of the line start relative to the section's x
     int Width = 0;  // the room between the float edges at the line
-    int PaintX = 0, PaintY = 0;
-    int LineY = 0; // the y of the line's top
+
+    int64_t Height() const noexcept { return int64_t(SpaceBefore) + TextHeight + SpaceAfter; }
 };
 
 class TSection : public TSectionBase {
@@ -987,6 +989,29 @@ public:
     {
         if (int* x = Lines.Extra())
             *x = X;
+    }
+    // The top of line I as the layout left it: the section's top and the heights of the lines above.
+    int LineTop(std::size_t I) const noexcept
+    {
+        int64_t y = TopY;
+        for (std::size_t i = 0; i < I && i < Lines.size(); ++i)
+            y += Lines[i].Height();
+        return ClampY(y);
+    }
+    // Where the paint puts a line's text: the x of its start (from the x of the last paint) and the top
+    // of the text of line I (below the room before it).
+    int LinePaintX(const LineRec& L) const noexcept { return ClampY(int64_t(PaintX()) + L.Indent); }
+    int LinePaintY(std::size_t I) const noexcept
+    {
+        int64_t y = TopY;
+        for (std::size_t i = 0; i < I; ++i)
+            y += Lines[i].Height();
+        return PaintYOf(Lines[I], y);
+    }
+    // The top of a line's text in the paint, from the top of the line.
+    static int PaintYOf(const LineRec& L, int64_t LineTop) noexcept
+    {
+        return ClampY(LineTop + L.TextHeight + L.SpaceBefore) - L.TextHeight;
     }
 
     // The source offsets of the characters: a run starts at the first character and wherever a

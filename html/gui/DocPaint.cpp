@@ -191,8 +191,8 @@ int TDocPainter::PaintSection(TSection& S, const TRect& Clip, IndentManager& Ind
         return result;
     Canvas.SetTextAlign(TA_BASELINE);
     int64_t y = S.TopY;
-    for (LineRec& l : S.Lines) {
-        const int64_t h = int64_t(l.SpaceBefore) + l.TextHeight + l.SpaceAfter;
+    for (const LineRec& l : S.Lines) {
+        const int64_t h = l.Height();
         if (!Doc.Printing) {
             if (y - sy + l.PaintHeight < Clip.Top || y - sy >= Clip.Bottom) {
                 y += h;
@@ -217,13 +217,12 @@ int TDocPainter::PaintSection(TSection& S, const TRect& Clip, IndentManager& Ind
     return result;
 }
 
-void TDocPainter::PaintRuns(TSection& S, LineRec& Line, IndentManager& IndentMgr, int X, int Y)
+void TDocPainter::PaintRuns(TSection& S, const LineRec& Line, IndentManager& IndentMgr, int X, int Y)
 {
     const int sy = Doc.ScrollY;
     const int d = Line.Descent;
     int64_t xx = int64_t(X) + Line.Indent;
-    Line.PaintY = Y - Line.TextHeight;
-    Line.PaintX = ClampY(xx);
+    const int textTop = Y - Line.TextHeight;
     bool firstOnLine = true;
     const int selS = Doc.SelStart - S.FirstChar, selE = Doc.SelEnd - S.FirstChar;
     const bool pre = dynamic_cast<TPreFormated*>(&S) != nullptr;
@@ -282,7 +281,7 @@ void TDocPainter::PaintRuns(TSection& S, LineRec& Line, IndentManager& IndentMgr
             const int h = ctl->Height();
             int cy = 0;
             switch (ctl->Align) {
-            case ATop: cy = Line.PaintY - sy; break;
+            case ATop: cy = textTop - sy; break;
             case AMiddle: cy = Y - (Line.TextHeight + h) / 2 - sy; break;
             case ABaseline: cy = Y - h - d - sy; break;
             default: cy = Y - h - sy; break;

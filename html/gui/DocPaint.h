@@ -74,7 +74,7 @@ public:
 
 private:
     int PaintSection(TSection& S, const TRect& Clip, IndentManager& IndentMgr, int X);
-    void PaintRuns(TSection& S, LineRec& Line, IndentManager& IndentMgr, int X, int Y);
+    void PaintRuns(TSection& S, const LineRec& Line, IndentManager& IndentMgr, int X, int Y);
     int PaintBlock(TBlock& B, const TRect& Clip, IndentManager& IndentMgr, int X, int RefX, int RefY);
     int PaintTable(ThtmlTable& T, const TRect& Clip, IndentManager& IndentMgr, int X);
     int PaintRule(THorzLine& R, const TRect& Clip, IndentManager& IndentMgr);

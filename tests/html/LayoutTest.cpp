@@ -307,7 +307,7 @@ TEST(LineLayout, OverlongWordMovesBelowAFloat)
     ASSERT_EQ(f.section->Lines.size(), 2u);
     EXPECT_EQ(f.section->Lines[0].Count, 0);
     EXPECT_EQ(f.section->Lines[0].TextHeight, 50);
-    EXPECT_EQ(f.section->Lines[1].LineY, 50);
+    EXPECT_EQ(f.section->LineTop(1), 50);
     EXPECT_EQ(f.section->Lines[1].Indent, 0);
     EXPECT_EQ(h, 66);
 }
@@ -328,7 +328,7 @@ TEST(LineLayout, FloatFillingTheRoomIsPlacedOnce)
     EXPECT_EQ(f.section->Lines[0].Count, 0);
     EXPECT_EQ(f.section->Lines[0].TextHeight, 20);
     EXPECT_EQ(f.Lines(), "#|aaaaaaaaaa");
-    EXPECT_EQ(f.section->Lines.back().LineY, 20);
+    EXPECT_EQ(f.section->LineTop(2), 20);
 }
 
 TEST(LineLayout, ObjectsBreakLines)
@@ -441,10 +441,12 @@ TEST(LineLayout, MixedParagraphsKeepTheirLines)
                 mix(f.section->Layout(f.canvas, 0, 0, 0, 0, width, 0, f.mgr, f.maxWidth, curs));
                 mix(f.maxWidth);
                 mix(f.section->PaintHeight);
-                for (const LineRec& l : f.section->Lines)
+                for (std::size_t i = 0; i < f.section->Lines.size(); ++i) {
+                    const LineRec& l = f.section->Lines[i];
                     for (const int v : {l.Start, l.Count, l.TextHeight, l.Descent, l.SpaceBefore, l.SpaceAfter,
-                                        l.PaintHeight, l.Indent, l.Width, l.LineY})
+                                        l.PaintHeight, l.Indent, l.Width, f.section->LineTop(i)})
                         mix(v);
+                }
                 for (const auto& o : f.section->Floats())
                     for (const int v : {o->DrawY, o->Indent, o->ObjWidth})
                         mix(v);

@@ -83,6 +83,12 @@ struct Page {
     TSection* FirstSection() { return First<TSection>(); }
 };
 
+// Where the paint put the text of a section's first line: the x of its start, the top of its text.
+struct TPaintedLine {
+    int X, Y;
+};
+TPaintedLine FirstLinePaint(const TSection& S) { return {S.LinePaintX(S.Lines[0]), S.LinePaintY(0)}; }
+
 } // namespace
 
 // Blocks paint in rising z-index, those of equal z-index in document order: where two positioned
@@ -117,10 +123,10 @@ TEST(DocPaint, ASelectionIsDrawnInverted)
     pg.doc->SelStart = s->FirstChar + 1;
     pg.doc->SelEnd = s->FirstChar + 6;
     pg.Paint();
-    const LineRec& l = s->Lines[0];
+    const TPaintedLine at = FirstLinePaint(*s);
     // The blanks in the middle of the selection: black box; the text colour of the run was black.
-    EXPECT_EQ(pg.Pixel(l.PaintX + 8 + 20, l.PaintY + 8), 0x000000u);
-    EXPECT_EQ(pg.Pixel(l.PaintX + 8 * 6 + 20, l.PaintY + 8), 0xFFFFFFu); // past the selection
+    EXPECT_EQ(pg.Pixel(at.X + 8 + 20, at.Y + 8), 0x000000u);
+    EXPECT_EQ(pg.Pixel(at.X + 8 * 6 + 20, at.Y + 8), 0xFFFFFFu); // past the selection
     EXPECT_EQ(SelectedTextColor(TFontInfo{}), clWhite);
     TFontInfo withBack;
     withBack.BGColor = clYellow;
@@ -138,11 +144,11 @@ TEST(DocPaint, SelectedTextShowsInTheInvertedColourAfterAFontChange)
     pg.doc->SelStart = s->FirstChar;
     pg.doc->SelEnd = s->FirstChar + 14;
     pg.Paint();
-    const LineRec& l = s->Lines[0];
+    const TPaintedLine at = FirstLinePaint(*s);
     for (const int first : {2, 8}) {
         int light = 0;
-        for (int x = l.PaintX + 8 * first; x < l.PaintX + 8 * (first + 6); ++x)
-            for (int y = l.PaintY; y < l.PaintY + 16; ++y)
+        for (int x = at.X + 8 * first; x < at.X + 8 * (first + 6); ++x)
+            for (int y = at.Y; y < at.Y + 16; ++y)
                 light += qGray(pg.Pixel(x, y)) > 128;
         EXPECT_GT(light, 20) << "the piece at " << first << " is drawn black on black";
     }
@@ -159,9 +165,10 @@ TEST(DocPaint, DummyCaretMarksAnEmptySelection)
         pg.doc->SelStart = pg.doc->SelEnd = s->FirstChar + 5; // in the blanks
         pg.Paint();
         const LineRec& l = s->Lines[0];
+        const TPaintedLine at = FirstLinePaint(*s);
         int black = 0;
-        for (int y = l.PaintY; y < l.PaintY + l.TextHeight; ++y)
-            black += pg.Pixel(l.PaintX + 5 * 8, y) == 0 ? 1 : 0;
+        for (int y = at.Y; y < at.Y + l.TextHeight; ++y)
+            black += pg.Pixel(at.X + 5 * 8, y) == 0 ? 1 : 0;
         if (dummy)
             EXPECT_EQ(black, 16);
         else
@@ -222,24 +229,24 @@ TEST(DocHit, CaretAtAndAfterACharactersMiddle)
     pg.Layout();
     pg.Paint();
     TSection* s = pg.FirstSection();
-    const LineRec& l = s->Lines[0];
+    const TPaintedLine at = FirstLinePaint(*s);
     int cx = 0, cy = 0, ch = 0;
     bool inText = false;
-    const int y = l.PaintY + 4;
-    EXPECT_EQ(pg.doc->CaretAtPoint(*pg.measure, l.PaintX + 2 * 8 + 4, y, cx, cy, ch, inText), s->FirstChar + 2);
-    EXPECT_EQ(cx, l.PaintX + 16);
+    const int y = at.Y + 4;
+    EXPECT_EQ(pg.doc->CaretAtPoint(*pg.measure, at.X + 2 * 8 + 4, y, cx, cy, ch, inText), s->FirstChar + 2);
+    EXPECT_EQ(cx, at.X + 16);
     EXPECT_TRUE(inText);
     EXPECT_EQ(ch, 16);
-    EXPECT_EQ(pg.doc->CaretAtPoint(*pg.measure, l.PaintX + 2 * 8 + 5, y, cx, cy, ch, inText), s->FirstChar + 3);
-    EXPECT_EQ(cx, l.PaintX + 24);
+    EXPECT_EQ(pg.doc->CaretAtPoint(*pg.measure, at.X + 2 * 8 + 5, y, cx, cy, ch, inText), s->FirstChar + 3);
+    EXPECT_EQ(cx, at.X + 24);
     // Past the text: the end, not in the text.
-    EXPECT_EQ(pg.doc->CaretAtPoint(*pg.measure, l.PaintX + 60, y, cx, cy, ch, inText), s->FirstChar + 6);
+    EXPECT_EQ(pg.doc->CaretAtPoint(*pg.measure, at.X + 60, y, cx, cy, ch, inText), s->FirstChar + 6);
     EXPECT_FALSE(inText);
     int px = 0, py = 0;
     EXPECT_TRUE(pg.doc->CaretToPoint(pg.measure.get(), s->FirstChar + 2, px, py));
-    EXPECT_EQ(px, l.PaintX + 16);
+    EXPECT_EQ(px, at.X + 16);
     EXPECT_TRUE(pg.doc->CaretToPoint(nullptr, s->FirstChar + 2, px, py));
-    EXPECT_EQ(px, l.PaintX);
+    EXPECT_EQ(px, at.X);
 }
 
 TEST(DocHit, APointInTheIndentGivesTheLinesFirstCharacter)
@@ -249,14 +256,14 @@ TEST(DocHit, APointInTheIndentGivesTheLinesFirstCharacter)
     pg.Layout();
     pg.Paint();
     TSection* s = pg.FirstSection();
-    const LineRec& l = s->Lines[0];
-    ASSERT_GT(l.PaintX, s->PaintX() + 10);
+    const TPaintedLine at = FirstLinePaint(*s);
+    ASSERT_GT(at.X, s->PaintX() + 10);
     int cx = -7, cy = 0, ch = 0;
     bool inText = true;
-    EXPECT_EQ(pg.doc->CaretAtPoint(*pg.measure, s->PaintX() + 5, l.PaintY + 4, cx, cy, ch, inText), s->FirstChar);
+    EXPECT_EQ(pg.doc->CaretAtPoint(*pg.measure, s->PaintX() + 5, at.Y + 4, cx, cy, ch, inText), s->FirstChar);
     EXPECT_FALSE(inText);
     EXPECT_EQ(cx, -7); // left as it was
-    EXPECT_EQ(pg.doc->CaretAtPoint(*pg.measure, s->PaintX() - 1, l.PaintY + 4, cx, cy, ch, inText), -1);
+    EXPECT_EQ(pg.doc->CaretAtPoint(*pg.measure, s->PaintX() - 1, at.Y + 4, cx, cy, ch, inText), -1);
 }
 
 TEST(DocHit, ImageMapsAndImageInputsInsideLinks)
@@ -364,7 +371,7 @@ TEST(DocHit, HoverChangesOnlyWhenTheLinkChanges)
     pg.doc->LinksActive = true;
     pg.Layout();
     pg.Paint();
-    const LineRec& line = pg.FirstSection()->Lines[0];
+    const TPaintedLine at = FirstLinePaint(*pg.FirstSection());
     struct Step {
         int ch;          // the character under the point
         bool changed;    // a repaint is asked for
@@ -377,7 +384,7 @@ TEST(DocHit, HoverChangesOnlyWhenTheLinkChanges)
         std::unique_ptr<TUrlTarget> link;
         TFormControlObj* control = nullptr;
         bool changed = false;
-        pg.doc->HoverLinkAtPoint(*pg.measure, line.PaintX + st.ch * 8 + 4, line.PaintY + 8, link, control, changed);
+        pg.doc->HoverLinkAtPoint(*pg.measure, at.X + st.ch * 8 + 4, at.Y + 8, link, control, changed);
         EXPECT_EQ(changed, st.changed) << st.ch;
         EXPECT_EQ(link ? link->Url : std::string(), st.url) << st.ch;
     }
@@ -511,7 +518,7 @@ TEST(DocPaint, AListItemsMarkerStandsInItsMarginLeftOfTheText)
     para.Layout();
     para.Paint();
     ASSERT_NE(para.FirstSection(), nullptr);
-    const int paraX = para.FirstSection()->Lines[0].PaintX;
+    const int paraX = FirstLinePaint(*para.FirstSection()).X;
     for (const Case& c : cases) {
         Page pg;
         pg.Load(c.html);
@@ -519,7 +526,7 @@ TEST(DocPaint, AListItemsMarkerStandsInItsMarginLeftOfTheText)
         pg.Paint();
         TSection* s = pg.FirstSection();
         ASSERT_NE(s, nullptr) << c.html;
-        const int textX = s->Lines[0].PaintX;
+        const int textX = FirstLinePaint(*s).X;
         EXPECT_EQ(textX, paraX + c.indent) << c.html;
         // The marker: the ink left of the text.
         int left = INT_MAX, right = -1;
@@ -570,7 +577,8 @@ TEST(DocPaint, FloatsAreDrawnAfterTheTextFromTheLineTopOrTheTextBottom)
         painter.PaintCell(*pg.doc, all, pg.bmp.Width(), 0, 0, 0, 0);
         ASSERT_EQ(painter.DrawList.Items.size(), 1u) << c.html;
         const LineRec& line = s->Lines[0];
-        const int lineTop = line.PaintY - line.SpaceBefore, textBottom = line.PaintY + line.TextHeight;
+        const int textTop = FirstLinePaint(*s).Y;
+        const int lineTop = textTop - line.SpaceBefore, textBottom = textTop + line.TextHeight;
         const int top = c.first ? lineTop : textBottom;
         const int x = painter.DrawList.Items[0].X;
         // Nothing of the picture yet; once the list is drawn, its top-left corner is there.
@@ -677,7 +685,7 @@ TEST(DocPaint, ATableBesideAFloatInACellPaintsRightOfTheFloat)
         find(*pg.doc);
         EXPECT_EQ(cells, 2);
         EXPECT_EQ(kept, 0);
-        return sections.empty() || sections.back()->Lines.empty() ? -1 : sections.back()->Lines[0].PaintX;
+        return sections.empty() || sections.back()->Lines.empty() ? -1 : FirstLinePaint(*sections.back()).X;
     };
     for (const int width : {400, 200}) {
         const int plain = innerTextX(false, width), beside = innerTextX(true, width);
