@@ -426,6 +426,14 @@ void TwmMultiSyn::PlanStateScan()
     planByPieces_ = default_ != nullptr && StateScanOf(default_) != nullptr;
     planAnyStart_ = false;
     planEngines_.clear();
+    planGenerals_.clear();
+    const auto general = [this](TybCustomHighLighter* H) {
+        if (StateScanOf(H) != nullptr &&
+            std::find(planGenerals_.begin(), planGenerals_.end(), H) == planGenerals_.end())
+            planGenerals_.push_back(static_cast<TtavGeneralSyn*>(H));
+    };
+    if (default_ != nullptr)
+        general(default_);
     // In CollectMarkers' order: the start expressions by scheme, then the end ones.
     for (const bool start : {true, false}) {
         for (int i = 0; i < schemes_.Count(); ++i) {
@@ -433,6 +441,7 @@ void TwmMultiSyn::PlanStateScan()
             if (scheme->Highlighter() == nullptr)
                 continue;
             planByPieces_ = planByPieces_ && StateScanOf(scheme->Highlighter()) != nullptr;
+            general(scheme->Highlighter());
             TSmallRegex* engine = start ? ProgramFor(startPrograms_, static_cast<std::size_t>(i), scheme->StartExpr())
                                         : ProgramFor(endPrograms_, static_cast<std::size_t>(i), scheme->EndExpr());
             if (engine == nullptr)
@@ -1128,6 +1137,20 @@ void TwmMultiSyn::ScanLineStates(TybRange Start, const std::string_view* Lines, 
         }
         Start = Ends[To - 1];
     };
+    // The general highlighters hold each run while its lines and pieces go to them.
+    struct Held {
+        const std::vector<TtavGeneralSyn*>& generals;
+        void Hold(const char* Begin, std::size_t Size) const
+        {
+            for (TtavGeneralSyn* g : generals)
+                g->HoldText(Begin, Size);
+        }
+        ~Held()
+        {
+            for (TtavGeneralSyn* g : generals)
+                g->ReleaseText();
+        }
+    } held{planGenerals_};
     std::size_t k = 0;
     while (k < Count) {
         const TybLineRun run = ybLineRunFrom(Lines, k, Count);
@@ -1138,6 +1161,7 @@ void TwmMultiSyn::ScanLineStates(TybRange Start, const std::string_view* Lines, 
         }
         const auto* base = reinterpret_cast<const unsigned char*>(run.Begin);
         const int size = static_cast<int>(run.End - run.Begin);
+        held.Hold(run.Begin, static_cast<std::size_t>(size));
         const auto endOf = [&](std::size_t Line) {
             return static_cast<int>(Lines[Line].data() + Lines[Line].size() - run.Begin);
         };

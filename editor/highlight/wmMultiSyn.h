@@ -16,6 +16,7 @@
 #include <vector>
 
 class TgmSchemes;
+class TtavGeneralSyn;
 class TwmMultiSyn;
 
 // One region kind: its start and end expressions and the highlighter of its text (not owned).
@@ -242,6 +243,8 @@ private:
     };
     std::vector<PlanEngine> planEngines_;
     TLeadFinder planLeads_;
+    // The general highlighters pieces may go to (each once).
+    std::vector<TtavGeneralSyn*> planGenerals_;
     // QuickMarkers' searches, by expression: where the next one starts and the steps taken.
     std::vector<std::size_t> quickFrom_;
     std::vector<long long> quickSteps_;

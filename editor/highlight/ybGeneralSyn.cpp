@@ -275,6 +275,21 @@ private:
 
 } // namespace
 
+// The searches of one text: the bytes that change the state, the comments' closing marks and what the
+// tokens look for further on.
+struct TtavGeneralSyn::Walks {
+    Walks(const TtavGeneralSyn& H, std::string_view Text) noexcept
+        : stops(H.stateStops_, Text),
+          stars(H.closeStar_, Text),
+          braces(H.closeBrace_, Text),
+          strings(H.stringEnd_, Text),
+          breaks(H.lineBreak_, Text),
+          entities(H.entityEnd_, Text),
+          sets(H.setEnd_, Text)
+    {}
+    StopWalk stops, stars, braces, strings, breaks, entities, sets;
+};
+
 // ---------------------------------------------------------------------------------------------------------
 // Word lists
 
@@ -828,6 +843,7 @@ void TtavGeneralSyn::UpdateStateStops()
     const std::uint32_t key = StateKey();
     if (key == stateKey_)
         return;
+    held_.reset(); // its searches were made for the bytes before
     stateKey_ = key;
     TByteFinder::Set stops{};
     const auto add = [&stops](char c) { stops[static_cast<unsigned char>(c)] = true; };
@@ -1139,9 +1155,28 @@ std::unique_ptr<TybKeptLine> TtavGeneralSyn::KeepLine(TybRange Start, std::strin
 TybRange TtavGeneralSyn::ScanRun(TybRange Start, const char* Begin, std::size_t Size, const std::string_view* Lines,
                                  std::size_t First, std::size_t Last, TybRange* Ends)
 {
-    const std::string_view text(Begin, Size);
-    StopWalk stops(stateStops_, text), stars(closeStar_, text), braces(closeBrace_, text), strings(stringEnd_, text),
-        breaks(lineBreak_, text), entities(entityEnd_, text), sets(setEnd_, text);
+    if (held_ != nullptr && Begin >= heldBegin_ && static_cast<std::size_t>(Begin - heldBegin_) <= heldSize_ &&
+        Size <= heldSize_ - static_cast<std::size_t>(Begin - heldBegin_))
+        return ScanWalks(*held_, Start, heldBegin_, Lines, First, Last, Ends);
+    Walks walks(*this, std::string_view(Begin, Size));
+    return ScanWalks(walks, Start, Begin, Lines, First, Last, Ends);
+}
+
+void TtavGeneralSyn::HoldText(const char* Begin, std::size_t Size)
+{
+    UpdateStateStops();
+    held_ = std::make_unique<Walks>(*this, std::string_view(Begin, Size));
+    heldBegin_ = Begin;
+    heldSize_ = Size;
+}
+
+void TtavGeneralSyn::ReleaseText() noexcept { held_.reset(); }
+
+TybRange TtavGeneralSyn::ScanWalks(Walks& W, TybRange Start, const char* Begin, const std::string_view* Lines,
+                                   std::size_t First, std::size_t Last, TybRange* Ends)
+{
+    StopWalk &stops = W.stops, &stars = W.stars, &braces = W.braces, &strings = W.strings, &breaks = W.breaks,
+             &entities = W.entities, &sets = W.sets;
     TybRange range = Start & 0xFF;
     const auto setComment = [&range](TybRange State) { range = (range & kInTagBit) | State; };
     std::size_t entityEnd = 0; // what the last entity search found (a place in a later line counts as none)
@@ -1156,7 +1191,16 @@ TybRange TtavGeneralSyn::ScanRun(TybRange Start, const char* Begin, std::size_t 
         end = line.empty() ? 0 : begin + line.size();
     };
     enter();
-    std::size_t from = 0;
+    // The searches start at the first line's bytes (they may have gone past earlier bytes of a held text);
+    // empty lines alone end in the state they start in.
+    std::size_t from = begin;
+    for (std::size_t j = First; j < Last && Lines[j].empty(); ++j)
+        if (j + 1 == Last) {
+            std::fill(Ends + First, Ends + Last, range);
+            return range;
+        } else if (!Lines[j + 1].empty()) {
+            from = static_cast<std::size_t>(Lines[j + 1].data() - Begin);
+        }
     for (;;) {
         const TybRange state = range & ~kInTagBit;
         static_assert(rsAnsi == 1 && rsPas == 2 && rsC == 3);

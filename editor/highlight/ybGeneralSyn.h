@@ -126,6 +126,11 @@ public:
     // in: a line without one ends in the state it starts in and is not looked at alone.
     void ScanLineStates(TybRange Start, const std::string_view* Lines, std::size_t Count, int FirstIndex,
                         TybRange* Ends) override;
+    // While a text is held, the state scans of lines and pieces lying in it keep their searches from call
+    // to call, so that a caller handing the text over piece by piece in order (as the multi highlighter
+    // does) searches each byte about once. The text must stay alive and unchanged until ReleaseText.
+    void HoldText(const char* Begin, std::size_t Size);
+    void ReleaseText() noexcept;
 
     // What a kept scan tells its caller at token boundaries outside comments, from the place the caller
     // asked for on: the place (plus the scan's Base), the state there, and the reach: the scan up to there
@@ -243,6 +248,10 @@ private:
     // bytes between them), into Ends, from state Start; returns the last line's.
     TybRange ScanRun(TybRange Start, const char* Begin, std::size_t Size, const std::string_view* Lines,
                      std::size_t First, std::size_t Last, TybRange* Ends);
+    struct Walks;
+    // ScanRun with the searches of W, a text starting at Begin.
+    TybRange ScanWalks(Walks& W, TybRange Start, const char* Begin, const std::string_view* Lines, std::size_t First,
+                       std::size_t Last, TybRange* Ends);
     KeptScan ScanStates(TybRange Start, std::string_view Text, std::size_t From, std::size_t Base, KeepHook& Hook,
                         std::size_t CallAt, TBreakFree* Breaks);
 
@@ -283,4 +292,8 @@ private:
     TStopBytes lineBreak_;
     TStopBytes entityEnd_;
     TStopBytes setEnd_;
+    // The held text and its searches (none held: null).
+    std::unique_ptr<Walks> held_;
+    const char* heldBegin_ = nullptr;
+    std::size_t heldSize_ = 0;
 };

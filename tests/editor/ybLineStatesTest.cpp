@@ -506,6 +506,13 @@ TEST(StateScan, TheMultiHighlighterEndsEveryLineInTheStateItsTokensGive)
             lines.push_back(randomLine());
         ExpectLinesEndAsTokensGive(multi[1], multi[0], static_cast<TybRange>(rnd(4)) << 16 | RandomState(rnd), lines,
                                    rnd, seed);
+        // The general highlighters held the multi highlighter's text only while it scanned: alone, on
+        // other lines laid out elsewhere, they scan as before.
+        lines.clear();
+        for (int n = rnd(60); n > 0; --n)
+            lines.push_back(StateLine(rnd) + StateLine(rnd));
+        ExpectLinesEndAsTokensGive(text[1], text[0], RandomState(rnd), lines, rnd, seed);
+        ExpectLinesEndAsTokensGive(script[1], script[0], RandomState(rnd), lines, rnd, seed);
     }
 }
 
