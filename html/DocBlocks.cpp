@@ -417,7 +417,7 @@ int THRBlock::ResolveWidths(TLayoutCanvas& /*Canvas*/, int AWidth, int /*AHeight
 
 TTableBlock::TTableBlock(TSectionList* Document, const TProperties& Props, TCellBasic* AOwnerCell, TSectionBase* ATable,
                          const TAttributeList& Attributes)
-    : TBlock(Document, Props, AOwnerCell, false), Table(ATable)
+    : TBlock(Document, Props, AOwnerCell, false)
 {
     MyCell()->DropFailingItems = false;
     for (const auto& a : Attributes) {
@@ -461,8 +461,12 @@ TTableBlock::TTableBlock(TSectionList* Document, const TProperties& Props, TCell
                 Background()->Pos.Y = {bpPixels, 0, true};
             }
             break;
-        case Symb::HSpaceAttr: HSpace = std::min(40, a->Value == INT32_MIN ? 40 : std::abs(a->Value)); break;
-        case Symb::VSpaceAttr: VSpace = std::min(200, a->Value == INT32_MIN ? 200 : std::abs(a->Value)); break;
+        case Symb::HSpaceAttr:
+            HSpace = static_cast<int16_t>(std::min(40, a->Value == INT32_MIN ? 40 : std::abs(a->Value)));
+            break;
+        case Symb::VSpaceAttr:
+            VSpace = static_cast<int16_t>(std::min(200, a->Value == INT32_MIN ? 200 : std::abs(a->Value)));
+            break;
         default: break;
         }
     }
@@ -472,13 +476,12 @@ TTableBlock::TTableBlock(TSectionList* Document, const TProperties& Props, TCell
         box[piBackgroundColor] = int32_t(BgColor);
     CollapseMargins(box, AOwnerCell);
     BoxValues.Assign(std::move(box), Document);
-    if (ThtmlTable* t = TableOf(*this))
+    if (auto* t = dynamic_cast<ThtmlTable*>(ATable)) // joins the block's content once made
         t->Floating = FloatKind != 0;
 }
 
 TTableBlock::TTableBlock(TSectionList* Document, const TTableBlock& Source)
     : TBlock(Document, Source),
-      Table(MyCell()->Count() > 0 ? MyCell()->Items(0) : nullptr),
       WidthAttr(Source.WidthAttr),
       HeightAttr(Source.HeightAttr),
       BgColor(Source.BgColor),
@@ -533,8 +536,8 @@ int TTableBlock::ResolveWidths(TLayoutCanvas& Canvas, int AWidth, int AHeight, i
         table->BkColor = TablePaintsBackground ? m[piBackgroundColor] : NoColor;
     }
     int tmin = 0, tmax = 0;
-    if (Table)
-        Table->WidthRange(Canvas, tmin, tmax);
+    if (TSectionBase* const table = Table())
+        table->WidthRange(Canvas, tmin, tmax);
     const int sides = m[piMarginLeft] + m[piMarginRight] + m[piPaddingLeft] + m[piPaddingRight] + m[piBorderLeftWidth] +
                       m[piBorderRightWidth];
     int w = 0;

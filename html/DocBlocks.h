@@ -280,19 +280,22 @@ public:
                IndentManager& IndentMgr, int& MaxWidth, int& Curs) override;
     void RegisterPosition() override;
 
-    // The fields in an order that leaves no gaps: a page of nested tables holds thousands.
-    TSectionBase* Table;               // in MyCell()
+    // The table: the first item of MyCell() (nil: none).
+    TSectionBase* Table() const noexcept { return MyCell()->Count() > 0 ? MyCell()->Items(0) : nullptr; }
+
+    // The fields in an order that leaves no gaps, the small ones held to their sizes: a page of nested
+    // tables holds thousands.
     int WidthAttr = 0, HeightAttr = 0; // pixels, or per-mille when the matching flag is set
     TColor BgColor = NoColor;
-    int HSpace = 3, VSpace = 0;
     int TableWidth = 0, TableHeight = 0; // what the table is told to take
     // The left edge the floats left at its top when laid out, from the left of its cell: the paint places
     // it there without the cell keeping its indent records.
     int FloatEdge = 0;
-    bool WidthPercent = false, HeightPercent = false;
-    bool BgColorSet = false;
-    bool Centered = false;
-    bool TablePaintsBackground = false;
+    int16_t HSpace = 3, VSpace = 0; // at most 40 and 200
+    bool WidthPercent : 1 = false, HeightPercent : 1 = false;
+    bool BgColorSet : 1 = false;
+    bool Centered : 1 = false;
+    bool TablePaintsBackground : 1 = false;
 };
 
 class TBlockLI : public TBlock {

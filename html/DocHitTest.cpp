@@ -414,8 +414,8 @@ void TSection::AppendSelection(std::string& Sink) const
 
 void TTableBlock::RegisterPosition()
 {
-    if (Table)
-        Table->RegisterPosition();
+    if (TSectionBase* const table = Table())
+        table->RegisterPosition();
 }
 
 TCellObj* ThtmlTable::CellAtPoint(int X, int Y, int* CellX)

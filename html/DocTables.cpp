@@ -191,6 +191,7 @@ TCellObj::TCellObj(TSectionList* Document, int AVAlign, const TAttributeList* At
 }
 
 static_assert(sizeof(TCellObj) <= 72, "a cell and its content are nine words");
+static_assert(sizeof(ThtmlTable) <= 184 && sizeof(TTableBlock) <= 136, "a table and its block, 40 words");
 
 std::unique_ptr<TCellObj> TCellObj::Placeholder(int ARowSpan)
 {
@@ -335,11 +336,11 @@ ThtmlTable::ThtmlTable(TSectionList* Document, const TAttributeList* Attributes,
             case Symb::BorderAttr: Border = a->Value > 0; break;
             case Symb::CellPaddingAttr:
                 if (a->Value >= 0)
-                    CellPadding = std::min(a->Value, 50);
+                    CellPadding = static_cast<int16_t>(std::min(a->Value, 50));
                 break;
             case Symb::CellSpacingAttr:
                 if (a->Value >= 0)
-                    CellSpacing = std::min(a->Value, 40);
+                    CellSpacing = static_cast<int16_t>(std::min(a->Value, 40));
                 break;
             case Symb::BorderColorAttr: {
                 TColor c = NoColor;
@@ -353,7 +354,7 @@ ThtmlTable::ThtmlTable(TSectionList* Document, const TAttributeList* Attributes,
             }
         }
     if (Border)
-        CellSpacing = std::max(1, CellSpacing + 2);
+        CellSpacing = static_cast<int16_t>(std::max(1, CellSpacing + 2));
 }
 
 ThtmlTable::ThtmlTable(TSectionList* Document, const ThtmlTable& Source)
@@ -362,20 +363,20 @@ ThtmlTable::ThtmlTable(TSectionList* Document, const ThtmlTable& Source)
       Border(Source.Border),
       TopCaption(Source.TopCaption),
       Floating(Source.Floating),
+      SpecWidthPercent(Source.SpecWidthPercent),
+      HasPixelCell(Source.HasPixelCell),
+      HasRowSpans(Source.HasRowSpans),
+      CellPadding(Source.CellPadding),
       TableIndent(Source.TableIndent),
-      NumCols(Source.NumCols),
       TableWidth(Source.TableWidth),
       FullWidth(Source.FullWidth),
       SpecWidth(Source.SpecWidth),
       SpecHeight(Source.SpecHeight),
       CaptionHeight(Source.CaptionHeight),
       RowsHeight(Source.RowsHeight),
-      CellPadding(Source.CellPadding),
-      CellSpacing(Source.CellSpacing),
       CaptionMinWidth(Source.CaptionMinWidth),
-      SpecWidthPercent(Source.SpecWidthPercent),
-      HasPixelCell(Source.HasPixelCell),
-      HasRowSpans(Source.HasRowSpans),
+      NumCols(Source.NumCols),
+      CellSpacing(Source.CellSpacing),
       Caption(Source.Caption ? Source.Caption->CreateClone(Document) : nullptr),
       Widths(Source.Widths),
       Percents(Source.Percents)
@@ -498,7 +499,7 @@ void ThtmlTable::GridRow(TCellList& Row, int R, TGridState& State)
                 pending[col] = c->RowSpan - 1;
             }
         }
-    NumCols = std::max(NumCols, row->Count());
+    NumCols = static_cast<int16_t>(std::max<int>(NumCols, row->Count())); // at most MaxTableColumns (checked above)
 }
 
 ThtmlTable::TKept& ThtmlTable::Kept()
@@ -1253,7 +1254,7 @@ void ThtmlTable::AppendSelection(std::string& Sink) const
         Caption->Cell->AppendSelection(Sink);
 }
 
-ThtmlTable* TableOf(const TTableBlock& Block) noexcept { return dynamic_cast<ThtmlTable*>(Block.Table); }
+ThtmlTable* TableOf(const TTableBlock& Block) noexcept { return dynamic_cast<ThtmlTable*>(Block.Table()); }
 
 void ThtmlTable::Shift(int Dy, int Dc, int RefDy)
 {

@@ -187,28 +187,29 @@ public:
                     F(*c);
     }
 
-    // The fields in an order that leaves no gaps (a page of nested tables holds thousands): the first
-    // flags fill the tail of the item base.
-    bool GridBuilt = false;
-    bool Border = false;
-    bool TopCaption = true;
-    bool Floating = false;
+    // The fields in an order that leaves no gaps, the small ones held to their sizes (a page of nested
+    // tables holds thousands): the flags and the padding fill the tail of the item base.
+    bool GridBuilt : 1 = false;
+    bool Border : 1 = false;
+    bool TopCaption : 1 = true;
+    bool Floating : 1 = false;
+    bool SpecWidthPercent : 1 = false;
+    bool HasPixelCell : 1 = false;
+    bool HasRowSpans : 1 = false; // a cell of the grid spans more than one row
+    bool BkGnd : 1 = false;
+    bool BorderColorSet = false;
+    int16_t CellPadding = 1; // at most 50
     int TableIndent = 0;
-    int NumCols = 0;
     int TableWidth = 0, FullWidth = 0;
     int SpecWidth = 0;
     int SpecHeight = 0;
     int CaptionHeight = 0, RowsHeight = 0;
-    int CellPadding = 1, CellSpacing = 2;
     int CaptionMinWidth = 0;
     int PaintedX = 0, PaintedY = 0;
+    int16_t NumCols = 0;     // at most MaxTableColumns
+    int16_t CellSpacing = 2; // at most 42
     TColor BkColor = NoColor;
     TColor BorderColor = NoColor;
-    bool SpecWidthPercent = false;
-    bool HasPixelCell = false;
-    bool HasRowSpans = false; // a cell of the grid spans more than one row
-    bool BkGnd = false;
-    bool BorderColorSet = false;
     std::vector<std::unique_ptr<TCellList>> Rows;
     std::unique_ptr<TCellObj> Caption; // nil until the table has one (MakeCaption)
     // The caption, made empty when there is none yet.

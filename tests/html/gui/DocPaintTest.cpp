@@ -672,7 +672,7 @@ TEST(DocPaint, ATableBesideAFloatInACellPaintsRightOfTheFloat)
                 if (auto* s = dynamic_cast<TSection*>(item.get()))
                     sections.push_back(s);
                 auto* tb = dynamic_cast<TTableBlock*>(item.get());
-                if (auto* t = tb ? dynamic_cast<ThtmlTable*>(tb->Table) : nullptr)
+                if (auto* t = tb ? dynamic_cast<ThtmlTable*>(tb->Table()) : nullptr)
                     t->ForEachCell([&](const TCellObj& c) {
                         ++cells;
                         kept += c.Cell->KeptIndent() != nullptr;
