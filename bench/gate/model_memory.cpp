@@ -21,7 +21,7 @@ constexpr double MaxBytesPerByte = 7.9;
 struct TTableLimits {
     double Parsed, LaidOut;
 };
-constexpr TTableLimits TableLimits[] = {{27.7, 39.2}, {14.0, 20.1}, {22.9, 34.1}}; // by TDenseTable
+constexpr TTableLimits TableLimits[] = {{27.7, 39.2}, {14.0, 20.1}, {22.1, 33.2}}; // by TDenseTable
 constexpr std::size_t MaxTinyPageBytes = 40 * 1024;
 
 struct THeld {
