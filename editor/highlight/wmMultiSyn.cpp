@@ -488,6 +488,8 @@ bool TwmMultiSyn::QuickMarkers(std::string_view Text, std::size_t From, TLeadFin
                 if (data[p] != x.first || at < quickFrom_[e])
                     continue;
                 const std::size_t from = quickFrom_[e];
+                if (!x.engine->MayMatchAt(Text.substr(from), at - from))
+                    continue; // MatchAt would take no step here
                 const int len = x.engine->MatchAt(Text.substr(from), at - from, quickSteps_[e], budget);
                 if (x.engine->BudgetExhausted())
                     return false;

@@ -610,6 +610,8 @@ public:
 
     bool Exhausted() const noexcept { return exhausted_; }
     long long Used() const noexcept { return used_; }
+    // The input holds no NUL: its end is the only one.
+    void NulFree() noexcept { nulFree_ = true; }
     // Bytes of the input the attempts have read (its length plus one once one looked at its end).
     std::size_t Reach() const noexcept { return static_cast<std::size_t>(far_ - input_); }
 
@@ -672,7 +674,7 @@ private:
         const char* opnd = reinterpret_cast<const char*>(&prog_[Operand(node)]);
         switch (prog_[node]) {
         case ANY: {
-            const void* nul = std::memchr(scan, 0, static_cast<std::size_t>(end_ - scan));
+            const void* nul = nulFree_ ? nullptr : std::memchr(scan, 0, static_cast<std::size_t>(end_ - scan));
             scan = nul != nullptr ? static_cast<const char*>(nul) : end_;
             break;
         }
@@ -688,7 +690,9 @@ private:
             if (opnd[0] != 0 && opnd[1] == 0) { // all but one byte, as [^>]: to that byte, a NUL or the end
                 const auto rest = static_cast<std::size_t>(end_ - scan);
                 const void* stop = std::memchr(scan, opnd[0], rest);
-                const void* nul = std::memchr(scan, 0, stop != nullptr ? static_cast<const char*>(stop) - scan : rest);
+                const void* nul =
+                    nulFree_ ? nullptr
+                             : std::memchr(scan, 0, stop != nullptr ? static_cast<const char*>(stop) - scan : rest);
                 scan = nul != nullptr    ? static_cast<const char*>(nul)
                        : stop != nullptr ? static_cast<const char*>(stop)
                                          : end_;
@@ -819,7 +823,7 @@ private:
                 const char* opnd = reinterpret_cast<const char*>(&prog_[Operand(scan)]);
                 if (static_cast<std::uint8_t>(*opnd) != c)
                     return false;
-                std::size_t len = std::strlen(opnd);
+                const std::size_t len = opnd[1] == 0 ? 1 : std::strlen(opnd);
                 far_ = std::max(far_, cur_ + len);
                 if (len > static_cast<std::size_t>(end_ - cur_) || (len > 1 && std::memcmp(opnd, cur_, len) != 0))
                     return false;
@@ -908,6 +912,7 @@ private:
     long long budget_;
     long long used_ = 0;
     bool exhausted_ = false;
+    bool nulFree_ = false;
     std::vector<Frame>& stack_; // the owner's, so that its storage is kept from search to search
 };
 
@@ -999,6 +1004,33 @@ void TSmallRegex::PlanStraight()
         straight_.clear(); // a chain that ends without END is not one to shortcut
 }
 
+void TSmallRegex::PlanBytes()
+{
+    // The straight nodes byte by byte, when they take at most sixteen.
+    byteMask_.fill(0);
+    byteCount_ = 0;
+    std::size_t bytes = 0;
+    for (std::size_t k = 1; k < straight_.size(); ++k)
+        bytes += std::max<std::size_t>(straight_[k].length, 1);
+    if (straight_.size() < 2 || bytes > byteSteps_.size())
+        return;
+    for (std::size_t k = 1; k < straight_.size(); ++k) {
+        const Straight& n = straight_[k];
+        const auto steps = static_cast<std::uint8_t>(k + 1); // the BRANCH and the nodes up to this one
+        if (n.length == 0) {
+            for (int c = 1; c < 256; ++c)
+                if (n.set[static_cast<std::size_t>(c)])
+                    byteMask_[static_cast<std::size_t>(c)] |= static_cast<std::uint16_t>(1u << byteCount_);
+            byteSteps_[byteCount_++] = steps;
+            continue;
+        }
+        for (std::size_t i = 0; i < n.length; ++i) {
+            byteMask_[program_[n.exact + i]] |= static_cast<std::uint16_t>(1u << byteCount_);
+            byteSteps_[byteCount_++] = steps;
+        }
+    }
+}
+
 std::string_view TSmallRegex::MustContain() const noexcept
 {
     if (mustLength_ == 0)
@@ -1016,17 +1048,6 @@ bool TSmallRegex::ExecInPlace(std::string_view Input)
 {
     input_.clear();
     return Search(Input.data(), Input.size());
-}
-
-bool TSmallRegex::LeadsFollow(const char* Input, std::size_t Length, std::size_t At) const noexcept
-{
-    const auto count = static_cast<std::size_t>(leadCount_);
-    if (count > Length - At)
-        return count == 0;
-    for (std::size_t k = 1; k < count; ++k)
-        if (!lead_[k][static_cast<std::uint8_t>(Input[At + k])])
-            return false;
-    return true;
 }
 
 bool TSmallRegex::Search(const char* Input, std::size_t Length)
@@ -1097,14 +1118,14 @@ int TSmallRegex::MatchAt(std::string_view Input, std::size_t At, long long& Step
     match_.Clear();
     // The places a search tries: the first alone when anchored, else each before the end (the start of an
     // empty input too).
-    if (anchored_ ? At != 0 : At >= Input.size() && !(At == 0 && Input.empty() && regStart_ == 0))
+    if (!MayMatchAt(Input, At))
         return -1;
-    if (regStart_ != 0 && !anchored_ &&
-        (static_cast<std::uint8_t>(Input[At]) != regStart_ || !LeadsFollow(Input.data(), Input.size(), At)))
-        return -1;
-    if (!straightKnown_)
+    if (!straightKnown_) {
         PlanStraight();
+        PlanBytes();
+    }
     Matcher matcher(*this, Input.data(), Input.size(), Budget - Steps);
+    matcher.NulFree();
     bool found = false;
     if (!straight_.empty() && Budget - Steps >= static_cast<long long>(straight_.size())) {
         // The straight nodes checked here, each a step as the matcher counts it; the matcher goes on
@@ -1112,7 +1133,18 @@ int TSmallRegex::MatchAt(std::string_view Input, std::size_t At, long long& Step
         const char* cur = Input.data() + At;
         const char* const end = Input.data() + Input.size();
         long long used = 1; // the BRANCH
-        for (std::size_t k = 1; k < straight_.size(); ++k) {
+        if (byteCount_ != 0 && static_cast<std::size_t>(end - cur) >= byteCount_) {
+            // Byte by byte: the first that fails costs the steps of the nodes up to its own.
+            for (std::size_t k = 0; k < byteCount_; ++k)
+                if ((byteMask_[static_cast<std::uint8_t>(cur[k])] >> k & 1) == 0) {
+                    Steps += byteSteps_[k];
+                    match_.Clear();
+                    return -1;
+                }
+            cur += byteCount_;
+            used = static_cast<long long>(straight_.size());
+        }
+        for (std::size_t k = cur == Input.data() + At ? 1 : straight_.size(); k < straight_.size(); ++k) {
             const Straight& s = straight_[k];
             ++used;
             const auto c = cur < end ? static_cast<std::uint8_t>(*cur) : std::uint8_t{0};

@@ -51,6 +51,15 @@ public:
     // attempts that take a search's places in order, all of them together at most LengthFreeSteps, find
     // its match. The match is reported as after a search (MatchPos and MatchLen, its groups too).
     int MatchAt(std::string_view Input, std::size_t At, long long& Steps, long long Budget);
+    // Whether a search would try At of Input at all, as MatchAt decides before it spends a step: false
+    // means MatchAt gives -1 there without taking a step.
+    bool MayMatchAt(std::string_view Input, std::size_t At) const noexcept
+    {
+        if (anchored_ ? At != 0 : At >= Input.size() && !(At == 0 && Input.empty() && regStart_ == 0))
+            return false;
+        return regStart_ == 0 || anchored_ ||
+               (static_cast<std::uint8_t>(Input[At]) == regStart_ && LeadsFollow(Input.data(), Input.size(), At));
+    }
 
     // The number of leading subexpressions, from 0 up, that have both a start and an end.
     int SubExprMatchCount() const noexcept;
@@ -116,8 +125,18 @@ private:
         std::array<bool, 256> set{};
     };
     void PlanStraight();
+    void PlanBytes();
     // Whether the characters from At on may begin a match, as far as the leading sets say.
-    bool LeadsFollow(const char* Input, std::size_t Length, std::size_t At) const noexcept;
+    bool LeadsFollow(const char* Input, std::size_t Length, std::size_t At) const noexcept
+    {
+        const auto count = static_cast<std::size_t>(leadCount_);
+        if (count > Length - At)
+            return count == 0;
+        for (std::size_t k = 1; k < count; ++k)
+            if (!lead_[k][static_cast<std::uint8_t>(Input[At + k])])
+                return false;
+        return true;
+    }
 
     std::string expression_;
     bool hasExpression_ = false;
@@ -140,5 +159,10 @@ private:
     std::vector<Frame> frames_;             // the matcher's backtrack stack, kept from search to search
     std::vector<Straight> straight_;
     std::size_t straightNext_ = 1; // the node after them
+    // The straight nodes as the bytes they take, up to 16, checked at once where that many are left: bit k
+    // of byteMask_[c] says c may stand at byte k; byteSteps_[k] the steps spent when byte k fails.
+    std::array<std::uint16_t, 256> byteMask_{};
+    std::array<std::uint8_t, 16> byteSteps_{};
+    std::size_t byteCount_ = 0; // 0: not planned so
     bool straightKnown_ = false;
 };

@@ -388,8 +388,10 @@ TEST(SmallRegex, StartsPassedOverHideNoMatch)
 TEST(SmallRegex, AttemptsAtEachPlaceFindWhatTheSearchFinds)
 {
     const char* const exprs[] = {
-        "<[Ss][^>]*>", "</[Ss][Cc]>", "<([Ss])(x)a",           "<a|<b",         "ab*c", "<s?x", "^<s", "a*", "(a|b)*x",
-        "s$",          "<(a|aa)*s",   "<.[ab]b[^a]x\\d\\w\\W", "s.x\\D[^x]\\d", "aS.a"};
+        "<[Ss][^>]*>", "</[Ss][Cc]>", "<([Ss])(x)a", "<a|<b", "ab*c", "<s?x", "^<s", "a*", "(a|b)*x", "s$", "<(a|aa)*s",
+        "<.[ab]b[^a]x\\d\\w\\W", "s.x\\D[^x]\\d", "aS.a",
+        // Straight nodes of strings and sets checked byte by byte, and more of them than that takes.
+        "</[Ss]ab<[xs]>", "<s[Ss]/<s[Ss]/<s[Ss]/<s[Ss]/<s"};
     const char alphabet[] = "<>/sSabx1 ";
     unsigned seed = 777;
     const auto next = [&seed](unsigned n) {
