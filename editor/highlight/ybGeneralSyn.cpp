@@ -99,7 +99,7 @@ TybHighLightAttributes* MakeAttr(std::string Name, TFontStyles Style = 0)
 class StopWalk {
 public:
     StopWalk(const TStopBytes& Stops, std::string_view Text) noexcept
-        : stops_(Stops), p_(reinterpret_cast<const unsigned char*>(Text.data())), n_(Text.size())
+        : stops_(&Stops), p_(reinterpret_cast<const unsigned char*>(Text.data())), n_(Text.size())
     {
 #if defined(__SSE2__)
         blocks_ = (Stops.Compares > 0 || Stops.Finder.ScansByBlocks()) && n_ >= 16;
@@ -118,65 +118,33 @@ public:
         return Search(From);
     }
 
-    // For a walk over a set that holds "<", ">" and "/": the first place from Hit (a "<" or ">" just
-    // given by Next) on that is not passed by a run of marks that only toggle the in-tag state (tag marks
-    // and slashes followed by neither "/" nor "*"), bounded by End and the blocks in hand; InTag says
-    // whether the last tag mark of the run opened a tag.
-    std::size_t PastTagMarks(std::size_t Hit, std::size_t End, bool& InTag) noexcept
+    // For a walk over a set that holds "<", ">" and "/", at Hit (a "<" or ">" just given by Next): the
+    // place past the run of hits in hand from Hit on, before End, that only toggle the in-tag state (tag
+    // marks and slashes not followed by "/" or "*" within End), or the first hit that ends it; InTag says
+    // whether the run's last tag mark opened a tag.
+    std::size_t PastTagMarks(std::size_t Hit, std::size_t End, bool& InTag) const noexcept
     {
+        InTag = p_[Hit] == '<';
 #if defined(__SSE2__)
-        const std::size_t rel = Hit - base_;
-        if (rel < span_) {
-            if (!classified_)
-                Classify();
-            const std::uint64_t others = (bits_ & ~passed_) >> rel;
-            std::size_t stop = others != 0 ? Hit + static_cast<std::size_t>(std::countr_zero(others)) : base_ + span_;
-            stop = std::min(stop, End);
-            const std::size_t length = stop - Hit; // 1 to 64
-            std::uint64_t marks = tags_ >> rel;
-            if (length < 64)
-                marks &= (std::uint64_t{1} << length) - 1;
-            const int last = 63 - std::countl_zero(marks);
-            InTag = ((opens_ >> rel) >> last & 1) != 0;
-            return stop;
+        if (Hit - base_ < span_) {
+            std::uint64_t rest = bits_ >> (Hit - base_);
+            for (rest &= rest - 1; rest != 0; rest &= rest - 1) {
+                const std::size_t at = Hit + static_cast<std::size_t>(std::countr_zero(rest));
+                if (at >= End)
+                    return End;
+                const unsigned char c = p_[at];
+                if (c == '<' || c == '>')
+                    InTag = c == '<';
+                else if (c != '/' || (at + 1 < End && (p_[at + 1] == '/' || p_[at + 1] == '*')))
+                    return at;
+            }
+            return std::min(base_ + span_, End); // no hit left in hand before End
         }
 #endif
-        InTag = p_[Hit] == '<';
         return Hit + 1;
     }
 
 private:
-#if defined(__SSE2__)
-    // The tag marks, the "<" among them, and the marks a run may pass, of the blocks in hand.
-    void Classify() noexcept
-    {
-        const __m128i lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>'), slash = _mm_set1_epi8('/'),
-                      star = _mm_set1_epi8('*');
-        std::uint64_t tags = 0, opens = 0, slashes = 0, closers = 0;
-        for (std::size_t b = 0; b < span_; b += 16) {
-            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_ + base_ + b));
-            const __m128i o = _mm_cmpeq_epi8(x, lt);
-            const __m128i s = _mm_cmpeq_epi8(x, slash);
-            tags |= static_cast<std::uint64_t>(
-                        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(o, _mm_cmpeq_epi8(x, gt)))))
-                    << b;
-            opens |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(o))) << b;
-            slashes |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(s))) << b;
-            closers |= static_cast<std::uint64_t>(
-                           static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(s, _mm_cmpeq_epi8(x, star)))))
-                       << b;
-        }
-        // A slash is passed when the byte after it, in the blocks, is neither "/" nor "*" (the last one's
-        // next byte is not in hand: it is not passed).
-        const std::uint64_t lastBit = std::uint64_t{1} << (span_ - 1);
-        const std::uint64_t plain = slashes & ~(closers >> 1) & ~lastBit;
-        tags_ = tags;
-        opens_ = opens;
-        passed_ = tags | plain;
-        classified_ = true;
-    }
-#endif
-
 #if defined(__SSE2__)
     // The first hit from Base on, the hits of its blocks kept (four blocks at a time while they last, then
     // one); the end of the blocks when there is none. Bits gives a block's hits: the compares are inlined
@@ -189,7 +157,6 @@ private:
             base_ = At;
             span_ = Span;
             bits_ = Hits;
-            classified_ = false;
             return At + static_cast<std::size_t>(std::countr_zero(Hits));
         };
         for (; Base + 64 <= n_; Base += 64) {
@@ -214,24 +181,24 @@ private:
             const std::size_t base = From - base_ < span_ ? base_ + span_ : From;
             const auto row = [this](int i) {
                 return _mm_load_si128(
-                    reinterpret_cast<const __m128i*>(stops_.Rows[static_cast<std::size_t>(i)].data()));
+                    reinterpret_cast<const __m128i*>(stops_->Rows[static_cast<std::size_t>(i)].data()));
             };
             const auto load = [](const unsigned char* At) {
                 return _mm_loadu_si128(reinterpret_cast<const __m128i*>(At));
             };
             const auto hits = [](__m128i v) { return static_cast<unsigned>(_mm_movemask_epi8(v)); };
             std::size_t at;
-            if (stops_.Compares == 1) {
+            if (stops_->Compares == 1) {
                 const __m128i a = row(0);
                 at = Blocks(base, [&](const unsigned char* q) { return hits(_mm_cmpeq_epi8(load(q), a)); });
-            } else if (stops_.Compares == 4) {
+            } else if (stops_->Compares == 4) {
                 const __m128i a = row(0), b = row(1), c = row(2), d = row(3);
                 at = Blocks(base, [&](const unsigned char* q) {
                     const __m128i x = load(q);
                     return hits(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, a), _mm_cmpeq_epi8(x, b)),
                                              _mm_or_si128(_mm_cmpeq_epi8(x, c), _mm_cmpeq_epi8(x, d))));
                 });
-            } else if (stops_.Compares == 8) {
+            } else if (stops_->Compares == 8) {
                 const __m128i a = row(0), b = row(1), c = row(2), d = row(3);
                 const __m128i e = row(4), f = row(5), g = row(6), h = row(7);
                 at = Blocks(base, [&](const unsigned char* q) {
@@ -243,7 +210,7 @@ private:
                     return hits(_mm_or_si128(low, high));
                 });
             } else {
-                const TByteFinder& finder = stops_.Finder;
+                const TByteFinder& finder = stops_->Finder;
                 at = Blocks(base, [&finder](const unsigned char* q) { return finder.BlockBits(q); });
             }
             if (span_ != 0)
@@ -253,24 +220,19 @@ private:
                 return n_;
         }
 #endif
-        const TByteFinder& finder = stops_.Finder;
+        const TByteFinder& finder = stops_->Finder;
         return n_ <= static_cast<std::size_t>(INT_MAX)
                    ? static_cast<std::size_t>(finder.Find(p_, static_cast<int>(From), static_cast<int>(n_)))
                    : FindByTable(std::string_view(reinterpret_cast<const char*>(p_), n_), From, finder);
     }
 
-    const TStopBytes& stops_;
+    const TStopBytes* stops_;
     const unsigned char* p_;
     std::size_t n_;
     bool blocks_ = false;
     std::size_t base_ = 0;
     std::size_t span_ = 0; // bits_ holds the hits of the span_ bytes from base_ on
     std::uint64_t bits_ = 0;
-    // Classify's masks of the same bytes, once it has been called for them.
-    bool classified_ = false;
-    std::uint64_t tags_ = 0;
-    std::uint64_t opens_ = 0;
-    std::uint64_t passed_ = 0;
 };
 
 } // namespace
