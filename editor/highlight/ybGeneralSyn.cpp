@@ -1134,8 +1134,9 @@ void TtavGeneralSyn::HoldText(const char* Begin, std::size_t Size)
 
 void TtavGeneralSyn::ReleaseText() noexcept { held_.reset(); }
 
-TybRange TtavGeneralSyn::ScanWalks(Walks& W, TybRange Start, const char* Begin, const std::string_view* Lines,
-                                   std::size_t First, std::size_t Last, TybRange* Ends)
+[[gnu::always_inline]] inline TybRange TtavGeneralSyn::ScanWalks(Walks& W, TybRange Start, const char* Begin,
+                                                                 const std::string_view* Lines, std::size_t First,
+                                                                 std::size_t Last, TybRange* Ends)
 {
     StopWalk &stops = W.stops, &stars = W.stars, &braces = W.braces, &strings = W.strings, &breaks = W.breaks,
              &entities = W.entities, &sets = W.sets;
