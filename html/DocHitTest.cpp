@@ -432,18 +432,24 @@ TCellObj* ThtmlTable::CellAtPoint(int X, int Y, int* CellX)
     }
     if (X < PaintedX || X >= int64_t(PaintedX) + TableWidth)
         return nullptr;
+    // The rows lie where the paint put them: from the top it painted the table at, below the caption.
+    int64_t y = PaintedY;
+    if (TopCaption && Caption && !Caption->Empty())
+        y += CaptionHeight;
     for (const auto& row : Rows) {
         int64_t x = PaintedX;
+        const int rowY = ClampY(y);
         for (int ci = 0; ci < row->Count() && ci < static_cast<int>(Widths.size()); ++ci) {
             TCellObj* c = row->Cells[static_cast<std::size_t>(ci)].get();
-            if (c && !c->IsPlaceholder() && X >= x + CellSpacing && X < x + Places(*c).Wd &&
-                Y >= c->Cell->PaintedY + CellSpacing && Y < int64_t(c->Cell->PaintedY) + Places(*c).Ht) {
+            if (c && !c->IsPlaceholder() && X >= x + CellSpacing && X < x + Places(*c).Wd && Y >= rowY + CellSpacing &&
+                Y < int64_t(rowY) + Places(*c).Ht) {
                 if (CellX)
                     *CellX = static_cast<int>(x);
                 return c;
             }
             x += Widths[static_cast<std::size_t>(ci)];
         }
+        y += row->RowHeight;
     }
     return nullptr;
 }

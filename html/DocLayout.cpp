@@ -348,7 +348,6 @@ int TCell::Layout(TLayoutCanvas& Canvas, int Y, int AWidth, int AHeight, int& Ma
     IndentManager& mgr = lent ? *lent : OwnIndent();
     if (OwnerList)
         ++OwnerList->CellLayoutWork;
-    LaidWidth = AWidth;
     mgr.Clear();
     mgr.Reset(0, AWidth);
     mgr.Width = AWidth;
@@ -381,6 +380,7 @@ int TSectionList::Layout(TLayoutCanvas& Canvas, int Y, int AWidth, int AHeight, 
         LineSlots = slots;
     });
     InLayout = true;
+    LaidWidth = AWidth;
     return TCell::Layout(Canvas, Y, AWidth, AHeight, MaxWidth, Curs);
 }
 

@@ -862,9 +862,7 @@ public:
     void SetGivenSizes(const TCellSizes& Sizes);
     TSectionList* OwnerList;
     int TopY = 0, FirstChar = 0, CharCount = 0; // as the last layout left them
-    int PaintedY = 0;
-    TColor BkColor = 0; // see BkGnd
-    int LaidWidth = 0;  // the width of the last layout
+    TColor BkColor = 0;                         // see BkGnd
 
 protected:
     // What few cells hold (their own indent manager, a background picture, given sizes): one record,
@@ -1353,6 +1351,7 @@ public:
     uint64_t CellLayoutWork = 0; // cell contents laid out (a work count)
     uint64_t LinkMoveWork = 0;   // link list entries visited to follow moved runs (a work count)
     // Painting and hit testing.
+    int LaidWidth = 0;            // the width of the last layout
     int SelStart = 0, SelEnd = 0; // the selection as document character indexes
     bool ShowDummyCaret = false;  // a one-pixel caret marks an empty selection
     int ScrollY = 0;              // the document y at the window's top (a printed page's top)

@@ -132,14 +132,14 @@ int TDocPainter::PaintList(TCellBasic& List, IndentManager& IndentMgr, const TRe
     return r;
 }
 
-int TDocPainter::PaintCell(TCell& Cell, const TRect& Clip, int ClipWidth, int X, int Y, int RefX, int RefY)
+int TDocPainter::PaintCell(TCell& Cell, int LaidWidth, const TRect& Clip, int ClipWidth, int X, int Y, int RefX,
+                           int RefY)
 {
     // A cell whose layout left no records paints against an empty manager.
     IndentManager spare;
     IndentManager& mgr = Cell.KeptIndent() ? *Cell.KeptIndent() : spare;
-    mgr.Reset(X, ClampY(int64_t(X) + Cell.LaidWidth));
+    mgr.Reset(X, ClampY(int64_t(X) + LaidWidth));
     mgr.ClipWidth = ClipWidth;
-    Cell.PaintedY = Y;
     return PaintList(Cell, mgr, Clip, X, Y, RefX, RefY);
 }
 
@@ -498,7 +498,7 @@ int TDocPainter::PaintTable(ThtmlTable& T, const TRect& Clip, IndentManager& /*I
     auto paintCaption = [&]() {
         if (!T.Caption || T.Caption->Empty())
             return;
-        PaintCell(*T.Caption->Cell, Clip, T.FullWidth, X, ClampY(y), 1000, 1000);
+        PaintCell(*T.Caption->Cell, T.FullWidth, Clip, T.FullWidth, X, ClampY(y), 1000, 1000);
         y += T.CaptionHeight;
     };
     if (T.TopCaption)
@@ -536,16 +536,13 @@ int TDocPainter::PaintTable(ThtmlTable& T, const TRect& Clip, IndentManager& /*I
                     Canvas.FillRect(shown);
                 }
                 const TCellObj::TPads pads = c->Pads(T.CellPadding);
-                PaintCell(*c->Cell, Clip, places.Wd - pads.Left - pads.Right - sp,
-                          ClampY(int64_t(cellX) + pads.Left + sp), ClampY(int64_t(cellY) + pads.Top + T.YIndent(*c)),
-                          1000, 1000);
-                c->Cell->PaintedY = cellY;
+                const int width = places.Wd - pads.Left - pads.Right - sp;
+                PaintCell(*c->Cell, std::max(0, width), Clip, width, ClampY(int64_t(cellX) + pads.Left + sp),
+                          ClampY(int64_t(cellY) + pads.Top + T.YIndent(*c)), 1000, 1000);
                 if (T.Border && !PlaceOnly)
                     Draw3DRect(style, Canvas, box.Left - 1, box.Top - 1, box.Right, box.Bottom, false);
                 const int grow = T.Border ? 1 : 0;
                 cutOut.push_back(TRect{box.Left - grow, box.Top - grow, box.Right + grow, box.Bottom + grow});
-            } else if (c && !c->IsPlaceholder()) {
-                c->Cell->PaintedY = ClampY(y);
             }
             x += T.Widths[ci];
         }

@@ -45,9 +45,9 @@ public:
     int PaintItem(TSectionBase& Item, const TRect& Clip, IndentManager& IndentMgr, int X, int RefX, int RefY);
     // The items of a list in order against IndentMgr; Y when the list is empty.
     int PaintList(TCellBasic& List, IndentManager& IndentMgr, const TRect& Clip, int X, int Y, int RefX, int RefY);
-    // A cell: its indent manager spans X to X + its width (ClipWidth: the width preformatted lines are
-    // clipped to); its PaintedY := Y.
-    int PaintCell(TCell& Cell, const TRect& Clip, int ClipWidth, int X, int Y, int RefX, int RefY);
+    // A cell laid out in LaidWidth: its indent manager spans X to X + LaidWidth (ClipWidth: the width
+    // preformatted lines are clipped to).
+    int PaintCell(TCell& Cell, int LaidWidth, const TRect& Clip, int ClipWidth, int X, int Y, int RefX, int RefY);
     // The deferred floating images.
     void DrawImages() { DrawList.DrawImages(Canvas); }
     // Moves the windows placed by the paint to their places and shows or hides them.

@@ -68,14 +68,14 @@ int PaintDocument(TDocPainter& Painter, const TRect& Clip, int ClipWidth, int X,
     // No palette is selected: the platform draws in true colour, and on a display of 8 bits or fewer the
     // pictures were reduced to the shared palette when they were loaded (the module's ColorBits).
     Painter.DrawList.Items.clear();
-    const int r = Painter.PaintCell(doc, Clip, ClipWidth, X, Y, 0, 0);
+    const int r = Painter.PaintCell(doc, doc.LaidWidth, Clip, ClipWidth, X, Y, 0, 0);
     Painter.DrawImages();
     const bool windows = !doc.FormControls.empty() || !doc.Panels.empty();
     const bool clipHoldsAll = PlaceIn && Clip.Left <= PlaceIn->Left && Clip.Top <= PlaceIn->Top &&
                               Clip.Right >= PlaceIn->Right && Clip.Bottom >= PlaceIn->Bottom;
     if (PlaceIn && windows && !doc.Printing && !clipHoldsAll) {
         Painter.PlaceOnly = true;
-        Painter.PaintCell(doc, *PlaceIn, ClipWidth, X, Y, 0, 0);
+        Painter.PaintCell(doc, doc.LaidWidth, *PlaceIn, ClipWidth, X, Y, 0, 0);
         Painter.PlaceOnly = false;
     }
     if (host && !doc.Printing)

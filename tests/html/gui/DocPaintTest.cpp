@@ -574,7 +574,7 @@ TEST(DocPaint, FloatsAreDrawnAfterTheTextFromTheLineTopOrTheTextBottom)
         TDocPainter painter(*pg.bmp.Canvas(), *pg.doc);
         const TRect all{0, 0, pg.bmp.Width(), pg.bmp.Height()};
         pg.doc->PageBottom = all.Bottom;
-        painter.PaintCell(*pg.doc, all, pg.bmp.Width(), 0, 0, 0, 0);
+        painter.PaintCell(*pg.doc, pg.doc->LaidWidth, all, pg.bmp.Width(), 0, 0, 0, 0);
         ASSERT_EQ(painter.DrawList.Items.size(), 1u) << c.html;
         const LineRec& line = s->Lines[0];
         const int textTop = FirstLinePaint(*s).Y;
