@@ -346,5 +346,5 @@ inline const TSectionBase& TBlockCell::Block() const noexcept
 inline TSectionList* TCellBasic::Document() const noexcept
 {
     return FInBlock ? static_cast<const TBlockCell*>(this)->Block().OwnerList
-                    : static_cast<const TCell*>(this)->OwnerList;
+                    : static_cast<const TCell*>(this)->OwnerList();
 }

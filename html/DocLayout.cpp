@@ -322,7 +322,7 @@ int TCell::StackItems(TLayoutCanvas& Canvas, IndentManager& IndentMgr, int Y, in
         int w = 0;
         const int curs = Curs;
         int ih = 0;
-        if (!RunOrDrop(*this, static_cast<std::size_t>(i), DropFailingItems, OwnerList, [&](TSectionBase& item) {
+        if (!RunOrDrop(*this, static_cast<std::size_t>(i), DropFailingItems, OwnerList(), [&](TSectionBase& item) {
                 ih = item.Layout(Canvas, 0, ClampY(Y + h), 1000, 1000, AWidth, AHeight, IndentMgr, w, Curs);
             })) {
             Curs = curs;
@@ -341,13 +341,13 @@ int TCell::Layout(TLayoutCanvas& Canvas, int Y, int AWidth, int AHeight, int& Ma
 {
     // A table's cell lays out on a manager the document lends and gives it back: what the paint needs of
     // the records (the float edge at a table's top, a float's place) its items keep, so a cell keeps none.
-    const bool lends = OwnerList && OwnerList != this;
+    const bool lends = OwnerList() && OwnerList() != this;
     std::unique_ptr<IndentManager> lent;
     if (lends)
-        lent = OwnerList->LendIndent();
+        lent = OwnerList()->LendIndent();
     IndentManager& mgr = lent ? *lent : OwnIndent();
-    if (OwnerList)
-        ++OwnerList->CellLayoutWork;
+    if (OwnerList())
+        ++OwnerList()->CellLayoutWork;
     mgr.Clear();
     mgr.Reset(0, AWidth);
     mgr.Width = AWidth;
@@ -359,7 +359,7 @@ int TCell::Layout(TLayoutCanvas& Canvas, int Y, int AWidth, int AHeight, int& Ma
     mgr.CurrentID = saved;
     const int r = std::max<int>(h, ClampY(int64_t(mgr.FloatsBottom()) - TopY));
     if (lent)
-        OwnerList->ReturnIndent(std::move(lent));
+        OwnerList()->ReturnIndent(std::move(lent));
     return r;
 }
 

@@ -477,46 +477,63 @@ void TItemList::shrink_to_fit()
 }
 
 struct TCell::TRare {
+    TSectionList* Owner;
     std::unique_ptr<IndentManager> Indent;
     std::unique_ptr<TBlockBackground> Picture;
     TCellSizes Sizes;
 };
 
-TCell::TCell(TSectionList* Document) noexcept : TCellBasic(false), OwnerList(Document) {}
+static_assert(alignof(TSectionList) > 1 && alignof(std::max_align_t) > 1, "the low bit tells the record");
 
-TCell::~TCell() = default;
+TCell::TCell(TSectionList* Document) noexcept : TCellBasic(false), FOwner(reinterpret_cast<uintptr_t>(Document)) {}
+
+TCell::~TCell() { delete Rare(); }
+
+TCell::TRare& TCell::MakeRare()
+{
+    if (TRare* const rare = Rare())
+        return *rare;
+    auto* const rare = new TRare{OwnerList(), nullptr, nullptr, {}};
+    FOwner = reinterpret_cast<uintptr_t>(rare) | RareBit;
+    return *rare;
+}
+
+TSectionList* TCell::RareOwner() const noexcept { return Rare()->Owner; }
 
 IndentManager& TCell::OwnIndent()
 {
-    if (!FRare)
-        FRare = std::make_unique<TRare>();
-    if (!FRare->Indent)
-        FRare->Indent = std::make_unique<IndentManager>();
-    return *FRare->Indent;
+    TRare& rare = MakeRare();
+    if (!rare.Indent)
+        rare.Indent = std::make_unique<IndentManager>();
+    return *rare.Indent;
 }
 
-IndentManager* TCell::KeptIndent() const noexcept { return FRare ? FRare->Indent.get() : nullptr; }
+IndentManager* TCell::KeptIndent() const noexcept
+{
+    const TRare* const rare = Rare();
+    return rare ? rare->Indent.get() : nullptr;
+}
 
-TBlockBackground* TCell::CellPicture() const noexcept { return FRare ? FRare->Picture.get() : nullptr; }
+TBlockBackground* TCell::CellPicture() const noexcept
+{
+    const TRare* const rare = Rare();
+    return rare ? rare->Picture.get() : nullptr;
+}
 
 void TCell::SetCellPicture(std::unique_ptr<TBlockBackground> Picture)
 {
-    if (!FRare && !Picture)
+    if (!Rare() && !Picture)
         return;
-    if (!FRare)
-        FRare = std::make_unique<TRare>();
-    FRare->Picture = std::move(Picture);
+    MakeRare().Picture = std::move(Picture);
 }
 
-const TCellSizes& TCell::RareSizes() const noexcept { return FRare->Sizes; }
+const TCellSizes& TCell::RareSizes() const noexcept { return Rare()->Sizes; }
 
 void TCell::SetGivenSizes(const TCellSizes& Sizes)
 {
-    if (!FRare && Sizes == TCellSizes{})
+    if (!Rare() && Sizes == TCellSizes{})
         return;
-    if (!FRare)
-        FRare = std::make_unique<TRare>();
-    FRare->Sizes = Sizes;
+    MakeRare().Sizes = Sizes;
 }
 
 TCellBasic::~TCellBasic()

@@ -857,18 +857,31 @@ public:
     const TCellSizes& GivenSizes() const noexcept
     {
         static constexpr TCellSizes None{};
-        return FRare ? RareSizes() : None;
+        return (FOwner & RareBit) ? RareSizes() : None;
     }
     void SetGivenSizes(const TCellSizes& Sizes);
-    TSectionList* OwnerList;
+    // The document the list belongs to (nil: none).
+    TSectionList* OwnerList() const noexcept
+    {
+        return (FOwner & RareBit) ? RareOwner() : reinterpret_cast<TSectionList*>(FOwner);
+    }
+
+protected:
+    // What few cells hold (their own indent manager, a background picture, given sizes) is one record,
+    // made with the first of them, which then holds the document: the cell keeps one word for both, the
+    // record's address with RareBit set, else the document's (a long table holds thousands of cells).
+    struct TRare;
+    static constexpr uintptr_t RareBit = 1;
+    uintptr_t FOwner;
+
+public:
     int TopY = 0, FirstChar = 0, CharCount = 0; // as the last layout left them
     TColor BkColor = 0;                         // see BkGnd
 
 protected:
-    // What few cells hold (their own indent manager, a background picture, given sizes): one record,
-    // made with the first of them.
-    struct TRare;
-    std::unique_ptr<TRare> FRare;
+    TRare* Rare() const noexcept { return (FOwner & RareBit) ? reinterpret_cast<TRare*>(FOwner - RareBit) : nullptr; }
+    TRare& MakeRare();
+    TSectionList* RareOwner() const noexcept;
     const TCellSizes& RareSizes() const noexcept;
     // Stacks the items from Y down at x 0 against IndentMgr; an item that raises EProcessError is
     // dropped and the message recorded on the document. Result: the height.

@@ -190,7 +190,7 @@ TCellObj::TCellObj(TSectionList* Document, int AVAlign, const TAttributeList* At
     Cell.SetGivenSizes(given);
 }
 
-static_assert(sizeof(TCellObj) <= 72, "a cell and its content are nine words");
+static_assert(sizeof(TCellObj) <= 56, "a cell and its content are seven words");
 static_assert(sizeof(ThtmlTable) <= 184 && sizeof(TTableBlock) <= 136, "a table and its block, 40 words");
 
 std::unique_ptr<TCellObj> TCellObj::Placeholder(int ARowSpan)
@@ -259,7 +259,7 @@ void TCellObj::Layout(TLayoutCanvas& Canvas, const TCellPlaces& P, int Y, int Sp
         Cell->Layout(Canvas, top, width, 0, mw, Curs);
     }
     if (TBlockBackground* picture = Background();
-        picture && FetchBlockPicture(Canvas, Cell.OwnerList, picture->Picture))
+        picture && FetchBlockPicture(Canvas, Cell.OwnerList(), picture->Picture))
         picture->Pending = true;
 }
 
