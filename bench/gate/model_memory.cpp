@@ -15,13 +15,13 @@ using namespace bench_pages;
 
 constexpr double MaxBytesPerByte = 7.9;
 // Table-dense pages, parsed and laid out: a cell is two records (the cell with its item list, and its
-// text section, which keeps a short text, its one run and source index in itself: some 175 bytes)
+// text section, which keeps a short text, its one run and source index in itself: some 145 bytes)
 // however little HTML it takes, so the pages of the shortest cells hold the most. The limits stand a
 // little above what the model holds now.
 struct TTableLimits {
     double Parsed, LaidOut;
 };
-constexpr TTableLimits TableLimits[] = {{27.7, 39.2}, {14.0, 20.1}, {22.1, 33.2}}; // by TDenseTable
+constexpr TTableLimits TableLimits[] = {{25.2, 36.7}, {12.7, 18.7}, {20.8, 32.0}}; // by TDenseTable
 constexpr std::size_t MaxTinyPageBytes = 40 * 1024;
 
 struct THeld {
