@@ -82,6 +82,11 @@ TEST(Tables, CellAttributes)
         EXPECT_EQ(cell.SpecHt(), c.specHt) << c.attrs;
         EXPECT_EQ(cell.ColSpan, c.colSpan) << c.attrs;
         EXPECT_EQ(cell.RowSpan, c.rowSpan) << c.attrs;
+        // Given sizes go into the record of what few cells have, which then holds the document.
+        EXPECT_EQ(cell.Cell->OwnerList(), &doc) << c.attrs;
+        cell.Cell->OwnIndent();
+        EXPECT_EQ(cell.Cell->OwnerList(), &doc) << c.attrs;
+        EXPECT_EQ(cell.SpecWd(), c.specWd) << c.attrs;
     }
 }
 
