@@ -13,6 +13,8 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -94,9 +96,17 @@ void WithMinimum(benchmark::internal::Benchmark* B)
     B->ComputeStatistics("min", [](const std::vector<double>& V) { return *std::min_element(V.begin(), V.end()); });
 }
 
+// The page faults of the process so far (those served without reading a file).
+int64_t PageFaults()
+{
+    rusage r{};
+    getrusage(RUSAGE_SELF, &r);
+    return r.ru_minflt;
+}
+
 // A parsed table page laid out again and again after a first layout outside the timing (Fresh: every
 // run lays out a newly parsed page, the parse untimed), with the cell layouts and width ranges of one
-// run and the page's height.
+// run, the page's height and the page faults a row (of all runs).
 void LayoutTable(benchmark::State& state, TTableShape Shape, bool Fresh = false)
 {
     const std::string page = TableHtml(Shape, static_cast<int>(state.range(0)));
@@ -105,6 +115,7 @@ void LayoutTable(benchmark::State& state, TTableShape Shape, bool Fresh = false)
     THtmlParser parser;
     parser.ParseHTMLText(*doc, page);
     uint64_t cells = 0, ranges = 0;
+    int64_t faults = 0;
     int height = 0;
     if (!Fresh) {
         int maxWidth = 0, curs = 0;
@@ -118,9 +129,11 @@ void LayoutTable(benchmark::State& state, TTableShape Shape, bool Fresh = false)
             state.ResumeTiming();
         }
         const uint64_t c0 = doc->CellLayoutWork, r0 = doc->WidthRangeWork;
+        const int64_t f0 = PageFaults();
         int maxWidth = 0, curs = 0;
         height = doc->Layout(canvas, 0, 600, 800, maxWidth, curs);
         benchmark::DoNotOptimize(height);
+        faults += PageFaults() - f0;
         cells = doc->CellLayoutWork - c0;
         ranges = doc->WidthRangeWork - r0;
         if (Fresh) {
@@ -133,6 +146,7 @@ void LayoutTable(benchmark::State& state, TTableShape Shape, bool Fresh = false)
     state.counters["cell layouts"] = double(cells);
     state.counters["width ranges"] = double(ranges);
     state.counters["height"] = height;
+    state.counters["faults/row"] = double(faults) / double(state.iterations()) / double(state.range(0));
 }
 
 void BM_LayoutTableRows(benchmark::State& state) { LayoutTable(state, tsRows); }
@@ -200,11 +214,14 @@ void PeerFirstTable(benchmark::State& state, TTableShape Shape)
 {
     const std::string page = TableHtml(Shape, static_cast<int>(state.range(0)));
     int height = 0;
+    int64_t faults = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto peer = std::make_unique<TLitehtmlPeer>(page);
         state.ResumeTiming();
+        const int64_t f0 = PageFaults();
         benchmark::DoNotOptimize(peer->Render(600));
+        faults += PageFaults() - f0;
         state.PauseTiming();
         height = peer->Height();
         peer.reset();
@@ -212,6 +229,7 @@ void PeerFirstTable(benchmark::State& state, TTableShape Shape)
         state.ResumeTiming();
     }
     state.counters["height"] = height;
+    state.counters["faults/row"] = double(faults) / double(state.iterations()) / double(state.range(0));
 }
 void BM_PeerFirstLayoutTableRows(benchmark::State& state) { PeerFirstTable(state, tsRows); }
 BENCHMARK(BM_PeerFirstLayoutTableRows)->Apply(PeerDoublingRows)->Apply(WithMinimum)->Unit(benchmark::kMillisecond);
@@ -226,6 +244,8 @@ BENCHMARK(BM_PeerNested)->Arg(64)->Arg(128)->Arg(255)->Unit(benchmark::kMicrosec
 // the medians and of the fastest repetitions, or of the single runs without repetitions.
 class TDoublingReporter : public benchmark::ConsoleReporter {
 public:
+    // In colour on a terminal only.
+    TDoublingReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& Runs) override
     {
         ConsoleReporter::ReportRuns(Runs);
