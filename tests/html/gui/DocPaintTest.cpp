@@ -19,69 +19,11 @@
 #include "html/gui/DocRoot.h"
 #include "platform/gui/Bitmap.h"
 #include "tests/html/TableBuilder.h"
+#include "tests/html/gui/PaintedPage.h"
 
 namespace {
 
-struct Page {
-    TFixedTextMetrics metrics;
-    TBitmap bmp;
-    std::unique_ptr<TCanvasLayout> measure;
-    std::unique_ptr<TSectionList> doc;
-    int height = 0, chars = 0;
-
-    explicit Page(int W = 400, int H = 200)
-    {
-        bmp.SetPixelFormat(pf24bit);
-        bmp.SetSize(W, H);
-        bmp.Canvas()->SetMetricsSource(&metrics);
-        measure = std::make_unique<TCanvasLayout>(*bmp.Canvas());
-        doc = std::make_unique<TSectionList>(measure.get());
-    }
-    void Load(const std::string& Html)
-    {
-        THtmlParser p;
-        p.ParseHTMLText(*doc, Html);
-    }
-    void Layout()
-    {
-        int mw = 0;
-        chars = 0;
-        height = LayoutDocument(*bmp.Canvas(), *doc, 0, bmp.Width(), bmp.Height(), mw, chars);
-    }
-    int64_t Paint(TRect Clip = TRect{0, 0, 0, 0})
-    {
-        if (Clip.Right == 0)
-            Clip = TRect{0, 0, bmp.Width(), bmp.Height()};
-        bmp.Canvas()->Brush()->SetColor(clWhite);
-        bmp.Canvas()->FillRect(TRect{0, 0, bmp.Width(), bmp.Height()});
-        TDocPainter painter(*bmp.Canvas(), *doc);
-        PaintDocument(painter, Clip, bmp.Width(), 0, 0);
-        painter.ApplyPlacements();
-        return painter.MeasuredChars;
-    }
-    QRgb Pixel(int X, int Y)
-    {
-        bmp.Canvas()->ReleasePainter();
-        return bmp.Image().pixel(X, Y) & 0xFFFFFF;
-    }
-    // The first item of type T in document order, looking into blocks.
-    template <class T>
-    T* First()
-    {
-        T* found = nullptr;
-        std::function<void(TCellBasic&)> find = [&](TCellBasic& cell) {
-            for (const auto& item : cell) {
-                if (auto* t = dynamic_cast<T*>(item.get()); t && !found)
-                    found = t;
-                if (auto* b = dynamic_cast<TBlock*>(item.get()))
-                    find(*b->MyCell());
-            }
-        };
-        find(*doc);
-        return found;
-    }
-    TSection* FirstSection() { return First<TSection>(); }
-};
+using painted_page::Page;
 
 // Where the paint put the text of a section's first line: the x of its start, the top of its text.
 struct TPaintedLine {

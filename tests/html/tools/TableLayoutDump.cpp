@@ -21,6 +21,7 @@
 #include "html/gui/DocPaint.h"
 #include "html/gui/DocRoot.h"
 #include "platform/gui/Bitmap.h"
+#include "tests/html/gui/PaintedPage.h"
 
 namespace {
 
@@ -117,23 +118,6 @@ std::string RandomCellText(std::mt19937& Rng, int Depth)
     }
 }
 
-struct Page {
-    TFixedTextMetrics metrics;
-    TBitmap bmp;
-    std::unique_ptr<TCanvasLayout> measure;
-    std::unique_ptr<TSectionList> doc;
-    int height = 0, chars = 0;
-
-    Page(int W, int H)
-    {
-        bmp.SetPixelFormat(pf24bit);
-        bmp.SetSize(W, H);
-        bmp.Canvas()->SetMetricsSource(&metrics);
-        measure = std::make_unique<TCanvasLayout>(*bmp.Canvas());
-        doc = std::make_unique<TSectionList>(measure.get());
-    }
-};
-
 void Put(std::string& Out, std::initializer_list<int64_t> V)
 {
     for (int64_t v : V)
@@ -207,13 +191,11 @@ uint64_t Fnv(const uchar* P, std::size_t N, uint64_t H = 1469598103934665603ull)
 std::string ProbePage(const std::string& Html, int Width)
 {
     std::string out;
-    Page pg(Width, 1600);
-    THtmlParser p;
-    p.ParseHTMLText(*pg.doc, Html);
+    painted_page::Page pg(Width, 1600);
+    pg.Load(Html);
     out += DumpDocument(*pg.doc);
-    int mw = 0;
-    pg.height = LayoutDocument(*pg.bmp.Canvas(), *pg.doc, 0, Width, 1600, mw, pg.chars);
-    Put(out, {pg.height, mw, pg.chars});
+    pg.Layout();
+    Put(out, {pg.height, pg.maxWidth, pg.chars});
     DumpCell(*pg.doc, out);
     TSectionList& d = *pg.doc;
     auto paint = [&](int ScrollY) {
