@@ -642,6 +642,18 @@ private:
         return !exhausted_;
     }
 
+    // Count steps of one each, as Spend(1) Count times would: the last is the one that passes the budget.
+    bool SpendEach(long long Count)
+    {
+        if (Count > budget_ - used_) {
+            used_ = budget_ + 1;
+            exhausted_ = true;
+        } else {
+            used_ += Count;
+        }
+        return !exhausted_;
+    }
+
     bool Push(const Frame& f)
     {
         if (stack_.size() >= MaxStackBytes / sizeof(Frame)) {
@@ -663,6 +675,22 @@ private:
                 return true;
         }
         return std::strchr(Set + 8, C) != nullptr;
+    }
+
+    // Whether C (not NUL) is one that the one-character node a STAR or PLUS repeats takes.
+    bool InRepeatSet(std::size_t node, std::uint8_t C) const noexcept
+    {
+        const char* opnd = reinterpret_cast<const char*>(&prog_[Operand(node)]);
+        switch (prog_[node]) {
+        case EXACTLY: return static_cast<std::uint8_t>(opnd[0]) == C;
+        case ANYOF: return InSet(opnd, static_cast<char>(C));
+        case ANYBUT: return !InSet(opnd, static_cast<char>(C));
+        case ANYDIGIT: return IsDigit(C);
+        case NOTDIGIT: return !IsDigit(C);
+        case ANYLETTER: return IsLetter(C);
+        case NOTLETTER: return !IsLetter(C);
+        default: return true;
+        }
     }
 
     // The byte at P, 0 at the input's end.
@@ -765,6 +793,10 @@ private:
                 scan = Operand(branch);
                 return true;
             }
+            case Kind::Possessive:
+                SpendEach(static_cast<long long>(f.count));
+                stack_.pop_back();
+                break;
             case Kind::Repeat: {
                 if (f.count == 0 || !Spend(1)) {
                     stack_.pop_back();
@@ -873,7 +905,31 @@ private:
                 f.nextChar = next != None && prog_[next] == EXACTLY ? prog_[Operand(next)] : std::uint8_t{0};
                 f.min = op == STAR ? 0 : 1;
                 f.count = Repeat(Operand(scan));
-                if (exhausted_ || !RepeatCandidate(f) || !Push(f))
+                if (exhausted_)
+                    return false;
+                if (f.nextChar != 0 && !InRepeatSet(Operand(scan), f.nextChar)) {
+                    // Possessive: no shorter count is followed by the character, so the whole run is the
+                    // only candidate; a failed one costs what giving the counts back one by one costs.
+                    if (f.count < f.min || static_cast<std::uint8_t>(At(f.pos + f.count)) != f.nextChar) {
+                        SpendEach(static_cast<long long>(f.count));
+                        return false;
+                    }
+                    const char* opnd = reinterpret_cast<const char*>(&prog_[Operand(next)]);
+                    const std::size_t after = NextNode(prog_, next);
+                    if (opnd[1] == 0 && after != None && prog_[after] == END) {
+                        // The rest cannot fail, so nothing comes back here: only the depth is checked.
+                        if (stack_.size() >= MaxStackBytes / sizeof(Frame)) {
+                            exhausted_ = true;
+                            return false;
+                        }
+                    } else {
+                        f.kind = Kind::Possessive;
+                        if (!Push(f))
+                            return false;
+                    }
+                    break;
+                }
+                if (!RepeatCandidate(f) || !Push(f))
                     return false;
                 cur_ = f.pos + f.count;
                 break;
@@ -1004,6 +1060,47 @@ void TSmallRegex::PlanStraight()
         straight_.clear(); // a chain that ends without END is not one to shortcut
 }
 
+void TSmallRegex::PlanTail()
+{
+    // After the straight nodes: STAR or PLUS of a one-character node, EXACTLY of a character outside its
+    // set, END.
+    tail_ = PossessiveTail{};
+    if (straight_.empty() || straightNext_ == 1)
+        return;
+    const std::size_t repeat = straightNext_;
+    const std::uint8_t op = program_[repeat];
+    const std::size_t exact = NextNode(program_, repeat);
+    if ((op != STAR && op != PLUS) || exact == None || program_[exact] != EXACTLY || program_[Operand(exact) + 1] != 0)
+        return;
+    const std::size_t end = NextNode(program_, exact);
+    if (end == None || program_[end] != END)
+        return;
+    const std::size_t node = Operand(repeat);
+    const char* opnd = reinterpret_cast<const char*>(&program_[Operand(node)]);
+    PossessiveTail t;
+    for (int c = 1; c < 256; ++c) {
+        const auto b = static_cast<std::uint8_t>(c);
+        switch (program_[node]) {
+        case EXACTLY: t.set[b] = static_cast<std::uint8_t>(opnd[0]) == b; break;
+        case ANYOF: t.set[b] = std::strchr(opnd, c) != nullptr; break;
+        case ANYBUT: t.set[b] = std::strchr(opnd, c) == nullptr; break;
+        case ANYDIGIT: t.set[b] = IsDigit(b); break;
+        case NOTDIGIT: t.set[b] = !IsDigit(b); break;
+        case ANYLETTER: t.set[b] = IsLetter(b); break;
+        case NOTLETTER: t.set[b] = !IsLetter(b); break;
+        default: t.set[b] = true; break;
+        }
+    }
+    t.next = program_[Operand(exact)];
+    if (t.set[t.next])
+        return; // the run may give back a count the character follows
+    t.min = op == STAR ? 0 : 1;
+    if (program_[node] == ANYBUT && opnd[0] != 0 && opnd[1] == 0)
+        t.allBut = static_cast<std::uint8_t>(opnd[0]);
+    t.known = true;
+    tail_ = t;
+}
+
 void TSmallRegex::PlanBytes()
 {
     // The straight nodes byte by byte, when they take at most sixteen.
@@ -1123,6 +1220,7 @@ int TSmallRegex::MatchAt(std::string_view Input, std::size_t At, long long& Step
     if (!straightKnown_) {
         PlanStraight();
         PlanBytes();
+        PlanTail();
     }
     Matcher matcher(*this, Input.data(), Input.size(), Budget - Steps);
     matcher.NulFree();
@@ -1166,6 +1264,8 @@ int TSmallRegex::MatchAt(std::string_view Input, std::size_t At, long long& Step
                 ++cur;
             }
         }
+        if (tail_.known)
+            return RunTail(Input, At, cur, used, Steps, Budget);
         found = matcher.Try(At, straightNext_, cur, used);
     } else {
         found = matcher.Try(At);
@@ -1176,6 +1276,46 @@ int TSmallRegex::MatchAt(std::string_view Input, std::size_t At, long long& Step
         match_.Clear();
         return -1;
     }
+    return match_.end[0] - match_.start[0];
+}
+
+int TSmallRegex::RunTail(std::string_view Input, std::size_t At, const char* Cur, long long Used, long long& Steps,
+                         long long Budget)
+{
+    // The steps the matcher would take: the STAR or PLUS, one per eight bytes of its run, then the
+    // character and END, or one for each count given back when the character does not follow.
+    const long long budget = Budget - Steps;
+    long long used = Used + 1;
+    const char* const end = Input.data() + Input.size();
+    const char* run = Cur;
+    if (used <= budget) {
+        if (tail_.allBut >= 0) {
+            const void* stop = std::memchr(Cur, tail_.allBut, static_cast<std::size_t>(end - Cur));
+            run = stop != nullptr ? static_cast<const char*>(stop) : end;
+        } else {
+            while (run < end && tail_.set[static_cast<std::uint8_t>(*run)])
+                ++run;
+        }
+        const auto count = static_cast<long long>(run - Cur);
+        used += count / 8;
+        if (used <= budget) {
+            if (count < tail_.min || run == end || static_cast<std::uint8_t>(*run) != tail_.next) {
+                used = count > budget - used ? budget + 1 : used + count;
+                Steps += used;
+                exhausted_ = used > budget;
+                return -1;
+            }
+            if (++used <= budget) // the character
+                ++used;           // END
+        }
+    }
+    Steps += used;
+    if (used > budget) {
+        exhausted_ = true;
+        return -1;
+    }
+    match_.start[0] = static_cast<int>(At);
+    match_.end[0] = static_cast<int>(run + 1 - Input.data());
     return match_.end[0] - match_.start[0];
 }
 

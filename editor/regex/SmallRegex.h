@@ -102,8 +102,10 @@ private:
     class Matcher;
 
     // A backtrack entry of the matcher: the next alternative of a BRANCH chain, the next shorter count of a
-    // STAR or PLUS, or a group bound to put back when the path that set it fails.
-    enum class FrameKind : std::uint8_t { Alternative, Repeat, Capture };
+    // STAR or PLUS, a possessive run's steps, or a group bound to put back when the path that set it fails.
+    // A run of a set that cannot hold the character after it gives nothing back: its entry only spends the
+    // steps the shorter counts would have taken (one each), so that every count of steps stays as it was.
+    enum class FrameKind : std::uint8_t { Alternative, Repeat, Possessive, Capture };
     struct Frame {
         FrameKind kind;
         std::uint8_t nextChar; // Repeat: the character the rest must start with (0 = any)
@@ -112,7 +114,7 @@ private:
         int oldValue;          // Capture: the bound before
         std::size_t node;      // Alternative: the BRANCH to try; Repeat: the node after the loop
         const char* pos;       // Alternative: where it starts; Repeat: where the repeat started
-        std::size_t count;     // Repeat: the count being tried
+        std::size_t count;     // Repeat: the count being tried; Possessive: the run
     };
 
     bool Search(const char* Input, std::size_t Length);
@@ -126,6 +128,10 @@ private:
     };
     void PlanStraight();
     void PlanBytes();
+    void PlanTail();
+    // The attempt past the straight nodes (Cur after them, Used steps spent on them) when tail_ is known.
+    int RunTail(std::string_view Input, std::size_t At, const char* Cur, long long Used, long long& Steps,
+                long long Budget);
     // Whether the characters from At on may begin a match, as far as the leading sets say.
     bool LeadsFollow(const char* Input, std::size_t Length, std::size_t At) const noexcept
     {
@@ -164,5 +170,14 @@ private:
     std::array<std::uint16_t, 256> byteMask_{};
     std::array<std::uint8_t, 16> byteSteps_{};
     std::size_t byteCount_ = 0; // 0: not planned so
+    // When the straight nodes are followed by the last three, a STAR or PLUS of a set, one character outside
+    // that set and END, MatchAt runs them itself: the set, the character and the repeat's least count.
+    struct PossessiveTail {
+        bool known = false;
+        std::array<bool, 256> set{};
+        int allBut = -1; // the one byte the set leaves out besides NUL, or -1
+        std::uint8_t next = 0;
+        std::uint8_t min = 0;
+    } tail_;
     bool straightKnown_ = false;
 };

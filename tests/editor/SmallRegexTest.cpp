@@ -434,4 +434,71 @@ TEST(SmallRegex, AttemptsAtEachPlaceFindWhatTheSearchFinds)
     EXPECT_FALSE(re.BudgetExhausted());
 }
 
+// A repeat of a set followed by a character outside it runs possessively; with the character in a group
+// the repeat gives its counts back one by one. Both find the same matches, by search and by attempts.
+TEST(SmallRegex, PossessiveRunsFindWhatGivingBackFinds)
+{
+    const std::pair<const char*, const char*> pairs[] = {{"<[^>]*>", "<[^>]*(>)"},
+                                                         {"<[Ss][^>]+>", "<[Ss][^>]+(>)"},
+                                                         {"a[^b]*bx", "a[^b]*(b)x"},
+                                                         {"[^\\n]*\\n", "[^\\n]*(\\n)"},
+                                                         {"x*y", "x*(y)"},
+                                                         {"\\d*a", "\\d*(a)"},
+                                                         {"<\\w+ ", "<\\w+( )"},
+                                                         {"[ab]*>b", "[ab]*(>)b"},
+                                                         {"(<[^>]*>)+s", "(<[^>]*(>))+s"},
+                                                         {"<[^>]*>|b>", "<[^>]*(>)|b>"},
+                                                         {"<[^>]*>>", "<[^>]*(>)>"},
+                                                         {"\"[^\"]*\"", "\"[^\"]*(\")"}};
+    const char alphabet[] = "<>/sSab\n\"x1 y";
+    unsigned seed = 4242;
+    const auto next = [&seed](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (const auto& [expr, plainExpr] : pairs) {
+        TSmallRegex re, plain;
+        re.SetExpression(expr);
+        plain.SetExpression(plainExpr);
+        for (int round = 0; round < 400; ++round) {
+            std::string input;
+            for (unsigned n = next(16); n > 0; --n)
+                input += alphabet[next(sizeof alphabet - 1)];
+            const bool found = plain.ExecInPlace(input);
+            ASSERT_EQ(re.ExecInPlace(input), found) << expr << " in \"" << input << "\"";
+            if (found) {
+                EXPECT_EQ(re.MatchPos(0), plain.MatchPos(0)) << expr << " in \"" << input << "\"";
+                EXPECT_EQ(re.MatchLen(0), plain.MatchLen(0)) << expr << " in \"" << input << "\"";
+                if (re.MatchPos(1) >= 0) { // a group of the expression, the plain one's first too
+                    EXPECT_EQ(re.MatchPos(1), plain.MatchPos(1)) << expr << " in \"" << input << "\"";
+                    EXPECT_EQ(re.MatchLen(1), plain.MatchLen(1)) << expr << " in \"" << input << "\"";
+                }
+            }
+            for (std::size_t at = 0; at <= input.size(); ++at) {
+                long long steps = 0, plainSteps = 0;
+                ASSERT_EQ(re.MatchAt(input, at, steps, 1'000'000), plain.MatchAt(input, at, plainSteps, 1'000'000))
+                    << expr << " at " << at << " in \"" << input << "\"";
+            }
+        }
+    }
+}
+
+// A possessive run spends the steps giving back would: short of them an attempt ends without a match.
+TEST(SmallRegex, PossessiveRunsSpendTheStepsOfGivingBack)
+{
+    TSmallRegex re;
+    re.SetExpression("<[^>]*>x");
+    const std::string input = "<" + std::string(40, 'a') + ">y";
+    long long full = 0;
+    ASSERT_EQ(re.MatchAt(input, 0, full, 1'000'000), -1);
+    ASSERT_FALSE(re.BudgetExhausted());
+    EXPECT_GE(full, 40); // each of the 40 counts given back costs a step
+    for (long long budget = 1; budget < full; ++budget) {
+        long long steps = 0;
+        EXPECT_EQ(re.MatchAt(input, 0, steps, budget), -1);
+        EXPECT_TRUE(re.BudgetExhausted()) << budget;
+        EXPECT_GT(steps, budget) << budget;
+    }
+}
+
 } // namespace
