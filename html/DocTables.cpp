@@ -192,6 +192,7 @@ TCellObj::TCellObj(TSectionList* Document, int AVAlign, const TAttributeList* At
 
 static_assert(sizeof(TCellObj) <= 56, "a cell and its content are seven words");
 static_assert(sizeof(ThtmlTable) <= 184 && sizeof(TTableBlock) <= 136, "a table and its block, 40 words");
+static_assert(sizeof(TCellList) <= 24, "a row is three words: a long table holds thousands");
 
 std::unique_ptr<TCellObj> TCellObj::Placeholder(int ARowSpan)
 {
@@ -449,16 +450,17 @@ void ThtmlTable::GridRow(TCellList& Row, int R, TGridState& State)
         rowSpans |= c->RowSpan > 1;
     }
     if (colSpans) {
-        std::vector<std::unique_ptr<TCellObj>> grid;
+        TRowCells grid;
         grid.reserve(row->Cells.size());
-        for (auto& c : row->Cells) {
+        for (std::size_t i = 0; i < row->Cells.size(); ++i) {
+            const TCellObj* const c = row->Cells[i].get();
             const bool content = c && !c->IsPlaceholder();
             const int span = content ? c->ColSpan : 1;
             const int rowSpan = content ? c->RowSpan : 1;
             // The check comes before the span takes any room.
             if (int64_t(grid.size()) + span > MaxTableColumns)
                 throw EProcessError(TooManyColumns);
-            grid.push_back(std::move(c));
+            grid.push_back(row->Cells.Take(i));
             for (int k = 1; k < span; ++k)
                 grid.push_back(rowSpan > 1 ? TCellObj::Placeholder(rowSpan) : nullptr);
         }
@@ -469,20 +471,21 @@ void ThtmlTable::GridRow(TCellList& Row, int R, TGridState& State)
     if (covered > 0) {
         // A column a cell above still covers takes a placeholder, the others the row's entries in
         // turn (placeholders pad the row up to the last covered column).
-        std::vector<std::unique_ptr<TCellObj>> grid;
+        TRowCells grid;
         grid.reserve(row->Cells.size() + static_cast<std::size_t>(covered));
         std::size_t lastCovered = MaxTableColumns;
         while (pending[--lastCovered] == 0) {}
-        auto next = row->Cells.begin();
-        for (std::size_t col = 0; next != row->Cells.end() || col <= lastCovered; ++col) {
+        std::size_t next = 0;
+        const std::size_t count = row->Cells.size();
+        for (std::size_t col = 0; next != count || col <= lastCovered; ++col) {
             if (col >= static_cast<std::size_t>(MaxTableColumns))
                 throw EProcessError(TooManyColumns);
-            if (int& above = pending[col]; above > 0 || next == row->Cells.end()) {
+            if (int& above = pending[col]; above > 0 || next == count) {
                 grid.push_back(TCellObj::Placeholder(0));
                 if (above > 0 && --above == 0)
                     --covered;
             } else {
-                grid.push_back(std::move(*next++));
+                grid.push_back(row->Cells.Take(next++));
             }
         }
         row->Cells = std::move(grid);

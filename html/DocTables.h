@@ -6,9 +6,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "html/DocBlocks.h"
@@ -99,6 +102,71 @@ private:
     explicit TCellObj(TSectionList* Document) noexcept : Cell(Document) {}
 };
 
+// A row's cells: one pointer to a block holding their count and the owning pointers (an entry may be
+// nil), rather than a vector's three: a long table holds thousands of rows. An entry reads like the
+// owning pointer it stands for.
+class TRowCells {
+public:
+    class TEntry {
+    public:
+        TCellObj* get() const noexcept { return P; }
+        TCellObj* operator->() const noexcept { return P; }
+        TCellObj& operator*() const noexcept { return *P; }
+        explicit operator bool() const noexcept { return P != nullptr; }
+        friend bool operator==(const TEntry& A, std::nullptr_t) noexcept { return A.P == nullptr; }
+
+    private:
+        friend class TRowCells;
+        TCellObj* P;
+    };
+
+    TRowCells() noexcept = default;
+    TRowCells(const TRowCells&) = delete;
+    TRowCells& operator=(const TRowCells&) = delete;
+    TRowCells(TRowCells&& Other) noexcept : FCells(std::move(Other.FCells)) {}
+    TRowCells& operator=(TRowCells&& Other) noexcept
+    {
+        if (this != &Other) {
+            DeleteCells();
+            FCells = std::move(Other.FCells);
+        }
+        return *this;
+    }
+    ~TRowCells() { DeleteCells(); }
+
+    std::size_t size() const noexcept { return FCells.size(); }
+    const TEntry* data() const noexcept { return FCells.data(); }
+    const TEntry* begin() const noexcept { return FCells.begin(); }
+    const TEntry* end() const noexcept { return FCells.end(); }
+    std::reverse_iterator<const TEntry*> rbegin() const noexcept { return std::reverse_iterator(end()); }
+    std::reverse_iterator<const TEntry*> rend() const noexcept { return std::reverse_iterator(begin()); }
+    const TEntry& operator[](std::size_t I) const noexcept { return FCells[I]; }
+
+    void reserve(std::size_t Count) { FCells.reserve(Count); }
+    void shrink_to_fit() { FCells.shrink_to_fit(); }
+    // Takes Cell over (freed when the array cannot grow).
+    void push_back(std::unique_ptr<TCellObj> Cell)
+    {
+        TEntry e;
+        e.P = Cell.get();
+        FCells.push_back(e);
+        Cell.release();
+    }
+    // Takes entry I out (the entry stays, nil).
+    std::unique_ptr<TCellObj> Take(std::size_t I) noexcept
+    {
+        return std::unique_ptr<TCellObj>(std::exchange(FCells[I].P, nullptr));
+    }
+
+private:
+    void DeleteCells() noexcept
+    {
+        for (TEntry& e : FCells)
+            delete std::exchange(e.P, nullptr);
+    }
+    TPackedArray<TEntry> FCells;
+};
+
 // One row: its cells in grid order (an entry may be nil after the grid is built), the heights and the
 // row's background.
 class TCellList {
@@ -115,7 +183,7 @@ public:
     // picture: each cell fetches its own). Nil when the row names none.
     const TBlockBackground* Background() const noexcept { return FLook ? FLook->Background.get() : nullptr; }
 
-    std::vector<std::unique_ptr<TCellObj>> Cells;
+    TRowCells Cells;
     int RowHeight = 0, SpanHeight = 0;
 
 private:

@@ -21,7 +21,7 @@ constexpr double MaxBytesPerByte = 7.9;
 struct TTableLimits {
     double Parsed, LaidOut;
 };
-constexpr TTableLimits TableLimits[] = {{25.2, 36.7}, {12.7, 18.7}, {20.8, 32.0}}; // by TDenseTable
+constexpr TTableLimits TableLimits[] = {{24.9, 36.4}, {12.7, 18.7}, {20.3, 31.4}}; // by TDenseTable
 constexpr std::size_t MaxTinyPageBytes = 40 * 1024;
 
 struct THeld {
