@@ -4,21 +4,37 @@ display_helpers=$(realpath "${BASH_SOURCE[0]}")
 
 #   in_display SERVER_ARGS PATTERN SCRIPT [ARGS...]
 # Runs SCRIPT with bash in a fresh virtual display, the program's windows on the X backend, and prints what
-# it wrote. Another display starting at the same moment can take the number xvfb-run picked: a run whose
-# output does not match the extended regular expression PATTERN is tried again, three times in all. Returns
-# the status of the run that matched, or 1 when none did.
+# it wrote. The server picks a free display number itself and says it once it takes connections, so
+# displays started at the same moment by other programs cannot take the same number. A run whose output
+# does not match the extended regular expression PATTERN (a server that did not start, say) is tried again,
+# three times in all. Returns the status of the run that matched, or 1 when none did.
 in_display() {
-    local server=$1 pattern=$2 out rc attempt
+    local server=$1 pattern=$2 out rc attempt number xvfb
     shift 2
+    number=$(mktemp)
     for attempt in 1 2 3; do
         rc=0
-        out=$(DISPLAY_HELPERS=$display_helpers QT_QPA_PLATFORM=xcb xvfb-run -a -s "$server" bash "$@" 2>&1) || rc=$?
+        : >"$number"
+        # shellcheck disable=SC2086 # the server's arguments are words
+        Xvfb -displayfd 3 -nolisten tcp $server 3>"$number" >/dev/null 2>&1 &
+        xvfb=$!
+        if waits 100 grep -q . "$number"; then
+            out=$(DISPLAY=:$(head -1 "$number") DISPLAY_HELPERS=$display_helpers QT_QPA_PLATFORM=xcb \
+                bash "$@" 2>&1) || rc=$?
+        else
+            out="the virtual display did not start"
+            rc=1
+        fi
+        kill "$xvfb" 2>/dev/null || true
+        wait "$xvfb" 2>/dev/null || true
         if grep -qE "$pattern" <<<"$out"; then
+            rm -f "$number"
             echo "$out"
             return $rc
         fi
         sleep 1
     done
+    rm -f "$number"
     echo "$out"
     return 1
 }
