@@ -819,8 +819,8 @@ TEST(Regex2, StringPrefixesInLongTexts)
                               "ab",
                               "aab",
                               "foo\\d+",
-                              "\xE0"
-                              "b\xE0",
+                              ("\xE0"
+                               "b\xE0"),
                               "abcdefghijklmnopqrstuvwxyz0123456789ab"};
     const char chars[] = "aabffoo1 \xE0";
     std::mt19937 rng(2027);
