@@ -7,6 +7,7 @@
 #include <pthread.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -347,27 +348,44 @@ TEST(SmallRegex, LongLoopsNeedNoMachineStack)
     EXPECT_TRUE(job.found);
 }
 
+// Short texts over a small alphabet, the same in every run.
+class TRandomTexts {
+public:
+    TRandomTexts(std::string_view Alphabet, unsigned Seed) : alphabet_(Alphabet), seed_(Seed) {}
+    // A text of fewer than MaxLen characters.
+    std::string Next(unsigned MaxLen)
+    {
+        std::string text;
+        for (unsigned n = Pick(MaxLen); n > 0; --n)
+            text += alphabet_[Pick(static_cast<unsigned>(alphabet_.size()))];
+        return text;
+    }
+
+private:
+    unsigned Pick(unsigned N)
+    {
+        seed_ = seed_ * 1103515245u + 12345u;
+        return (seed_ >> 16) % N;
+    }
+
+    std::string_view alphabet_;
+    unsigned seed_;
+};
+
 // A search passes over the starts whose first few characters cannot begin a match: it finds what trying
 // every start finds (an expression anchored in a group, tried on every rest of the input, has no such hint).
 TEST(SmallRegex, StartsPassedOverHideNoMatch)
 {
     const char* const exprs[] = {"<[Ss][^>]*>", "</[Ss]", "</[Ss][Cc]>", "<([Ss])(x)a", "<a[^b]s/", "<[^a]b",
                                  "<a|<b",       "ab*c",   "<\\dx",       "<.x",         "<s?x"};
-    const char alphabet[] = "<>/sSabx1 ";
-    unsigned seed = 12345;
-    const auto next = [&seed](unsigned n) {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 16) % n;
-    };
+    TRandomTexts texts("<>/sSabx1 ", 12345);
     for (const char* expr : exprs) {
         TSmallRegex re;
         re.SetExpression(expr);
         TSmallRegex anchored;
         anchored.SetExpression(std::string("^(") + expr + ")");
         for (int round = 0; round < 400; ++round) {
-            std::string input;
-            for (unsigned n = next(12); n > 0; --n)
-                input += alphabet[next(sizeof alphabet - 1)];
+            const std::string input = texts.Next(12);
             int pos = 0, len = 0;
             for (std::size_t at = 0; at <= input.size() && pos == 0; ++at)
                 if (anchored.Exec(input.substr(at))) {
@@ -392,19 +410,12 @@ TEST(SmallRegex, AttemptsAtEachPlaceFindWhatTheSearchFinds)
         "<.[ab]b[^a]x\\d\\w\\W", "s.x\\D[^x]\\d", "aS.a",
         // Straight nodes of strings and sets checked byte by byte, and more of them than that takes.
         "</[Ss]ab<[xs]>", "<s[Ss]/<s[Ss]/<s[Ss]/<s[Ss]/<s"};
-    const char alphabet[] = "<>/sSabx1 ";
-    unsigned seed = 777;
-    const auto next = [&seed](unsigned n) {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 16) % n;
-    };
+    TRandomTexts texts("<>/sSabx1 ", 777);
     for (const char* expr : exprs) {
         TSmallRegex re;
         re.SetExpression(expr);
         for (int round = 0; round < 300; ++round) {
-            std::string input;
-            for (unsigned n = next(14); n > 0; --n)
-                input += alphabet[next(sizeof alphabet - 1)];
+            const std::string input = texts.Next(14);
             const bool found = re.ExecInPlace(input);
             const int pos = re.MatchPos(0), len = re.MatchLen(0);
             const long long searchSteps = re.StepsUsed();
@@ -450,20 +461,13 @@ TEST(SmallRegex, PossessiveRunsFindWhatGivingBackFinds)
                                                          {"<[^>]*>|b>", "<[^>]*(>)|b>"},
                                                          {"<[^>]*>>", "<[^>]*(>)>"},
                                                          {"\"[^\"]*\"", "\"[^\"]*(\")"}};
-    const char alphabet[] = "<>/sSab\n\"x1 y";
-    unsigned seed = 4242;
-    const auto next = [&seed](unsigned n) {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 16) % n;
-    };
+    TRandomTexts texts("<>/sSab\n\"x1 y", 4242);
     for (const auto& [expr, plainExpr] : pairs) {
         TSmallRegex re, plain;
         re.SetExpression(expr);
         plain.SetExpression(plainExpr);
         for (int round = 0; round < 400; ++round) {
-            std::string input;
-            for (unsigned n = next(16); n > 0; --n)
-                input += alphabet[next(sizeof alphabet - 1)];
+            const std::string input = texts.Next(16);
             const bool found = plain.ExecInPlace(input);
             ASSERT_EQ(re.ExecInPlace(input), found) << expr << " in \"" << input << "\"";
             if (found) {
