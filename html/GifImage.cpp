@@ -50,19 +50,18 @@ public:
         pos_ += n;
         return true;
     }
+    // Reads one data sub-block: its length (0 for the terminating one) and its bytes.
+    bool SubBlock(uint8_t& len, const uint8_t*& bytes) { return Byte(len) && (len == 0 || Bytes(len, bytes)); }
     // Skips data sub-blocks up to and including the zero-length one.
     bool SkipSubBlocks()
     {
-        for (;;) {
-            uint8_t len;
-            if (!Byte(len))
+        uint8_t len;
+        const uint8_t* unused;
+        do {
+            if (!SubBlock(len, unused))
                 return false;
-            if (len == 0)
-                return true;
-            const uint8_t* unused;
-            if (!Bytes(len, unused))
-                return false;
-        }
+        } while (len != 0);
+        return true;
     }
     // Reads a colour table of Count entries into a 256-entry table that stays zero beyond them.
     bool ColorTable(int count, TPalette& table)
@@ -341,13 +340,11 @@ TFrameResult ReadFrame(TGifReader& reader, TgfFrame& f, int& depth, const TPendi
 bool ReadGraphicControl(TGifReader& reader, TPendingControl& control)
 {
     uint8_t len;
-    if (!reader.Byte(len))
+    const uint8_t* p;
+    if (!reader.SubBlock(len, p))
         return false;
     if (len == 0)
         return true;
-    const uint8_t* p;
-    if (!reader.Bytes(len, p))
-        return false;
     if (len >= 4) { // a shorter block carries no usable values
         control.Packed = p[0];
         control.Delay = p[1] | (p[2] << 8);
@@ -359,22 +356,18 @@ bool ReadGraphicControl(TGifReader& reader, TPendingControl& control)
 bool ReadApplication(TGifReader& reader, int& loopLimit)
 {
     uint8_t len;
-    if (!reader.Byte(len))
+    const uint8_t* id;
+    if (!reader.SubBlock(len, id))
         return false;
     if (len == 0)
         return true;
-    const uint8_t* id;
-    if (!reader.Bytes(len, id))
-        return false;
     if (len == 11 && std::memcmp(id, "NETSCAPE2.0", 11) == 0) {
         uint8_t subLen;
-        if (!reader.Byte(subLen))
+        const uint8_t* sub;
+        if (!reader.SubBlock(subLen, sub))
             return false;
         if (subLen == 0)
             return true;
-        const uint8_t* sub;
-        if (!reader.Bytes(subLen, sub))
-            return false;
         if (subLen >= 3)
             loopLimit = sub[1] | (sub[2] << 8);
     }
@@ -385,13 +378,11 @@ bool ReadComment(TGifReader& reader, std::string& comment)
 {
     for (;;) {
         uint8_t len;
-        if (!reader.Byte(len))
+        const uint8_t* p;
+        if (!reader.SubBlock(len, p))
             return false;
         if (len == 0)
             return true;
-        const uint8_t* p;
-        if (!reader.Bytes(len, p))
-            return false;
         comment.append(reinterpret_cast<const char*>(p), len);
     }
 }

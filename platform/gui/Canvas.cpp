@@ -23,6 +23,7 @@
 #include <cmath>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -786,19 +787,9 @@ TABC TCanvas::GetCharABCWidths(unsigned char c)
     return abc;
 }
 
-TColor TCanvas::SetTextColor(TColor color)
-{
-    TColor old = s_->dc.textColor;
-    s_->dc.textColor = color;
-    return old;
-}
+TColor TCanvas::SetTextColor(TColor color) { return std::exchange(s_->dc.textColor, color); }
 TColor TCanvas::GetTextColor() const noexcept { return s_->dc.textColor; }
-TColor TCanvas::SetBkColor(TColor color)
-{
-    TColor old = s_->dc.bkColor;
-    s_->dc.bkColor = color;
-    return old;
-}
+TColor TCanvas::SetBkColor(TColor color) { return std::exchange(s_->dc.bkColor, color); }
 TColor TCanvas::GetBkColor() const noexcept { return s_->dc.bkColor; }
 int TCanvas::SetBkMode(int mode)
 {
@@ -808,19 +799,9 @@ int TCanvas::SetBkMode(int mode)
     return old;
 }
 int TCanvas::GetBkMode() const noexcept { return s_->dc.bkMode; }
-unsigned TCanvas::SetTextAlign(unsigned align)
-{
-    unsigned old = s_->dc.textAlign;
-    s_->dc.textAlign = align;
-    return old;
-}
+unsigned TCanvas::SetTextAlign(unsigned align) { return std::exchange(s_->dc.textAlign, align); }
 unsigned TCanvas::GetTextAlign() const noexcept { return s_->dc.textAlign; }
-int TCanvas::SetTextCharacterExtra(int extra)
-{
-    int old = s_->dc.charExtra;
-    s_->dc.charExtra = extra;
-    return old;
-}
+int TCanvas::SetTextCharacterExtra(int extra) { return std::exchange(s_->dc.charExtra, extra); }
 
 std::uint32_t TCanvas::CopyMode() const noexcept { return s_->copyMode; }
 void TCanvas::SetCopyMode(std::uint32_t rop) noexcept { s_->copyMode = rop; }
