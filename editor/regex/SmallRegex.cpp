@@ -1013,6 +1013,7 @@ void TSmallRegex::PlanStraight()
     straightKnown_ = true;
     straight_.clear();
     straightNext_ = 1;
+    straightEnds_ = false;
     // The one alternative of the whole expression, then the nodes that each take one character (or an
     // EXACTLY string) and never backtrack.
     if (program_.size() < 1 + NodeSize || program_[1] != BRANCH)
@@ -1049,7 +1050,10 @@ void TSmallRegex::PlanStraight()
                                              : !IsLetter(b);
             }
             break;
-        default: straightNext_ = scan; return;
+        default:
+            straightNext_ = scan;
+            straightEnds_ = op == END;
+            return;
         }
         s.set[0] = false; // the input's end
         straight_.push_back(s);
@@ -1058,6 +1062,7 @@ void TSmallRegex::PlanStraight()
     straightNext_ = scan == None ? 1 : scan;
     if (scan == None)
         straight_.clear(); // a chain that ends without END is not one to shortcut
+    straightEnds_ = !straight_.empty() && program_[straightNext_] == END;
 }
 
 void TSmallRegex::PlanTail()
@@ -1212,7 +1217,7 @@ int TSmallRegex::MatchAt(std::string_view Input, std::size_t At, long long& Step
         Error("Exec: Corrupted program");
     hasInput_ = true;
     exhausted_ = false;
-    match_.Clear();
+    match_.Clear(); // what a failed attempt reports; a match below sets its own bounds
     // The places a search tries: the first alone when anchored, else each before the end (the start of an
     // empty input too).
     if (!MayMatchAt(Input, At))
@@ -1222,9 +1227,6 @@ int TSmallRegex::MatchAt(std::string_view Input, std::size_t At, long long& Step
         PlanBytes();
         PlanTail();
     }
-    Matcher matcher(*this, Input.data(), Input.size(), Budget - Steps);
-    matcher.NulFree();
-    bool found = false;
     if (!straight_.empty() && Budget - Steps >= static_cast<long long>(straight_.size())) {
         // The straight nodes checked here, each a step as the matcher counts it; the matcher goes on
         // after them. A failed one ends the attempt as the matcher's would (nothing to backtrack to).
@@ -1236,7 +1238,6 @@ int TSmallRegex::MatchAt(std::string_view Input, std::size_t At, long long& Step
             for (std::size_t k = 0; k < byteCount_; ++k)
                 if ((byteMask_[static_cast<std::uint8_t>(cur[k])] >> k & 1) == 0) {
                     Steps += byteSteps_[k];
-                    match_.Clear();
                     return -1;
                 }
             cur += byteCount_;
@@ -1251,14 +1252,12 @@ int TSmallRegex::MatchAt(std::string_view Input, std::size_t At, long long& Step
                 if (static_cast<std::uint8_t>(*opnd) != c || s.length > static_cast<std::size_t>(end - cur) ||
                     (s.length > 1 && std::memcmp(opnd, cur, s.length) != 0)) {
                     Steps += used;
-                    match_.Clear();
                     return -1;
                 }
                 cur += s.length;
             } else {
                 if (!s.set[c]) {
                     Steps += used;
-                    match_.Clear();
                     return -1;
                 }
                 ++cur;
@@ -1266,13 +1265,33 @@ int TSmallRegex::MatchAt(std::string_view Input, std::size_t At, long long& Step
         }
         if (tail_.known)
             return RunTail(Input, At, cur, used, Steps, Budget);
-        found = matcher.Try(At, straightNext_, cur, used);
-    } else {
-        found = matcher.Try(At);
+        if (straightEnds_) {
+            // END right after them: one step more, as the matcher takes it.
+            const long long budget = Budget - Steps;
+            ++used;
+            Steps += used;
+            if (used > budget) {
+                exhausted_ = true;
+                return -1;
+            }
+            match_.start[0] = static_cast<int>(At);
+            match_.end[0] = static_cast<int>(cur - Input.data());
+            return match_.end[0] - match_.start[0];
+        }
+        Matcher matcher(*this, Input.data(), Input.size(), Budget - Steps);
+        matcher.NulFree();
+        return Finish(matcher, matcher.Try(At, straightNext_, cur, used), Steps);
     }
-    Steps += matcher.Used();
-    exhausted_ = matcher.Exhausted();
-    if (!found || exhausted_) {
+    Matcher matcher(*this, Input.data(), Input.size(), Budget - Steps);
+    matcher.NulFree();
+    return Finish(matcher, matcher.Try(At), Steps);
+}
+
+int TSmallRegex::Finish(const Matcher& M, bool Found, long long& Steps)
+{
+    Steps += M.Used();
+    exhausted_ = M.Exhausted();
+    if (!Found || exhausted_) {
         match_.Clear();
         return -1;
     }

@@ -132,6 +132,9 @@ private:
     // The attempt past the straight nodes (Cur after them, Used steps spent on them) when tail_ is known.
     int RunTail(std::string_view Input, std::size_t At, const char* Cur, long long Used, long long& Steps,
                 long long Budget);
+    // The end of MatchAt's attempt by the matcher M (Found: it reached END): its steps added to Steps, the
+    // match's length or -1.
+    int Finish(const Matcher& M, bool Found, long long& Steps);
     // Whether the characters from At on may begin a match, as far as the leading sets say.
     bool LeadsFollow(const char* Input, std::size_t Length, std::size_t At) const noexcept
     {
@@ -165,6 +168,7 @@ private:
     std::vector<Frame> frames_;             // the matcher's backtrack stack, kept from search to search
     std::vector<Straight> straight_;
     std::size_t straightNext_ = 1; // the node after them
+    bool straightEnds_ = false;    // it is END: a match is the straight nodes alone
     // The straight nodes as the bytes they take, up to 16, checked at once where that many are left: bit k
     // of byteMask_[c] says c may stand at byte k; byteSteps_[k] the steps spent when byte k fails.
     std::array<std::uint16_t, 256> byteMask_{};

@@ -6,8 +6,10 @@
 
 #include <pthread.h>
 
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -443,6 +445,34 @@ TEST(SmallRegex, AttemptsAtEachPlaceFindWhatTheSearchFinds)
     EXPECT_GT(steps, 5000);
     EXPECT_EQ(re.MatchAt("<s", 0, steps = 0, 5000), 2);
     EXPECT_FALSE(re.BudgetExhausted());
+}
+
+// A match of straight nodes alone (no repeat, no group) takes one step more for its end: an attempt
+// given fewer steps than the whole match takes ends without a match and says so, one given enough finds it.
+TEST(SmallRegex, StraightMatchesSpendTheirEndStep)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"</[Ss][Cc][Rr]>", "</ScR>"}, {"ab", "ab"}, {"<", "<"}, {"<[^>]x\\d", "<ax1"}};
+    for (const auto& [expr, input] : cases) {
+        TSmallRegex re;
+        re.SetExpression(expr);
+        long long full = 0;
+        const int len = re.MatchAt(input, 0, full, 1'000'000);
+        ASSERT_EQ(len, static_cast<int>(std::strlen(input))) << expr;
+        ASSERT_TRUE(re.ExecInPlace(input)) << expr;
+        EXPECT_EQ(full, re.StepsUsed()) << expr;
+        for (long long budget = 0; budget <= full; ++budget) {
+            long long steps = 0;
+            const int attempt = re.MatchAt(input, 0, steps, budget);
+            EXPECT_EQ(attempt, budget < full ? -1 : len) << expr << " with " << budget;
+            EXPECT_EQ(re.BudgetExhausted(), budget < full) << expr << " with " << budget;
+            EXPECT_EQ(re.MatchLen(0), budget < full ? -1 : len) << expr << " with " << budget;
+            if (budget < full)
+                EXPECT_GT(steps, budget) << expr << " with " << budget;
+            else
+                EXPECT_EQ(steps, full) << expr;
+        }
+    }
 }
 
 // A repeat of a set followed by a character outside it runs possessively; with the character in a group
