@@ -495,7 +495,11 @@ bool TwmMultiSyn::QuickMarkers(std::string_view Text, std::size_t From, TLeadFin
                     return false;
                 if (len < 0)
                     continue;
-                markers_.push_back(TgmMarker{x.scheme, x.target, p + 1, len, std::string()});
+                TgmMarker& m = markers_.emplace_back();
+                m.Scheme = x.scheme;
+                m.Target = x.target;
+                m.Position = p + 1;
+                m.Length = len;
                 quickFrom_[e] = at + static_cast<std::size_t>(len) + 1;
             }
         }
@@ -591,7 +595,8 @@ TybRange TwmMultiSyn::WalkPieces(TybRange Start, std::string_view Text, int Line
         const std::size_t end = j < count ? static_cast<std::size_t>(markers_[j].Position - 1) : n;
         if (end > offset) {
             TybRange& state = stateOf(Active());
-            state = StateScanOf(Active())->ScanLineState(state, Text.substr(offset, end - offset), LineIndex);
+            state = static_cast<TtavGeneralSyn*>(Active())->TtavGeneralSyn::ScanLineState(
+                state, Text.substr(offset, end - offset), LineIndex);
         }
         offset = end;
         if (j >= count)
@@ -1130,8 +1135,8 @@ void TwmMultiSyn::ScanLineStates(TybRange Start, const std::string_view* Lines, 
             scheme_ = -1;
         Refresh();
         switchAt_ = kUnknown;
-        StateScanOf(Active())->ScanLineStates(Start & 0xFF, Lines + From, To - From,
-                                              FirstIndex + static_cast<int>(From), Ends + From);
+        static_cast<TtavGeneralSyn*>(Active())->TtavGeneralSyn::ScanLineStates(
+            Start & 0xFF, Lines + From, To - From, FirstIndex + static_cast<int>(From), Ends + From);
         if (scheme_ >= 0) {
             const auto tag = static_cast<std::uint32_t>(scheme_ + 1) << 16;
             for (std::size_t j = From; j < To; ++j)
