@@ -467,7 +467,8 @@ void TwmMultiSyn::PlanStateScan()
     planLeads_ = TLeadFinder(sets, known);
 }
 
-bool TwmMultiSyn::QuickMarkers(std::string_view Text, std::size_t From, TLeadFinder::Walk& Leads, int Offset)
+bool TwmMultiSyn::QuickMarkers(std::string_view Text, std::size_t From, TLeadFinder::Walk& Leads, int Offset, int Size,
+                               int& Next)
 {
     markers_.clear();
     const auto* data = reinterpret_cast<const unsigned char*>(Text.data());
@@ -479,9 +480,11 @@ bool TwmMultiSyn::QuickMarkers(std::string_view Text, std::size_t From, TLeadFin
     quickSteps_.assign(count, 0);
     const long long budget = TSmallRegex::LengthFreeSteps();
     try {
-        // (A place whose leading sets would reach past the line is no start: a search needs them in it.)
-        const auto find = [&Leads, Offset, n](int At) { return Leads.Find(At + Offset, n + Offset) - Offset; };
-        for (int p = find(static_cast<int>(From)); p < n; p = find(p + 1)) {
+        // (A place whose leading sets would reach past the line is no start: a search needs them in it.) The
+        // search past the line's last place goes on to the walk's end, for the caller to take on from there.
+        const auto find = [&Leads, Offset, Size](int At) { return Leads.Find(At + Offset, Size) - Offset; };
+        int p = static_cast<int>(From);
+        for (; p < n; p = find(p + 1)) {
             const auto at = static_cast<std::size_t>(p);
             for (std::size_t e = 0; e < count; ++e) {
                 const PlanEngine& x = planEngines_[e];
@@ -503,6 +506,7 @@ bool TwmMultiSyn::QuickMarkers(std::string_view Text, std::size_t From, TLeadFin
                 quickFrom_[e] = at + static_cast<std::size_t>(len) + 1;
             }
         }
+        Next = p + Offset;
     } catch (const Exception&) {
         return false;
     }
@@ -533,7 +537,7 @@ TybRange TwmMultiSyn::ScanLineState(TybRange Start, std::string_view Text, int L
     const int at = leads.Find(0, static_cast<int>(n));
     if (at == static_cast<int>(n))
         markers_.clear();
-    else if (!QuickMarkers(Text, static_cast<std::size_t>(at), leads, 0)) {
+    else if (int next = 0; !QuickMarkers(Text, static_cast<std::size_t>(at), leads, 0, static_cast<int>(n), next)) {
         line_ = Text;
         CollectMarkers(false);
     }
@@ -1173,6 +1177,7 @@ void TwmMultiSyn::ScanLineStates(TybRange Start, const std::string_view* Lines, 
             return static_cast<int>(Lines[Line].data() + Lines[Line].size() - run.Begin);
         };
         int from = 0;
+        int next = -1; // the place found from `from` on by the attempts of the line before (-1: none)
         TLeadFinder::Walk leads(planLeads_, base, size);
         while (k < run.Last) {
             // The next line of the run that holds a marker (run.Last when none), its markers found: a line
@@ -1180,7 +1185,8 @@ void TwmMultiSyn::ScanLineStates(TybRange Start, const std::string_view* Lines, 
             std::size_t marked = k;
             bool found = false;
             for (;;) {
-                const char* const at = run.Begin + (size > 0 ? leads.Find(from, size) : 0);
+                const char* const at = run.Begin + (next >= 0 ? next : size > 0 ? leads.Find(from, size) : 0);
+                next = -1;
                 while (marked < run.Last &&
                        (Lines[marked].empty() || Lines[marked].data() + Lines[marked].size() <= at))
                     ++marked;
@@ -1189,7 +1195,9 @@ void TwmMultiSyn::ScanLineStates(TybRange Start, const std::string_view* Lines, 
                 const std::string_view line = Lines[marked];
                 if (at >= line.data()) {
                     found = QuickMarkers(line, static_cast<std::size_t>(at - line.data()), leads,
-                                         static_cast<int>(line.data() - run.Begin));
+                                         static_cast<int>(line.data() - run.Begin), size, next);
+                    if (!found)
+                        next = -1;
                     if (!found || !markers_.empty())
                         break;
                     from = endOf(marked);
@@ -1204,6 +1212,7 @@ void TwmMultiSyn::ScanLineStates(TybRange Start, const std::string_view* Lines, 
                 if (!found) {
                     line_ = Lines[k];
                     CollectMarkers(false);
+                    next = -1;
                 }
                 Start = Ends[k] = WalkPieces(Start, Lines[k], FirstIndex + static_cast<int>(k));
                 from = endOf(k);

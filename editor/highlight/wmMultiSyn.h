@@ -190,11 +190,13 @@ private:
     TybLineStateScan* StateScanOf(TybCustomHighLighter* Highlighter);
     // markers_ of Text as CollectMarkers(false) finds them, Text read in place and its first place where a
     // marker may start at From: each expression's searches made as attempts at the places the leading sets
-    // give (found by Leads, a walk over a text in which Text starts at Offset), each search's place after
-    // the match before.
-    // False (markers_ undefined) when the line holds a NUL, an attempt raised, or one expression's
+    // give (found by Leads, a walk over a text of Size bytes in which Text starts at Offset), each search's
+    // place after the match before. Next receives the walk's first place at or past Text's end (Size when
+    // none), found by the same search that passed the line's last place.
+    // False (markers_ and Next undefined) when the line holds a NUL, an attempt raised, or one expression's
     // attempts took more steps than a search surely has: then the searches themselves decide.
-    bool QuickMarkers(std::string_view Text, std::size_t From, TLeadFinder::Walk& Leads, int Offset);
+    bool QuickMarkers(std::string_view Text, std::size_t From, TLeadFinder::Walk& Leads, int Offset, int Size,
+                      int& Next);
     // ScanLineState's walk over the pieces of Text between the markers in markers_, from state Start.
     TybRange WalkPieces(TybRange Start, std::string_view Text, int LineIndex);
     // The index of the first marker from nextMarker_ on that switches (the count when none).
