@@ -259,18 +259,21 @@ void TCellBasic::WidthRange(TLayoutCanvas& Canvas, int& MinWidth, int& MaxWidth)
 {
     // Each block asks for its content's range while it lays out, so without keeping the answer the
     // innermost content of nested blocks would be measured once per enclosing block; kept beyond the
-    // pass, a layout again measures nothing that has not changed.
-    TSectionList* const doc = Document();
-    if (doc) {
-        if (const auto* kept = doc->KeptRangeOf(*this, FKeptSlot);
-            kept && doc->KeptRangeGood(kept->Stamp, Canvas, kept->Canvas)) {
-            MinWidth = kept->Min;
-            MaxWidth = kept->Max;
-            return;
-        }
+    // pass, a layout again measures nothing that has not changed. Other lists keep nothing: a table keeps
+    // its cells' ranges, and a caption's blocks keep theirs.
+    TSectionList* const doc = FInBlock ? Document() : nullptr;
+    if (!doc) {
+        MeasureWidthRange(Canvas, MinWidth, MaxWidth);
+        return;
+    }
+    if (const auto* kept = doc->KeptRangeOf(*this, FKeptSlot);
+        kept && doc->KeptRangeGood(kept->Stamp, Canvas, kept->Canvas)) {
+        MinWidth = kept->Min;
+        MaxWidth = kept->Max;
+        return;
     }
     std::optional<TRangeMeasure> measure;
-    if (doc && doc->InLayout)
+    if (doc->InLayout)
         measure.emplace(*doc);
     MeasureWidthRange(Canvas, MinWidth, MaxWidth);
     if (measure)

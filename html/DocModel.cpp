@@ -551,6 +551,8 @@ void TCellBasic::Trim()
 
 void TCellBasic::SetOwnerTag(std::string_view Tag)
 {
+    if (!FInBlock)
+        return; // the word holds a table cell's row span
     TTagNames& t = TagNames();
     const std::lock_guard<std::mutex> hold(t.Lock);
     if (auto it = t.Numbers.find(Tag); it != t.Numbers.end()) {
@@ -568,7 +570,7 @@ std::string_view TCellBasic::OwnerTag() const
 {
     TTagNames& t = TagNames();
     const std::lock_guard<std::mutex> hold(t.Lock);
-    return t.Names[FOwnerTag];
+    return t.Names[FInBlock ? FOwnerTag : 0];
 }
 
 void TCellBasic::AddItem(std::unique_ptr<TSectionBase> Item)
@@ -621,7 +623,8 @@ void TCellBasic::ZeroLastBottomMargin()
 
 void TCellBasic::CloneInto(TCellBasic& Target) const
 {
-    Target.FOwnerTag = FOwnerTag;
+    if (FInBlock && Target.FInBlock)
+        Target.FOwnerTag = FOwnerTag;
     for (const auto& item : FItems)
         Target.AddItem(item->CreateClone(Target.Document()));
 }
@@ -1353,7 +1356,7 @@ void Dump(const TCellBasic& Cell, int Depth, std::string& Out)
         } else if (auto* t = dynamic_cast<const ThtmlTable*>(it)) {
             Out += ind + "table rows=" + IntToStr(static_cast<int>(t->Rows.size())) + "\n";
             auto cell = [&](const char* Kind, const TCellObj& C) {
-                Out += ind + "    " + Kind + " valign=" + IntToStr(C.VAlign);
+                Out += ind + "    " + Kind + " valign=" + IntToStr(C.VAlign());
                 if (C.SpecWd())
                     Out += " width=" + IntToStr(C.SpecWd()) + (C.SpecWdPercent() ? "/1000" : "");
                 Out += "\n";

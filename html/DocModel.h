@@ -721,7 +721,8 @@ public:
     void RemoveItem(TSectionBase* Item);
     void ZeroLastBottomMargin();
     // The widest of the items' ranges. An item that raises EProcessError is dropped. During a layout of
-    // the document the answer is kept in the document (see TSectionList::KeepRange).
+    // the document a block's content keeps the answer in the document (see TSectionList::KeepRange);
+    // other lists keep none (a table keeps its cells' ranges itself).
     void WidthRange(TLayoutCanvas& Canvas, int& MinWidth, int& MaxWidth);
     // The same, measured now and kept nowhere (a table keeps its cells' ranges itself).
     void MeasureWidthRange(TLayoutCanvas& Canvas, int& MinWidth, int& MaxWidth);
@@ -768,8 +769,9 @@ public:
     TSectionList* Document() const noexcept;
 
 protected:
-    // No table of virtual functions: a block holds its content in every block of a page. A list is
-    // freed as what it is (a block's Content, or a TCell, which has a virtual destructor).
+    // No table of virtual functions: a block holds its content in every block of a page, a table its
+    // content in every cell. A list is freed as what it is (a block's Content, a table cell's, or the
+    // document).
     explicit TCellBasic(bool InBlock) noexcept : FInBlock(InBlock) {}
     ~TCellBasic();
 
@@ -778,7 +780,13 @@ protected:
     TItemList FItems;
 
 private:
-    uint32_t FKeptSlot = 0; // the number of the list's kept width range in the document (0: none)
+    // A table cell keeps its grid fields in the words a block's content keeps its range and tag in (a
+    // long table holds thousands of cells, a page thousands of blocks): see TCellObj.
+    friend class TCellObj;
+
+    // A block's content: the number of its kept width range in the document (0: none). A table cell's:
+    // 1 + the index of its places in its table (0: none yet).
+    uint32_t FKeptSlot = 0;
 
 public:
     // False in a table's box: the error passes up, so that the enclosing list drops the whole table.
@@ -788,15 +796,21 @@ private:
     bool FInBlock : 1; // a block's content (TBlockCell), set once
 
 public:
-    // A table cell's (TCell): whether BkColor is its background. Held here, in the list's spare byte: a
-    // long table holds thousands of cells.
-    bool BkGnd = false;
+    // A table cell's (TCell): whether BkColor is its background.
+    bool BkGnd : 1 = false;
 
 private:
+    uint8_t FCellVAlign : 3 = 2; // a table cell's vertical alignment (see TCellObj)
+    uint8_t FCellColSpan = 1;    // a table cell's column span (see TCellObj)
+    // A block's content: the tag of the element that made it. A table cell's: its row span.
     uint16_t FOwnerTag = 0;
 
 protected:
-    void ForgetWidthRange() noexcept { FKeptSlot = 0; }
+    void ForgetWidthRange() noexcept
+    {
+        if (FInBlock)
+            FKeptSlot = 0;
+    }
 };
 
 // How far down a block's content reaches, as its layout leaves it: the lowest flow bottom of the items
@@ -832,9 +846,11 @@ struct TCellSizes {
 class TCell : public TCellBasic {
 public:
     explicit TCell(TSectionList* Document) noexcept;
-    virtual ~TCell();
-    // Lays the items out against the cell's own indent manager; floats hanging below make it taller.
-    virtual int Layout(TLayoutCanvas& Canvas, int Y, int AWidth, int AHeight, int& MaxWidth, int& Curs);
+    ~TCell();
+    // Lays the items out against the cell's own indent manager; floats hanging below make it taller. (No
+    // table of virtual functions: a long table holds thousands of cells; the document's own layout
+    // wraps this one.)
+    int Layout(TLayoutCanvas& Canvas, int Y, int AWidth, int AHeight, int& MaxWidth, int& Curs);
     // Moves the cell's top and characters too.
     void Shift(int Dy, int Dc, int RefDy);
     // False at once when Index is not among the cell's characters.
@@ -1327,7 +1343,7 @@ public:
     // Lays the document out as one pass. Width ranges measured in it are kept for the passes after it
     // until the range epoch ends; a canvas that measures the document's fonts differently from the last
     // pass's ends it first.
-    int Layout(TLayoutCanvas& Canvas, int Y, int AWidth, int AHeight, int& MaxWidth, int& Curs) override;
+    int Layout(TLayoutCanvas& Canvas, int Y, int AWidth, int AHeight, int& MaxWidth, int& Curs);
     uint32_t LayoutPass = 0; // the current or last pass (never 0 once laid out)
     bool InLayout = false;
     // The range epoch: it ends (the number grows) whenever what width ranges depend on changes: items

@@ -97,8 +97,10 @@ int TableMulDiv(int A, int B, int C) noexcept
 // Cells and rows
 
 TCellObj::TCellObj(TSectionList* Document, int AVAlign, const TAttributeList* Attributes, const TProperties* Props)
-    : Cell(Document), VAlign(static_cast<uint8_t>(std::clamp(AVAlign, 1, 4)))
+    : Cell(Document)
 {
+    SetVAlign(AVAlign);
+    SetRowSpan(1);
     TCellSizes given;
     std::string image;
     if (Attributes)
@@ -121,11 +123,11 @@ TCellObj::TCellObj(TSectionList* Document, int AVAlign, const TAttributeList* At
                 break;
             case Symb::RowSpanAttr:
                 if (a->Value > 1)
-                    RowSpan = static_cast<uint16_t>(std::min(a->Value, MaxRowSpan));
+                    SetRowSpan(a->Value);
                 break;
             case Symb::ColSpanAttr:
                 if (a->Value > 1)
-                    ColSpan = static_cast<uint8_t>(std::min(a->Value, MaxTableColumns + 1));
+                    SetColSpan(a->Value);
                 break;
             case Symb::BgColorAttr: {
                 TColor c = NoColor;
@@ -190,25 +192,25 @@ TCellObj::TCellObj(TSectionList* Document, int AVAlign, const TAttributeList* At
     Cell.SetGivenSizes(given);
 }
 
-static_assert(sizeof(TCellObj) <= 56, "a cell and its content are seven words");
+static_assert(sizeof(TCellObj) <= 40, "a cell and its content are five words");
 static_assert(sizeof(ThtmlTable) <= 184 && sizeof(TTableBlock) <= 136, "a table and its block, 40 words");
 static_assert(sizeof(TCellList) <= 24, "a row is three words: a long table holds thousands");
 
 std::unique_ptr<TCellObj> TCellObj::Placeholder(int ARowSpan)
 {
     std::unique_ptr<TCellObj> p(new TCellObj(nullptr));
-    p->ColSpan = 0;
-    p->RowSpan = ARowSpan;
+    p->SetColSpan(0);
+    p->SetRowSpan(ARowSpan);
     return p;
 }
 
 std::unique_ptr<TCellObj> TCellObj::CreateClone(TSectionList* Document) const
 {
     std::unique_ptr<TCellObj> c(new TCellObj(Document));
-    c->ColSpan = ColSpan;
-    c->RowSpan = RowSpan;
-    c->Place = Place; // the table's clone copies the places
-    c->VAlign = VAlign;
+    c->SetColSpan(ColSpan());
+    c->SetRowSpan(RowSpan());
+    c->SetPlace(Place()); // the table's clone copies the places
+    c->SetVAlign(VAlign());
     if (IsPlaceholder())
         return c;
     c->Cell.SetGivenSizes(Cell.GivenSizes());
@@ -235,7 +237,7 @@ int TCellObj::YIndent(const TCellPlaces& P, int Spacing, int Padding) const noex
         return 0;
     const TPads pads = Pads(Padding);
     const int room = P.Ht - P.VSize - (pads.Top + pads.Bottom + Spacing);
-    switch (VAlign) {
+    switch (VAlign()) {
     case 2: return room / 2;
     case 3:
     case 4: return room;
@@ -446,8 +448,8 @@ void ThtmlTable::GridRow(TCellList& Row, int R, TGridState& State)
             c->Cell->BkGnd = true;
             c->Cell->BkColor = BkColor;
         }
-        colSpans |= c->ColSpan > 1;
-        rowSpans |= c->RowSpan > 1;
+        colSpans |= c->ColSpan() > 1;
+        rowSpans |= c->RowSpan() > 1;
     }
     if (colSpans) {
         TRowCells grid;
@@ -455,8 +457,8 @@ void ThtmlTable::GridRow(TCellList& Row, int R, TGridState& State)
         for (std::size_t i = 0; i < row->Cells.size(); ++i) {
             const TCellObj* const c = row->Cells[i].get();
             const bool content = c && !c->IsPlaceholder();
-            const int span = content ? c->ColSpan : 1;
-            const int rowSpan = content ? c->RowSpan : 1;
+            const int span = content ? c->ColSpan() : 1;
+            const int rowSpan = content ? c->RowSpan() : 1;
             // The check comes before the span takes any room.
             if (int64_t(grid.size()) + span > MaxTableColumns)
                 throw EProcessError(TooManyColumns);
@@ -494,12 +496,12 @@ void ThtmlTable::GridRow(TCellList& Row, int R, TGridState& State)
     // The spans that start in this row cover the rows below.
     for (std::size_t col = 0; rowSpans && col < row->Cells.size(); ++col)
         if (TCellObj* c = row->Cells[col].get()) {
-            c->RowSpan = static_cast<uint16_t>(std::min<int>(c->RowSpan, rows - R));
-            if (c->RowSpan > 1) {
+            c->SetRowSpan(std::min(c->RowSpan(), rows - R));
+            if (c->RowSpan() > 1) {
                 HasRowSpans |= !c->IsPlaceholder();
                 if (pending[col] == 0)
                     ++covered;
-                pending[col] = c->RowSpan - 1;
+                pending[col] = c->RowSpan() - 1;
             }
         }
     NumCols = static_cast<int16_t>(std::max<int>(NumCols, row->Count())); // at most MaxTableColumns (checked above)
@@ -515,7 +517,7 @@ ThtmlTable::TKept& ThtmlTable::Kept()
 TCellPlaces& ThtmlTable::MakePlaces(TCellObj& Cell)
 {
     TKept& k = Kept();
-    if (Cell.Place == 0 || Cell.Place > k.Places.size()) {
+    if (Cell.Place() == 0 || Cell.Place() > k.Places.size()) {
         if (k.Places.empty()) {
             std::size_t cells = 0;
             ForEachCell([&](const TCellObj&) { ++cells; });
@@ -524,9 +526,9 @@ TCellPlaces& ThtmlTable::MakePlaces(TCellObj& Cell)
         if (k.Places.size() >= UINT32_MAX)
             throw std::bad_alloc();
         k.Places.push_back(TCellPlaces{});
-        Cell.Place = static_cast<uint32_t>(k.Places.size());
+        Cell.SetPlace(static_cast<uint32_t>(k.Places.size()));
     }
-    return k.Places[Cell.Place - 1];
+    return k.Places[Cell.Place() - 1];
 }
 
 TCellObj& ThtmlTable::MakeCaption()
@@ -627,7 +629,7 @@ ThtmlTable::TColumnRanges ThtmlTable::MeasureColumns(TLayoutCanvas& Canvas, bool
                 columns();
             }
         },
-        [](const TCellObj& c) { return c.ColSpan >= 1; }, [](const TCellObj& c) { return c.ColSpan; },
+        [](const TCellObj& c) { return c.ColSpan() >= 1; }, [](const TCellObj& c) { return c.ColSpan(); },
         [&](const TPlaced& p) {
             TCellObj& cell = *p.Cell;
             int mn = 0, mx = 0;
@@ -638,7 +640,7 @@ ThtmlTable::TColumnRanges ThtmlTable::MeasureColumns(TLayoutCanvas& Canvas, bool
             mn = ClampY(int64_t(mn) + sides);
             mx = ClampY(int64_t(mx) + sides);
             const int c0 = p.Col;
-            const int span = std::min<int>(cell.ColSpan, NumCols - c0);
+            const int span = std::min<int>(cell.ColSpan(), NumCols - c0);
             if (span < 1)
                 return;
             auto at = [&](std::vector<int>& v, int k) -> int& { return v[static_cast<std::size_t>(c0 + k)]; };
@@ -1095,7 +1097,7 @@ int ThtmlTable::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, in
             if (!c || c->IsPlaceholder())
                 continue;
             TCellPlaces& p = MakePlaces(*c);
-            p.Ht = Sum(heights, ri, std::clamp<int>(c->RowSpan, 1, rows - ri));
+            p.Ht = Sum(heights, ri, std::clamp<int>(c->RowSpan(), 1, rows - ri));
             row.SpanHeight = std::max(row.SpanHeight, p.Ht);
         }
         for (auto& c : row.Cells)
@@ -1119,7 +1121,7 @@ int ThtmlTable::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, in
             int curs = Curs;
             slots.Expect(FKept->TextCells - std::min<std::size_t>(seen, FKept->TextCells));
             for (std::size_t ci = 0; ci < cells.size(); ++ci)
-                if (TCellObj* c = cells[ci].get(); c && c->ColSpan >= 1 && !c->IsPlaceholder()) {
+                if (TCellObj* c = cells[ci].get(); c && c->ColSpan() >= 1 && !c->IsPlaceholder()) {
                     h = std::max(h, MeasureCell(Canvas, *c, static_cast<int>(ci), ClampY(y), &curs));
                     seen += c->Cell->Count() > 0;
                 }
@@ -1149,13 +1151,13 @@ int ThtmlTable::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, in
             slots.Expect(FKept->TextCells - std::min<std::size_t>(seen, FKept->TextCells));
             for (std::size_t ci = 0; ci < row.Cells.size(); ++ci) {
                 TCellObj* c = row.Cells[ci].get();
-                if (!c || c->ColSpan < 1 || c->IsPlaceholder())
+                if (!c || c->ColSpan() < 1 || c->IsPlaceholder())
                     continue;
                 seen += c->Cell->Count() > 0;
-                const int s = std::max<int>(1, c->RowSpan), col = static_cast<int>(ci);
+                const int s = std::max<int>(1, c->RowSpan()), col = static_cast<int>(ci);
                 if (ri + s > rows) {
                     TCellPlaces& p = MakePlaces(*c);
-                    p.Wd = Sum(Widths, col, std::max(0, std::min<int>(c->ColSpan, NumCols - col)));
+                    p.Wd = Sum(Widths, col, std::max(0, std::min<int>(c->ColSpan(), NumCols - col)));
                     p.MeasuredWidth = -1;
                     moved = true; // laid out only at its place, which the characters after it follow
                     continue;
@@ -1169,7 +1171,7 @@ int ThtmlTable::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, in
             row.RowHeight = h;
             row.SpanHeight = 0;
             for (auto& c : row.Cells) {
-                if (!c || c->IsPlaceholder() || c->RowSpan > 1)
+                if (!c || c->IsPlaceholder() || c->RowSpan() > 1)
                     continue;
                 TCellPlaces& p = MakePlaces(*c);
                 p.Ht = h;
@@ -1238,7 +1240,7 @@ int ThtmlTable::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, in
 int ThtmlTable::MeasureCell(TLayoutCanvas& Canvas, TCellObj& C, int Col, int RowY, int* Curs)
 {
     TCellPlaces& p = MakePlaces(C);
-    p.Wd = Sum(Widths, Col, std::max(0, std::min<int>(C.ColSpan, NumCols - Col)));
+    p.Wd = Sum(Widths, Col, std::max(0, std::min<int>(C.ColSpan(), NumCols - Col)));
     const TCellObj::TPads pads = C.Pads(CellPadding);
     const int width = std::max(0, p.Wd - pads.Left - pads.Right - CellSpacing);
     int mw = 0, throwAway = 0;

@@ -60,7 +60,7 @@ public:
     // A copy for Document (printing): the background is copied only when Document prints backgrounds.
     std::unique_ptr<TCellObj> CreateClone(TSectionList* Document) const;
 
-    bool IsPlaceholder() const noexcept { return ColSpan == 0; }
+    bool IsPlaceholder() const noexcept { return ColSpan() == 0; }
     bool Empty() const noexcept { return IsPlaceholder() || Cell.Count() == 0; }
     // Lays the content out for real at row top Y: vertical alignment in the cell height P.Ht (Spacing
     // and Padding: the table's).
@@ -90,16 +90,26 @@ public:
     // The most rows a cell spans (a wider span covers as many).
     static constexpr int MaxRowSpan = 65534;
 
-    // The content comes first; the fields after it in an order that leaves no gaps, the spans held to
-    // 16 and 8 bits: a long table holds thousands of cells.
-    TCellContent Cell;    // empty in a placeholder
-    uint32_t Place = 0;   // 1 + the index of its places in the table (0: none yet)
-    uint16_t RowSpan = 1; // at most MaxRowSpan
-    uint8_t ColSpan = 1;  // at most MaxTableColumns + 1: a wider span fails the grid as it would; 0: placeholder
-    uint8_t VAlign = 2;
+    // The grid fields, held in the content's spare words and bits (a long table holds thousands of
+    // cells): the spans in 16 and 8 bits, the vertical alignment in 3, the places' number in 32.
+    int RowSpan() const noexcept { return Cell.FOwnerTag; } // 1 to MaxRowSpan
+    void SetRowSpan(int Span) noexcept { Cell.FOwnerTag = static_cast<uint16_t>(std::clamp(Span, 0, MaxRowSpan)); }
+    // At most MaxTableColumns + 1: a wider span fails the grid as it would; 0: a placeholder.
+    int ColSpan() const noexcept { return Cell.FCellColSpan; }
+    void SetColSpan(int Span) noexcept
+    {
+        Cell.FCellColSpan = static_cast<uint8_t>(std::clamp(Span, 0, MaxTableColumns + 1));
+    }
+    int VAlign() const noexcept { return Cell.FCellVAlign; }
+    void SetVAlign(int Align) noexcept { Cell.FCellVAlign = static_cast<uint8_t>(std::clamp(Align, 1, 4)) & 7; }
+    // 1 + the index of its places in the table (0: none yet).
+    uint32_t Place() const noexcept { return Cell.FKeptSlot; }
+    void SetPlace(uint32_t Number) noexcept { Cell.FKeptSlot = Number; }
+
+    TCellContent Cell; // empty in a placeholder
 
 private:
-    explicit TCellObj(TSectionList* Document) noexcept : Cell(Document) {}
+    explicit TCellObj(TSectionList* Document) noexcept : Cell(Document) { SetRowSpan(1); }
 };
 
 // A row's cells: one pointer to a block holding their count and the owning pointers (an entry may be
@@ -288,12 +298,13 @@ public:
     const TCellPlaces& Places(const TCellObj& Cell) const noexcept
     {
         static constexpr TCellPlaces None{};
-        return Cell.Place != 0 && FKept && Cell.Place <= FKept->Places.size() ? FKept->Places[Cell.Place - 1] : None;
+        return Cell.Place() != 0 && FKept && Cell.Place() <= FKept->Places.size() ? FKept->Places[Cell.Place() - 1]
+                                                                                  : None;
     }
     // The content's offset below its top padding (see TCellObj::YIndent).
     int YIndent(const TCellObj& Cell) const noexcept
     {
-        return Cell.Place != 0 ? Cell.YIndent(Places(Cell), CellSpacing, CellPadding) : 0;
+        return Cell.Place() != 0 ? Cell.YIndent(Places(Cell), CellSpacing, CellPadding) : 0;
     }
 
 private:
@@ -362,7 +373,7 @@ private:
         uint32_t Columns = 0;
         uint32_t TextCells = 0; // the grid's cells with content, the caption aside
         bool Absolute = false;
-        TPackedArray<TCellPlaces> Places; // by TCellObj::Place, made as the layout first reaches a cell
+        TPackedArray<TCellPlaces> Places; // by TCellObj::Place(), made as the layout first reaches a cell
     };
     std::unique_ptr<TKept> FKept;
     TKept& Kept();

@@ -15,13 +15,13 @@ using namespace bench_pages;
 
 constexpr double MaxBytesPerByte = 7.9;
 // Table-dense pages, parsed and laid out: a cell is two records (the cell with its item list, and its
-// text section, which keeps a short text, its one run and source index in itself: some 145 bytes)
+// text section, which keeps a short text, its one run and source index in itself: some 128 bytes)
 // however little HTML it takes, so the pages of the shortest cells hold the most. The limits stand a
 // little above what the model holds now.
 struct TTableLimits {
     double Parsed, LaidOut;
 };
-constexpr TTableLimits TableLimits[] = {{24.9, 36.4}, {12.7, 18.7}, {20.3, 31.4}}; // by TDenseTable
+constexpr TTableLimits TableLimits[] = {{22.3, 33.8}, {11.4, 17.3}, {19.0, 30.1}}; // by TDenseTable
 constexpr std::size_t MaxTinyPageBytes = 40 * 1024;
 
 struct THeld {

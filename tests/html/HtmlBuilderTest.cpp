@@ -94,8 +94,8 @@ void Compact(const TCellBasic& cell, std::string& out)
                 for (const auto& c : t->Rows[r]->Cells) {
                     out += firstCell ? "td" : " td";
                     firstCell = false;
-                    if (c->VAlign != 2)
-                        out += "/" + std::to_string(c->VAlign);
+                    if (c->VAlign() != 2)
+                        out += "/" + std::to_string(c->VAlign());
                     out += "[";
                     Compact(*c->Cell, out);
                     out += "]";

@@ -80,14 +80,69 @@ TEST(Tables, CellAttributes)
         EXPECT_EQ(cell.SpecWd(), c.specWd) << c.attrs;
         EXPECT_EQ(cell.SpecWdPercent(), c.percent) << c.attrs;
         EXPECT_EQ(cell.SpecHt(), c.specHt) << c.attrs;
-        EXPECT_EQ(cell.ColSpan, c.colSpan) << c.attrs;
-        EXPECT_EQ(cell.RowSpan, c.rowSpan) << c.attrs;
+        EXPECT_EQ(cell.ColSpan(), c.colSpan) << c.attrs;
+        EXPECT_EQ(cell.RowSpan(), c.rowSpan) << c.attrs;
         // Given sizes go into the record of what few cells have, which then holds the document.
         EXPECT_EQ(cell.Cell->OwnerList(), &doc) << c.attrs;
         cell.Cell->OwnIndent();
         EXPECT_EQ(cell.Cell->OwnerList(), &doc) << c.attrs;
         EXPECT_EQ(cell.SpecWd(), c.specWd) << c.attrs;
     }
+}
+
+TEST(Tables, ACellsGridFieldsHoldApartInItsContentsSpareWords)
+{
+    // The spans, alignment, background flag and places' number share the content's words and bits:
+    // each keeps its value at its extremes whatever the others are set to.
+    struct Case {
+        const char* attrs;
+        int vAlign, colSpan, rowSpan;
+        bool bkGnd;
+    } cases[] = {
+        {"", 2, 1, 1, false},
+        {"ROWSPAN=65534 COLSPAN=201 BGCOLOR=#FFFFFF", 4, 201, TCellObj::MaxRowSpan, true},
+        {"COLSPAN=1000 BGCOLOR=#000000", 1, MaxTableColumns + 1, 1, true},
+        {"ROWSPAN=70000", 3, 1, TCellObj::MaxRowSpan, false},
+    };
+    for (const Case& c : cases) {
+        TSectionList doc;
+        TCellObj cell(&doc, c.vAlign, Attrs(c.attrs).get(), nullptr);
+        for (const uint32_t place : {0u, 1u, 0xFFFFFFFFu}) {
+            cell.SetPlace(place);
+            EXPECT_EQ(cell.Place(), place) << c.attrs;
+            EXPECT_EQ(cell.VAlign(), c.vAlign) << c.attrs;
+            EXPECT_EQ(cell.ColSpan(), c.colSpan) << c.attrs;
+            EXPECT_EQ(cell.RowSpan(), c.rowSpan) << c.attrs;
+            EXPECT_EQ(cell.Cell->BkGnd, c.bkGnd) << c.attrs;
+            EXPECT_TRUE(cell.Cell->DropFailingItems) << c.attrs;
+            EXPECT_EQ(cell.Cell->OwnerTag(), "default") << c.attrs;
+        }
+        cell.SetRowSpan(1);
+        cell.SetColSpan(0);
+        cell.SetVAlign(1);
+        EXPECT_EQ(cell.Place(), 0xFFFFFFFFu) << c.attrs;
+        EXPECT_EQ(cell.Cell->BkGnd, c.bkGnd) << c.attrs;
+        EXPECT_TRUE(cell.IsPlaceholder()) << c.attrs;
+    }
+    // A laid-out cell keeps its places while its items change, and its clone takes them.
+    Doc d;
+    TTableBuilder b(d.doc, &d.canvas, "");
+    b.Tr();
+    TCellObj& first = b.Td("one two", "COLSPAN=2 ROWSPAN=2", 4);
+    b.Td("three");
+    Lay(d, b, 300);
+    const uint32_t place = first.Place();
+    ASSERT_NE(place, 0u);
+    const TCellPlaces laid = b.Table->Places(first);
+    first.Cell->AddItem(std::make_unique<TFixedItem>(&d.doc, 10, 20, 5));
+    first.Cell->RemoveItem(first.Cell->Items(first.Cell->Count() - 1));
+    EXPECT_EQ(first.Place(), place);
+    EXPECT_EQ(b.Table->Places(first).Wd, laid.Wd);
+    const auto clone = first.CreateClone(&d.doc);
+    EXPECT_EQ(clone->Place(), place);
+    EXPECT_EQ(clone->ColSpan(), 2);
+    EXPECT_EQ(clone->RowSpan(), 1); // held to the table's rows by the grid
+    EXPECT_EQ(clone->VAlign(), 4);
 }
 
 TEST(Tables, GridShapes)
@@ -114,7 +169,7 @@ TEST(Tables, GridShapes)
         b.Td("d");
         b.Td("e");
         b.Table->BuildGrid();
-        EXPECT_EQ(tall.RowSpan, 3);
+        EXPECT_EQ(tall.RowSpan(), 3);
         ASSERT_EQ(b.Table->Rows[1]->Count(), 2);
         EXPECT_TRUE(b.Table->Rows[1]->Cells[1]->IsPlaceholder()); // at the spanning cell's column
         ASSERT_EQ(b.Table->Rows[2]->Count(), 3);
@@ -516,7 +571,7 @@ std::vector<int> Geometry(const ThtmlTable& T)
                 continue;
             }
             const TCellPlaces& p = T.Places(*c);
-            g.insert(g.end(), {c->RowSpan, c->ColSpan, p.Wd, p.Ht, p.VSize, T.YIndent(*c), c->Cell->TopY,
+            g.insert(g.end(), {c->RowSpan(), c->ColSpan(), p.Wd, p.Ht, p.VSize, T.YIndent(*c), c->Cell->TopY,
                                c->Cell->FirstChar, c->Cell->CharCount});
             for (const auto& item : *c->Cell)
                 g.push_back(item.Item->TopY);

@@ -155,9 +155,9 @@ void DumpItem(const TSectionBase& It, std::string& Out)
             const TCellObj::TPads pd = &c == t->Caption.get() || c.IsPlaceholder()
                                            ? TCellObj::TPads{gs.PadTop, gs.PadRight, gs.PadBottom, gs.PadLeft}
                                            : c.Pads(t->CellPadding);
-            Put(Out, {c.RowSpan, c.ColSpan, p.Wd, p.Ht, p.VSize, p.MeasuredWidth, t->YIndent(c), c.Cell->TopY,
+            Put(Out, {c.RowSpan(), c.ColSpan(), p.Wd, p.Ht, p.VSize, p.MeasuredWidth, t->YIndent(c), c.Cell->TopY,
                       c.Cell->FirstChar, c.Cell->CharCount, c.Cell->BkGnd, static_cast<int64_t>(c.Cell->BkColor),
-                      c.VAlign, c.SpecWd(), c.SpecHt(), pd.Top, pd.Left, pd.Right, pd.Bottom});
+                      c.VAlign(), c.SpecWd(), c.SpecHt(), pd.Top, pd.Left, pd.Right, pd.Bottom});
             if (!c.IsPlaceholder())
                 DumpCell(*c.Cell, Out);
         };
