@@ -157,17 +157,6 @@ void TwmMultiSyn::CheckSchemes() const
     }
 }
 
-TybCustomHighLighter* TwmMultiSyn::SchemeHighlighter(int Scheme) const noexcept
-{
-    return Scheme >= 0 && Scheme < schemes_.Count() ? schemes_.At(Scheme)->Highlighter() : nullptr;
-}
-
-void TwmMultiSyn::Refresh() noexcept
-{
-    TybCustomHighLighter* h = SchemeHighlighter(scheme_);
-    active_ = h != nullptr ? h : default_;
-}
-
 bool TwmMultiSyn::Switches(const TgmMarker& Marker) const noexcept
 {
     return Marker.Target != scheme_ && (Marker.Target >= 0 || Marker.Scheme == scheme_);

@@ -174,10 +174,17 @@ private:
     // Brings the state scan's plan up to date with the schemes.
     void PlanStateScan();
     // The scheme's highlighter when Scheme names a scheme that has one; otherwise nullptr.
-    TybCustomHighLighter* SchemeHighlighter(int Scheme) const noexcept;
+    TybCustomHighLighter* SchemeHighlighter(int Scheme) const noexcept
+    {
+        return Scheme >= 0 && Scheme < schemes_.Count() ? schemes_.At(Scheme)->Highlighter() : nullptr;
+    }
     TybCustomHighLighter* Active() const noexcept { return active_; }
     // Finds the active highlighter again after the scheme or a highlighter changed.
-    void Refresh() noexcept;
+    void Refresh() noexcept
+    {
+        TybCustomHighLighter* h = SchemeHighlighter(scheme_);
+        active_ = h != nullptr ? h : default_;
+    }
     // Whether Marker changes the open scheme.
     bool Switches(const TgmMarker& Marker) const noexcept;
     // The engine of Expr, compiled when its text changed; nullptr when it finds nothing.
