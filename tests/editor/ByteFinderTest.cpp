@@ -173,7 +173,9 @@ TEST(LeadFinder, FindsWhatAPlainScanFinds)
         {"any byte past the first", {SetOf("a"), SetOf("", true)}},
         {"no set", {}},
     };
-    const char alphabet[] = "<aAbBcCsSrR/o ";
+    // With bytes a lane's fold lets in though its set lacks them ("/" folded with 0x20 takes in 0x0F too,
+    // folds with 0x80 the high twins): the tables must turn them down.
+    const char alphabet[] = "<aAbBcCsSrR/o \x0f\xaf\xe3\xd3";
     std::mt19937 rng(33);
     for (const auto& c : cases) {
         // Blocks of 32 bytes where the processor has them, of sixteen bytes as elsewhere.
