@@ -1123,6 +1123,7 @@ private:
 class TLineSlots {
 public:
     using TSlot = TPackedArray<LineRec, int>::TSlot;
+    static_assert(sizeof(TSlot) == sizeof(int) + sizeof(LineRec), "a slot holds the paint x and the line alone");
     // The slots the text still to come is expected to take: the next array made is that long.
     void Expect(std::size_t Count) noexcept
     {

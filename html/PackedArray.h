@@ -5,8 +5,10 @@
 //
 // An array without a block may instead put its first value into a slot that someone else holds (UseSlot):
 // the many arrays that hold a single value then share their owner's memory, one slot each, rather
-// than a block each. Growing past the slot moves the values into a block of the array's own; the
-// slot is never freed by the array, and the owner of the slot keeps it while the array is read.
+// than a block each. A slot holds the head value and the one value, no count or capacity: the array's
+// pointer tells whether the value is there. Growing past the slot moves the values into a block of the
+// array's own; the slot is never freed by the array, and the owner of the slot keeps it while the array
+// is read.
 #pragma once
 
 #include <cstddef>
@@ -54,10 +56,14 @@ class TPackedArray {
     static_assert(sizeof(THead) % alignof(T) == 0 && alignof(THead) <= 8, "values follow the head");
     static_assert(alignof(THead) > 1, "a head address leaves its lowest bit free");
 
+    // Where a slot's value lies: after the head value, if any.
+    static constexpr std::size_t SlotValueAt =
+        std::is_empty_v<TExtra> ? 0 : (sizeof(TExtra) + alignof(T) - 1) / alignof(T) * alignof(T);
+
 public:
-    // Room for the head and one value, held outside any array (see UseSlot).
+    // Room for the head value and one value, held outside any array (see UseSlot).
     struct TSlot {
-        alignas(THead) alignas(T) unsigned char Bytes[sizeof(THead) + sizeof(T)];
+        alignas(4) alignas(TExtra) alignas(T) unsigned char Bytes[SlotValueAt + sizeof(T)];
     };
 
     TPackedArray() noexcept = default;
@@ -80,8 +86,18 @@ public:
     }
     ~TPackedArray() { Release(); }
 
-    std::size_t size() const noexcept { return FBits ? Head()->Size : 0; }
-    std::size_t capacity() const noexcept { return FBits ? Head()->Capacity : 0; }
+    std::size_t size() const noexcept
+    {
+        if (InSlot())
+            return (FBits & SlotFullBit) ? 1 : 0;
+        return FBits ? Head()->Size : 0;
+    }
+    std::size_t capacity() const noexcept
+    {
+        if (InSlot())
+            return 1;
+        return FBits ? Head()->Capacity : 0;
+    }
     bool empty() const noexcept { return size() == 0; }
 
     T* data() noexcept { return FBits ? Values() : nullptr; }
@@ -94,25 +110,27 @@ public:
     const T& operator[](std::size_t I) const noexcept { return Values()[I]; }
     T& front() noexcept { return Values()[0]; }
     const T& front() const noexcept { return Values()[0]; }
-    T& back() noexcept { return Values()[Head()->Size - 1]; }
-    const T& back() const noexcept { return Values()[Head()->Size - 1]; }
-    // The head value (nil while the array has no block).
-    TExtra* Extra() noexcept { return FBits ? &Head()->Extra : nullptr; }
-    const TExtra* Extra() const noexcept { return FBits ? &Head()->Extra : nullptr; }
+    T& back() noexcept { return Values()[size() - 1]; }
+    const T& back() const noexcept { return Values()[size() - 1]; }
+    // The head value (nil while the array has no block or slot).
+    TExtra* Extra() noexcept { return HeadValue(); }
+    const TExtra* Extra() const noexcept { return HeadValue(); }
 
     void push_back(const T& Value)
     {
         const T copy = Value; // Value may lie in the block that grows
-        if (size() == capacity())
-            Resize(capacity() == 0 ? 1 : capacity() * 2);
-        Values()[Head()->Size++] = copy;
+        const std::size_t n = size();
+        if (n == capacity())
+            Resize(n == 0 ? 1 : n * 2);
+        Values()[n] = copy;
+        SetSize(n + 1);
     }
-    void pop_back() noexcept { --Head()->Size; }
-    // Empties the array; the block stays for what comes next.
+    void pop_back() noexcept { SetSize(size() - 1); }
+    // Empties the array; the block or slot stays for what comes next.
     void clear() noexcept
     {
         if (FBits)
-            Head()->Size = 0;
+            SetSize(0);
     }
     void reserve(std::size_t Count)
     {
@@ -134,10 +152,12 @@ public:
     // array without a block takes one (false otherwise). The head value starts as its default.
     bool UseSlot(TSlot& Slot, const T& First) noexcept
     {
+        static_assert(alignof(TSlot) > (SlotBit | SlotFullBit), "a slot address leaves two low bits free");
         if (FBits)
             return false;
-        auto* h = new (static_cast<void*>(Slot.Bytes)) THead{1, 1, TExtra{}};
-        FBits = reinterpret_cast<uintptr_t>(h) | SlotBit;
+        if constexpr (!std::is_empty_v<TExtra>)
+            new (static_cast<void*>(Slot.Bytes)) TExtra{};
+        FBits = reinterpret_cast<uintptr_t>(Slot.Bytes) | SlotBit | SlotFullBit;
         Values()[0] = First;
         return true;
     }
@@ -145,9 +165,33 @@ public:
     bool InSlot() const noexcept { return (FBits & SlotBit) != 0; }
 
 private:
-    static constexpr uintptr_t SlotBit = 1; // heads lie at even addresses
-    THead* Head() const noexcept { return reinterpret_cast<THead*>(FBits & ~SlotBit); }
-    T* Values() const noexcept { return reinterpret_cast<T*>(reinterpret_cast<char*>(Head()) + sizeof(THead)); }
+    // In FBits, beside a slot's address: the slot holds its value.
+    static constexpr uintptr_t SlotBit = 1, SlotFullBit = 2;
+    unsigned char* SlotBytes() const noexcept
+    {
+        return reinterpret_cast<unsigned char*>(FBits & ~(SlotBit | SlotFullBit));
+    }
+    THead* Head() const noexcept { return reinterpret_cast<THead*>(FBits); } // not in a slot
+    T* Values() const noexcept
+    {
+        if (InSlot())
+            return reinterpret_cast<T*>(SlotBytes() + SlotValueAt);
+        return reinterpret_cast<T*>(reinterpret_cast<char*>(Head()) + sizeof(THead));
+    }
+    TExtra* HeadValue() const noexcept
+    {
+        if (InSlot())
+            return reinterpret_cast<TExtra*>(SlotBytes());
+        return FBits ? &Head()->Extra : nullptr;
+    }
+    // The count of a block or slot.
+    void SetSize(std::size_t N) noexcept
+    {
+        if (InSlot())
+            FBits = N ? FBits | SlotFullBit : FBits & ~SlotFullBit;
+        else
+            Head()->Size = static_cast<uint32_t>(N);
+    }
     static std::size_t BlockBytes(std::size_t Capacity) noexcept { return sizeof(THead) + Capacity * sizeof(T); }
     // Frees the block, but never a slot (FBits is left as it is).
     void Release() noexcept
@@ -159,15 +203,16 @@ private:
     {
         if (Capacity > UINT32_MAX)
             throw std::bad_alloc();
-        THead* const old = Head();
-        const uint32_t count = old ? old->Size : 0;
+        const auto count = static_cast<uint32_t>(size());
         auto* h = static_cast<THead*>(NewArrayBlock(BlockBytes(Capacity)));
         h->Size = count;
         h->Capacity = static_cast<uint32_t>(Capacity);
-        h->Extra = old ? old->Extra : TExtra{};
-        if (old && count)
+        h->Extra = TExtra{};
+        if (FBits) {
+            h->Extra = *HeadValue();
             std::memcpy(static_cast<void*>(reinterpret_cast<char*>(h) + sizeof(THead)),
-                        reinterpret_cast<char*>(old) + sizeof(THead), count * sizeof(T));
+                        static_cast<const void*>(Values()), count * sizeof(T));
+        }
         Release();
         FBits = reinterpret_cast<uintptr_t>(h);
     }
@@ -178,11 +223,11 @@ private:
         if (n > 0) {
             reserve(n);
             std::memcpy(static_cast<void*>(Values()), Other.data(), n * sizeof(T));
-            Head()->Size = static_cast<uint32_t>(n);
+            SetSize(n);
         }
         if (FBits)
-            Head()->Extra = Other.FBits ? Other.Head()->Extra : TExtra{};
+            *HeadValue() = Other.FBits ? *Other.HeadValue() : TExtra{};
     }
 
-    uintptr_t FBits = 0; // the head's address, with SlotBit for a slot
+    uintptr_t FBits = 0; // the block's address, or a slot's with SlotBit (and SlotFullBit)
 };

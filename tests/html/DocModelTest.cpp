@@ -551,6 +551,29 @@ TEST(PackedArray, TakesASlotForItsFirstValueAndLeavesIt)
     b.UseSlot(slot, {7, 8});
     b.shrink_to_fit();
     EXPECT_EQ(b.size(), 1u);
+    // Emptied, the slot takes a value again, its head value kept; a second value moves the two out.
+    *b.Extra() = 4;
+    for (int round = 0; round < 2; ++round) {
+        round == 0 ? b.clear() : b.pop_back();
+        EXPECT_TRUE(b.empty());
+        EXPECT_EQ(b.capacity(), 1u);
+        b.push_back({10 + round, 11});
+        EXPECT_TRUE(b.InSlot());
+        ASSERT_EQ(b.size(), 1u);
+        EXPECT_EQ(b.back().CharPos, 10 + round);
+        EXPECT_EQ(*b.Extra(), 4);
+    }
+    b.push_back({12, 13});
+    EXPECT_FALSE(b.InSlot());
+    ASSERT_EQ(b.size(), 2u);
+    EXPECT_EQ(b[0].CharPos, 11);
+    EXPECT_EQ(b[1].CharPos, 12);
+    EXPECT_EQ(*b.Extra(), 4);
+    TPackedArray<IndexObj, int> empty;
+    empty.UseSlot(slot, {1, 1});
+    empty.clear();
+    const TPackedArray<IndexObj, int> copied = empty; // nothing to copy: no block
+    EXPECT_EQ(copied.capacity(), 0u);
 }
 
 // The value in the head of a block (a section keeps its paint x with its lines): none without a block,
