@@ -533,6 +533,13 @@ TybRange TwmMultiSyn::ScanLineState(TybRange Start, std::string_view Text, int L
     return WalkPieces(Start, Text, LineIndex);
 }
 
+TybRange& TwmMultiSyn::NewKnownState(TybCustomHighLighter* Highlighter)
+{
+    Highlighter->ResetRange();
+    knownStates_.emplace_back(Highlighter, Highlighter->GetRange());
+    return knownStates_.back().second;
+}
+
 TybRange TwmMultiSyn::WalkPieces(TybRange Start, std::string_view Text, int LineIndex)
 {
     // As SetRange, but the highlighters' own states are kept here (a general highlighter keeps the low
@@ -564,9 +571,7 @@ TybRange TwmMultiSyn::WalkPieces(TybRange Start, std::string_view Text, int Line
         for (auto& known : knownStates_)
             if (known.first == h)
                 return known.second;
-        h->ResetRange();
-        knownStates_.emplace_back(h, h->GetRange());
-        return knownStates_.back().second;
+        return NewKnownState(h);
     };
     const std::size_t count = markers_.size();
     std::size_t offset = 0;

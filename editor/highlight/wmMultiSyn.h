@@ -206,6 +206,8 @@ private:
                       int& Next);
     // ScanLineState's walk over the pieces of Text between the markers in markers_, from state Start.
     TybRange WalkPieces(TybRange Start, std::string_view Text, int LineIndex);
+    // The state of a highlighter a line enters for the first time, neutral, kept in knownStates_.
+    [[gnu::noinline]] TybRange& NewKnownState(TybCustomHighLighter* Highlighter);
     // The index of the first marker from nextMarker_ on that switches (the count when none).
     std::size_t FirstSwitching();
     // Switches to the scheme a marker names.
