@@ -356,14 +356,14 @@ public:
                 }
             }
             if (best > 4) {
-                loose_ |= static_cast<std::uint8_t>(1u << d); // many bytes: checked by the table alone
+                exact_ = false; // many bytes: checked by the table alone
                 continue;
             }
             for (int b = 0; b < 256; ++b) {
                 const auto f = static_cast<unsigned char>(b | bestFold);
                 if (Sets[d][static_cast<std::size_t>(b)] !=
                     (std::find(bestBytes, bestBytes + best, f) != bestBytes + best))
-                    loose_ |= static_cast<std::uint8_t>(1u << d); // the fold lets in bytes the set lacks
+                    exact_ = false; // the fold lets in bytes the set lacks
             }
             Lane& lane = lanes_[lanes_count_++];
             lane.distance = d;
@@ -442,7 +442,7 @@ public:
                         const int at = p + std::countr_zero(rest);
                         if (at >= To)
                             return To;
-                        if (f_.Confirm(data_, at, readable_))
+                        if (f_.exact_ || f_.Follow(data_, at, readable_))
                             return at;
                     }
                     p = base_ + span_;
@@ -494,17 +494,6 @@ private:
                 return false;
         return true;
     }
-#if defined(__SSE2__)
-    // Follow for a hit the lanes gave: only the sets whose lanes may let in other bytes are looked up.
-    bool Confirm(const unsigned char* Data, int At, int Readable) const noexcept
-    {
-        for (unsigned rest = loose_; rest != 0; rest &= rest - 1) {
-            const int d = std::countr_zero(rest);
-            if (At + d < Readable && !table_[d][Data[At + d]])
-                return false;
-        }
-        return true;
-    }
     // The places of Mask (a bit per place from At on) checked in turn by the tables: the first where the
     // sets follow as -1 - place (-1 - To at or past To), or 0 when none does.
     int Check(std::uint64_t Mask, const unsigned char* Data, int At, int To, int Readable) const noexcept
@@ -513,12 +502,11 @@ private:
             const int at = At + std::countr_zero(Mask);
             if (at >= To)
                 return -1 - To;
-            if (Confirm(Data, at, Readable))
+            if (Follow(Data, at, Readable))
                 return -1 - at;
         }
         return 0;
     }
-#endif
 
 #if defined(__SSE2__)
     struct Lane {
@@ -706,9 +694,8 @@ private:
 
     Lane lanes_[kMaxSets];
     int lanes_count_ = 0;
-    int compares_ = 1; // the most bytes a lane compares
-    // Bit d: set d has no lane, or its lane lets in bytes the set lacks (none: a hit in a block is a place).
-    std::uint8_t loose_ = 0;
+    int compares_ = 1;  // the most bytes a lane compares
+    bool exact_ = true; // every set has a lane that compares just its bytes: a hit in a block is a place
 #endif
     TByteFinder::Set table_[kMaxSets] = {};
     int count_ = 0;
