@@ -439,7 +439,7 @@ TCellObj* ThtmlTable::CellAtPoint(int X, int Y, int* CellX)
     for (const auto& row : Rows) {
         int64_t x = PaintedX;
         const int rowY = ClampY(y);
-        for (int ci = 0; ci < row->Count() && ci < static_cast<int>(Widths.size()); ++ci) {
+        for (int ci = 0; ci < row->Count() && ci < static_cast<int>(Widths().size()); ++ci) {
             TCellObj* c = row->Cells[static_cast<std::size_t>(ci)].get();
             if (c && !c->IsPlaceholder() && X >= x + CellSpacing && X < x + Places(*c).Wd && Y >= rowY + CellSpacing &&
                 Y < int64_t(rowY) + Places(*c).Ht) {
@@ -447,7 +447,7 @@ TCellObj* ThtmlTable::CellAtPoint(int X, int Y, int* CellX)
                     *CellX = static_cast<int>(x);
                 return c;
             }
-            x += Widths[static_cast<std::size_t>(ci)];
+            x += Widths()[static_cast<std::size_t>(ci)];
         }
         y += row->RowHeight;
     }

@@ -193,7 +193,7 @@ TCellObj::TCellObj(TSectionList* Document, int AVAlign, const TAttributeList* At
 }
 
 static_assert(sizeof(TCellObj) <= 40, "a cell and its content are five words");
-static_assert(sizeof(ThtmlTable) <= 184 && sizeof(TTableBlock) <= 136, "a table and its block, 40 words");
+static_assert(sizeof(ThtmlTable) <= 136 && sizeof(TTableBlock) <= 136, "a table and its block, 34 words");
 static_assert(sizeof(TCellList) <= 24, "a row is three words: a long table holds thousands");
 
 std::unique_ptr<TCellObj> TCellObj::Placeholder(int ARowSpan)
@@ -380,10 +380,12 @@ ThtmlTable::ThtmlTable(TSectionList* Document, const ThtmlTable& Source)
       CaptionMinWidth(Source.CaptionMinWidth),
       NumCols(Source.NumCols),
       CellSpacing(Source.CellSpacing),
-      Caption(Source.Caption ? Source.Caption->CreateClone(Document) : nullptr),
-      Widths(Source.Widths),
-      Percents(Source.Percents)
+      Caption(Source.Caption ? Source.Caption->CreateClone(Document) : nullptr)
 {
+    if (Source.FKept) {
+        Kept().Widths = Source.FKept->Widths;
+        FKept->Percents = Source.FKept->Percents;
+    }
     if (Source.FKept && !Source.FKept->Places.empty()) {
         // The cells keep their numbers; the copy lays its content out anew.
         Kept().Places = Source.FKept->Places;
@@ -507,6 +509,12 @@ void ThtmlTable::GridRow(TCellList& Row, int R, TGridState& State)
     NumCols = static_cast<int16_t>(std::max<int>(NumCols, row->Count())); // at most MaxTableColumns (checked above)
 }
 
+const std::vector<int>& ThtmlTable::NoColumns() noexcept
+{
+    static const std::vector<int> none;
+    return none;
+}
+
 ThtmlTable::TKept& ThtmlTable::Kept()
 {
     if (!FKept)
@@ -558,7 +566,7 @@ ThtmlTable::TColumnRanges ThtmlTable::ColumnRanges(TLayoutCanvas& Canvas, bool A
         TColumnRanges r;
         r.Min.assign(v, v + n);
         r.Max.assign(v + n, v + 2 * n);
-        Percents.assign(v + 2 * n, v + 3 * n);
+        Percents().assign(v + 2 * n, v + 3 * n);
         r.TotalMin = kept->TotalMin;
         r.TotalMax = kept->TotalMax;
         return r;
@@ -578,10 +586,10 @@ ThtmlTable::TColumnRanges ThtmlTable::ColumnRanges(TLayoutCanvas& Canvas, bool A
         k.Values = std::make_unique_for_overwrite<int[]>(3 * n);
         k.Columns = static_cast<uint32_t>(n);
     }
-    Percents.resize(n);
+    Percents().resize(n);
     std::copy(r.Min.begin(), r.Min.end(), k.Values.get());
     std::copy(r.Max.begin(), r.Max.end(), k.Values.get() + n);
-    std::copy(Percents.begin(), Percents.end(), k.Values.get() + 2 * n);
+    std::copy(Percents().begin(), Percents().end(), k.Values.get() + 2 * n);
     k.TotalMin = r.TotalMin;
     k.TotalMax = r.TotalMax;
     return r;
@@ -611,11 +619,11 @@ ThtmlTable::TColumnRanges ThtmlTable::MeasureColumns(TLayoutCanvas& Canvas, bool
         const auto n = static_cast<std::size_t>(NumCols);
         r.Min.resize(n);
         r.Max.resize(n);
-        Percents.resize(n);
+        Percents().resize(n);
     };
     r.Min.clear();
     r.Max.clear();
-    Percents.clear();
+    Percents().clear();
     columns();
     // Spans take their turn in rising order (the cells of one span in grid order); only the spans
     // that occur are visited.
@@ -677,15 +685,15 @@ ThtmlTable::TColumnRanges ThtmlTable::MeasureColumns(TLayoutCanvas& Canvas, bool
             if (span == 1) {
                 at(r.Min, 0) = std::max(at(r.Min, 0), mn);
                 at(r.Max, 0) = std::max(at(r.Max, 0), mx);
-                at(Percents, 0) = std::max(at(Percents, 0), pct);
+                at(Percents(), 0) = std::max(at(Percents(), 0), pct);
                 return;
             }
             const int sumMin = Sum(r.Min, c0, span), sumMax = Sum(r.Max, c0, span);
-            const int pctSum = Sum(Percents, c0, span);
+            const int pctSum = Sum(Percents(), c0, span);
             zero.assign(static_cast<std::size_t>(span), 0);
             int zeros = 0;
             for (int k = 0; k < span; ++k)
-                if (at(Percents, k) == 0) {
+                if (at(Percents(), k) == 0) {
                     zero[static_cast<std::size_t>(k)] = 1;
                     ++zeros;
                 }
@@ -700,19 +708,19 @@ ThtmlTable::TColumnRanges ThtmlTable::MeasureColumns(TLayoutCanvas& Canvas, bool
             }
             if (zeros == 0 && pct > pctSum) {
                 for (int k = 0; k < span; ++k)
-                    at(Percents, k) = TableMulDiv(at(Percents, k), pct, pctSum);
+                    at(Percents(), k) = TableMulDiv(at(Percents(), k), pct, pctSum);
             } else if (zeros > 0) {
                 const int each = std::max(0, (pct - pctSum) / zeros);
                 if (each > 0)
                     for (int k = 0; k < span; ++k)
                         if (zero[static_cast<std::size_t>(k)])
-                            at(Percents, k) = each;
+                            at(Percents(), k) = each;
             }
             const int pctMax = std::max(pctSum, pct);
             if (mn > sumMin) {
                 if (zeros == 0) {
                     for (int k = 0; k < span; ++k)
-                        at(r.Min, k) = std::max(TableMulDiv(mn, at(Percents, k), pctMax), at(r.Min, k));
+                        at(r.Min, k) = std::max(TableMulDiv(mn, at(Percents(), k), pctMax), at(r.Min, k));
                 } else {
                     // The excess in proportion to the columns' maxima (equal shares when they are all 0).
                     const int more = mn - sumMin;
@@ -728,7 +736,7 @@ ThtmlTable::TColumnRanges ThtmlTable::MeasureColumns(TLayoutCanvas& Canvas, bool
             if (mx > sumMax) {
                 if (zeros == 0) {
                     for (int k = 0; k < span; ++k)
-                        at(r.Max, k) = std::max(TableMulDiv(mx, at(Percents, k), pctMax), at(r.Max, k));
+                        at(r.Max, k) = std::max(TableMulDiv(mx, at(Percents(), k), pctMax), at(r.Max, k));
                 } else {
                     for (int k = 0; k < span; ++k)
                         if (zero[static_cast<std::size_t>(k)])
@@ -744,9 +752,9 @@ ThtmlTable::TColumnRanges ThtmlTable::MeasureColumns(TLayoutCanvas& Canvas, bool
     const auto n = static_cast<std::size_t>(NumCols);
     r.Min.resize(n);
     r.Max.resize(n);
-    Percents.resize(n);
+    Percents().resize(n);
     if (building)
-        Percents.shrink_to_fit(); // kept with the table: no room beyond its columns
+        Percents().shrink_to_fit(); // kept with the table: no room beyond its columns
     for (std::size_t i = 0; i < n; ++i) {
         r.Max[i] = std::max(r.Max[i], r.Min[i]);
         r.TotalMin = ClampY(int64_t(r.TotalMin) + r.Min[i]);
@@ -863,9 +871,9 @@ void ThtmlTable::GeneralRule(const TColumnRanges& R, int NewWidth)
     const auto n = static_cast<std::size_t>(NumCols);
     if (R.TotalMax > NewWidth && R.TotalMax != R.TotalMin) {
         for (std::size_t i = 0; i < n; ++i)
-            Widths[i] = R.Min[i] + TableMulDiv(R.Max[i] - R.Min[i], NewWidth - R.TotalMin, R.TotalMax - R.TotalMin);
+            Widths()[i] = R.Min[i] + TableMulDiv(R.Max[i] - R.Min[i], NewWidth - R.TotalMin, R.TotalMax - R.TotalMin);
     } else {
-        Widths = R.Max;
+        Widths() = R.Max;
     }
 }
 
@@ -877,33 +885,33 @@ void ThtmlTable::DistributePercent(const TColumnRanges& R, int NewWidth)
     int64_t flex = 0;
     int withPct = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        if (Percents[i] > 0) {
+        if (Percents()[i] > 0) {
             ++withPct;
-            const int w = TableMulDiv(NewWidth, Percents[i], 1000);
+            const int w = TableMulDiv(NewWidth, Percents()[i], 1000);
             if (w <= R.Min[i]) {
-                Widths[i] = R.Min[i];
+                Widths()[i] = R.Min[i];
                 fixed[i] = 1;
             } else {
-                Widths[i] = w;
-                pctSum += Percents[i];
+                Widths()[i] = w;
+                pctSum += Percents()[i];
             }
         } else {
-            Widths[i] = R.Min[i];
+            Widths()[i] = R.Min[i];
             flex += R.Max[i] - R.Min[i];
         }
     }
-    auto total = [&] { return std::accumulate(Widths.begin(), Widths.end(), int64_t(0)); };
+    auto total = [&] { return std::accumulate(Widths().begin(), Widths().end(), int64_t(0)); };
     int64_t excess = total() - NewWidth;
     if (excess > 0) {
         for (int pass = 0; pass < 4; ++pass) {
             bool changed = false;
             for (std::size_t i = 0; i < n; ++i) {
-                if (Percents[i] == 0 || fixed[i] || pctSum <= 0)
+                if (Percents()[i] == 0 || fixed[i] || pctSum <= 0)
                     continue;
-                if (Widths[i] - TableMulDiv(ClampY(excess), Percents[i], pctSum) < R.Min[i]) {
-                    excess -= Widths[i] - R.Min[i];
-                    pctSum -= Percents[i];
-                    Widths[i] = R.Min[i];
+                if (Widths()[i] - TableMulDiv(ClampY(excess), Percents()[i], pctSum) < R.Min[i]) {
+                    excess -= Widths()[i] - R.Min[i];
+                    pctSum -= Percents()[i];
+                    Widths()[i] = R.Min[i];
                     fixed[i] = 1;
                     changed = true;
                 }
@@ -913,8 +921,8 @@ void ThtmlTable::DistributePercent(const TColumnRanges& R, int NewWidth)
         }
         if (excess > 0 && pctSum > 0)
             for (std::size_t i = 0; i < n; ++i)
-                if (Percents[i] > 0 && !fixed[i])
-                    Widths[i] -= TableMulDiv(ClampY(excess), Percents[i], pctSum);
+                if (Percents()[i] > 0 && !fixed[i])
+                    Widths()[i] -= TableMulDiv(ClampY(excess), Percents()[i], pctSum);
     } else if (excess < 0) {
         const int room = ClampY(-excess);
         const int without = NumCols - withPct;
@@ -922,15 +930,15 @@ void ThtmlTable::DistributePercent(const TColumnRanges& R, int NewWidth)
             if (pctSum > 0)
                 for (std::size_t i = 0; i < n; ++i)
                     if (!fixed[i])
-                        Widths[i] += TableMulDiv(room, Percents[i], pctSum);
+                        Widths()[i] += TableMulDiv(room, Percents()[i], pctSum);
         } else if (flex > 0 && room / 2 <= flex) {
             for (std::size_t i = 0; i < n; ++i)
-                if (Percents[i] == 0)
-                    Widths[i] += TableMulDiv(room, R.Max[i] - R.Min[i], ClampY(flex));
+                if (Percents()[i] == 0)
+                    Widths()[i] += TableMulDiv(room, R.Max[i] - R.Min[i], ClampY(flex));
         } else {
             for (std::size_t i = 0; i < n; ++i)
-                if (Percents[i] == 0)
-                    Widths[i] += room / without;
+                if (Percents()[i] == 0)
+                    Widths()[i] += room / without;
         }
     }
     // What rounding left over goes to the first column; an overshoot comes off the columns that are
@@ -938,13 +946,13 @@ void ThtmlTable::DistributePercent(const TColumnRanges& R, int NewWidth)
     int64_t diff = int64_t(NewWidth) - total();
     if (diff >= 0) {
         if (n > 0)
-            Widths[0] = ClampY(Widths[0] + diff);
+            Widths()[0] = ClampY(Widths()[0] + diff);
     } else {
         for (std::size_t i = 0; i < n && diff < 0; ++i) {
             if (fixed[i])
                 continue;
-            const int take = static_cast<int>(std::min<int64_t>(-diff, std::max(0, Widths[i])));
-            Widths[i] -= take;
+            const int take = static_cast<int>(std::min<int64_t>(-diff, std::max(0, Widths()[i])));
+            Widths()[i] -= take;
             diff += take;
         }
     }
@@ -953,7 +961,7 @@ void ThtmlTable::DistributePercent(const TColumnRanges& R, int NewWidth)
 void ThtmlTable::DistributeFree(TColumnRanges R, int NewWidth)
 {
     const auto n = static_cast<std::size_t>(NumCols);
-    int64_t sum = std::accumulate(Percents.begin(), Percents.end(), int64_t(0));
+    int64_t sum = std::accumulate(Percents().begin(), Percents().end(), int64_t(0));
     if (sum < 1 || sum > 1000) {
         GeneralRule(R, NewWidth);
         return;
@@ -961,8 +969,8 @@ void ThtmlTable::DistributeFree(TColumnRanges R, int NewWidth)
     int needPct = 0;
     int64_t other = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        if (Percents[i] > 0)
-            needPct = std::max(needPct, TableMulDiv(R.Max[i], 1000, Percents[i]));
+        if (Percents()[i] > 0)
+            needPct = std::max(needPct, TableMulDiv(R.Max[i], 1000, Percents()[i]));
         else
             other += R.Max[i];
     }
@@ -975,10 +983,10 @@ void ThtmlTable::DistributeFree(TColumnRanges R, int NewWidth)
     if (need <= NewWidth) {
         const int rest = TableMulDiv(need, static_cast<int>(1000 - sum), 1000);
         for (std::size_t i = 0; i < n; ++i) {
-            if (Percents[i] > 0)
-                Widths[i] = TableMulDiv(need, Percents[i], 1000);
+            if (Percents()[i] > 0)
+                Widths()[i] = TableMulDiv(need, Percents()[i], 1000);
             else
-                Widths[i] = other < 1 ? 0 : TableMulDiv(R.Max[i], rest, ClampY(other));
+                Widths()[i] = other < 1 ? 0 : TableMulDiv(R.Max[i], rest, ClampY(other));
         }
         return;
     }
@@ -989,11 +997,11 @@ void ThtmlTable::DistributeFree(TColumnRanges R, int NewWidth)
         int64_t rest = 0, shares = 0;
         bool any = false;
         for (std::size_t i = 0; i < n; ++i) {
-            if (Percents[i] > 0 && R.Min[i] > TableMulDiv(NewWidth, Percents[i], 1000))
-                Percents[i] = 0;
-            if (Percents[i] > 0) {
+            if (Percents()[i] > 0 && R.Min[i] > TableMulDiv(NewWidth, Percents()[i], 1000))
+                Percents()[i] = 0;
+            if (Percents()[i] > 0) {
                 any = true;
-                shares += TableMulDiv(NewWidth, Percents[i], 1000);
+                shares += TableMulDiv(NewWidth, Percents()[i], 1000);
             } else {
                 rest += R.Min[i];
             }
@@ -1003,8 +1011,8 @@ void ThtmlTable::DistributeFree(TColumnRanges R, int NewWidth)
         if (shares + rest <= NewWidth) {
             R.TotalMin = R.TotalMax = 0;
             for (std::size_t i = 0; i < n; ++i) {
-                if (Percents[i] > 0)
-                    R.Min[i] = R.Max[i] = TableMulDiv(NewWidth, Percents[i], 1000);
+                if (Percents()[i] > 0)
+                    R.Min[i] = R.Max[i] = TableMulDiv(NewWidth, Percents()[i], 1000);
                 R.TotalMin = ClampY(int64_t(R.TotalMin) + R.Min[i]);
                 R.TotalMax = ClampY(int64_t(R.TotalMax) + R.Max[i]);
             }
@@ -1015,12 +1023,12 @@ void ThtmlTable::DistributeFree(TColumnRanges R, int NewWidth)
             r = prevR - 1;
         prevR = r;
         if (r <= 0 || shares <= 0) {
-            std::fill(Percents.begin(), Percents.end(), 0);
+            std::fill(Percents().begin(), Percents().end(), 0);
             break;
         }
         for (std::size_t i = 0; i < n; ++i)
-            if (Percents[i] > 0)
-                Percents[i] = std::max(0, TableMulDiv(Percents[i], r, ClampY(shares)));
+            if (Percents()[i] > 0)
+                Percents()[i] = std::max(0, TableMulDiv(Percents()[i], r, ClampY(shares)));
     }
     GeneralRule(R, NewWidth);
 }
@@ -1048,31 +1056,31 @@ int ThtmlTable::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, in
     });
     const bool absolute = HasPixelCell && SpecWidth == 0;
     const auto n = static_cast<std::size_t>(NumCols);
-    Widths.assign(n, 0);
+    Widths().assign(n, 0);
     if (absolute) {
         if (r.TotalMin < newWidth) {
             if (r.TotalMax <= newWidth) {
-                Widths = r.Max;
+                Widths() = r.Max;
             } else {
                 const int d = r.TotalMax - r.TotalMin, e = newWidth - r.TotalMin;
                 for (std::size_t i = 0; i < n; ++i)
-                    Widths[i] = d < 1 ? r.Min[i] + TableMulDiv(r.Min[i], e, r.TotalMin)
-                                      : r.Min[i] + TableMulDiv(r.Max[i] - r.Min[i], e, d);
+                    Widths()[i] = d < 1 ? r.Min[i] + TableMulDiv(r.Min[i], e, r.TotalMin)
+                                        : r.Min[i] + TableMulDiv(r.Max[i] - r.Min[i], e, d);
             }
         } else {
-            Widths = r.Min;
+            Widths() = r.Min;
         }
     } else {
         if (r.TotalMin >= newWidth)
-            Widths = r.Min;
+            Widths() = r.Min;
         else if (SpecWidth > 0)
             DistributePercent(r, newWidth);
         else
             DistributeFree(r, newWidth);
     }
-    for (int& x : Widths)
+    for (int& x : Widths())
         x = std::max(0, x);
-    TableWidth = ClampY(std::accumulate(Widths.begin(), Widths.end(), int64_t(CellSpacing)));
+    TableWidth = ClampY(std::accumulate(Widths().begin(), Widths().end(), int64_t(CellSpacing)));
     CaptionMinWidth = CaptionMin(Canvas);
     FullWidth = std::max(TableWidth, CaptionMinWidth);
 
@@ -1157,7 +1165,7 @@ int ThtmlTable::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, in
                 const int s = std::max<int>(1, c->RowSpan()), col = static_cast<int>(ci);
                 if (ri + s > rows) {
                     TCellPlaces& p = MakePlaces(*c);
-                    p.Wd = Sum(Widths, col, std::max(0, std::min<int>(c->ColSpan(), NumCols - col)));
+                    p.Wd = Sum(Widths(), col, std::max(0, std::min<int>(c->ColSpan(), NumCols - col)));
                     p.MeasuredWidth = -1;
                     moved = true; // laid out only at its place, which the characters after it follow
                     continue;
@@ -1240,7 +1248,7 @@ int ThtmlTable::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, in
 int ThtmlTable::MeasureCell(TLayoutCanvas& Canvas, TCellObj& C, int Col, int RowY, int* Curs)
 {
     TCellPlaces& p = MakePlaces(C);
-    p.Wd = Sum(Widths, Col, std::max(0, std::min<int>(C.ColSpan(), NumCols - Col)));
+    p.Wd = Sum(Widths(), Col, std::max(0, std::min<int>(C.ColSpan(), NumCols - Col)));
     const TCellObj::TPads pads = C.Pads(CellPadding);
     const int width = std::max(0, p.Wd - pads.Left - pads.Right - CellSpacing);
     int mw = 0, throwAway = 0;

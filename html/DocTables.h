@@ -292,7 +292,12 @@ public:
     std::unique_ptr<TCellObj> Caption; // nil until the table has one (MakeCaption)
     // The caption, made empty when there is none yet.
     TCellObj& MakeCaption();
-    std::vector<int> Widths, Percents; // per column (Percents in per-mille, 0: none)
+    // Per column, as the last measure and layout left them (Percents in per-mille, 0: none): the table
+    // keeps them with what it keeps for its layouts, and a table only parsed holds none.
+    std::vector<int>& Widths() { return (FKept ? *FKept : Kept()).Widths; }
+    const std::vector<int>& Widths() const noexcept { return FKept ? FKept->Widths : NoColumns(); }
+    std::vector<int>& Percents() { return (FKept ? *FKept : Kept()).Percents; }
+    const std::vector<int>& Percents() const noexcept { return FKept ? FKept->Percents : NoColumns(); }
 
     // The places of Cell's last layout in the table (a cell not laid out: zero sizes, not measured).
     const TCellPlaces& Places(const TCellObj& Cell) const noexcept
@@ -373,8 +378,10 @@ private:
         uint32_t Columns = 0;
         uint32_t TextCells = 0; // the grid's cells with content, the caption aside
         bool Absolute = false;
-        TPackedArray<TCellPlaces> Places; // by TCellObj::Place(), made as the layout first reaches a cell
+        TPackedArray<TCellPlaces> Places;  // by TCellObj::Place(), made as the layout first reaches a cell
+        std::vector<int> Widths, Percents; // see Widths()
     };
+    static const std::vector<int>& NoColumns() noexcept;
     std::unique_ptr<TKept> FKept;
     TKept& Kept();
     // The places of Cell, made when it has none (room for every cell of the grid at the first).

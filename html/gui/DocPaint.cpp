@@ -520,7 +520,7 @@ int TDocPainter::PaintTable(ThtmlTable& T, const TRect& Clip, IndentManager& /*I
         const bool visible =
             !(y - sy >= Clip.Bottom || y + row.SpanHeight - sy < Clip.Top) && !(Doc.Printing && y >= Doc.PageBottom);
         int64_t x = T.PaintedX;
-        for (std::size_t ci = 0; ci < row.Cells.size() && ci < T.Widths.size(); ++ci) {
+        for (std::size_t ci = 0; ci < row.Cells.size() && ci < T.Widths().size(); ++ci) {
             TCellObj* c = row.Cells[ci].get();
             if (visible && c && !c->IsPlaceholder() && !c->Empty()) {
                 const int cellX = ClampY(x), cellY = ClampY(y);
@@ -544,7 +544,7 @@ int TDocPainter::PaintTable(ThtmlTable& T, const TRect& Clip, IndentManager& /*I
                 const int grow = T.Border ? 1 : 0;
                 cutOut.push_back(TRect{box.Left - grow, box.Top - grow, box.Right + grow, box.Bottom + grow});
             }
-            x += T.Widths[ci];
+            x += T.Widths()[ci];
         }
         y += row.RowHeight;
     }

@@ -1036,7 +1036,7 @@ TEST(LayoutWork, KeptWidthRangesNeverOutliveWhatTheyMeasured)
         {
             int mw = 0, curs = 0;
             doc.Layout(Canvas, 0, 2000, 800, mw, curs);
-            return table->Widths;
+            return table->Widths();
         }
     };
     // A canvas twice as wide as the fixed one.

@@ -308,7 +308,7 @@ TEST(Tables, Widths)
                 b.Td(cell.text, cell.attrs);
         }
         Lay(d, b, c.width);
-        EXPECT_EQ(b.Table->Widths, c.want) << c.name;
+        EXPECT_EQ(b.Table->Widths(), c.want) << c.name;
         EXPECT_EQ(b.Table->TableWidth, b.Table->CellSpacing + std::accumulate(c.want.begin(), c.want.end(), 0))
             << c.name;
     }
@@ -322,8 +322,8 @@ TEST(Tables, AColumnLosesItsPercentageWhenItsMinimumDoesNotFit)
     b.TdFixed(200, 300, 16, "WIDTH=30%");
     b.TdFixed(8, 100, 16, "WIDTH=70%");
     Lay(d, b, 302);
-    EXPECT_EQ(b.Table->Percents[0], 0);
-    EXPECT_GT(b.Table->Percents[1], 0);
+    EXPECT_EQ(b.Table->Percents()[0], 0);
+    EXPECT_GT(b.Table->Percents()[1], 0);
 }
 
 TEST(Tables, RowHeightsShareSpansWithTheRemainderToTheLastRow)
@@ -491,7 +491,7 @@ TEST(Tables, LayoutDoesNotDependOnTheOneBefore)
         return b;
     };
     auto shape = [](const TTableBuilder& b) {
-        std::vector<int> s = b.Table->Widths;
+        std::vector<int> s = b.Table->Widths();
         for (int h : RowHeights(*b.Table))
             s.push_back(h);
         s.push_back(b.Table->FlowHeight);
@@ -545,8 +545,8 @@ TEST(Tables, WidthDistributionProperty)
         int mw = 0, curs = 0;
         t.Layout(d.canvas, 0, 0, 0, 0, width, 0, mgr, mw, curs);
         const int newWidth = std::max(width - t.CellSpacing, 20);
-        const int sum = std::accumulate(t.Widths.begin(), t.Widths.end(), 0);
-        for (int w : t.Widths)
+        const int sum = std::accumulate(t.Widths().begin(), t.Widths().end(), 0);
+        for (int w : t.Widths())
             ASSERT_GE(w, 0) << round;
         if (totalMin < newWidth) {
             if (tableWidth)
@@ -561,7 +561,7 @@ TEST(Tables, WidthDistributionProperty)
 // content height, alignment indent, content top and characters, and its items' tops.
 std::vector<int> Geometry(const ThtmlTable& T)
 {
-    std::vector<int> g = T.Widths;
+    std::vector<int> g = T.Widths();
     g.insert(g.end(), {T.NumCols, T.TableWidth, T.RowsHeight, T.FlowHeight, T.CharCount});
     for (const auto& row : T.Rows) {
         g.insert(g.end(), {-1, row->RowHeight, row->SpanHeight});
@@ -823,7 +823,8 @@ TEST(TableWork, TextCellsKeepNoIndentManager)
 }
 
 // The per-column arrays a table keeps after its first layout are sized to its columns: a page of many
-// small tables would otherwise keep room for the most columns a row may take in each.
+// small tables would otherwise keep room for the most columns a row may take in each. A table only
+// parsed holds none; a print copy takes them with the layout's places.
 TEST(Tables, KeptColumnArraysHoldTheTablesColumns)
 {
     Doc d;
@@ -831,9 +832,16 @@ TEST(Tables, KeptColumnArraysHoldTheTablesColumns)
     b.Tr();
     b.Td("a");
     b.Td("b", "WIDTH=20%");
+    const ThtmlTable& parsed = *b.Table;
+    EXPECT_TRUE(parsed.Widths().empty());
+    EXPECT_TRUE(parsed.Percents().empty());
     Lay(d, b, 400);
     ASSERT_EQ(b.Table->NumCols, 2);
-    EXPECT_EQ(b.Table->Percents.size(), 2u);
-    EXPECT_EQ(b.Table->Percents.capacity(), 2u);
-    EXPECT_EQ(b.Table->Widths.capacity(), 2u);
+    EXPECT_EQ(b.Table->Percents().size(), 2u);
+    EXPECT_EQ(b.Table->Percents().capacity(), 2u);
+    EXPECT_EQ(b.Table->Widths().capacity(), 2u);
+    const auto copy = b.Table->CreateClone(&d.doc);
+    const auto& printed = dynamic_cast<const ThtmlTable&>(*copy);
+    EXPECT_EQ(printed.Widths(), b.Table->Widths());
+    EXPECT_EQ(printed.Percents(), b.Table->Percents());
 }

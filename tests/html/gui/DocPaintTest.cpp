@@ -548,7 +548,7 @@ TEST(DocPaint, RaisedTableFrameSunkenCellFramesAndEmptyCellsPaintNothing)
     ThtmlTable* t = pg.First<ThtmlTable>();
     ASSERT_NE(t, nullptr);
     ASSERT_EQ(t->Rows.size(), 1u);
-    ASSERT_EQ(t->Widths.size(), 3u);
+    ASSERT_EQ(t->Widths().size(), 3u);
     const QRgb shadow = static_cast<QRgb>(ColorToRGB(clBtnShadow) & 0xFFFFFF);
     auto white = [](QRgb c) { return c == 0xFFFFFFu; };
     const int left = t->PaintedX, right = t->PaintedX + t->TableWidth - 1;
@@ -565,7 +565,7 @@ TEST(DocPaint, RaisedTableFrameSunkenCellFramesAndEmptyCellsPaintNothing)
         }
         return found;
     };
-    const int midY = top + t->RowsHeight / 2, midX = left + t->Widths[0] / 2;
+    const int midY = top + t->RowsHeight / 2, midX = left + t->Widths()[0] / 2;
     struct Probe {
         const char* where;
         std::vector<QRgb> got;
@@ -583,7 +583,7 @@ TEST(DocPaint, RaisedTableFrameSunkenCellFramesAndEmptyCellsPaintNothing)
         EXPECT_NE(p.got[0], p.got[1]) << p.where;
     }
     int red = 0, green = 0, inEmpty = 0;
-    const int emptyLeft = left + t->Widths[0] + t->CellSpacing, emptyRight = left + t->Widths[0] + t->Widths[1];
+    const int emptyLeft = left + t->Widths()[0] + t->CellSpacing, emptyRight = left + t->Widths()[0] + t->Widths()[1];
     for (int y = top + t->CellSpacing; y < bottom - 1; ++y)
         for (int x = left; x <= right; ++x) {
             const QRgb c = pg.Pixel(x, y);

@@ -145,7 +145,7 @@ void DumpItem(const TSectionBase& It, std::string& Out)
         DumpCell(*b->MyCell(), Out);
     } else if (auto* t = dynamic_cast<const ThtmlTable*>(&It)) {
         Out += "T ";
-        for (int w : t->Widths)
+        for (int w : t->Widths())
             Out += std::to_string(w) + " ";
         Put(Out, {t->NumCols, t->TableWidth, t->RowsHeight, t->CaptionHeight});
         auto cell = [&](const TCellObj& c) {
