@@ -11,7 +11,7 @@ cd "$(dirname "$0")"
 
 PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libjpeg-dev libgif-dev fonts-liberation
           fonts-dejavu-core fonts-noto-mono
-          libgtest-dev libgmock-dev libbenchmark-dev libpcre2-dev libxml2-dev lua5.4 libxml2-utils liblitehtml-dev source-highlight xvfb xauth clang clang-format libclang-rt-14-dev imagemagick ccache
+          libgtest-dev libgmock-dev libbenchmark-dev libpcre2-dev libxml2-dev lua5.4 libxml2-utils liblitehtml-dev source-highlight xvfb xauth clang clang-format libclang-rt-14-dev imagemagick ccache lld
           libx11-dev xdotool x11-xkb-utils sqlite3 valgrind poppler-utils geany openbox x11-utils)
 
 install_missing() {
