@@ -193,7 +193,7 @@ TCellObj::TCellObj(TSectionList* Document, int AVAlign, const TAttributeList* At
 }
 
 static_assert(sizeof(TCellObj) <= 40, "a cell and its content are five words");
-static_assert(sizeof(ThtmlTable) <= 136 && sizeof(TTableBlock) <= 136, "a table and its block, 34 words");
+static_assert(sizeof(ThtmlTable) <= 120 && sizeof(TTableBlock) <= 136, "a table and its block, 32 words");
 static_assert(sizeof(TCellList) <= 24, "a row is three words: a long table holds thousands");
 
 std::unique_ptr<TCellObj> TCellObj::Placeholder(int ARowSpan)

@@ -112,29 +112,30 @@ private:
     explicit TCellObj(TSectionList* Document) noexcept : Cell(Document) { SetRowSpan(1); }
 };
 
-// A row's cells: one pointer to a block holding their count and the owning pointers (an entry may be
-// nil), rather than a vector's three: a long table holds thousands of rows. An entry reads like the
-// owning pointer it stands for.
-class TRowCells {
+// Owning pointers in one block holding their count (an entry may be nil), behind one pointer rather
+// than a vector's three: a long table holds thousands of rows, a page of nested tables thousands of
+// tables. An entry reads like the owning pointer it stands for.
+template <class T>
+class TOwnedArray {
 public:
     class TEntry {
     public:
-        TCellObj* get() const noexcept { return P; }
-        TCellObj* operator->() const noexcept { return P; }
-        TCellObj& operator*() const noexcept { return *P; }
+        T* get() const noexcept { return P; }
+        T* operator->() const noexcept { return P; }
+        T& operator*() const noexcept { return *P; }
         explicit operator bool() const noexcept { return P != nullptr; }
         friend bool operator==(const TEntry& A, std::nullptr_t) noexcept { return A.P == nullptr; }
 
     private:
-        friend class TRowCells;
-        TCellObj* P;
+        friend class TOwnedArray;
+        T* P;
     };
 
-    TRowCells() noexcept = default;
-    TRowCells(const TRowCells&) = delete;
-    TRowCells& operator=(const TRowCells&) = delete;
-    TRowCells(TRowCells&& Other) noexcept : FCells(std::move(Other.FCells)) {}
-    TRowCells& operator=(TRowCells&& Other) noexcept
+    TOwnedArray() noexcept = default;
+    TOwnedArray(const TOwnedArray&) = delete;
+    TOwnedArray& operator=(const TOwnedArray&) = delete;
+    TOwnedArray(TOwnedArray&& Other) noexcept : FCells(std::move(Other.FCells)) {}
+    TOwnedArray& operator=(TOwnedArray&& Other) noexcept
     {
         if (this != &Other) {
             DeleteCells();
@@ -142,7 +143,7 @@ public:
         }
         return *this;
     }
-    ~TRowCells() { DeleteCells(); }
+    ~TOwnedArray() { DeleteCells(); }
 
     std::size_t size() const noexcept { return FCells.size(); }
     const TEntry* data() const noexcept { return FCells.data(); }
@@ -154,19 +155,16 @@ public:
 
     void reserve(std::size_t Count) { FCells.reserve(Count); }
     void shrink_to_fit() { FCells.shrink_to_fit(); }
-    // Takes Cell over (freed when the array cannot grow).
-    void push_back(std::unique_ptr<TCellObj> Cell)
+    // Takes Item over (freed when the array cannot grow).
+    void push_back(std::unique_ptr<T> Item)
     {
         TEntry e;
-        e.P = Cell.get();
+        e.P = Item.get();
         FCells.push_back(e);
-        Cell.release();
+        Item.release();
     }
     // Takes entry I out (the entry stays, nil).
-    std::unique_ptr<TCellObj> Take(std::size_t I) noexcept
-    {
-        return std::unique_ptr<TCellObj>(std::exchange(FCells[I].P, nullptr));
-    }
+    std::unique_ptr<T> Take(std::size_t I) noexcept { return std::unique_ptr<T>(std::exchange(FCells[I].P, nullptr)); }
 
 private:
     void DeleteCells() noexcept
@@ -176,6 +174,9 @@ private:
     }
     TPackedArray<TEntry> FCells;
 };
+
+// A row's cells.
+using TRowCells = TOwnedArray<TCellObj>;
 
 // One row: its cells in grid order (an entry may be nil after the grid is built), the heights and the
 // row's background.
@@ -288,7 +289,7 @@ public:
     int16_t CellSpacing = 2; // at most 42
     TColor BkColor = NoColor;
     TColor BorderColor = NoColor;
-    std::vector<std::unique_ptr<TCellList>> Rows;
+    TOwnedArray<TCellList> Rows;
     std::unique_ptr<TCellObj> Caption; // nil until the table has one (MakeCaption)
     // The caption, made empty when there is none yet.
     TCellObj& MakeCaption();
