@@ -748,16 +748,8 @@ TEST(WidthRange, PreformattedLines)
 TEST(WidthRange, EmptyPreformattedLineIsAsHighAsItsPointSize)
 {
     Fixture f("<pre>\n\nx</pre>");
-    TPreFormated* empty = nullptr;
-    std::function<void(TCellBasic&)> find = [&](TCellBasic& cell) {
-        for (const auto& item : cell) {
-            if (auto* p = dynamic_cast<TPreFormated*>(item.get()); p && p->Len() == 0 && !empty)
-                empty = p;
-            if (auto* b = dynamic_cast<TBlock*>(item.get()))
-                find(*b->MyCell());
-        }
-    };
-    find(f.doc);
+    TPreFormated* empty =
+        kovra_test::FirstItemOf<TPreFormated>(f.doc, [](const TPreFormated& p) { return p.Len() == 0; });
     ASSERT_NE(empty, nullptr);
     int mw = 0, curs = 0;
     EXPECT_EQ(empty->Layout(f.canvas, 0, 0, 0, 0, 300, 0, f.mgr, mw, curs), empty->BaseFont().Size);
@@ -821,16 +813,8 @@ TEST(CellLayout, BlocksNarrowTheLinesOfFollowingText)
     Fixture f("<div style=\"float:left; width:100px\">x</div><p>aaaa bbbb cccc dddd eeee ffff</p>");
     int mw = 0, curs = 0;
     f.doc.Layout(f.canvas, 0, 400, 800, mw, curs);
-    TSection* para = nullptr;
-    std::function<void(TCellBasic&)> find = [&](TCellBasic& cell) {
-        for (const auto& item : cell) {
-            if (auto* s = dynamic_cast<TSection*>(item.get()); s && s->Chars.rfind("aaaa", 0) == 0)
-                para = s;
-            if (auto* b = dynamic_cast<TBlock*>(item.get()))
-                find(*b->MyCell());
-        }
-    };
-    find(f.doc);
+    TSection* para =
+        kovra_test::FirstItemOf<TSection>(f.doc, [](const TSection& s) { return s.Chars.rfind("aaaa", 0) == 0; });
     ASSERT_NE(para, nullptr);
     // The paragraph's first line starts right of the floating block.
     EXPECT_GE(para->Lines[0].Indent, 100);

@@ -6,6 +6,7 @@
 #include "html/HtmlBuilder.h"
 #include "html/gui/CanvasLayout.h"
 #include "platform/gui/Bitmap.h"
+#include "tests/html/BlockTree.h"
 
 namespace {
 
@@ -79,16 +80,7 @@ TEST(CanvasLayout, ImagesAreSizedBeforeTheyArePlaced)
     p.ParseHTMLText(doc, "<p><img src=\"missing.gif\" width=50 height=30 align=left hspace=0>aaaa</p>");
     int mw = 0, curs = 0;
     doc.Layout(m, 0, 400, 400, mw, curs);
-    TSection* s = nullptr;
-    std::function<void(TCellBasic&)> find = [&](TCellBasic& cell) {
-        for (const auto& item : cell) {
-            if (auto* t = dynamic_cast<TSection*>(item.get()); t && !s)
-                s = t;
-            if (auto* b = dynamic_cast<TBlock*>(item.get()))
-                find(*b->MyCell());
-        }
-    };
-    find(doc);
+    TSection* s = kovra_test::FirstItemOf<TSection>(doc);
     ASSERT_NE(s, nullptr);
     const TFloatingObj& img = *s->Floats().Items(0);
     EXPECT_GE(img.ObjWidth, 50);

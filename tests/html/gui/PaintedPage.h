@@ -4,7 +4,6 @@
 
 #include <QImage>
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -15,6 +14,7 @@
 #include "html/gui/DocPaint.h"
 #include "html/gui/DocRoot.h"
 #include "platform/gui/Bitmap.h"
+#include "tests/html/BlockTree.h"
 
 namespace painted_page {
 
@@ -64,17 +64,7 @@ struct Page {
     template <class T>
     T* First()
     {
-        T* found = nullptr;
-        std::function<void(TCellBasic&)> find = [&](TCellBasic& cell) {
-            for (const auto& item : cell) {
-                if (auto* t = dynamic_cast<T*>(item.get()); t && !found)
-                    found = t;
-                if (auto* b = dynamic_cast<TBlock*>(item.get()))
-                    find(*b->MyCell());
-            }
-        };
-        find(*doc);
-        return found;
+        return kovra_test::FirstItemOf<T>(*doc);
     }
     TSection* FirstSection() { return First<TSection>(); }
 };
