@@ -148,6 +148,14 @@ BENCHMARK(BM_PaintScreen)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(0.2);
 
+// The files every edit benchmark runs on: small, many lines, and one long line of three sizes.
+void EditShapes(benchmark::internal::Benchmark* B)
+{
+    for (FileKind kind : {kSmall, kManyLines, kOneLine1, kOneLine, kOneLine50})
+        B->Arg(kind);
+    B->Unit(benchmark::kMicrosecond);
+}
+
 // A character typed and taken back in the middle of a line that opens no comment: only that line is
 // rescanned, whatever the size of the text.
 void BM_TypeInALine(benchmark::State& state)
@@ -165,13 +173,7 @@ void BM_TypeInALine(benchmark::State& state)
     e.ClearUndoHistory();
     state.SetLabel(KindName(kind));
 }
-BENCHMARK(BM_TypeInALine)
-    ->Arg(kSmall)
-    ->Arg(kManyLines)
-    ->Arg(kOneLine1)
-    ->Arg(kOneLine)
-    ->Arg(kOneLine50)
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TypeInALine)->Apply(EditShapes);
 
 // A character typed, undone and redone, then deleted: the undo records replay only the bytes they hold.
 void BM_TypeUndoRedo(benchmark::State& state)
@@ -191,13 +193,7 @@ void BM_TypeUndoRedo(benchmark::State& state)
     e.ClearUndoHistory();
     state.SetLabel(KindName(kind));
 }
-BENCHMARK(BM_TypeUndoRedo)
-    ->Arg(kSmall)
-    ->Arg(kManyLines)
-    ->Arg(kOneLine1)
-    ->Arg(kOneLine)
-    ->Arg(kOneLine50)
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TypeUndoRedo)->Apply(EditShapes);
 
 // Where a line is broken and joined again: ten bytes before the end of the one long line (only those
 // bytes must move), or in a line of the middle of the text.
@@ -223,13 +219,7 @@ void BM_EnterUndo(benchmark::State& state)
     e.ClearUndoHistory();
     state.SetLabel(KindName(kind));
 }
-BENCHMARK(BM_EnterUndo)
-    ->Arg(kSmall)
-    ->Arg(kManyLines)
-    ->Arg(kOneLine1)
-    ->Arg(kOneLine)
-    ->Arg(kOneLine50)
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EnterUndo)->Apply(EditShapes);
 
 // A line joined to the one above (Backspace at its start), then undone; the line was broken once before.
 void BM_JoinUndo(benchmark::State& state)
@@ -251,13 +241,7 @@ void BM_JoinUndo(benchmark::State& state)
     e.ClearUndoHistory();
     state.SetLabel(KindName(kind));
 }
-BENCHMARK(BM_JoinUndo)
-    ->Arg(kSmall)
-    ->Arg(kManyLines)
-    ->Arg(kOneLine1)
-    ->Arg(kOneLine)
-    ->Arg(kOneLine50)
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_JoinUndo)->Apply(EditShapes);
 
 // "/*" typed at the top turns the whole text into a comment: every line's state changes (the one case
 // that costs the length of the text); taking it back stops where the states agree again.
