@@ -422,22 +422,23 @@ TCellObj* ThtmlTable::CellAtPoint(int X, int Y, int* CellX)
 {
     if (Y < TopY || Y >= FlowBottomY())
         return nullptr;
-    const bool inCaption = TopCaption ? Y < int64_t(TopY) + CaptionHeight : Y >= int64_t(TopY) + RowsHeight;
+    const TLaid& laid = Laid();
+    const bool inCaption = TopCaption ? Y < int64_t(TopY) + laid.CaptionHeight : Y >= int64_t(TopY) + laid.RowsHeight;
     if (inCaption) {
-        if (X < PaintedX - TableIndent || X >= int64_t(PaintedX) - TableIndent + FullWidth)
+        if (X < laid.PaintedX - laid.TableIndent || X >= int64_t(laid.PaintedX) - laid.TableIndent + laid.FullWidth)
             return nullptr;
         if (CellX)
-            *CellX = PaintedX - TableIndent;
+            *CellX = laid.PaintedX - laid.TableIndent;
         return Caption.get();
     }
-    if (X < PaintedX || X >= int64_t(PaintedX) + TableWidth)
+    if (X < laid.PaintedX || X >= int64_t(laid.PaintedX) + laid.TableWidth)
         return nullptr;
     // The rows lie where the paint put them: from the top it painted the table at, below the caption.
-    int64_t y = PaintedY;
+    int64_t y = laid.PaintedY;
     if (TopCaption && Caption && !Caption->Empty())
-        y += CaptionHeight;
+        y += laid.CaptionHeight;
     for (const auto& row : Rows) {
-        int64_t x = PaintedX;
+        int64_t x = laid.PaintedX;
         const int rowY = ClampY(y);
         for (int ci = 0; ci < row->Count() && ci < static_cast<int>(Widths().size()); ++ci) {
             TCellObj* c = row->Cells[static_cast<std::size_t>(ci)].get();

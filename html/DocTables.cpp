@@ -193,7 +193,7 @@ TCellObj::TCellObj(TSectionList* Document, int AVAlign, const TAttributeList* At
 }
 
 static_assert(sizeof(TCellObj) <= 40, "a cell and its content are five words");
-static_assert(sizeof(ThtmlTable) <= 120 && sizeof(TTableBlock) <= 136, "a table and its block, 32 words");
+static_assert(sizeof(ThtmlTable) <= 88 && sizeof(TTableBlock) <= 136, "a table and its block, 28 words");
 static_assert(sizeof(TCellList) <= 24, "a row is three words: a long table holds thousands");
 
 std::unique_ptr<TCellObj> TCellObj::Placeholder(int ARowSpan)
@@ -370,14 +370,8 @@ ThtmlTable::ThtmlTable(TSectionList* Document, const ThtmlTable& Source)
       HasPixelCell(Source.HasPixelCell),
       HasRowSpans(Source.HasRowSpans),
       CellPadding(Source.CellPadding),
-      TableIndent(Source.TableIndent),
-      TableWidth(Source.TableWidth),
-      FullWidth(Source.FullWidth),
       SpecWidth(Source.SpecWidth),
       SpecHeight(Source.SpecHeight),
-      CaptionHeight(Source.CaptionHeight),
-      RowsHeight(Source.RowsHeight),
-      CaptionMinWidth(Source.CaptionMinWidth),
       NumCols(Source.NumCols),
       CellSpacing(Source.CellSpacing),
       Caption(Source.Caption ? Source.Caption->CreateClone(Document) : nullptr)
@@ -385,6 +379,9 @@ ThtmlTable::ThtmlTable(TSectionList* Document, const ThtmlTable& Source)
     if (Source.FKept) {
         Kept().Widths = Source.FKept->Widths;
         FKept->Percents = Source.FKept->Percents;
+        // The copy's own paint places it.
+        FKept->Laid = Source.FKept->Laid;
+        FKept->Laid.PaintedX = FKept->Laid.PaintedY = 0;
     }
     if (Source.FKept && !Source.FKept->Places.empty()) {
         // The cells keep their numbers; the copy lays its content out anew.
@@ -512,6 +509,12 @@ void ThtmlTable::GridRow(TCellList& Row, int R, TGridState& State)
 const std::vector<int>& ThtmlTable::NoColumns() noexcept
 {
     static const std::vector<int> none;
+    return none;
+}
+
+const ThtmlTable::TLaid& ThtmlTable::NoLaid() noexcept
+{
+    static constexpr TLaid none{};
     return none;
 }
 
@@ -861,9 +864,9 @@ void ThtmlTable::WidthRange(TLayoutCanvas& Canvas, int& MinWidth, int& MaxWidth)
         MinWidth = std::max(MinWidth, SpecWidth);
         MaxWidth = std::max(MaxWidth, SpecWidth);
     }
-    CaptionMinWidth = CaptionMin(Canvas);
-    MinWidth = std::max(MinWidth, CaptionMinWidth);
-    MaxWidth = std::max(MaxWidth, CaptionMinWidth);
+    const int caption = MakeLaid().CaptionMinWidth = CaptionMin(Canvas);
+    MinWidth = std::max(MinWidth, caption);
+    MaxWidth = std::max(MaxWidth, caption);
 }
 
 void ThtmlTable::GeneralRule(const TColumnRanges& R, int NewWidth)
@@ -1049,6 +1052,7 @@ int ThtmlTable::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, in
     const TColumnRanges r = Columns(Canvas, newWidth);
     // The text of the cells lays its lines out in the table's slots.
     TLineSlots& slots = Kept().Lines;
+    TLaid& laid = FKept->Laid;
     TLineSlots* const outerSlots = OwnerList ? std::exchange(OwnerList->LineSlots, &slots) : nullptr;
     const auto slotsBack = OnScopeExit([&] {
         if (OwnerList)
@@ -1080,22 +1084,22 @@ int ThtmlTable::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, in
     }
     for (int& x : Widths())
         x = std::max(0, x);
-    TableWidth = ClampY(std::accumulate(Widths().begin(), Widths().end(), int64_t(CellSpacing)));
-    CaptionMinWidth = CaptionMin(Canvas);
-    FullWidth = std::max(TableWidth, CaptionMinWidth);
+    laid.TableWidth = ClampY(std::accumulate(Widths().begin(), Widths().end(), int64_t(CellSpacing)));
+    laid.CaptionMinWidth = CaptionMin(Canvas);
+    laid.FullWidth = std::max(laid.TableWidth, laid.CaptionMinWidth);
 
     // Row heights: every cell measured once, then moved to its place.
     const int rows = static_cast<int>(Rows.size());
     std::vector<int> heights(static_cast<std::size_t>(rows), 0);
     int64_t y = Y;
-    CaptionHeight = 0;
+    laid.CaptionHeight = 0;
     auto layoutCaption = [&](int At) {
         if (!Caption)
             return;
         slots.Expect(1);
         int mw = 0;
         if (Caption->Cell->Count() > 0)
-            CaptionHeight = Caption->Cell->Layout(Canvas, At, FullWidth, 0, mw, Curs);
+            laid.CaptionHeight = Caption->Cell->Layout(Canvas, At, laid.FullWidth, 0, mw, Curs);
     };
     auto placeRow = [&](int ri) {
         TCellList& row = *Rows[static_cast<std::size_t>(ri)];
@@ -1117,7 +1121,7 @@ int ThtmlTable::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, in
         // Every row's height is its own: each row is placed while its cells are still at hand.
         if (TopCaption) {
             layoutCaption(ClampY(y));
-            y += CaptionHeight;
+            y += laid.CaptionHeight;
         }
         // The cells are measured where the row starts, with the characters where they will stand: a
         // cell aligned at its row's top stays where it was measured.
@@ -1142,7 +1146,7 @@ int ThtmlTable::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, in
         // or the table's height makes rows taller do the rows go to their places again.
         if (TopCaption) {
             layoutCaption(ClampY(y));
-            y += CaptionHeight;
+            y += laid.CaptionHeight;
         }
         struct TSpanning {
             int Row, Span, Height, Y;
@@ -1233,13 +1237,13 @@ int ThtmlTable::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, in
             Curs = curs;
         }
     }
-    RowsHeight = ClampY(int64_t(Sum(heights, 0, rows)) + CellSpacing);
+    laid.RowsHeight = ClampY(int64_t(Sum(heights, 0, rows)) + CellSpacing);
     if (!TopCaption)
-        layoutCaption(ClampY(int64_t(Y) + RowsHeight));
-    TableIndent = CaptionMinWidth > TableWidth ? (FullWidth - TableWidth) / 2 : 0;
+        layoutCaption(ClampY(int64_t(Y) + laid.RowsHeight));
+    laid.TableIndent = laid.CaptionMinWidth > laid.TableWidth ? (laid.FullWidth - laid.TableWidth) / 2 : 0;
     CharCount = Curs - FirstChar;
-    MaxWidth = FullWidth;
-    FlowHeight = PaintHeight = ClampY(int64_t(CaptionHeight) + RowsHeight);
+    MaxWidth = laid.FullWidth;
+    FlowHeight = PaintHeight = ClampY(int64_t(laid.CaptionHeight) + laid.RowsHeight);
     if (int* fb = baseline.Saved(); fb && *fb == 0)
         *fb = FlowBottomY();
     return FlowHeight;

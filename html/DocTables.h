@@ -278,13 +278,8 @@ public:
     bool BkGnd : 1 = false;
     bool BorderColorSet = false;
     int16_t CellPadding = 1; // at most 50
-    int TableIndent = 0;
-    int TableWidth = 0, FullWidth = 0;
     int SpecWidth = 0;
     int SpecHeight = 0;
-    int CaptionHeight = 0, RowsHeight = 0;
-    int CaptionMinWidth = 0;
-    int PaintedX = 0, PaintedY = 0;
     int16_t NumCols = 0;     // at most MaxTableColumns
     int16_t CellSpacing = 2; // at most 42
     TColor BkColor = NoColor;
@@ -299,6 +294,19 @@ public:
     const std::vector<int>& Widths() const noexcept { return FKept ? FKept->Widths : NoColumns(); }
     std::vector<int>& Percents() { return (FKept ? *FKept : Kept()).Percents; }
     const std::vector<int>& Percents() const noexcept { return FKept ? FKept->Percents : NoColumns(); }
+
+    // What the last measure, layout and paint made of the table (all 0 before its first layout): kept
+    // with what it keeps for its layouts, so a table only parsed holds none of it.
+    struct TLaid {
+        int TableIndent = 0;               // the rows' x within the full width (a wider caption centres them)
+        int TableWidth = 0, FullWidth = 0; // the rows' width; that or the caption's, the wider
+        int CaptionHeight = 0, RowsHeight = 0;
+        int CaptionMinWidth = 0;
+        int PaintedX = 0, PaintedY = 0; // where the last paint put the rows
+    };
+    const TLaid& Laid() const noexcept { return FKept ? FKept->Laid : NoLaid(); }
+    // The same to set, made when there is none.
+    TLaid& MakeLaid() { return Kept().Laid; }
 
     // The places of Cell's last layout in the table (a cell not laid out: zero sizes, not measured).
     const TCellPlaces& Places(const TCellObj& Cell) const noexcept
@@ -381,8 +389,10 @@ private:
         bool Absolute = false;
         TPackedArray<TCellPlaces> Places;  // by TCellObj::Place(), made as the layout first reaches a cell
         std::vector<int> Widths, Percents; // see Widths()
+        TLaid Laid;
     };
     static const std::vector<int>& NoColumns() noexcept;
+    static const TLaid& NoLaid() noexcept;
     std::unique_ptr<TKept> FKept;
     TKept& Kept();
     // The places of Cell, made when it has none (room for every cell of the grid at the first).

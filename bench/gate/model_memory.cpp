@@ -21,7 +21,7 @@ constexpr double MaxBytesPerByte = 7.9;
 struct TTableLimits {
     double Parsed, LaidOut;
 };
-constexpr TTableLimits TableLimits[] = {{22.3, 32.5}, {11.4, 16.6}, {17.2, 29.2}}; // by TDenseTable
+constexpr TTableLimits TableLimits[] = {{22.3, 32.5}, {11.4, 16.6}, {16.4, 29.2}}; // by TDenseTable
 constexpr std::size_t MaxTinyPageBytes = 40 * 1024;
 
 struct THeld {

@@ -488,8 +488,9 @@ int TDocPainter::PaintTable(ThtmlTable& T, const TRect& Clip, IndentManager& /*I
         return result;
     if (Doc.Printing && T.TopY >= Doc.PageBottom)
         return result;
-    T.PaintedX = ClampY(int64_t(X) + T.TableIndent);
-    T.PaintedY = T.TopY;
+    ThtmlTable::TLaid& laid = T.MakeLaid();
+    laid.PaintedX = ClampY(int64_t(X) + laid.TableIndent);
+    laid.PaintedY = T.TopY;
     THtmlDocumentHost* host = THtmlDocumentHost::Of(&Doc);
     T3DRectStyle style;
     style.Printing = Doc.Printing;
@@ -498,8 +499,8 @@ int TDocPainter::PaintTable(ThtmlTable& T, const TRect& Clip, IndentManager& /*I
     auto paintCaption = [&]() {
         if (!T.Caption || T.Caption->Empty())
             return;
-        PaintCell(*T.Caption->Cell, T.FullWidth, Clip, T.FullWidth, X, ClampY(y), 1000, 1000);
-        y += T.CaptionHeight;
+        PaintCell(*T.Caption->Cell, laid.FullWidth, Clip, laid.FullWidth, X, ClampY(y), 1000, 1000);
+        y += laid.CaptionHeight;
     };
     if (T.TopCaption)
         paintCaption();
@@ -519,7 +520,7 @@ int TDocPainter::PaintTable(ThtmlTable& T, const TRect& Clip, IndentManager& /*I
         }
         const bool visible =
             !(y - sy >= Clip.Bottom || y + row.SpanHeight - sy < Clip.Top) && !(Doc.Printing && y >= Doc.PageBottom);
-        int64_t x = T.PaintedX;
+        int64_t x = laid.PaintedX;
         for (std::size_t ci = 0; ci < row.Cells.size() && ci < T.Widths().size(); ++ci) {
             TCellObj* c = row.Cells[ci].get();
             if (visible && c && !c->IsPlaceholder() && !c->Empty()) {
@@ -555,13 +556,13 @@ int TDocPainter::PaintTable(ThtmlTable& T, const TRect& Clip, IndentManager& /*I
         for (const TRect& r : cutOut)
             Canvas.ExcludeClipRect(r.Left, r.Top, r.Right, r.Bottom);
         Canvas.Brush()->SetColor(T.BorderColor);
-        Canvas.FillRect(TRect{T.PaintedX, ClampY(std::max<int64_t>(rowsTop - sy, Clip.Top - 1)),
-                              ClampY(int64_t(T.PaintedX) + T.TableWidth), std::min(rowsBottom, Clip.Bottom)});
+        Canvas.FillRect(TRect{laid.PaintedX, ClampY(std::max<int64_t>(rowsTop - sy, Clip.Top - 1)),
+                              ClampY(int64_t(laid.PaintedX) + laid.TableWidth), std::min(rowsBottom, Clip.Bottom)});
         Canvas.RestoreDC(-1);
     }
     if (T.Border && !PlaceOnly)
-        Draw3DRect(style, Canvas, T.PaintedX, ClampY(rowsTop - sy), ClampY(int64_t(T.PaintedX) + T.TableWidth - 1),
-                   rowsBottom - 1, true);
+        Draw3DRect(style, Canvas, laid.PaintedX, ClampY(rowsTop - sy),
+                   ClampY(int64_t(laid.PaintedX) + laid.TableWidth - 1), rowsBottom - 1, true);
     y += T.CellSpacing;
     if (!T.TopCaption)
         paintCaption();

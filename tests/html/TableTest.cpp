@@ -309,7 +309,7 @@ TEST(Tables, Widths)
         }
         Lay(d, b, c.width);
         EXPECT_EQ(b.Table->Widths(), c.want) << c.name;
-        EXPECT_EQ(b.Table->TableWidth, b.Table->CellSpacing + std::accumulate(c.want.begin(), c.want.end(), 0))
+        EXPECT_EQ(b.Table->Laid().TableWidth, b.Table->CellSpacing + std::accumulate(c.want.begin(), c.want.end(), 0))
             << c.name;
     }
 }
@@ -341,7 +341,7 @@ TEST(Tables, RowHeightsShareSpansWithTheRemainderToTheLastRow)
     // Rows of 16 + 2 padding + 2 spacing; the span needs 104, 44 more: 14, 14 and 16.
     EXPECT_EQ(RowHeights(*b.Table), (std::vector<int>{34, 34, 36}));
     EXPECT_EQ(b.Table->Places(tall).Ht, 104);
-    EXPECT_EQ(b.Table->RowsHeight, 106);
+    EXPECT_EQ(b.Table->Laid().RowsHeight, 106);
     EXPECT_EQ(b.Table->Rows[0]->SpanHeight, 104);
 }
 
@@ -397,9 +397,9 @@ TEST(Tables, CaptionsAndTheirIndent)
         b.Td(c.cell);
         b.Caption(c.caption, c.top);
         const int h = Lay(d, b, 600);
-        EXPECT_EQ(b.Table->TableIndent, c.indent) << c.name;
+        EXPECT_EQ(b.Table->Laid().TableIndent, c.indent) << c.name;
         EXPECT_EQ(b.Table->Caption->Cell->Items(0)->TopY, c.captionTop) << c.name;
-        EXPECT_EQ(b.Table->CaptionHeight, 16) << c.name;
+        EXPECT_EQ(b.Table->Laid().CaptionHeight, 16) << c.name;
         EXPECT_EQ(h, 16 + 22) << c.name;
     }
 }
@@ -562,7 +562,7 @@ TEST(Tables, WidthDistributionProperty)
 std::vector<int> Geometry(const ThtmlTable& T)
 {
     std::vector<int> g = T.Widths();
-    g.insert(g.end(), {T.NumCols, T.TableWidth, T.RowsHeight, T.FlowHeight, T.CharCount});
+    g.insert(g.end(), {T.NumCols, T.Laid().TableWidth, T.Laid().RowsHeight, T.FlowHeight, T.CharCount});
     for (const auto& row : T.Rows) {
         g.insert(g.end(), {-1, row->RowHeight, row->SpanHeight});
         for (const auto& c : row->Cells) {

@@ -253,16 +253,17 @@ TEST(DocPaint, TablesFillTheSpacingWithTheBorderColourAndFindNothingThere)
     pg.doc->AddItem(b.Take());
     pg.Layout();
     pg.Paint();
-    const int y = t->TopY + 3;                                            // within the spacing above the cells
-    EXPECT_EQ(pg.Pixel(t->PaintedX + 10, y), 0xFF0000u);                  // the border colour
-    EXPECT_EQ(pg.Pixel(t->PaintedX + 6 + 2, t->TopY + 6 + 2), 0x00FF00u); // the first cell's background
+    const int y = t->TopY + 3;                                                   // within the spacing above the cells
+    EXPECT_EQ(pg.Pixel(t->Laid().PaintedX + 10, y), 0xFF0000u);                  // the border colour
+    EXPECT_EQ(pg.Pixel(t->Laid().PaintedX + 6 + 2, t->TopY + 6 + 2), 0x00FF00u); // the first cell's background
     // A point in the spacing holds nothing; one in a cell finds its text.
     int cx = 0, cy = 0, ch = 0;
     bool inText = false;
-    EXPECT_EQ(pg.doc->CaretAtPoint(*pg.measure, t->PaintedX + 2, t->TopY + 10, cx, cy, ch, inText), -1);
+    EXPECT_EQ(pg.doc->CaretAtPoint(*pg.measure, t->Laid().PaintedX + 2, t->TopY + 10, cx, cy, ch, inText), -1);
     TSectionBase* item = nullptr;
     char c = 0;
-    const int i = pg.doc->CaretAtPoint(*pg.measure, t->PaintedX + 6 + 1 + 4, t->TopY + 6 + 1 + 8, cx, cy, ch, inText);
+    const int i =
+        pg.doc->CaretAtPoint(*pg.measure, t->Laid().PaintedX + 6 + 1 + 4, t->TopY + 6 + 1 + 8, cx, cy, ch, inText);
     ASSERT_GE(i, 0);
     ASSERT_TRUE(pg.doc->CharAtCaret(i, c, item));
     EXPECT_EQ(c, 'a');
@@ -345,9 +346,9 @@ TEST(DocHit, ABottomCaptionSitsBelowTheRows)
     ThtmlTable* t = pg.First<ThtmlTable>();
     ASSERT_NE(t, nullptr);
     ASSERT_FALSE(t->TopCaption);
-    ASSERT_EQ(t->CaptionHeight, 16);
-    ASSERT_EQ(t->RowsHeight, 22); // spacing 2, padding 1 + 16 + 1, spacing 2
-    const int rowsBottom = t->TopY + t->RowsHeight;
+    ASSERT_EQ(t->Laid().CaptionHeight, 16);
+    ASSERT_EQ(t->Laid().RowsHeight, 22); // spacing 2, padding 1 + 16 + 1, spacing 2
+    const int rowsBottom = t->TopY + t->Laid().RowsHeight;
     int cx = 0, cy = 0, ch = 0;
     bool inText = false;
     TSectionBase* item = nullptr;
@@ -362,13 +363,13 @@ TEST(DocHit, ABottomCaptionSitsBelowTheRows)
         {22 + 15, "cap", 22}, // the caption's last pixel row
     };
     for (const Probe& p : probes) {
-        const int i = pg.doc->CaretAtPoint(*pg.measure, t->PaintedX + 27, t->TopY + p.dy, cx, cy, ch, inText);
+        const int i = pg.doc->CaretAtPoint(*pg.measure, t->Laid().PaintedX + 27, t->TopY + p.dy, cx, cy, ch, inText);
         ASSERT_GE(i, 0) << p.dy;
         ASSERT_TRUE(pg.doc->CharAtCaret(i, c, item)) << p.dy;
         EXPECT_NE(p.chars.find(c), std::string::npos) << p.dy << " " << c;
         EXPECT_EQ(cy, t->TopY + p.caretY) << p.dy;
     }
-    EXPECT_EQ(pg.doc->CaretAtPoint(*pg.measure, t->PaintedX + 27, rowsBottom + 16, cx, cy, ch, inText), -1);
+    EXPECT_EQ(pg.doc->CaretAtPoint(*pg.measure, t->Laid().PaintedX + 27, rowsBottom + 16, cx, cy, ch, inText), -1);
     // From the caption's characters back to their place.
     const int first = t->Caption->Cell->FirstChar;
     int x = 0, y = 0, x2 = 0, y2 = 0;
@@ -551,8 +552,8 @@ TEST(DocPaint, RaisedTableFrameSunkenCellFramesAndEmptyCellsPaintNothing)
     ASSERT_EQ(t->Widths().size(), 3u);
     const QRgb shadow = static_cast<QRgb>(ColorToRGB(clBtnShadow) & 0xFFFFFF);
     auto white = [](QRgb c) { return c == 0xFFFFFFu; };
-    const int left = t->PaintedX, right = t->PaintedX + t->TableWidth - 1;
-    const int top = t->TopY, bottom = t->TopY + t->RowsHeight - 1;
+    const int left = t->Laid().PaintedX, right = t->Laid().PaintedX + t->Laid().TableWidth - 1;
+    const int top = t->TopY, bottom = t->TopY + t->Laid().RowsHeight - 1;
     // The first non-white pixel met going from a table edge inwards, then the next after white again.
     auto edges = [&](int x, int y, int dx, int dy) {
         std::vector<QRgb> found;
@@ -565,7 +566,7 @@ TEST(DocPaint, RaisedTableFrameSunkenCellFramesAndEmptyCellsPaintNothing)
         }
         return found;
     };
-    const int midY = top + t->RowsHeight / 2, midX = left + t->Widths()[0] / 2;
+    const int midY = top + t->Laid().RowsHeight / 2, midX = left + t->Widths()[0] / 2;
     struct Probe {
         const char* where;
         std::vector<QRgb> got;

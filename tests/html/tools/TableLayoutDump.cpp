@@ -147,7 +147,7 @@ void DumpItem(const TSectionBase& It, std::string& Out)
         Out += "T ";
         for (int w : t->Widths())
             Out += std::to_string(w) + " ";
-        Put(Out, {t->NumCols, t->TableWidth, t->RowsHeight, t->CaptionHeight});
+        Put(Out, {t->NumCols, t->Laid().TableWidth, t->Laid().RowsHeight, t->Laid().CaptionHeight});
         auto cell = [&](const TCellObj& c) {
             const TCellPlaces& p = t->Places(c);
             // The caption and placeholders take no paddings: the given ones stand.
