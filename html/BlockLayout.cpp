@@ -129,7 +129,7 @@ int TBlock::Layout(TLayoutCanvas& Canvas, int X, int Y, int RefX, int RefY, int 
     }
     const TContentExtent extent =
         MyCell()->LayoutContent(Canvas, IndentMgr, cx, contentY, RefX, RefY, ContentWidth, refHeight, contentMax, Curs);
-    CharCount = Curs - FirstChar;
+    FCharCount = Curs - FirstChar;
     int64_t maxWidth = int64_t(contentMax) + sides;
     if (Positioning != 0)
         maxWidth += int64_t(computedLeft) - mr;
@@ -151,7 +151,7 @@ int TBlock::Layout(TLayoutCanvas& Canvas, int X, int Y, int RefX, int RefY, int 
     IndentMgr.CloseRight(right, ClampY(int64_t(Y) + h));
     SortZChildren();
     if (IsFloating() || IsAbsolute()) {
-        PaintHeight = IsAbsolute() ? 0 : h;
+        FPaintHeight = IsAbsolute() ? 0 : h;
         if (!IsAbsolute()) {
             const int ph = ClampY(int64_t(PaintBottom) - Y);
             if (FloatKind == 5)
@@ -162,7 +162,7 @@ int TBlock::Layout(TLayoutCanvas& Canvas, int X, int Y, int RefX, int RefY, int 
         FlowHeight = 0;
         return 0;
     }
-    PaintHeight = std::max(ClampY(int64_t(IndentMgr.FloatsBottom()) - Y), FlowHeight);
+    FPaintHeight = std::max(ClampY(int64_t(IndentMgr.FloatsBottom()) - Y), FlowHeight);
     return h;
 }
 
@@ -190,7 +190,7 @@ int TBodyBlock::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, in
     int contentMax = 0;
     const TContentExtent extent = MyCell()->LayoutContent(Canvas, IndentMgr, l, contentTop, 0, 0, ContentWidth,
                                                           ClampY(int64_t(AHeight) - mt - mb), contentMax, Curs);
-    CharCount = Curs - FirstChar;
+    FCharCount = Curs - FirstChar;
     const int cb = std::max(contentTop, extent.Bottom);
     FlowBottom = ClampY(int64_t(cb) + pb + bb + mb);
     PaintBottom = ClampY(std::max<int64_t>(cb, extent.PaintBottom) + pb + bb);
@@ -198,7 +198,7 @@ int TBodyBlock::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, in
     IndentMgr.CloseLeft(left, ClampY(int64_t(Y) + h));
     IndentMgr.CloseRight(right, ClampY(int64_t(Y) + h));
     FlowHeight = h;
-    PaintHeight = std::max(ClampY(int64_t(IndentMgr.FloatsBottom()) - Y), h);
+    FPaintHeight = std::max(ClampY(int64_t(IndentMgr.FloatsBottom()) - Y), h);
     MaxWidth = std::max<int>(IndentMgr.Width, ClampY(int64_t(std::max(contentMax, ContentWidth)) + ml + mr));
     SortZChildren();
     return h;

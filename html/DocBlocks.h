@@ -101,7 +101,7 @@ public:
     }
     bool CharAtCaret(int Index, char& Ch, TSectionBase*& Item) override
     {
-        return Index >= FirstChar && Index <= FirstChar + CharCount && MyCell()->CharAtCaret(Index, Ch, Item);
+        return Index >= FirstChar && Index <= FirstChar + FCharCount && MyCell()->CharAtCaret(Index, Ch, Item);
     }
     void RegisterPosition() override { MyCell()->RegisterPositions(); }
     TBlock* AsBlock() noexcept override { return this; }
@@ -129,6 +129,10 @@ public:
     // As the last layout left them: the top anchors go to (the content's), the top of the margin box,
     // the bottom of the room the block takes (margins included) and of what it paints.
     int AnchorTop = 0, PaintTop = 0, FlowBottom = 0, PaintBottom = 0;
+    // The height it paints with the floats its content leaves open, and its content's characters.
+    int FPaintHeight = 0, FCharCount = 0;
+    int PaintHeight() const noexcept override { return FPaintHeight; }
+    int CharCount() const noexcept override { return FCharCount; }
     int AnchorY() override { return AnchorTop; }
     int PaintTopY() const noexcept override { return PaintTop; }
     int PaintBottomY() const noexcept override { return PaintBottom; }

@@ -149,7 +149,7 @@ void TCellBasic::AppendSelection(std::string& Sink) const
     for (const auto& item : FItems) {
         if (item->FirstChar >= doc->SelEnd)
             break;
-        if (item->FirstChar + item->CharCount > doc->SelStart)
+        if (item->FirstChar + item->CharCount() > doc->SelStart)
             item->AppendSelection(Sink);
     }
 }
@@ -283,7 +283,7 @@ int TSection::CaretAtPoint(TLayoutCanvas& Canvas, int X, int Y, int& CaretX, int
 
 bool TSection::CaretToPoint(TLayoutCanvas* Canvas, int Index, int& X, int& Y)
 {
-    if (Len() == 0 || Index < FirstChar || Index > FirstChar + CharCount)
+    if (Len() == 0 || Index < FirstChar || Index > FirstChar + Len())
         return false;
     int p = Index - FirstChar;
     int64_t y = TopY;
@@ -301,7 +301,7 @@ bool TSection::CaretToPoint(TLayoutCanvas* Canvas, int Index, int& X, int& Y)
 
 bool TSection::CharAtCaret(int Index, char& Ch, TSectionBase*& Item)
 {
-    if (Len() == 0 || Index < FirstChar || Index >= FirstChar + CharCount)
+    if (Len() == 0 || Index < FirstChar || Index >= FirstChar + Len())
         return false;
     Ch = Chars[static_cast<std::size_t>(Index - FirstChar)];
     Item = this;
@@ -310,7 +310,7 @@ bool TSection::CharAtCaret(int Index, char& Ch, TSectionBase*& Item)
 
 int TSection::SearchText(int From, std::string_view Text, bool MatchCase)
 {
-    if (Len() == 0 || Text.empty() || From >= FirstChar + CharCount)
+    if (Len() == 0 || Text.empty() || From >= FirstChar + Len())
         return -1;
     const std::size_t b = static_cast<std::size_t>(std::max(0, From - FirstChar));
     const std::string_view chars(Chars.data(), Chars.size());
@@ -340,7 +340,7 @@ int TSection::SearchText(int From, std::string_view Text, bool MatchCase)
 int TSection::DocToSource(int Index)
 {
     const std::span<const IndexObj> index = SourceRuns();
-    if (Len() == 0 || Index < FirstChar || Index >= FirstChar + CharCount || index.empty())
+    if (Len() == 0 || Index < FirstChar || Index >= FirstChar + Len() || index.empty())
         return -1;
     const int p = Index - FirstChar;
     auto it = std::upper_bound(index.begin(), index.end(), p, [](int v, const IndexObj& r) { return v < r.CharPos; });
@@ -357,12 +357,12 @@ int TSection::SourceToDoc(int Offset, bool Backward)
         return -1;
     const IndexObj& first = index.front();
     const IndexObj& last = index.back();
-    const int64_t lastOffset = int64_t(CharCount - 1) + last.SourcePos - last.CharPos;
+    const int64_t lastOffset = int64_t(Len() - 1) + last.SourcePos - last.CharPos;
     if (Backward) {
         if (Offset < first.SourcePos)
             return -1;
         if (Offset > lastOffset)
-            return FirstChar + CharCount - 1;
+            return FirstChar + Len() - 1;
     } else {
         if (Offset > lastOffset)
             return -1;
@@ -378,7 +378,7 @@ int TSection::SourceToDoc(int Offset, bool Backward)
     const int64_t c = int64_t(Offset) - r.SourcePos + r.CharPos;
     if (it != index.end() && c >= it->CharPos) // in the markup before the next run
         return FirstChar + (Backward ? it->CharPos - 1 : it->CharPos);
-    return static_cast<int>(std::min<int64_t>(FirstChar + c, int64_t(FirstChar) + CharCount - 1));
+    return static_cast<int>(std::min<int64_t>(FirstChar + c, int64_t(FirstChar) + Len() - 1));
 }
 
 void TSection::AppendSelection(std::string& Sink) const

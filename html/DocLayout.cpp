@@ -184,7 +184,6 @@ int TSectionBase::Layout(TLayoutCanvas& /*Canvas*/, int /*X*/, int Y, int /*RefX
                          int /*AHeight*/, IndentManager& IndentMgr, int& MaxWidth, int& Curs)
 {
     FirstChar = Curs;
-    PaintHeight = FlowHeight;
     MaxWidth = IndentMgr.Width;
     TopY = Y;
     return FlowHeight;
@@ -198,7 +197,7 @@ int THorzLine::Layout(TLayoutCanvas& /*Canvas*/, int X, int Y, int /*RefX*/, int
     RuleIndent = std::max(X, IndentMgr.LeftEdge(Y));
     RuleWidth = ClampY(std::min(int64_t(X) + AWidth - RuleIndent, int64_t(IndentMgr.RightEdge(Y)) - RuleIndent));
     MaxWidth = RuleWidth;
-    FlowHeight = PaintHeight = RuleHeight;
+    FlowHeight = RuleHeight;
     return RuleHeight;
 }
 
@@ -558,12 +557,11 @@ int TSection::Layout(TLayoutCanvas& Canvas, int X, int Y, int /*RefX*/, int /*Re
 {
     TopY = Y;
     FirstChar = Curs;
-    CharCount = Len();
     FlowHeight = 0;
     Lines.clear();
     if (Len() == 0) {
         const int h = ClearSpace(IndentMgr, ClearKind, Y);
-        FlowHeight = PaintHeight = h;
+        FlowHeight = h;
         MaxWidth = 0;
         return h;
     }
@@ -577,7 +575,7 @@ int TSection::Layout(TLayoutCanvas& Canvas, int X, int Y, int /*RefX*/, int /*Re
     for (const TFormControlObj* ctl : Controls())
         MaxWidth = std::max(MaxWidth, ctl->Width());
     MaxWidth = LayoutText(Canvas, X, Y, IndentMgr, MaxWidth);
-    Curs = FirstChar + CharCount;
+    Curs = FirstChar + Len();
     if (OwnerList && OwnerList->FirstBaseline && *OwnerList->FirstBaseline == 0 && !Lines.empty()) {
         const LineRec& l = Lines.front();
         *OwnerList->FirstBaseline = ClampY(int64_t(TopY) + l.TextHeight - l.Descent + l.SpaceBefore);
@@ -863,7 +861,8 @@ int TSection::TLineBuilder::Run(int MaxWidth)
             FinishLine(length);
     }
     S.FlowHeight = ClampY(Flow);
-    S.PaintHeight = ClampY(std::max<int64_t>(FloatsBottom - TopY, Flow));
+    if (TSectionObjects* o = S.Fonts.Objects())
+        o->PaintHeight = ClampY(std::max<int64_t>(FloatsBottom - TopY, Flow));
     return MaxWidth;
 }
 
@@ -1006,9 +1005,8 @@ int TPreFormated::Layout(TLayoutCanvas& Canvas, int X, int Y, int RefX, int RefY
     if (Len() == 0) {
         TopY = Y;
         FirstChar = Curs;
-        CharCount = 0;
         Lines.clear();
-        FlowHeight = PaintHeight = std::max(0, BaseFont().Size);
+        FlowHeight = std::max(0, BaseFont().Size);
         MaxWidth = 0;
         return FlowHeight;
     }

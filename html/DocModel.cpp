@@ -690,7 +690,6 @@ TSection::TSection(TSectionList* Document, TAttributeList* Attributes, const TPr
 TSection::TSection(TSectionList* Document, const TSection& Source) : TSectionBase(Document, Source)
 {
     Chars = Source.Chars;
-    CharCount = Source.CharCount;
     Justify = Source.Justify;
     ClearKind = Source.ClearKind;
     LineHeight = Source.LineHeight;
@@ -755,7 +754,6 @@ void TSection::AppendRaw(const std::string& Text, const std::vector<int32_t>& Po
             Fonts.AddSourceRun(OwnerList, {static_cast<int>(at), p});
         next = int64_t(p) + 1;
     }
-    CharCount = Len();
     ContentChanged();
 }
 
@@ -764,7 +762,6 @@ void TSection::AppendCode(char Code, int32_t SourcePos)
     if (NextSourcePos(Chars.size()) != SourcePos)
         Fonts.AddSourceRun(OwnerList, {Len(), SourcePos});
     Chars += Code;
-    CharCount = Len();
     ContentChanged();
 }
 
@@ -868,7 +865,6 @@ void TPreFormated::AppendRun(const TokenObj& Token)
         return;
     // The characters alone: a preformatted line keeps no source index.
     Chars += Token.Text();
-    CharCount = Len();
     ContentChanged();
 }
 

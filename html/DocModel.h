@@ -97,8 +97,12 @@ public:
     // As the last layout left them: the top and bottom of what the item paints and the bottom of the room
     // it takes. An item's top and heights tell them; a block, whose margins lie between, keeps its own.
     virtual int PaintTopY() const noexcept { return TopY; }
-    virtual int PaintBottomY() const noexcept { return ClampY(int64_t(TopY) + PaintHeight); }
+    virtual int PaintBottomY() const noexcept { return ClampY(int64_t(TopY) + PaintHeight()); }
     virtual int FlowBottomY() const noexcept { return ClampY(int64_t(TopY) + FlowHeight); }
+    // The height of what the item paints below its top (floats may reach below the room it takes).
+    virtual int PaintHeight() const noexcept { return FlowHeight; }
+    // The document characters the item holds, as the last layout counted them (text: its own).
+    virtual int CharCount() const noexcept { return 0; }
     // Lays the item out at (X, Y) in AWidth (AHeight: the height percentages refer to); RefX, RefY: the
     // reference point of absolutely positioned blocks. MaxWidth receives the width the item needs, Curs
     // (the running document character index) advances by the item's characters. Result: the height.
@@ -150,8 +154,8 @@ public:
     virtual int ZOrder() const noexcept { return 0; }
 
     TSectionList* OwnerList;
-    int FlowHeight = 0, PaintHeight = 0;
-    int FirstChar = 0, CharCount = 0;
+    int FlowHeight = 0;
+    int FirstChar = 0;
     int TopY = 0;
 };
 
@@ -585,6 +589,7 @@ private:
 struct TSectionObjects {
     TImageObjList Floats;
     std::vector<TFormControlObj*> Controls; // in character order; the document's form list owns them
+    int PaintHeight = 0;                    // the text's, as the last layout left it (see TSection::PaintHeight)
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -992,6 +997,13 @@ public:
     void Trim();
 
     int Len() const noexcept { return static_cast<int>(Chars.size()); }
+    int CharCount() const noexcept override { return Len(); }
+    // Its flow height, or lower where its floats reach (only a text holding objects has floats).
+    int PaintHeight() const noexcept override
+    {
+        const TSectionObjects* o = Fonts.Objects();
+        return o ? o->PaintHeight : FlowHeight;
+    }
     bool HasControls() const noexcept { return !Controls().empty(); }
     // The pictures and panels, and the form controls, of the text.
     const TImageObjList& Floats() const noexcept

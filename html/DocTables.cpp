@@ -1241,9 +1241,9 @@ int ThtmlTable::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, in
     if (!TopCaption)
         layoutCaption(ClampY(int64_t(Y) + laid.RowsHeight));
     laid.TableIndent = laid.CaptionMinWidth > laid.TableWidth ? (laid.FullWidth - laid.TableWidth) / 2 : 0;
-    CharCount = Curs - FirstChar;
+    FCharCount = Curs - FirstChar;
     MaxWidth = laid.FullWidth;
-    FlowHeight = PaintHeight = ClampY(int64_t(laid.CaptionHeight) + laid.RowsHeight);
+    FlowHeight = ClampY(int64_t(laid.CaptionHeight) + laid.RowsHeight);
     if (int* fb = baseline.Saved(); fb && *fb == 0)
         *fb = FlowBottomY();
     return FlowHeight;

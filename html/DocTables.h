@@ -278,6 +278,8 @@ public:
     bool BkGnd : 1 = false;
     bool BorderColorSet = false;
     int16_t CellPadding = 1; // at most 50
+    int CharCount() const noexcept override { return FCharCount; }
+    int FCharCount = 0; // the cells' characters and the caption's, as the last layout counted them
     int SpecWidth = 0;
     int SpecHeight = 0;
     int16_t NumCols = 0;     // at most MaxTableColumns

@@ -185,7 +185,7 @@ int TDocPainter::PaintSection(TSection& S, const TRect& Clip, IndentManager& Ind
     S.SetPaintX(X);
     const int result = ClampY(int64_t(S.TopY) + S.FlowHeight);
     const int64_t sy = Doc.ScrollY;
-    if (S.Len() == 0 || S.TopY - sy + S.PaintHeight < Clip.Top || S.TopY - sy >= Clip.Bottom)
+    if (S.Len() == 0 || S.TopY - sy + S.PaintHeight() < Clip.Top || S.TopY - sy >= Clip.Bottom)
         return result;
     if (PlaceOnly && LastWindowPos(S, 0, S.Len()) < 0)
         return result;

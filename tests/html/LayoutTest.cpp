@@ -440,7 +440,7 @@ TEST(LineLayout, MixedParagraphsKeepTheirLines)
                 int curs = 0;
                 mix(f.section->Layout(f.canvas, 0, 0, 0, 0, width, 0, f.mgr, f.maxWidth, curs));
                 mix(f.maxWidth);
-                mix(f.section->PaintHeight);
+                mix(f.section->PaintHeight());
                 for (std::size_t i = 0; i < f.section->Lines.size(); ++i) {
                     const LineRec& l = f.section->Lines[i];
                     for (const int v : {l.Start, l.Count, l.TextHeight, l.Descent, l.SpaceBefore, l.SpaceAfter,

@@ -562,7 +562,7 @@ TEST(Tables, WidthDistributionProperty)
 std::vector<int> Geometry(const ThtmlTable& T)
 {
     std::vector<int> g = T.Widths();
-    g.insert(g.end(), {T.NumCols, T.Laid().TableWidth, T.Laid().RowsHeight, T.FlowHeight, T.CharCount});
+    g.insert(g.end(), {T.NumCols, T.Laid().TableWidth, T.Laid().RowsHeight, T.FlowHeight, T.CharCount()});
     for (const auto& row : T.Rows) {
         g.insert(g.end(), {-1, row->RowHeight, row->SpanHeight});
         for (const auto& c : row->Cells) {

@@ -129,7 +129,7 @@ void DumpCell(const TCellBasic& Cell, std::string& Out);
 
 void DumpItem(const TSectionBase& It, std::string& Out)
 {
-    Put(Out, {It.TopY, It.FlowHeight, It.PaintHeight, It.FirstChar, It.CharCount, It.PaintTopY(), It.PaintBottomY(),
+    Put(Out, {It.TopY, It.FlowHeight, It.PaintHeight(), It.FirstChar, It.CharCount(), It.PaintTopY(), It.PaintBottomY(),
               It.FlowBottomY()});
     if (auto* s = dynamic_cast<const TSection*>(&It)) {
         Out += "S " + std::to_string(s->PaintX()) + " ";
