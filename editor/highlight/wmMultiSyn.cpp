@@ -114,6 +114,43 @@ void TwmMultiSyn::SetDefaultHighlighter(TybCustomHighLighter* Value)
     Watch(Value);
 }
 
+std::unique_ptr<TybCustomHighLighter> TwmMultiSyn::ScanCopy()
+{
+    auto copy = std::make_unique<TwmMultiSyn>();
+    std::vector<std::pair<TybCustomHighLighter*, TybCustomHighLighter*>> copies{{this, copy.get()}};
+    bool failed = false;
+    const auto copyOf = [&](TybCustomHighLighter* Highlighter) -> TybCustomHighLighter* {
+        if (Highlighter == nullptr)
+            return nullptr;
+        for (const auto& [from, to] : copies)
+            if (from == Highlighter)
+                return to;
+        auto* scan = dynamic_cast<TybLineStateScan*>(Highlighter);
+        std::unique_ptr<TybCustomHighLighter> made = scan != nullptr ? scan->ScanCopy() : nullptr;
+        if (made == nullptr) {
+            failed = true;
+            return nullptr;
+        }
+        copy->InsertComponent(made.get());
+        TybCustomHighLighter* const to = made.release();
+        copies.emplace_back(Highlighter, to);
+        return to;
+    };
+    copy->SetDefaultHighlighter(copyOf(default_));
+    for (int i = 0; i < schemes_.Count() && !failed; ++i) {
+        const TgmScheme& from = *schemes_.At(i);
+        TgmScheme& to = *copy->schemes_.Add();
+        to.startExpr_ = from.startExpr_;
+        to.endExpr_ = from.endExpr_;
+        to.SetHighlighter(copyOf(from.highlighter_));
+    }
+    if (failed)
+        return nullptr;
+    copy->AssignAttributes(*this);
+    copy->SetDefaultFilter(GetDefaultFilter());
+    return copy;
+}
+
 void TwmMultiSyn::Watch(TybCustomHighLighter* Highlighter)
 {
     stateScans_.clear();

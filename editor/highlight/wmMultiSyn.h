@@ -152,6 +152,9 @@ public:
     // ScanLineState.
     void ScanLineStates(TybRange Start, const std::string_view* Lines, std::size_t Count, int FirstIndex,
                         TybRange* Ends) override;
+    // A multi highlighter with copies of these schemes and of the highlighters they run (owned by it, one
+    // copy of each highlighter however many schemes share it); nullptr when one of them cannot be copied.
+    std::unique_ptr<TybCustomHighLighter> ScanCopy() override;
 
 protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;

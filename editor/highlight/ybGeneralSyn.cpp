@@ -371,6 +371,25 @@ void TtavGeneralSyn::SetDollarVariables(bool Value)
     NotifyAttribChange();
 }
 
+std::unique_ptr<TybCustomHighLighter> TtavGeneralSyn::ScanCopy()
+{
+    auto copy = std::make_unique<TtavGeneralSyn>();
+    copy->comments_ = comments_;
+    copy->stringDelim_ = stringDelim_;
+    copy->SetKeyWords(keyWords_);
+    copy->SetConstants(constants_);
+    copy->keyCase_ = keyCase_;
+    copy->constCase_ = constCase_;
+    copy->tagSwitch_ = tagSwitch_;
+    copy->dollarVariables_ = dollarVariables_;
+    copy->activeDot_ = activeDot_;
+    copy->activeSet_ = activeSet_;
+    copy->identChars_ = identChars_;
+    copy->AssignAttributes(*this);
+    copy->SetDefaultFilter(GetDefaultFilter());
+    return copy;
+}
+
 std::string TtavGeneralSyn::IdentifierChars() const
 {
     std::string s;

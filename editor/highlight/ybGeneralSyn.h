@@ -122,6 +122,8 @@ public:
     // Skips from one byte that can change the state to the next, building no tokens.
     TybRange ScanLineState(TybRange Start, std::string_view Text, int LineIndex) override;
     std::unique_ptr<TybKeptLine> KeepLine(TybRange Start, std::string_view Text, int LineIndex) override;
+    // A general highlighter with every setting and attribute of this one.
+    std::unique_ptr<TybCustomHighLighter> ScanCopy() override;
     // Searches lines lying one after another as one text for the bytes that can change the state it is
     // in: a line without one ends in the state it starts in and is not looked at alone.
     void ScanLineStates(TybRange Start, const std::string_view* Lines, std::size_t Count, int FirstIndex,

@@ -173,6 +173,14 @@ TybHighLightAttributes* TybCustomHighLighter::GetAttribute(int Index)
     return attributes_[static_cast<std::size_t>(Index)].get();
 }
 
+void TybCustomHighLighter::AssignAttributes(TybCustomHighLighter& Source)
+{
+    for (const auto& attribute : attributes_)
+        for (int i = 0; i < Source.GetAttribCount(); ++i)
+            if (TybHighLightAttributes* from = Source.GetAttribute(i); from->Name() == attribute->Name())
+                attribute->Assign(*from);
+}
+
 std::string TybCustomHighLighter::GetDefaultFilter() { return defaultFilter_; }
 
 void TybCustomHighLighter::SetDefaultFilter(const std::string& Value)

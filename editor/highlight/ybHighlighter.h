@@ -132,6 +132,8 @@ public:
     // Takes the attribute into the list under its name; an attribute already listed under that name is
     // replaced and freed.
     void AddAttribute(TybHighLightAttributes* Attribute);
+    // The colours and styles of Source's attributes given to the listed ones of the same names.
+    void AssignAttributes(TybCustomHighLighter& Source);
     // Sets OnChange of every listed attribute.
     void SetAttributesOnChange(const TNotifyEvent& Handler);
     // Calls every hooked handler in the order of hooking, with the highlighter as sender.

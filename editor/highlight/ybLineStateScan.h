@@ -5,6 +5,7 @@
 // states meet the old ones again, and a paint starts its token scan at the kept point before the view.
 #pragma once
 
+#include "editor/highlight/ybHighlighter.h"
 #include "editor/store/ybRange.h"
 
 #include <algorithm>
@@ -13,8 +14,6 @@
 #include <memory>
 #include <string_view>
 #include <vector>
-
-class TybCustomHighLighter;
 
 // What a highlighter keeps of one long line: its end state and its kept points. It belongs to the line's
 // text as scanned last; whoever holds it reports every splice of that line, and drops it on any other
@@ -115,6 +114,11 @@ public:
         for (std::size_t k = 0; k < Count; ++k)
             Start = Ends[k] = ScanLineState(Start, Lines[k], FirstIndex + static_cast<int>(k));
     }
+
+    // An independent highlighter with this one's settings, for state scans on another thread: its scans
+    // give what this one's give, and it shares nothing that a scan changes (searches, caches, held text)
+    // with this one or any other. nullptr when the highlighter cannot make one.
+    virtual std::unique_ptr<TybCustomHighLighter> ScanCopy() { return nullptr; }
 
     // The most bytes between two lines searched as one text: a line break.
     static constexpr std::size_t kLineGap = 2;

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -336,6 +338,75 @@ void ExpectLinesEndAsTokensGive(TybLineStateScan& States, TybCustomHighLighter& 
         state = TokenEndState(Tokens, state, Lines[k]);
         ASSERT_EQ(ends[k], state) << "seed " << Seed << " line " << k << " \"" << Lines[k] << "\"";
     }
+}
+
+// A line's tokens as (position, kind, foreground colour).
+std::vector<std::array<int, 3>> Tokens(TybCustomHighLighter& h, TybRange Start, const std::string& Line)
+{
+    std::vector<std::array<int, 3>> tokens;
+    h.SetRange(Start);
+    for (h.SetLine(Line, 0); !h.GetEol(); h.Next())
+        tokens.push_back({h.GetTokenPos(), h.GetTokenKind(), static_cast<int>(h.GetTokenAttribute()->Foreground())});
+    return tokens;
+}
+
+TEST(StateScan, ACopyScansAsItsOriginalAndKeepsItsSettingsWhenTheOriginalChanges)
+{
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        SeededRandom rnd(seed);
+        TtavGeneralSyn text;
+        TtavGeneralSyn script;
+        RandomSettings(text, rnd);
+        RandomSettings(script, rnd);
+        TStringList words;
+        words.Add("int");
+        text.SetKeyWords(words);
+        text.KeyAttri->SetForeground(clRed);
+        TwmMultiSyn multi;
+        multi.SetDefaultHighlighter(&text);
+        TgmScheme* first = multi.Schemes().Add();
+        first->SetStartExpr("<[Ss][^>]*>");
+        first->SetEndExpr("</s>");
+        first->SetHighlighter(&script);
+        TgmScheme* second = multi.Schemes().Add();
+        second->SetStartExpr("\\[\\[");
+        second->SetEndExpr("]]");
+        second->SetHighlighter(&text);
+
+        const std::unique_ptr<TybCustomHighLighter> copy = multi.ScanCopy();
+        ASSERT_NE(copy, nullptr);
+        auto& copied = dynamic_cast<TwmMultiSyn&>(*copy);
+        // Highlighters of its own, shared where the original shares them.
+        EXPECT_NE(copied.DefaultHighlighter(), &text);
+        EXPECT_NE(copied.Schemes()[0]->Highlighter(), &script);
+        EXPECT_EQ(copied.Schemes()[1]->Highlighter(), copied.DefaultHighlighter());
+        std::vector<std::string> lines;
+        for (int n = 100; n > 0; --n)
+            lines.push_back(StateLine(rnd));
+        const TybRange start = static_cast<TybRange>(rnd(3)) << 16 | RandomState(rnd);
+        ExpectLinesEndAsTokensGive(copied, multi, start, lines, rnd, seed);
+        const std::unique_ptr<TybCustomHighLighter> textCopy = text.ScanCopy();
+        for (const std::string& line : lines)
+            ASSERT_EQ(Tokens(*textCopy, rsUnknown, line), Tokens(text, rsUnknown, line)) << "seed " << seed;
+
+        // The original changed: the copy scans as the original did.
+        std::vector<TybRange> before(lines.size());
+        const LaidOutLines laid(lines, rnd);
+        multi.ScanLineStates(start, laid.lines.data(), lines.size(), 0, before.data());
+        text.SetComments(static_cast<TCommentStyles>(~text.Comments()));
+        script.SetStringDelim(script.StringDelim() == sdSingleQuote ? sdDoubleQuote : sdSingleQuote);
+        first->SetStartExpr("\\*");
+        std::vector<TybRange> after(lines.size());
+        copied.ScanLineStates(start, laid.lines.data(), lines.size(), 0, after.data());
+        ASSERT_EQ(after, before) << "seed " << seed;
+    }
+    // A highlighter that cannot be copied leaves its multi highlighter without a copy.
+    BraceHighlighter brace;
+    TtavGeneralSyn text;
+    TwmMultiSyn multi;
+    multi.SetDefaultHighlighter(&text);
+    multi.Schemes().Add()->SetHighlighter(&brace);
+    EXPECT_EQ(multi.ScanCopy(), nullptr);
 }
 
 TEST(StateScan, TheGeneralHighlighterEndsEveryLineInTheStateItsTokensGive)
