@@ -5,10 +5,14 @@
 #include "editor/store/ybSupportProcs.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -221,6 +225,184 @@ int TybEditModel::TakeCountChange()
     return change;
 }
 
+namespace {
+
+bool LongLine(std::string_view Text) noexcept { return Text.size() >= TybEditModel::kKeepLine; }
+
+// The end states of lines [Begin, End) scanned from state Start, set as the start states of the lines after
+// them through Cursor: many lines per call, a long line alone. Returns the last long line (-1: none).
+int ScanSegment(TybLineStateScan& Scan, TybLineRecords::Cursor& Cursor, TybRange Start, int Begin, int End,
+                std::vector<std::string_view>& Texts, std::vector<TybRange>& Ends)
+{
+    int lastLong = -1;
+    while (Begin < End) {
+        std::size_t n =
+            Cursor.Texts(Begin, std::min(Texts.size(), static_cast<std::size_t>(End - Begin)), Texts.data());
+        n = static_cast<std::size_t>(std::find_if(Texts.data(), Texts.data() + n, LongLine) - Texts.data());
+        if (n == 0) {
+            Ends[0] = Scan.ScanLineState(Start, Texts[0], Begin);
+            lastLong = Begin;
+            n = 1;
+        } else {
+            Scan.ScanLineStates(Start, Texts.data(), n, Begin, Ends.data());
+        }
+        Start = Ends[n - 1];
+        Cursor.SetRanges(Begin + 1, Ends.data(), n);
+        Begin += static_cast<int>(n);
+    }
+    return lastLong;
+}
+
+} // namespace
+
+bool TybEditModel::EnsureRangesInParallel(int From, int Last)
+{
+    if (Last - From < 2)
+        return false;
+    const TRangeThreads& how = rangeThreads_;
+    static const unsigned processors = std::thread::hardware_concurrency(); // asked once: it reads a file
+    unsigned threads = how.Threads != 0 ? how.Threads : std::min(8u, processors);
+    if (threads < 2)
+        return false;
+    // The span's bytes by chunk of records: each part's first line and its bytes.
+    std::vector<std::pair<int, std::size_t>> parts;
+    std::size_t total = 0;
+    for (int line = From; line < Last;) {
+        int next = 0;
+        std::size_t bytes = lines_->ChunkBytes(line, next);
+        if (next > Last)
+            bytes = bytes / static_cast<std::size_t>(next - line) * static_cast<std::size_t>(Last - line);
+        parts.emplace_back(line, bytes);
+        total += bytes;
+        line = next;
+    }
+    if (total < how.MinBytes)
+        return false;
+    std::size_t segments = how.Segments != 0 ? how.Segments : std::size_t{4} * threads;
+    segments =
+        std::min({segments, total / std::max<std::size_t>(how.SegmentBytes, 1), static_cast<std::size_t>(Last - From)});
+    if (segments < 2)
+        return false;
+    threads = static_cast<unsigned>(std::min<std::size_t>(threads, segments));
+
+    // A copy of the highlighter for each further thread.
+    std::vector<std::unique_ptr<TybCustomHighLighter>> copies;
+    std::vector<TybLineStateScan*> scans{stateScan_};
+    for (unsigned t = 1; t < threads; ++t) {
+        copies.push_back(stateScan_->ScanCopy());
+        auto* scan = dynamic_cast<TybLineStateScan*>(copies.back().get());
+        if (scan == nullptr)
+            return false;
+        scans.push_back(scan);
+    }
+    copies.front()->ResetRange();
+    const TybRange guess = copies.front()->GetRange();
+    if (!lines_->ReadyLineRanges(From + 1, Last))
+        return false;
+
+    // The segments' first lines, at about equal shares of the bytes.
+    std::vector<int> starts{From};
+    std::size_t part = 0;
+    std::size_t before = 0; // the bytes of the parts before part
+    for (std::size_t k = 1; k < segments; ++k) {
+        const std::size_t at = total / segments * k;
+        while (part < parts.size() && before + parts[part].second <= at)
+            before += parts[part++].second;
+        if (part == parts.size())
+            break;
+        const int first = parts[part].first;
+        const int end = part + 1 < parts.size() ? parts[part + 1].first : Last;
+        const std::size_t into =
+            (at - before) * static_cast<std::size_t>(end - first) / std::max<std::size_t>(parts[part].second, 1);
+        const int line = first + static_cast<int>(into);
+        if (line > starts.back() && line < Last)
+            starts.push_back(line);
+    }
+    starts.push_back(Last);
+    const std::size_t count = starts.size() - 1;
+
+    // Segment 0 on the calling thread from its true start, the others on any thread from the guess.
+    const TybRange first = lines_->LineRange(From);
+    std::atomic<std::size_t> next{1};
+    std::atomic<bool> failed{false};
+    std::vector<int> lastLong(count, -1);
+    std::vector<std::exception_ptr> errors(threads);
+    const auto work = [&](unsigned T) {
+        try {
+            std::vector<std::string_view> texts(1024);
+            std::vector<TybRange> ends(texts.size());
+            TybLineRecords::Cursor cursor = lines_->LineCursor();
+            for (std::size_t k = T == 0 ? 0 : next++; k < count && !failed; k = next++)
+                lastLong[k] =
+                    ScanSegment(*scans[T], cursor, k == 0 ? first : guess, starts[k], starts[k + 1], texts, ends);
+        } catch (...) {
+            errors[T] = std::current_exception();
+            failed = true;
+        }
+    };
+    {
+        std::vector<std::thread> pool;
+        pool.reserve(threads - 1);
+        const auto join = OnScopeExit([&pool]() noexcept {
+            for (std::thread& t : pool)
+                t.join();
+        });
+        for (unsigned t = 1; t < threads; ++t) {
+            try {
+                pool.emplace_back(work, t);
+            } catch (const std::system_error&) {
+                break; // the threads running take the segments over
+            }
+        }
+        work(0);
+    }
+    for (const std::exception_ptr& e : errors)
+        if (e)
+            std::rethrow_exception(e);
+
+    // In order: a segment whose true start differs from the guess is scanned again from it until a line's
+    // end state meets the one found from the guess (from there on they agree), or to its end.
+    TybLineRecords::Cursor cursor = lines_->LineCursor();
+    std::vector<TybRange> found(scanTexts_.size());
+    for (std::size_t k = 1; k < count; ++k) {
+        TybRange range = guess;
+        cursor.Ranges(starts[k], &range, 1);
+        if (range == guess)
+            continue;
+        std::size_t batch = 1; // lines scanned at a time, doubled while no state meets
+        for (int i = starts[k]; i < starts[k + 1];) {
+            std::size_t n =
+                cursor.Texts(i, std::min(batch, static_cast<std::size_t>(starts[k + 1] - i)), scanTexts_.data());
+            n = static_cast<std::size_t>(std::find_if(scanTexts_.data(), scanTexts_.data() + n, LongLine) -
+                                         scanTexts_.data());
+            if (n == 0) {
+                scanEnds_[0] = stateScan_->ScanLineState(range, scanTexts_[0], i);
+                n = 1;
+            } else {
+                stateScan_->ScanLineStates(range, scanTexts_.data(), n, i, scanEnds_.data());
+            }
+            for (std::size_t j = 0; j < n; ++j)
+                rangesRescanned_ += scanTexts_[j].size() + 1;
+            cursor.Ranges(i + 1, found.data(), n);
+            std::size_t met = 0;
+            while (met < n && scanEnds_[met] != found[met])
+                ++met;
+            cursor.SetRanges(i + 1, scanEnds_.data(), std::min(met, n));
+            if (met < n)
+                break;
+            range = scanEnds_[n - 1];
+            i += static_cast<int>(n);
+            batch = std::min(batch * 2, scanTexts_.size());
+        }
+    }
+    rangesKnown_ = Last + 1;
+    // The last long line is kept, as a scan on one thread keeps it.
+    const int keep = *std::max_element(lastLong.begin(), lastLong.end());
+    if (keep >= 0)
+        LineEndRange(highLighter_, lines_->LineRange(keep), keep);
+    return true;
+}
+
 void TybEditModel::EnsureRanges(int Index)
 {
     TybCustomHighLighter* hl = highLighter_;
@@ -239,6 +421,8 @@ void TybEditModel::EnsureRanges(int Index)
             scanTexts_.resize(1024);
             scanEnds_.resize(1024);
         }
+        if (EnsureRangesInParallel(rangesKnown_ - 1, Index))
+            return;
         while (rangesKnown_ <= Index) {
             const int from = rangesKnown_ - 1;
             std::size_t n = lines_->LineTexts(from, std::min(scanTexts_.size(), static_cast<std::size_t>(Index - from)),

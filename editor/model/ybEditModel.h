@@ -118,6 +118,21 @@ public:
     bool RangesPending() const noexcept { return highLighter_ != nullptr && rangesKnown_ < LineCount(); }
     // The number of lines from the top whose start states are known.
     int RangesKnown() const noexcept { return rangesKnown_; }
+    // How EnsureRanges shares a long scan out between threads: a span of MinBytes and more is cut into
+    // segments of SegmentBytes or more, at most Segments of them (0: four per thread), scanned on Threads
+    // threads (0: one per processor, at most 8; 1: the calling thread alone, as a shorter span is). Each
+    // segment but the first starts from the highlighter's neutral state on a copy of the highlighter;
+    // the calling thread then scans again, in order, the lines of each segment whose true start state
+    // differs, until a line's state meets the one found before. Tests set small values.
+    struct TRangeThreads {
+        std::size_t MinBytes = std::size_t{4} << 20;
+        std::size_t SegmentBytes = std::size_t{1} << 20;
+        unsigned Threads = 0;
+        unsigned Segments = 0;
+    };
+    void SetRangeThreads(const TRangeThreads& Value) noexcept { rangeThreads_ = Value; }
+    // The bytes those scans again have read since the model was made.
+    std::uint64_t RangesRescanned() const noexcept { return rangesRescanned_; }
     // Carries the known states on over about Bytes bytes of text, for a caller with time to spare. A line
     // longer than kIdleLineLimit is left to whoever reads a state beyond it. False when a further call
     // would do nothing.
@@ -398,6 +413,10 @@ private:
     // The state after line Index scanned from Start: the highlighter's state scan when it has one,
     // otherwise its tokens.
     TybRange LineEndRange(TybCustomHighLighter* Hl, TybRange Start, int Index);
+    // EnsureRanges' scan of lines From..Last-1, their end states the start states of lines From+1..Last, on
+    // several threads as rangeThreads_ says. False, having changed nothing, when the span is too short
+    // or the highlighter has no copy.
+    bool EnsureRangesInParallel(int From, int Last);
     // The change of the line count since the last call.
     int TakeCountChange();
     // Line Index (a known one) gets its start state from the line before it, and the scan goes on.
@@ -527,6 +546,8 @@ private:
         kept_.reset();
         keptLine_ = -1;
     }
+    TRangeThreads rangeThreads_;
+    std::uint64_t rangesRescanned_ = 0;
     // The lines and end states of one call of the state scan (up to a chunk of records).
     std::vector<std::string_view> scanTexts_;
     std::vector<TybRange> scanEnds_;

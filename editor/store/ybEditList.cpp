@@ -334,6 +334,19 @@ void TybEditList::SetLineRanges(int Index, const TybRange* Values, std::size_t N
     lines_.SetRanges(Index, Values, N);
 }
 
+bool TybEditList::ReadyLineRanges(int First, int Last)
+{
+    CheckIndex(First);
+    CheckIndex(Last);
+    return First <= Last && lines_.ReadyRanges(First, Last);
+}
+
+std::size_t TybEditList::ChunkBytes(int Index, int& Next) const
+{
+    CheckIndex(Index);
+    return lines_.ChunkBytes(Index, Next);
+}
+
 TObject* TybEditList::GetObject(int Index) const
 {
     CheckIndex(Index);

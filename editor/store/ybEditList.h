@@ -95,6 +95,12 @@ public:
     std::size_t LineTexts(int Index, std::size_t Max, std::string_view* Out) const;
     // SetLineRange for N lines from Index on.
     void SetLineRanges(int Index, const TybRange* Values, std::size_t N);
+    // For the states' scan on several threads (see TybLineRecords): readies lines First..Last for
+    // cursors that read their texts and set their ranges; false when it cannot.
+    bool ReadyLineRanges(int First, int Last);
+    TybLineRecords::Cursor LineCursor() noexcept { return TybLineRecords::Cursor(lines_); }
+    // The bytes of the lines from Index to the end of its chunk of records, and in Next the line after them.
+    std::size_t ChunkBytes(int Index, int& Next) const;
     // The memory the store's blocks hold now (line records and line bytes), in bytes.
     std::size_t ResidentBytes() const noexcept { return lines_.ResidentBytes() + bytes_.ResidentBytes(); }
 

@@ -143,8 +143,13 @@ std::size_t TybLineRecords::Texts(int Index, std::size_t Max, std::string_view* 
 {
     const auto index = static_cast<std::size_t>(Index);
     const std::size_t c = ChunkOf(index);
+    return ChunkTexts(c, index - starts_[c], Max, Out, textPlace_);
+}
+
+std::size_t TybLineRecords::ChunkTexts(std::size_t c, std::size_t offset, std::size_t Max, std::string_view* Out,
+                                       TextPlace& Place) const noexcept
+{
     const Chunk& chunk = chunks_[c];
-    const std::size_t offset = index - starts_[c];
     const std::size_t n = std::min(Max, chunk.count - offset);
     if (chunk.uncut == nullptr) {
         for (std::size_t k = 0; k < n; ++k)
@@ -155,9 +160,9 @@ std::size_t TybLineRecords::Texts(int Index, std::size_t Max, std::string_view* 
     const char* const end = chunk.uncutEnd;
     std::size_t line = 0;
     const char* p = chunk.uncut;
-    if (textPlace_.uncut == chunk.uncut && textPlace_.chunk == c && textPlace_.line <= offset) {
-        line = textPlace_.line;
-        p = textPlace_.at;
+    if (Place.uncut == chunk.uncut && Place.chunk == c && Place.line <= offset) {
+        line = Place.line;
+        p = Place.at;
     }
     BreakWalk breaks(end);
     const auto next = [&p, end, &breaks]() {
@@ -177,8 +182,99 @@ std::size_t TybLineRecords::Texts(int Index, std::size_t Max, std::string_view* 
         next();
     for (std::size_t k = 0; k < n; ++k)
         Out[k] = next();
-    textPlace_ = TextPlace{c, chunk.uncut, offset + n, p};
+    Place = TextPlace{c, chunk.uncut, offset + n, p};
     return n;
+}
+
+bool TybLineRecords::ReadyRanges(int First, int Last)
+{
+    const std::size_t first = ChunkOf(static_cast<std::size_t>(First));
+    const std::size_t last = ChunkOf(static_cast<std::size_t>(Last));
+    for (std::size_t c = first; c <= last; ++c)
+        if (chunks_[c].slots == Slots::Objects)
+            return false;
+    for (std::size_t c = first; c <= last; ++c) {
+        Chunk& chunk = chunks_[c];
+        if (chunk.slots == Slots::None) {
+            // The column may hold what a chunk that went left there.
+            std::fill_n(chunk.ranges, chunk.count, 0);
+            chunk.slots = Slots::Ranges;
+        }
+    }
+    return true;
+}
+
+std::size_t TybLineRecords::ChunkBytes(int Index, int& Next) const noexcept
+{
+    const auto index = static_cast<std::size_t>(Index);
+    const std::size_t c = ChunkOf(index);
+    const Chunk& chunk = chunks_[c];
+    const std::size_t offset = index - starts_[c];
+    Next = static_cast<int>(starts_[c] + chunk.count);
+    if (chunk.uncut != nullptr) {
+        // As many bytes from each line on as the chunk's lines have on average.
+        const auto bytes = static_cast<std::size_t>(chunk.uncutEnd - chunk.uncut);
+        return offset == 0 ? bytes : bytes / chunk.count * (chunk.count - offset);
+    }
+    // Where the lines lie packed, as a loaded text's do, the span from the first to the end of the last;
+    // otherwise a guess.
+    const TybLineRec& first = chunk.recs[offset];
+    const TybLineRec& last = chunk.recs[chunk.count - 1];
+    const std::size_t lines = chunk.count - offset;
+    const auto from = reinterpret_cast<std::uintptr_t>(first.Data);
+    const auto to = reinterpret_cast<std::uintptr_t>(last.Data) + last.Room;
+    if (to >= from && to - from >= lines && (to - from) / lines <= kybMaxLineSize)
+        return to - from;
+    return lines * 64;
+}
+
+std::size_t TybLineRecords::Cursor::ChunkOf(std::size_t Index) noexcept
+{
+    const TybLineRecords& r = records_;
+    if (chunk_ <= r.valid_ && Index - r.starts_[chunk_] < r.chunks_[chunk_].count)
+        return chunk_;
+    const auto first = r.starts_.begin();
+    chunk_ = static_cast<std::size_t>(
+                 std::upper_bound(first, first + static_cast<std::ptrdiff_t>(r.valid_) + 1, Index) - first) -
+             1;
+    return chunk_;
+}
+
+std::size_t TybLineRecords::Cursor::Texts(int Index, std::size_t Max, std::string_view* Out) noexcept
+{
+    const auto index = static_cast<std::size_t>(Index);
+    const std::size_t c = ChunkOf(index);
+    return records_.ChunkTexts(c, index - records_.starts_[c], Max, Out, place_);
+}
+
+void TybLineRecords::Cursor::Ranges(int Index, std::int32_t* Out, std::size_t N) noexcept
+{
+    auto i = static_cast<std::size_t>(Index);
+    while (N > 0) {
+        const std::size_t c = ChunkOf(i);
+        const Chunk& chunk = records_.chunks_[c];
+        const std::size_t offset = i - records_.starts_[c];
+        const std::size_t n = std::min(N, chunk.count - offset);
+        std::memcpy(Out, chunk.ranges + offset, n * sizeof(std::int32_t));
+        Out += n;
+        N -= n;
+        i += n;
+    }
+}
+
+void TybLineRecords::Cursor::SetRanges(int Index, const std::int32_t* Values, std::size_t N) noexcept
+{
+    auto i = static_cast<std::size_t>(Index);
+    while (N > 0) {
+        const std::size_t c = ChunkOf(i);
+        const Chunk& chunk = records_.chunks_[c];
+        const std::size_t offset = i - records_.starts_[c];
+        const std::size_t n = std::min(N, chunk.count - offset);
+        std::memcpy(chunk.ranges + offset, Values, n * sizeof(std::int32_t));
+        Values += n;
+        N -= n;
+        i += n;
+    }
 }
 
 TybLineRecords::Place TybLineRecords::LocateAfresh(std::size_t Index) const noexcept

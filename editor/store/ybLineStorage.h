@@ -37,6 +37,15 @@ inline constexpr std::size_t kybMaxLineSize = 0x7FFFFFFF;
 // file writes no record of a line no one reads. The line states' scan reads the texts of an uncut chunk
 // and sets its slots without cutting it.
 class TybLineRecords {
+    // Where the last read of an uncut chunk's texts ended: its chunk, that chunk's text, the next line's
+    // number in the chunk and its first byte.
+    struct TextPlace {
+        std::size_t chunk = 0;
+        const char* uncut = nullptr;
+        std::size_t line = 0;
+        const char* at = nullptr;
+    };
+
 public:
     static constexpr std::size_t kChunk = 4096;
 
@@ -62,6 +71,33 @@ public:
     std::size_t Texts(int Index, std::size_t Max, std::string_view* Out) const noexcept;
     // Sets the slots of N records from Index on to 32-bit values, as SetObject does one by one.
     void SetRanges(int Index, const std::int32_t* Values, std::size_t N);
+    // For the line states' scan on several threads: readies records First..Last (First <= Last < Count)
+    // for Cursors, their chunks' first line numbers brought up to date and their slots holding 32-bit
+    // values from now on. False, and nothing readied, when one of those chunks holds whole pointers.
+    bool ReadyRanges(int First, int Last);
+    // The bytes of the lines of the chunk that holds record Index, from Index on, line breaks included
+    // (what a scan of them reads), and in Next the first record of the next chunk: exact for a chunk not
+    // cut yet and for packed lines, otherwise a guess.
+    std::size_t ChunkBytes(int Index, int& Next) const noexcept;
+    // Reads the texts and sets the slots of readied records with a place of its own, writing nothing else
+    // that the records hold: cursors on several threads may work at once on the records readied last,
+    // each slot set by one of them, until another member of the records is called.
+    class Cursor {
+    public:
+        explicit Cursor(TybLineRecords& Records) noexcept : records_(Records) {}
+        // As the records' Texts.
+        std::size_t Texts(int Index, std::size_t Max, std::string_view* Out) noexcept;
+        // As the records' SetRanges.
+        void SetRanges(int Index, const std::int32_t* Values, std::size_t N) noexcept;
+        // The slots of N records from Index on, as 32-bit values.
+        void Ranges(int Index, std::int32_t* Out, std::size_t N) noexcept;
+
+    private:
+        std::size_t ChunkOf(std::size_t Index) noexcept;
+        TybLineRecords& records_;
+        std::size_t chunk_ = 0;
+        TextPlace place_;
+    };
     // Inserts N records (nil slots) before Index (0..Count).
     void Insert(int Index, const TybLineRec* Recs, std::size_t N);
     // Adds one record (nil slot) at the end.
@@ -116,6 +152,10 @@ private:
     Place LocateAfresh(std::size_t Index) const noexcept;
     // The chunk that holds record Index (0..Count-1), not cut.
     std::size_t ChunkOf(std::size_t Index) const noexcept;
+    // Texts of chunk C's records from Offset on, a read of an uncut chunk going on from Place and leaving
+    // it where it ended.
+    std::size_t ChunkTexts(std::size_t C, std::size_t Offset, std::size_t Max, std::string_view* Out,
+                           TextPlace& Place) const noexcept;
     // Cuts the records of chunk At when they are not cut yet.
     void Cut(std::size_t At) const noexcept;
     // Chunk At's records changed in number, or chunks were put in or taken out from At on.
@@ -156,14 +196,6 @@ private:
     mutable std::size_t valid_ = 0;
     // The chunk of the last look-up.
     mutable std::size_t cached_ = 0;
-    // Where the last read of an uncut chunk's texts ended: its chunk, that chunk's text, the next line's
-    // number in the chunk and its first byte.
-    struct TextPlace {
-        std::size_t chunk = 0;
-        const char* uncut = nullptr;
-        std::size_t line = 0;
-        const char* at = nullptr;
-    };
     mutable TextPlace textPlace_;
 };
 

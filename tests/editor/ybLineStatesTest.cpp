@@ -6,12 +6,14 @@
 #include "editor/highlight/wmMultiSyn.h"
 #include "editor/highlight/ybGeneralSyn.h"
 #include "editor/model/ybEditModel.h"
+#include "platform/core/Streams.h"
 #include "support/SeededRandom.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -211,6 +213,202 @@ TEST(LineStatesWork, TheIdleSliceStopsAtALineTooLongForIt)
 }
 
 // The end state by tokens, as the editor computed it before the state scans.
+// C, Pascal and HTML with script blocks, set up as the main window sets them up.
+struct Languages {
+    TtavGeneralSyn c;
+    TtavGeneralSyn pascal;
+    TtavGeneralSyn html;
+    TtavGeneralSyn script;
+    TwmMultiSyn multi;
+    Languages()
+    {
+        c.SetComments(CommentBit(csCStyle));
+        c.SetStringDelim(sdDoubleQuote);
+        pascal.SetComments(CommentBit(csAnsiStyle) | CommentBit(csPasStyle));
+        pascal.SetStringDelim(sdSingleQuote);
+        html.SetComments(CommentBit(csEntityStyle));
+        html.SetStringDelim(sdDoubleQuote);
+        html.SetTagSwitch(true);
+        script.SetComments(CommentBit(csCStyle));
+        script.SetStringDelim(sdDoubleQuote);
+        multi.SetDefaultHighlighter(&html);
+        TgmScheme* scheme = multi.Schemes().Add();
+        scheme->SetStartExpr("<[Ss][Cc][Rr][Ii][Pp][Tt][^>]*>");
+        scheme->SetEndExpr("</[Ss][Cc][Rr][Ii][Pp][Tt]>");
+        scheme->SetHighlighter(&script);
+    }
+    TybCustomHighLighter& Pick(int K)
+    {
+        TybCustomHighLighter* const all[] = {&c, &pascal, &multi};
+        return *all[K];
+    }
+};
+
+// Pieces of every language's comments, strings, tags and script blocks; now and then a line long enough
+// to be kept.
+std::string MixedLine(SeededRandom& rnd, bool Long = false)
+{
+    static const char* const pieces[] = {"int x", " = 1;", "/*",       "*/",        "\"",           "{", "}", "(*",
+                                         "*)",    "'",     "<script>", "</script>", "<SCRIPT a=1>", "<", ">", "&amp;",
+                                         "//",    "  ",    "w"};
+    std::string line;
+    const std::size_t size = Long ? TybEditModel::kKeepLine + static_cast<std::size_t>(rnd(3000)) : 0;
+    for (int n = rnd(8); n > 0 || line.size() < size; --n)
+        line += pieces[rnd(static_cast<int>(std::size(pieces)))];
+    return line;
+}
+
+// Every state scan from MinBytes 0 on, cut into segments of a byte or more.
+void SplitScans(TybEditModel& m, unsigned Threads, unsigned Segments)
+{
+    TybEditModel::TRangeThreads how;
+    how.MinBytes = 0;
+    how.SegmentBytes = 1;
+    how.Threads = Threads;
+    how.Segments = Segments;
+    m.SetRangeThreads(how);
+}
+
+class SplitScan : public ::testing::TestWithParam<int> {};
+
+TEST_P(SplitScan, EveryStateEqualsOneScanFromTheTopBeforeAndAfterEdits)
+{
+    Languages languages;
+    TybCustomHighLighter& h = languages.Pick(GetParam());
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        SeededRandom rnd(seed * 131u + static_cast<unsigned>(GetParam()));
+        const int count = 5000 + rnd(6000);
+        const int longs[] = {rnd(count), rnd(count)};
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += MixedLine(rnd, i == longs[0] || i == longs[1]) + "\r\n";
+        // Loaded (chunks not cut yet) or assigned; beside it, a model that scans on one thread.
+        TybEditModel m;
+        TybEditModel one;
+        if (seed % 2 == 0) {
+            TStringStream stream(text);
+            m.Lines().LoadFromStream(stream);
+        } else {
+            m.SetAllText(text);
+        }
+        one.SetAllText(text);
+        m.SetHighLighter(&h);
+        one.SetHighLighter(&h);
+        SplitScans(m, 2 + seed % 4, 3 + static_cast<unsigned>(rnd(30)));
+        const int first = rnd(count / 4);
+        for (TybEditModel* model : {&m, &one}) {
+            model->EnsureRanges(first);
+            model->EnsureRanges(count - 1);
+        }
+        std::vector<TybRange> truth = FullScan(h, m.Lines());
+        for (int line = 0; line < count; ++line)
+            ASSERT_EQ(m.LineStartRange(line), truth[static_cast<std::size_t>(line)])
+                << "seed " << seed << " line " << line;
+        // The long line kept is the one a scan on one thread keeps.
+        for (int line : longs)
+            EXPECT_EQ(m.KeptLine(line) != nullptr, one.KeptLine(line) != nullptr) << "seed " << seed;
+
+        for (int step = 0; step < 24; ++step) {
+            TybEditList& lines = m.Lines();
+            const int at = rnd(lines.Count());
+            switch (rnd(6)) {
+            case 0: {
+                const std::size_t size = lines.LineText(at).size();
+                lines.Splice(at, static_cast<std::size_t>(rnd(static_cast<int>(size) + 1)), 0, MixedLine(rnd));
+                break;
+            }
+            case 1: lines.InsertLines(at, {MixedLine(rnd), MixedLine(rnd)}); break;
+            case 2: lines.DeleteLines(at, 1 + rnd(std::min(40, lines.Count() - at))); break;
+            case 3: lines.SetStrings(at, MixedLine(rnd)); break;
+            case 4: lines.Delete(0); break; // every state from the first line on
+            default: m.RescanAllRanges(); break;
+            }
+            const int read = rnd(lines.Count());
+            truth = FullScan(h, lines);
+            ASSERT_EQ(m.LineStartRange(read), truth[static_cast<std::size_t>(read)])
+                << "seed " << seed << " step " << step << " line " << read;
+            if (step % 8 != 7)
+                continue;
+            for (int line = 0; line < lines.Count(); ++line)
+                ASSERT_EQ(m.LineStartRange(line), truth[static_cast<std::size_t>(line)])
+                    << "seed " << seed << " step " << step << " line " << line;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, SplitScan, ::testing::Values(0, 1, 2), [](const auto& info) {
+    return std::string(info.param == 0 ? "C" : info.param == 1 ? "Pascal" : "HtmlWithScripts");
+});
+
+TEST(SplitScan, ASegmentStartedInAnOpenRegionIsScannedAgainOnlyUntilTheStatesMeet)
+{
+    // 20000 lines of 11 bytes on two threads: the second segment starts near line 10000. A region opens at
+    // line 9000 and closes at line Close (-1: never).
+    struct Case {
+        int language;
+        const char* open;
+        const char* close;
+        int closeAt;
+        std::size_t least, most; // bytes scanned again
+    };
+    const Case cases[] = {
+        {0, "/* open", "closed */", 11000, 10000, 33000}, // about 1000 lines of 11 bytes, batches doubled
+        {2, "<script>", "</script>", 11000, 10000, 33000},
+        {0, "/* open", "closed */", 9001, 0, 0}, // closed before the segment: nothing again
+        {0, "/* open", "", -1, 100000, 115000},  // never closed: the whole second segment again
+    };
+    Languages languages;
+    for (const Case& c : cases) {
+        TybCustomHighLighter& h = languages.Pick(c.language);
+        std::string text;
+        for (int i = 0; i < 20000; ++i)
+            text += std::string(i == 9000 ? c.open : i == c.closeAt ? c.close : "x = 1; y ") + "\r\n";
+        TybEditModel m;
+        TStringStream stream(text);
+        m.Lines().LoadFromStream(stream);
+        m.SetHighLighter(&h);
+        SplitScans(m, 2, 2);
+        m.EnsureRanges(19999);
+        EXPECT_GE(m.RangesRescanned(), c.least) << c.open << " " << c.closeAt;
+        EXPECT_LE(m.RangesRescanned(), c.most) << c.open << " " << c.closeAt;
+        const std::vector<TybRange> truth = FullScan(h, m.Lines());
+        for (int line = 0; line < 20000; ++line)
+            ASSERT_EQ(m.LineStartRange(line), truth[static_cast<std::size_t>(line)]) << c.open << " line " << line;
+    }
+}
+
+// The brace highlighter with a state scan and copies of itself, which runs out of memory at a line "!".
+struct CopiedBrace : BraceHighlighter, TybLineStateScan {
+    TybRange ScanLineState(TybRange Start, std::string_view Text, int LineIndex) override
+    {
+        if (Text == "!")
+            throw std::bad_alloc();
+        SetRange(Start);
+        SetLine(std::string(Text), LineIndex);
+        NextToEol();
+        return GetRange();
+    }
+    std::unique_ptr<TybCustomHighLighter> ScanCopy() override { return std::make_unique<CopiedBrace>(); }
+};
+
+TEST(SplitScan, AnErrorOnAnyThreadReachesTheCallerAndLeavesNoStateKnown)
+{
+    CopiedBrace h;
+    TybEditModel m;
+    m.SetAllText(Lines(700, "a { b") + "!\r\n" + Lines(799, "c } d") + "!\r\n" + Lines(499, "a { b"));
+    m.SetHighLighter(&h);
+    SplitScans(m, 4, 8);
+    m.EnsureRanges(10);
+    EXPECT_THROW(m.EnsureRanges(1999), std::bad_alloc);
+    EXPECT_EQ(m.RangesKnown(), 11);
+    m.Lines().SetStrings(700, "x");
+    m.Lines().SetStrings(1500, "y");
+    EXPECT_EQ(m.LineStartRange(1999), BraceHighlighter::kComment);
+    EXPECT_EQ(m.LineStartRange(701), BraceHighlighter::kComment);
+    EXPECT_EQ(m.LineStartRange(1000), BraceHighlighter::kNeutral);
+    EXPECT_EQ(m.LineStartRange(1501), BraceHighlighter::kNeutral);
+}
+
 TybRange TokenEndState(TybCustomHighLighter& h, TybRange Start, std::string_view Line)
 {
     h.SetRange(Start);
