@@ -129,19 +129,40 @@ const TFontRecord* InternFont(TSectionList* Document, const TFontInfo& Font)
     return loose.Intern(Font);
 }
 
-TFontObj::TFontObj(TSectionList* Document, int APos, const TFontRecord* Font) : FNormal(Font), Pos(APos)
+TFontObj::TFontObj(TSectionList* Document, int APos, const TFontRecord* Font)
+    : FFont(reinterpret_cast<uintptr_t>(Font)), Pos(APos)
 {
     UpdateMetrics(Document);
 }
 
-TUrlTarget TFontObj::UrlTarget() const { return FLink ? FLink->UrlTarget() : TUrlTarget(); }
+void TFontObj::Hold(const TRunLink* Link, const TFontRecord* Normal) noexcept
+{
+    const TRunLink* old = LinkRecord();
+    if (Link && Link != old)
+        Link->Users.fetch_add(1, std::memory_order_relaxed);
+    FFont = Link ? reinterpret_cast<uintptr_t>(Link) | LinkBit : reinterpret_cast<uintptr_t>(Normal);
+    if (old && old != Link && old->Users.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete old;
+}
+
+void TFontObj::SetNormal(const TFontRecord* Normal)
+{
+    const TRunLink* l = LinkRecord();
+    if (!l)
+        FFont = reinterpret_cast<uintptr_t>(Normal);
+    else if (l->Normal != Normal)
+        Hold(new TRunLink(*l, Normal, l->Hover, l->Visited), nullptr);
+}
+
+TUrlTarget TFontObj::UrlTarget() const { return HasLink() ? LinkRecord()->UrlTarget() : TUrlTarget(); }
 
 void TFontObj::SetLink(const TUrlTarget& Link, const TFontRecord* Hover, const TFontRecord* Visited)
 {
+    const TRunLink* l = LinkRecord();
     if (Link.Url.empty() && Link.Target.empty() && Link.ID == 0) {
-        FLink.reset();
-    } else if (!FLink || FLink->Hover != Hover || FLink->Visited != Visited || !FLink->Names(Link)) {
-        FLink = TRunLinkRef(new TRunLink(Link, Hover, Visited));
+        Hold(nullptr, NormalRecord());
+    } else if (!l || l->Hover != Hover || l->Visited != Visited || !l->Names(Link)) {
+        Hold(new TRunLink(Link, NormalRecord(), Hover, Visited), nullptr);
     }
     // Metrics taken from a link font are those of the new link's font.
     if (FMeasured != wNormal)
@@ -153,15 +174,23 @@ void TFontObj::SetLinkFonts(const TUrlTarget& Link, const TFontInfo& Hover, cons
     SetLink(Link, InternFont(Document(), Hover), InternFont(Document(), Visited));
 }
 
+void TFontObj::ShareLink(const TFontObj& Other)
+{
+    const TRunLink* l = Other.LinkRecord();
+    if (l && l->Normal == NormalRecord())
+        Hold(l, nullptr);
+    else
+        Hold(nullptr, NormalRecord());
+}
+
 void TFontObj::CloneInto(TSection& Owner) const
 {
     TFontObj* r = Owner.Fonts.Add(Owner.OwnerList, Pos, InternFont(Owner.OwnerList, NormalFont()));
     r->SScript = SScript;
-    // The link fonts are records of this run's document, which the copy may outlive.
-    if (FLink && !FLink->Hover && !FLink->Visited)
-        r->FLink = FLink;
-    else if (FLink)
-        r->SetLink(FLink->UrlTarget());
+    // The fonts are records of this run's document, which the copy may outlive: the copy's link holds
+    // its own normal font and no link fonts.
+    if (const TRunLink* l = LinkRecord())
+        r->Hold(new TRunLink(*l, r->NormalRecord(), nullptr, nullptr), nullptr);
 }
 
 void TFontObj::ReplaceFont(const TFontInfo& Font) { ReplaceFont(InternFont(Document(), Font)); }
@@ -170,7 +199,7 @@ void TFontObj::ReplaceFont(const TFontRecord* Font)
 {
     TSectionList* doc = Document();
     const TFontRecord* shown = Record(FShown);
-    FNormal = Font;
+    SetNormal(Font);
     FShown = wNormal;
     if (Font != shown && doc)
         doc->RangesChanged(); // the text may measure differently
@@ -185,13 +214,14 @@ void TFontObj::ShowFont(uint8_t Which) noexcept
         Document()->RangesChanged(); // the text may measure differently
 }
 
-const TFontRecord* TFontObj::LinkRecord(uint8_t Which) const noexcept
+const TFontRecord* TFontObj::LinkFont(uint8_t Which) const noexcept
 {
-    if (Which == wHover && FLink && FLink->Hover)
-        return FLink->Hover;
-    if (Which == wVisited && FLink && FLink->Visited)
-        return FLink->Visited;
-    return FNormal;
+    const TRunLink* l = LinkRecord();
+    if (Which == wHover && l && l->Hover)
+        return l->Hover;
+    if (Which == wVisited && l && l->Visited)
+        return l->Visited;
+    return NormalRecord();
 }
 
 void TFontObj::Measure(TSectionList* doc, uint8_t Which)
@@ -200,12 +230,16 @@ void TFontObj::Measure(TSectionList* doc, uint8_t Which)
         return;
     // The document's records keep what the document measured; records of another (the runs without a
     // document) are exchanged for the document's.
-    if (FNormal->Owner != doc)
-        FNormal = doc->InternFont(FNormal->Font);
-    if (FLink && ((FLink->Hover && FLink->Hover->Owner != doc) || (FLink->Visited && FLink->Visited->Owner != doc))) {
-        FLink = TRunLinkRef(new TRunLink(*FLink, FLink->Hover ? doc->InternFont(FLink->Hover->Font) : nullptr,
-                                         FLink->Visited ? doc->InternFont(FLink->Visited->Font) : nullptr));
-    }
+    const TFontRecord* normal = NormalRecord();
+    if (normal->Owner != doc)
+        normal = doc->InternFont(normal->Font);
+    const TRunLink* l = LinkRecord();
+    if (l && ((l->Hover && l->Hover->Owner != doc) || (l->Visited && l->Visited->Owner != doc)))
+        Hold(new TRunLink(*l, normal, l->Hover ? doc->InternFont(l->Hover->Font) : nullptr,
+                          l->Visited ? doc->InternFont(l->Visited->Font) : nullptr),
+             nullptr);
+    else
+        SetNormal(normal);
     const TFontRecord* r = Record(Which);
     if (!r->Measured) {
         r->Metrics = doc->Measure(r->Font);
@@ -221,8 +255,8 @@ void TFontObj::UpdateMetrics(TSectionList* Document)
 
 void TFontObj::MarkVisited(bool V)
 {
-    const bool hover = FLink && FLink->Hover;
-    const bool visited = FLink && FLink->Visited;
+    const bool hover = HoverFont() != nullptr;
+    const bool visited = VisitedFont() != nullptr;
     if (V != Visited)
         Visited = V;
     if (Hover && hover)
@@ -236,8 +270,8 @@ void TFontObj::MarkVisited(bool V)
 
 void TFontObj::MarkHover(bool H)
 {
-    const bool hover = FLink && FLink->Hover;
-    const bool visited = FLink && FLink->Visited;
+    const bool hover = HoverFont() != nullptr;
+    const bool visited = VisitedFont() != nullptr;
     if (H != Hover)
         Hover = H;
     if (!H && !Visited)
@@ -260,8 +294,8 @@ void TFontObj::MarkHoverRun(const std::vector<TFontObj*>& LinkList, bool H)
         (*std::prev(it))->MarkHover(H);
 }
 
-static_assert(sizeof(TFontObj) <= 24, "a run is three words");
-static_assert(sizeof(TRunLink) <= 64, "a link record is eight words: its count in the gap, its target held apart");
+static_assert(sizeof(TFontObj) <= 16, "a run is two words");
+static_assert(sizeof(TRunLink) <= 72, "a link record is nine words: its count in the gap, its target held apart");
 
 TFontObj* TFontList::Add(TSectionList* Document, int Pos, const TFontRecord* Font)
 {
@@ -718,7 +752,7 @@ const TFontInfo& TSection::BaseFont() const noexcept
     return Fonts.Count() > 0 ? Fonts.Items(0)->NormalFont() : none;
 }
 
-static_assert(sizeof(TSection) <= 104, "a text section is sixteen words");
+static_assert(sizeof(TSection) <= 72, "a text section is nine words");
 
 TSection::~TSection()
 {

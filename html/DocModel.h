@@ -236,50 +236,10 @@ struct IndexObj {
     int32_t SourcePos = 0;
 };
 
-// A run's hold on its link record, shared with the runs that show the same link: one pointer.
-class TRunLinkRef {
-public:
-    TRunLinkRef() noexcept = default;
-    explicit TRunLinkRef(const TRunLink* Link) noexcept : FLink(Link) { Hold(); }
-    TRunLinkRef(const TRunLinkRef& Other) noexcept : FLink(Other.FLink) { Hold(); }
-    TRunLinkRef(TRunLinkRef&& Other) noexcept : FLink(std::exchange(Other.FLink, nullptr)) {}
-    TRunLinkRef& operator=(const TRunLinkRef& Other) noexcept
-    {
-        if (FLink != Other.FLink) {
-            Other.Hold();
-            Release();
-            FLink = Other.FLink;
-        }
-        return *this;
-    }
-    ~TRunLinkRef() { Release(); }
-    void reset() noexcept
-    {
-        Release();
-        FLink = nullptr;
-    }
-    const TRunLink* operator->() const noexcept { return FLink; }
-    const TRunLink& operator*() const noexcept { return *FLink; }
-    explicit operator bool() const noexcept { return FLink != nullptr; }
-
-private:
-    void Hold() const noexcept
-    {
-        if (FLink)
-            FLink->Users.fetch_add(1, std::memory_order_relaxed);
-    }
-    void Release() noexcept
-    {
-        if (FLink && FLink->Users.fetch_sub(1, std::memory_order_acq_rel) == 1)
-            delete FLink;
-    }
-    const TRunLink* FLink = nullptr;
-};
-
 // One run of characters in one font. Runs are the most numerous records of a page: they are held side by
-// side in their section's run list, and the shown font and the font whose metrics the run has are
-// picked among its normal, hover and visited fonts by a byte each. A run knows its document by its
-// normal font's record: once measured there, the run holds the document's records.
+// side in their section's run list, two words each, and the shown font and the font whose metrics the
+// run has are picked among its normal, hover and visited fonts by a byte each. A run knows its document
+// by its normal font's record: once measured there, the run holds the document's records.
 class TFontObj {
 public:
     // Takes a record of Document (or of the runs without one when Document is nil) as the normal and
@@ -287,6 +247,7 @@ public:
     TFontObj(TSectionList* Document, int Pos, const TFontRecord* Font);
     TFontObj(const TFontObj&) = delete; // the document's link list points at the run
     TFontObj& operator=(const TFontObj&) = delete;
+    ~TFontObj() { Hold(nullptr, nullptr); }
     // Adds a copy of the run to Owner's runs.
     void CloneInto(TSection& Owner) const;
 
@@ -308,9 +269,9 @@ public:
     int Overhang() const noexcept { return Metrics().Overhang; }
     int Descent() const noexcept { return Metrics().Descent; }
     // Whether the run has a link record; its address (empty: none) and number (0: none).
-    bool HasLink() const noexcept { return static_cast<bool>(FLink); }
-    const std::string& LinkUrl() const noexcept { return FLink ? FLink->Url : TRunLink::NoText(); }
-    int32_t LinkID() const noexcept { return FLink ? FLink->ID : 0; }
+    bool HasLink() const noexcept { return LinkRecord() != nullptr; }
+    const std::string& LinkUrl() const noexcept { return HasLink() ? LinkRecord()->Url : TRunLink::NoText(); }
+    int32_t LinkID() const noexcept { return HasLink() ? LinkRecord()->ID : 0; }
     // The run's link (empty texts and number 0: none), a copy.
     TUrlTarget UrlTarget() const;
     // Link with the fonts the run shows while hovered and once visited (records of the run's document;
@@ -319,12 +280,27 @@ public:
     void SetLink(const TUrlTarget& Link, const TFontRecord* Hover = nullptr, const TFontRecord* Visited = nullptr);
     // The same with the fonts given as descriptions.
     void SetLinkFonts(const TUrlTarget& Link, const TFontInfo& Hover, const TFontInfo& Visited);
-    void ShareLink(const TFontObj& Other) { FLink = Other.FLink; }
+    // Takes Other's link record when it holds the run's normal font, else no link: SetLink then keeps
+    // the record when it names the same link with the same fonts.
+    void ShareLink(const TFontObj& Other);
     const TFontInfo& TheFont() const noexcept { return Record(FShown)->Font; }
-    const TFontInfo& NormalFont() const noexcept { return FNormal->Font; }
-    const TFontRecord* NormalRecord() const noexcept { return FNormal; }
-    const TFontInfo* HoverFont() const noexcept { return FLink && FLink->Hover ? &FLink->Hover->Font : nullptr; }
-    const TFontInfo* VisitedFont() const noexcept { return FLink && FLink->Visited ? &FLink->Visited->Font : nullptr; }
+    const TFontInfo& NormalFont() const noexcept { return NormalRecord()->Font; }
+    const TFontRecord* NormalRecord() const noexcept
+    {
+        if (FFont & LinkBit)
+            return reinterpret_cast<const TRunLink*>(FFont - LinkBit)->Normal;
+        return reinterpret_cast<const TFontRecord*>(FFont);
+    }
+    const TFontInfo* HoverFont() const noexcept
+    {
+        const TRunLink* l = LinkRecord();
+        return l && l->Hover ? &l->Hover->Font : nullptr;
+    }
+    const TFontInfo* VisitedFont() const noexcept
+    {
+        const TRunLink* l = LinkRecord();
+        return l && l->Visited ? &l->Visited->Font : nullptr;
+    }
     void MarkVisited(bool V);
     void MarkHover(bool H);
     // Hovers this run and its neighbours in LinkList that carry the same link number (one link broken
@@ -334,8 +310,18 @@ public:
 private:
     friend class TFontList; // moves runs with their bytes (and the document's link list with them)
 
-    const TFontRecord* FNormal = nullptr; // the document's record of the normal font
-    TRunLinkRef FLink;                    // nil: no link
+    // The document's record of the normal font, or the link record with LinkBit set, which holds that
+    // record with the link: the run holds one of the link record's users.
+    static constexpr uintptr_t LinkBit = 2;
+    uintptr_t FFont;
+    const TRunLink* LinkRecord() const noexcept
+    {
+        return (FFont & LinkBit) ? reinterpret_cast<const TRunLink*>(FFont - LinkBit) : nullptr;
+    }
+    // Holds Link (nil: no link, Normal the normal font's record), letting the record held before go.
+    void Hold(const TRunLink* Link, const TFontRecord* Normal) noexcept;
+    // Normal as the normal font; a link record that holds another is exchanged for a copy.
+    void SetNormal(const TFontRecord* Normal);
 
 public:
     int Pos;
@@ -346,13 +332,16 @@ public:
 private:
     enum TWhich : uint8_t { wNormal, wHover, wVisited };
     // The record of the normal, hover or visited font (the normal one when the link has none).
-    const TFontRecord* Record(uint8_t Which) const noexcept { return Which == wNormal ? FNormal : LinkRecord(Which); }
-    const TFontRecord* LinkRecord(uint8_t Which) const noexcept;
+    const TFontRecord* Record(uint8_t Which) const noexcept
+    {
+        return Which == wNormal ? NormalRecord() : LinkFont(Which);
+    }
+    const TFontRecord* LinkFont(uint8_t Which) const noexcept;
     // Records of the run's document hold what it measured; the others (runs without a document) were
     // never measured and hold zeros.
     const TFontMetrics& Metrics() const noexcept { return Record(FMeasured)->Metrics; }
     // The document whose records the run holds (nil: none).
-    TSectionList* Document() const noexcept { return FNormal->Owner; }
+    TSectionList* Document() const noexcept { return NormalRecord()->Owner; }
     // Shows the font Which: the section's kept width ranges go when the font changes.
     void ShowFont(uint8_t Which) noexcept;
     // Measures the font Which in Document (nil: nothing), taking Document's records of the run's fonts
@@ -492,11 +481,12 @@ private:
                   "the index part follows the runs");
     static constexpr IndexObj NoIndex{-1, 0}; // FOneIndex while the run kept in the list has no entry
     static constexpr uintptr_t BlockBit = 1;
-    static_assert(alignof(TFontRecord) > BlockBit && alignof(THead) > BlockBit,
-                  "the low bit tells a block from a run's first word, its font record");
+    static_assert(alignof(TFontRecord) > TFontObj::LinkBit && alignof(TRunLink) > TFontObj::LinkBit &&
+                      alignof(THead) > BlockBit && TFontObj::LinkBit != BlockBit,
+                  "the low bit tells a block from a run's first word, its font or link record");
 
     // The first word of the storage: 0 when there are no runs, the block with BlockBit set, else the
-    // first word of the run kept in the list (its font record, never nil).
+    // first word of the run kept in the list (its font or link record, never nil).
     uintptr_t Word() const noexcept
     {
         uintptr_t w;

@@ -222,12 +222,14 @@ const TRunLink::THeldTarget* TRunLink::Hold(std::string_view Target)
     return it->second.get();
 }
 
-TRunLink::TRunLink(const TUrlTarget& Link, const TFontRecord* AHover, const TFontRecord* AVisited)
-    : Url(Link.Url), ID(Link.ID), Hover(AHover), Visited(AVisited), FTarget(Hold(Link.Target))
+TRunLink::TRunLink(const TUrlTarget& Link, const TFontRecord* ANormal, const TFontRecord* AHover,
+                   const TFontRecord* AVisited)
+    : Url(Link.Url), ID(Link.ID), Normal(ANormal), Hover(AHover), Visited(AVisited), FTarget(Hold(Link.Target))
 {}
 
-TRunLink::TRunLink(const TRunLink& Other, const TFontRecord* AHover, const TFontRecord* AVisited)
-    : Url(Other.Url), ID(Other.ID), Hover(AHover), Visited(AVisited), FTarget(Other.FTarget)
+TRunLink::TRunLink(const TRunLink& Other, const TFontRecord* ANormal, const TFontRecord* AHover,
+                   const TFontRecord* AVisited)
+    : Url(Other.Url), ID(Other.ID), Normal(ANormal), Hover(AHover), Visited(AVisited), FTarget(Other.FTarget)
 {
     if (FTarget) {
         const std::lock_guard<TShortLock> hold(HeldTargets().Lock);

@@ -150,15 +150,17 @@ public:
 
 struct TFontRecord;
 
-// The link of a run with the fonts it shows while hovered and once visited (records of the run's
-// document; nil: the normal font). Neighbouring runs of one link with the same fonts share one. The
+// The link of a run with its normal font and the fonts it shows while hovered and once visited (records
+// of the run's document; nil: the normal font). Neighbouring runs of one link with the same fonts share
+// one. The
 // count of users fills the gap after the link's number. Targets (few links name one, and those few
 // name the same few frames) are held once for the whole process.
 class TRunLink {
 public:
-    TRunLink(const TUrlTarget& Link, const TFontRecord* AHover, const TFontRecord* AVisited);
+    TRunLink(const TUrlTarget& Link, const TFontRecord* ANormal, const TFontRecord* AHover,
+             const TFontRecord* AVisited);
     // Other's link with other fonts.
-    TRunLink(const TRunLink& Other, const TFontRecord* AHover, const TFontRecord* AVisited);
+    TRunLink(const TRunLink& Other, const TFontRecord* ANormal, const TFontRecord* AHover, const TFontRecord* AVisited);
     TRunLink(const TRunLink&) = delete;
     TRunLink& operator=(const TRunLink&) = delete;
     ~TRunLink();
@@ -175,6 +177,7 @@ public:
     std::string Url;
     int32_t ID = 0;
     mutable std::atomic<uint32_t> Users{0}; // the runs that hold it
+    const TFontRecord* Normal = nullptr;    // never nil
     const TFontRecord* Hover = nullptr;
     const TFontRecord* Visited = nullptr;
 

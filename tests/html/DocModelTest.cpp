@@ -338,8 +338,9 @@ TEST(DocModel, RunsShareOneRecordPerFontOfTheDocument)
     EXPECT_EQ(copiedBold, 3);
 }
 
-// A link broken into runs by a bold part: every run keeps the link, the bold run hovers and shows
-// visited in bold, the others in the link's plain fonts; a run after the link has no link fonts.
+// A link broken into runs by a bold part: every run keeps the link and its own normal font, the bold
+// run hovers and shows visited in bold, the others in the link's plain fonts; a run after the link has
+// no link fonts. A print copy keeps each run's link and normal font.
 TEST(DocModel, RunsOfOneLinkKeepTheirOwnHoverAndVisitedFonts)
 {
     TSectionList doc;
@@ -348,8 +349,21 @@ TEST(DocModel, RunsOfOneLinkKeepTheirOwnHoverAndVisitedFonts)
     std::vector<const TFontObj*> runs;
     CollectRuns(doc, runs);
     ASSERT_EQ(runs.size(), 4u);
+    {
+        const auto copy = TSectionList::CreateClone(doc);
+        std::vector<const TFontObj*> copied;
+        CollectRuns(*copy, copied);
+        ASSERT_EQ(copied.size(), 4u);
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(copied[i]->LinkUrl(), i < 3 ? "x" : "");
+            EXPECT_EQ(copied[i]->NormalFont().Bold, i == 1);
+            EXPECT_NE(copied[i]->NormalRecord(), runs[i]->NormalRecord());
+        }
+    }
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
+        EXPECT_EQ(runs[i]->NormalFont().Bold, i == 1);
         EXPECT_EQ(runs[i]->LinkUrl(), "x");
         EXPECT_EQ(runs[i]->UrlTarget().ID, runs[0]->UrlTarget().ID);
         ASSERT_NE(runs[i]->HoverFont(), nullptr);
