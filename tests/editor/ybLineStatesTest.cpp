@@ -258,6 +258,21 @@ std::string MixedLine(SeededRandom& rnd, bool Long = false)
     return line;
 }
 
+// Every line-start state as one scan from the first line gives it, line by line through the state scan
+// (which the StateScan tests hold to the token scan).
+std::vector<TybRange> ChainedScan(TybCustomHighLighter& h, const TybEditList& lines)
+{
+    auto& scan = dynamic_cast<TybLineStateScan&>(h);
+    std::vector<TybRange> states;
+    h.ResetRange();
+    TybRange state = h.GetRange();
+    for (int i = 0; i < lines.Count(); ++i) {
+        states.push_back(state);
+        state = scan.ScanLineState(state, lines.LineText(i), i);
+    }
+    return states;
+}
+
 // Every state scan from MinBytes 0 on, cut into segments of a byte or more.
 void SplitScans(TybEditModel& m, unsigned Threads, unsigned Segments)
 {
@@ -300,7 +315,7 @@ TEST_P(SplitScan, EveryStateEqualsOneScanFromTheTopBeforeAndAfterEdits)
             model->EnsureRanges(first);
             model->EnsureRanges(count - 1);
         }
-        std::vector<TybRange> truth = FullScan(h, m.Lines());
+        std::vector<TybRange> truth = ChainedScan(h, m.Lines());
         for (int line = 0; line < count; ++line)
             ASSERT_EQ(m.LineStartRange(line), truth[static_cast<std::size_t>(line)])
                 << "seed " << seed << " line " << line;
@@ -324,7 +339,7 @@ TEST_P(SplitScan, EveryStateEqualsOneScanFromTheTopBeforeAndAfterEdits)
             default: m.RescanAllRanges(); break;
             }
             const int read = rnd(lines.Count());
-            truth = FullScan(h, lines);
+            truth = ChainedScan(h, lines);
             ASSERT_EQ(m.LineStartRange(read), truth[static_cast<std::size_t>(read)])
                 << "seed " << seed << " step " << step << " line " << read;
             if (step % 8 != 7)
