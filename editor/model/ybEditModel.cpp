@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -185,22 +186,27 @@ TybRange TybEditModel::LineEndRange(TybCustomHighLighter* Hl, TybRange Start, in
         const std::string_view text = lines_->LineText(Index);
         if (text.size() < kKeepLine)
             return stateScan_->ScanLineState(Start, text, Index);
-        if (kept_ == nullptr || keptLine_ != Index || keptStart_ != Start || keptSize_ != text.size() ||
-            !kept_->Current()) {
-            ForgetKeptLine();
-            kept_ = stateScan_->KeepLine(Start, text, Index);
-            if (kept_ == nullptr)
-                return stateScan_->ScanLineState(Start, text, Index);
-            keptLine_ = Index;
-            keptStart_ = Start;
-            keptSize_ = text.size();
-        }
-        return kept_->EndState();
+        return KeptEndRange(Start, text, Index);
     }
     Hl->SetRange(Start);
     ScanLine(Hl, Index);
     Hl->NextToEol();
     return Hl->GetRange();
+}
+
+TybRange TybEditModel::KeptEndRange(TybRange Start, std::string_view Text, int Index)
+{
+    if (kept_ == nullptr || keptLine_ != Index || keptStart_ != Start || keptSize_ != Text.size() ||
+        !kept_->Current()) {
+        ForgetKeptLine();
+        kept_ = stateScan_->KeepLine(Start, Text, Index);
+        if (kept_ == nullptr)
+            return stateScan_->ScanLineState(Start, Text, Index);
+        keptLine_ = Index;
+        keptStart_ = Start;
+        keptSize_ = Text.size();
+    }
+    return kept_->EndState();
 }
 
 TybKeptLine* TybEditModel::KeptLine(int Index)
@@ -230,9 +236,11 @@ namespace {
 bool LongLine(std::string_view Text) noexcept { return Text.size() >= TybEditModel::kKeepLine; }
 
 // The end states of lines [Begin, End) scanned from state Start, set as the start states of the lines after
-// them through Cursor: many lines per call, a long line alone. Returns the last long line (-1: none).
+// them through Cursor: many lines per call, a long line alone, by LongEnd when given. Returns the last long
+// line (-1: none).
 int ScanSegment(TybLineStateScan& Scan, TybLineRecords::Cursor& Cursor, TybRange Start, int Begin, int End,
-                std::vector<std::string_view>& Texts, std::vector<TybRange>& Ends)
+                std::vector<std::string_view>& Texts, std::vector<TybRange>& Ends,
+                const std::function<TybRange(TybRange, std::string_view, int)>& LongEnd)
 {
     int lastLong = -1;
     while (Begin < End) {
@@ -240,7 +248,7 @@ int ScanSegment(TybLineStateScan& Scan, TybLineRecords::Cursor& Cursor, TybRange
             Cursor.Texts(Begin, std::min(Texts.size(), static_cast<std::size_t>(End - Begin)), Texts.data());
         n = static_cast<std::size_t>(std::find_if(Texts.data(), Texts.data() + n, LongLine) - Texts.data());
         if (n == 0) {
-            Ends[0] = Scan.ScanLineState(Start, Texts[0], Begin);
+            Ends[0] = LongEnd ? LongEnd(Start, Texts[0], Begin) : Scan.ScanLineState(Start, Texts[0], Begin);
             lastLong = Begin;
             n = 1;
         } else {
@@ -321,8 +329,12 @@ bool TybEditModel::EnsureRangesInParallel(int From, int Last)
     starts.push_back(Last);
     const std::size_t count = starts.size() - 1;
 
-    // Segment 0 on the calling thread from its true start, the others on any thread from the guess.
+    // Segment 0 on the calling thread from its true start, its long lines kept as on one thread; the others
+    // on any thread from the guess.
     const TybRange first = lines_->LineRange(From);
+    const std::function<TybRange(TybRange, std::string_view, int)> keptEnd =
+        [this](TybRange Start, std::string_view Text, int Index) { return KeptEndRange(Start, Text, Index); };
+    const std::function<TybRange(TybRange, std::string_view, int)> plainEnd;
     std::atomic<std::size_t> next{1};
     std::atomic<bool> failed{false};
     std::vector<int> lastLong(count, -1);
@@ -333,8 +345,8 @@ bool TybEditModel::EnsureRangesInParallel(int From, int Last)
             std::vector<TybRange> ends(texts.size());
             TybLineRecords::Cursor cursor = lines_->LineCursor();
             for (std::size_t k = T == 0 ? 0 : next++; k < count && !failed; k = next++)
-                lastLong[k] =
-                    ScanSegment(*scans[T], cursor, k == 0 ? first : guess, starts[k], starts[k + 1], texts, ends);
+                lastLong[k] = ScanSegment(*scans[T], cursor, k == 0 ? first : guess, starts[k], starts[k + 1], texts,
+                                          ends, k == 0 ? keptEnd : plainEnd);
         } catch (...) {
             errors[T] = std::current_exception();
             failed = true;
@@ -376,7 +388,7 @@ bool TybEditModel::EnsureRangesInParallel(int From, int Last)
             n = static_cast<std::size_t>(std::find_if(scanTexts_.data(), scanTexts_.data() + n, LongLine) -
                                          scanTexts_.data());
             if (n == 0) {
-                scanEnds_[0] = stateScan_->ScanLineState(range, scanTexts_[0], i);
+                scanEnds_[0] = KeptEndRange(range, scanTexts_[0], i);
                 n = 1;
             } else {
                 stateScan_->ScanLineStates(range, scanTexts_.data(), n, i, scanEnds_.data());
@@ -396,7 +408,7 @@ bool TybEditModel::EnsureRangesInParallel(int From, int Last)
         }
     }
     rangesKnown_ = Last + 1;
-    // The last long line is kept, as a scan on one thread keeps it.
+    // The last long line is kept, as a scan on one thread keeps it (scanned again unless it was kept above).
     const int keep = *std::max_element(lastLong.begin(), lastLong.end());
     if (keep >= 0)
         LineEndRange(highLighter_, lines_->LineRange(keep), keep);

@@ -413,6 +413,9 @@ private:
     // The state after line Index scanned from Start: the highlighter's state scan when it has one,
     // otherwise its tokens.
     TybRange LineEndRange(TybCustomHighLighter* Hl, TybRange Start, int Index);
+    // The end state of long line Index, Text, scanned from Start by the state scan, the line's kept points
+    // kept (those kept before when they still hold).
+    TybRange KeptEndRange(TybRange Start, std::string_view Text, int Index);
     // EnsureRanges' scan of lines From..Last-1, their end states the start states of lines From+1..Last, on
     // several threads as rangeThreads_ says. False, having changed nothing, when the span is too short
     // or the highlighter has no copy.
