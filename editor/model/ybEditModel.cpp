@@ -3,6 +3,7 @@
 #include "editor/model/ybEditModel.h"
 
 #include "editor/store/ybSupportProcs.h"
+#include "platform/core/Processors.h"
 
 #include <algorithm>
 #include <atomic>
@@ -268,8 +269,7 @@ bool TybEditModel::EnsureRangesInParallel(int From, int Last)
     if (Last - From < 2)
         return false;
     const TRangeThreads& how = rangeThreads_;
-    static const unsigned processors = std::thread::hardware_concurrency(); // asked once: it reads a file
-    unsigned threads = how.Threads != 0 ? how.Threads : std::min(8u, processors);
+    unsigned threads = how.Threads != 0 ? how.Threads : std::min(8u, core::UsableProcessors());
     if (threads < 2)
         return false;
     // The span's bytes by chunk of records: each part's first line and its bytes.
