@@ -247,7 +247,8 @@ std::size_t TybLineRecords::Cursor::Texts(int Index, std::size_t Max, std::strin
     return records_.ChunkTexts(c, index - records_.starts_[c], Max, Out, place_);
 }
 
-void TybLineRecords::Cursor::Ranges(int Index, std::int32_t* Out, std::size_t N) noexcept
+template <class Fn>
+void TybLineRecords::Cursor::EachSlotRun(int Index, std::size_t N, Fn&& Run) noexcept
 {
     auto i = static_cast<std::size_t>(Index);
     while (N > 0) {
@@ -255,26 +256,26 @@ void TybLineRecords::Cursor::Ranges(int Index, std::int32_t* Out, std::size_t N)
         const Chunk& chunk = records_.chunks_[c];
         const std::size_t offset = i - records_.starts_[c];
         const std::size_t n = std::min(N, chunk.count - offset);
-        std::memcpy(Out, chunk.ranges + offset, n * sizeof(std::int32_t));
-        Out += n;
+        Run(chunk.ranges + offset, n);
         N -= n;
         i += n;
     }
 }
 
+void TybLineRecords::Cursor::Ranges(int Index, std::int32_t* Out, std::size_t N) noexcept
+{
+    EachSlotRun(Index, N, [&Out](const std::int32_t* Slots, std::size_t n) {
+        std::memcpy(Out, Slots, n * sizeof(std::int32_t));
+        Out += n;
+    });
+}
+
 void TybLineRecords::Cursor::SetRanges(int Index, const std::int32_t* Values, std::size_t N) noexcept
 {
-    auto i = static_cast<std::size_t>(Index);
-    while (N > 0) {
-        const std::size_t c = ChunkOf(i);
-        const Chunk& chunk = records_.chunks_[c];
-        const std::size_t offset = i - records_.starts_[c];
-        const std::size_t n = std::min(N, chunk.count - offset);
-        std::memcpy(chunk.ranges + offset, Values, n * sizeof(std::int32_t));
+    EachSlotRun(Index, N, [&Values](std::int32_t* Slots, std::size_t n) {
+        std::memcpy(Slots, Values, n * sizeof(std::int32_t));
         Values += n;
-        N -= n;
-        i += n;
-    }
+    });
 }
 
 TybLineRecords::Place TybLineRecords::LocateAfresh(std::size_t Index) const noexcept

@@ -94,6 +94,9 @@ public:
 
     private:
         std::size_t ChunkOf(std::size_t Index) noexcept;
+        // Calls Run(slots, n) for each chunk's share of the N slots from Index on, in order.
+        template <class Fn>
+        void EachSlotRun(int Index, std::size_t N, Fn&& Run) noexcept;
         TybLineRecords& records_;
         std::size_t chunk_ = 0;
         TextPlace place_;
