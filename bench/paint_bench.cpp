@@ -243,8 +243,8 @@ void BM_JoinUndo(benchmark::State& state)
 }
 BENCHMARK(BM_JoinUndo)->Apply(EditShapes);
 
-// "/*" typed at the top turns the whole text into a comment: every line's state changes (the one case
-// that costs the length of the text); taking it back stops where the states agree again.
+// "/*" typed at the top turns the whole text into a comment: every known line's state changes, up to a
+// megabyte of them scanned, the rest forgotten; taking it back stops where the states agree again.
 void BM_OpenAndCloseACommentAtTheTop(benchmark::State& state)
 {
     App();

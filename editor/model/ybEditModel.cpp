@@ -500,6 +500,7 @@ int TybEditModel::RescanRangesFrom(int Index)
     // A scan that fails leaves the states after Index unknown, not half brought up to date.
     const auto fail = OnScopeFailure([&] { rangesKnown_ = std::min(rangesKnown_, Index + 1); });
     TybRange range = LineEndRange(hl, lines_->LineRange(Index), Index);
+    std::size_t scanned = 0;
     int i = Index + 1;
     for (; i < count; ++i) {
         if (i >= rangesKnown_) {
@@ -510,6 +511,11 @@ int TybEditModel::RescanRangesFrom(int Index)
         if (lines_->LineRange(i) == range)
             break;
         lines_->SetLineRange(i, range);
+        if (scanned >= kRescanBytes) {
+            rangesKnown_ = i + 1;
+            return count - 1;
+        }
+        scanned += lines_->LineText(i).size() + 1;
         range = LineEndRange(hl, range, i);
     }
     return i - 1;

@@ -140,8 +140,12 @@ public:
     static constexpr std::size_t kIdleLineLimit = std::size_t{1} << 20;
     // From the stored state of line Index (a known one): scans on while the stored states of the
     // following known lines differ; the first line beyond the known ones gets its
-    // state and ends the scan. The result is the last line whose end state was computed.
+    // state and ends the scan. The result is the last line whose end state was computed. A scan that
+    // has read kRescanBytes past line Index and still differs (a comment opened that nothing closes)
+    // forgets the states after the line it reached, which are computed again as they are read, and
+    // returns the text's last line: an edit costs the same in any length of text.
     int RescanRangesFrom(int Index);
+    static constexpr std::size_t kRescanBytes = std::size_t{1} << 20;
     // Lines from this length on keep their highlighter's state every so many kilobytes (one such line at
     // a time, the one scanned last): a splice in it rescans from the kept point before the splice until
     // the states meet the old ones, and a paint starts its tokens at the kept point before the view.

@@ -199,6 +199,29 @@ TEST(LineStatesWork, AnEditScansOnlyUntilTheStatesAgreeAndKeepsTheStatesAfterIt)
     EXPECT_EQ(m.LineStartRange(9951), BraceHighlighter::kComment);
 }
 
+TEST(LineStatesWork, AnEditChangingEveryStateAfterItScansABoundedStretchAndForgetsTheRest)
+{
+    BraceHighlighter h;
+    TybEditModel m;
+    constexpr int kLines = 400000; // 6 bytes a line: more than twice the rescan's bytes
+    m.SetAllText(Lines(kLines, "a b c"));
+    m.SetHighLighter(&h);
+    m.EnsureRanges(kLines - 1);
+    const auto bounded = [&h] { return h.lineScans <= static_cast<int>(TybEditModel::kRescanBytes / 6) + 2; };
+    // A comment opened that nothing closes: the edit scans its stretch, the states after it are read anew.
+    h.lineScans = 0;
+    m.Lines().Splice(9, 0, 0, "{");
+    EXPECT_TRUE(bounded()) << h.lineScans;
+    EXPECT_TRUE(m.RangesPending());
+    EXPECT_EQ(m.LineStartRange(kLines - 1), BraceHighlighter::kComment);
+    // Closed again, the same.
+    h.lineScans = 0;
+    m.Lines().Splice(9, 0, 1, "");
+    EXPECT_TRUE(bounded()) << h.lineScans;
+    EXPECT_EQ(m.LineStartRange(kLines - 1), BraceHighlighter::kNeutral);
+    EXPECT_EQ(m.LineStartRange(kLines / 2), BraceHighlighter::kNeutral);
+}
+
 TEST(LineStatesWork, TheIdleSliceStopsAtALineTooLongForIt)
 {
     BraceHighlighter h;
