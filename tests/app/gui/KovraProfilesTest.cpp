@@ -21,6 +21,7 @@
 
 namespace {
 
+using kovra_test::ReadFile;
 using kovra_test::WriteFile;
 
 std::string Scratch(const std::string& text)
@@ -264,6 +265,28 @@ TEST_F(ProfilesTest, OpeningAFileAppliesItsProfile)
     EXPECT_EQ(form->HighlighterFile, "/chosen.ini"); // a profile does not change it
     EXPECT_EQ(form->UserMenuFile, root + "user/html.menu");
     EXPECT_EQ(form->UserMenuList->Count(), 1);
+    EXPECT_TRUE(Errors().empty());
+}
+
+// The user folder a new installation starts with: each kind of file is named by its own highlighter,
+// and an HTML page gets its script regions from the second one.
+TEST_F(ProfilesTest, TheShippedProfilesNameEachKindOfFileByItsHighlighter)
+{
+    for (const char* name : {"extensions.txt", "c.ini", "pascal.ini", "html.ini", "javascript.ini"})
+        WriteFile(root + "user/" + name, ReadFile(std::string(KOVRA_RESOURCES) + "/program/user/" + name));
+    form->ExtensionList->LoadFromFile(root + "user/extensions.txt");
+    const struct {
+        const char* file;
+        const char* panel;
+    } cases[] = {
+        {"page.html", "html"}, {"page.htm", "html"}, {"a.c", "c"}, {"u.pas", "pascal"}, {"s.js", "javascript"}};
+    for (const auto& c : cases) {
+        form->ApplyExtensionProfile(root + c.file);
+        EXPECT_EQ(Panel1(), c.panel) << c.file;
+    }
+    form->ApplyExtensionProfile(root + "page.html");
+    EXPECT_NE(form->wmMultiSyn1->Schemes().At(0)->StartExpr(), "L:L");
+    EXPECT_NE(form->wmMultiSyn1->Schemes().At(0)->EndExpr(), "X;X");
     EXPECT_TRUE(Errors().empty());
 }
 
