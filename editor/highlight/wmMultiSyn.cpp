@@ -493,10 +493,10 @@ void TwmMultiSyn::PlanStateScan()
     planLeads_ = TLeadFinder(sets, known);
 }
 
-bool TwmMultiSyn::QuickMarkers(std::string_view Text, std::size_t From, TLeadFinder::Walk& Leads, int Offset, int Size,
-                               int& Next)
+bool TwmMultiSyn::QuickSwitches(std::string_view Text, std::size_t From, TLeadFinder::Walk& Leads, int Offset, int Size,
+                                int& Next, int Scheme)
 {
-    markers_.clear();
+    switches_.clear();
     const auto* data = reinterpret_cast<const unsigned char*>(Text.data());
     const int n = static_cast<int>(Text.size());
     if (std::memchr(Text.data(), '\0', Text.size()) != nullptr)
@@ -505,6 +505,9 @@ bool TwmMultiSyn::QuickMarkers(std::string_view Text, std::size_t From, TLeadFin
     quickFrom_.assign(count, 0);
     quickSteps_.assign(count, 0);
     const long long budget = TSmallRegex::LengthFreeSteps();
+    // As WalkPieces takes them: the first marker at or past the end of the one taken before that switches
+    // from the scheme then open; at one place, in CollectMarkers' order.
+    std::size_t past = 0;
     try {
         // (A place whose leading sets would reach past the line is no start: a search needs them in it.) The
         // search past the line's last place goes on to the walk's end, for the caller to take on from there.
@@ -524,12 +527,12 @@ bool TwmMultiSyn::QuickMarkers(std::string_view Text, std::size_t From, TLeadFin
                     return false;
                 if (len < 0)
                     continue;
-                TgmMarker& m = markers_.emplace_back();
-                m.Scheme = x.scheme;
-                m.Target = x.target;
-                m.Position = p + 1;
-                m.Length = len;
                 quickFrom_[e] = at + static_cast<std::size_t>(len) + 1;
+                if (at >= past && x.target != Scheme && (x.target >= 0 || x.scheme == Scheme)) {
+                    switches_.push_back(Switch{at, static_cast<std::size_t>(len), x.target});
+                    past = at + static_cast<std::size_t>(len);
+                    Scheme = x.target;
+                }
             }
         }
         Next = p + Offset;
@@ -562,12 +565,14 @@ TybRange TwmMultiSyn::ScanLineState(TybRange Start, std::string_view Text, int L
     TLeadFinder::Walk leads(planLeads_, reinterpret_cast<const unsigned char*>(Text.data()), static_cast<int>(n));
     const int at = leads.Find(0, static_cast<int>(n));
     if (at == static_cast<int>(n))
-        markers_.clear();
-    else if (int next = 0; !QuickMarkers(Text, static_cast<std::size_t>(at), leads, 0, static_cast<int>(n), next)) {
+        switches_.clear();
+    else if (int next = 0;
+             !QuickSwitches(Text, static_cast<std::size_t>(at), leads, 0, static_cast<int>(n), next, SchemeOf(Start))) {
         line_ = Text;
         CollectMarkers(false);
+        return WalkPieces(Start, Text, LineIndex);
     }
-    return WalkPieces(Start, Text, LineIndex);
+    return WalkSwitches(Start, Text, LineIndex);
 }
 
 TybRange& TwmMultiSyn::NewKnownState(TybCustomHighLighter* Highlighter)
@@ -639,6 +644,58 @@ TybRange TwmMultiSyn::WalkPieces(TybRange Start, std::string_view Text, int Line
     }
     switchAt_ = kUnknown;
     return result(stateOf(Active()));
+}
+
+TybRange TwmMultiSyn::WalkSwitches(TybRange Start, std::string_view Text, int LineIndex)
+{
+    scheme_ = SchemeOf(Start);
+    Refresh();
+    // The token walk's line is spent: a later Next needs a SetLineView first.
+    text_.clear();
+    line_ = Text;
+    lineIndex_ = LineIndex;
+    markers_.clear();
+    nextMarker_ = 0;
+    current_ = -1;
+    pieceOwner_ = nullptr;
+    switchAt_ = kUnknown;
+    const TybRange first = Start & 0xFF;
+    const std::size_t n = Text.size();
+    const auto scan = [LineIndex](TybCustomHighLighter* H, TybRange State, std::string_view Piece) {
+        return static_cast<TtavGeneralSyn*>(H)->TtavGeneralSyn::ScanLineState(State, Piece, LineIndex);
+    };
+    TybRange state = first;
+    if (switches_.empty()) {
+        if (n > 0)
+            state = scan(Active(), first, Text);
+    } else {
+        knownStates_.assign(1, {Active(), first});
+        const auto stateOf = [this](TybCustomHighLighter* h) -> TybRange& {
+            for (auto& known : knownStates_)
+                if (known.first == h)
+                    return known.second;
+            return NewKnownState(h);
+        };
+        std::size_t offset = 0;
+        for (const Switch& s : switches_) {
+            if (s.position > offset) {
+                TybRange& piece = stateOf(Active());
+                piece = scan(Active(), piece, Text.substr(offset, s.position - offset));
+            }
+            offset = s.position + s.length;
+            scheme_ = s.target;
+            Refresh();
+            stateOf(Active());
+        }
+        TybRange& last = stateOf(Active());
+        if (n > offset)
+            last = scan(Active(), last, Text.substr(offset));
+        state = last;
+    }
+    return SchemeHighlighter(scheme_) != nullptr
+               ? static_cast<TybRange>((static_cast<std::uint32_t>(scheme_ + 1) << 16) |
+                                       (static_cast<std::uint32_t>(state) & 0xFFFFu))
+               : state;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -1162,8 +1219,8 @@ void TwmMultiSyn::ScanLineStates(TybRange Start, const std::string_view* Lines, 
         TybLineStateScan::ScanLineStates(Start, Lines, Count, FirstIndex, Ends);
         return;
     }
-    // The lines before marked hold no marker: the highlighter active at their start scans them as one run,
-    // its scheme kept as ScanLineState keeps it for a line without markers.
+    // The lines before marked hold no marker that switches: the highlighter active at their start scans
+    // them as one run, its scheme kept as ScanLineState keeps it for a line without markers.
     const auto scanUnmarked = [&](std::size_t From, std::size_t To) {
         scheme_ = static_cast<int>(static_cast<std::uint32_t>(Start) >> 16) - 1;
         if (SchemeHighlighter(scheme_) == nullptr)
@@ -1211,8 +1268,9 @@ void TwmMultiSyn::ScanLineStates(TybRange Start, const std::string_view* Lines, 
         int next = -1; // the place found from `from` on by the attempts of the line before (-1: none)
         TLeadFinder::Walk leads(planLeads_, base, size);
         while (k < run.Last) {
-            // The next line of the run that holds a marker (run.Last when none), its markers found: a line
-            // with a place where one may start but none there is an unmarked one.
+            // The next line of the run that holds a marker switching from the scheme open at its start
+            // (run.Last when none), its switches found: a line whose markers switch nothing scans as one
+            // without markers.
             std::size_t marked = k;
             bool found = false;
             for (;;) {
@@ -1225,11 +1283,11 @@ void TwmMultiSyn::ScanLineStates(TybRange Start, const std::string_view* Lines, 
                     break;
                 const std::string_view line = Lines[marked];
                 if (at >= line.data()) {
-                    found = QuickMarkers(line, static_cast<std::size_t>(at - line.data()), leads,
-                                         static_cast<int>(line.data() - run.Begin), size, next);
+                    found = QuickSwitches(line, static_cast<std::size_t>(at - line.data()), leads,
+                                          static_cast<int>(line.data() - run.Begin), size, next, SchemeOf(Start));
                     if (!found)
                         next = -1;
-                    if (!found || !markers_.empty())
+                    if (!found || !switches_.empty())
                         break;
                     from = endOf(marked);
                 } else {
@@ -1240,12 +1298,14 @@ void TwmMultiSyn::ScanLineStates(TybRange Start, const std::string_view* Lines, 
                 scanUnmarked(k, marked);
             k = marked;
             if (k < run.Last) {
-                if (!found) {
+                if (found) {
+                    Start = Ends[k] = WalkSwitches(Start, Lines[k], FirstIndex + static_cast<int>(k));
+                } else {
                     line_ = Lines[k];
                     CollectMarkers(false);
                     next = -1;
+                    Start = Ends[k] = WalkPieces(Start, Lines[k], FirstIndex + static_cast<int>(k));
                 }
-                Start = Ends[k] = WalkPieces(Start, Lines[k], FirstIndex + static_cast<int>(k));
                 from = endOf(k);
                 ++k;
             }

@@ -147,9 +147,9 @@ public:
     // of the highlighters the line has decided) every so many kilobytes.
     std::unique_ptr<TybKeptLine> KeepLine(TybRange Start, std::string_view Text, int LineIndex) override;
     // Searches lines lying one after another as one text for places where a marker may start (its first
-    // characters in the sets its expression says); the lines before such a place hold no marker and go
-    // to the state scan of the highlighter active at their start as one run, the line that holds it to
-    // ScanLineState.
+    // characters in the sets its expression says); the lines before the first that holds a marker that
+    // switches go to the state scan of the highlighter active at their start as one run, that line to
+    // ScanLineState's walk.
     void ScanLineStates(TybRange Start, const std::string_view* Lines, std::size_t Count, int FirstIndex,
                         TybRange* Ends) override;
     // A multi highlighter with copies of these schemes and of the highlighters they run (owned by it, one
@@ -188,6 +188,12 @@ private:
         TybCustomHighLighter* h = SchemeHighlighter(scheme_);
         active_ = h != nullptr ? h : default_;
     }
+    // The scheme a range names: -1 when it names none that has a highlighter.
+    int SchemeOf(TybRange Range) const noexcept
+    {
+        const int scheme = static_cast<int>(static_cast<std::uint32_t>(Range) >> 16) - 1;
+        return SchemeHighlighter(scheme) != nullptr ? scheme : -1;
+    }
     // Whether Marker changes the open scheme.
     bool Switches(const TgmMarker& Marker) const noexcept;
     // The engine of Expr, compiled when its text changed; nullptr when it finds nothing.
@@ -198,15 +204,18 @@ private:
     void CollectMarkers(bool WithText);
     // The state scan of a highlighter the multi highlighter may hand pieces to (nullptr: none).
     TybLineStateScan* StateScanOf(TybCustomHighLighter* Highlighter);
-    // markers_ of Text as CollectMarkers(false) finds them, Text read in place and its first place where a
-    // marker may start at From: each expression's searches made as attempts at the places the leading sets
-    // give (found by Leads, a walk over a text of Size bytes in which Text starts at Offset), each search's
-    // place after the match before. Next receives the walk's first place at or past Text's end (Size when
-    // none), found by the same search that passed the line's last place.
-    // False (markers_ and Next undefined) when the line holds a NUL, an attempt raised, or one expression's
+    // The markers of Text that switch, as WalkPieces takes them from scheme Scheme on among the markers
+    // CollectMarkers(false) finds, into switches_, Text read in place and its first place where a marker
+    // may start at From: each expression's searches made as attempts at the places the leading sets give
+    // (found by Leads, a walk over a text of Size bytes in which Text starts at Offset), each search's place
+    // after the match before. Next receives the walk's first place at or past Text's end (Size when none),
+    // found by the same search that passed the line's last place.
+    // False (switches_ and Next undefined) when the line holds a NUL, an attempt raised, or one expression's
     // attempts took more steps than a search surely has: then the searches themselves decide.
-    bool QuickMarkers(std::string_view Text, std::size_t From, TLeadFinder::Walk& Leads, int Offset, int Size,
-                      int& Next);
+    bool QuickSwitches(std::string_view Text, std::size_t From, TLeadFinder::Walk& Leads, int Offset, int Size,
+                       int& Next, int Scheme);
+    // ScanLineState's walk over the pieces of Text between the markers in switches_, from state Start.
+    TybRange WalkSwitches(TybRange Start, std::string_view Text, int LineIndex);
     // ScanLineState's walk over the pieces of Text between the markers in markers_, from state Start.
     TybRange WalkPieces(TybRange Start, std::string_view Text, int LineIndex);
     // The state of a highlighter a line enters for the first time, neutral, kept in knownStates_.
@@ -259,9 +268,16 @@ private:
     TLeadFinder planLeads_;
     // The general highlighters pieces may go to (each once).
     std::vector<TtavGeneralSyn*> planGenerals_;
-    // QuickMarkers' searches, by expression: where the next one starts and the steps taken.
+    // QuickSwitches' searches, by expression: where the next one starts and the steps taken.
     std::vector<std::size_t> quickFrom_;
     std::vector<long long> quickSteps_;
+    // The markers QuickSwitches found to switch: where each starts, its length and the scheme it opens.
+    struct Switch {
+        std::size_t position; // 0-based
+        std::size_t length;
+        int target;
+    };
+    std::vector<Switch> switches_;
     // ScanLineState's states of the highlighters its line has decided.
     std::vector<std::pair<TybCustomHighLighter*, TybRange>> knownStates_;
 
