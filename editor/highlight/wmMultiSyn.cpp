@@ -472,10 +472,21 @@ void TwmMultiSyn::PlanStateScan()
                                         : ProgramFor(endPrograms_, static_cast<std::size_t>(i), scheme->EndExpr());
             if (engine == nullptr)
                 continue;
-            if (engine->RequiredFirst() != 0 && !engine->Anchored())
-                planEngines_.push_back(PlanEngine{engine, engine->RequiredFirst(), i, start ? i : -1});
-            else
+            if (engine->RequiredFirst() != 0 && !engine->Anchored()) {
+                PlanEngine& e =
+                    planEngines_.emplace_back(PlanEngine{engine,
+                                                         engine->RequiredFirst(),
+                                                         i,
+                                                         start ? i : -1,
+                                                         static_cast<std::size_t>(std::max(engine->LeadKnown(), 0)),
+                                                         {}});
+                for (int d = 1; d < static_cast<int>(e.leads); ++d)
+                    for (int b = 0; b < 256; ++b)
+                        if (engine->LeadMay(d, static_cast<std::uint8_t>(b)))
+                            e.follow[static_cast<std::size_t>(b)] |= static_cast<std::uint8_t>(1u << d);
+            } else {
                 planAnyStart_ = true;
+            }
         }
     }
     // The sets of the leading characters every expression knows, each the union of the expressions' own.
@@ -494,12 +505,12 @@ void TwmMultiSyn::PlanStateScan()
 }
 
 bool TwmMultiSyn::QuickSwitches(std::string_view Text, std::size_t From, TLeadFinder::Walk& Leads, int Offset, int Size,
-                                int& Next, int Scheme)
+                                int& Next, int Scheme, bool NulFree)
 {
     switches_.clear();
     const auto* data = reinterpret_cast<const unsigned char*>(Text.data());
     const int n = static_cast<int>(Text.size());
-    if (std::memchr(Text.data(), '\0', Text.size()) != nullptr)
+    if (!NulFree && std::memchr(Text.data(), '\0', Text.size()) != nullptr)
         return false;
     const std::size_t count = planEngines_.size();
     quickFrom_.assign(count, 0);
@@ -519,9 +530,15 @@ bool TwmMultiSyn::QuickSwitches(std::string_view Text, std::size_t From, TLeadFi
                 const PlanEngine& x = planEngines_[e];
                 if (data[p] != x.first || at < quickFrom_[e])
                     continue;
+                // Where the leading sets do not follow in the line, MatchAt would take no step.
+                if (x.leads > static_cast<std::size_t>(n) - at)
+                    continue;
+                unsigned follows = 1;
+                for (std::size_t d = 1; d < x.leads; ++d)
+                    follows &= x.follow[data[at + d]] >> d;
+                if (follows == 0)
+                    continue;
                 const std::size_t from = quickFrom_[e];
-                if (!x.engine->MayMatchAt(Text.substr(from), at - from))
-                    continue; // MatchAt would take no step here
                 const int len = x.engine->MatchAt(Text.substr(from), at - from, quickSteps_[e], budget);
                 if (x.engine->BudgetExhausted())
                     return false;
@@ -566,8 +583,8 @@ TybRange TwmMultiSyn::ScanLineState(TybRange Start, std::string_view Text, int L
     const int at = leads.Find(0, static_cast<int>(n));
     if (at == static_cast<int>(n))
         switches_.clear();
-    else if (int next = 0;
-             !QuickSwitches(Text, static_cast<std::size_t>(at), leads, 0, static_cast<int>(n), next, SchemeOf(Start))) {
+    else if (int next = 0; !QuickSwitches(Text, static_cast<std::size_t>(at), leads, 0, static_cast<int>(n), next,
+                                          SchemeOf(Start), false)) {
         line_ = Text;
         CollectMarkers(false);
         return WalkPieces(Start, Text, LineIndex);
@@ -1267,6 +1284,8 @@ void TwmMultiSyn::ScanLineStates(TybRange Start, const std::string_view* Lines, 
         int from = 0;
         int next = -1; // the place found from `from` on by the attempts of the line before (-1: none)
         TLeadFinder::Walk leads(planLeads_, base, size);
+        // Whether the run holds a NUL, looked for once when a line needs it (-1: not yet).
+        int nul = -1;
         while (k < run.Last) {
             // The next line of the run that holds a marker switching from the scheme open at its start
             // (run.Last when none), its switches found: a line whose markers switch nothing scans as one
@@ -1283,8 +1302,11 @@ void TwmMultiSyn::ScanLineStates(TybRange Start, const std::string_view* Lines, 
                     break;
                 const std::string_view line = Lines[marked];
                 if (at >= line.data()) {
-                    found = QuickSwitches(line, static_cast<std::size_t>(at - line.data()), leads,
-                                          static_cast<int>(line.data() - run.Begin), size, next, SchemeOf(Start));
+                    if (nul < 0)
+                        nul = std::memchr(run.Begin, '\0', static_cast<std::size_t>(size)) != nullptr ? 1 : 0;
+                    found =
+                        QuickSwitches(line, static_cast<std::size_t>(at - line.data()), leads,
+                                      static_cast<int>(line.data() - run.Begin), size, next, SchemeOf(Start), nul == 0);
                     if (!found)
                         next = -1;
                     if (!found || !switches_.empty())

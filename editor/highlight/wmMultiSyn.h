@@ -8,6 +8,7 @@
 #include "editor/regex/ByteFinder.h"
 #include "editor/regex/SmallRegex.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -212,8 +213,9 @@ private:
     // found by the same search that passed the line's last place.
     // False (switches_ and Next undefined) when the line holds a NUL, an attempt raised, or one expression's
     // attempts took more steps than a search surely has: then the searches themselves decide.
+    // NulFree says the caller knows Text holds no NUL.
     bool QuickSwitches(std::string_view Text, std::size_t From, TLeadFinder::Walk& Leads, int Offset, int Size,
-                       int& Next, int Scheme);
+                       int& Next, int Scheme, bool NulFree);
     // ScanLineState's walk over the pieces of Text between the markers in switches_, from state Start.
     TybRange WalkSwitches(TybRange Start, std::string_view Text, int LineIndex);
     // ScanLineState's walk over the pieces of Text between the markers in markers_, from state Start.
@@ -263,6 +265,10 @@ private:
         std::uint8_t first; // its required first character
         int scheme;
         int target;
+        // How many leading characters of a match its leading sets know, and by byte the places among
+        // them (bit d for d characters in, from 1) where it may stand.
+        std::size_t leads;
+        std::array<std::uint8_t, 256> follow;
     };
     std::vector<PlanEngine> planEngines_;
     TLeadFinder planLeads_;
