@@ -513,8 +513,14 @@ bool TwmMultiSyn::QuickSwitches(std::string_view Text, std::size_t From, TLeadFi
     if (!NulFree && std::memchr(Text.data(), '\0', Text.size()) != nullptr)
         return false;
     const std::size_t count = planEngines_.size();
-    quickFrom_.assign(count, 0);
-    quickSteps_.assign(count, 0);
+    if (quickFrom_.size() != count) {
+        quickFrom_.resize(count);
+        quickSteps_.resize(count);
+    }
+    for (std::size_t e = 0; e < count; ++e) {
+        quickFrom_[e] = 0;
+        quickSteps_[e] = 0;
+    }
     const long long budget = TSmallRegex::LengthFreeSteps();
     // As WalkPieces takes them: the first marker at or past the end of the one taken before that switches
     // from the scheme then open; at one place, in CollectMarkers' order.
@@ -594,8 +600,10 @@ TybRange TwmMultiSyn::ScanLineState(TybRange Start, std::string_view Text, int L
 
 TybRange& TwmMultiSyn::NewKnownState(TybCustomHighLighter* Highlighter)
 {
-    Highlighter->ResetRange();
-    knownStates_.emplace_back(Highlighter, Highlighter->GetRange());
+    // Pieces go only to general highlighters.
+    auto* general = static_cast<TtavGeneralSyn*>(Highlighter);
+    general->TtavGeneralSyn::ResetRange();
+    knownStates_.emplace_back(Highlighter, general->TtavGeneralSyn::GetRange());
     return knownStates_.back().second;
 }
 
@@ -625,7 +633,8 @@ TybRange TwmMultiSyn::WalkPieces(TybRange Start, std::string_view Text, int Line
     switchAt_ = kUnknown;
     if (markers_.empty())
         return result(n > 0 ? StateScanOf(Active())->ScanLineState(first, Text, LineIndex) : first);
-    knownStates_.assign(1, {Active(), first});
+    knownStates_.clear();
+    knownStates_.emplace_back(Active(), first);
     const auto stateOf = [this](TybCustomHighLighter* h) -> TybRange& {
         for (auto& known : knownStates_)
             if (known.first == h)
@@ -686,7 +695,8 @@ TybRange TwmMultiSyn::WalkSwitches(TybRange Start, std::string_view Text, int Li
         if (n > 0)
             state = scan(Active(), first, Text);
     } else {
-        knownStates_.assign(1, {Active(), first});
+        knownStates_.clear();
+        knownStates_.emplace_back(Active(), first);
         const auto stateOf = [this](TybCustomHighLighter* h) -> TybRange& {
             for (auto& known : knownStates_)
                 if (known.first == h)

@@ -813,19 +813,10 @@ void TtavGeneralSyn::Next()
 // ---------------------------------------------------------------------------------------------------------
 // End states without tokens
 
-std::uint32_t TtavGeneralSyn::StateKey() const noexcept
+void TtavGeneralSyn::FindStateStops()
 {
-    return comments_ | static_cast<std::uint32_t>(static_cast<unsigned char>(stringDelim_)) << 8 |
-           static_cast<std::uint32_t>(tagSwitch_) << 16 | static_cast<std::uint32_t>(activeSet_) << 17;
-}
-
-void TtavGeneralSyn::UpdateStateStops()
-{
-    const std::uint32_t key = StateKey();
-    if (key == stateKey_)
-        return;
     held_.reset(); // its searches were made for the bytes before
-    stateKey_ = key;
+    stateKey_ = StateKey();
     TByteFinder::Set stops{};
     const auto add = [&stops](char c) { stops[static_cast<unsigned char>(c)] = true; };
     // Every other token is made of bytes none of which is listed here, so the next listed byte outside

@@ -160,7 +160,11 @@ public:
     KeptScan ScanKept(TybRange Start, std::string_view Text, std::size_t From, std::size_t Base, KeepHook& Hook,
                       std::size_t CallAt, TBreakFree* Breaks);
     // The settings a state scan depends on, as one value.
-    std::uint32_t StateKey() const noexcept;
+    std::uint32_t StateKey() const noexcept
+    {
+        return comments_ | static_cast<std::uint32_t>(static_cast<unsigned char>(stringDelim_)) << 8 |
+               static_cast<std::uint32_t>(tagSwitch_) << 16 | static_cast<std::uint32_t>(activeSet_) << 17;
+    }
     void ResetRange() override { range_ = rsUnknown; }
     // The keyword list (the string value "KeyWords") besides the attributes.
     bool LoadFromRegistry(HKEY RootKey, const std::string& Key) override;
@@ -245,7 +249,13 @@ private:
     void ScanString();
     void ScanIdentifier();
     // Brings the bytes that can change the state outside comments up to date with the settings.
-    void UpdateStateStops();
+    void UpdateStateStops()
+    {
+        if (StateKey() != stateKey_)
+            FindStateStops();
+    }
+    // Finds them for the settings as they are now.
+    void FindStateStops();
     // The end states of Lines[First, Last), lying one after another in the Size bytes from Begin (any
     // bytes between them), into Ends, from state Start; returns the last line's.
     TybRange ScanRun(TybRange Start, const char* Begin, std::size_t Size, const std::string_view* Lines,

@@ -1309,8 +1309,15 @@ int TSmallRegex::RunTail(std::string_view Input, std::size_t At, const char* Cur
     const char* run = Cur;
     if (used <= budget) {
         if (tail_.allBut >= 0) {
-            const void* stop = std::memchr(Cur, tail_.allBut, static_cast<std::size_t>(end - Cur));
-            run = stop != nullptr ? static_cast<const char*>(stop) : end;
+            // Most runs are short: their first bytes are looked at here, the rest by memchr.
+            const char stopByte = static_cast<char>(tail_.allBut);
+            const char* const near = Cur + std::min<std::size_t>(16, static_cast<std::size_t>(end - Cur));
+            while (run < near && *run != stopByte)
+                ++run;
+            if (run == near && run < end) {
+                const void* stop = std::memchr(run, tail_.allBut, static_cast<std::size_t>(end - run));
+                run = stop != nullptr ? static_cast<const char*>(stop) : end;
+            }
         } else {
             while (run < end && tail_.set[static_cast<std::uint8_t>(*run)])
                 ++run;
