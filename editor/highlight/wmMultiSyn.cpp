@@ -1237,6 +1237,16 @@ std::unique_ptr<TybKeptLine> TwmMultiSyn::KeepLine(TybRange Start, std::string_v
     return std::make_unique<TMultiKeptLine>(*this, Start, Text);
 }
 
+namespace {
+
+// The walk over the lines out of line: the loop over a run's lines keeps its registers.
+[[gnu::noinline]] TybLineRun RunFrom(const std::string_view* Lines, std::size_t At, std::size_t Count)
+{
+    return ybLineRunFrom(Lines, At, Count);
+}
+
+} // namespace
+
 void TwmMultiSyn::ScanLineStates(TybRange Start, const std::string_view* Lines, std::size_t Count, int FirstIndex,
                                  TybRange* Ends)
 {
@@ -1279,7 +1289,7 @@ void TwmMultiSyn::ScanLineStates(TybRange Start, const std::string_view* Lines, 
     } held{planGenerals_};
     std::size_t k = 0;
     while (k < Count) {
-        const TybLineRun run = ybLineRunFrom(Lines, k, Count);
+        const TybLineRun run = RunFrom(Lines, k, Count);
         if (run.Last == k) { // a line too long to be searched with others
             Start = Ends[k] = ScanLineState(Start, Lines[k], FirstIndex + static_cast<int>(k));
             ++k;
