@@ -536,7 +536,8 @@ bool TwmMultiSyn::QuickSwitches(std::string_view Text, std::size_t From, TLeadFi
                 const PlanEngine& x = planEngines_[e];
                 if (data[p] != x.first || at < quickFrom_[e])
                     continue;
-                // Where the leading sets do not follow in the line, MatchAt would take no step.
+                // Where the leading sets do not follow in the line, MatchAt would take no step (the byte is
+                // the required first and the expression is not anchored, so MayMatchAt asks no more).
                 if (x.leads > static_cast<std::size_t>(n) - at)
                     continue;
                 unsigned follows = 1;
@@ -545,7 +546,7 @@ bool TwmMultiSyn::QuickSwitches(std::string_view Text, std::size_t From, TLeadFi
                 if (follows == 0)
                     continue;
                 const std::size_t from = quickFrom_[e];
-                const int len = x.engine->MatchAt(Text.substr(from), at - from, quickSteps_[e], budget);
+                const int len = x.engine->MatchAtPlace(Text.substr(from), at - from, quickSteps_[e], budget);
                 if (x.engine->BudgetExhausted())
                     return false;
                 if (len < 0)

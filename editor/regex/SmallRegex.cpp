@@ -10,7 +10,12 @@
 #include "platform/core/PasString.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -1209,7 +1214,7 @@ bool TSmallRegex::Search(const char* Input, std::size_t Length)
     return found;
 }
 
-int TSmallRegex::MatchAt(std::string_view Input, std::size_t At, long long& Steps, long long Budget)
+void TSmallRegex::BeginAttempt()
 {
     if (program_.empty())
         Error("Not assigned expression property");
@@ -1218,10 +1223,26 @@ int TSmallRegex::MatchAt(std::string_view Input, std::size_t At, long long& Step
     hasInput_ = true;
     exhausted_ = false;
     match_.Clear(); // what a failed attempt reports; a match below sets its own bounds
+}
+
+int TSmallRegex::MatchAt(std::string_view Input, std::size_t At, long long& Steps, long long Budget)
+{
+    BeginAttempt();
     // The places a search tries: the first alone when anchored, else each before the end (the start of an
     // empty input too).
     if (!MayMatchAt(Input, At))
         return -1;
+    return Attempt(Input, At, Steps, Budget);
+}
+
+int TSmallRegex::MatchAtPlace(std::string_view Input, std::size_t At, long long& Steps, long long Budget)
+{
+    BeginAttempt();
+    return Attempt(Input, At, Steps, Budget);
+}
+
+int TSmallRegex::Attempt(std::string_view Input, std::size_t At, long long& Steps, long long Budget)
+{
     if (!straightKnown_) {
         PlanStraight();
         PlanBytes();
@@ -1298,6 +1319,33 @@ int TSmallRegex::Finish(const Matcher& M, bool Found, long long& Steps)
     return match_.end[0] - match_.start[0];
 }
 
+namespace {
+
+// The first Byte in [From, End), or End. Most runs are short: their first blocks are compared here, the
+// rest left to memchr.
+const char* FindByte(const char* From, const char* End, char Byte) noexcept
+{
+    const char* p = From;
+#if defined(__SSE2__)
+    const __m128i want = _mm_set1_epi8(Byte);
+    for (int block = 0; block < 4 && End - p >= 16; ++block, p += 16) {
+        const auto hits = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), want)));
+        if (hits != 0)
+            return p + std::countr_zero(hits);
+    }
+    if (End - p < 16) {
+        while (p < End && *p != Byte)
+            ++p;
+        return p;
+    }
+#endif
+    const void* hit = std::memchr(p, static_cast<unsigned char>(Byte), static_cast<std::size_t>(End - p));
+    return hit != nullptr ? static_cast<const char*>(hit) : End;
+}
+
+} // namespace
+
 int TSmallRegex::RunTail(std::string_view Input, std::size_t At, const char* Cur, long long Used, long long& Steps,
                          long long Budget)
 {
@@ -1309,15 +1357,7 @@ int TSmallRegex::RunTail(std::string_view Input, std::size_t At, const char* Cur
     const char* run = Cur;
     if (used <= budget) {
         if (tail_.allBut >= 0) {
-            // Most runs are short: their first bytes are looked at here, the rest by memchr.
-            const char stopByte = static_cast<char>(tail_.allBut);
-            const char* const near = Cur + std::min<std::size_t>(16, static_cast<std::size_t>(end - Cur));
-            while (run < near && *run != stopByte)
-                ++run;
-            if (run == near && run < end) {
-                const void* stop = std::memchr(run, tail_.allBut, static_cast<std::size_t>(end - run));
-                run = stop != nullptr ? static_cast<const char*>(stop) : end;
-            }
+            run = FindByte(Cur, end, static_cast<char>(tail_.allBut));
         } else {
             while (run < end && tail_.set[static_cast<std::uint8_t>(*run)])
                 ++run;

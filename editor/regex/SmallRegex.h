@@ -51,6 +51,8 @@ public:
     // attempts that take a search's places in order, all of them together at most LengthFreeSteps, find
     // its match. The match is reported as after a search (MatchPos and MatchLen, its groups too).
     int MatchAt(std::string_view Input, std::size_t At, long long& Steps, long long Budget);
+    // MatchAt for a caller that knows MayMatchAt(Input, At) holds.
+    int MatchAtPlace(std::string_view Input, std::size_t At, long long& Steps, long long Budget);
     // Whether a search would try At of Input at all, as MatchAt decides before it spends a step: false
     // means MatchAt gives -1 there without taking a step.
     bool MayMatchAt(std::string_view Input, std::size_t At) const noexcept
@@ -129,6 +131,10 @@ private:
     void PlanStraight();
     void PlanBytes();
     void PlanTail();
+    // MatchAt's checks of the program, and its answer before an attempt.
+    void BeginAttempt();
+    // MatchAt's attempt at a place MayMatchAt allows.
+    int Attempt(std::string_view Input, std::size_t At, long long& Steps, long long Budget);
     // The attempt past the straight nodes (Cur after them, Used steps spent on them) when tail_ is known.
     int RunTail(std::string_view Input, std::size_t At, const char* Cur, long long Used, long long& Steps,
                 long long Budget);

@@ -514,6 +514,17 @@ TEST(SmallRegex, PossessiveRunsFindWhatGivingBackFinds)
                     << expr << " at " << at << " in \"" << input << "\"";
             }
         }
+        // Runs of every length from none to well past the bytes looked at in place, ended and not.
+        for (std::size_t run = 0; run < 100; ++run) {
+            for (const char* end : {">b\"x\n", "\n\"", ""}) {
+                const std::string input = "<s" + std::string(run, 'a') + end;
+                for (const std::size_t at : {std::size_t{0}, std::size_t{1}}) {
+                    long long steps = 0, plainSteps = 0;
+                    ASSERT_EQ(re.MatchAt(input, at, steps, 1'000'000), plain.MatchAt(input, at, plainSteps, 1'000'000))
+                        << expr << " at " << at << " in \"" << input << "\"";
+                }
+            }
+        }
     }
 }
 
