@@ -527,9 +527,14 @@ bool ThtmlTable::CharAtCaret(int Index, char& Ch, TSectionBase*& Item)
 {
     if (Caption && Caption->Cell->CharAtCaret(Index, Ch, Item))
         return true;
+    // A cell is asked only when Index lies in its characters.
+    const auto holds = [&](const TCellObj& C) {
+        const TCellPlaces& p = Places(C);
+        return Index >= p.FirstChar && Index <= p.FirstChar + C.Cell->ItemChars();
+    };
     for (const auto& row : Rows)
         for (const auto& c : row->Cells)
-            if (c && !c->IsPlaceholder() && c->Cell->CharAtCaret(Index, Ch, Item))
+            if (c && !c->IsPlaceholder() && holds(*c) && c->Cell->CharAtCaret(Index, Ch, Item))
                 return true;
     return false;
 }

@@ -316,8 +316,6 @@ void TSectionList::KeepRange(const TKeptRange& Range, uint32_t& Slot)
 int TCell::StackItems(TLayoutCanvas& Canvas, IndentManager& IndentMgr, int Y, int AWidth, int AHeight, int& MaxWidth,
                       int& Curs)
 {
-    TopY = Y;
-    FirstChar = Curs;
     MaxWidth = 0;
     int64_t h = 0;
     for (int i = 0; i < Count();) {
@@ -335,7 +333,6 @@ int TCell::StackItems(TLayoutCanvas& Canvas, IndentManager& IndentMgr, int Y, in
         MaxWidth = std::max(MaxWidth, w);
         ++i;
     }
-    CharCount = Curs - FirstChar;
     return ClampY(h);
 }
 
@@ -359,7 +356,7 @@ int TCell::Layout(TLayoutCanvas& Canvas, int Y, int AWidth, int AHeight, int& Ma
     const int h = StackItems(Canvas, mgr, Y, AWidth, AHeight, MaxWidth, Curs);
     mgr.CloseCellEdges(ClampY(int64_t(h) + Y));
     mgr.CurrentID = saved;
-    const int r = std::max<int>(h, ClampY(int64_t(mgr.FloatsBottom()) - TopY));
+    const int r = std::max<int>(h, ClampY(int64_t(mgr.FloatsBottom()) - Y));
     if (lent)
         OwnerList()->ReturnIndent(std::move(lent));
     return r;
@@ -383,7 +380,10 @@ int TSectionList::Layout(TLayoutCanvas& Canvas, int Y, int AWidth, int AHeight, 
     });
     InLayout = true;
     LaidWidth = AWidth;
-    return TCell::Layout(Canvas, Y, AWidth, AHeight, MaxWidth, Curs);
+    const int first = Curs;
+    const int h = TCell::Layout(Canvas, Y, AWidth, AHeight, MaxWidth, Curs);
+    CharCount = Curs - first;
+    return h;
 }
 
 TContentExtent TBlockCell::LayoutContent(TLayoutCanvas& Canvas, IndentManager& IndentMgr, int X, int Y, int RefX,
@@ -1049,11 +1049,4 @@ void TCellBasic::Shift(int Dy, int Dc, int RefDy)
 {
     for (const auto& item : FItems)
         item->Shift(Dy, Dc, RefDy);
-}
-
-void TCell::Shift(int Dy, int Dc, int RefDy)
-{
-    TopY = Moved(TopY, Dy);
-    FirstChar += Dc;
-    TCellBasic::Shift(Dy, Dc, RefDy);
 }

@@ -515,6 +515,7 @@ struct TCell::TRare {
     std::unique_ptr<IndentManager> Indent;
     std::unique_ptr<TBlockBackground> Picture;
     TCellSizes Sizes;
+    TColor BkColor = 0; // a background colour its document does not number
 };
 
 static_assert(alignof(TSectionList) > 1 && alignof(std::max_align_t) > 1, "the low bit tells the record");
@@ -527,7 +528,7 @@ TCell::TRare& TCell::MakeRare()
 {
     if (TRare* const rare = Rare())
         return *rare;
-    auto* const rare = new TRare{OwnerList(), nullptr, nullptr, {}};
+    auto* const rare = new TRare{OwnerList(), nullptr, nullptr, {}, 0};
     FOwner = reinterpret_cast<uintptr_t>(rare) | RareBit;
     return *rare;
 }
@@ -563,11 +564,57 @@ void TCell::SetCellPicture(std::unique_ptr<TBlockBackground> Picture)
 
 const TCellSizes& TCell::RareSizes() const noexcept { return Rare()->Sizes; }
 
+TColor TCell::BkColor() const noexcept
+{
+    const TColor* const color = CellBackground();
+    return color ? *color : 0;
+}
+
+void TCell::SetBkColor(TColor Color)
+{
+    TSectionList* const doc = OwnerList();
+    const uint32_t number = doc ? doc->CellColorNumber(Color) : 0;
+    if (number == 0)
+        MakeRare().BkColor = Color;
+    FKeptSlot = (FKeptSlot & PlaceMask) | number << PlaceBits;
+    BkGnd = true;
+}
+
+const TColor* TCellBasic::CellBackground() const noexcept
+{
+    if (FInBlock || !BkGnd)
+        return nullptr;
+    const auto& cell = static_cast<const TCell&>(*this);
+    if (const uint32_t number = FKeptSlot >> TCell::PlaceBits)
+        return &cell.OwnerList()->CellColor(number);
+    const TCell::TRare* const rare = cell.Rare();
+    return rare ? &rare->BkColor : nullptr;
+}
+
+uint32_t TSectionList::CellColorNumber(TColor Color)
+{
+    for (uint32_t i = 0; i < FCellColorCount; ++i)
+        if (FCellColors[i] == Color)
+            return i + 1;
+    if (FCellColorCount == FCellColors.size())
+        return 0;
+    FCellColors[FCellColorCount++] = Color;
+    return FCellColorCount;
+}
+
 void TCell::SetGivenSizes(const TCellSizes& Sizes)
 {
     if (!Rare() && Sizes == TCellSizes{})
         return;
     MakeRare().Sizes = Sizes;
+}
+
+int TCellBasic::ItemChars() const noexcept
+{
+    int64_t n = 0;
+    for (const TOwnedItem& item : FItems)
+        n += item->CharCount();
+    return static_cast<int>(std::min<int64_t>(n, INT_MAX));
 }
 
 TCellBasic::~TCellBasic()
@@ -1173,6 +1220,7 @@ void TSectionList::Clear()
     RangesChanged();
     FKeptBlocks.clear();
     FKeptCount = 0;
+    FCellColorCount = 0; // no cell is left to number its colour
     NoBreak = false;
     SubSuper = 0;
     SelStart = SelEnd = 0;

@@ -742,6 +742,8 @@ public:
     const TColor* CellBackground() const noexcept;
 
     int Count() const noexcept { return static_cast<int>(FItems.size()); }
+    // The characters of the items, as the last layout counted them.
+    int ItemChars() const noexcept;
     TSectionBase* Items(int I) const
     {
         if (TSectionBase* const item = FItems.ItemAt(static_cast<std::size_t>(I)))
@@ -778,9 +780,11 @@ private:
     // A table cell keeps its grid fields in the words a block's content keeps its range and tag in (a
     // long table holds thousands of cells, a page thousands of blocks): see TCellObj.
     friend class TCellObj;
+    friend class TCell;
 
     // A block's content: the number of its kept width range in the document (0: none). A table cell's:
-    // 1 + the index of its places in its table (0: none yet).
+    // 1 + the index of its places in its table (0: none yet) in the low bits (TCell::PlaceMask), the
+    // number of its background colour among its document's cell colours above them (0: none there).
     uint32_t FKeptSlot = 0;
 
 public:
@@ -846,13 +850,6 @@ public:
     // table of virtual functions: a long table holds thousands of cells; the document's own layout
     // wraps this one.)
     int Layout(TLayoutCanvas& Canvas, int Y, int AWidth, int AHeight, int& MaxWidth, int& Curs);
-    // Moves the cell's top and characters too.
-    void Shift(int Dy, int Dc, int RefDy);
-    // False at once when Index is not among the cell's characters.
-    bool CharAtCaret(int Index, char& Ch, TSectionBase*& Item)
-    {
-        return Index >= FirstChar && Index <= FirstChar + CharCount && TCellBasic::CharAtCaret(Index, Ch, Item);
-    }
     // The cell's own indent manager, made when first asked for (the document's is made at its first
     // layout).
     IndentManager& OwnIndent();
@@ -882,12 +879,19 @@ protected:
     // made with the first of them, which then holds the document: the cell keeps one word for both, the
     // record's address with RareBit set, else the document's (a long table holds thousands of cells).
     struct TRare;
+    friend class TCellBasic; // its background
     static constexpr uintptr_t RareBit = 1;
     uintptr_t FOwner;
 
 public:
-    int TopY = 0, FirstChar = 0, CharCount = 0; // as the last layout left them
-    TColor BkColor = 0;                         // see BkGnd
+    // A table cell's background colour (0 without one, see BkGnd), and giving it one: a colour among
+    // its document's cell colours is kept by its number, any other in the cell's rare record.
+    TColor BkColor() const noexcept;
+    void SetBkColor(TColor Color);
+    // The bits of the places' number (see TCellBasic::FKeptSlot): a table lays out at most some 67
+    // million cells.
+    static constexpr int PlaceBits = 26;
+    static constexpr uint32_t PlaceMask = (uint32_t{1} << PlaceBits) - 1;
 
 protected:
     TRare* Rare() const noexcept { return (FOwner & RareBit) ? reinterpret_cast<TRare*>(FOwner - RareBit) : nullptr; }
@@ -899,14 +903,6 @@ protected:
     int StackItems(TLayoutCanvas& Canvas, IndentManager& IndentMgr, int Y, int AWidth, int AHeight, int& MaxWidth,
                    int& Curs);
 };
-
-inline const TColor* TCellBasic::CellBackground() const noexcept
-{
-    if (FInBlock)
-        return nullptr;
-    const auto& cell = static_cast<const TCell&>(*this);
-    return cell.BkGnd ? &cell.BkColor : nullptr;
-}
 
 // ---------------------------------------------------------------------------------------------
 // Text sections.
@@ -1332,6 +1328,10 @@ public:
     double DefFontSize = 12;
     bool LinksActive = false; // hover-link colouring
     bool PrintTableBackground = false;
+    // The background colours of table cells, each held once (a table's cells mostly share a few): the
+    // number of Color among them, added while there is room (0: no room). Kept until Clear.
+    uint32_t CellColorNumber(TColor Color);
+    const TColor& CellColor(uint32_t Number) const noexcept { return FCellColors[Number - 1]; }
     // Building state shared with the parser.
     bool NoBreak = false;
     uint8_t SubSuper = 0;
@@ -1347,6 +1347,7 @@ public:
     // until the range epoch ends; a canvas that measures the document's fonts differently from the last
     // pass's ends it first.
     int Layout(TLayoutCanvas& Canvas, int Y, int AWidth, int AHeight, int& MaxWidth, int& Curs);
+    int CharCount = 0;       // the characters the last layout counted
     uint32_t LayoutPass = 0; // the current or last pass (never 0 once laid out)
     bool InLayout = false;
     // The range epoch: it ends (the number grows) whenever what width ranges depend on changes: items
@@ -1464,7 +1465,9 @@ private:
     TFontMeasurer* FMeasurer;
     std::vector<std::pair<TFontInfo, TFontMetrics>> FMetricsCache;
     TFontRecords FFonts{this};
-    std::vector<std::unique_ptr<IndentManager>> FSpareIndents; // one per level of cells laid out at once
+    std::vector<std::unique_ptr<IndentManager>> FSpareIndents;      // one per level of cells laid out at once
+    std::array<TColor, (1u << (32 - PlaceBits)) - 1> FCellColors{}; // see CellColorNumber
+    uint32_t FCellColorCount = 0;
 };
 
 // A text dump of the model for tests and diagnostics: one line per item, indented by depth.

@@ -131,10 +131,8 @@ TCellObj::TCellObj(TSectionList* Document, int AVAlign, const TAttributeList* At
                 break;
             case Symb::BgColorAttr: {
                 TColor c = NoColor;
-                if (ParseHtmlColor(a->Text, false, c)) {
-                    Cell.BkGnd = true;
-                    Cell.BkColor = c;
-                }
+                if (ParseHtmlColor(a->Text, false, c))
+                    Cell.SetBkColor(c);
                 break;
             }
             case Symb::BackgroundAttr: image = a->Text; break;
@@ -170,10 +168,8 @@ TCellObj::TCellObj(TSectionList* Document, int AVAlign, const TAttributeList* At
     }
     if (m[piHeight] > 0 && m[piHeight] != AutoMarker && m[piHeight] != IntNull)
         given.SpecHt = static_cast<int16_t>(std::min(m[piHeight], MaxObjectSize));
-    if (const TColor c = Props->GetBackgroundColor(); c != NoColor) {
-        Cell.BkGnd = true;
-        Cell.BkColor = c;
-    }
+    if (const TColor c = Props->GetBackgroundColor(); c != NoColor)
+        Cell.SetBkColor(c);
     if (std::string url; Props->GetBackgroundImage(url))
         image = std::move(url);
     if (!image.empty()) {
@@ -192,7 +188,7 @@ TCellObj::TCellObj(TSectionList* Document, int AVAlign, const TAttributeList* At
     Cell.SetGivenSizes(given);
 }
 
-static_assert(sizeof(TCellObj) <= 40, "a cell and its content are five words");
+static_assert(sizeof(TCellObj) <= 24, "a cell and its content are three words");
 static_assert(sizeof(ThtmlTable) <= 88 && sizeof(TTableBlock) <= 136, "a table and its block, 28 words");
 static_assert(sizeof(TCellList) <= 24, "a row is three words: a long table holds thousands");
 
@@ -217,8 +213,8 @@ std::unique_ptr<TCellObj> TCellObj::CreateClone(TSectionList* Document) const
     Cell.CloneInto(c->Cell);
     const bool backgrounds = Document && Document->PrintTableBackground;
     if (backgrounds) {
-        c->Cell.BkGnd = Cell.BkGnd;
-        c->Cell.BkColor = Cell.BkColor;
+        if (Cell.BkGnd)
+            c->Cell.SetBkColor(Cell.BkColor());
         if (const TBlockBackground* own = Background()) {
             auto picture = std::make_unique<TBlockBackground>();
             picture->Image = own->Image;
@@ -245,7 +241,7 @@ int TCellObj::YIndent(const TCellPlaces& P, int Spacing, int Padding) const noex
     }
 }
 
-void TCellObj::Layout(TLayoutCanvas& Canvas, const TCellPlaces& P, int Y, int Spacing, int Padding, int& Curs)
+void TCellObj::Layout(TLayoutCanvas& Canvas, TCellPlaces& P, int Y, int Spacing, int Padding, int& Curs)
 {
     if (Empty())
         return;
@@ -254,11 +250,15 @@ void TCellObj::Layout(TLayoutCanvas& Canvas, const TCellPlaces& P, int Y, int Sp
     const int top = ClampY(int64_t(Y) + Spacing + pads.Top + YIndent(P, Spacing, Padding));
     if (P.MeasuredWidth == width) {
         // Laid out by the measuring pass with this very width: only the place may change.
-        if (const int dy = top - Cell->TopY, dc = Curs - Cell->FirstChar; dy != 0 || dc != 0)
+        if (const int dy = top - P.Top, dc = Curs - P.FirstChar; dy != 0 || dc != 0)
             Cell->Shift(dy, dc, 0);
-        Curs += Cell->CharCount;
+        P.Top = top;
+        P.FirstChar = Curs;
+        Curs += Cell->ItemChars();
     } else {
         int mw = 0;
+        P.Top = top;
+        P.FirstChar = Curs;
         Cell->Layout(Canvas, top, width, 0, mw, Curs);
     }
     if (TBlockBackground* picture = Background();
@@ -382,12 +382,15 @@ ThtmlTable::ThtmlTable(TSectionList* Document, const ThtmlTable& Source)
         // The copy's own paint places it.
         FKept->Laid = Source.FKept->Laid;
         FKept->Laid.PaintedX = FKept->Laid.PaintedY = 0;
+        FKept->Laid.CaptionTop = 0;
     }
     if (Source.FKept && !Source.FKept->Places.empty()) {
         // The cells keep their numbers; the copy lays its content out anew.
         Kept().Places = Source.FKept->Places;
-        for (TCellPlaces& p : FKept->Places)
+        for (TCellPlaces& p : FKept->Places) {
             p.MeasuredWidth = -1;
+            p.Top = p.FirstChar = 0;
+        }
     }
     Rows.reserve(Source.Rows.size());
     for (const auto& r : Source.Rows)
@@ -430,10 +433,8 @@ void ThtmlTable::GridRow(TCellList& Row, int R, TGridState& State)
         if (!c || c->IsPlaceholder())
             continue;
         FKept->TextCells += c->Cell->Count() > 0;
-        if (const TColor* color = row->BkColor(); color && !c->Cell->BkGnd) {
-            c->Cell->BkGnd = true;
-            c->Cell->BkColor = *color;
-        }
+        if (const TColor* color = row->BkColor(); color && !c->Cell->BkGnd)
+            c->Cell->SetBkColor(*color);
         if (const TBlockBackground* rowPicture = row->Background(); rowPicture && !c->Background()) {
             auto picture = std::make_unique<TBlockBackground>();
             picture->Image = rowPicture->Image;
@@ -443,10 +444,8 @@ void ThtmlTable::GridRow(TCellList& Row, int R, TGridState& State)
         }
         if (!c->SpecWdPercent() && c->SpecWd() >= 1)
             HasPixelCell = true;
-        if (BkGnd && !c->Cell->BkGnd) {
-            c->Cell->BkGnd = true;
-            c->Cell->BkColor = BkColor;
-        }
+        if (BkGnd && !c->Cell->BkGnd)
+            c->Cell->SetBkColor(BkColor);
         colSpans |= c->ColSpan() > 1;
         rowSpans |= c->RowSpan() > 1;
     }
@@ -534,7 +533,7 @@ TCellPlaces& ThtmlTable::MakePlaces(TCellObj& Cell)
             ForEachCell([&](const TCellObj&) { ++cells; });
             k.Places.reserve(std::max<std::size_t>(cells, 1));
         }
-        if (k.Places.size() >= UINT32_MAX)
+        if (k.Places.size() >= TCellObj::MaxPlace)
             throw std::bad_alloc();
         k.Places.push_back(TCellPlaces{});
         Cell.SetPlace(static_cast<uint32_t>(k.Places.size()));
@@ -1098,8 +1097,10 @@ int ThtmlTable::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, in
             return;
         slots.Expect(1);
         int mw = 0;
-        if (Caption->Cell->Count() > 0)
+        if (Caption->Cell->Count() > 0) {
+            laid.CaptionTop = At;
             laid.CaptionHeight = Caption->Cell->Layout(Canvas, At, laid.FullWidth, 0, mw, Curs);
+        }
     };
     auto placeRow = [&](int ri) {
         TCellList& row = *Rows[static_cast<std::size_t>(ri)];
@@ -1189,7 +1190,7 @@ int ThtmlTable::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, in
                 p.Ht = h;
                 row.SpanHeight = std::max(row.SpanHeight, p.Ht);
                 if (!moved) {
-                    int at = c->Cell->FirstChar; // where it was measured
+                    int at = p.FirstChar; // where it was measured
                     c->Layout(Canvas, p, ClampY(rowY), CellSpacing, CellPadding, at);
                 }
             }
@@ -1231,7 +1232,7 @@ int ThtmlTable::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, in
                 p.Ht = Sum(heights, sp.Row, sp.Span);
                 TCellList& row = *Rows[static_cast<std::size_t>(sp.Row)];
                 row.SpanHeight = std::max(row.SpanHeight, p.Ht);
-                int at = c.Cell->FirstChar;
+                int at = p.FirstChar;
                 c.Layout(Canvas, p, sp.Y, CellSpacing, CellPadding, at);
             }
             Curs = curs;
@@ -1257,8 +1258,12 @@ int ThtmlTable::MeasureCell(TLayoutCanvas& Canvas, TCellObj& C, int Col, int Row
     const int width = std::max(0, p.Wd - pads.Left - pads.Right - CellSpacing);
     int mw = 0, throwAway = 0;
     const int top = Curs ? ClampY(int64_t(RowY) + CellSpacing + pads.Top) : 0;
-    p.VSize = C.Cell->Layout(Canvas, top, width, 0, mw, Curs ? *Curs : throwAway); // other tables' places
+    int& curs = Curs ? *Curs : throwAway;
+    const int first = curs;
+    p.VSize = C.Cell->Layout(Canvas, top, width, 0, mw, curs); // other tables' places
     p.MeasuredWidth = width;
+    p.Top = top;
+    p.FirstChar = first;
     return ClampY(std::max<int64_t>(int64_t(p.VSize) + pads.Top + pads.Bottom, C.SpecHt()) + CellSpacing);
 }
 
@@ -1279,5 +1284,14 @@ void ThtmlTable::Shift(int Dy, int Dc, int RefDy)
     // Cells lay their content out against a reference point of their own, which does not move.
     if (Caption)
         Caption->Cell->Shift(Dy, Dc, 0);
-    ForEachCell([&](const TCellObj& c) { c.Cell->Shift(Dy, Dc, 0); });
+    if (FKept)
+        FKept->Laid.CaptionTop = ClampY(int64_t(FKept->Laid.CaptionTop) + Dy);
+    ForEachCell([&](const TCellObj& c) {
+        c.Cell->Shift(Dy, Dc, 0);
+        if (c.Place() != 0 && FKept && c.Place() <= FKept->Places.size()) {
+            TCellPlaces& p = FKept->Places[c.Place() - 1];
+            p.Top = ClampY(int64_t(p.Top) + Dy);
+            p.FirstChar += Dc;
+        }
+    });
 }

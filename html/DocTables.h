@@ -38,14 +38,15 @@ public:
     TCell& operator*() const noexcept { return *get(); }
 };
 
-// Where the last layout put a cell: its box, its content's height and the width the measuring pass laid
-// the content out with. The table keeps them (see ThtmlTable::Places), not the cell: a table only
-// parsed holds none, and a long table holds thousands of cells.
+// Where the last layout put a cell: its box, its content's height, top and first character (its items
+// count its characters), and the width the measuring pass laid the content out with. The table keeps them (see ThtmlTable::Places), not the cell:
+// a table only parsed holds none, and a long table holds thousands of cells.
 struct TCellPlaces {
     int Wd = 0, Ht = 0; // the cell box plus one cell spacing
     int VSize = 0;      // the content's height
     // The measuring pass laid the content out at y 0 with this width (-1: not measured).
     int MeasuredWidth = -1;
+    int Top = 0, FirstChar = 0; // the content's
 };
 
 // One cell: its spans, its paddings and background, and its content, held in one record; the places of
@@ -63,8 +64,8 @@ public:
     bool IsPlaceholder() const noexcept { return ColSpan() == 0; }
     bool Empty() const noexcept { return IsPlaceholder() || Cell.Count() == 0; }
     // Lays the content out for real at row top Y: vertical alignment in the cell height P.Ht (Spacing
-    // and Padding: the table's).
-    void Layout(TLayoutCanvas& Canvas, const TCellPlaces& P, int Y, int Spacing, int Padding, int& Curs);
+    // and Padding: the table's); P takes the content's top and characters.
+    void Layout(TLayoutCanvas& Canvas, TCellPlaces& P, int Y, int Spacing, int Padding, int& Curs);
     // How far the content sits below the cell's top padding, as the vertical alignment puts it in P.Ht
     // (0 in an empty cell).
     int YIndent(const TCellPlaces& P, int Spacing, int Padding) const noexcept;
@@ -91,7 +92,7 @@ public:
     static constexpr int MaxRowSpan = 65534;
 
     // The grid fields, held in the content's spare words and bits (a long table holds thousands of
-    // cells): the spans in 16 and 8 bits, the vertical alignment in 3, the places' number in 32.
+    // cells): the spans in 16 and 8 bits, the vertical alignment in 3, the places' number in 26.
     int RowSpan() const noexcept { return Cell.FOwnerTag; } // 1 to MaxRowSpan
     void SetRowSpan(int Span) noexcept { Cell.FOwnerTag = static_cast<uint16_t>(std::clamp(Span, 0, MaxRowSpan)); }
     // At most MaxTableColumns + 1: a wider span fails the grid as it would; 0: a placeholder.
@@ -102,9 +103,10 @@ public:
     }
     int VAlign() const noexcept { return Cell.FCellVAlign; }
     void SetVAlign(int Align) noexcept { Cell.FCellVAlign = static_cast<uint8_t>(std::clamp(Align, 1, 4)) & 7; }
-    // 1 + the index of its places in the table (0: none yet).
-    uint32_t Place() const noexcept { return Cell.FKeptSlot; }
-    void SetPlace(uint32_t Number) noexcept { Cell.FKeptSlot = Number; }
+    // 1 + the index of its places in the table (0: none yet), at most MaxPlace.
+    static constexpr uint32_t MaxPlace = TCell::PlaceMask;
+    uint32_t Place() const noexcept { return Cell.FKeptSlot & MaxPlace; }
+    void SetPlace(uint32_t Number) noexcept { Cell.FKeptSlot = (Cell.FKeptSlot & ~MaxPlace) | (Number & MaxPlace); }
 
     TCellContent Cell; // empty in a placeholder
 
@@ -305,6 +307,7 @@ public:
         int CaptionHeight = 0, RowsHeight = 0;
         int CaptionMinWidth = 0;
         int PaintedX = 0, PaintedY = 0; // where the last paint put the rows
+        int CaptionTop = 0;             // the caption's content's (its items hold its characters)
     };
     const TLaid& Laid() const noexcept { return FKept ? FKept->Laid : NoLaid(); }
     // The same to set, made when there is none.

@@ -14,14 +14,14 @@ namespace {
 using namespace bench_pages;
 
 constexpr double MaxBytesPerByte = 7.3;
-// Table-dense pages, parsed and laid out: a cell is two records (the cell with its item list, and its
-// text section, which keeps a short text, its one run and source index in itself: some 112 bytes)
-// however little HTML it takes, so the pages of the shortest cells hold the most. The limits stand a
-// little above what the model holds now.
+// Table-dense pages, parsed and laid out: a cell is two records (the cell with its item list, 24 bytes,
+// and its text section, which keeps a short text, its one run and source index in itself, 72) and its
+// share of its row (some 12) however little HTML it takes, so the pages of the shortest cells hold the
+// most. The limits stand a little above what the model holds now.
 struct TTableLimits {
     double Parsed, LaidOut;
 };
-constexpr TTableLimits TableLimits[] = {{19.8, 30.0}, {10.0, 15.3}, {15.5, 28.4}}; // by TDenseTable
+constexpr TTableLimits TableLimits[] = {{17.2, 28.7}, {8.7, 14.7}, {14.3, 27.8}}; // by TDenseTable
 constexpr std::size_t MaxTinyPageBytes = 40 * 1024;
 
 struct THeld {

@@ -533,7 +533,7 @@ int TDocPainter::PaintTable(ThtmlTable& T, const TRect& Clip, IndentManager& /*I
                                   ClampY(std::min<int64_t>(box.Bottom, highest))};
                 if (c->Cell->BkGnd && shown.Top < shown.Bottom && (!Doc.Printing || Doc.PrintTableBackground) &&
                     !PlaceOnly) {
-                    Canvas.Brush()->SetColor(c->Cell->BkColor);
+                    Canvas.Brush()->SetColor(c->Cell->BkColor());
                     Canvas.FillRect(shown);
                 }
                 const TCellObj::TPads pads = c->Pads(T.CellPadding);

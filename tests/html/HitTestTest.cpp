@@ -2,7 +2,10 @@
 // mapping between document characters and source offsets, and copying the selection.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "html/DocBlocks.h"
+#include "html/DocTables.h"
 #include "html/HtmlBuilder.h"
 #include "html/LayoutCanvas.h"
 
@@ -141,5 +144,78 @@ TEST(DocSearch, ShortCellsAreFoundCopiedAndMappedToTheSource)
         ASSERT_GE(source, 0) << text;
         EXPECT_EQ(html[static_cast<std::size_t>(source)], text[1]) << text;
         EXPECT_EQ(pg.doc.SourceToDoc(source, false), at + 1) << text;
+    }
+}
+
+// Cells laid out where their row starts and moved afterwards (below text, inside a cell that moves, in
+// rows spanned by a centred cell, under a bottom caption) still answer for their characters: each
+// two-letter cell text is found, read back character by character and copied, in the document and in
+// its print copy laid out at another width.
+TEST(DocChars, MovedCellsAnswerForTheirCharacters)
+{
+    struct Case {
+        const char* html;
+        std::vector<std::string> words;
+        const char* copied; // the whole document's selection
+    } cases[] = {
+        {"<p>top</p><table><tr><td>ab<td><table><tr><td>cd<td>ef</table><tr><td colspan=2>gh</table>",
+         {"ab", "cd", "ef", "gh"},
+         "top\r\nab\r\ncd\r\nef\r\ngh\r\n"},
+        {"<table border=1><tr><td rowspan=2 valign=middle>ij<td>kl<tr><td><table><caption align=bottom>mn"
+         "</caption><tr><td>op<td>qr</table></table><p>end</p>",
+         {"ij", "kl", "mn", "op", "qr", "end"},
+         "ij\r\nkl\r\nop\r\nqr\r\nmn\r\nend\r\n"},
+        {"<table height=200><tr><td rowspan=3>st uv<td><table><tr><td>wx<td>yz</table></table>",
+         {"st", "uv", "wx", "yz"},
+         "st uv\r\nwx\r\nyz\r\n"},
+    };
+    const auto check = [](TSectionList& Doc, const Case& C, int Chars, const std::string& Where) {
+        for (const std::string& w : C.words) {
+            const int at = Doc.SearchText(0, w, true);
+            ASSERT_GE(at, 0) << Where << w;
+            for (std::size_t i = 0; i < w.size(); ++i) {
+                char ch = 0;
+                TSectionBase* item = nullptr;
+                ASSERT_TRUE(Doc.CharAtCaret(at + static_cast<int>(i), ch, item)) << Where << w;
+                EXPECT_EQ(ch, w[i]) << Where << w;
+            }
+        }
+        // Each cell's places tell where its text stands.
+        const std::function<void(const TCellBasic&)> walk = [&](const TCellBasic& List) {
+            for (const TOwnedItem& it : List) {
+                const auto* block = dynamic_cast<const TBlock*>(it.Item);
+                if (!block)
+                    continue;
+                walk(*block->MyCell());
+                const auto* tb = dynamic_cast<const TTableBlock*>(block);
+                if (const ThtmlTable* t = tb ? TableOf(*tb) : nullptr)
+                    t->ForEachCell([&](const TCellObj& c) {
+                        walk(*c.Cell);
+                        const auto* text =
+                            c.Cell->Count() > 0 ? dynamic_cast<const TSection*>(c.Cell->Items(0)) : nullptr;
+                        if (!text)
+                            return;
+                        EXPECT_EQ(t->Places(c).Top, text->TopY) << Where << text->Chars;
+                        EXPECT_EQ(t->Places(c).FirstChar, text->FirstChar) << Where << text->Chars;
+                    });
+            }
+        };
+        walk(Doc);
+        Doc.SelStart = 0;
+        Doc.SelEnd = Chars;
+        std::string sink;
+        Doc.AppendSelection(sink);
+        EXPECT_EQ(sink, C.copied) << Where;
+    };
+    for (const Case& c : cases) {
+        for (const int width : {800, 120}) {
+            Page pg(c.html, width);
+            check(pg.doc, c, pg.chars, std::to_string(width) + " ");
+            const auto copy = TSectionList::CreateClone(pg.doc);
+            int mw = 0, chars = 0;
+            copy->Layout(pg.canvas, 0, width == 800 ? 300 : 700, 600, mw, chars);
+            EXPECT_EQ(chars, pg.chars);
+            check(*copy, c, chars, "copy " + std::to_string(width) + " ");
+        }
     }
 }

@@ -769,7 +769,7 @@ TEST(CellLayout, FloatsMakeTheCellTaller)
     int mw = 0, curs = 7;
     EXPECT_EQ(cell.Layout(f.canvas, 10, 600, 800, mw, curs), 300); // max(16, 310 - 10)
     EXPECT_EQ(curs, 7 + 3);
-    EXPECT_EQ(cell.CharCount, 3);
+    EXPECT_EQ(s->FirstChar, 7); // the text starts where the cell does
 }
 
 TEST(CellLayout, FailingTableIsDroppedAndReportedOnce)

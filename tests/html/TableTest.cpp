@@ -92,8 +92,8 @@ TEST(Tables, CellAttributes)
 
 TEST(Tables, ACellsGridFieldsHoldApartInItsContentsSpareWords)
 {
-    // The spans, alignment, background flag and places' number share the content's words and bits:
-    // each keeps its value at its extremes whatever the others are set to.
+    // The spans, alignment, background and places' number share the content's words and bits: each
+    // keeps its value at its extremes whatever the others are set to.
     struct Case {
         const char* attrs;
         int vAlign, colSpan, rowSpan;
@@ -101,15 +101,18 @@ TEST(Tables, ACellsGridFieldsHoldApartInItsContentsSpareWords)
     } cases[] = {
         {"", 2, 1, 1, false},
         {"ROWSPAN=65534 COLSPAN=201 BGCOLOR=#FFFFFF", 4, 201, TCellObj::MaxRowSpan, true},
-        {"COLSPAN=1000 BGCOLOR=#000000", 1, MaxTableColumns + 1, 1, true},
+        {"COLSPAN=1000 BGCOLOR=#123456", 1, MaxTableColumns + 1, 1, true},
         {"ROWSPAN=70000", 3, 1, TCellObj::MaxRowSpan, false},
     };
     for (const Case& c : cases) {
         TSectionList doc;
         TCellObj cell(&doc, c.vAlign, Attrs(c.attrs).get(), nullptr);
-        for (const uint32_t place : {0u, 1u, 0xFFFFFFFFu}) {
+        const TColor color = cell.Cell->BkColor();
+        EXPECT_EQ(color != 0, c.bkGnd) << c.attrs;
+        for (const uint32_t place : {0u, 1u, TCellObj::MaxPlace}) {
             cell.SetPlace(place);
             EXPECT_EQ(cell.Place(), place) << c.attrs;
+            EXPECT_EQ(cell.Cell->BkColor(), color) << c.attrs;
             EXPECT_EQ(cell.VAlign(), c.vAlign) << c.attrs;
             EXPECT_EQ(cell.ColSpan(), c.colSpan) << c.attrs;
             EXPECT_EQ(cell.RowSpan(), c.rowSpan) << c.attrs;
@@ -120,8 +123,9 @@ TEST(Tables, ACellsGridFieldsHoldApartInItsContentsSpareWords)
         cell.SetRowSpan(1);
         cell.SetColSpan(0);
         cell.SetVAlign(1);
-        EXPECT_EQ(cell.Place(), 0xFFFFFFFFu) << c.attrs;
+        EXPECT_EQ(cell.Place(), TCellObj::MaxPlace) << c.attrs;
         EXPECT_EQ(cell.Cell->BkGnd, c.bkGnd) << c.attrs;
+        EXPECT_EQ(cell.Cell->BkColor(), color) << c.attrs;
         EXPECT_TRUE(cell.IsPlaceholder()) << c.attrs;
     }
     // A laid-out cell keeps its places while its items change, and its clone takes them.
@@ -143,6 +147,39 @@ TEST(Tables, ACellsGridFieldsHoldApartInItsContentsSpareWords)
     EXPECT_EQ(clone->ColSpan(), 2);
     EXPECT_EQ(clone->RowSpan(), 1); // held to the table's rows by the grid
     EXPECT_EQ(clone->VAlign(), 4);
+}
+
+// A document numbers the first colours its cells take and the cells keep the number; a cell keeps any
+// colour beyond them, or any colour when it has no document, itself. Each reads back its colour, and so
+// does its print copy in a document of its own.
+TEST(Tables, CellBackgroundColoursReadBackHoweverTheyAreKept)
+{
+    TSectionList doc, print;
+    print.PrintTableBackground = true;
+    std::vector<std::unique_ptr<TCellObj>> cells;
+    std::vector<TColor> colors;
+    for (int i = 0; i < 100; ++i) {
+        // 80 colours, some taken by two cells, the last ones beyond what the document numbers
+        const TColor color = (i % 80) * 0x030507 + 1;
+        cells.push_back(std::make_unique<TCellObj>(i == 99 ? nullptr : &doc, 2, nullptr, nullptr));
+        cells.back()->Cell->SetBkColor(color);
+        cells.back()->SetPlace(TCellObj::MaxPlace - static_cast<uint32_t>(i));
+        colors.push_back(color);
+    }
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const TCell& cell = *cells[i]->Cell;
+        ASSERT_TRUE(cell.BkGnd) << i;
+        EXPECT_EQ(cell.BkColor(), colors[i]) << i;
+        ASSERT_NE(cell.CellBackground(), nullptr) << i;
+        EXPECT_EQ(*cell.CellBackground(), colors[i]) << i;
+        EXPECT_EQ(cells[i]->Place(), TCellObj::MaxPlace - i) << i;
+        EXPECT_EQ(cells[i]->CreateClone(&print)->Cell->BkColor(), colors[i]) << i;
+        EXPECT_FALSE(cells[i]->CreateClone(&doc)->Cell->BkGnd) << i; // a copy that prints no backgrounds
+    }
+    const TCellObj plain(&doc, 2, nullptr, nullptr);
+    EXPECT_FALSE(plain.Cell->BkGnd);
+    EXPECT_EQ(plain.Cell->BkColor(), 0);
+    EXPECT_EQ(plain.Cell->CellBackground(), nullptr);
 }
 
 TEST(Tables, GridShapes)
@@ -571,8 +608,8 @@ std::vector<int> Geometry(const ThtmlTable& T)
                 continue;
             }
             const TCellPlaces& p = T.Places(*c);
-            g.insert(g.end(), {c->RowSpan(), c->ColSpan(), p.Wd, p.Ht, p.VSize, T.YIndent(*c), c->Cell->TopY,
-                               c->Cell->FirstChar, c->Cell->CharCount});
+            g.insert(g.end(), {c->RowSpan(), c->ColSpan(), p.Wd, p.Ht, p.VSize, T.YIndent(*c), p.Top, p.FirstChar,
+                               c->Cell->ItemChars()});
             for (const auto& item : *c->Cell)
                 g.push_back(item.Item->TopY);
         }

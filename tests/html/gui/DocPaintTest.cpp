@@ -371,7 +371,7 @@ TEST(DocHit, ABottomCaptionSitsBelowTheRows)
     }
     EXPECT_EQ(pg.doc->CaretAtPoint(*pg.measure, t->Laid().PaintedX + 27, rowsBottom + 16, cx, cy, ch, inText), -1);
     // From the caption's characters back to their place.
-    const int first = t->Caption->Cell->FirstChar;
+    const int first = t->Caption->Cell->Items(0)->FirstChar;
     int x = 0, y = 0, x2 = 0, y2 = 0;
     ASSERT_TRUE(pg.doc->CaretToPoint(pg.measure.get(), first, x, y));
     EXPECT_EQ(y, rowsBottom);

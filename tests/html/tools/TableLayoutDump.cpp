@@ -127,6 +127,12 @@ void Put(std::string& Out, std::initializer_list<int64_t> V)
 
 void DumpCell(const TCellBasic& Cell, std::string& Out);
 
+// Where a caption's characters start, as its first item tells (0 before it was laid out).
+int CaptionFirstChar(const TCellObj& Caption)
+{
+    return Caption.Cell->Count() > 0 ? Caption.Cell->Items(0)->FirstChar : 0;
+}
+
 void DumpItem(const TSectionBase& It, std::string& Out)
 {
     Put(Out, {It.TopY, It.FlowHeight, It.PaintHeight(), It.FirstChar, It.CharCount(), It.PaintTopY(), It.PaintBottomY(),
@@ -155,9 +161,12 @@ void DumpItem(const TSectionBase& It, std::string& Out)
             const TCellObj::TPads pd = &c == t->Caption.get() || c.IsPlaceholder()
                                            ? TCellObj::TPads{gs.PadTop, gs.PadRight, gs.PadBottom, gs.PadLeft}
                                            : c.Pads(t->CellPadding);
-            Put(Out, {c.RowSpan(), c.ColSpan(), p.Wd, p.Ht, p.VSize, p.MeasuredWidth, t->YIndent(c), c.Cell->TopY,
-                      c.Cell->FirstChar, c.Cell->CharCount, c.Cell->BkGnd, static_cast<int64_t>(c.Cell->BkColor),
-                      c.VAlign(), c.SpecWd(), c.SpecHt(), pd.Top, pd.Left, pd.Right, pd.Bottom});
+            const bool caption = &c == t->Caption.get();
+            const ThtmlTable::TLaid& laid = t->Laid();
+            Put(Out, {c.RowSpan(), c.ColSpan(), p.Wd, p.Ht, p.VSize, p.MeasuredWidth, t->YIndent(c),
+                      caption ? laid.CaptionTop : p.Top, caption ? CaptionFirstChar(c) : p.FirstChar,
+                      c.Cell->ItemChars(), c.Cell->BkGnd, static_cast<int64_t>(c.Cell->BkColor()), c.VAlign(),
+                      c.SpecWd(), c.SpecHt(), pd.Top, pd.Left, pd.Right, pd.Bottom});
             if (!c.IsPlaceholder())
                 DumpCell(*c.Cell, Out);
         };
