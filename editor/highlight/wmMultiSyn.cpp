@@ -369,8 +369,7 @@ bool TwmMultiSyn::GetEol()
 TybRange TwmMultiSyn::GetRange()
 {
     if (TybCustomHighLighter* h = SchemeHighlighter(scheme_))
-        return static_cast<TybRange>((static_cast<std::uint32_t>(scheme_ + 1) << 16) |
-                                     (static_cast<std::uint32_t>(h->GetRange()) & 0xFFFFu));
+        return WithOpenScheme(h->GetRange());
     return default_ != nullptr ? default_->GetRange() : 0;
 }
 
@@ -623,25 +622,13 @@ TybRange TwmMultiSyn::WalkPieces(TybRange Start, std::string_view Text, int Line
     nextMarker_ = markers_.size();
     current_ = -1;
     pieceOwner_ = nullptr;
-    const auto result = [this](TybRange State) {
-        return SchemeHighlighter(scheme_) != nullptr
-                   ? static_cast<TybRange>((static_cast<std::uint32_t>(scheme_ + 1) << 16) |
-                                           (static_cast<std::uint32_t>(State) & 0xFFFFu))
-                   : State;
-    };
     const TybRange first = Start & 0xFF;
     const std::size_t n = Text.size();
     switchAt_ = kUnknown;
     if (markers_.empty())
-        return result(n > 0 ? StateScanOf(Active())->ScanLineState(first, Text, LineIndex) : first);
+        return WithOpenScheme(n > 0 ? StateScanOf(Active())->ScanLineState(first, Text, LineIndex) : first);
     knownStates_.clear();
     knownStates_.emplace_back(Active(), first);
-    const auto stateOf = [this](TybCustomHighLighter* h) -> TybRange& {
-        for (auto& known : knownStates_)
-            if (known.first == h)
-                return known.second;
-        return NewKnownState(h);
-    };
     const std::size_t count = markers_.size();
     std::size_t offset = 0;
     std::size_t next = 0;
@@ -656,12 +643,12 @@ TybRange TwmMultiSyn::WalkPieces(TybRange Start, std::string_view Text, int Line
             next = j + 1;
             scheme_ = markers_[j].Target;
             Refresh();
-            stateOf(Active());
+            KnownState(Active());
             continue;
         }
         const std::size_t end = j < count ? static_cast<std::size_t>(markers_[j].Position - 1) : n;
         if (end > offset) {
-            TybRange& state = stateOf(Active());
+            TybRange& state = KnownState(Active());
             state = static_cast<TtavGeneralSyn*>(Active())->TtavGeneralSyn::ScanLineState(
                 state, Text.substr(offset, end - offset), LineIndex);
         }
@@ -670,7 +657,7 @@ TybRange TwmMultiSyn::WalkPieces(TybRange Start, std::string_view Text, int Line
             break;
     }
     switchAt_ = kUnknown;
-    return result(stateOf(Active()));
+    return WithOpenScheme(KnownState(Active()));
 }
 
 TybRange TwmMultiSyn::WalkSwitches(TybRange Start, std::string_view Text, int LineIndex)
@@ -698,32 +685,23 @@ TybRange TwmMultiSyn::WalkSwitches(TybRange Start, std::string_view Text, int Li
     } else {
         knownStates_.clear();
         knownStates_.emplace_back(Active(), first);
-        const auto stateOf = [this](TybCustomHighLighter* h) -> TybRange& {
-            for (auto& known : knownStates_)
-                if (known.first == h)
-                    return known.second;
-            return NewKnownState(h);
-        };
         std::size_t offset = 0;
         for (const Switch& s : switches_) {
             if (s.position > offset) {
-                TybRange& piece = stateOf(Active());
+                TybRange& piece = KnownState(Active());
                 piece = scan(Active(), piece, Text.substr(offset, s.position - offset));
             }
             offset = s.position + s.length;
             scheme_ = s.target;
             Refresh();
-            stateOf(Active());
+            KnownState(Active());
         }
-        TybRange& last = stateOf(Active());
+        TybRange& last = KnownState(Active());
         if (n > offset)
             last = scan(Active(), last, Text.substr(offset));
         state = last;
     }
-    return SchemeHighlighter(scheme_) != nullptr
-               ? static_cast<TybRange>((static_cast<std::uint32_t>(scheme_ + 1) << 16) |
-                                       (static_cast<std::uint32_t>(state) & 0xFFFFu))
-               : state;
+    return WithOpenScheme(state);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -1139,10 +1117,7 @@ private:
                 break;
         }
         const TybRange state = StateOf(Number(m_.Active()));
-        out.End = m_.SchemeHighlighter(m_.scheme_) != nullptr
-                      ? static_cast<TybRange>((static_cast<std::uint32_t>(m_.scheme_ + 1) << 16) |
-                                              (static_cast<std::uint32_t>(state) & 0xFFFFu))
-                      : state;
+        out.End = m_.WithOpenScheme(state);
         return out;
     }
 

@@ -222,6 +222,22 @@ private:
     TybRange WalkPieces(TybRange Start, std::string_view Text, int LineIndex);
     // The state of a highlighter a line enters for the first time, neutral, kept in knownStates_.
     [[gnu::noinline]] TybRange& NewKnownState(TybCustomHighLighter* Highlighter);
+    // The state the walk over a line keeps for Highlighter (neutral when the line enters it first).
+    TybRange& KnownState(TybCustomHighLighter* Highlighter)
+    {
+        for (auto& known : knownStates_)
+            if (known.first == Highlighter)
+                return known.second;
+        return NewKnownState(Highlighter);
+    }
+    // A line's end state: State, the open scheme's highlighter's, with the scheme in the high word.
+    TybRange WithOpenScheme(TybRange State) const noexcept
+    {
+        return SchemeHighlighter(scheme_) != nullptr
+                   ? static_cast<TybRange>((static_cast<std::uint32_t>(scheme_ + 1) << 16) |
+                                           (static_cast<std::uint32_t>(State) & 0xFFFFu))
+                   : State;
+    }
     // The index of the first marker from nextMarker_ on that switches (the count when none).
     std::size_t FirstSwitching();
     // Switches to the scheme a marker names.
