@@ -39,8 +39,9 @@ public:
 };
 
 // Where the last layout put a cell: its box, its content's height, top and first character (its items
-// count its characters), and the width the measuring pass laid the content out with. The table keeps them (see ThtmlTable::Places), not the cell:
-// a table only parsed holds none, and a long table holds thousands of cells.
+// count its characters), and the width the measuring pass laid the content out with. The table keeps
+// them (see ThtmlTable::Places), not the cell: a table only parsed holds none, and a long table holds
+// thousands of cells.
 struct TCellPlaces {
     int Wd = 0, Ht = 0; // the cell box plus one cell spacing
     int VSize = 0;      // the content's height
