@@ -112,10 +112,10 @@ int CharsetFromContentType(const std::string& Content)
     return charset;
 }
 
-bool IsDeclaredUtf8(std::string_view Text)
+TPageCharset DeclaredCharset(std::string_view Text)
 {
     if (Text.size() >= 3 && Text.substr(0, 3) == "\xEF\xBB\xBF")
-        return true;
+        return TPageCharset::Utf8;
     // A META tag among the first bytes naming the charset.
     const std::string head = LowerCase(Text.substr(0, 16384));
     for (std::size_t at = head.find("<meta"); at != std::string::npos; at = head.find("<meta", at + 5)) {
@@ -127,10 +127,19 @@ bool IsDeclaredUtf8(std::string_view Text)
         cs += 7;
         while (cs < tag.size() && (tag[cs] == ' ' || tag[cs] == '=' || tag[cs] == '"' || tag[cs] == '\''))
             ++cs;
-        const std::string_view name = tag.substr(cs);
-        return name.substr(0, 5) == "utf-8" || name.substr(0, 4) == "utf8";
+        const std::string_view rest = tag.substr(cs);
+        if (rest.substr(0, 5) == "utf-8" || rest.substr(0, 4) == "utf8")
+            return TPageCharset::Utf8;
+        // The names browsers read as Windows-1252, ISO-8859-1 and ASCII among them.
+        static constexpr std::string_view western[] = {"windows-1252", "cp1252",     "x-cp1252",        "iso-8859-1",
+                                                       "iso8859-1",    "iso_8859-1", "iso_8859-1:1987", "iso88591",
+                                                       "latin1",       "l1",         "us-ascii",        "ascii",
+                                                       "cp819",        "ibm819",     "iso-ir-100",      "csisolatin1"};
+        const std::string_view name = rest.substr(0, rest.find_first_of("\"' ;/"));
+        return std::find(std::begin(western), std::end(western), name) != std::end(western) ? TPageCharset::Western
+                                                                                            : TPageCharset::CodePage;
     }
-    return false;
+    return TPageCharset::CodePage;
 }
 
 THtmlParser::THtmlParser() { SetFontSizeSteps(12); }
@@ -329,10 +338,16 @@ void THtmlParser::FinishParse()
 void THtmlParser::ParseHTMLText(TSectionList& Document, std::string Text)
 {
     RefuseNestedParse();
-    // Text is the code page everywhere: a page declared as UTF-8 is converted before it is read.
-    if (IsDeclaredUtf8(Text)) {
+    // Text is the code page everywhere: a page declared as UTF-8 or as Western is converted before it
+    // is read.
+    switch (DeclaredCharset(Text)) {
+    case TPageCharset::Utf8: {
         const std::size_t bom = Text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
         Text = cp1251::FromUtf8(std::string_view(Text).substr(bom));
+        break;
+    }
+    case TPageCharset::Western: Text = cp1251::FromWindows1252(Text); break;
+    case TPageCharset::CodePage: break;
     }
     ResetParserState(Document);
     SetInputText(std::move(Text));
@@ -343,7 +358,7 @@ void THtmlParser::ParseHTMLBuffer(TSectionList& Document, const char* Buffer, st
 {
     RefuseNestedParse();
     const std::string_view text = Buffer ? std::string_view(Buffer, Size) : std::string_view();
-    if (IsDeclaredUtf8(text)) {
+    if (DeclaredCharset(text) != TPageCharset::CodePage) {
         ParseHTMLText(Document, std::string(text));
         return;
     }

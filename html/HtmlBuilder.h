@@ -33,8 +33,10 @@ using TStreamRequest = std::function<bool(const std::string& Url, std::string& T
 // The character set a META content type names ("text/html; charset=windows-1251"), or -1.
 int CharsetFromContentType(const std::string& Content);
 
-// True for a page declared as UTF-8: a byte-order mark, or a META tag near the start naming the charset.
-bool IsDeclaredUtf8(std::string_view Text);
+// The encoding a page declares: a byte-order mark, or the charset the first META tag near the start that
+// names one gives. Pages in the code page or declaring any other encoding are read as they are.
+enum class TPageCharset { CodePage, Utf8, Western };
+TPageCharset DeclaredCharset(std::string_view Text);
 
 class THtmlParser : public THtmlTokenizer {
 public:

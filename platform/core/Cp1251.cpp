@@ -67,6 +67,13 @@ const char16_t kUnicode[256] = {
     0x044C, 0x044D, 0x044E, 0x044F,
 };
 
+// Code points of the bytes $80-$9F in Windows-1252; the other bytes are their own code points.
+const char16_t kWindows1252High[32] = {
+    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178,
+};
+
 struct ReverseEntry {
     char16_t unicode;
     unsigned char byte;
@@ -139,6 +146,20 @@ unsigned char FromUnicode(char32_t u) noexcept
     if (it != table.end() && it->unicode == u && u != 0xFFFD)
         return it->byte;
     return '?';
+}
+
+char32_t Windows1252ToUnicode(unsigned char c) noexcept
+{
+    return c >= 0x80 && c < 0xA0 ? kWindows1252High[c - 0x80] : c;
+}
+
+std::string FromWindows1252(std::string_view s)
+{
+    std::string r;
+    r.reserve(s.size());
+    for (unsigned char c : s)
+        r += static_cast<char>(c < 0x80 ? c : FromUnicode(Windows1252ToUnicode(c)));
+    return r;
 }
 
 std::u16string ToUtf16(std::string_view s)

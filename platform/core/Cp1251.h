@@ -35,4 +35,10 @@ std::string FromUtf8(std::string_view s);
 char32_t ToUnicode(unsigned char c) noexcept;
 unsigned char FromUnicode(char32_t u) noexcept;
 
+// Western text: Windows-1252, which browsers also read pages declared as ISO-8859-1 in. The character
+// of one byte (U+FFFD for the five bytes without one), and a text in the code page ('?' where it has no
+// character).
+char32_t Windows1252ToUnicode(unsigned char c) noexcept;
+std::string FromWindows1252(std::string_view s);
+
 } // namespace cp1251

@@ -226,6 +226,33 @@ TEST(HtmlBuilder, Utf8PagesAreConvertedToTheCodePage)
         EXPECT_EQ(Parse(c.in), c.want) << c.in;
 }
 
+// A Western page's accented letters are not read as the Cyrillic letters of the same bytes: they have
+// no character here and show as '?'; what both code pages have keeps its character.
+TEST(HtmlBuilder, WesternPagesAreConvertedToTheCodePage)
+{
+    struct Case {
+        const char* in;
+        const char* want;
+    } cases[] = {
+        {"<META HTTP-EQUIV=Content-Type CONTENT=\"text/html; charset=ISO-8859-1\">J\xE9r\xF4me \xA9\x93",
+         "body[\"J?r?me \xA9\x93\"]"},
+        {"<meta charset='windows-1252'/>\x80\x96\xE9", "body[\"\x88\x96?\"]"},
+        {"<meta charset=us-ascii>\xE9", "body[\"?\"]"},
+        {"<meta charset=iso-8859-15>\xE9", "body[\"\xE9\"]"},
+        {"<meta name=x><meta charset=koi8-r><meta charset=latin1>\xE9", "body[\"\xE9\"]"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Parse(c.in), c.want) << c.in;
+    // A buffer, otherwise read where it is, is converted too.
+    const std::string page = "<meta charset=latin1>\xE9";
+    THtmlParser p;
+    TSectionList doc;
+    p.ParseHTMLBuffer(doc, page.data(), page.size());
+    std::string out;
+    Compact(doc, out);
+    EXPECT_EQ(out, "body[\"?\"]");
+}
+
 TEST(HtmlBuilder, HeadElements)
 {
     THtmlParser p;

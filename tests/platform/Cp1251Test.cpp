@@ -41,3 +41,13 @@ TEST(Cp1251, ForeignCharactersBecomeQuestionMarks)
                                "a"),
               "?a"); // stray continuation byte
 }
+
+TEST(Cp1251, WesternTextKeepsWhatBothCodePagesHave)
+{
+    // Quotes, dashes, the euro, the ellipsis and the upper half's shared signs keep their characters;
+    // accented Latin letters and the bytes Windows-1252 leaves undefined become '?'.
+    EXPECT_EQ(cp1251::FromWindows1252("\x93q\x94 \x96\x97\x80\x85 \xAB\xA9\xBB\xA0\xB5"),
+              "\x93q\x94 \x96\x97\x88\x85 \xAB\xA9\xBB\xA0\xB5");
+    EXPECT_EQ(cp1251::FromWindows1252("St\xE9phane \xD7\x8A"), "St?phane ??");
+    EXPECT_EQ(cp1251::FromWindows1252("\x81\x8D\x8F\x90\x9D"), "?????");
+}
