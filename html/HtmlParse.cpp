@@ -554,7 +554,8 @@ bool THtmlTokenizer::ReadAttribute(Symb& Which, std::string& Name, std::string& 
 
 // "&#" with decimal digits, "&#x" with hexadecimal digits, or "&" with a name, each ended by an
 // optional ';'. A tab becomes a space, a line feed and code points from 32 go through the code page's
-// conversion; other control characters, overlong digit runs and unknown names stay literal text.
+// conversion (128-159 read as Western punctuation); other control characters, overlong digit runs and
+// unknown names stay literal text.
 void THtmlTokenizer::ReadCharReference(TokenObj& Out)
 {
     // What was read, for a reference that is not recognised: at most "&#x", one digit more than a
@@ -600,8 +601,11 @@ void THtmlTokenizer::ReadCharReference(TokenObj& Out)
         if (n == 9) {
             Out.AddChar(' ', start);
         } else if (n == 10 || n >= 32) {
-            // A Unicode code point converted to the code page; one it lacks gives '?'.
-            Out.AddChar(static_cast<char>(cp1251::FromUnicode(static_cast<char32_t>(n))), start);
+            // A Unicode code point converted to the code page; one it lacks gives '?'. The C1 controls
+            // 128-159 are read as the Western punctuation pages mean by them, as browsers do.
+            const char32_t code = n >= 0x80 && n < 0xA0 ? cp1251::Windows1252ToUnicode(static_cast<unsigned char>(n))
+                                                        : static_cast<char32_t>(n);
+            Out.AddChar(static_cast<char>(cp1251::FromUnicode(code)), start);
         } else {
             literal();
         }

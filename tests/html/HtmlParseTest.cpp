@@ -65,7 +65,8 @@ TEST(HtmlParse, SymbolStream)
         {"&#x;&#xg", "T(&#x) T(;) T(&#x) T(g)"},                 // no digits: literal
         {"&#x9;&#xD;&#x110000;&#xD800;", "T( ) T(&#xD;) T(?) T(?)"},
         {"&Alpha;&rarr;&thetasym;&apos;", "T(?) T(?) T(?) T(')"}, // named, but not in the code page
-        {"&#65601;", "T(?)"},                 // past the 16-bit range: no character, not a wrapped one
+        {"&#65601;", "T(?)"}, // past the 16-bit range: no character, not a wrapped one
+        {"&#150;&#x92;&#128;&#133;&#138;&#129;", "T(\x96) T(\x92) T(\x88) T(\x85) T(?) T(?)"}, // 128-159: Western
         {"&#233;&#223;", "T(?) T(?)"},        // e acute and sharp s: the code page has neither
         {"&#1081;&#171;", "T(\xE9) T(\xAB)"}, // short i and the left guillemet
         {"&hellip;&ndash;&rsquo;&trade;", "T(\x85) T(\x96) T(\x92) T(\x99)"},
