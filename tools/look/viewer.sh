@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Look check of the HTML viewer beside a browser: real pages from /usr/share/doc (those of the list that
-# are installed: manuals, API references, pages with style sheets, pictures, floats and tables) and pages
+# are installed: manuals, API references, pages with style sheets, pictures, floats and tables, pages in
+# UTF-8 and in a Western code page) and pages
 # of our own (tables with spans, borders, border colour, captions, cell colours, alignment and a radio
 # button in a coloured cell; headings, lists, definition lists, PRE, fonts, colours and a floated box;
 # form controls; floating and inline pictures, GIF and PNG) shown by the viewer in a virtual display at the top, the middle and the end of the page
@@ -24,7 +25,7 @@ for page in $doc/base-passwd/users-and-groups.html $doc/libffi8/html/Introductio
     $doc/valgrind/html/cl-format.html $doc/libexpat1-dev/expat.html/reference.html $doc/bc/bc.html \
     $doc/fontconfig/fontconfig-user.html $doc/openbox/details.html $doc/zlib1g-dev/examples/zlib_how.html \
     $doc/shared-mime-info/*.html/x34.html $doc/libffi8/html/Primitive-Types.html \
-    $doc/ninja-build/manual.html \
+    $doc/ninja-build/manual.html $doc/libxslt1-dev/html/python.html $doc/geany/html/index.html \
     "$PWD"/tests/data/look/{tables,blocks,forms,pictures}.html; do
     [ -f "$page" ] && pages+=("$page")
 done
