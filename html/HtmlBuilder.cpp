@@ -130,11 +130,11 @@ TPageCharset DeclaredCharset(std::string_view Text)
         const std::string_view rest = tag.substr(cs);
         if (rest.substr(0, 5) == "utf-8" || rest.substr(0, 4) == "utf8")
             return TPageCharset::Utf8;
-        // The names browsers read as Windows-1252, ISO-8859-1 and ASCII among them.
-        static constexpr std::string_view western[] = {"windows-1252", "cp1252",     "x-cp1252",        "iso-8859-1",
-                                                       "iso8859-1",    "iso_8859-1", "iso_8859-1:1987", "iso88591",
-                                                       "latin1",       "l1",         "us-ascii",        "ascii",
-                                                       "cp819",        "ibm819",     "iso-ir-100",      "csisolatin1"};
+        // The names of Windows-1252 and ISO-8859-1. A page declared as ASCII keeps the code page for
+        // the bytes it should not hold.
+        static constexpr std::string_view western[] = {
+            "windows-1252", "cp1252", "x-cp1252", "iso-8859-1", "iso8859-1", "iso_8859-1", "iso_8859-1:1987",
+            "iso88591",     "latin1", "l1",       "cp819",      "ibm819",    "iso-ir-100", "csisolatin1"};
         const std::string_view name = rest.substr(0, rest.find_first_of("\"' ;/"));
         return std::find(std::begin(western), std::end(western), name) != std::end(western) ? TPageCharset::Western
                                                                                             : TPageCharset::CodePage;

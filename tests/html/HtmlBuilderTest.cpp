@@ -237,7 +237,7 @@ TEST(HtmlBuilder, WesternPagesAreConvertedToTheCodePage)
         {"<META HTTP-EQUIV=Content-Type CONTENT=\"text/html; charset=ISO-8859-1\">J\xE9r\xF4me \xA9\x93",
          "body[\"J?r?me \xA9\x93\"]"},
         {"<meta charset='windows-1252'/>\x80\x96\xE9", "body[\"\x88\x96?\"]"},
-        {"<meta charset=us-ascii>\xE9", "body[\"?\"]"},
+        {"<meta charset=us-ascii>\xE9", "body[\"\xE9\"]"},
         {"<meta charset=iso-8859-15>\xE9", "body[\"\xE9\"]"},
         {"<meta name=x><meta charset=koi8-r><meta charset=latin1>\xE9", "body[\"\xE9\"]"},
     };
