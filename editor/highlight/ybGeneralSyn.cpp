@@ -98,8 +98,13 @@ TybHighLightAttributes* MakeAttr(std::string Name, TFontStyles Style = 0)
 // so that hits close together cost a bit each rather than a search each.
 class StopWalk {
 public:
-    StopWalk(const TStopBytes& Stops, std::string_view Text) noexcept
-        : stops_(&Stops), p_(reinterpret_cast<const unsigned char*>(Text.data())), n_(Text.size())
+    // SlashPairs: the caller sees a "/" that neither "/" nor "*" follows as no stop, so the walk may pass
+    // over such ones.
+    StopWalk(const TStopBytes& Stops, std::string_view Text, bool SlashPairs = false) noexcept
+        : stops_(&Stops),
+          p_(reinterpret_cast<const unsigned char*>(Text.data())),
+          n_(Text.size()),
+          wide_(SlashPairs && Stops.WideSlashPairs != nullptr ? Stops.WideSlashPairs : Stops.Wide)
     {
 #if defined(__SSE2__)
         blocks_ = (Stops.Compares > 0 || Stops.Finder.ScansByBlocks()) && n_ >= 16;
@@ -174,11 +179,31 @@ private:
     }
 #endif
 
+    // A place the last search passed over takes the hit it found: a walk over a set rare in the text (a
+    // script's among markup) is asked from many places before its next hit.
     [[gnu::noinline]] std::size_t Search(std::size_t From) noexcept
+    {
+        if (From >= clear_ && From <= hit_)
+            return hit_;
+        hit_ = SearchFrom(From);
+        clear_ = From;
+        return hit_;
+    }
+
+    // The first hit from From on (the text's length when there is none).
+    [[gnu::always_inline]] std::size_t SearchFrom(std::size_t From) noexcept
     {
 #if defined(__SSE2__)
         if (blocks_) {
-            const std::size_t base = From - base_ < span_ ? base_ + span_ : From;
+            std::size_t base = From - base_ < span_ ? base_ + span_ : From;
+            if (wide_ != nullptr && base + 64 <= n_) {
+                if (const std::uint64_t bits = wide_(*stops_, p_, base, n_); bits != 0) {
+                    base_ = base;
+                    span_ = 64;
+                    bits_ = bits;
+                    return base + static_cast<std::size_t>(std::countr_zero(bits));
+                }
+            }
             const auto row = [this](int i) {
                 return _mm_load_si128(
                     reinterpret_cast<const __m128i*>(stops_->Rows[static_cast<std::size_t>(i)].data()));
@@ -229,10 +254,14 @@ private:
     const TStopBytes* stops_;
     const unsigned char* p_;
     std::size_t n_;
+    TStopBytes::Blocks64 wide_;
     bool blocks_ = false;
     std::size_t base_ = 0;
     std::size_t span_ = 0; // bits_ holds the hits of the span_ bytes from base_ on
     std::uint64_t bits_ = 0;
+    // The last search went from clear_ to hit_ (the text's length for none): no hit lies in between.
+    std::size_t clear_ = 1;
+    std::size_t hit_ = 0;
 };
 
 } // namespace
@@ -241,7 +270,7 @@ private:
 // tokens look for further on.
 struct TtavGeneralSyn::Walks {
     Walks(const TtavGeneralSyn& H, std::string_view Text) noexcept
-        : stops(H.stateStops_, Text),
+        : stops(H.stateStops_, Text, true),
           stars(H.closeStar_, Text),
           braces(H.closeBrace_, Text),
           strings(H.stringEnd_, Text),
@@ -283,6 +312,58 @@ bool TtavGeneralSyn::WordSet::Contains(std::string_view Word, bool WithCase, std
 // ---------------------------------------------------------------------------------------------------------
 // Stop bytes
 
+namespace {
+
+#if KOVRA_LEAD_WIDE
+// The hits of the 32 bytes from At on for WideStops64.
+template <int Count, bool Slash>
+[[gnu::target("avx2"), gnu::always_inline]] inline std::uint32_t WideHits(const TStopBytes& Stops,
+                                                                          const unsigned char* At) noexcept
+{
+    const auto* rows = reinterpret_cast<const __m256i*>(Stops.WideRows.data());
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(At));
+    __m256i h = Count > 0 ? _mm256_cmpeq_epi8(v, _mm256_load_si256(rows)) : _mm256_setzero_si256();
+#pragma GCC unroll 8
+    for (int i = 1; i < Count; ++i)
+        h = _mm256_or_si256(h, _mm256_cmpeq_epi8(v, _mm256_load_si256(rows + i)));
+    if constexpr (Slash) {
+        const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(At + 1));
+        const __m256i comment = _mm256_or_si256(_mm256_cmpeq_epi8(next, _mm256_set1_epi8('/')),
+                                                _mm256_cmpeq_epi8(next, _mm256_set1_epi8('*')));
+        h = _mm256_or_si256(h, _mm256_and_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('/')), comment));
+    }
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(h));
+}
+
+// TStopBytes::Wide for a set of Count bytes; with Slash, the set's rows up to Count hold its bytes but
+// "/", and a "/" is a hit only where "/" or "*" follows it (so the byte after the 64 is read too).
+template <int Count, bool Slash>
+[[gnu::target("avx2"), gnu::noinline]] std::uint64_t WideStops64(const TStopBytes& Stops, const unsigned char* Data,
+                                                                 std::size_t& Base, std::size_t End) noexcept
+{
+    std::size_t base = Base;
+    std::uint64_t bits = 0;
+    for (; base + 64 + (Slash ? 1 : 0) <= End; base += 64) {
+        bits = WideHits<Count, Slash>(Stops, Data + base) |
+               static_cast<std::uint64_t>(WideHits<Count, Slash>(Stops, Data + base + 32)) << 32;
+        if (bits != 0)
+            break;
+    }
+    Base = base;
+    return bits;
+}
+
+constexpr TStopBytes::Blocks64 kWideStops[8] = {&WideStops64<1, false>, &WideStops64<2, false>, &WideStops64<3, false>,
+                                                &WideStops64<4, false>, &WideStops64<5, false>, &WideStops64<6, false>,
+                                                &WideStops64<7, false>, &WideStops64<8, false>};
+// By the bytes of the set but "/".
+constexpr TStopBytes::Blocks64 kWideSlashPairs[8] = {
+    &WideStops64<0, true>, &WideStops64<1, true>, &WideStops64<2, true>, &WideStops64<3, true>,
+    &WideStops64<4, true>, &WideStops64<5, true>, &WideStops64<6, true>, &WideStops64<7, true>};
+#endif
+
+} // namespace
+
 void TStopBytes::Assign(const TByteFinder::Set& Set)
 {
     Finder = TByteFinder(Set, 8);
@@ -293,6 +374,24 @@ void TStopBytes::Assign(const TByteFinder::Set& Set)
     Compares = count == 0 || count > 8 ? 0 : count == 1 ? 1 : count <= 4 ? 4 : 8;
     for (int i = count; i > 0 && i < Compares; ++i)
         Rows[static_cast<std::size_t>(i)] = Rows[0];
+    Wide = WideSlashPairs = nullptr;
+#if KOVRA_LEAD_WIDE
+    if (count > 0 && count <= 8 && __builtin_cpu_supports("avx2")) {
+        Wide = kWideStops[count - 1];
+        if (Set['/']) {
+            // The rows of the other bytes first, "/" last.
+            int slash = 0;
+            while (Rows[static_cast<std::size_t>(slash)][0] != '/')
+                ++slash;
+            std::rotate(Rows.begin() + slash, Rows.begin() + slash + 1, Rows.begin() + count);
+            WideSlashPairs = kWideSlashPairs[count - 1];
+        }
+        for (std::size_t i = 0; i < 8; ++i) {
+            std::copy(Rows[i].begin(), Rows[i].end(), WideRows[i].begin());
+            std::copy(Rows[i].begin(), Rows[i].end(), WideRows[i].begin() + 16);
+        }
+    }
+#endif
 }
 
 void TStopBytes::Assign(std::string_view Bytes)

@@ -62,6 +62,16 @@ struct TStopBytes {
     TByteFinder Finder;
     alignas(16) std::array<std::array<unsigned char, 16>, 8> Rows{};
     int Compares = 0; // rows compared per block: 1, 4 or 8; 0 for a larger set, left to the finder
+    // Where the processor has the instructions for it, the hits of the 64 bytes from Base on, 32 bytes a
+    // compare and only the set's own rows compared, Base moved on by 64 while they hold none and 64 more
+    // bytes lie before End (null: none such).
+    using Blocks64 = std::uint64_t (*)(const TStopBytes& Stops, const unsigned char* Data, std::size_t& Base,
+                                       std::size_t End);
+    Blocks64 Wide = nullptr;
+    // Wide for a set that holds "/", where a "/" counts only when "/" or "*" follows it (null: none such).
+    // A caller that sees a "/" alone as no stop may take it: the hits it gives are the set's but for those.
+    Blocks64 WideSlashPairs = nullptr;
+    alignas(32) std::array<std::array<unsigned char, 32>, 8> WideRows{}; // Rows twice over, for Wide
 
     void Assign(const TByteFinder::Set& Set);
     void Assign(std::string_view Bytes);
