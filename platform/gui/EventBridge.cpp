@@ -121,6 +121,8 @@ bool EventBridge::eventFilter(QObject* watched, QEvent* event)
         if (widget != control_->Widget())
             return false;
         bool in = event->type() == QEvent::FocusIn;
+        if (in)
+            keysDown_.reset(); // keys held now were pressed elsewhere
         TMessage m{in ? static_cast<UINT>(WM_SETFOCUS) : static_cast<UINT>(WM_KILLFOCUS), 0, 0, 0};
         bool pass = Dispatch(control_, m);
         TMessage cm{in ? static_cast<UINT>(CM_ENTER) : static_cast<UINT>(CM_EXIT), 0, 0, 0};
@@ -329,6 +331,17 @@ bool EventBridge::HandleKey(QEvent* event)
     bool down = event->type() == QEvent::KeyPress;
     bool alt = (ke->modifiers() & Qt::AltModifier) != 0;
     RecordKey(vk, down);
+    // The release of a key pressed while another control had the focus (the Enter that closed a dialog)
+    // is not this control's: acting on it would run a command the user never gave here.
+    if (vk != 0 && vk < keysDown_.size()) {
+        if (down) {
+            keysDown_.set(vk);
+        } else if (!keysDown_.test(vk)) {
+            return false;
+        } else {
+            keysDown_.reset(vk);
+        }
+    }
     bool pass = true;
     if (vk != 0) {
         UINT msg = down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);

@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QWidget>
 
+#include <bitset>
+
 namespace gui {
 
 // Watches a control's widgets, turns their Qt events into messages for the control's WindowProc and
@@ -28,6 +30,7 @@ private:
     bool HandleMouse(QWidget* widget, QEvent* event);
     bool HandleKey(QEvent* event);
     TControl* control_;
+    std::bitset<256> keysDown_; // keys whose press this control received and whose release it awaits
 };
 
 // Scroll bars with the platform's scroll-info rules on a QAbstractScrollArea.
