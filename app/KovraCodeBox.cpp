@@ -189,14 +189,14 @@ void TKovraF::NewFile1Click(TObject*)
     if (!chosen)
         return;
     if (FileExists(name)) {
-        ShowMessage("The codefile " + name + " allready exists.");
+        ShowMessage("The codefile " + DisplayName(name) + " allready exists.");
         return;
     }
     if (!CodeFile.empty())
         liscode->Items()->SaveToFile(CodeFile);
     CodeFile = name;
     liscode->Items()->Clear();
-    codetab->SetCaption(BaseName(CodeFile));
+    codetab->SetCaption(ShownBaseName(CodeFile));
 }
 
 void TKovraF::SelCodeFile1Click(TObject*)
@@ -216,7 +216,7 @@ void TKovraF::SelCodeFile1Click(TObject*)
         entries.LoadFromFile(name);
     liscode->Items()->Assign(entries);
     CodeFile = name;
-    codetab->SetCaption(BaseName(CodeFile));
+    codetab->SetCaption(ShownBaseName(CodeFile));
 }
 
 void TKovraF::CodeBox1Click(TObject*)
@@ -246,7 +246,7 @@ void TKovraF::SelTree1Click(TObject*)
         return;
     const std::string name = OpenDialog2->FileName;
     TreeFile = name;
-    TreeF->SetCaption(BaseName(name));
+    TreeF->SetCaption(ShownBaseName(name));
     TreeF->LoadTree(name);
 }
 

@@ -18,5 +18,8 @@ void Command(TKovraF* form, F&& work)
     }
 }
 
-// A file's name without its folder and extension.
-inline std::string BaseName(const std::string& FileName) { return ChangeFileExt(ExtractFileName(FileName), ""); }
+// A file's name without its folder and extension, as text to show (names on disk are UTF-8).
+inline std::string ShownBaseName(const std::string& FileName)
+{
+    return DisplayName(ChangeFileExt(ExtractFileName(FileName), ""));
+}

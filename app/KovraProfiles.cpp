@@ -57,7 +57,7 @@ void TKovraF::LoadHighlighterIni(TtavGeneralSyn* Highlighter, const std::string&
     } else {
         Editor->SetHighLighter(wmMultiSyn1);
     }
-    StatusBar1->Panels()->Items(1)->SetText(BaseName(FileName));
+    StatusBar1->Panels()->Items(1)->SetText(ShownBaseName(FileName));
 }
 
 void TKovraF::ApplyExtensionProfile(const std::string& FileName)
@@ -99,7 +99,7 @@ void TKovraF::ApplyExtensionProfile(const std::string& FileName)
                 if (TreeF) {
                     TreeF->LoadTree(file);
                     TreeFile = file;
-                    TreeF->SetCaption(BaseName(file));
+                    TreeF->SetCaption(ShownBaseName(file));
                 }
                 break;
             case ptComplete:

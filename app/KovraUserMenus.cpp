@@ -216,7 +216,7 @@ std::string TKovraF::EditListFile(const std::string& Filter, const std::string& 
     editor->ClearUndoHistory();
     editor->SetModified(false);
     editor->SetCaretPosition(TPoint{1, 1});
-    window.SetCaption(StringReplace(CaptionFormat, "%s", BaseName(file), rfReplaceAll));
+    window.SetCaption(StringReplace(CaptionFormat, "%s", ShownBaseName(file), rfReplaceAll));
     // A save that fails is shown and the window opens again with the text as it was edited.
     while (window.ShowModal() == mrOk) {
         try {

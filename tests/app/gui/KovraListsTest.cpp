@@ -9,6 +9,7 @@
 
 #include "editor/gui/ybAutoComplete.h"
 #include "editor/gui/ybCustomEdit.h"
+#include "platform/core/Cp1251.h"
 #include "platform/core/FileUtils.h"
 #include "platform/gui/Clipboard.h"
 #include "platform/gui/Dialogs.h"
@@ -592,6 +593,27 @@ TEST_F(ListsTest, CodeFilesAreChosenAndMade)
     form->Free();
     form = nullptr;
     EXPECT_TRUE(FileExists(root + "user/fresh.code"));
+}
+
+TEST_F(ListsTest, FileNamesWithCyrillicLettersShowInTheirLetters)
+{
+    // Names on disk are UTF-8; captions and messages are 8-bit text.
+    const std::string name = "\xEC\xE5\xED\xFE"; // a Russian word in the code page
+    const std::string disk = cp1251::ToUtf8(name);
+    chosen = User(disk + ".menu", "");
+    WhenEditorShows(mrCancel);
+    form->EdUserMenu1Click(nullptr);
+    EXPECT_EQ(shownCaption, "Editing " + name + " menu");
+
+    chosen = User(disk + ".code", "");
+    form->SelCodeFile1Click(nullptr);
+    EXPECT_EQ(form->codetab->Caption(), name);
+    form->NewFile1Click(nullptr);
+    EXPECT_EQ(messages.back(), "The codefile " + root + "user/" + name + ".code allready exists.");
+
+    chosen = User(disk + ".tree", "node\r\n");
+    form->SelTree1Click(nullptr);
+    EXPECT_EQ(treeForm->Caption(), name);
 }
 
 // ---------------------------------------------------------------- the object tree
