@@ -104,7 +104,8 @@ public:
         : stops_(&Stops),
           p_(reinterpret_cast<const unsigned char*>(Text.data())),
           n_(Text.size()),
-          wide_(SlashPairs && Stops.WideSlashPairs != nullptr ? Stops.WideSlashPairs : Stops.Wide)
+          wide_(SlashPairs && Stops.WideSlashPairs != nullptr ? Stops.WideSlashPairs : Stops.Wide),
+          tagMarks_(SlashPairs && Stops.WideSlashPairs != nullptr && Stops.TagMarks)
     {
 #if defined(__SSE2__)
         blocks_ = (Stops.Compares > 0 || Stops.Finder.ScansByBlocks()) && n_ >= 16;
@@ -131,6 +132,20 @@ public:
     {
         InTag = p_[Hit] == '<';
 #if defined(__SSE2__)
+        if (Hit - base_ < span_ && tagsKnown_) {
+            // Every hit in hand that is no tag mark ends the run ("/" is a hit only before "/" or "*"; one at
+            // End - 1 ends it too, for the caller to pass as the toggle it is): the run's last mark is the
+            // last before the first such hit, End or the end of the hits in hand.
+            const std::size_t shift = Hit - base_;
+            const std::size_t limit = std::min(span_ - shift, End - Hit);
+            const std::uint64_t within = limit >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << limit) - 1;
+            const std::uint64_t marks = tags_[1] >> shift;
+            const std::uint64_t others = (bits_ >> shift) & ~marks & within;
+            const std::size_t stop = others != 0 ? static_cast<std::size_t>(std::countr_zero(others)) : limit;
+            const std::uint64_t before = stop >= 64 ? marks : marks & ((std::uint64_t{1} << stop) - 1);
+            InTag = (tags_[0] >> shift >> (63 - std::countl_zero(before)) & 1) != 0;
+            return Hit + stop;
+        }
         if (Hit - base_ < span_) {
             std::uint64_t rest = bits_ >> (Hit - base_);
             for (rest &= rest - 1; rest != 0; rest &= rest - 1) {
@@ -197,13 +212,15 @@ private:
         if (blocks_) {
             std::size_t base = From - base_ < span_ ? base_ + span_ : From;
             if (wide_ != nullptr && base + 64 <= n_) {
-                if (const std::uint64_t bits = wide_(*stops_, p_, base, n_); bits != 0) {
+                if (const std::uint64_t bits = wide_(*stops_, p_, base, n_, tags_); bits != 0) {
                     base_ = base;
                     span_ = 64;
                     bits_ = bits;
+                    tagsKnown_ = tagMarks_;
                     return base + static_cast<std::size_t>(std::countr_zero(bits));
                 }
             }
+            tagsKnown_ = false;
             const auto row = [this](int i) {
                 return _mm_load_si128(
                     reinterpret_cast<const __m128i*>(stops_->Rows[static_cast<std::size_t>(i)].data()));
@@ -262,6 +279,11 @@ private:
     // The last search went from clear_ to hit_ (the text's length for none): no hit lies in between.
     std::size_t clear_ = 1;
     std::size_t hit_ = 0;
+    // The walk over slash pairs tells the tag marks among its hits apart: when tagsKnown_, tags_ holds
+    // which of the hits in hand are "<" and which are "<" or ">".
+    bool tagMarks_;
+    bool tagsKnown_ = false;
+    std::uint64_t tags_[2] = {};
 };
 
 } // namespace
@@ -315,16 +337,24 @@ bool TtavGeneralSyn::WordSet::Contains(std::string_view Word, bool WithCase, std
 namespace {
 
 #if KOVRA_LEAD_WIDE
-// The hits of the 32 bytes from At on for WideStops64.
-template <int Count, bool Slash>
+// The hits of the 32 bytes from At on for WideStops64; with Tags, those of its first two rows ("<" and ">")
+// into Opens and Marks.
+template <int Count, bool Slash, bool Tags>
 [[gnu::target("avx2"), gnu::always_inline]] inline std::uint32_t WideHits(const TStopBytes& Stops,
-                                                                          const unsigned char* At) noexcept
+                                                                          const unsigned char* At, std::uint32_t& Opens,
+                                                                          std::uint32_t& Marks) noexcept
 {
     const auto* rows = reinterpret_cast<const __m256i*>(Stops.WideRows.data());
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(At));
     __m256i h = Count > 0 ? _mm256_cmpeq_epi8(v, _mm256_load_si256(rows)) : _mm256_setzero_si256();
+    if constexpr (Tags) {
+        const __m256i close = _mm256_cmpeq_epi8(v, _mm256_load_si256(rows + 1));
+        Opens = static_cast<std::uint32_t>(_mm256_movemask_epi8(h));
+        h = _mm256_or_si256(h, close);
+        Marks = static_cast<std::uint32_t>(_mm256_movemask_epi8(h));
+    }
 #pragma GCC unroll 8
-    for (int i = 1; i < Count; ++i)
+    for (int i = Tags ? 2 : 1; i < Count; ++i)
         h = _mm256_or_si256(h, _mm256_cmpeq_epi8(v, _mm256_load_si256(rows + i)));
     if constexpr (Slash) {
         const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(At + 1));
@@ -336,20 +366,28 @@ template <int Count, bool Slash>
 }
 
 // TStopBytes::Wide for a set of Count bytes; with Slash, the set's rows up to Count hold its bytes but
-// "/", and a "/" is a hit only where "/" or "*" follows it (so the byte after the 64 is read too).
-template <int Count, bool Slash>
+// "/", and a "/" is a hit only where "/" or "*" follows it (so the byte after the 64 is read too); with
+// Tags, its first two rows hold "<" and ">".
+template <int Count, bool Slash, bool Tags = false>
 [[gnu::target("avx2"), gnu::noinline]] std::uint64_t WideStops64(const TStopBytes& Stops, const unsigned char* Data,
-                                                                 std::size_t& Base, std::size_t End) noexcept
+                                                                 std::size_t& Base, std::size_t End,
+                                                                 std::uint64_t* TagBits) noexcept
 {
     std::size_t base = Base;
     std::uint64_t bits = 0;
+    std::uint32_t opens[2] = {}, marks[2] = {};
     for (; base + 64 + (Slash ? 1 : 0) <= End; base += 64) {
-        bits = WideHits<Count, Slash>(Stops, Data + base) |
-               static_cast<std::uint64_t>(WideHits<Count, Slash>(Stops, Data + base + 32)) << 32;
+        bits = WideHits<Count, Slash, Tags>(Stops, Data + base, opens[0], marks[0]) |
+               static_cast<std::uint64_t>(WideHits<Count, Slash, Tags>(Stops, Data + base + 32, opens[1], marks[1]))
+                   << 32;
         if (bits != 0)
             break;
     }
     Base = base;
+    if (Tags) {
+        TagBits[0] = opens[0] | static_cast<std::uint64_t>(opens[1]) << 32;
+        TagBits[1] = marks[0] | static_cast<std::uint64_t>(marks[1]) << 32;
+    }
     return bits;
 }
 
@@ -360,6 +398,15 @@ constexpr TStopBytes::Blocks64 kWideStops[8] = {&WideStops64<1, false>, &WideSto
 constexpr TStopBytes::Blocks64 kWideSlashPairs[8] = {
     &WideStops64<0, true>, &WideStops64<1, true>, &WideStops64<2, true>, &WideStops64<3, true>,
     &WideStops64<4, true>, &WideStops64<5, true>, &WideStops64<6, true>, &WideStops64<7, true>};
+// The same with "<" and ">" told apart (at least two bytes besides "/").
+constexpr TStopBytes::Blocks64 kWideTagPairs[8] = {nullptr,
+                                                   nullptr,
+                                                   &WideStops64<2, true, true>,
+                                                   &WideStops64<3, true, true>,
+                                                   &WideStops64<4, true, true>,
+                                                   &WideStops64<5, true, true>,
+                                                   &WideStops64<6, true, true>,
+                                                   &WideStops64<7, true, true>};
 #endif
 
 } // namespace
@@ -375,16 +422,31 @@ void TStopBytes::Assign(const TByteFinder::Set& Set)
     for (int i = count; i > 0 && i < Compares; ++i)
         Rows[static_cast<std::size_t>(i)] = Rows[0];
     Wide = WideSlashPairs = nullptr;
+    TagMarks = false;
 #if KOVRA_LEAD_WIDE
     if (count > 0 && count <= 8 && __builtin_cpu_supports("avx2")) {
         Wide = kWideStops[count - 1];
         if (Set['/']) {
-            // The rows of the other bytes first, "/" last.
-            int slash = 0;
-            while (Rows[static_cast<std::size_t>(slash)][0] != '/')
-                ++slash;
-            std::rotate(Rows.begin() + slash, Rows.begin() + slash + 1, Rows.begin() + count);
-            WideSlashPairs = kWideSlashPairs[count - 1];
+            // The rows of the other bytes first, "/" last; "<" and ">" first when the set holds them.
+            const auto rowOf = [this, count](unsigned char C) {
+                int at = 0;
+                while (at < count && Rows[static_cast<std::size_t>(at)][0] != C)
+                    ++at;
+                return at;
+            };
+            const auto move = [this](int From, int To) {
+                if (From < To)
+                    std::rotate(Rows.begin() + From, Rows.begin() + From + 1, Rows.begin() + To + 1);
+                else
+                    std::rotate(Rows.begin() + To, Rows.begin() + From, Rows.begin() + From + 1);
+            };
+            move(rowOf('/'), count - 1);
+            TagMarks = Set['<'] && Set['>'];
+            if (TagMarks) {
+                move(rowOf('<'), 0);
+                move(rowOf('>'), 1);
+            }
+            WideSlashPairs = TagMarks ? kWideTagPairs[count - 1] : kWideSlashPairs[count - 1];
         }
         for (std::size_t i = 0; i < 8; ++i) {
             std::copy(Rows[i].begin(), Rows[i].end(), WideRows[i].begin());
