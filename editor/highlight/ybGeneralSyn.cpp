@@ -105,7 +105,7 @@ public:
           p_(reinterpret_cast<const unsigned char*>(Text.data())),
           n_(Text.size()),
           wide_(SlashPairs && Stops.WideSlashPairs != nullptr ? Stops.WideSlashPairs : Stops.Wide),
-          tagMarks_(SlashPairs && Stops.WideSlashPairs != nullptr && Stops.TagMarks)
+          tagMarks_(SlashPairs && Stops.WideSlashPairs != nullptr)
     {
 #if defined(__SSE2__)
         blocks_ = (Stops.Compares > 0 || Stops.Finder.ScansByBlocks()) && n_ >= 16;
@@ -394,11 +394,7 @@ template <int Count, bool Slash, bool Tags = false>
 constexpr TStopBytes::Blocks64 kWideStops[8] = {&WideStops64<1, false>, &WideStops64<2, false>, &WideStops64<3, false>,
                                                 &WideStops64<4, false>, &WideStops64<5, false>, &WideStops64<6, false>,
                                                 &WideStops64<7, false>, &WideStops64<8, false>};
-// By the bytes of the set but "/".
-constexpr TStopBytes::Blocks64 kWideSlashPairs[8] = {
-    &WideStops64<0, true>, &WideStops64<1, true>, &WideStops64<2, true>, &WideStops64<3, true>,
-    &WideStops64<4, true>, &WideStops64<5, true>, &WideStops64<6, true>, &WideStops64<7, true>};
-// The same with "<" and ">" told apart (at least two bytes besides "/").
+// By the bytes of the set but "/", "<" and ">" among them.
 constexpr TStopBytes::Blocks64 kWideTagPairs[8] = {nullptr,
                                                    nullptr,
                                                    &WideStops64<2, true, true>,
@@ -422,12 +418,11 @@ void TStopBytes::Assign(const TByteFinder::Set& Set)
     for (int i = count; i > 0 && i < Compares; ++i)
         Rows[static_cast<std::size_t>(i)] = Rows[0];
     Wide = WideSlashPairs = nullptr;
-    TagMarks = false;
 #if KOVRA_LEAD_WIDE
     if (count > 0 && count <= 8 && __builtin_cpu_supports("avx2")) {
         Wide = kWideStops[count - 1];
-        if (Set['/']) {
-            // The rows of the other bytes first, "/" last; "<" and ">" first when the set holds them.
+        if (Set['/'] && Set['<'] && Set['>']) {
+            // "<" and ">" first, "/" last.
             const auto rowOf = [this, count](unsigned char C) {
                 int at = 0;
                 while (at < count && Rows[static_cast<std::size_t>(at)][0] != C)
@@ -441,12 +436,9 @@ void TStopBytes::Assign(const TByteFinder::Set& Set)
                     std::rotate(Rows.begin() + To, Rows.begin() + From, Rows.begin() + From + 1);
             };
             move(rowOf('/'), count - 1);
-            TagMarks = Set['<'] && Set['>'];
-            if (TagMarks) {
-                move(rowOf('<'), 0);
-                move(rowOf('>'), 1);
-            }
-            WideSlashPairs = TagMarks ? kWideTagPairs[count - 1] : kWideSlashPairs[count - 1];
+            move(rowOf('<'), 0);
+            move(rowOf('>'), 1);
+            WideSlashPairs = kWideTagPairs[count - 1];
         }
         for (std::size_t i = 0; i < 8; ++i) {
             std::copy(Rows[i].begin(), Rows[i].end(), WideRows[i].begin());

@@ -65,15 +65,14 @@ struct TStopBytes {
     // Where the processor has the instructions for it, the hits of the 64 bytes from Base on, 32 bytes a
     // compare and only the set's own rows compared, Base moved on by 64 while they hold none and 64 more
     // bytes lie before End (null: none such).
-    // With a set that holds "<" and ">", Tags (when not null) receives which of the hits are "<" (the
-    // first) and which are either (the second), for the hits returned.
+    // The hits of WideSlashPairs' set that are "<" go to Tags[0], those that are "<" or ">" to Tags[1].
     using Blocks64 = std::uint64_t (*)(const TStopBytes& Stops, const unsigned char* Data, std::size_t& Base,
                                        std::size_t End, std::uint64_t* Tags);
     Blocks64 Wide = nullptr;
-    // Wide for a set that holds "/", where a "/" counts only when "/" or "*" follows it (null: none such).
-    // A caller that sees a "/" alone as no stop may take it: the hits it gives are the set's but for those.
+    // Wide for a set that holds "/", "<" and ">" (a tag switch's), where a "/" counts only when "/" or "*"
+    // follows it and the tag marks are told apart (null: none such). A caller that sees a "/" alone as no
+    // stop may take it: the hits it gives are the set's but for those.
     Blocks64 WideSlashPairs = nullptr;
-    bool TagMarks = false; // the set holds "<" and ">": WideSlashPairs tells them apart
     alignas(32) std::array<std::array<unsigned char, 32>, 8> WideRows{}; // Rows twice over, for Wide
 
     void Assign(const TByteFinder::Set& Set);
