@@ -56,11 +56,11 @@ void TBlock::SortZChildren()
 int TBlock::Layout(TLayoutCanvas& Canvas, int X, int Y, int RefX, int RefY, int AWidth, int AHeight,
                    IndentManager& IndentMgr, int& MaxWidth, int& Curs)
 {
-    TopY = Y;
+    SetTopY(Y);
     const int clearAddon = ClearKind != 0 ? TSection::ClearSpace(IndentMgr, ClearKind, Y) : 0;
     if (ClearKind != 0)
         FRare->ClearAddon = clearAddon;
-    FirstChar = Curs;
+    SetFirstChar(Curs);
     MaxWidth = AWidth;
     const int autoCount = ConvertBox(AWidth, AHeight);
     int computedTop = 0, computedLeft = 0;
@@ -129,7 +129,7 @@ int TBlock::Layout(TLayoutCanvas& Canvas, int X, int Y, int RefX, int RefY, int 
     }
     const TContentExtent extent =
         MyCell()->LayoutContent(Canvas, IndentMgr, cx, contentY, RefX, RefY, ContentWidth, refHeight, contentMax, Curs);
-    FCharCount = Curs - FirstChar;
+    FCharCount = Curs - FirstChar();
     int64_t maxWidth = int64_t(contentMax) + sides;
     if (Positioning != 0)
         maxWidth += int64_t(computedLeft) - mr;
@@ -146,7 +146,7 @@ int TBlock::Layout(TLayoutCanvas& Canvas, int X, int Y, int RefX, int RefY, int 
     const int h = ClampY(int64_t(FlowBottom) - Y);
     if (Background() && FetchBlockPicture(Canvas, OwnerList, Background()->Picture))
         Background()->Pending = true;
-    FlowHeight = h;
+    SetFlowHeight(h);
     IndentMgr.CloseLeft(left, ClampY(int64_t(Y) + h));
     IndentMgr.CloseRight(right, ClampY(int64_t(Y) + h));
     SortZChildren();
@@ -159,18 +159,18 @@ int TBlock::Layout(TLayoutCanvas& Canvas, int X, int Y, int RefX, int RefY, int 
             else
                 IndentMgr.AddBlockFloat(Y, boxWidth, 6, ph);
         }
-        FlowHeight = 0;
+        SetFlowHeight(0);
         return 0;
     }
-    FPaintHeight = std::max(ClampY(int64_t(IndentMgr.FloatsBottom()) - Y), FlowHeight);
+    FPaintHeight = std::max(ClampY(int64_t(IndentMgr.FloatsBottom()) - Y), FlowHeight());
     return h;
 }
 
 int TBodyBlock::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, int /*RefY*/, int AWidth, int AHeight,
                        IndentManager& IndentMgr, int& MaxWidth, int& Curs)
 {
-    TopY = Y;
-    FirstChar = Curs;
+    SetTopY(Y);
+    SetFirstChar(Curs);
     ConvertBox(AWidth, AHeight);
     const TBoxInts m = BoxInts();
     const int ml = AutoZero(m[piMarginLeft]), mr = AutoZero(m[piMarginRight]);
@@ -190,14 +190,14 @@ int TBodyBlock::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, in
     int contentMax = 0;
     const TContentExtent extent = MyCell()->LayoutContent(Canvas, IndentMgr, l, contentTop, 0, 0, ContentWidth,
                                                           ClampY(int64_t(AHeight) - mt - mb), contentMax, Curs);
-    FCharCount = Curs - FirstChar;
+    FCharCount = Curs - FirstChar();
     const int cb = std::max(contentTop, extent.Bottom);
     FlowBottom = ClampY(int64_t(cb) + pb + bb + mb);
     PaintBottom = ClampY(std::max<int64_t>(cb, extent.PaintBottom) + pb + bb);
     const int h = ClampY(int64_t(PaintBottom) + mb - Y);
     IndentMgr.CloseLeft(left, ClampY(int64_t(Y) + h));
     IndentMgr.CloseRight(right, ClampY(int64_t(Y) + h));
-    FlowHeight = h;
+    SetFlowHeight(h);
     FPaintHeight = std::max(ClampY(int64_t(IndentMgr.FloatsBottom()) - Y), h);
     MaxWidth = std::max<int>(IndentMgr.Width, ClampY(int64_t(std::max(contentMax, ContentWidth)) + ml + mr));
     SortZChildren();

@@ -35,7 +35,7 @@ void TBlockBox::Set(int Index, const TPropValue& Value, TSectionList* Document)
 }
 
 TBlock::TBlock(TSectionList* Document, const TProperties& Props, TCellBasic* AOwnerCell, bool Collapse)
-    : TSectionBase(Document)
+    : TPlacedItem(Document)
 {
     MyCell()->SetOwnerTag(Props.PropTag);
     TBoxVariants box;
@@ -73,7 +73,7 @@ TBlock::TBlock(TSectionList* Document, const TProperties& Props, TCellBasic* AOw
 }
 
 TBlock::TBlock(TSectionList* Document, const TBlock& Source)
-    : TSectionBase(Document, Source),
+    : TPlacedItem(Document, Source),
       EmSize(Source.EmSize),
       FloatKind(Source.FloatKind),
       ClearKind(Source.ClearKind),

@@ -60,7 +60,7 @@ struct TBlockBackground {
     std::unique_ptr<TBackgroundTiles> Tiles;
 };
 
-class TBlock : public TSectionBase {
+class TBlock : public TPlacedItem {
 public:
     TBlock(TSectionList* Document, const TProperties& Props, TCellBasic* OwnerCell, bool Collapse = true);
     TBlock(TSectionList* Document, const TBlock& Source); // clone
@@ -101,7 +101,7 @@ public:
     }
     bool CharAtCaret(int Index, char& Ch, TSectionBase*& Item) override
     {
-        return Index >= FirstChar && Index <= FirstChar + FCharCount && MyCell()->CharAtCaret(Index, Ch, Item);
+        return Index >= FirstChar() && Index <= FirstChar() + FCharCount && MyCell()->CharAtCaret(Index, Ch, Item);
     }
     void RegisterPosition() override { MyCell()->RegisterPositions(); }
     TBlock* AsBlock() noexcept override { return this; }

@@ -147,9 +147,9 @@ void TCellBasic::AppendSelection(std::string& Sink) const
     if (!doc || doc->SelEnd <= doc->SelStart)
         return;
     for (const auto& item : FItems) {
-        if (item->FirstChar >= doc->SelEnd)
+        if (item->FirstChar() >= doc->SelEnd)
             break;
-        if (item->FirstChar + item->CharCount() > doc->SelStart)
+        if (item->FirstChar() + item->CharCount() > doc->SelStart)
             item->AppendSelection(Sink);
     }
 }
@@ -197,7 +197,7 @@ bool TSection::LinkAtPoint(TLayoutCanvas& Canvas, int X, int Y, std::unique_ptr<
             }
             return false;
         }
-    int64_t top = TopY;
+    int64_t top = TopY();
     for (const LineRec& l : Lines) {
         const int paintY = PaintYOf(l, top);
         top += l.Height();
@@ -242,7 +242,7 @@ int TSection::CaretAtPoint(TLayoutCanvas& Canvas, int X, int Y, int& CaretX, int
 {
     if (X < PaintX())
         return -1;
-    int64_t t = TopY;
+    int64_t t = TopY();
     int k = 0;
     const LineRec* line = nullptr;
     for (const LineRec& l : Lines) {
@@ -263,7 +263,7 @@ int TSection::CaretAtPoint(TLayoutCanvas& Canvas, int X, int Y, int& CaretX, int
     CaretY = static_cast<int>(t + line->SpaceBefore);
     if (X < paintX) {
         InText = false;
-        return FirstChar + k;
+        return FirstChar() + k;
     }
     const int xr = X - paintX;
     int n = FindCountThatFits(Canvas, xr, line->Count, line->Start);
@@ -278,15 +278,15 @@ int TSection::CaretAtPoint(TLayoutCanvas& Canvas, int X, int Y, int& CaretX, int
     } else {
         InText = false;
     }
-    return FirstChar + k + n;
+    return FirstChar() + k + n;
 }
 
 bool TSection::CaretToPoint(TLayoutCanvas* Canvas, int Index, int& X, int& Y)
 {
-    if (Len() == 0 || Index < FirstChar || Index > FirstChar + Len())
+    if (Len() == 0 || Index < FirstChar() || Index > FirstChar() + Len())
         return false;
-    int p = Index - FirstChar;
-    int64_t y = TopY;
+    int p = Index - FirstChar();
+    int64_t y = TopY();
     for (const LineRec& l : Lines) {
         if (l.Count > p) {
             X = Canvas ? LinePaintX(l) + TextWidth(*Canvas, l.Start, false, p) : LinePaintX(l);
@@ -301,22 +301,22 @@ bool TSection::CaretToPoint(TLayoutCanvas* Canvas, int Index, int& X, int& Y)
 
 bool TSection::CharAtCaret(int Index, char& Ch, TSectionBase*& Item)
 {
-    if (Len() == 0 || Index < FirstChar || Index >= FirstChar + Len())
+    if (Len() == 0 || Index < FirstChar() || Index >= FirstChar() + Len())
         return false;
-    Ch = Chars[static_cast<std::size_t>(Index - FirstChar)];
+    Ch = Chars[static_cast<std::size_t>(Index - FirstChar())];
     Item = this;
     return true;
 }
 
 int TSection::SearchText(int From, std::string_view Text, bool MatchCase)
 {
-    if (Len() == 0 || Text.empty() || From >= FirstChar + Len())
+    if (Len() == 0 || Text.empty() || From >= FirstChar() + Len())
         return -1;
-    const std::size_t b = static_cast<std::size_t>(std::max(0, From - FirstChar));
+    const std::size_t b = static_cast<std::size_t>(std::max(0, From - FirstChar()));
     const std::string_view chars(Chars.data(), Chars.size());
     if (MatchCase) {
         const std::size_t i = chars.find(Text, b);
-        return i == std::string_view::npos ? -1 : FirstChar + static_cast<int>(i);
+        return i == std::string_view::npos ? -1 : FirstChar() + static_cast<int>(i);
     }
     const std::size_t l = std::min<std::size_t>(Text.size(), 255);
     const unsigned char u = cp1251::Upper(static_cast<unsigned char>(Text[0]));
@@ -332,17 +332,17 @@ int TSection::SearchText(int From, std::string_view Text, bool MatchCase)
                             cp1251::Upper(static_cast<unsigned char>(Text[k])))
             ++k;
         if (k == l)
-            return FirstChar + static_cast<int>(i);
+            return FirstChar() + static_cast<int>(i);
     }
     return -1;
 }
 
 int TSection::DocToSource(int Index)
 {
-    const std::span<const IndexObj> index = SourceRuns();
-    if (Len() == 0 || Index < FirstChar || Index >= FirstChar + Len() || index.empty())
+    const TSourceIndex index = SourceRuns();
+    if (Len() == 0 || Index < FirstChar() || Index >= FirstChar() + Len() || index.empty())
         return -1;
-    const int p = Index - FirstChar;
+    const int p = Index - FirstChar();
     auto it = std::upper_bound(index.begin(), index.end(), p, [](int v, const IndexObj& r) { return v < r.CharPos; });
     if (it == index.begin())
         return -1;
@@ -352,7 +352,7 @@ int TSection::DocToSource(int Index)
 
 int TSection::SourceToDoc(int Offset, bool Backward)
 {
-    const std::span<const IndexObj> index = SourceRuns();
+    const TSourceIndex index = SourceRuns();
     if (Len() == 0 || index.empty())
         return -1;
     const IndexObj& first = index.front();
@@ -362,30 +362,30 @@ int TSection::SourceToDoc(int Offset, bool Backward)
         if (Offset < first.SourcePos)
             return -1;
         if (Offset > lastOffset)
-            return FirstChar + Len() - 1;
+            return FirstChar() + Len() - 1;
     } else {
         if (Offset > lastOffset)
             return -1;
         if (Offset <= first.SourcePos)
-            return FirstChar;
+            return FirstChar();
     }
     // The run holding Offset: the last whose SourcePos is at most Offset.
     auto it =
         std::upper_bound(index.begin(), index.end(), Offset, [](int v, const IndexObj& r) { return v < r.SourcePos; });
     if (it == index.begin())
-        return FirstChar;
+        return FirstChar();
     const IndexObj& r = *(it - 1);
     const int64_t c = int64_t(Offset) - r.SourcePos + r.CharPos;
     if (it != index.end() && c >= it->CharPos) // in the markup before the next run
-        return FirstChar + (Backward ? it->CharPos - 1 : it->CharPos);
-    return static_cast<int>(std::min<int64_t>(FirstChar + c, int64_t(FirstChar) + Len() - 1));
+        return FirstChar() + (Backward ? it->CharPos - 1 : it->CharPos);
+    return static_cast<int>(std::min<int64_t>(FirstChar() + c, int64_t(FirstChar()) + Len() - 1));
 }
 
 void TSection::AppendSelection(std::string& Sink) const
 {
     if (!OwnerList)
         return;
-    const int s = OwnerList->SelStart - FirstChar, e = OwnerList->SelEnd - FirstChar;
+    const int s = OwnerList->SelStart - FirstChar(), e = OwnerList->SelEnd - FirstChar();
     if (e <= s)
         return;
     int p = 0;
@@ -420,10 +420,11 @@ void TTableBlock::RegisterPosition()
 
 TCellObj* ThtmlTable::CellAtPoint(int X, int Y, int* CellX)
 {
-    if (Y < TopY || Y >= FlowBottomY())
+    if (Y < TopY() || Y >= FlowBottomY())
         return nullptr;
     const TLaid& laid = Laid();
-    const bool inCaption = TopCaption ? Y < int64_t(TopY) + laid.CaptionHeight : Y >= int64_t(TopY) + laid.RowsHeight;
+    const bool inCaption =
+        TopCaption ? Y < int64_t(TopY()) + laid.CaptionHeight : Y >= int64_t(TopY()) + laid.RowsHeight;
     if (inCaption) {
         if (X < laid.PaintedX - laid.TableIndent || X >= int64_t(laid.PaintedX) - laid.TableIndent + laid.FullWidth)
             return nullptr;

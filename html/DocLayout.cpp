@@ -183,21 +183,21 @@ int FitChars(const char* Text, int Max, int64_t Room, const TLayoutCanvas::TAdva
 int TSectionBase::Layout(TLayoutCanvas& /*Canvas*/, int /*X*/, int Y, int /*RefX*/, int /*RefY*/, int /*AWidth*/,
                          int /*AHeight*/, IndentManager& IndentMgr, int& MaxWidth, int& Curs)
 {
-    FirstChar = Curs;
+    SetFirstChar(Curs);
     MaxWidth = IndentMgr.Width;
-    TopY = Y;
-    return FlowHeight;
+    SetTopY(Y);
+    return FlowHeight();
 }
 
 int THorzLine::Layout(TLayoutCanvas& /*Canvas*/, int X, int Y, int /*RefX*/, int /*RefY*/, int AWidth, int /*AHeight*/,
                       IndentManager& IndentMgr, int& MaxWidth, int& Curs)
 {
-    TopY = Y;
-    FirstChar = Curs;
+    SetTopY(Y);
+    SetFirstChar(Curs);
     RuleIndent = std::max(X, IndentMgr.LeftEdge(Y));
     RuleWidth = ClampY(std::min(int64_t(X) + AWidth - RuleIndent, int64_t(IndentMgr.RightEdge(Y)) - RuleIndent));
     MaxWidth = RuleWidth;
-    FlowHeight = RuleHeight;
+    SetFlowHeight(RuleHeight);
     return RuleHeight;
 }
 
@@ -555,13 +555,13 @@ int TSection::FindCountThatFits(TLayoutCanvas& Canvas, int Width, int Count, int
 int TSection::Layout(TLayoutCanvas& Canvas, int X, int Y, int /*RefX*/, int /*RefY*/, int AWidth, int /*AHeight*/,
                      IndentManager& IndentMgr, int& MaxWidth, int& Curs)
 {
-    TopY = Y;
-    FirstChar = Curs;
-    FlowHeight = 0;
+    // The place is kept with the lines, set once they are made: the one line of a cell then takes its
+    // table's slot rather than a block.
+    const int first = Curs;
     Lines.clear();
     if (Len() == 0) {
         const int h = ClearSpace(IndentMgr, ClearKind, Y);
-        FlowHeight = h;
+        PlaceToSet() = {Y, first, h};
         MaxWidth = 0;
         return h;
     }
@@ -574,13 +574,15 @@ int TSection::Layout(TLayoutCanvas& Canvas, int X, int Y, int /*RefX*/, int /*Re
     }
     for (const TFormControlObj* ctl : Controls())
         MaxWidth = std::max(MaxWidth, ctl->Width());
-    MaxWidth = LayoutText(Canvas, X, Y, IndentMgr, MaxWidth);
-    Curs = FirstChar + Len();
+    int flow = 0;
+    MaxWidth = LayoutText(Canvas, X, Y, IndentMgr, MaxWidth, flow);
+    PlaceToSet() = {Y, first, flow};
+    Curs = first + Len();
     if (OwnerList && OwnerList->FirstBaseline && *OwnerList->FirstBaseline == 0 && !Lines.empty()) {
         const LineRec& l = Lines.front();
-        *OwnerList->FirstBaseline = ClampY(int64_t(TopY) + l.TextHeight - l.Descent + l.SpaceBefore);
+        *OwnerList->FirstBaseline = ClampY(int64_t(Y) + l.TextHeight - l.Descent + l.SpaceBefore);
     }
-    return FlowHeight;
+    return flow;
 }
 
 // Breaks a section's text into lines from a y down. A line takes shape in steps: the floats that start
@@ -601,9 +603,9 @@ public:
           Placed(static_cast<std::size_t>(S.Floats().Count()), 0)
     {}
 
-    // Lays every line out; MaxWidth grows to a word wider than the room. Keeps the section's heights
-    // and bottoms.
-    int Run(int MaxWidth);
+    // Lays every line out; MaxWidth grows to a word wider than the room. Keeps the section's paint
+    // height; FlowHeight receives the height of the lines.
+    int Run(int MaxWidth, int& FlowHeight);
 
 private:
     struct TLeadingFloats {
@@ -841,7 +843,7 @@ void TSection::TLineBuilder::FinishLine(int Length)
     LineStart = end;
 }
 
-int TSection::TLineBuilder::Run(int MaxWidth)
+int TSection::TLineBuilder::Run(int MaxWidth, int& FlowHeight)
 {
     const int last = S.Len() - 1;
     for (bool first = true;; first = false) {
@@ -860,7 +862,7 @@ int TSection::TLineBuilder::Run(int MaxWidth)
         if (const int length = LineLength(fitting, left, MaxWidth); length > 0)
             FinishLine(length);
     }
-    S.FlowHeight = ClampY(Flow);
+    FlowHeight = ClampY(Flow);
     if (TSectionObjects* o = S.Fonts.Objects())
         o->PaintHeight = ClampY(std::max<int64_t>(FloatsBottom - TopY, Flow));
     return MaxWidth;
@@ -908,9 +910,9 @@ std::size_t TLineSlots::Count() const noexcept
     return n;
 }
 
-int TSection::LayoutText(TLayoutCanvas& Canvas, int X, int Y, IndentManager& IndentMgr, int& MaxWidth)
+int TSection::LayoutText(TLayoutCanvas& Canvas, int X, int Y, IndentManager& IndentMgr, int& MaxWidth, int& FlowHeight)
 {
-    return TLineBuilder(*this, Canvas, X, Y, IndentMgr).Run(MaxWidth);
+    return TLineBuilder(*this, Canvas, X, Y, IndentMgr).Run(MaxWidth, FlowHeight);
 }
 
 void TSection::MarkRangeVaries() const noexcept
@@ -1003,12 +1005,11 @@ int TPreFormated::Layout(TLayoutCanvas& Canvas, int X, int Y, int RefX, int RefY
                          IndentManager& IndentMgr, int& MaxWidth, int& Curs)
 {
     if (Len() == 0) {
-        TopY = Y;
-        FirstChar = Curs;
         Lines.clear();
-        FlowHeight = std::max(0, BaseFont().Size);
+        const int h = std::max(0, BaseFont().Size);
+        PlaceToSet() = {Y, Curs, h};
         MaxWidth = 0;
-        return FlowHeight;
+        return h;
     }
     const int h = TSection::Layout(Canvas, X, Y, RefX, RefY, AWidth, AHeight, IndentMgr, MaxWidth, Curs);
     int mn = 0;
@@ -1032,8 +1033,9 @@ int Moved(int V, int Dy) noexcept { return ClampY(int64_t(V) + Dy); }
 
 void TSectionBase::Shift(int Dy, int Dc, int /*RefDy*/)
 {
-    TopY = Moved(TopY, Dy);
-    FirstChar += Dc;
+    TItemPlace& p = PlaceToSet();
+    p.Top = Moved(p.Top, Dy);
+    p.FirstChar += Dc;
 }
 
 void TSection::Shift(int Dy, int Dc, int RefDy)

@@ -34,9 +34,9 @@ TFontMetrics DefaultMetrics(const TStyleContext& Context, const TFontInfo& Font)
 
 // ---------------------------------------------------------------------------------------------
 
-std::unique_ptr<TSectionBase> TSectionBase::CreateClone(TSectionList* Document) const
+std::unique_ptr<TSectionBase> TPlacedItem::CreateClone(TSectionList* Document) const
 {
-    return std::make_unique<TSectionBase>(Document, *this);
+    return std::make_unique<TPlacedItem>(Document, *this);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -338,12 +338,12 @@ void TFontList::Reshape(std::size_t RunRoom, std::size_t IndexRoom, TSectionList
         h->Room = static_cast<uint32_t>(RunRoom) | (IndexRoom > 0 ? THead::IndexFollows : 0) |
                   (Objects ? THead::ObjectsBefore : 0);
         if (IndexRoom > 0) {
-            const std::span<const IndexObj> from = SourceIndex();
+            const TSourceIndex from = SourceIndex();
             auto* to = reinterpret_cast<TIndexHead*>(reinterpret_cast<TFontObj*>(h + 1) + RunRoom);
             to->Size = static_cast<uint32_t>(from.size());
             to->Capacity = static_cast<uint32_t>(IndexRoom);
             if (to->Size)
-                std::memcpy(static_cast<void*>(IndexEntries(to)), from.data(), to->Size * sizeof(IndexObj));
+                std::memcpy(static_cast<void*>(IndexEntries(to)), from.begin(), to->Size * sizeof(IndexObj));
         }
     }
     TFontObj* from = Runs();
@@ -361,15 +361,15 @@ void TFontList::Reshape(std::size_t RunRoom, std::size_t IndexRoom, TSectionList
     }
     ::operator delete(BlockOf(Head()));
     SetHead(h);
-    FOneIndex = NoIndex;
+    FOneSource = NoSource;
 }
 
 void TFontList::KeepInList(TSectionList* Document) noexcept
 {
     THead* const head = Head();
     TFontObj* const from = Runs();
-    const std::span<const IndexObj> index = SourceIndex();
-    FOneIndex = index.empty() ? NoIndex : index[0];
+    const TSourceIndex index = SourceIndex();
+    FOneSource = index.empty() ? NoSource : index[0].SourcePos;
     std::memcpy(static_cast<void*>(FStore), static_cast<const void*>(from), sizeof(TFontObj));
     if (Document && OneRun()->Listed)
         Document->MoveLinks(from, OneRun(), 1, 1);
@@ -386,7 +386,7 @@ void TFontList::Clear() noexcept
         ::operator delete(BlockOf(h));
     }
     SetHead(nullptr);
-    FOneIndex = NoIndex;
+    FOneSource = NoSource;
 }
 
 void TFontList::RemoveLast()
@@ -404,7 +404,10 @@ void TFontList::Trim(TSectionList* Document)
         return;
     const TIndexHead* index = IndexHead();
     const std::size_t entries = index ? index->Size : 0;
-    if (h->Size == 1 && entries <= 1 && !(h->Room & THead::ObjectsBefore))
+    // The one entry kept beside the run in the list is at the first character.
+    const bool oneEntry = entries == 0 || (entries == 1 && IndexEntries(index)->CharPos == 0 &&
+                                           IndexEntries(index)->SourcePos != NoSource);
+    if (h->Size == 1 && oneEntry && !(h->Room & THead::ObjectsBefore))
         KeepInList(Document);
     else if (h->Size < h->RunRoom() || entries < SourceIndexRoom())
         Reshape(h->Size, entries, Document, Objects());
@@ -768,8 +771,10 @@ TSection::TSection(TSectionList* Document, TAttributeList* Attributes, const TPr
         Document->SubSuper = 0;
 }
 
-TSection::TSection(TSectionList* Document, const TSection& Source) : TSectionBase(Document, Source)
+TSection::TSection(TSectionList* Document, const TSection& Source) : TSectionBase(Document)
 {
+    if (Source.FlowHeight() != 0) // a clone has the flow height of its source, as every item's has
+        SetFlowHeight(Source.FlowHeight());
     Chars = Source.Chars;
     Justify = Source.Justify;
     ClearKind = Source.ClearKind;
@@ -799,7 +804,7 @@ const TFontInfo& TSection::BaseFont() const noexcept
     return Fonts.Count() > 0 ? Fonts.Items(0)->NormalFont() : none;
 }
 
-static_assert(sizeof(TSection) <= 72, "a text section is nine words");
+static_assert(sizeof(TSection) <= 56, "a text section is seven words: its place is kept with its lines");
 
 TSection::~TSection()
 {
@@ -1088,7 +1093,7 @@ std::unique_ptr<TSectionBase> TPage::CreateClone(TSectionList* Document) const
 // Horizontal rules
 
 THorzLine::THorzLine(TSectionList* Document, const TAttributeList* Attributes, TProperties& Props)
-    : TSectionBase(Document)
+    : TPlacedItem(Document)
 {
     if (Attributes) {
         for (const auto& a : *Attributes) {
@@ -1143,7 +1148,7 @@ THorzLine::THorzLine(TSectionList* Document, const TAttributeList* Attributes, T
 }
 
 THorzLine::THorzLine(TSectionList* Document, const THorzLine& Source)
-    : TSectionBase(Document, Source),
+    : TPlacedItem(Document, Source),
       RuleHeight(Source.RuleHeight),
       RuleColor(Source.RuleColor),
       RuleAlign(Source.RuleAlign),

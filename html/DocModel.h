@@ -84,23 +84,36 @@ public:
 };
 
 // ---------------------------------------------------------------------------------------------
-// The common item base.
+// Where the last layout put an item: its top, its first document character and the height of the
+// room it takes (all 0 before the first layout).
+struct TItemPlace {
+    int Top = 0;
+    int FirstChar = 0;
+    int FlowHeight = 0;
+};
+
+// The common item base. Where an item keeps its place is its own: most items in themselves (see
+// TPlacedItem), a text section with its lines, which a section only parsed has none of.
 class TSectionBase : public TIDObject {
 public:
     explicit TSectionBase(TSectionList* Document) noexcept : OwnerList(Document) {}
-    // The copy constructor of clones: base copies FlowHeight.
-    TSectionBase(TSectionList* Document, const TSectionBase& Source) noexcept
-        : OwnerList(Document), FlowHeight(Source.FlowHeight)
-    {}
 
-    int AnchorY() override { return TopY; }
+    // The place as the last layout left it.
+    int TopY() const noexcept { return Place().Top; }
+    int FirstChar() const noexcept { return Place().FirstChar; }
+    int FlowHeight() const noexcept { return Place().FlowHeight; }
+    void SetTopY(int Y) { PlaceToSet().Top = Y; }
+    void SetFirstChar(int Index) { PlaceToSet().FirstChar = Index; }
+    void SetFlowHeight(int Height) { PlaceToSet().FlowHeight = Height; }
+
+    int AnchorY() override { return TopY(); }
     // As the last layout left them: the top and bottom of what the item paints and the bottom of the room
     // it takes. An item's top and heights tell them; a block, whose margins lie between, keeps its own.
-    virtual int PaintTopY() const noexcept { return TopY; }
-    virtual int PaintBottomY() const noexcept { return ClampY(int64_t(TopY) + PaintHeight()); }
-    virtual int FlowBottomY() const noexcept { return ClampY(int64_t(TopY) + FlowHeight); }
+    virtual int PaintTopY() const noexcept { return TopY(); }
+    virtual int PaintBottomY() const noexcept { return ClampY(int64_t(TopY()) + PaintHeight()); }
+    virtual int FlowBottomY() const noexcept { return ClampY(int64_t(TopY()) + FlowHeight()); }
     // The height of what the item paints below its top (floats may reach below the room it takes).
-    virtual int PaintHeight() const noexcept { return FlowHeight; }
+    virtual int PaintHeight() const noexcept { return FlowHeight(); }
     // The document characters the item holds, as the last layout counted them (text: its own).
     virtual int CharCount() const noexcept { return 0; }
     // Lays the item out at (X, Y) in AWidth (AHeight: the height percentages refer to); RefX, RefY: the
@@ -109,7 +122,7 @@ public:
     virtual int Layout(TLayoutCanvas& Canvas, int X, int Y, int RefX, int RefY, int AWidth, int AHeight,
                        IndentManager& IndentMgr, int& MaxWidth, int& Curs);
     // A copy of this item for Document (printing).
-    virtual std::unique_ptr<TSectionBase> CreateClone(TSectionList* Document) const;
+    virtual std::unique_ptr<TSectionBase> CreateClone(TSectionList* Document) const = 0;
     // Appends the selected part of the item (the document's SelStart to SelEnd) to Sink.
     virtual void AppendSelection(std::string& Sink) const { (void)Sink; }
     // The narrowest and widest the item can be laid out (tables size their columns by it).
@@ -154,9 +167,30 @@ public:
     virtual int ZOrder() const noexcept { return 0; }
 
     TSectionList* OwnerList;
-    int FlowHeight = 0;
-    int FirstChar = 0;
-    int TopY = 0;
+
+protected:
+    // The place, read; and to change, made when the item keeps none yet.
+    virtual const TItemPlace& Place() const noexcept = 0;
+    virtual TItemPlace& PlaceToSet() = 0;
+};
+
+// An item that keeps its place in itself: every kind but text sections.
+class TPlacedItem : public TSectionBase {
+public:
+    using TSectionBase::TSectionBase;
+    // The copy constructor of clones: the flow height is copied.
+    TPlacedItem(TSectionList* Document, const TPlacedItem& Source) noexcept : TSectionBase(Document)
+    {
+        FPlace.FlowHeight = Source.FPlace.FlowHeight;
+    }
+    std::unique_ptr<TSectionBase> CreateClone(TSectionList* Document) const override;
+
+protected:
+    const TItemPlace& Place() const noexcept final { return FPlace; }
+    TItemPlace& PlaceToSet() noexcept final { return FPlace; }
+
+private:
+    TItemPlace FPlace;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -234,6 +268,29 @@ const TFontRecord* InternFont(TSectionList* Document, const TFontInfo& Font);
 struct IndexObj {
     int CharPos = 0;
     int32_t SourcePos = 0;
+};
+
+// A text's source index as read, like a span: its entries in a block, or the one entry of a text of one
+// run kept beside the run (at the first character, so only its source offset is kept). That entry is
+// held in the view: keep the view while its entries are read (no span made from a temporary one).
+class TSourceIndex {
+public:
+    TSourceIndex() noexcept = default;
+    explicit TSourceIndex(std::span<const IndexObj> Entries) noexcept : FEntries(Entries.data()), FSize(Entries.size())
+    {}
+    explicit TSourceIndex(int32_t FirstSourcePos) noexcept : FOne{0, FirstSourcePos}, FSize(1) {}
+    const IndexObj* begin() const noexcept { return FEntries ? FEntries : &FOne; }
+    const IndexObj* end() const noexcept { return begin() + FSize; }
+    std::size_t size() const noexcept { return FSize; }
+    bool empty() const noexcept { return FSize == 0; }
+    const IndexObj& operator[](std::size_t I) const noexcept { return begin()[I]; }
+    const IndexObj& front() const noexcept { return *begin(); }
+    const IndexObj& back() const noexcept { return begin()[FSize - 1]; }
+
+private:
+    const IndexObj* FEntries = nullptr; // nil: the one entry
+    IndexObj FOne;
+    std::size_t FSize = 0;
 };
 
 // One run of characters in one font. Runs are the most numerous records of a page: they are held side by
@@ -414,24 +471,18 @@ public:
     TFontObj* FontObjAt(int Pos, int& Index) const;
 
     // The source index kept behind the runs (see TSection::SourceRuns).
-    std::span<const IndexObj> SourceIndex() const noexcept
+    TSourceIndex SourceIndex() const noexcept
     {
         if (Inline())
-            return FOneIndex.CharPos >= 0 ? std::span<const IndexObj>(&FOneIndex, 1) : std::span<const IndexObj>();
+            return FOneSource != NoSource ? TSourceIndex(FOneSource) : TSourceIndex();
         const TIndexHead* h = IndexHead();
-        return h ? std::span<const IndexObj>(IndexEntries(h), h->Size) : std::span<const IndexObj>();
+        return h ? TSourceIndex(std::span<const IndexObj>(IndexEntries(h), h->Size)) : TSourceIndex();
     }
     std::size_t SourceIndexRoom() const noexcept
     {
         if (Inline())
-            return FOneIndex.CharPos >= 0;
+            return FOneSource != NoSource;
         return IndexHead() ? IndexHead()->Capacity : 0;
-    }
-    // The last entry of the index (nil: none).
-    const IndexObj* LastSourceRun() const noexcept
-    {
-        const std::span<const IndexObj> index = SourceIndex();
-        return index.empty() ? nullptr : &index.back();
     }
     // A new entry at the end of the index (the runs may move, see Add).
     void AddSourceRun(TSectionList* Document, const IndexObj& Entry)
@@ -445,7 +496,7 @@ public:
     void ClearSourceIndex() noexcept
     {
         if (Inline())
-            FOneIndex = NoIndex;
+            FOneSource = NoSource;
         else if (TIndexHead* h = IndexHead())
             h->Size = 0;
     }
@@ -479,7 +530,7 @@ private:
     };
     static_assert(alignof(IndexObj) <= alignof(TIndexHead) && sizeof(TFontObj) % alignof(TIndexHead) == 0,
                   "the index part follows the runs");
-    static constexpr IndexObj NoIndex{-1, 0}; // FOneIndex while the run kept in the list has no entry
+    static constexpr int32_t NoSource = INT32_MIN; // FOneSource while the run kept in the list has no entry
     static constexpr uintptr_t BlockBit = 1;
     static_assert(alignof(TFontRecord) > TFontObj::LinkBit && alignof(TRunLink) > TFontObj::LinkBit &&
                       alignof(THead) > BlockBit && TFontObj::LinkBit != BlockBit,
@@ -547,9 +598,10 @@ private:
     // The block's one run and its index entry, if any, moved into the list itself.
     void KeepInList(TSectionList* Document) noexcept;
 
-    // The block, or the one run kept in the list (see Word), with its index entry beside it.
+    // The block, or the one run kept in the list (see Word), with the source offset of its index entry
+    // beside it. (The tail after it is free for the owner's fields: see TSection.)
     alignas(TFontObj) unsigned char FStore[sizeof(TFontObj)] = {};
-    IndexObj FOneIndex = NoIndex;
+    int32_t FOneSource = NoSource;
 };
 
 // The pictures and panels of a text in character order; owns them.
@@ -922,6 +974,13 @@ struct LineRec {
     int64_t Height() const noexcept { return int64_t(SpaceBefore) + TextHeight + SpaceAfter; }
 };
 
+// What a text section's layout leaves besides its lines, kept with them: the section's place and the x
+// of its last paint.
+struct TLinesHead {
+    TItemPlace Place;
+    int PaintX = 0;
+};
+
 class TSection : public TSectionBase {
 public:
     TSection(TSectionList* Document, TAttributeList* Attributes, const TProperties& Props,
@@ -988,7 +1047,7 @@ public:
     int PaintHeight() const noexcept override
     {
         const TSectionObjects* o = Fonts.Objects();
-        return o ? o->PaintHeight : FlowHeight;
+        return o ? o->PaintHeight : FlowHeight();
     }
     bool HasControls() const noexcept { return !Controls().empty(); }
     // The pictures and panels, and the form controls, of the text.
@@ -1007,18 +1066,18 @@ public:
     // The x of the last paint (kept with the lines: a section without lines has nothing to hit).
     int PaintX() const noexcept
     {
-        const int* x = Lines.Extra();
-        return x ? *x : 0;
+        const TLinesHead* h = Lines.Extra();
+        return h ? h->PaintX : 0;
     }
     void SetPaintX(int X) noexcept
     {
-        if (int* x = Lines.Extra())
-            *x = X;
+        if (TLinesHead* h = Lines.Extra())
+            h->PaintX = X;
     }
     // The top of line I as the layout left it: the section's top and the heights of the lines above.
     int LineTop(std::size_t I) const noexcept
     {
-        int64_t y = TopY;
+        int64_t y = TopY();
         for (std::size_t i = 0; i < I && i < Lines.size(); ++i)
             y += Lines[i].Height();
         return ClampY(y);
@@ -1028,7 +1087,7 @@ public:
     int LinePaintX(const LineRec& L) const noexcept { return ClampY(int64_t(PaintX()) + L.Indent); }
     int LinePaintY(std::size_t I) const noexcept
     {
-        int64_t y = TopY;
+        int64_t y = TopY();
         for (std::size_t i = 0; i < I; ++i)
             y += Lines[i].Height();
         return PaintYOf(Lines[I], y);
@@ -1042,34 +1101,43 @@ public:
     // The source offsets of the characters: a run starts at the first character and wherever a
     // character's offset is not the one before plus 1. Made as the characters are appended; held in
     // the block of the runs.
-    std::span<const IndexObj> SourceRuns() const noexcept { return Fonts.SourceIndex(); }
+    TSourceIndex SourceRuns() const noexcept { return Fonts.SourceIndex(); }
     // The line height the style asks for, kept in 16 bits (0: the text's own).
     static constexpr int ClampLineHeight(int H) noexcept { return std::clamp(H, 0, INT16_MAX); }
 
-    // The fields in an order that leaves no gaps: every line of preformatted text is a section. The
-    // small ones come first, where they fill the tail of the base.
-    int16_t LineHeight = 0; // see ClampLineHeight
+    // The fields in an order that leaves no gaps: every line of preformatted text is a section, and
+    // a long table holds one in every cell. The small ones fill the tail of the runs.
+    TSectionText Chars;                    // a NUL follows the last character
+    [[no_unique_address]] TFontList Fonts; // with the source index
+    int16_t LineHeight = 0;                // see ClampLineHeight
     TLineJustification Justify : 2 = TLineJustification::jLeft;
     uint8_t ClearKind : 2 = 0; // 0 none, 1 left, 2 right, 3 both
     bool HasAnchor : 1 = false;
-    TSectionText Chars;               // a NUL follows the last character
-    TFontList Fonts;                  // with the source index
-    TPackedArray<LineRec, int> Lines; // with the x of the last paint
+    TPackedArray<LineRec, TLinesHead> Lines; // with the section's place and the x of the last paint
 
 private:
     static const TSectionObjects NoObjects;
     TSectionObjects& Objects();
 
 protected:
+    // Kept with the lines: a section not laid out has none (and stands at 0).
+    const TItemPlace& Place() const noexcept final
+    {
+        static constexpr TItemPlace None{};
+        const TLinesHead* h = Lines.Extra();
+        return h ? h->Place : None;
+    }
+    TItemPlace& PlaceToSet() final { return Lines.MakeExtra().Place; }
+
     // IndexRoom: the source index entries to make room for with the first runs (the text being built
     // takes both in one block).
     TSection(TSectionList* Document, TAttributeList* Attributes, const TProperties& Props,
              const TUrlTarget* CurrentLink, std::size_t IndexRoom);
     // The room of a line at Y: the float edges, or a fixed limit for preformatted text.
     virtual int LineLimit(IndentManager& IndentMgr, int Y) const;
-    // Breaks the text into lines from Y down; keeps the heights and bottoms. Result: the section's
-    // maximum width (MaxWidth, or a word wider than the room).
-    int LayoutText(TLayoutCanvas& Canvas, int X, int Y, IndentManager& IndentMgr, int& MaxWidth);
+    // Breaks the text into lines from Y down; keeps the paint height, FlowHeight receives the height of
+    // the lines. Result: the section's maximum width (MaxWidth, or a word wider than the room).
+    int LayoutText(TLayoutCanvas& Canvas, int X, int Y, IndentManager& IndentMgr, int& MaxWidth, int& FlowHeight);
     class TLineBuilder;
     // Appends a laid-out line (Last: the text ends with it): the one line of a section without a block
     // goes into a slot of the table being laid out, when there is one; a section of more lines starts
@@ -1082,8 +1150,8 @@ protected:
     // The source offset that would go on the last run at character Index (none: below every offset).
     int64_t NextSourcePos(std::size_t Index) const noexcept
     {
-        const IndexObj* last = Fonts.LastSourceRun();
-        return last ? int64_t(last->SourcePos) + (int64_t(Index) - last->CharPos) : INT64_MIN;
+        const TSourceIndex index = Fonts.SourceIndex();
+        return index.empty() ? INT64_MIN : int64_t(index.back().SourcePos) + (int64_t(Index) - index.back().CharPos);
     }
     // Marks the range being measured as good for one pass when the section holds objects.
     void MarkRangeVaries() const noexcept;
@@ -1120,8 +1188,8 @@ private:
 // later layout, it moves them into a block of its own.
 class TLineSlots {
 public:
-    using TSlot = TPackedArray<LineRec, int>::TSlot;
-    static_assert(sizeof(TSlot) == sizeof(int) + sizeof(LineRec), "a slot holds the paint x and the line alone");
+    using TSlot = TPackedArray<LineRec, TLinesHead>::TSlot;
+    static_assert(sizeof(TSlot) == sizeof(TLinesHead) + sizeof(LineRec), "a slot holds the head and the line alone");
     // The slots the text still to come is expected to take: the next array made is that long.
     void Expect(std::size_t Count) noexcept
     {
@@ -1141,13 +1209,13 @@ private:
     uint32_t FExpect = 1;
 };
 
-class TPage : public TSectionBase {
+class TPage : public TPlacedItem {
 public:
-    using TSectionBase::TSectionBase;
+    using TPlacedItem::TPlacedItem;
     std::unique_ptr<TSectionBase> CreateClone(TSectionList* Document) const override;
 };
 
-class THorzLine : public TSectionBase {
+class THorzLine : public TPlacedItem {
 public:
     THorzLine(TSectionList* Document, const TAttributeList* Attributes, TProperties& Props);
     THorzLine(TSectionList* Document, const THorzLine& Source);

@@ -331,7 +331,7 @@ std::unique_ptr<TCellList> TCellList::CreateClone(TSectionList* Document) const
 
 ThtmlTable::ThtmlTable(TSectionList* Document, const TAttributeList* Attributes, const TProperties* /*Props*/,
                        TCellBasic* /*OwnerCell*/)
-    : TSectionBase(Document)
+    : TPlacedItem(Document)
 {
     if (Attributes)
         for (const auto& a : *Attributes) {
@@ -361,7 +361,7 @@ ThtmlTable::ThtmlTable(TSectionList* Document, const TAttributeList* Attributes,
 }
 
 ThtmlTable::ThtmlTable(TSectionList* Document, const ThtmlTable& Source)
-    : TSectionBase(Document, Source),
+    : TPlacedItem(Document, Source),
       GridBuilt(Source.GridBuilt),
       Border(Source.Border),
       TopCaption(Source.TopCaption),
@@ -1038,8 +1038,8 @@ void ThtmlTable::DistributeFree(TColumnRanges R, int NewWidth)
 int ThtmlTable::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, int /*RefY*/, int /*AWidth*/,
                        int /*AHeight*/, IndentManager& IndentMgr, int& MaxWidth, int& Curs)
 {
-    TopY = Y;
-    FirstChar = Curs;
+    SetTopY(Y);
+    SetFirstChar(Curs);
     const TNoBaseline baseline(OwnerList);
     const int avail = ClampY(int64_t(IndentMgr.RightEdge(Y)) - IndentMgr.LeftEdge(Y));
     int w = avail;
@@ -1242,12 +1242,12 @@ int ThtmlTable::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, in
     if (!TopCaption)
         layoutCaption(ClampY(int64_t(Y) + laid.RowsHeight));
     laid.TableIndent = laid.CaptionMinWidth > laid.TableWidth ? (laid.FullWidth - laid.TableWidth) / 2 : 0;
-    FCharCount = Curs - FirstChar;
+    FCharCount = Curs - FirstChar();
     MaxWidth = laid.FullWidth;
-    FlowHeight = ClampY(int64_t(laid.CaptionHeight) + laid.RowsHeight);
+    SetFlowHeight(ClampY(int64_t(laid.CaptionHeight) + laid.RowsHeight));
     if (int* fb = baseline.Saved(); fb && *fb == 0)
         *fb = FlowBottomY();
-    return FlowHeight;
+    return FlowHeight();
 }
 
 int ThtmlTable::MeasureCell(TLayoutCanvas& Canvas, TCellObj& C, int Col, int RowY, int* Curs)

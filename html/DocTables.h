@@ -213,7 +213,7 @@ private:
     TLook& Look();
 };
 
-class ThtmlTable : public TSectionBase {
+class ThtmlTable : public TPlacedItem {
 public:
     // Attributes (may be nil): BORDER, CELLPADDING, CELLSPACING, BORDERCOLOR. OwnerCell: the list the
     // table's block stands in.

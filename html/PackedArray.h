@@ -115,6 +115,13 @@ public:
     // The head value (nil while the array has no block or slot).
     TExtra* Extra() noexcept { return HeadValue(); }
     const TExtra* Extra() const noexcept { return HeadValue(); }
+    // The head value, made with a block of no room when the array has neither block nor slot.
+    TExtra& MakeExtra()
+    {
+        if (!FBits)
+            Resize(0);
+        return *HeadValue();
+    }
 
     void push_back(const T& Value)
     {
@@ -149,14 +156,16 @@ public:
     }
 
     // Makes Slot, which the caller holds, the array's room for one value and puts First there: only an
-    // array without a block takes one (false otherwise). The head value starts as its default.
+    // array without room for values takes one (false otherwise). The head value moves there from a
+    // block of no room (which goes), else starts as its default.
     bool UseSlot(TSlot& Slot, const T& First) noexcept
     {
         static_assert(alignof(TSlot) > (SlotBit | SlotFullBit), "a slot address leaves two low bits free");
-        if (FBits)
+        if (capacity() != 0)
             return false;
         if constexpr (!std::is_empty_v<TExtra>)
-            new (static_cast<void*>(Slot.Bytes)) TExtra{};
+            new (static_cast<void*>(Slot.Bytes)) TExtra{FBits ? *HeadValue() : TExtra{}};
+        Release();
         FBits = reinterpret_cast<uintptr_t>(Slot.Bytes) | SlotBit | SlotFullBit;
         Values()[0] = First;
         return true;

@@ -13,15 +13,16 @@ namespace {
 
 using namespace bench_pages;
 
-constexpr double MaxBytesPerByte = 7.3;
+constexpr double MaxBytesPerByte = 7.0;
 // Table-dense pages, parsed and laid out: a cell is two records (the cell with its item list, 24 bytes,
-// and its text section, which keeps a short text, its one run and source index in itself, 72) and its
-// share of its row (some 12) however little HTML it takes, so the pages of the shortest cells hold the
-// most. The limits stand a little above what the model holds now.
+// and its text section, which keeps a short text, its one run and source index in itself, 56; its place
+// is kept with its lines once laid out) and its share of its row (some 12) however little HTML it takes,
+// so the pages of the shortest cells hold the most. The limits stand a little above what the model holds
+// now.
 struct TTableLimits {
     double Parsed, LaidOut;
 };
-constexpr TTableLimits TableLimits[] = {{17.2, 28.7}, {8.7, 14.7}, {14.3, 27.8}}; // by TDenseTable
+constexpr TTableLimits TableLimits[] = {{14.7, 28.1}, {7.4, 14.3}, {13.4, 27.3}}; // by TDenseTable
 constexpr std::size_t MaxTinyPageBytes = 40 * 1024;
 
 struct THeld {

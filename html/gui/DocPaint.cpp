@@ -174,7 +174,7 @@ int TDocPainter::PaintItem(TSectionBase& Item, const TRect& Clip, IndentManager&
         return PaintSection(*s, Clip, IndentMgr, X);
     if (auto* r = dynamic_cast<THorzLine*>(&Item))
         return PaintRule(*r, Clip, IndentMgr);
-    return ClampY(int64_t(Item.TopY) + Item.FlowHeight);
+    return ClampY(int64_t(Item.TopY()) + Item.FlowHeight());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -183,14 +183,14 @@ int TDocPainter::PaintItem(TSectionBase& Item, const TRect& Clip, IndentManager&
 int TDocPainter::PaintSection(TSection& S, const TRect& Clip, IndentManager& IndentMgr, int X)
 {
     S.SetPaintX(X);
-    const int result = ClampY(int64_t(S.TopY) + S.FlowHeight);
+    const int result = ClampY(int64_t(S.TopY()) + S.FlowHeight());
     const int64_t sy = Doc.ScrollY;
-    if (S.Len() == 0 || S.TopY - sy + S.PaintHeight() < Clip.Top || S.TopY - sy >= Clip.Bottom)
+    if (S.Len() == 0 || S.TopY() - sy + S.PaintHeight() < Clip.Top || S.TopY() - sy >= Clip.Bottom)
         return result;
     if (PlaceOnly && LastWindowPos(S, 0, S.Len()) < 0)
         return result;
     Canvas.SetTextAlign(TA_BASELINE);
-    int64_t y = S.TopY;
+    int64_t y = S.TopY();
     for (const LineRec& l : S.Lines) {
         const int64_t h = l.Height();
         if (!Doc.Printing) {
@@ -224,7 +224,7 @@ void TDocPainter::PaintRuns(TSection& S, const LineRec& Line, IndentManager& Ind
     int64_t xx = int64_t(X) + Line.Indent;
     const int textTop = Y - Line.TextHeight;
     bool firstOnLine = true;
-    const int selS = Doc.SelStart - S.FirstChar, selE = Doc.SelEnd - S.FirstChar;
+    const int selS = Doc.SelStart - S.FirstChar(), selE = Doc.SelEnd - S.FirstChar();
     const bool pre = dynamic_cast<TPreFormated*>(&S) != nullptr;
     const int end = Line.Start + Line.Count;
     // Placing only: the line is walked up to its last window.
@@ -384,11 +384,11 @@ void TDocPainter::PaintRuns(TSection& S, const LineRec& Line, IndentManager& Ind
 
 int TDocPainter::PaintRule(THorzLine& R, const TRect& Clip, IndentManager& IndentMgr)
 {
-    const int result = ClampY(int64_t(R.TopY) + R.FlowHeight);
-    const int top = R.TopY - Doc.ScrollY;
-    if (PlaceOnly || int64_t(top) + R.FlowHeight < Clip.Top || top >= Clip.Bottom)
+    const int result = ClampY(int64_t(R.TopY()) + R.FlowHeight());
+    const int top = R.TopY() - Doc.ScrollY;
+    if (PlaceOnly || int64_t(top) + R.FlowHeight() < Clip.Top || top >= Clip.Bottom)
         return result;
-    if (Doc.Printing && R.TopY >= Doc.PageBottom)
+    if (Doc.Printing && R.TopY() >= Doc.PageBottom)
         return result;
     const int left = ClampY(int64_t(IndentMgr.LeftBase) + R.RuleIndent);
     const int right = ClampY(int64_t(left) + R.RuleWidth - 1);
@@ -417,7 +417,7 @@ int TDocPainter::PaintRule(THorzLine& R, const TRect& Clip, IndentManager& Inden
 
 int TDocPainter::PaintBlock(TBlock& B, const TRect& Clip, IndentManager& IndentMgr, int X, int RefX, int RefY)
 {
-    const int result = ClampY(int64_t(B.TopY) + B.FlowHeight);
+    const int result = ClampY(int64_t(B.TopY()) + B.FlowHeight());
     if (B.Hidden)
         return result;
     auto* body = dynamic_cast<TBodyBlock*>(&B);
@@ -435,10 +435,10 @@ int TDocPainter::PaintBlock(TBlock& B, const TRect& Clip, IndentManager& IndentM
     }
     if (auto* tb = dynamic_cast<TTableBlock*>(&B); tb && !B.IsFloating())
         X = std::max<int>(X, ClampY(int64_t(IndentMgr.LeftBase) + tb->FloatEdge));
-    int bx = X, by = B.TopY;
+    int bx = X, by = B.TopY();
     if (B.Positioning == 2) {
         bx = ClampY(int64_t(X) + B.ComputedLeft());
-        by = ClampY(int64_t(B.TopY) + B.ComputedTop());
+        by = ClampY(int64_t(B.TopY()) + B.ComputedTop());
     } else if (B.IsAbsolute()) {
         bx = ClampY(int64_t(RefX) + B.ComputedLeft());
         by = ClampY(int64_t(RefY) + B.ComputedTop());
@@ -473,29 +473,29 @@ int TDocPainter::PaintBlock(TBlock& B, const TRect& Clip, IndentManager& IndentM
 
 int TDocPainter::PaintTable(ThtmlTable& T, const TRect& Clip, IndentManager& /*IndentMgr*/, int X)
 {
-    const int result = ClampY(int64_t(T.TopY) + T.FlowHeight);
+    const int result = ClampY(int64_t(T.TopY()) + T.FlowHeight());
     const int64_t sy = Doc.ScrollY;
     const int64_t clipH = int64_t(Clip.Bottom) - Clip.Top;
     if (Doc.Printing) {
-        const int64_t top = T.TopY - sy;
-        if (top > Clip.Top + clipH * 2 / 3 && result > Doc.PageBottom && T.FlowHeight < clipH) {
-            if (T.TopY < Doc.PageBottom)
-                Doc.PageBottom = T.TopY;
+        const int64_t top = T.TopY() - sy;
+        if (top > Clip.Top + clipH * 2 / 3 && result > Doc.PageBottom && T.FlowHeight() < clipH) {
+            if (T.TopY() < Doc.PageBottom)
+                Doc.PageBottom = T.TopY();
             return result;
         }
     }
-    if (T.TopY - sy >= Clip.Bottom || int64_t(result) - sy < Clip.Top)
+    if (T.TopY() - sy >= Clip.Bottom || int64_t(result) - sy < Clip.Top)
         return result;
-    if (Doc.Printing && T.TopY >= Doc.PageBottom)
+    if (Doc.Printing && T.TopY() >= Doc.PageBottom)
         return result;
     ThtmlTable::TLaid& laid = T.MakeLaid();
     laid.PaintedX = ClampY(int64_t(X) + laid.TableIndent);
-    laid.PaintedY = T.TopY;
+    laid.PaintedY = T.TopY();
     THtmlDocumentHost* host = THtmlDocumentHost::Of(&Doc);
     T3DRectStyle style;
     style.Printing = Doc.Printing;
     style.Background = host ? host->Background : clWindow;
-    int64_t y = T.TopY;
+    int64_t y = T.TopY();
     auto paintCaption = [&]() {
         if (!T.Caption || T.Caption->Empty())
             return;

@@ -203,7 +203,7 @@ TEST(DocModel, PreformattedLineKeepsNoSourceIndex)
     EXPECT_EQ(raw->Chars, "xxx");
     EXPECT_TRUE(raw->SourceRuns().empty());
     EXPECT_EQ(raw->Fonts.SourceIndexRoom(), 0u); // no index part in the runs' block
-    raw->FirstChar = 0;
+    raw->SetFirstChar(0);
     EXPECT_EQ(raw->DocToSource(1), -1);
 }
 
@@ -256,7 +256,7 @@ TEST(DocModel, SourceIndexAndRunsGrowInOneBlock)
     EXPECT_GT(s->Fonts.Count(), 30);
     EXPECT_GT(s->SourceRuns().size(), 60u);
     EXPECT_EQ(s->Fonts.SourceIndexRoom(), s->SourceRuns().size());
-    const std::span<const IndexObj> index = s->SourceRuns();
+    const TSourceIndex index = s->SourceRuns();
     std::size_t at = 0;
     for (int c = 0; c < s->Len(); ++c) {
         while (at + 1 < index.size() && index[at + 1].CharPos <= c)
@@ -590,6 +590,25 @@ TEST(PackedArray, TakesASlotForItsFirstValueAndLeavesIt)
     EXPECT_EQ(copied.capacity(), 0u);
 }
 
+// A head value set before any value (a text's place, laid out into no lines) takes a block of no room;
+// the slot taken for the first value carries it on and the block goes, and growing carries it out again.
+TEST(PackedArray, CarriesAHeadValueMadeFirstIntoItsSlot)
+{
+    TPackedArray<IndexObj, int>::TSlot slot;
+    TPackedArray<IndexObj, int> a;
+    a.MakeExtra() = 3;
+    EXPECT_EQ(a.capacity(), 0u);
+    EXPECT_EQ(a.MakeExtra(), 3); // made once
+    EXPECT_TRUE(a.UseSlot(slot, {1, 2}));
+    EXPECT_TRUE(a.InSlot());
+    EXPECT_EQ(*a.Extra(), 3);
+    EXPECT_EQ(a[0].SourcePos, 2);
+    a.push_back({4, 5});
+    EXPECT_FALSE(a.InSlot());
+    EXPECT_EQ(*a.Extra(), 3);
+    EXPECT_EQ(a[1].SourcePos, 5);
+}
+
 // The value in the head of a block (a section keeps its paint x with its lines): none without a block,
 // kept through growth, fitting, clearing and copies.
 TEST(PackedArray, KeepsItsHeadValueWithItsBlock)
@@ -620,7 +639,7 @@ TEST(ItemList, KeepsItsItemsInOrderFromOneToManyAndBack)
     std::vector<std::unique_ptr<TSectionBase>> owned;
     std::vector<TSectionBase*> want;
     for (int i = 0; i < 9; ++i) {
-        owned.push_back(std::make_unique<TSectionBase>(nullptr));
+        owned.push_back(std::make_unique<TPage>(nullptr));
         want.push_back(owned.back().get());
     }
     TItemList list;
@@ -965,9 +984,9 @@ TEST(DocModel, BlocksWithBoxesBeyondSixteenBitsLayOutAsGiven)
 }
 
 // A fixed-width item standing in for a table.
-class TFixedItem : public TSectionBase {
+class TFixedItem : public TPlacedItem {
 public:
-    TFixedItem(TSectionList* Document, int Min, int Max) : TSectionBase(Document), Min(Min), Max(Max) {}
+    TFixedItem(TSectionList* Document, int Min, int Max) : TPlacedItem(Document), Min(Min), Max(Max) {}
     void WidthRange(TLayoutCanvas& /*Canvas*/, int& MinWidth, int& MaxWidth) override
     {
         MinWidth = Min;
@@ -1137,8 +1156,8 @@ TEST(DocModel, OneRunKeptInTheSectionGrowsIntoABlock)
     EXPECT_EQ(s->Chars, "123");
     ASSERT_EQ(s->SourceRuns().size(), 2u);
     EXPECT_EQ(s->SourceRuns()[1].CharPos, 2);
-    EXPECT_EQ(s->DocToSource(s->FirstChar + 2), 900);
-    EXPECT_EQ(html.substr(static_cast<std::size_t>(s->DocToSource(s->FirstChar)), 2), "12");
+    EXPECT_EQ(s->DocToSource(s->FirstChar() + 2), 900);
+    EXPECT_EQ(html.substr(static_cast<std::size_t>(s->DocToSource(s->FirstChar())), 2), "12");
     s->Trim();
     EXPECT_FALSE(s->Fonts.Inline());
     EXPECT_EQ(doc.LinkList[0], s->Fonts.Items(0));

@@ -149,8 +149,8 @@ TEST(DocSearch, ShortCellsAreFoundCopiedAndMappedToTheSource)
 
 // Cells laid out where their row starts and moved afterwards (below text, inside a cell that moves, in
 // rows spanned by a centred cell, under a bottom caption) still answer for their characters: each
-// two-letter cell text is found, read back character by character and copied, in the document and in
-// its print copy laid out at another width.
+// two-letter cell text is found, read back character by character and copied, in the document, in the
+// document laid out again at the other width and back, and in its print copy laid out at another width.
 TEST(DocChars, MovedCellsAnswerForTheirCharacters)
 {
     struct Case {
@@ -195,8 +195,8 @@ TEST(DocChars, MovedCellsAnswerForTheirCharacters)
                             c.Cell->Count() > 0 ? dynamic_cast<const TSection*>(c.Cell->Items(0)) : nullptr;
                         if (!text)
                             return;
-                        EXPECT_EQ(t->Places(c).Top, text->TopY) << Where << text->Chars;
-                        EXPECT_EQ(t->Places(c).FirstChar, text->FirstChar) << Where << text->Chars;
+                        EXPECT_EQ(t->Places(c).Top, text->TopY()) << Where << text->Chars;
+                        EXPECT_EQ(t->Places(c).FirstChar, text->FirstChar()) << Where << text->Chars;
                     });
             }
         };
@@ -211,11 +211,63 @@ TEST(DocChars, MovedCellsAnswerForTheirCharacters)
         for (const int width : {800, 120}) {
             Page pg(c.html, width);
             check(pg.doc, c, pg.chars, std::to_string(width) + " ");
+            for (const int again : {width == 800 ? 120 : 800, width}) {
+                int mw = 0, chars = 0;
+                pg.doc.Layout(pg.canvas, 0, again, 600, mw, chars);
+                EXPECT_EQ(chars, pg.chars);
+                check(pg.doc, c, chars, std::to_string(width) + " again " + std::to_string(again) + " ");
+            }
             const auto copy = TSectionList::CreateClone(pg.doc);
             int mw = 0, chars = 0;
             copy->Layout(pg.canvas, 0, width == 800 ? 300 : 700, 600, mw, chars);
             EXPECT_EQ(chars, pg.chars);
             check(*copy, c, chars, "copy " + std::to_string(width) + " ");
         }
+    }
+}
+
+// A cell's text laid out into one line keeps its line and place in its table's slot; laid out again
+// into three lines it moves them into a block of its own, and back into one line it stays there. Its
+// first character and top follow every layout: the caret finds each line below the one before, the
+// source offsets hold, and the top comes back where it was.
+TEST(DocChars, ACellTextKeepsItsPlaceFromOneLineToManyAndBack)
+{
+    const std::string html = "<p>top</p><table><tr><td>ab cd ef<td>gh</table><p>end</p>";
+    Page pg(html, 800);
+    const struct {
+        int width;
+        std::size_t lines;
+        bool inSlot;
+    } steps[] = {{800, 1, true}, {30, 3, false}, {800, 1, false}};
+    int firstTop = -1;
+    for (const auto& s : steps) {
+        const std::string where = std::to_string(s.width) + " ";
+        int mw = 0, chars = 0;
+        pg.doc.Layout(pg.canvas, 0, s.width, 600, mw, chars);
+        ASSERT_EQ(chars, pg.chars) << where;
+        const int at = pg.doc.SearchText(0, "ab", true);
+        char ch = 0;
+        TSectionBase* item = nullptr;
+        ASSERT_TRUE(pg.doc.CharAtCaret(at, ch, item)) << where;
+        const auto* text = dynamic_cast<const TSection*>(item);
+        ASSERT_NE(text, nullptr) << where;
+        EXPECT_EQ(text->Lines.size(), s.lines) << where;
+        EXPECT_EQ(text->Lines.InSlot(), s.inSlot) << where;
+        EXPECT_EQ(text->FirstChar(), at) << where;
+        EXPECT_GT(text->TopY(), 0) << where; // below "top"
+        if (firstTop < 0)
+            firstTop = text->TopY();
+        if (s.width == 800)
+            EXPECT_EQ(text->TopY(), firstTop) << where;
+        int lastY = -1;
+        for (int i = 0; i < text->Len(); i += 3) { // "ab", "cd", "ef"
+            int x = 0, y = 0;
+            ASSERT_TRUE(pg.doc.CaretToPoint(nullptr, at + i, x, y)) << where << i;
+            EXPECT_TRUE(i == 0 || s.lines == 1 ? y == text->TopY() : y > lastY) << where << i;
+            lastY = y;
+            EXPECT_EQ(html.substr(static_cast<std::size_t>(pg.doc.DocToSource(at + i)), 2), text->Chars.substr(i, 2))
+                << where << i;
+        }
+        EXPECT_EQ(pg.Copy(at, at + text->Len()), s.lines == 1 ? "ab cd ef\r\n" : "ab \r\ncd \r\nef\r\n") << where;
     }
 }

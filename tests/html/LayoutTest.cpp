@@ -102,9 +102,9 @@ struct Fixture {
 };
 
 // An item that fails as a table with too many columns does.
-class TFailingItem : public TSectionBase {
+class TFailingItem : public TPlacedItem {
 public:
-    using TSectionBase::TSectionBase;
+    using TPlacedItem::TPlacedItem;
     int Layout(TLayoutCanvas&, int, int, int, int, int, int, IndentManager&, int&, int&) override
     {
         throw EProcessError("Table has too many Columns");
@@ -769,7 +769,7 @@ TEST(CellLayout, FloatsMakeTheCellTaller)
     int mw = 0, curs = 7;
     EXPECT_EQ(cell.Layout(f.canvas, 10, 600, 800, mw, curs), 300); // max(16, 310 - 10)
     EXPECT_EQ(curs, 7 + 3);
-    EXPECT_EQ(s->FirstChar, 7); // the text starts where the cell does
+    EXPECT_EQ(s->FirstChar(), 7); // the text starts where the cell does
 }
 
 TEST(CellLayout, FailingTableIsDroppedAndReportedOnce)
@@ -1191,13 +1191,13 @@ TEST(BlockLayout, PositionedBlocks)
     BlockPage absolute("<div style=\"position:absolute; top:10px; left:20px\">abs</div><p>after</p>");
     BlockPage none("<p>after</p>");
     ASSERT_NE(absolute.Text("after"), nullptr);
-    EXPECT_EQ(absolute.Text("after")->TopY, none.Text("after")->TopY);
+    EXPECT_EQ(absolute.Text("after")->TopY(), none.Text("after")->TopY());
     EXPECT_EQ(absolute.Block("div")->ContentWidth, 3 * 8); // shrinks to its widest line
 
     BlockPage relative("<div style=\"position:relative; top:10px\">rel</div><p>after</p>");
     BlockPage plain("<div>rel</div><p>after</p>");
-    EXPECT_EQ(relative.Text("rel")->TopY, plain.Text("rel")->TopY + 10);
-    EXPECT_EQ(relative.Text("after")->TopY, plain.Text("after")->TopY);
+    EXPECT_EQ(relative.Text("rel")->TopY(), plain.Text("rel")->TopY() + 10);
+    EXPECT_EQ(relative.Text("after")->TopY(), plain.Text("after")->TopY());
 }
 
 TEST(BlockLayout, HiddenBlocksKeepTheirRoom)
@@ -1205,7 +1205,7 @@ TEST(BlockLayout, HiddenBlocksKeepTheirRoom)
     BlockPage hidden("<div style=\"visibility:hidden\">one</div><p>after</p>");
     BlockPage shown("<div>one</div><p>after</p>");
     EXPECT_TRUE(hidden.Block("div")->Hidden);
-    EXPECT_EQ(hidden.Text("after")->TopY, shown.Text("after")->TopY);
+    EXPECT_EQ(hidden.Text("after")->TopY(), shown.Text("after")->TopY());
 }
 
 TEST(BlockLayout, ClearedBlockStartsBelowTheFloat)
@@ -1220,5 +1220,5 @@ TEST(BlockLayout, ClearedBlockStartsBelowTheFloat)
     TBlock* div = page.Block("div");
     ASSERT_NE(div, nullptr);
     EXPECT_GT(div->ClearAddon(), 0);
-    EXPECT_GE(page.Text("below")->TopY, first->Floats().Items(0)->DrawY + 100);
+    EXPECT_GE(page.Text("below")->TopY(), first->Floats().Items(0)->DrawY + 100);
 }

@@ -15,10 +15,10 @@
 namespace tabletest {
 
 // An item of a fixed width range and height.
-class TFixedItem : public TSectionBase {
+class TFixedItem : public TPlacedItem {
 public:
     TFixedItem(TSectionList* Document, int Min, int Max, int Height)
-        : TSectionBase(Document), Min(Min), Max(Max), Height(Height)
+        : TPlacedItem(Document), Min(Min), Max(Max), Height(Height)
     {}
     void WidthRange(TLayoutCanvas&, int& MinWidth, int& MaxWidth) override
     {
@@ -28,7 +28,7 @@ public:
     int Layout(TLayoutCanvas& Canvas, int X, int Y, int RefX, int RefY, int AWidth, int AHeight,
                IndentManager& IndentMgr, int& MaxWidth, int& Curs) override
     {
-        FlowHeight = Height;
+        SetFlowHeight(Height);
         return TSectionBase::Layout(Canvas, X, Y, RefX, RefY, AWidth, AHeight, IndentMgr, MaxWidth, Curs);
     }
     std::unique_ptr<TSectionBase> CreateClone(TSectionList* Document) const override

@@ -395,7 +395,7 @@ TEST(Tables, VerticalAlignmentInARow)
         b.Td("", "HEIGHT=58"); // makes the row 60 high
         Lay(d, b, 600);
         EXPECT_EQ(b.Table->Rows[0]->RowHeight, 60);
-        EXPECT_EQ(cell.Cell->Items(0)->TopY, c.want) << c.valign;
+        EXPECT_EQ(cell.Cell->Items(0)->TopY(), c.want) << c.valign;
     }
 }
 
@@ -412,7 +412,7 @@ TEST(Tables, SpecifiedHeightGrowsTheRows)
 
     TTableBuilder empty(d.doc, &d.canvas, "", "HEIGHT=200");
     Lay(d, empty, 600);
-    EXPECT_EQ(empty.Table->FlowHeight, 2); // no rows: only the spacing
+    EXPECT_EQ(empty.Table->FlowHeight(), 2); // no rows: only the spacing
 }
 
 TEST(Tables, CaptionsAndTheirIndent)
@@ -435,7 +435,7 @@ TEST(Tables, CaptionsAndTheirIndent)
         b.Caption(c.caption, c.top);
         const int h = Lay(d, b, 600);
         EXPECT_EQ(b.Table->Laid().TableIndent, c.indent) << c.name;
-        EXPECT_EQ(b.Table->Caption->Cell->Items(0)->TopY, c.captionTop) << c.name;
+        EXPECT_EQ(b.Table->Caption->Cell->Items(0)->TopY(), c.captionTop) << c.name;
         EXPECT_EQ(b.Table->Laid().CaptionHeight, 16) << c.name;
         EXPECT_EQ(h, 16 + 22) << c.name;
     }
@@ -531,7 +531,7 @@ TEST(Tables, LayoutDoesNotDependOnTheOneBefore)
         std::vector<int> s = b.Table->Widths();
         for (int h : RowHeights(*b.Table))
             s.push_back(h);
-        s.push_back(b.Table->FlowHeight);
+        s.push_back(b.Table->FlowHeight());
         return s;
     };
     Doc fresh800, fresh400, again;
@@ -599,7 +599,7 @@ TEST(Tables, WidthDistributionProperty)
 std::vector<int> Geometry(const ThtmlTable& T)
 {
     std::vector<int> g = T.Widths();
-    g.insert(g.end(), {T.NumCols, T.Laid().TableWidth, T.Laid().RowsHeight, T.FlowHeight, T.CharCount()});
+    g.insert(g.end(), {T.NumCols, T.Laid().TableWidth, T.Laid().RowsHeight, T.FlowHeight(), T.CharCount()});
     for (const auto& row : T.Rows) {
         g.insert(g.end(), {-1, row->RowHeight, row->SpanHeight});
         for (const auto& c : row->Cells) {
@@ -611,7 +611,7 @@ std::vector<int> Geometry(const ThtmlTable& T)
             g.insert(g.end(), {c->RowSpan(), c->ColSpan(), p.Wd, p.Ht, p.VSize, T.YIndent(*c), p.Top, p.FirstChar,
                                c->Cell->ItemChars()});
             for (const auto& item : *c->Cell)
-                g.push_back(item.Item->TopY);
+                g.push_back(item.Item->TopY());
         }
     }
     return g;

@@ -71,23 +71,23 @@ TEST(BlockPaint, BackgroundBorderAndTiles)
     ASSERT_NE(div, nullptr);
     const int bx = kovra_test::ContentXOf(doc, *div) - div->ContentLeftOffset;
     TRect border, padding;
-    div->PaintBoxes(bx, div->TopY, 0, border, padding);
+    div->PaintBoxes(bx, div->TopY(), 0, border, padding);
     EXPECT_EQ(border.Width(), 40 + 2 * 5 + 2 * 3);
     EXPECT_EQ(padding.Left, border.Left + 3);
 
     auto bmp = WhiteBitmap(200, 200);
-    PaintBlockBox(*bmp->Canvas(), *div, bx, div->TopY, 0, false, false, true);
+    PaintBlockBox(*bmp->Canvas(), *div, bx, div->TopY(), 0, false, false, true);
     TCanvas& c = *bmp->Canvas();
     EXPECT_EQ(c.Pixel(border.Left + 1, border.Top + 10), TColor(0xFF0000));  // the ring: text colour (BGR)
     EXPECT_EQ(c.Pixel(padding.Left + 2, padding.Top + 2), TColor(0x0000FF)); // red background
     EXPECT_EQ(c.Pixel(border.Right + 2, border.Top + 2), clWhite);
     // Printing leaves the colour out; a hidden block paints nothing.
     auto printed = WhiteBitmap(200, 200);
-    PaintBlockBox(*printed->Canvas(), *div, bx, div->TopY, 0, true, false, true);
+    PaintBlockBox(*printed->Canvas(), *div, bx, div->TopY(), 0, true, false, true);
     EXPECT_EQ(printed->Canvas()->Pixel(padding.Left + 2, padding.Top + 2), clWhite);
     div->Hidden = true;
     auto hidden = WhiteBitmap(200, 200);
-    PaintBlockBox(*hidden->Canvas(), *div, bx, div->TopY, 0, false, false, true);
+    PaintBlockBox(*hidden->Canvas(), *div, bx, div->TopY(), 0, false, false, true);
     EXPECT_EQ(hidden->Canvas()->Pixel(border.Left + 1, border.Top + 10), clWhite);
     div->Hidden = false;
 
@@ -103,7 +103,7 @@ TEST(BlockPaint, BackgroundBorderAndTiles)
     div->Background()->Picture = std::make_unique<TImageObj>(&doc, "t.bmp");
     div->Background()->Picture->Image = tile.get();
     div->Background()->Pending = true;
-    PaintBlockBox(*tiled->Canvas(), *div, bx, div->TopY, 0, false, false, true);
+    PaintBlockBox(*tiled->Canvas(), *div, bx, div->TopY(), 0, false, false, true);
     EXPECT_EQ(tiled->Canvas()->Pixel(padding.Right - 1, padding.Bottom - 1), TColor(0x00FF00));
     EXPECT_EQ(tiled->Canvas()->Pixel(border.Left + 1, border.Top + 1), TColor(0xFF0000));
     EXPECT_EQ(tiled->Canvas()->Pixel(border.Right, padding.Top + 1), clWhite);
@@ -128,7 +128,7 @@ struct DivPage {
         Doc.Layout(Canvas, 0, 200, 200, mw, curs);
         Div = FindBlock(Doc, "div");
         TRect border;
-        Div->PaintBoxes(0, Div->TopY, 0, border, Padding);
+        Div->PaintBoxes(0, Div->TopY(), 0, border, Padding);
         // A green picture whose left half is transparent.
         Tile->Canvas()->Brush()->SetColor(TColor(0x00FF00));
         Tile->Canvas()->FillRect(TRect{0, 0, 4, 4});
@@ -164,7 +164,7 @@ TEST(BlockPaint, MaskedBackgroundOnScreen)
         bmp->Canvas()->Brush()->SetColor(TColor(0xFF0000));
         bmp->Canvas()->FillRect(TRect{0, 0, 100, 100});
         const TRect& r = page.Padding;
-        PaintBlockBox(*bmp->Canvas(), *page.Div, 0, page.Div->TopY, 0, false, false, true);
+        PaintBlockBox(*bmp->Canvas(), *page.Div, 0, page.Div->TopY(), 0, false, false, true);
         EXPECT_FALSE(page.Div->Background()->Pending);
         EXPECT_EQ(page.Div->Background()->Opaque, std::string(c.style).size() > 0) << c.style;
         TCanvas& k = *bmp->Canvas();
@@ -175,7 +175,7 @@ TEST(BlockPaint, MaskedBackgroundOnScreen)
         EXPECT_EQ(k.Pixel(r.Right + 1, r.Top + 1), TColor(0xFF0000)) << c.style; // outside the box
         // Hidden pictures leave the colour alone.
         auto plain = WhiteBitmap(100, 100);
-        PaintBlockBox(*plain->Canvas(), *page.Div, 0, page.Div->TopY, 0, false, false, false);
+        PaintBlockBox(*plain->Canvas(), *page.Div, 0, page.Div->TopY(), 0, false, false, false);
         EXPECT_NE(plain->Canvas()->Pixel(r.Left + 3, r.Top + 1), TColor(0x00FF00)) << c.style;
     }
 }
@@ -199,7 +199,7 @@ TEST(BlockPaint, BackgroundPrinted)
         bmp->Canvas()->Brush()->SetColor(TColor(0xFF0000));
         bmp->Canvas()->FillRect(TRect{0, 0, 100, 100});
         const TRect& r = page.Padding;
-        PaintBlockBox(*bmp->Canvas(), *page.Div, 0, page.Div->TopY, 0, true, c.printBackgrounds, true);
+        PaintBlockBox(*bmp->Canvas(), *page.Div, 0, page.Div->TopY(), 0, true, c.printBackgrounds, true);
         TCanvas& k = *bmp->Canvas();
         EXPECT_EQ(k.Pixel(r.Left + 1, r.Top + 1), c.under) << c.style << c.printBackgrounds;
         EXPECT_EQ(k.Pixel(r.Left + 3, r.Top + 1), TColor(0x00FF00)) << c.style << c.printBackgrounds;

@@ -62,8 +62,8 @@ TEST(DocPaint, ASelectionIsDrawnInverted)
     pg.Layout();
     TSection* s = pg.FirstSection();
     ASSERT_NE(s, nullptr);
-    pg.doc->SelStart = s->FirstChar + 1;
-    pg.doc->SelEnd = s->FirstChar + 6;
+    pg.doc->SelStart = s->FirstChar() + 1;
+    pg.doc->SelEnd = s->FirstChar() + 6;
     pg.Paint();
     const TPaintedLine at = FirstLinePaint(*s);
     // The blanks in the middle of the selection: black box; the text colour of the run was black.
@@ -83,8 +83,8 @@ TEST(DocPaint, SelectedTextShowsInTheInvertedColourAfterAFontChange)
     pg.Layout();
     TSection* s = pg.FirstSection();
     ASSERT_NE(s, nullptr);
-    pg.doc->SelStart = s->FirstChar;
-    pg.doc->SelEnd = s->FirstChar + 14;
+    pg.doc->SelStart = s->FirstChar();
+    pg.doc->SelEnd = s->FirstChar() + 14;
     pg.Paint();
     const TPaintedLine at = FirstLinePaint(*s);
     for (const int first : {2, 8}) {
@@ -104,7 +104,7 @@ TEST(DocPaint, DummyCaretMarksAnEmptySelection)
         pg.Layout();
         TSection* s = pg.FirstSection();
         pg.doc->ShowDummyCaret = dummy;
-        pg.doc->SelStart = pg.doc->SelEnd = s->FirstChar + 5; // in the blanks
+        pg.doc->SelStart = pg.doc->SelEnd = s->FirstChar() + 5; // in the blanks
         pg.Paint();
         const LineRec& l = s->Lines[0];
         const TPaintedLine at = FirstLinePaint(*s);
@@ -146,7 +146,7 @@ TEST(DocPaint, APrintedPageEndsAboveTheLineThatDoesNotFit)
     pg.doc->Printing = true;
     pg.Paint(TRect{0, 0, 400, 40});
     // The third line (from y top + 32 to + 48) does not fit above 40.
-    EXPECT_EQ(pg.doc->PageBottom, s->TopY + 32);
+    EXPECT_EQ(pg.doc->PageBottom, s->TopY() + 32);
 }
 
 TEST(DocPaint, TextIsMeasuredOnlyWithinTheClip)
@@ -175,19 +175,19 @@ TEST(DocHit, CaretAtAndAfterACharactersMiddle)
     int cx = 0, cy = 0, ch = 0;
     bool inText = false;
     const int y = at.Y + 4;
-    EXPECT_EQ(pg.doc->CaretAtPoint(*pg.measure, at.X + 2 * 8 + 4, y, cx, cy, ch, inText), s->FirstChar + 2);
+    EXPECT_EQ(pg.doc->CaretAtPoint(*pg.measure, at.X + 2 * 8 + 4, y, cx, cy, ch, inText), s->FirstChar() + 2);
     EXPECT_EQ(cx, at.X + 16);
     EXPECT_TRUE(inText);
     EXPECT_EQ(ch, 16);
-    EXPECT_EQ(pg.doc->CaretAtPoint(*pg.measure, at.X + 2 * 8 + 5, y, cx, cy, ch, inText), s->FirstChar + 3);
+    EXPECT_EQ(pg.doc->CaretAtPoint(*pg.measure, at.X + 2 * 8 + 5, y, cx, cy, ch, inText), s->FirstChar() + 3);
     EXPECT_EQ(cx, at.X + 24);
     // Past the text: the end, not in the text.
-    EXPECT_EQ(pg.doc->CaretAtPoint(*pg.measure, at.X + 60, y, cx, cy, ch, inText), s->FirstChar + 6);
+    EXPECT_EQ(pg.doc->CaretAtPoint(*pg.measure, at.X + 60, y, cx, cy, ch, inText), s->FirstChar() + 6);
     EXPECT_FALSE(inText);
     int px = 0, py = 0;
-    EXPECT_TRUE(pg.doc->CaretToPoint(pg.measure.get(), s->FirstChar + 2, px, py));
+    EXPECT_TRUE(pg.doc->CaretToPoint(pg.measure.get(), s->FirstChar() + 2, px, py));
     EXPECT_EQ(px, at.X + 16);
-    EXPECT_TRUE(pg.doc->CaretToPoint(nullptr, s->FirstChar + 2, px, py));
+    EXPECT_TRUE(pg.doc->CaretToPoint(nullptr, s->FirstChar() + 2, px, py));
     EXPECT_EQ(px, at.X);
 }
 
@@ -202,7 +202,7 @@ TEST(DocHit, APointInTheIndentGivesTheLinesFirstCharacter)
     ASSERT_GT(at.X, s->PaintX() + 10);
     int cx = -7, cy = 0, ch = 0;
     bool inText = true;
-    EXPECT_EQ(pg.doc->CaretAtPoint(*pg.measure, s->PaintX() + 5, at.Y + 4, cx, cy, ch, inText), s->FirstChar);
+    EXPECT_EQ(pg.doc->CaretAtPoint(*pg.measure, s->PaintX() + 5, at.Y + 4, cx, cy, ch, inText), s->FirstChar());
     EXPECT_FALSE(inText);
     EXPECT_EQ(cx, -7); // left as it was
     EXPECT_EQ(pg.doc->CaretAtPoint(*pg.measure, s->PaintX() - 1, at.Y + 4, cx, cy, ch, inText), -1);
@@ -253,17 +253,17 @@ TEST(DocPaint, TablesFillTheSpacingWithTheBorderColourAndFindNothingThere)
     pg.doc->AddItem(b.Take());
     pg.Layout();
     pg.Paint();
-    const int y = t->TopY + 3;                                                   // within the spacing above the cells
-    EXPECT_EQ(pg.Pixel(t->Laid().PaintedX + 10, y), 0xFF0000u);                  // the border colour
-    EXPECT_EQ(pg.Pixel(t->Laid().PaintedX + 6 + 2, t->TopY + 6 + 2), 0x00FF00u); // the first cell's background
+    const int y = t->TopY() + 3;                                                   // within the spacing above the cells
+    EXPECT_EQ(pg.Pixel(t->Laid().PaintedX + 10, y), 0xFF0000u);                    // the border colour
+    EXPECT_EQ(pg.Pixel(t->Laid().PaintedX + 6 + 2, t->TopY() + 6 + 2), 0x00FF00u); // the first cell's background
     // A point in the spacing holds nothing; one in a cell finds its text.
     int cx = 0, cy = 0, ch = 0;
     bool inText = false;
-    EXPECT_EQ(pg.doc->CaretAtPoint(*pg.measure, t->Laid().PaintedX + 2, t->TopY + 10, cx, cy, ch, inText), -1);
+    EXPECT_EQ(pg.doc->CaretAtPoint(*pg.measure, t->Laid().PaintedX + 2, t->TopY() + 10, cx, cy, ch, inText), -1);
     TSectionBase* item = nullptr;
     char c = 0;
     const int i =
-        pg.doc->CaretAtPoint(*pg.measure, t->Laid().PaintedX + 6 + 1 + 4, t->TopY + 6 + 1 + 8, cx, cy, ch, inText);
+        pg.doc->CaretAtPoint(*pg.measure, t->Laid().PaintedX + 6 + 1 + 4, t->TopY() + 6 + 1 + 8, cx, cy, ch, inText);
     ASSERT_GE(i, 0);
     ASSERT_TRUE(pg.doc->CharAtCaret(i, c, item));
     EXPECT_EQ(c, 'a');
@@ -289,14 +289,14 @@ TEST(DocPaint, PrintedTablesMoveWholeOrBreakBetweenRows)
         pg.Layout();
         pg.doc->Printing = true;
         pg.Paint(TRect{0, 0, 400, 300});
-        ASSERT_GT(t->TopY, 200) << rows; // in the bottom third
-        ASSERT_LT(t->TopY, 300) << rows;
-        ASSERT_GT(t->TopY + t->FlowHeight, 300) << rows;
-        if (t->FlowHeight < 300) {
-            EXPECT_EQ(pg.doc->PageBottom, t->TopY) << rows;
+        ASSERT_GT(t->TopY(), 200) << rows; // in the bottom third
+        ASSERT_LT(t->TopY(), 300) << rows;
+        ASSERT_GT(t->TopY() + t->FlowHeight(), 300) << rows;
+        if (t->FlowHeight() < 300) {
+            EXPECT_EQ(pg.doc->PageBottom, t->TopY()) << rows;
             continue;
         }
-        int y = t->TopY;
+        int y = t->TopY();
         std::size_t k = 0;
         while (y + t->Rows[k]->SpanHeight <= 300)
             y += t->Rows[k++]->RowHeight;
@@ -348,7 +348,7 @@ TEST(DocHit, ABottomCaptionSitsBelowTheRows)
     ASSERT_FALSE(t->TopCaption);
     ASSERT_EQ(t->Laid().CaptionHeight, 16);
     ASSERT_EQ(t->Laid().RowsHeight, 22); // spacing 2, padding 1 + 16 + 1, spacing 2
-    const int rowsBottom = t->TopY + t->Laid().RowsHeight;
+    const int rowsBottom = t->TopY() + t->Laid().RowsHeight;
     int cx = 0, cy = 0, ch = 0;
     bool inText = false;
     TSectionBase* item = nullptr;
@@ -363,23 +363,23 @@ TEST(DocHit, ABottomCaptionSitsBelowTheRows)
         {22 + 15, "cap", 22}, // the caption's last pixel row
     };
     for (const Probe& p : probes) {
-        const int i = pg.doc->CaretAtPoint(*pg.measure, t->Laid().PaintedX + 27, t->TopY + p.dy, cx, cy, ch, inText);
+        const int i = pg.doc->CaretAtPoint(*pg.measure, t->Laid().PaintedX + 27, t->TopY() + p.dy, cx, cy, ch, inText);
         ASSERT_GE(i, 0) << p.dy;
         ASSERT_TRUE(pg.doc->CharAtCaret(i, c, item)) << p.dy;
         EXPECT_NE(p.chars.find(c), std::string::npos) << p.dy << " " << c;
-        EXPECT_EQ(cy, t->TopY + p.caretY) << p.dy;
+        EXPECT_EQ(cy, t->TopY() + p.caretY) << p.dy;
     }
     EXPECT_EQ(pg.doc->CaretAtPoint(*pg.measure, t->Laid().PaintedX + 27, rowsBottom + 16, cx, cy, ch, inText), -1);
     // From the caption's characters back to their place.
-    const int first = t->Caption->Cell->Items(0)->FirstChar;
+    const int first = t->Caption->Cell->Items(0)->FirstChar();
     int x = 0, y = 0, x2 = 0, y2 = 0;
     ASSERT_TRUE(pg.doc->CaretToPoint(pg.measure.get(), first, x, y));
     EXPECT_EQ(y, rowsBottom);
     ASSERT_TRUE(pg.doc->CaretToPoint(pg.measure.get(), first + 2, x2, y2));
     EXPECT_EQ(y2, rowsBottom);
     EXPECT_EQ(x2, x + 16);
-    ASSERT_TRUE(pg.doc->CaretToPoint(pg.measure.get(), t->FirstChar, x, y)); // the cell's first character
-    EXPECT_EQ(y, t->TopY + 3);
+    ASSERT_TRUE(pg.doc->CaretToPoint(pg.measure.get(), t->FirstChar(), x, y)); // the cell's first character
+    EXPECT_EQ(y, t->TopY() + 3);
 }
 
 // A coloured cell of a bordered table leaves no colour behind the text painted after it, in the next
@@ -553,7 +553,7 @@ TEST(DocPaint, RaisedTableFrameSunkenCellFramesAndEmptyCellsPaintNothing)
     const QRgb shadow = static_cast<QRgb>(ColorToRGB(clBtnShadow) & 0xFFFFFF);
     auto white = [](QRgb c) { return c == 0xFFFFFFu; };
     const int left = t->Laid().PaintedX, right = t->Laid().PaintedX + t->Laid().TableWidth - 1;
-    const int top = t->TopY, bottom = t->TopY + t->Laid().RowsHeight - 1;
+    const int top = t->TopY(), bottom = t->TopY() + t->Laid().RowsHeight - 1;
     // The first non-white pixel met going from a table edge inwards, then the next after white again.
     auto edges = [&](int x, int y, int dx, int dy) {
         std::vector<QRgb> found;

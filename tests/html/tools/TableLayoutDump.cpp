@@ -130,13 +130,13 @@ void DumpCell(const TCellBasic& Cell, std::string& Out);
 // Where a caption's characters start, as its first item tells (0 before it was laid out).
 int CaptionFirstChar(const TCellObj& Caption)
 {
-    return Caption.Cell->Count() > 0 ? Caption.Cell->Items(0)->FirstChar : 0;
+    return Caption.Cell->Count() > 0 ? Caption.Cell->Items(0)->FirstChar() : 0;
 }
 
 void DumpItem(const TSectionBase& It, std::string& Out)
 {
-    Put(Out, {It.TopY, It.FlowHeight, It.PaintHeight(), It.FirstChar, It.CharCount(), It.PaintTopY(), It.PaintBottomY(),
-              It.FlowBottomY()});
+    Put(Out, {It.TopY(), It.FlowHeight(), It.PaintHeight(), It.FirstChar(), It.CharCount(), It.PaintTopY(),
+              It.PaintBottomY(), It.FlowBottomY()});
     if (auto* s = dynamic_cast<const TSection*>(&It)) {
         Out += "S " + std::to_string(s->PaintX()) + " ";
         for (const LineRec& l : s->Lines)
