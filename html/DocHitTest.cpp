@@ -530,8 +530,10 @@ bool ThtmlTable::CharAtCaret(int Index, char& Ch, TSectionBase*& Item)
         return true;
     // A cell is asked only when Index lies in its characters.
     const auto holds = [&](const TCellObj& C) {
-        const TCellPlaces& p = Places(C);
-        return Index >= p.FirstChar && Index <= p.FirstChar + C.Cell->ItemChars();
+        if (C.Empty())
+            return false;
+        const int first = C.Cell->Items(0)->FirstChar();
+        return Index >= first && Index <= first + C.Cell->ItemChars();
     };
     for (const auto& row : Rows)
         for (const auto& c : row->Cells)

@@ -249,16 +249,14 @@ void TCellObj::Layout(TLayoutCanvas& Canvas, TCellPlaces& P, int Y, int Spacing,
     const int width = std::max(0, P.Wd - pads.Left - pads.Right - Spacing);
     const int top = ClampY(int64_t(Y) + Spacing + pads.Top + YIndent(P, Spacing, Padding));
     if (P.MeasuredWidth == width) {
-        // Laid out by the measuring pass with this very width: only the place may change.
-        if (const int dy = top - P.Top, dc = Curs - P.FirstChar; dy != 0 || dc != 0)
+        // Laid out by the measuring pass with this very width: only the place may change (the first
+        // item's is the content's).
+        const TSectionBase& first = *Cell->Items(0);
+        if (const int dy = top - first.TopY(), dc = Curs - first.FirstChar(); dy != 0 || dc != 0)
             Cell->Shift(dy, dc, 0);
-        P.Top = top;
-        P.FirstChar = Curs;
         Curs += Cell->ItemChars();
     } else {
         int mw = 0;
-        P.Top = top;
-        P.FirstChar = Curs;
         Cell->Layout(Canvas, top, width, 0, mw, Curs);
     }
     if (TBlockBackground* picture = Background();
@@ -387,10 +385,8 @@ ThtmlTable::ThtmlTable(TSectionList* Document, const ThtmlTable& Source)
     if (Source.FKept && !Source.FKept->Places.empty()) {
         // The cells keep their numbers; the copy lays its content out anew.
         Kept().Places = Source.FKept->Places;
-        for (TCellPlaces& p : FKept->Places) {
+        for (TCellPlaces& p : FKept->Places)
             p.MeasuredWidth = -1;
-            p.Top = p.FirstChar = 0;
-        }
     }
     Rows.reserve(Source.Rows.size());
     for (const auto& r : Source.Rows)
@@ -1189,8 +1185,8 @@ int ThtmlTable::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, in
                 TCellPlaces& p = MakePlaces(*c);
                 p.Ht = h;
                 row.SpanHeight = std::max(row.SpanHeight, p.Ht);
-                if (!moved) {
-                    int at = p.FirstChar; // where it was measured
+                if (!moved && !c->Empty()) {
+                    int at = c->Cell->Items(0)->FirstChar(); // where it was measured
                     c->Layout(Canvas, p, ClampY(rowY), CellSpacing, CellPadding, at);
                 }
             }
@@ -1232,8 +1228,10 @@ int ThtmlTable::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, in
                 p.Ht = Sum(heights, sp.Row, sp.Span);
                 TCellList& row = *Rows[static_cast<std::size_t>(sp.Row)];
                 row.SpanHeight = std::max(row.SpanHeight, p.Ht);
-                int at = p.FirstChar;
-                c.Layout(Canvas, p, sp.Y, CellSpacing, CellPadding, at);
+                if (!c.Empty()) {
+                    int at = c.Cell->Items(0)->FirstChar();
+                    c.Layout(Canvas, p, sp.Y, CellSpacing, CellPadding, at);
+                }
             }
             Curs = curs;
         }
@@ -1259,11 +1257,8 @@ int ThtmlTable::MeasureCell(TLayoutCanvas& Canvas, TCellObj& C, int Col, int Row
     int mw = 0, throwAway = 0;
     const int top = Curs ? ClampY(int64_t(RowY) + CellSpacing + pads.Top) : 0;
     int& curs = Curs ? *Curs : throwAway;
-    const int first = curs;
     p.VSize = C.Cell->Layout(Canvas, top, width, 0, mw, curs); // other tables' places
     p.MeasuredWidth = width;
-    p.Top = top;
-    p.FirstChar = first;
     return ClampY(std::max<int64_t>(int64_t(p.VSize) + pads.Top + pads.Bottom, C.SpecHt()) + CellSpacing);
 }
 
@@ -1286,12 +1281,5 @@ void ThtmlTable::Shift(int Dy, int Dc, int RefDy)
         Caption->Cell->Shift(Dy, Dc, 0);
     if (FKept)
         FKept->Laid.CaptionTop = ClampY(int64_t(FKept->Laid.CaptionTop) + Dy);
-    ForEachCell([&](const TCellObj& c) {
-        c.Cell->Shift(Dy, Dc, 0);
-        if (c.Place() != 0 && FKept && c.Place() <= FKept->Places.size()) {
-            TCellPlaces& p = FKept->Places[c.Place() - 1];
-            p.Top = ClampY(int64_t(p.Top) + Dy);
-            p.FirstChar += Dc;
-        }
-    });
+    ForEachCell([&](const TCellObj& c) { c.Cell->Shift(Dy, Dc, 0); });
 }

@@ -38,16 +38,15 @@ public:
     TCell& operator*() const noexcept { return *get(); }
 };
 
-// Where the last layout put a cell: its box, its content's height, top and first character (its items
-// count its characters), and the width the measuring pass laid the content out with. The table keeps
-// them (see ThtmlTable::Places), not the cell: a table only parsed holds none, and a long table holds
-// thousands of cells.
+// Where the last layout put a cell: its box, its content's height, and the width the measuring pass
+// laid the content out with. The content's top and first character are its first item's. The table
+// keeps them (see ThtmlTable::Places), not the cell: a table only parsed holds none, and a long table
+// holds thousands of cells.
 struct TCellPlaces {
     int Wd = 0, Ht = 0; // the cell box plus one cell spacing
     int VSize = 0;      // the content's height
     // The measuring pass laid the content out at y 0 with this width (-1: not measured).
     int MeasuredWidth = -1;
-    int Top = 0, FirstChar = 0; // the content's
 };
 
 // One cell: its spans, its paddings and background, and its content, held in one record; the places of
@@ -65,7 +64,7 @@ public:
     bool IsPlaceholder() const noexcept { return ColSpan() == 0; }
     bool Empty() const noexcept { return IsPlaceholder() || Cell.Count() == 0; }
     // Lays the content out for real at row top Y: vertical alignment in the cell height P.Ht (Spacing
-    // and Padding: the table's); P takes the content's top and characters.
+    // and Padding: the table's), the characters from Curs (which it advances).
     void Layout(TLayoutCanvas& Canvas, TCellPlaces& P, int Y, int Spacing, int Padding, int& Curs);
     // How far the content sits below the cell's top padding, as the vertical alignment puts it in P.Ht
     // (0 in an empty cell).

@@ -22,7 +22,7 @@ constexpr double MaxBytesPerByte = 7.0;
 struct TTableLimits {
     double Parsed, LaidOut;
 };
-constexpr TTableLimits TableLimits[] = {{14.7, 28.1}, {7.4, 14.3}, {13.4, 27.3}}; // by TDenseTable
+constexpr TTableLimits TableLimits[] = {{14.7, 26.8}, {7.4, 13.7}, {13.4, 26.7}}; // by TDenseTable
 constexpr std::size_t MaxTinyPageBytes = 40 * 1024;
 
 struct THeld {

@@ -595,7 +595,7 @@ TEST(Tables, WidthDistributionProperty)
 }
 
 // The geometry a layout gives a table: column widths, row heights, and per grid entry its spans, box,
-// content height, alignment indent, content top and characters, and its items' tops.
+// content height, alignment indent and characters, and its items' tops and first characters.
 std::vector<int> Geometry(const ThtmlTable& T)
 {
     std::vector<int> g = T.Widths();
@@ -608,10 +608,9 @@ std::vector<int> Geometry(const ThtmlTable& T)
                 continue;
             }
             const TCellPlaces& p = T.Places(*c);
-            g.insert(g.end(), {c->RowSpan(), c->ColSpan(), p.Wd, p.Ht, p.VSize, T.YIndent(*c), p.Top, p.FirstChar,
-                               c->Cell->ItemChars()});
+            g.insert(g.end(), {c->RowSpan(), c->ColSpan(), p.Wd, p.Ht, p.VSize, T.YIndent(*c), c->Cell->ItemChars()});
             for (const auto& item : *c->Cell)
-                g.push_back(item.Item->TopY());
+                g.insert(g.end(), {item.Item->TopY(), item.Item->FirstChar()});
         }
     }
     return g;

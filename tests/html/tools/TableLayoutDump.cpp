@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <random>
 
 #include "html/DocBlocks.h"
@@ -133,6 +134,39 @@ int CaptionFirstChar(const TCellObj& Caption)
     return Caption.Cell->Count() > 0 ? Caption.Cell->Items(0)->FirstChar() : 0;
 }
 
+// Where each cell's content stood as the table laid it out: its top and first character. Cells with
+// items tell by their first item; an empty cell stands where the row stood when the cells were measured
+// (the rows' heights before spans and the table's height made them taller), at the characters of the
+// cells before it.
+std::map<const TCellObj*, std::pair<int, int>> ContentPlaces(const ThtmlTable& T)
+{
+    std::map<const TCellObj*, std::pair<int, int>> places;
+    const ThtmlTable::TLaid& laid = T.Laid();
+    int64_t y = T.TopY() + (T.TopCaption ? laid.CaptionHeight : 0);
+    int chars = T.FirstChar() + (T.Caption && T.TopCaption ? T.Caption->Cell->ItemChars() : 0);
+    for (const auto& row : T.Rows) {
+        int h = 0;
+        for (const auto& c : row->Cells) {
+            if (!c || c->IsPlaceholder() || c->ColSpan() < 1)
+                continue;
+            const TCellObj::TPads pads = c->Pads(T.CellPadding);
+            if (c->Place() == 0)
+                places[c.get()] = {0, 0};
+            else if (c->Empty())
+                places[c.get()] = {ClampY(y + T.CellSpacing + pads.Top), chars};
+            else
+                places[c.get()] = {c->Cell->Items(0)->TopY(), c->Cell->Items(0)->FirstChar()};
+            chars += c->Cell->ItemChars();
+            if (std::max(1, c->RowSpan()) == 1)
+                h = std::max(
+                    h, ClampY(std::max<int64_t>(int64_t(T.Places(*c).VSize) + pads.Top + pads.Bottom, c->SpecHt()) +
+                              T.CellSpacing));
+        }
+        y = ClampY(y + h);
+    }
+    return places;
+}
+
 void DumpItem(const TSectionBase& It, std::string& Out)
 {
     Put(Out, {It.TopY(), It.FlowHeight(), It.PaintHeight(), It.FirstChar(), It.CharCount(), It.PaintTopY(),
@@ -154,8 +188,11 @@ void DumpItem(const TSectionBase& It, std::string& Out)
         for (int w : t->Widths())
             Out += std::to_string(w) + " ";
         Put(Out, {t->NumCols, t->Laid().TableWidth, t->Laid().RowsHeight, t->Laid().CaptionHeight});
+        const auto places = ContentPlaces(*t);
         auto cell = [&](const TCellObj& c) {
             const TCellPlaces& p = t->Places(c);
+            const auto at = places.find(&c);
+            const std::pair<int, int> content = at != places.end() ? at->second : std::pair{0, 0};
             // The caption and placeholders take no paddings: the given ones stand.
             const TCellSizes& gs = c.Cell->GivenSizes();
             const TCellObj::TPads pd = &c == t->Caption.get() || c.IsPlaceholder()
@@ -164,7 +201,7 @@ void DumpItem(const TSectionBase& It, std::string& Out)
             const bool caption = &c == t->Caption.get();
             const ThtmlTable::TLaid& laid = t->Laid();
             Put(Out, {c.RowSpan(), c.ColSpan(), p.Wd, p.Ht, p.VSize, p.MeasuredWidth, t->YIndent(c),
-                      caption ? laid.CaptionTop : p.Top, caption ? CaptionFirstChar(c) : p.FirstChar,
+                      caption ? laid.CaptionTop : content.first, caption ? CaptionFirstChar(c) : content.second,
                       c.Cell->ItemChars(), c.Cell->BkGnd, static_cast<int64_t>(c.Cell->BkColor()), c.VAlign(),
                       c.SpecWd(), c.SpecHt(), pd.Top, pd.Left, pd.Right, pd.Bottom});
             if (!c.IsPlaceholder())
