@@ -260,8 +260,9 @@ TEST(DocChars, ACellTextKeepsItsPlaceFromOneLineToManyAndBack)
         EXPECT_GT(text->TopY(), 0) << where; // below "top"
         if (firstTop < 0)
             firstTop = text->TopY();
-        if (s.width == 800)
+        if (s.width == 800) {
             EXPECT_EQ(text->TopY(), firstTop) << where;
+        }
         int lastY = -1;
         for (int i = 0; i < text->Len(); i += 3) { // "ab", "cd", "ef"
             int x = 0, y = 0;
