@@ -126,17 +126,15 @@ void PaintBlockBox(TCanvas& Canvas, TBlock& Block, int BX, int BY, int ScrollY, 
                                                                    Block.Background()->Pos.Y.RepeatD);
             Block.Background()->Pending = false;
         }
-        TBitmap& work = tiles->Work;
-        work.SetPixelFormat(pf24bit);
-        work.SetSize(w, h);
-        TCanvas& wc = *work.Canvas();
         if (!Printing) {
-            // Transparent pixels keep what the canvas had.
-            wc.BitBlt(0, 0, w, h, &Canvas, padding.Left, padding.Top, SRCCOPY);
-            wc.BitBlt(0, 0, w, h, tiles->Mask.Canvas(), 0, 0, SRCAND);
-            wc.BitBlt(0, 0, w, h, tiles->Tiled.Canvas(), 0, 0, SRCPAINT);
-            Canvas.BitBlt(padding.Left, padding.Top, w, h, &wc, 0, 0, SRCCOPY);
+            // Transparent pixels keep what the canvas had. The tiles go on through their mask: a
+            // window's canvas cannot be read back, so nothing is combined off the canvas.
+            Canvas.StretchDrawMasked(padding, tiles->Tiled, tiles->Mask);
         } else if (Block.Background()->Opaque) {
+            TBitmap& work = tiles->Work;
+            work.SetPixelFormat(pf24bit);
+            work.SetSize(w, h);
+            TCanvas& wc = *work.Canvas();
             // The colour (when printed) under the tiles, printed as one bitmap.
             wc.Brush()->SetColor(paintColor ? Plain(background) : clWhite);
             wc.FillRect(TRect{0, 0, w, h});

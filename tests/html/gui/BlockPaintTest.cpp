@@ -146,7 +146,7 @@ struct DivPage {
 
 } // namespace
 
-// On screen the tiles go through their mask in the work bitmap: transparent columns keep what the
+// On screen the tiles go through their mask: transparent columns keep what the
 // canvas had (the background colour, or the page under a block without one).
 TEST(BlockPaint, MaskedBackgroundOnScreen)
 {

@@ -549,6 +549,29 @@ TEST_F(Viewer, MaskedBackgroundShowsTheBackgroundColourThroughIt)
     }
 }
 
+// A block's picture that repeats along one axis only, on the window: beside its tiles the block shows
+// its own colour, or the page under it when it has none.
+TEST_F(Viewer, BlockBackgroundBesideItsTilesOnTheWindow)
+{
+    TBitmap tile(4, 4);
+    tile.SetPixelFormat(pf24bit);
+    tile.Canvas()->Brush()->SetColor(RGB(0, 0, 160));
+    tile.Canvas()->FillRect(TRect{0, 0, 4, 4});
+    V->SetOnBitmapRequest([&](TObject*, const std::string&, TBitmap*& Bitmap, TColor&) { Bitmap = &tile; });
+    V->SetDefBackground(RGB(0, 200, 0));
+    struct Case {
+        const char* colour;
+        QRgb beside;
+    } cases[] = {{"background-color:#ffff00;", qRgb(255, 255, 0)}, {"", qRgb(0, 200, 0)}};
+    for (const Case& c : cases) {
+        LoadHtml(std::string("<body style=\"margin:0\"><div style=\"margin:0; height:40px; ") + c.colour +
+                 "background-image:url(strip.bmp); background-repeat:repeat-x\">&nbsp;</div>");
+        const QImage img = Grab();
+        EXPECT_EQ(img.pixel(300, 2) & 0xFFFFFF, qRgb(0, 0, 160) & 0xFFFFFFu) << c.colour;
+        EXPECT_EQ(img.pixel(300, 30) & 0xFFFFFF, c.beside & 0xFFFFFFu) << c.colour;
+    }
+}
+
 TEST_F(Viewer, ZeroSizeBackgroundCountsAsNone)
 {
     LoadHtml("<p>x</p>");
