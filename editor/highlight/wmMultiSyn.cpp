@@ -660,7 +660,7 @@ TybRange TwmMultiSyn::WalkPieces(TybRange Start, std::string_view Text, int Line
     return WithOpenScheme(KnownState(Active()));
 }
 
-TybRange TwmMultiSyn::WalkSwitches(TybRange Start, std::string_view Text, int LineIndex)
+TybRange TwmMultiSyn::WalkSwitches(TybRange Start, std::string_view Text, int LineIndex, std::size_t Done)
 {
     scheme_ = SchemeOf(Start);
     Refresh();
@@ -685,7 +685,7 @@ TybRange TwmMultiSyn::WalkSwitches(TybRange Start, std::string_view Text, int Li
     } else {
         knownStates_.clear();
         knownStates_.emplace_back(Active(), first);
-        std::size_t offset = 0;
+        std::size_t offset = Done;
         for (const Switch& s : switches_) {
             if (s.position > offset) {
                 TybRange& piece = KnownState(Active());
@@ -1240,8 +1240,8 @@ void TwmMultiSyn::ScanLineStates(TybRange Start, const std::string_view* Lines, 
             scheme_ = -1;
         Refresh();
         switchAt_ = kUnknown;
-        static_cast<TtavGeneralSyn*>(Active())->TtavGeneralSyn::ScanLineStates(
-            Start & 0xFF, Lines + From, To - From, FirstIndex + static_cast<int>(From), Ends + From);
+        static_cast<TtavGeneralSyn*>(Active())->ScanHeldLines(Start & 0xFF, Lines + From, To - From,
+                                                              std::string_view::npos, Ends + From);
         if (scheme_ >= 0) {
             const auto tag = static_cast<std::uint32_t>(scheme_ + 1) << 16;
             for (std::size_t j = From; j < To; ++j)
@@ -1311,6 +1311,27 @@ void TwmMultiSyn::ScanLineStates(TybRange Start, const std::string_view* Lines, 
                 } else {
                     from = static_cast<int>(line.data() - run.Begin); // a place between two lines
                 }
+            }
+            if (found && marked < run.Last && switches_.front().position > 0) {
+                // The lines before and the piece before the line's first switch go to the active highlighter
+                // as one run.
+                const std::size_t cut = switches_.front().position;
+                scheme_ = SchemeOf(Start);
+                Refresh();
+                const TybRange piece = static_cast<TtavGeneralSyn*>(Active())->ScanHeldLines(
+                    Start & 0xFF, Lines + k, marked - k + 1, cut, Ends + k);
+                if (scheme_ >= 0) {
+                    const auto tag = static_cast<std::uint32_t>(scheme_ + 1) << 16;
+                    for (std::size_t j = k; j < marked; ++j)
+                        Ends[j] = static_cast<TybRange>(tag | (static_cast<std::uint32_t>(Ends[j]) & 0xFFFFu));
+                }
+                k = marked;
+                Start = Ends[k] = WalkSwitches(static_cast<TybRange>((static_cast<std::uint32_t>(Start) & ~0xFFFFu) |
+                                                                     static_cast<std::uint32_t>(piece)),
+                                               Lines[k], FirstIndex + static_cast<int>(k), cut);
+                from = endOf(k);
+                ++k;
+                continue;
             }
             if (marked > k)
                 scanUnmarked(k, marked);

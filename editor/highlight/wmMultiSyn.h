@@ -216,8 +216,9 @@ private:
     // NulFree says the caller knows Text holds no NUL.
     bool QuickSwitches(std::string_view Text, std::size_t From, TLeadFinder::Walk& Leads, int Offset, int Size,
                        int& Next, int Scheme, bool NulFree);
-    // ScanLineState's walk over the pieces of Text between the markers in switches_, from state Start.
-    TybRange WalkSwitches(TybRange Start, std::string_view Text, int LineIndex);
+    // ScanLineState's walk over the pieces of Text between the markers in switches_, from state Start; with
+    // Done, the piece before the first marker was scanned already and Start is the state after it.
+    TybRange WalkSwitches(TybRange Start, std::string_view Text, int LineIndex, std::size_t Done = 0);
     // ScanLineState's walk over the pieces of Text between the markers in markers_, from state Start.
     TybRange WalkPieces(TybRange Start, std::string_view Text, int LineIndex);
     // The state of a highlighter a line enters for the first time, neutral, kept in knownStates_.

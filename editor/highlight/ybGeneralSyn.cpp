@@ -1282,9 +1282,23 @@ TybRange TtavGeneralSyn::ScanRun(TybRange Start, const char* Begin, std::size_t 
 {
     if (held_ != nullptr && Begin >= heldBegin_ && static_cast<std::size_t>(Begin - heldBegin_) <= heldSize_ &&
         Size <= heldSize_ - static_cast<std::size_t>(Begin - heldBegin_))
-        return ScanWalks(*held_, Start, heldBegin_, Lines, First, Last, Ends);
+        return ScanWalks<false>(*held_, Start, heldBegin_, Lines, First, Last, Ends);
     Walks walks(*this, std::string_view(Begin, Size));
-    return ScanWalks(walks, Start, Begin, Lines, First, Last, Ends);
+    return ScanWalks<false>(walks, Start, Begin, Lines, First, Last, Ends);
+}
+
+TybRange TtavGeneralSyn::ScanHeldLines(TybRange Start, const std::string_view* Lines, std::size_t Count,
+                                       std::size_t Cut, TybRange* Ends)
+{
+    UpdateStateStops();
+    const bool whole = Cut >= Lines[Count - 1].size();
+    if (held_ != nullptr)
+        return whole ? ScanWalks<false>(*held_, Start, heldBegin_, Lines, 0, Count, Ends)
+                     : ScanWalks<true>(*held_, Start, heldBegin_, Lines, 0, Count, Ends, Cut);
+    // The settings changed while the text was held: its searches start again.
+    Walks walks(*this, std::string_view(heldBegin_, heldSize_));
+    return whole ? ScanWalks<false>(walks, Start, heldBegin_, Lines, 0, Count, Ends)
+                 : ScanWalks<true>(walks, Start, heldBegin_, Lines, 0, Count, Ends, Cut);
 }
 
 void TtavGeneralSyn::HoldText(const char* Begin, std::size_t Size)
@@ -1297,9 +1311,10 @@ void TtavGeneralSyn::HoldText(const char* Begin, std::size_t Size)
 
 void TtavGeneralSyn::ReleaseText() noexcept { held_.reset(); }
 
+template <bool CutLast>
 [[gnu::always_inline]] inline TybRange TtavGeneralSyn::ScanWalks(Walks& W, TybRange Start, const char* Begin,
                                                                  const std::string_view* Lines, std::size_t First,
-                                                                 std::size_t Last, TybRange* Ends)
+                                                                 std::size_t Last, TybRange* Ends, std::size_t Cut)
 {
     StopWalk &stops = W.stops, &stars = W.stars, &braces = W.braces, &strings = W.strings, &breaks = W.breaks,
              &entities = W.entities, &sets = W.sets;
@@ -1312,7 +1327,10 @@ void TtavGeneralSyn::ReleaseText() noexcept { held_.reset(); }
     std::size_t k = First;
     std::size_t begin = 0, end = 0; // line k's bytes (an empty line's as none)
     const auto enter = [&] {
-        const std::string_view line = Lines[k];
+        std::string_view line = Lines[k];
+        if constexpr (CutLast)
+            if (k + 1 == Last)
+                line = line.substr(0, Cut);
         begin = line.empty() ? 0 : static_cast<std::size_t>(line.data() - Begin);
         end = line.empty() ? 0 : begin + line.size();
     };

@@ -145,6 +145,11 @@ public:
     // does) searches each byte about once. The text must stay alive and unchanged until ReleaseText.
     void HoldText(const char* Begin, std::size_t Size);
     void ReleaseText() noexcept;
+    // ScanLineStates of Count lines (at least one) lying one after another in the held text, the last of them
+    // taken only up to its first Cut bytes (the piece before a marker of the multi highlighter; Cut at least
+    // 1); returns the last state.
+    TybRange ScanHeldLines(TybRange Start, const std::string_view* Lines, std::size_t Count, std::size_t Cut,
+                           TybRange* Ends);
 
     // What a kept scan tells its caller at token boundaries outside comments, from the place the caller
     // asked for on: the place (plus the scan's Base), the state there, and the reach: the scan up to there
@@ -273,9 +278,12 @@ private:
     TybRange ScanRun(TybRange Start, const char* Begin, std::size_t Size, const std::string_view* Lines,
                      std::size_t First, std::size_t Last, TybRange* Ends);
     struct Walks;
-    // ScanRun with the searches of W, a text starting at Begin.
-    TybRange ScanWalks(Walks& W, TybRange Start, const char* Begin, const std::string_view* Lines, std::size_t First,
-                       std::size_t Last, TybRange* Ends);
+    // ScanRun with the searches of W, a text starting at Begin; with CutLast, line Last - 1 ends after its
+    // first Cut bytes.
+    template <bool CutLast>
+    [[gnu::always_inline]] TybRange ScanWalks(Walks& W, TybRange Start, const char* Begin,
+                                              const std::string_view* Lines, std::size_t First, std::size_t Last,
+                                              TybRange* Ends, std::size_t Cut = 0);
     KeptScan ScanStates(TybRange Start, std::string_view Text, std::size_t From, std::size_t Base, KeepHook& Hook,
                         std::size_t CallAt, TBreakFree* Breaks);
 
