@@ -1,7 +1,7 @@
 // The document root with counting host callbacks: where pictures come from and in which order, files
-// that are not regular files, PNG files and their masks, pending pictures; one animation timer across
-// layouts and Clear; positions registered once; controls hidden or parked after a scroll; the position
-// look-up.
+// that are not regular files, files found ignoring case, PNG files and their masks, pending pictures;
+// one animation timer across layouts and Clear; positions registered once; controls hidden or parked
+// after a scroll; the position look-up.
 #include <gtest/gtest.h>
 
 #include "support/TempFolder.h"
@@ -24,9 +24,11 @@
 #include "html/gui/FormControls.h"
 #include "html/gui/GifAnimator.h"
 #include "html/gui/HtmlModule.h"
+#include "platform/core/PasString.h"
 #include "platform/core/Streams.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/ExtCtrls.h"
+#include "tests/html/BlockTree.h"
 
 namespace {
 
@@ -188,6 +190,36 @@ TEST(DocRoot, OnlyRegularFilesAreRead)
                         if (auto* img = dynamic_cast<TImageObj*>(o.get()))
                             failed = img->LoadFailed;
     EXPECT_TRUE(failed);
+}
+
+// Style sheets lower-case their url() names: a picture file whose path has capitals is still found,
+// the first of the names that differ only in case, in byte order.
+TEST(DocRoot, PictureFilesAreFoundIgnoringCase)
+{
+    Root r;
+    const kovra_test::TempFolder folder;
+    const std::string dir = folder.path() + "/Pics";
+    std::filesystem::create_directory(dir);
+    const std::string gif = giftest::LoopingGif(1);
+    for (const char* name : {"/Top.gif", "/top.GIF", "/Back.gif"}) {
+        std::FILE* f = std::fopen((dir + name).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(gif.data(), 1, name[1] == 't' ? 10 : gif.size(), f); // top.GIF is cut short
+        std::fclose(f);
+    }
+    bool pending = false;
+    for (const std::string& name : {LowerCase(dir) + "/top.gif", dir + "/./TOP.gif"})
+        EXPECT_NE(r.Fetch(name, pending), nullptr) << name;
+    for (const std::string& name : {dir + "/top.gi", dir + "/Top.gif/x", dir + "/nothere/top.gif"})
+        EXPECT_EQ(r.Fetch(name, pending), nullptr) << name;
+    // Through a style sheet.
+    r.Load("<div style=\"background-image:url(" + dir + "/Back.gif)\">x</div>");
+    r.Layout();
+    const TBlock* div =
+        kovra_test::FirstItemOf<TBlock>(*r.Doc, [](const TBlock& B) { return B.Background() != nullptr; });
+    ASSERT_NE(div, nullptr);
+    ASSERT_NE(div->Background()->Picture, nullptr);
+    EXPECT_TRUE(div->Background()->Picture->HasPicture());
 }
 
 TEST(DocRoot, PngFilesShowWithTheirTransparency)
