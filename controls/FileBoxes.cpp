@@ -2,7 +2,6 @@
 #include "controls/FileBoxes.h"
 
 #include "controls/VnLFName.h"
-#include "platform/core/Cp1251.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/FileUtils.h"
 #include "platform/core/PasString.h"
@@ -13,11 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 
-// ---------------------------------------------------------------- names
-
-std::string DisplayName(std::string_view diskName) { return cp1251::FromUtf8(diskName); }
-
-std::string DiskName(std::string_view text) { return cp1251::ToUtf8(text); }
+// ---------------------------------------------------------------- folders
 
 std::vector<std::string> SubFolders(const std::string& folder, bool hidden)
 {

@@ -6,6 +6,7 @@
 // shown. A drive is a mount point (see platform/gui/Drives.h).
 #pragma once
 
+#include "platform/core/FileUtils.h" // DisplayName, DiskName
 #include "platform/gui/DiskNames.h"
 #include "platform/gui/StdCtrls.h"
 
@@ -185,11 +186,7 @@ private:
 // Registers the file-system controls with the form reader (once).
 void RegisterFileControls();
 
-// ---- names on disk and on screen
+// ---- folders on disk
 
-// The 8-bit text of a name on disk (UTF-8); characters outside the code page show as "?".
-std::string DisplayName(std::string_view diskName);
-// The file-system bytes (UTF-8) of 8-bit text (masks, typed names).
-std::string DiskName(std::string_view text);
 // The sub-folders of a folder (names on disk, in name order); hidden ones (dot-names) only when asked.
 std::vector<std::string> SubFolders(const std::string& folder, bool hidden);

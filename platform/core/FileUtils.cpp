@@ -1,6 +1,7 @@
 // File and folder routines on POSIX paths.
 #include "platform/core/FileUtils.h"
 
+#include "platform/core/Cp1251.h"
 #include "platform/core/Exceptions.h"
 
 #include <dirent.h>
@@ -24,6 +25,10 @@ std::string SysErrorMessage(int ErrorCode)
 }
 
 // --- Names ---
+
+std::string DisplayName(std::string_view diskName) { return cp1251::FromUtf8(diskName); }
+
+std::string DiskName(std::string_view text) { return cp1251::ToUtf8(text); }
 
 std::string ExtractFilePath(std::string_view FileName)
 {
@@ -314,7 +319,17 @@ constexpr int kNoMoreFiles = 18;
 
 char FoldAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
-// Iterative wildcard match with one back-track point: linear in practice, never exponential.
+// The start of the character after the one at i: names are UTF-8, and a character may take several bytes.
+size_t NextCharacter(std::string_view s, size_t i)
+{
+    ++i;
+    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80)
+        ++i;
+    return i;
+}
+
+// Iterative wildcard match with one back-track point: linear in practice, never exponential. "?" and
+// "*" take whole characters.
 bool Match(std::string_view name, std::string_view mask)
 {
     size_t n = 0, m = 0, starM = std::string_view::npos, starN = 0;
@@ -322,12 +337,15 @@ bool Match(std::string_view name, std::string_view mask)
         if (m < mask.size() && mask[m] == '*') {
             starM = m++;
             starN = n;
-        } else if (m < mask.size() && (mask[m] == '?' || FoldAscii(mask[m]) == FoldAscii(name[n]))) {
+        } else if (m < mask.size() && mask[m] == '?') {
+            ++m;
+            n = NextCharacter(name, n);
+        } else if (m < mask.size() && FoldAscii(mask[m]) == FoldAscii(name[n])) {
             ++m;
             ++n;
         } else if (starM != std::string_view::npos) {
             m = starM + 1;
-            n = ++starN;
+            n = starN = NextCharacter(name, starN);
         } else
             return false;
     }

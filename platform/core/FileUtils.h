@@ -8,13 +8,19 @@
 #include <string>
 #include <string_view>
 
-// File names are POSIX paths, kept as the bytes the system uses (never converted through the code page).
+// File names are POSIX paths, kept as the bytes the system uses (UTF-8). Text shown or typed is in the code
+// page: DisplayName and DiskName are the one crossing between the two.
 constexpr char PathDelim = '/';
 
 // The system's text for an error number (errno), in English whatever the user's locale.
 std::string SysErrorMessage(int ErrorCode);
 
 // --- Names ---
+
+// The 8-bit text of a name on disk (UTF-8); characters outside the code page show as "?".
+std::string DisplayName(std::string_view diskName);
+// The file-system bytes (UTF-8) of 8-bit text (masks, typed names).
+std::string DiskName(std::string_view text);
 
 // Up to and including the last "/"; "" when there is none.
 std::string ExtractFilePath(std::string_view FileName);

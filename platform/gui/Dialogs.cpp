@@ -247,8 +247,8 @@ bool SelectDirectory(std::string& Directory, TSelectDirOpts Options)
     if (chosen.empty())
         return false;
     if (!DirectoryExists(chosen) && (Options & sdPerformCreate)) {
-        if ((Options & sdPrompt) &&
-            MessageDlg("The folder " + chosen + " does not exist. Create it?", mtConfirmation, mbYes | mbNo) != mrYes)
+        if ((Options & sdPrompt) && MessageDlg("The folder " + DisplayName(chosen) + " does not exist. Create it?",
+                                               mtConfirmation, mbYes | mbNo) != mrYes)
             return false;
         if (!ForceDirectories(chosen))
             return false;

@@ -151,6 +151,13 @@ TEST(FileUtils, WildcardsFollowTheEnumerationRules)
         {"x", "*", true},
         {"", "*", true},
         {"aaaaaaaaaaaaaaaaaaab", "*a*a*a*a*a*c", false},
+        // Names are UTF-8: "?" is one character of however many bytes ("\xD0\xB1" is one letter).
+        {"\xD0\xB1.txt", "?.txt", true},
+        {"\xD0\xB1\xD0\xB1.txt", "??.txt", true},
+        {"\xD0\xB1\xD0\xB1.txt", "???.txt", false},
+        {"\xD0\xB1\xD0\xB1x", "*?x", true},
+        {"\xD0\xB1x", "*??x", false},
+        {"\xE2\x82\xAC\xD0\xB1", "*\xD0\xB1", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(MatchesWildcard(c.name, c.mask), c.match) << c.name << " " << c.mask;
