@@ -127,7 +127,7 @@ void TKovraF::RunToolOnFile(const std::string& Program)
 
 void TKovraF::RunScriptFile(const std::string& FileName)
 {
-    const std::string file = UserDir + FileName;
+    const std::string file = UserDir + DiskName(FileName); // menu files are 8-bit text
     RunScriptText(FileExists(file) ? FileToString(file) : std::string());
 }
 

@@ -2,6 +2,7 @@
 #include "script/ScriptRunner.h"
 
 #include "platform/core/FileUtils.h"
+#include "script/ScriptServices.h"
 #include "script/tavScript.h"
 #include "strings/tavStrings.h"
 
@@ -19,8 +20,9 @@ std::unique_ptr<TtavScript> LoadScriptFile(const std::string& FileName, const st
         engine->SetScriptTimeOut(TimeOutSeconds);
     engine->onInclude = [scriptFolder, UserFolder](TObject*, const std::string& includeFile, std::string& value,
                                                    bool& handled, std::string&) {
+        const std::string name = DiskFileName(includeFile);
         for (const std::string& folder : {scriptFolder, UserFolder}) {
-            const std::string path = folder + includeFile;
+            const std::string path = folder + name;
             if (!folder.empty() && FileExists(path)) {
                 value = FileToString(path);
                 handled = true;

@@ -120,7 +120,7 @@ public:
     TtavScript& owner;
     ScriptServices* services = nullptr;
     TVariantList variables;
-    std::string programFolder; // with its trailing separator
+    std::string programFolder; // with its trailing separator; script text, as every name a script holds
     std::string dsoFolder;     // record-list folder, without one
     Limits limits;
     std::mt19937 random; // the generator of "random" and "randg"; "randomize" seeds it

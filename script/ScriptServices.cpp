@@ -11,6 +11,16 @@
 
 namespace script {
 
+std::string ScriptFileName(std::string_view diskName) { return DisplayName(diskName); }
+
+std::string DiskFileName(std::string_view scriptName)
+{
+    if (scriptName.find('?') != std::string_view::npos)
+        throw EtavScriptError("File name " + std::string(scriptName) +
+                              " holds \"?\", which stands for a character scripts can not spell");
+    return DiskName(scriptName);
+}
+
 // --- PlatformServices ---
 
 void PlatformServices::ShowMessage(const std::string&) {}
@@ -26,25 +36,25 @@ std::string PlatformServices::ClipboardText() { return clipboard_; }
 std::string PlatformServices::ListFiles(const std::string& folder, const std::string& mask)
 {
     TStringList list;
-    ::ListFiles(folder, mask, list);
+    ::ListFiles(DiskFileName(folder), DiskName(mask), list); // "?" in a mask stands for any one character
     std::string out;
     for (int i = 0; i < list.Count(); ++i)
-        out += list[i] + "\r\n";
+        out += ScriptFileName(list[i]) + "\r\n";
     return out;
 }
 
-void PlatformServices::ChDir(const std::string& folder) { ::ChDir(folder); }
+void PlatformServices::ChDir(const std::string& folder) { ::ChDir(DiskFileName(folder)); }
 
-void PlatformServices::CreateDir(const std::string& folder) { ::CreateDir(folder); }
-void PlatformServices::RemoveDir(const std::string& folder) { ::RemoveDir(folder); }
-void PlatformServices::DeleteFile(const std::string& fileName) { ::DeleteFile(fileName); }
+void PlatformServices::CreateDir(const std::string& folder) { ::CreateDir(DiskFileName(folder)); }
+void PlatformServices::RemoveDir(const std::string& folder) { ::RemoveDir(DiskFileName(folder)); }
+void PlatformServices::DeleteFile(const std::string& fileName) { ::DeleteFile(DiskFileName(fileName)); }
 void PlatformServices::RenameFile(const std::string& oldName, const std::string& newName)
 {
-    ::RenameFile(oldName, newName);
+    ::RenameFile(DiskFileName(oldName), DiskFileName(newName));
 }
-bool PlatformServices::DirectoryExists(const std::string& folder) { return ::DirectoryExists(folder); }
-bool PlatformServices::FileExists(const std::string& fileName) { return ::FileExists(fileName); }
-std::string PlatformServices::LoadFile(const std::string& fileName) { return FileToString(fileName); }
+bool PlatformServices::DirectoryExists(const std::string& folder) { return ::DirectoryExists(DiskFileName(folder)); }
+bool PlatformServices::FileExists(const std::string& fileName) { return ::FileExists(DiskFileName(fileName)); }
+std::string PlatformServices::LoadFile(const std::string& fileName) { return FileToString(DiskFileName(fileName)); }
 
 // The old file stays whole until the new content is complete. Only regular files are written.
 void PlatformServices::SaveFile(const std::string& fileName, const std::string& content)
@@ -54,7 +64,7 @@ void PlatformServices::SaveFile(const std::string& fileName, const std::string& 
     // small enough that no one write keeps the check waiting long.
     static constexpr std::size_t kPiece = 256 * 1024;
     core::WriteFileSafely(
-        fileName,
+        DiskFileName(fileName),
         [&content](TStream& out) {
             for (std::size_t done = 0; done < content.size(); done += kPiece) {
                 core::CheckInterrupt();

@@ -2,11 +2,23 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace script {
 
+// File names in a script are 8-bit text like its other strings; names on disk are UTF-8. A name crosses
+// once each way, and only here: ScriptFileName where the disk or the program hands it to a script (a
+// folder listing, a dialog's choice, the program folder, the current file), DiskFileName where a script
+// word hands it to the disk. A character the code page lacks comes in as "?", and no name handed to
+// the disk may hold one: such a file cannot be spelled in a script, and acting on it fails rather than
+// reach another file.
+std::string ScriptFileName(std::string_view diskName);
+// Raises EtavScriptError for a name holding "?".
+std::string DiskFileName(std::string_view scriptName);
+
 // Every word that touches the user, the clipboard, the file system or other programs goes through
-// this interface, so that tests and the fuzzer can run scripts with no side effects. The visual
+// this interface, so that tests and the fuzzer can run scripts with no side effects. File names in and
+// out are the script's own text; the implementations turn them into the disk's names and back. The visual
 // implementation lives in script/gui; the default one (PlatformServices) works on files and keeps
 // a private clipboard, and its dialogs answer as if cancelled.
 class ScriptServices {
@@ -27,7 +39,8 @@ public:
     virtual void SetClipboardText(const std::string& text) = 0;
     virtual std::string ClipboardText() = 0;
 
-    // Files and folders. ChDir raises EInOutError on failure; the others named "silent" report nothing.
+    // Files and folders. ChDir raises EInOutError on failure; the others named "silent" report nothing
+    // of the file system, but refuse a name DiskFileName refuses.
     virtual std::string ListFiles(const std::string& folder, const std::string& mask) = 0; // names + CR LF
     virtual void ChDir(const std::string& folder) = 0;
     virtual void CreateDir(const std::string& folder) = 0;                               // silent
@@ -38,7 +51,8 @@ public:
     virtual bool FileExists(const std::string& fileName) = 0;
     virtual std::string LoadFile(const std::string& fileName) = 0; // raises the stream's open error
     virtual void SaveFile(const std::string& fileName, const std::string& content) = 0;
-    // Opens the file through the desktop shell with the verb "open"; silent.
+    // Opens the file through the desktop shell with the verb "open"; silent. The file may be a web
+    // address, where "?" has a meaning of its own: it is not refused here.
     virtual void ShellExecute(const std::string& fileName, const std::string& parameters) = 0;
     // Paged record files are opened, locked and written by the paged-file words themselves (several
     // programs share one file), so the services only decide whether the run may create or open fileName

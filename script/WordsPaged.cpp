@@ -20,13 +20,13 @@ void PagedFamily(ScriptState& s, const TAtom& a)
         const int pageSize = s.Pop().AsInteger();
         const std::string name = s.ExpandFolder(s.Pop().AsString());
         s.services->UsePagedFile(name, "&" + a.name + ".new");
-        file.New(name, pageSize, user, password);
+        file.New(DiskFileName(name), pageSize, user, password);
     } else if (m == "open") {
         const std::string password = s.Pop().AsString();
         const std::string user = s.Pop().AsString();
         const std::string name = s.ExpandFolder(s.Pop().AsString());
         s.services->UsePagedFile(name, "&" + a.name + ".open");
-        file.Open(name, user, password);
+        file.Open(DiskFileName(name), user, password);
     } else if (m == "close") {
         file.Close();
     } else if (m == "append") {

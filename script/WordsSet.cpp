@@ -231,7 +231,7 @@ void SetUpNested(const ScriptState& s, TtavScript& nested)
 {
     nested.SetServices(s.services);
     nested.Limits() = s.limits;
-    nested.SetProgramFolder(s.programFolder);
+    nested.State().programFolder = s.programFolder;
     nested.State().deadlineCap = s.deadline;
     nested.SetScriptTimeOut(std::min(nested.ScriptTimeOut(), s.owner.ScriptTimeOut()));
 }

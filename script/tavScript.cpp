@@ -66,8 +66,13 @@ std::string ScriptState::ExpandFolder(std::string name) const
 TtavScript::TtavScript(TComponent* AOwner) : TComponent(AOwner), state_(*this)
 {
     state_.services = &script::PlatformServices::Default();
-    state_.programFolder = ::ProgramFolder();
+    SetProgramFolder(::ProgramFolder());
     state_.dsoFolder = ExcludeTrailingPathDelimiter(state_.programFolder);
+}
+
+void TtavScript::SetProgramFolder(const std::string& DiskFolder)
+{
+    state_.programFolder = script::ScriptFileName(DiskFolder);
 }
 
 TtavScript::~TtavScript() = default;

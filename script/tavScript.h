@@ -52,9 +52,10 @@ public:
     int ScriptTimeOut() const noexcept { return timeOut_; }
     void SetScriptTimeOut(int Value) noexcept { timeOut_ = Value; }
 
-    // The folder of the program (with its trailing separator) that "%" in file names stands for.
+    // The folder of the program (with its trailing separator) that "%" in file names stands for, as the
+    // script's text; it is set from the folder's name on disk.
     const std::string& ProgramFolder() const noexcept { return state_.programFolder; }
-    void SetProgramFolder(const std::string& Folder) { state_.programFolder = Folder; }
+    void SetProgramFolder(const std::string& DiskFolder);
     const std::string& DsoFolder() const noexcept { return state_.dsoFolder; }
 
     // Dialogs, clipboard and files go through these services (not owned; the shared platform

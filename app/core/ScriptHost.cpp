@@ -2,6 +2,7 @@
 #include "app/core/ScriptHost.h"
 
 #include "platform/core/FileUtils.h"
+#include "script/ScriptServices.h"
 #include "script/tavScript.h"
 #include "strings/tavStrings.h"
 
@@ -42,9 +43,9 @@ void TScriptHost::GetVariable(const std::string& Symbol, Variant& Value, bool& H
     else if (Symbol == "line")
         text = document_.Line();
     else if (Symbol == "file")
-        text = document_.FileName();
+        text = script::ScriptFileName(document_.FileName());
     else if (Symbol == "save")
-        text = document_.Save();
+        text = script::ScriptFileName(document_.Save());
     else
         return; // the engine reports the name as not defined
     Value = Variant(std::move(text));
@@ -60,15 +61,15 @@ void TScriptHost::SetVariable(const std::string& Symbol, const Variant& Value, b
     else if (Symbol == "text")
         document_.SetText(text);
     else if (Symbol == "file")
-        document_.SetFileName(text);
+        document_.SetFileName(script::DiskFileName(text));
     else if (Symbol == "line")
         document_.SetLine(text);
     else if (Symbol == "highlighter")
-        document_.ApplyHighlighter(text);
+        document_.ApplyHighlighter(script::DiskFileName(text));
     else if (Symbol == "open")
-        document_.Open(text);
+        document_.Open(script::DiskFileName(text));
     else if (Symbol == "save")
-        document_.SaveAs(text);
+        document_.SaveAs(script::DiskFileName(text));
     else
         return; // the engine reports that the name can not be assigned
     Handled = true;
@@ -76,7 +77,7 @@ void TScriptHost::SetVariable(const std::string& Symbol, const Variant& Value, b
 
 void TScriptHost::Include(const std::string& IncludeFile, std::string& Value, bool& Handled)
 {
-    const std::string path = document_.IncludeFolder() + IncludeFile;
+    const std::string path = document_.IncludeFolder() + script::DiskFileName(IncludeFile);
     if (!FileExists(path))
         return; // the engine's "Can not find include file: " + name stands
     Value = FileToString(path);

@@ -9,7 +9,8 @@
 class TtavScript;
 class TObject;
 
-// The document a script works on, as the window provides it.
+// The document a script works on, as the window provides it. File names here are the disk's; the host
+// turns them into the script's text and back.
 class TScriptDocument {
 public:
     virtual ~TScriptDocument() = default;

@@ -1,6 +1,7 @@
 // Script dialogs, clipboard and shell on the visual platform; each dialog lives only for its call.
 #include "script/gui/ScriptGuiServices.h"
 
+#include "platform/core/FileUtils.h"
 #include "platform/gui/Clipboard.h"
 #include "platform/gui/ColorDialog.h"
 #include "platform/gui/Dialogs.h"
@@ -26,7 +27,7 @@ bool GuiServices::OpenDialog(std::string& fileName)
     TOpenDialog dialog(nullptr);
     if (!dialog.Execute())
         return false;
-    fileName = dialog.FileName;
+    fileName = ScriptFileName(dialog.FileName);
     return true;
 }
 
@@ -35,7 +36,7 @@ bool GuiServices::SaveDialog(std::string& fileName)
     TSaveDialog dialog(nullptr);
     if (!dialog.Execute())
         return false;
-    fileName = dialog.FileName;
+    fileName = ScriptFileName(dialog.FileName);
     return true;
 }
 
@@ -50,7 +51,12 @@ bool GuiServices::ColorDialog(int& color)
 
 bool GuiServices::SelectDirectory(std::string& folder)
 {
-    return ::SelectDirectory(folder, sdAllowCreate | sdPerformCreate | sdPrompt);
+    // The folder the dialog starts at need not exist: one the script cannot spell is only a poorer start.
+    std::string chosen = DiskName(folder);
+    if (!::SelectDirectory(chosen, sdAllowCreate | sdPerformCreate | sdPrompt))
+        return false;
+    folder = ScriptFileName(chosen);
+    return true;
 }
 
 void GuiServices::SetClipboardText(const std::string& text) { Clipboard().SetAsText(text); }
@@ -59,7 +65,7 @@ std::string GuiServices::ClipboardText() { return Clipboard().AsText(); }
 
 void GuiServices::ShellExecute(const std::string& fileName, const std::string& parameters)
 {
-    ::ShellExecute(nullptr, "open", fileName, parameters, "", SW_SHOWNORMAL);
+    ::ShellExecute(nullptr, "open", DiskName(fileName), DiskName(parameters), "", SW_SHOWNORMAL);
 }
 
 GuiServices& GuiServices::Default()

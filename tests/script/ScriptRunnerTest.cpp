@@ -60,6 +60,9 @@ TEST_F(ScriptRunnerTest, IncludesComeFromTheScriptFolderThenTheUserFolder)
     Write("user/near.tav", "1000 "); // shadowed by the script's own folder
     const std::string file = Write("scripts/main.tav", "$$near; $$lib; +");
     EXPECT_EQ(script::RunScriptFile(file, User()).AsInteger(), 15);
+    // An include the script names in Cyrillic ("б", in the code page) is the file of that name on disk.
+    Write("user/\xD0\xB1.tav", "7 ");
+    EXPECT_EQ(script::RunScriptFile(Write("scripts/cyr.tav", "$$\xE1; 1 +"), User()).AsInteger(), 8);
 }
 
 TEST_F(ScriptRunnerTest, ErrorsCarryTheEngineMessage)

@@ -4,6 +4,8 @@
 #include "support/TempFolder.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include <sys/stat.h>
 
@@ -218,6 +220,100 @@ TEST_F(FileWords, FilesFoldersAndVariables)
     EXPECT_EQ(R("'" + d + "/nowhere/x' removedir 'ok'"), "'ok'"); // failures are silent
     EXPECT_EQ(R("'" + d + "/nowhere' chdir").substr(0, 7), "error: ");
     EXPECT_EQ(R("'' :v.set '" + d + "/nowhere/x.txt' :v.save").substr(0, 7), "error: ");
+}
+
+// "новый" and "папка" as a script spells them (the code page) and as the disk holds them (UTF-8).
+const std::string kNew = "\xED\xEE\xE2\xFB\xE9";
+const std::string kNewOnDisk = "\xD0\xBD\xD0\xBE\xD0\xB2\xD1\x8B\xD0\xB9";
+const std::string kFolder = "\xEF\xE0\xEF\xEA\xE0";
+const std::string kFolderOnDisk = "\xD0\xBF\xD0\xB0\xD0\xBF\xD0\xBA\xD0\xB0";
+
+std::string Content(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(FileWords, FilesNamedInCyrillicLieOnDiskUnderTheirLetters)
+{
+    // The program folder lies under a Cyrillic name too: "%" brings it into the script in its letters.
+    const std::string diskFolder = dir.string() + "/" + kFolderOnDisk;
+    ASSERT_TRUE(std::filesystem::create_directory(diskFolder));
+    s.SetProgramFolder(diskFolder + "/");
+    const std::string folder = dir.string() + "/" + kFolder; // as the script spells it
+    const std::string file = folder + "/" + kNew + ".htm", q = "'" + file + "'";
+    const std::string onDisk = diskFolder + "/" + kNewOnDisk + ".htm";
+
+    EXPECT_EQ(R("'<p>' :v.set '%" + kNew + ".htm' :v.save 1"), "int 1");
+    EXPECT_EQ(Content(onDisk), "<p>");
+    EXPECT_EQ(R("'' :w.set " + q + " :w.load :w.get"), "'<p>'");
+    EXPECT_EQ(R("'%' '*.htm' files"), "'" + file + "\r\n'");
+    EXPECT_EQ(R("'%' '*.htm' files trim fileexists"), "true"); // the name as listed
+    EXPECT_EQ(R(q + " fileexists '" + folder + "' directoryexists and"), "true");
+    const std::string file2 = "'" + folder + "/" + kNew + "2.htm'", sub = "'" + folder + "/" + kNew + "'";
+    EXPECT_EQ(R(q + " " + file2 + " renamefile 1"), "int 1");
+    EXPECT_EQ(Content(diskFolder + "/" + kNewOnDisk + "2.htm"), "<p>");
+    EXPECT_EQ(R(file2 + " deletefile " + file2 + " fileexists"), "false");
+    const std::filesystem::path current = std::filesystem::current_path();
+    EXPECT_EQ(R(sub + " createdir " + sub + " chdir 1"), "int 1");
+    EXPECT_EQ(std::filesystem::current_path().string(), diskFolder + "/" + kNewOnDisk);
+    std::filesystem::current_path(current);
+    EXPECT_EQ(R(sub + " removedir " + sub + " directoryexists"), "false");
+
+    // Every kind of file a script keeps, saved and read back under a Cyrillic name.
+    const std::string n = "%" + kNew;
+    const struct {
+        std::string save, load, result, disk;
+    } kinds[] = {
+        {"'x1' '" + n + ".txt' set.save", "'" + n + ".txt' set.load", "'x1'", ".txt"},
+        {"'x1' 'a' ?x.set '" + n + ".xml' ?x.save", "'" + n + ".xml' ?y.load 'a' ?y.get", "'x1'", ".xml"},
+        {"'" + folder + "' dsobase 'x1' 'f' 'k' _" + kNew + ".set _" + kNew + ".save",
+         "'" + folder + "' dsobase _" + kNew + ".load 'f' 'k' _" + kNew + ".get", "'x1'", ".txt"},
+        {"'" + n + ".xpf' 64 'alice' 'secret' &f.new '" + n + ".xpf' 'alice' 'secret' &f.open 'n=\"1\"' &f.append",
+         "'" + n + ".xpf' 'alice' 'secret' &f.open '' 0 &f.select 0 &f.get", "'n=\"1\"'", ".xpf"},
+    };
+    for (const auto& k : kinds) {
+        std::filesystem::remove(diskFolder + "/" + kNewOnDisk + k.disk);
+        EXPECT_EQ(R(k.save + " 1"), "int 1") << k.save;
+        EXPECT_TRUE(std::filesystem::exists(diskFolder + "/" + kNewOnDisk + k.disk)) << k.save;
+        EXPECT_EQ(R(k.load), k.result) << k.load;
+    }
+    // Nothing went under the code page's bytes.
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        EXPECT_EQ(entry.path().filename().string(), kFolderOnDisk);
+    for (const auto& entry : std::filesystem::directory_iterator(diskFolder))
+        EXPECT_EQ(entry.path().filename().string().substr(0, kNewOnDisk.size()), kNewOnDisk);
+}
+
+TEST_F(FileWords, NamesAScriptCannotSpellAreRefusedNotMistaken)
+{
+    // "αβ.txt" comes into the script as "??.txt": every word that would act on that name refuses it, so
+    // no other file (one truly named "??.txt", say) is read, written or deleted in its place.
+    const std::string d = dir.string();
+    std::ofstream(d + "/\xCE\xB1\xCE\xB2.txt") << "greek";
+    EXPECT_EQ(R("'%' '*.txt' files"), "'" + d + "/??.txt\r\n'");
+    EXPECT_EQ(R("'%' '??.txt' files"), "'" + d + "/??.txt\r\n'"); // in a mask "?" is any one character
+    const auto refused = [](const std::string& name) {
+        return "error: File name " + name + " holds \"?\", which stands for a character scripts can not spell";
+    };
+    const std::string g = d + "/??.txt", q = "'" + g + "' ";
+    const std::pair<std::string, std::string> cases[] = {
+        {q + "fileexists", g},
+        {q + "deletefile", g},
+        {q + "'" + d + "/b.txt' renamefile", g},
+        {"'x' :v.set " + q + ":v.save", g},
+        {"'' :v.set " + q + ":v.load", g},
+        {q + "set.load", g},
+        {"'x' " + q + "set.save", g},
+        {q + "?x.load", g},
+        {q + "64 'alice' 'secret' &f.new", g},
+        {"'" + d + "/?' '*' files", d + "/?"},
+        {"'" + d + "/?' createdir", d + "/?"},
+    };
+    for (const auto& [text, name] : cases)
+        EXPECT_EQ(R(text), refused(name)) << text;
+    EXPECT_EQ(Content(d + "/\xCE\xB1\xCE\xB2.txt"), "greek");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
 }
 
 TEST_F(FileWords, SavesAndLoadsTakeRegularFilesOnly)

@@ -240,6 +240,40 @@ TEST_F(ScriptCmdsTest, HostVariablesActOnTheWindow)
     EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors[0]);
 }
 
+TEST_F(ScriptCmdsTest, NamesInCyrillicPassBetweenTheWindowAndItsScripts)
+{
+    // "папка" and "новый" as the disk holds them (UTF-8) and as scripts spell them (the code page).
+    const std::string folderOnDisk = root + "\xD0\xBF\xD0\xB0\xD0\xBF\xD0\xBA\xD0\xB0/";
+    const std::string folder = root + "\xEF\xE0\xEF\xEA\xE0/";
+    const std::string newOnDisk = "\xD0\xBD\xD0\xBE\xD0\xB2\xD1\x8B\xD0\xB9.htm", newName = "\xED\xEE\xE2\xFB\xE9.htm";
+    CreateDir(folderOnDisk);
+    WriteFile(folderOnDisk + "a.txt", "inside");
+
+    // The current file's name, handed to the script, opens that file.
+    Text("\r\n");
+    form->CurrentFile = folderOnDisk + "a.txt";
+    form->RunScriptText(">file.get fileexists cstr '' :v.set >file.get :v.load :v.get + >file.get + >seltext.set");
+    EXPECT_EQ(form->Editor->GetAllText(), "Trueinside" + folder + "a.txt\r\n");
+
+    // A name the script gives becomes the disk's: in memory, in the caption, and as a saved file.
+    form->RunScriptText("'" + folder + newName + "' >file.set");
+    EXPECT_EQ(form->CurrentFile, folderOnDisk + newOnDisk);
+    EXPECT_EQ(form->CaptionText(), " - " + newName);
+    form->RunScriptText("'" + folder + "b" + newName + "' >save.set");
+    EXPECT_TRUE(FileExists(folderOnDisk + "b" + newOnDisk));
+    form->RunScriptText("'" + folder + "a.txt' >open.set");
+    EXPECT_EQ(form->CurrentFile, folderOnDisk + "a.txt");
+
+    // A user-menu script and an include named in Cyrillic ("б") are read from their files.
+    WriteFile(root + "user/\xD0\xB1.tav", "'menu' >text.set");
+    form->ExecuteEntry("Run=%tav%\xE1.tav");
+    EXPECT_EQ(form->Editor->GetAllText(), "menu\r\n");
+    WriteFile(root + "user/\xD0\xB2.tav", "'included' ");
+    form->RunScriptText("$$\xE2; >text.set");
+    EXPECT_EQ(form->Editor->GetAllText(), "included\r\n");
+    EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors[0]);
+}
+
 TEST_F(ScriptCmdsTest, IncludesAreReadFromTheUserFolder)
 {
     WriteFile(root + "user/lib.tav", "'from user' ");

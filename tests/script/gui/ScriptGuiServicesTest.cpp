@@ -61,6 +61,9 @@ TEST_F(GuiWords, Dialogs)
     value = "/tmp/a.txt";
     EXPECT_EQ(Run("dlgopen"), "'/tmp/a.txt'");
     EXPECT_EQ(Run("dlgsave"), "'/tmp/a.txt'");
+    value = "/tmp/\xD0\xB1.txt"; // a name chosen in Cyrillic comes as the script's text ("б")
+    EXPECT_EQ(Run("dlgopen"), "'/tmp/\xE1.txt'");
+    EXPECT_EQ(Run("dlgsave"), "'/tmp/\xE1.txt'");
     color = 0x0000FF;
     EXPECT_EQ(Run("dlgcolor"), "int 255");
 
@@ -91,6 +94,12 @@ TEST_F(GuiWords, SelDirOffersTheRecordListFolderAndCreatesANewOne)
     EXPECT_EQ(asked[1].text, "The folder " + value + " does not exist. Create it?");
     EXPECT_EQ(s.DsoFolder(), value);
     EXPECT_TRUE(std::filesystem::exists(value + "/L.txt"));
+
+    // A folder chosen in Cyrillic ("б") holds the record lists under their letters.
+    value = base + "/\xD0\xB1";
+    EXPECT_EQ(Run("seldir 'v' 'f' 'k' _L.set _L.save 1"), "int 1");
+    EXPECT_EQ(s.DsoFolder(), base + "/\xE1");
+    EXPECT_TRUE(std::filesystem::exists(value + "/L.txt"));
 }
 
 TEST_F(GuiWords, ClipboardAndShell)
@@ -103,10 +112,15 @@ TEST_F(GuiWords, ClipboardAndShell)
     });
     s.SetProgramFolder("/opt/kovra/");
     EXPECT_EQ(Run("'%help.html' '-x' shellexecute 1"), "int 1");
+    // Names in Cyrillic ("б") reach the desktop as the disk's; a web address keeps its "?".
+    EXPECT_EQ(Run("'%\xE1.html' '\xE1.txt' shellexecute 'http://a/?\xE1' '' shellexecute 1"), "int 1");
     SetShellOpener(nullptr);
-    ASSERT_EQ(opened.size(), 1u);
+    ASSERT_EQ(opened.size(), 3u);
     EXPECT_EQ(opened[0].file, "/opt/kovra/help.html");
     EXPECT_EQ(opened[0].parameters, "-x");
+    EXPECT_EQ(opened[1].file, "/opt/kovra/\xD0\xB1.html");
+    EXPECT_EQ(opened[1].parameters, "\xD0\xB1.txt");
+    EXPECT_EQ(opened[2].file, "http://a/?\xD0\xB1");
 }
 
 } // namespace
