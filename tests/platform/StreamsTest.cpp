@@ -141,6 +141,9 @@ TEST(Streams, OpenErrorsCarryTheNameAndTheReason)
         {dir / "missing", fmOpenRead, "Cannot open file \"" + (dir / "missing") + "\". No such file or directory"},
         {dir.path(), fmOpenRead, "Cannot open file \"" + dir.path() + "\". Is a directory"},
         {dir / "no/file", fmCreate, "Cannot create file \"" + (dir / "no/file") + "\". No such file or directory"},
+        // Names on disk are UTF-8; the message is 8-bit text and shows them in the code page.
+        {dir / "Папка/файл", fmCreate,
+         "Cannot create file \"" + dir.path() + "/\xcf\xe0\xef\xea\xe0/\xf4\xe0\xe9\xeb\". No such file or directory"},
         {dir / "pipe", fmOpenRead, "Cannot open file \"" + (dir / "pipe") + special},
         {dir / "pipe", fmOpenWrite, "Cannot open file \"" + (dir / "pipe") + special},
         {"/dev/zero", fmOpenRead | fmShareDenyWrite, "Cannot open file \"/dev/zero" + special},

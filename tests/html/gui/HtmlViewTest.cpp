@@ -171,6 +171,13 @@ TEST_F(Viewer, MissingFileLeavesEverythingAsItWas)
     } catch (const EInOutError& e) {
         EXPECT_EQ(e.Message(), "Can't locate file: " + PageFolder() + "/missing.htm");
     }
+    // The name on disk is UTF-8; the message shows it in the code page.
+    try {
+        V->LoadFromFile(PageFolder() + "/нет.htm");
+        FAIL() << "no exception";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(e.Message(), "Can't locate file: " + PageFolder() + "/\xed\xe5\xf2.htm");
+    }
     EXPECT_EQ(V->CurrentFile(), page);
     EXPECT_EQ(V->SectionList().Count(), items);
     EXPECT_EQ(Screen().Cursor(), crCross);
