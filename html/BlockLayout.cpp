@@ -157,7 +157,9 @@ int TBlock::Layout(TLayoutCanvas& Canvas, int X, int Y, int RefX, int RefY, int 
             if (FloatKind == 5)
                 IndentMgr.AddBlockFloat(Y, ClampY(int64_t(cx) + ContentWidth + mr + pr + br), 5, ph);
             else
-                IndentMgr.AddBlockFloat(Y, boxWidth, 6, ph);
+                // Its own right edge less its box: the text keeps clear of it also when the box
+                // has a top margin, border or padding, above which its own edge does not apply.
+                IndentMgr.AddBlockFloat(Y, ClampY(int64_t(cx) + ContentWidth - boxWidth), 6, ph);
         }
         SetFlowHeight(0);
         return 0;

@@ -266,7 +266,7 @@ void IndentManagerBasic::AddBlockFloat(int Y, int X, int Align, int Height)
     if (Align == 5)
         AddFloatRec(true, IndentRec{SatAdd(X, -LeftBase), Y, SatAdd(Y, Height), nullptr, true});
     else if (Align == 6)
-        AddFloatRec(false, IndentRec{SatAdd(RightEdge(Y), -X), Y, SatAdd(Y, Height), nullptr, true});
+        AddFloatRec(false, IndentRec{SatAdd(X, -LeftBase), Y, SatAdd(Y, Height), nullptr, true});
 }
 
 std::vector<IndentRec> IndentManagerBasic::Records(bool Left) const

@@ -45,6 +45,8 @@ public:
     void CloseLeft(int Index, int Y);
     void CloseRight(int Index, int Y);
     void AddFloat(int Y, TFloatingObj& Obj);
+    // A floating block from Y for Height: a left one (Align 5) keeps text right of X, the right edge of
+    // its margin box; a right one (Align 6) keeps it left of X.
     void AddBlockFloat(int Y, int X, int Align, int Height);
     // The edges of the cell that owns the manager: 0 and Right from Y down, applying to the cell's own
     // items (CurrentID) as a left and a right block record do, until closed at a y. They take no memory:

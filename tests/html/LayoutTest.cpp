@@ -193,8 +193,8 @@ TEST(IndentManager, FloatPlacesStopAtFloatingBlocks)
 {
     IndentManager m;
     m.Reset(0, 400);
-    // A right floating block 100 wide, and a left float record lying right of it.
-    m.AddBlockFloat(0, 100, 6, 50); // right record at 300
+    // A right floating block at 300, and a left float record lying right of it.
+    m.AddBlockFloat(0, 300, 6, 50);
     TTestFloat far;
     far.Align = ALeft;
     SizeObject(far, 350, 10);
@@ -818,6 +818,48 @@ TEST(CellLayout, BlocksNarrowTheLinesOfFollowingText)
     ASSERT_NE(para, nullptr);
     // The paragraph's first line starts right of the floating block.
     EXPECT_GE(para->Lines[0].Indent, 100);
+}
+
+// Text beside a floating block in a block with margins keeps clear of the float's margin box, also when
+// the float has a top margin, border or padding (above which its own content edges do not apply).
+TEST(CellLayout, TextKeepsClearOfFloatingBlocks)
+{
+    struct Case {
+        const char* style;
+        bool right;
+    } cases[] = {
+        {"float:left", false},
+        {"float:left; border:3px solid; padding:4px; margin-top:6px", false},
+        {"float:right", true},
+        {"float:right; border:3px solid; padding:4px", true},
+        {"float:right; margin-top:6px; margin-left:5px", true},
+    };
+    for (const Case& c : cases) {
+        Fixture f(std::string("<div style=\"margin:0 30px\"><div style=\"width:100px; ") + c.style +
+                  "\">x</div><p>aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kkkk llll</p></div>");
+        int mw = 0, curs = 0;
+        f.doc.Layout(f.canvas, 0, 400, 800, mw, curs);
+        const TBlock* div = kovra_test::FirstItemOf<TBlock>(f.doc, [](const TBlock& B) { return B.IsFloating(); });
+        const TBlock* p =
+            kovra_test::FirstItemOf<TBlock>(f.doc, [](const TBlock& B) { return B.MyCell()->OwnerTag() == "p"; });
+        ASSERT_TRUE(div && p) << c.style;
+        const TSection* para = kovra_test::FirstItemOf<TSection>(*p->MyCell());
+        ASSERT_TRUE(para && !para->Lines.empty()) << c.style;
+        const TBlock::TBoxInts m = div->BoxInts();
+        const int fx = kovra_test::ContentXOf(f.doc, *div);
+        const int boxLeft = fx - m[piPaddingLeft] - m[piBorderLeftWidth] - m[piMarginLeft];
+        const int boxRight = fx + div->ContentWidth + m[piPaddingRight] + m[piBorderRightWidth] + m[piMarginRight];
+        const LineRec& line = para->Lines[0];
+        const int start = kovra_test::ContentXOf(f.doc, *p) + line.Indent;
+        const std::string text =
+            para->Chars.substr(static_cast<std::size_t>(line.Start), static_cast<std::size_t>(line.Count));
+        const int end = start + 8 * static_cast<int>(text.find_last_not_of(' ') + 1);
+        EXPECT_LT(line.Count, para->Len()) << c.style; // the first line stands beside the float
+        if (c.right)
+            EXPECT_LE(end, boxLeft) << c.style;
+        else
+            EXPECT_GE(start, boxRight) << c.style;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
