@@ -61,10 +61,14 @@ TWinControl* PaintPanelOf(TSectionList& Document)
     return host ? host->PaintPanel : nullptr;
 }
 
+// Text with its top left at (X, Y), clipped to Clip, on a clear background. A printed page draws its
+// own text on the baseline: the alignment is top-left for this text alone.
 void TextClipped(TCanvas& Canvas, const TRect& Clip, int X, int Y, std::string_view Text)
 {
     Canvas.Brush()->SetStyle(bsClear);
+    const unsigned align = Canvas.SetTextAlign(TA_TOP | TA_LEFT);
     Canvas.TextRect(Clip, X, Y, Text);
+    Canvas.SetTextAlign(align);
 }
 
 } // namespace

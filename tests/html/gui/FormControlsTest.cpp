@@ -370,6 +370,30 @@ TEST(FormControls, ListAndMemoPrintTheirFirstRows)
     EXPECT_EQ(Ink(*b, 4, 34, 92, 40), 0);
 }
 
+// A printed page draws its text on the baseline; the pictures of the controls draw the same whatever
+// alignment the canvas had, and leave it as they found it.
+TEST(FormControls, PrintedPicturesWhateverTheTextAlignment)
+{
+    FormPage p;
+    p.Load(
+        "<input value=WWWW><input type=submit value=WWWW><select></select><select size=2></select>"
+        "<textarea rows=2></textarea>",
+        {"WWWW|*WWWW", "WWWW|WWWW", "WWWW"});
+    for (int i = 0; i < 5; ++i) {
+        auto* control = p.Control<TWindowedFormControlObj>(i);
+        control->TheControl->SetBounds(0, 0, 100, 40);
+        auto top = WhiteBitmap(120, 60), baseline = WhiteBitmap(120, 60);
+        control->PaintForPrint(*top->Canvas(), 10, 10);
+        baseline->Canvas()->SetTextAlign(TA_BASELINE);
+        control->PaintForPrint(*baseline->Canvas(), 10, 10);
+        EXPECT_EQ(baseline->Canvas()->SetTextAlign(0), unsigned(TA_BASELINE)) << i;
+        EXPECT_GT(Ink(*top, 14, 12, 100, 48), 0) << i;
+        top->Canvas()->ReleasePainter();
+        baseline->Canvas()->ReleasePainter();
+        EXPECT_EQ(top->Image(), baseline->Image()) << i;
+    }
+}
+
 TEST(FormControls, FocusCallsTheHostAndParksUnshownControls)
 {
     FormPage p;
