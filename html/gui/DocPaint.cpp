@@ -89,6 +89,8 @@ public:
         FLast = &Font;
         FCanvas.SetFont(*MakeMyFont(Font));
     }
+    // Something else set the canvas's font: the next text selects its own again.
+    void Forget() noexcept { FLast = nullptr; }
 
 private:
     TCanvas& FCanvas;
@@ -268,9 +270,10 @@ void TDocPainter::PaintRuns(TSection& S, const LineRec& Line, IndentManager& Ind
                     px = ClampY(int64_t(IndentMgr.LeftBase) + panel->Indent);
                     py = (firstOnLine ? Y - Line.TextHeight - Line.SpaceBefore : Y) - sy + panel->VSpaceT;
                 }
-                if (Doc.Printing)
+                if (Doc.Printing) {
                     panel->PaintForPrint(Canvas, px, py);
-                else if (panel->Panel)
+                    fonts.Forget();
+                } else if (panel->Panel)
                     Placements.push_back({panel->Panel, px, py, panel->Panel->FVisible});
             }
             ++p;
@@ -288,7 +291,8 @@ void TDocPainter::PaintRuns(TSection& S, const LineRec& Line, IndentManager& Ind
             }
             const int cx = ClampY(xx + ctl->HSpaceL);
             if (Doc.Printing) {
-                ctl->PaintForPrint(Canvas, cx, cy);
+                ctl->PaintForPrint(Canvas, cx, cy); // in the control's own font
+                fonts.Forget();
             } else if (auto* radio = dynamic_cast<TRadioButtonFormControlObj*>(ctl)) {
                 // The panel round the button takes the colour of the cell it stands in, else the page's.
                 TColor back = Doc.Background;

@@ -328,6 +328,26 @@ TEST(DocRoot, ControlsAfterAScroll)
 
 // A print copy shares the viewer's host and picture cache but none of the document's lists: clearing and
 // freeing it leaves the document on show with its anchors, style sheet, positions and running timer.
+// A printed control draws in its own font; the text after it is in the page's font again.
+TEST(DocRoot, PrintedTextAfterAControlTakesItsOwnFont)
+{
+    for (const char* control :
+         {"<input value=ab>", "<input type=submit>", "<select><option>ab</select>", "<textarea>ab</textarea>"}) {
+        Root with, without;
+        with.Load(std::string("<p>x") + control + "WWWW</p>");
+        without.Load("<p>xWWWW</p>");
+        for (Root* r : {&with, &without}) {
+            r->Layout();
+            r->Doc->Printing = true;
+            r->Paint();
+        }
+        // The last piece drawn is WWWW.
+        TFont& font = *with.Bmp.Canvas()->Font();
+        EXPECT_EQ(font.Name(), without.Bmp.Canvas()->Font()->Name()) << control;
+        EXPECT_EQ(font.Size(), without.Bmp.Canvas()->Font()->Size()) << control;
+    }
+}
+
 TEST(DocRoot, ClearingAPrintCopyLeavesTheDocumentOnShow)
 {
     Root r;
