@@ -320,6 +320,8 @@ private:
 class TLeadFinder {
 public:
     static constexpr int kMaxSets = 4;
+    // The most words of 64 places a walk compares at once.
+    static constexpr int kWindowWords = 16;
 
     TLeadFinder() = default;
     // MayWiden false keeps to blocks of sixteen bytes even where wider ones could be had.
@@ -434,6 +436,10 @@ public:
 #if defined(__SSE2__)
         int FindByHits(int From, int To) noexcept
         {
+#if KOVRA_LEAD_WIDE
+            if (f_.wide_)
+                return FindByWindow(From, To);
+#endif
             const int blocksTo = readable_ - (f_.count_ - 1) - 15;
             int p = From;
             for (;;) {
@@ -468,11 +474,61 @@ public:
             }
         }
 #endif
+#if KOVRA_LEAD_WIDE
+        // With 32 bytes a compare: the hits of a window of up to kWindow places compared at once, without a
+        // branch per block (the walk is asked for one place after another, so it reads them all in the end;
+        // a search that stopped at the first hit started its compares again at every place).
+        int FindByWindow(int From, int To) noexcept
+        {
+            // A word's 64 places read up to 63 + count_ - 1 bytes past its first.
+            const int wordsTo = readable_ - (f_.count_ - 1) - 63;
+            const int blocksTo = readable_ - (f_.count_ - 1) - 15;
+            int p = From;
+            for (;;) {
+                if (static_cast<unsigned>(p - base_) < static_cast<unsigned>(span_)) {
+                    const int off = p - base_;
+                    int w = off >> 6;
+                    std::uint64_t rest = words_[w] & (~std::uint64_t{0} << (off & 63));
+                    for (;;) {
+                        for (; rest != 0; rest &= rest - 1) {
+                            const int at = base_ + (w << 6) + std::countr_zero(rest);
+                            if (at >= To)
+                                return To;
+                            if (f_.exact_ || f_.Follow(data_, at, readable_))
+                                return at;
+                        }
+                        if (++w << 6 >= span_)
+                            break;
+                        rest = words_[w];
+                    }
+                    p = base_ + span_;
+                }
+                if (p >= To)
+                    return To;
+                if (p < wordsTo) {
+                    const int words = std::min(kWindowWords, (wordsTo - p + 63) >> 6);
+                    f_.Window(data_, p, words, words_);
+                    base_ = p;
+                    span_ = words << 6;
+                } else if (p < blocksTo) {
+                    words_[0] = f_.Block16(data_ + p);
+                    base_ = p;
+                    span_ = 16;
+                } else {
+                    for (; p < To; ++p)
+                        if (f_.Follow(data_, p, readable_))
+                            return p;
+                    return To;
+                }
+            }
+        }
+        std::uint64_t words_[kWindowWords] = {};
+#endif
         const TLeadFinder& f_;
         const unsigned char* data_;
         int readable_;
         int base_ = 0;
-        int span_ = 0; // bits_ holds the hits of the span_ places from base_ on
+        int span_ = 0; // bits_ (words_ for a window) holds the hits of the span_ places from base_ on
         std::uint64_t bits_ = 0;
     };
 
@@ -623,6 +679,51 @@ private:
         At = p;
         return mask;
     }
+    // The hits of Words times 64 places from At on, a word each (every byte read lies in the readable ones).
+    template <int Compares, int Lanes>
+    __attribute__((target("avx2"), noinline)) void WideWindow(const unsigned char* Data, int At, int Words,
+                                                              std::uint64_t* Out) const noexcept
+    {
+        // The lanes' bytes held here: a store to Out might be one of them to the compiler, loaded again.
+        constexpr int kRows = Compares > 2 ? 5 : 3;
+        __m256i rows[Lanes][kRows];
+        int distance[Lanes];
+        for (int i = 0; i < Lanes; ++i) {
+            distance[i] = wideDistance_[i];
+            for (int k = 0; k < kRows; ++k)
+                rows[i][k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(wideLanes_[i][k]));
+        }
+        for (int w = 0; w < Words; ++w, At += 64) {
+            std::uint64_t word = 0;
+#pragma GCC unroll 2
+            for (int half = 0; half < 64; half += 32) {
+                __m256i all = _mm256_set1_epi8(-1);
+#pragma GCC unroll 4
+                for (int i = 0; i < Lanes; ++i) {
+                    const __m256i v =
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Data + At + half + distance[i]));
+                    const __m256i x = _mm256_or_si256(v, rows[i][0]);
+                    __m256i hits = _mm256_or_si256(_mm256_cmpeq_epi8(x, rows[i][1]), _mm256_cmpeq_epi8(x, rows[i][2]));
+                    if constexpr (Compares > 2)
+                        hits = _mm256_or_si256(hits, _mm256_or_si256(_mm256_cmpeq_epi8(x, rows[i][kRows - 2]),
+                                                                     _mm256_cmpeq_epi8(x, rows[i][kRows - 1])));
+                    all = _mm256_and_si256(all, hits);
+                }
+                word |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(all))} << half;
+            }
+            Out[w] = word;
+        }
+    }
+    void Window(const unsigned char* Data, int At, int Words, std::uint64_t* Out) const noexcept
+    {
+        (this->*kWideWindows[compares_ <= 2 ? 0 : 1][lanes_count_ - 1])(Data, At, Words, Out);
+    }
+    using WideWindows = void (TLeadFinder::*)(const unsigned char*, int, int, std::uint64_t*) const noexcept;
+    static constexpr WideWindows kWideWindows[2][4] = {
+        {&TLeadFinder::WideWindow<2, 1>, &TLeadFinder::WideWindow<2, 2>, &TLeadFinder::WideWindow<2, 3>,
+         &TLeadFinder::WideWindow<2, 4>},
+        {&TLeadFinder::WideWindow<4, 1>, &TLeadFinder::WideWindow<4, 2>, &TLeadFinder::WideWindow<4, 3>,
+         &TLeadFinder::WideWindow<4, 4>}};
     using WideBlocks = std::uint64_t (TLeadFinder::*)(const unsigned char*, int&, int) const noexcept;
     static constexpr WideBlocks kWideBlocks[2][4] = {
         {&TLeadFinder::WideBlocks64<2, 1>, &TLeadFinder::WideBlocks64<2, 2>, &TLeadFinder::WideBlocks64<2, 3>,

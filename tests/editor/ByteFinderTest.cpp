@@ -182,8 +182,10 @@ TEST(LeadFinder, FindsWhatAPlainScanFinds)
         for (const bool mayWiden : {true, false}) {
             const TLeadFinder finder(c.sets.data(), static_cast<int>(c.sets.size()), mayWiden);
             for (int round = 0; round < 400; ++round) {
-                // Long enough for several blocks of sixty-four places before the last ones.
-                const int length = static_cast<int>(rng() % 300);
+                // Long enough for several blocks of sixty-four places before the last ones; one text in eight
+                // for several windows of a walk's compares as well.
+                const bool longText = round % 8 == 0;
+                const int length = static_cast<int>(rng() % (longText ? 4000 : 300));
                 std::string text;
                 for (int i = 0; i < length; ++i)
                     text += alphabet[rng() % (sizeof alphabet - 1)];
@@ -198,7 +200,7 @@ TEST(LeadFinder, FindsWhatAPlainScanFinds)
                 // A walk keeps the hits of its last blocks: asked in order, with ends short of the text too
                 // (a line's end within a run), and asked again where it was.
                 TLeadFinder::Walk walk(finder, data, length);
-                for (int from = 0; from <= to; from += 1 + static_cast<int>(rng() % 7)) {
+                for (int from = 0; from <= to; from += 1 + static_cast<int>(rng() % (longText ? 61 : 7))) {
                     const int end = rng() % 3 == 0 ? from + static_cast<int>(rng() % (to - from + 1)) : to;
                     for (const int upTo : {to, end}) {
                         int expected = from;
