@@ -7,7 +7,6 @@
 #include "html/HtmlSupport.h"
 #include "html/gui/HtmlViewClass.h"
 #include "html/gui/ImageCache.h"
-#include "platform/core/Cp1251.h"
 #include "platform/core/FileUtils.h"
 #include "platform/core/PasString.h"
 #include "platform/core/ScopeGuard.h"
@@ -338,7 +337,7 @@ void TFrameView::LoadFromFile(const std::string& Name)
     std::string file, dest;
     SplitURLDest(Name, file, dest);
     if (!FileExists(file))
-        throw EfvLoadError("Can't locate file: " + cp1251::FromUtf8(file));
+        throw EfvLoadError("Can't locate file: " + DisplayName(file));
     LoadFile(Name);
 }
 

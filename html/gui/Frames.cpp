@@ -9,7 +9,6 @@
 #include "html/ViewerRules.h"
 #include "html/gui/FrameView.h"
 #include "html/gui/HtmlView.h"
-#include "platform/core/Cp1251.h"
 #include "platform/core/FileUtils.h"
 #include "platform/core/PasString.h"
 #include "platform/core/ScopeGuard.h"
@@ -572,7 +571,7 @@ void TfvFrame::LoadSource(const std::string& URL, const std::string& Dest, bool 
     if (!same) {
         if (!image && !text) {
             if (!ContentLoaded([&] { isSet = IsFrameSetSource(name, r, fv); }))
-                throw EfvLoadError("Can't load: " + cp1251::FromUtf8(name));
+                throw EfvLoadError("Can't load: " + DisplayName(name));
         }
     } else {
         isSet = !FViewer;

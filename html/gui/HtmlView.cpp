@@ -11,7 +11,6 @@
 #include "html/gui/DocRoot.h"
 #include "html/gui/HtmlModule.h"
 #include "html/gui/ImageCache.h"
-#include "platform/core/Cp1251.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/FileUtils.h"
 #include "platform/core/PasString.h"
@@ -559,7 +558,7 @@ void THtmlView::LoadFileOfType(const std::string& FileName, int FileType)
         SetProcessing(true);
         // A name with a NUL in it (a link with %00) names no file.
         if (name.find('\0') != std::string::npos || !FileExists(name))
-            throw EInOutError("Can't locate file: " + cp1251::FromUtf8(name.substr(0, name.find('\0'))));
+            throw EInOutError("Can't locate file: " + DisplayName(name.substr(0, name.find('\0'))));
         ResetSectionList();
         FCaretPos = 0;
         FSelAnchor = -1;

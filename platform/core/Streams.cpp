@@ -1,7 +1,6 @@
 // Stream classes over POSIX file descriptors and in-memory buffers.
 #include "platform/core/Streams.h"
 
-#include "platform/core/Cp1251.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/FileUtils.h"
 #include "platform/core/Interrupt.h"
@@ -31,9 +30,6 @@
 
 namespace {
 
-// A file's name as the program's messages show it: names on disk are UTF-8, messages are 8-bit text.
-std::string Shown(const std::string& FileName) { return cp1251::FromUtf8(FileName); }
-
 [[noreturn]] void ReadError() { throw EReadError("Stream read error"); }
 
 [[noreturn]] void WriteError() { throw EWriteError("Stream write error"); }
@@ -42,18 +38,19 @@ std::string Shown(const std::string& FileName) { return cp1251::FromUtf8(FileNam
 // was taken by nothing (the device is full).
 [[noreturn]] void FileReadError(const std::string& FileName, int Error)
 {
-    throw EReadError(Format("Cannot read file \"%s\". %s", Shown(FileName),
+    throw EReadError(Format("Cannot read file \"%s\". %s", DisplayName(FileName),
                             Error ? SysErrorMessage(Error) : std::string("Unexpected end of file")));
 }
 
 [[noreturn]] void FileWriteError(const std::string& FileName, int Error)
 {
-    throw EWriteError(Format("Cannot write file \"%s\". %s", Shown(FileName), SysErrorMessage(Error ? Error : ENOSPC)));
+    throw EWriteError(
+        Format("Cannot write file \"%s\". %s", DisplayName(FileName), SysErrorMessage(Error ? Error : ENOSPC)));
 }
 
 [[noreturn]] void FileCreateError(const std::string& FileName, int Error)
 {
-    throw EFCreateError(Format("Cannot create file \"%s\". %s", Shown(FileName), SysErrorMessage(Error)));
+    throw EFCreateError(Format("Cannot create file \"%s\". %s", DisplayName(FileName), SysErrorMessage(Error)));
 }
 
 } // namespace
@@ -151,10 +148,10 @@ TFileStream::TFileStream(const std::string& FileName, uint16_t Mode) : fileName_
     }
     if (fd_ < 0) {
         if (special)
-            throw EFOpenError(Format("Cannot open file \"%s\". It is not a regular file", Shown(FileName)));
+            throw EFOpenError(Format("Cannot open file \"%s\". It is not a regular file", DisplayName(FileName)));
         if (create)
-            throw EFCreateError(Format("Cannot create file \"%s\". %s", Shown(FileName), SysErrorMessage(error)));
-        throw EFOpenError(Format("Cannot open file \"%s\". %s", Shown(FileName), SysErrorMessage(error)));
+            throw EFCreateError(Format("Cannot create file \"%s\". %s", DisplayName(FileName), SysErrorMessage(error)));
+        throw EFOpenError(Format("Cannot open file \"%s\". %s", DisplayName(FileName), SysErrorMessage(error)));
     }
 }
 
@@ -327,7 +324,8 @@ std::string core::ReadWholeFile(const std::string& FileName, int64_t Limit)
             break;
         used += static_cast<size_t>(n);
         if (static_cast<uint64_t>(used) > static_cast<uint64_t>(Limit))
-            throw EReadError(Format("Cannot read file \"%s\". It is larger than %d bytes", Shown(FileName), Limit));
+            throw EReadError(
+                Format("Cannot read file \"%s\". It is larger than %d bytes", DisplayName(FileName), Limit));
     }
     data.resize(used);
     return data;
@@ -761,7 +759,7 @@ void core::WriteFileSafely(const std::string& FileName, const std::function<void
     // Devices, pipes and other special files are written in place: renaming over them would replace them.
     if (exists && !S_ISREG(old.st_mode)) {
         if (Special == TSpecialFiles::Refuse)
-            throw EFCreateError(Format("Cannot create file \"%s\". It is not a regular file", Shown(FileName)));
+            throw EFCreateError(Format("Cannot create file \"%s\". It is not a regular file", DisplayName(FileName)));
         TFileStream f(FileName, fmCreate);
         Write(f);
         return;
