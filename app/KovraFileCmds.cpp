@@ -71,9 +71,10 @@ void TKovraF::LoadEditorFile(const std::string& FileName)
     try {
         Editor->Lines().LoadFromFile(FileName);
     } catch (const std::bad_alloc&) {
-        throw EOutOfResources(Format("Cannot open file \"%s\". There is not enough memory to hold it", FileName));
+        throw EOutOfResources(
+            Format("Cannot open file \"%s\". There is not enough memory to hold it", DisplayName(FileName)));
     } catch (const EListError& e) {
-        throw EListError(Format("Cannot open file \"%s\". %s", FileName, e.Message()));
+        throw EListError(Format("Cannot open file \"%s\". %s", DisplayName(FileName), e.Message()));
     }
     Editor->ClearUndoHistory();
     Editor->SetModified(false);

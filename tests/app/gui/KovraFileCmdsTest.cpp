@@ -618,6 +618,11 @@ TEST_F(FileCmdsTest, LineTooLongNamesTheFileAndKeepsTheText)
     EXPECT_EQ(Texts().size(), 1u);
     EXPECT_EQ(form->CurrentFile, fits);
     EXPECT_EQ(Text(), "12345678\r\nend");
+
+    // A name in Cyrillic ("\xD0\xB1" on disk) shows in its letter: messages are 8-bit text.
+    const std::string cyrillic = File("\xD0\xB1.txt", "123456789\r\n");
+    OpenByDialog(cyrillic);
+    EXPECT_EQ(Texts().back(), "Cannot open file \"" + ExtractFilePath(cyrillic) + "\xE1.txt\". Line too long.");
 }
 
 TEST_F(FileCmdsTest, FileListCommandsJoinTheFolderOnce)
