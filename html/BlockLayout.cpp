@@ -127,6 +127,12 @@ int TBlock::Layout(TLayoutCanvas& Canvas, int X, int Y, int RefX, int RefY, int 
         RefX = ClampY(int64_t(computedLeft) + RefX + ml + bl);
         RefY = ClampY(int64_t(computedTop) + RefY + mt + bt);
     }
+    // An absolutely placed box may stand right of the page's edge (in a narrow window): its text keeps
+    // to the box's own edges there too.
+    const int rightBase = IndentMgr.RightBase;
+    const TScopeGuard restoreRightBase([&] { IndentMgr.RightBase = rightBase; });
+    if (Positioning == 1)
+        IndentMgr.RightBase = std::max(rightBase, ClampY(int64_t(cx) + ContentWidth));
     const TContentExtent extent =
         MyCell()->LayoutContent(Canvas, IndentMgr, cx, contentY, RefX, RefY, ContentWidth, refHeight, contentMax, Curs);
     FCharCount = Curs - FirstChar();

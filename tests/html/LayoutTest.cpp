@@ -862,6 +862,25 @@ TEST(CellLayout, TextKeepsClearOfFloatingBlocks)
     }
 }
 
+// An absolutely placed box right of the page's edge (a narrow window) keeps its text between its own
+// edges, as one that fits the page does.
+TEST(CellLayout, AbsoluteBoxRightOfThePageKeepsItsText)
+{
+    for (const int left : {200, 500}) {
+        Fixture f("<div style=\"position:absolute; top:0; left:" + std::to_string(left) +
+                  "px; width:100px\">aaaa bbbb cccc dddd</div>");
+        int mw = 0, curs = 0;
+        f.doc.Layout(f.canvas, 0, 400, 800, mw, curs);
+        const TSection* s = kovra_test::FirstItemOf<TSection>(f.doc);
+        ASSERT_NE(s, nullptr) << left;
+        ASSERT_EQ(s->Lines.size(), 2u) << left; // "aaaa bbbb " and "cccc dddd" in 100 pixels
+        for (const LineRec& line : s->Lines) {
+            EXPECT_EQ(line.Indent, 0) << left;
+            EXPECT_EQ(line.Width, 100) << left;
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Work counters
 
