@@ -60,7 +60,7 @@ void Step()
 void Lock(const TSharedFile& file, std::int64_t at, const std::string& name)
 {
     if (!file.Lock(at, kLockWait))
-        throw EtavPageError("file busy: " + name);
+        throw EtavPageError("file busy: " + DisplayName(name));
 }
 
 class LockHold {
@@ -117,7 +117,7 @@ std::string ReadUsers(const std::string& name)
 void WriteUsers(const std::string& name, const std::string& slots)
 {
     if (!WriteWholeFile(name, slots))
-        throw EtavPageError("can not write users file: " + name);
+        throw EtavPageError("can not write users file: " + DisplayName(name));
 }
 
 } // namespace
@@ -167,12 +167,12 @@ void TtavPagedFile::New(const std::string& FileName, int PageSize, const std::st
 
     TSharedFile file;
     if (!file.Open(FileName, true))
-        throw EtavPageError("can not create file: " + FileName);
+        throw EtavPageError("can not create file: " + DisplayName(FileName));
     LockHold writer(file, kWriterLock, FileName);
     // The last moment to stop: page 0 (at most kMaxPageSize bytes) then goes in one write.
     core::CheckInterrupt();
     if (!file.Truncate(0))
-        throw EtavPageError("can not create file: " + FileName);
+        throw EtavPageError("can not create file: " + DisplayName(FileName));
     WriteExact(file, 0, page.data(), page.size());
     DeleteFile(JournalFileName(FileName));
 }
@@ -182,11 +182,12 @@ void TtavPagedFile::Open(const std::string& FileName, const std::string& UserNam
     Close();
     CheckNames(UserName, Password);
     if (!FileExists(FileName))
-        throw EtavPageError("can not open non existing file: " + FileName);
+        throw EtavPageError("can not open non existing file: " + DisplayName(FileName));
     if (!file_.Open(FileName, false))
         throw EtavPageError(file_.LastError() == EINVAL
-                                ? "can not open file that is not a regular file: " + FileName
-                                : "can not open file: " + FileName + ". " + SysErrorMessage(file_.LastError()));
+                                ? "can not open file that is not a regular file: " + DisplayName(FileName)
+                                : "can not open file: " + DisplayName(FileName) + ". " +
+                                      SysErrorMessage(file_.LastError()));
     fileName_ = FileName;
     {
         const auto close = OnScopeFailure([this] { file_.Close(); });
@@ -421,7 +422,7 @@ void TtavPagedFile::Recover()
         return;
     TSharedFile journal;
     if (!journal.Open(name, false))
-        throw EtavPageError("can not read journal: " + name);
+        throw EtavPageError("can not read journal: " + DisplayName(name));
     const std::int64_t size = journal.Size();
     const std::int64_t fileSize = file_.Size();
     std::string bytes;
@@ -474,7 +475,7 @@ void TtavPagedFile::Recover()
                                 SysErrorMessage(file_.LastError()));
     }
     if (!DeleteFile(name) && !WriteWholeFile(name, {}))
-        throw EtavPageError("can not remove journal: " + name);
+        throw EtavPageError("can not remove journal: " + DisplayName(name));
     freeHint_ = 0;
 }
 
@@ -503,13 +504,13 @@ void TtavPagedFile::BeginChange(const std::vector<std::int64_t>& Pages)
     // data would make the file system flush it on close, which costs more than the whole change.
     if (!journal.Open(name, true) || (journal.Size() != 0 && !journal.Truncate(0)) ||
         !journal.WriteAt(0, bytes.data(), bytes.size()))
-        throw EtavPageError("can not write journal: " + name);
+        throw EtavPageError("can not write journal: " + DisplayName(name));
     Step();
     std::string tail;
     PutU64(tail, Checksum(bytes));
     tail.append(kJournalMagic, sizeof kJournalMagic);
     if (!journal.WriteAt(static_cast<std::int64_t>(bytes.size()), tail.data(), tail.size()))
-        throw EtavPageError("can not write journal: " + name);
+        throw EtavPageError("can not write journal: " + DisplayName(name));
     Step();
 }
 
@@ -518,7 +519,7 @@ void TtavPagedFile::EndChange()
     const std::string name = JournalFileName(fileName_);
     // A journal left behind would undo this change: when it cannot be removed, it is emptied (and so dropped).
     if (!DeleteFile(name) && !WriteWholeFile(name, {}))
-        throw EtavPageError("can not remove journal: " + name);
+        throw EtavPageError("can not remove journal: " + DisplayName(name));
     Step();
 }
 
@@ -597,7 +598,7 @@ std::int64_t TtavPagedFile::WriteRecord(const std::string& Text, std::int64_t Fi
         pages.push_back(FindFreePage(pages.back()));
     if (pages.back() > std::int64_t(UINT32_MAX) - pageSize_) {
         freeHint_ = hint;
-        throw EtavPageError("file full: " + fileName_);
+        throw EtavPageError("file full: " + DisplayName(fileName_));
     }
     std::vector<std::int64_t> touched = pages;
     touched.insert(touched.end(), old.begin() + static_cast<std::ptrdiff_t>(kept), old.end());

@@ -119,6 +119,9 @@ TEST_F(PagedFileTest, NewAndOpenMessages)
         {[&] { TtavPagedFile().New(name, 2147483647, "alice", "secret1"); }, kPageSizeRange},
         {[&] { TtavPagedFile().New(missing, -64, "alice", "secret1"); }, kPageSizeRange},
         {[&] { TtavPagedFile().Open(missing, "alice", "secret1"); }, "can not open non existing file: " + missing},
+        // Messages are 8-bit text: a name in Cyrillic ("\xD0\xB1" on disk) shows in its letter.
+        {[&] { TtavPagedFile().Open((dir / "\xD0\xB1").string(), "alice", "secret1"); },
+         "can not open non existing file: " + (dir / "\xE1").string()},
         {[&] { TtavPagedFile().Open(pipe, "alice", "secret1"); },
          "can not open file that is not a regular file: " + pipe},
         {[&] { TtavPagedFile().Open("/dev/zero", "alice", "secret1"); },
