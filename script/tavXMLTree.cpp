@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/core/Cp1251.h"
 #include "platform/core/Interrupt.h"
 #include "platform/core/PasString.h"
 #include "platform/core/ScopeGuard.h"
@@ -60,7 +61,8 @@ std::string Escape(std::string_view s, bool edges)
     return r;
 }
 
-// The five named entities and character references below 256; anything else stays as written.
+// The five named entities and the character references whose character the code page holds; anything
+// else stays as written.
 std::string Decode(std::string_view s)
 {
     if (s.find('&') == std::string_view::npos)
@@ -87,23 +89,24 @@ std::string Decode(std::string_view s)
             }
         }
         if (!done && rest.starts_with("#")) {
-            const std::size_t semi = rest.find(';');
-            if (semi != std::string_view::npos && semi >= 2 && semi <= 5) {
-                const bool hex = rest[1] == 'x' || rest[1] == 'X';
-                const std::string_view digits = rest.substr(hex ? 2 : 1, semi - (hex ? 2 : 1));
-                unsigned value = 0;
-                bool ok = !digits.empty();
-                for (char c : digits) {
-                    const int d = HexDigitValue(c);
-                    if (d < 0 || d >= (hex ? 16 : 10)) {
-                        ok = false;
-                        break;
-                    }
-                    value = value * (hex ? 16 : 10) + static_cast<unsigned>(d);
-                }
-                if (ok && value <= 255) {
-                    r += static_cast<char>(value);
-                    i += semi + 1;
+            // A character reference names a Unicode character: the text holds its byte of the code page.
+            const bool hex = rest.size() > 1 && (rest[1] == 'x' || rest[1] == 'X');
+            std::size_t j = hex ? 2 : 1;
+            char32_t value = 0;
+            bool ok = j < rest.size() && rest[j] != ';';
+            for (; ok && j < rest.size() && rest[j] != ';'; ++j) {
+                const int d = HexDigitValue(rest[j]);
+                if (d < 0 || d >= (hex ? 16 : 10))
+                    ok = false;
+                else
+                    value = value * (hex ? 16 : 10) + static_cast<char32_t>(d);
+                ok = ok && value <= 0x10FFFF;
+            }
+            if (ok && j < rest.size()) {
+                const unsigned char c = value < 0x80 ? static_cast<unsigned char>(value) : cp1251::FromUnicode(value);
+                if (value < 0x80 || c != '?') {
+                    r += static_cast<char>(c);
+                    i += j + 1;
                     done = true;
                 }
             }

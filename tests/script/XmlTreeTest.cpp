@@ -64,6 +64,11 @@ TEST(XmlTree, Reader)
         // Entities are decoded: what a save writes reads back the same.
         {"<a t=\"&quot;&amp;\">&lt;b&gt; &#65;&#x42;&apos; &bogus; &#256;</a>",
          "root(a[@t=\"&]=<b> AB' &bogus; &#256;)"},
+        // A character reference names a Unicode character: its byte of the code page, or as written when
+        // the code page has none (e acute, a C1 control).
+        {"<a t=\"&#x451;\">&#1025;&#8470;&#x0000041; &#233;&#150;&#xD800;</a>",
+         "root(a[@t=\xB8]=\xA8\xB9"
+         "A &#233;&#150;&#xD800;)"},
         // Broken input: stray and extra closing tags are ignored at the root, "<" without ">" is skipped,
         // an unterminated section takes the rest.
         {"</a><b/>", "root(b)"},
