@@ -16,6 +16,7 @@ struct TCascadeMemo::TSlot {
     std::string Tag, Clss, ID, Pseudo;
     bool HasStyle = false;
     std::array<TPropValue, CssPropCount> StyleValues; // the STYLE attribute's (HasStyle)
+    uint64_t StyleImportant = 0;
     // What the parent handed down.
     std::array<TPropValue, InheritedProps.size()> ParentValues;
     TColor RunBackground = 0;
@@ -107,10 +108,13 @@ bool TCascadeMemo::Matches(const TSlot& Slot, const TQuery& Q)
 
 bool TCascadeMemo::MatchesStyle(const TSlot& Slot, const TQuery& Q)
 {
-    if (Q.Style)
+    if (Q.Style) {
+        if (Slot.StyleImportant != Q.Style->Important)
+            return false;
         for (int i = 0; i < CssPropCount; ++i)
             if (!(Slot.StyleValues[i] == Q.Style->Props[i]))
                 return false;
+    }
     return true;
 }
 
@@ -150,9 +154,11 @@ std::shared_ptr<TProperties> TCascadeMemo::Keep(const TQuery& Q, std::shared_ptr
     s.ID = Q.ID;
     s.Pseudo = Q.Pseudo;
     s.HasStyle = Q.Style != nullptr;
-    if (Q.Style)
+    if (Q.Style) {
         for (int i = 0; i < CssPropCount; ++i)
             s.StyleValues[i] = Q.Style->Props[i];
+        s.StyleImportant = Q.Style->Important;
+    }
     for (std::size_t k = 0; k < InheritedProps.size(); ++k)
         if (!s.ParentValues[k].IsSameAs(Q.Parent.Props[InheritedProps[k]]))
             s.ParentValues[k] = Q.Parent.Props[InheritedProps[k]];

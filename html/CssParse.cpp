@@ -81,7 +81,7 @@ std::string_view Unquote(std::string_view S) noexcept
     return S;
 }
 
-// A lower-case value without its "!important" mark (the declaration then applies as a normal one).
+// A lower-case value without its "!important" mark.
 std::string_view WithoutImportant(std::string_view Value) noexcept
 {
     constexpr std::string_view mark = "important";
@@ -563,9 +563,10 @@ private:
         if (Cur != '{')
             return;
         Next();
-        const auto set = [this](int Index, std::string_view Value) {
+        bool important = false;
+        const auto set = [this, &important](int Index, std::string_view Value) {
             for (const std::string& key : Keys)
-                Styles.SetRuleProperty(key, TProperties::PropertyName(Index), Value);
+                Styles.SetRuleProperty(key, TProperties::PropertyName(Index), Value, important);
         };
         TShorthands shorthands(set, LinkPath);
         while (!AtEnd() && Cur != '}') {
@@ -585,7 +586,9 @@ private:
                 }
                 for (char& c : value)
                     c = AsciiLower(c);
-                const std::string_view raw = WithoutImportant(TrimmedView(value));
+                const std::string_view trimmed = TrimmedView(value);
+                const std::string_view raw = WithoutImportant(trimmed);
+                important = raw.size() != trimmed.size();
                 shorthands.Store(name, Unquote(raw), raw);
             }
             SkipBlanks();
@@ -685,7 +688,20 @@ void ParseStyleAttribute(std::string_view S, TProperties& Props)
     for (char& c : lowered)
         c = c == '\r' ? ' ' : AsciiLower(c);
     const std::string_view text = lowered;
-    const auto set = [&Props](int Index, std::string_view Value) { Props.SetProperty(Index, Value); };
+    // A declaration marked "!important" is kept against later ones without the mark.
+    bool important = false;
+    const auto set = [&Props, &important](int Index, std::string_view Value) {
+        if (!important && Props.Important == 0) {
+            Props.SetProperty(Index, Value);
+            return;
+        }
+        const uint64_t slots = TProperties::ImportantSlots(Index);
+        if (!important && (Props.Important & slots) != 0)
+            return;
+        Props.SetProperty(Index, Value);
+        if (important)
+            Props.Important |= slots;
+    };
     TShorthands shorthands(set, {});
     auto skipBlanks = [&](std::size_t& I) {
         while (I < text.size() && text[I] == ' ')
@@ -702,7 +718,9 @@ void ParseStyleAttribute(std::string_view S, TProperties& Props)
         if (i < text.size() && text[i] == ':') {
             const std::size_t valueAt = ++i;
             i = std::min(text.find(';', i), text.size());
-            const std::string_view raw = WithoutImportant(TrimmedView(text.substr(valueAt, i - valueAt)));
+            const std::string_view trimmed = TrimmedView(text.substr(valueAt, i - valueAt));
+            const std::string_view raw = WithoutImportant(trimmed);
+            important = raw.size() != trimmed.size();
             shorthands.Store(name, Unquote(raw), raw);
         }
         skipBlanks(i);

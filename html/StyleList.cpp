@@ -106,7 +106,7 @@ TStyleRule* TStyleList::Find(std::string_view Key)
 
 const TStyleRule* TStyleList::Find(std::string_view Key) const { return const_cast<TStyleList*>(this)->Find(Key); }
 
-void TStyleList::SetRuleProperty(std::string_view Key, std::string_view Name, std::string_view Value)
+void TStyleList::SetRuleProperty(std::string_view Key, std::string_view Name, std::string_view Value, bool Important)
 {
     const int index = TProperties::PropertyIndex(Name);
     if (index < 0)
@@ -117,6 +117,11 @@ void TStyleList::SetRuleProperty(std::string_view Key, std::string_view Name, st
     const bool made = !rule;
     if (made)
         rule = &fresh;
+    const uint64_t slots = TProperties::ImportantSlots(index);
+    if (!Important && (rule->Important & slots) != 0)
+        return;
+    if (Important)
+        rule->Important |= slots;
     if (index == piColor) {
         TColor c = 0;
         if (ParseHtmlColor(Value, false, c)) {
@@ -134,8 +139,11 @@ void TStyleList::SetRuleProperty(std::string_view Key, std::string_view Name, st
     } else {
         rule->SetProperty(index, Value);
     }
-    if (made)
-        AddObject(Key)->Props = std::move(fresh.Props);
+    if (made) {
+        TStyleRule* added = AddObject(Key);
+        added->Props = std::move(fresh.Props);
+        added->Important = fresh.Important;
+    }
 }
 
 void TStyleList::AddCopy(std::string_view Key, const TProperties& Props)
@@ -277,6 +285,20 @@ int LinkBase(std::string_view Pseudo) noexcept
 
 } // namespace
 
+namespace {
+
+bool InSlots(uint64_t Slots, int Index) noexcept { return ((Slots >> Index) & 1) != 0; }
+
+// Slot Index of Values where Only holds it, else no value.
+template <class TValues>
+const TPropValue& OnlyValue(const TValues& Values, int Index, uint64_t Only)
+{
+    static const TPropValue none;
+    return InSlots(Only, Index) ? Values[Index] : none;
+}
+
+} // namespace
+
 void TProperties::MergeRuleProperties(const TStyleRule& Rule, std::string_view Pseudo)
 {
     if (LinkBase(Pseudo) >= 0) {
@@ -320,6 +342,24 @@ void TProperties::MergeRuleProperties(const TProperties& Rule, std::string_view 
     }
 }
 
+template <class TValues>
+void TProperties::MergeImportant(const TValues& Values, std::string_view Pseudo, uint64_t Only)
+{
+    if (LinkBase(Pseudo) >= 0) {
+        MergeLinkEntries(OnlyValue(Values, piColor, Only), OnlyValue(Values, piBackgroundColor, Only),
+                         OnlyValue(Values, piTextDecoration, Only), Pseudo);
+        return;
+    }
+    for (int i = 0; i < CssPropCount; ++i) {
+        const TPropValue& v = Values[i];
+        if (!InSlots(Only, i) || v.IsUnassigned() ||
+            (i >= piMarginTop && i <= piLeft && v.IsInt() && v.AsInt() == IntNull))
+            continue;
+        Props[i] = v;
+        PropSet[i] = true;
+    }
+}
+
 void TProperties::MergeLinkEntries(const TPropValue& Color, const TPropValue& Background, const TPropValue& Decoration,
                                    std::string_view Pseudo)
 {
@@ -352,10 +392,18 @@ void TProperties::ApplyStyleRules(TStyleList& Styles, std::string_view Tag, std:
     const double base = size.IsReal() && size.AsReal() > 0 ? size.AsReal() : Context->DefSize;
 
     const TStyleList::TRules& rules = Styles.Rules();
+    // The rules merged that hold "!important" declarations, in their order: what these set is merged once
+    // more at the end, over everything else.
+    std::vector<const TStyleRule*> important;
+    auto merge = [&](const TStyleRule& rule) {
+        MergeRuleProperties(rule, Pseudo);
+        if (rule.Important != 0)
+            important.push_back(&rule);
+    };
     auto applyKey = [&](const std::string& key) {
         auto range = rules.equal_range(key);
         for (auto it = range.first; it != range.second; ++it)
-            MergeRuleProperties(it->second.Style, Pseudo);
+            merge(it->second.Style);
     };
     const std::string tag(Tag), cls(Clss), id(ID), pseudo(Pseudo);
     // What no key names is left out of the keys looked up: a key "tag.class" is looked up only when
@@ -423,7 +471,7 @@ void TProperties::ApplyStyleRules(TStyleList& Styles, std::string_view Tag, std:
                     ++next;
             }
             if (next == parts.size())
-                MergeRuleProperties(it->second.Style, Pseudo);
+                merge(it->second.Style);
         }
     };
     if (!tag.empty() && hasT)
@@ -435,6 +483,10 @@ void TProperties::ApplyStyleRules(TStyleList& Styles, std::string_view Tag, std:
 
     if (Style)
         MergeRuleProperties(*Style, Pseudo);
+    for (const TStyleRule* rule : important)
+        MergeImportant(rule->Props, Pseudo, rule->Important);
+    if (Style && Style->Important != 0)
+        MergeImportant(Style->Props, Pseudo, Style->Important);
 
     const TPropValue& newSize = Props[piFontSize];
     if (newSize.IsText())

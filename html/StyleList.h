@@ -41,7 +41,8 @@ public:
     // The rule sequence number as text, then Seq + 1.
     std::string NextSeq();
     // The CSS reader's store: Name (one of the 42) := Value in the first rule of Key, made when missing.
-    void SetRuleProperty(std::string_view Key, std::string_view Name, std::string_view Value);
+    // A value marked Important is kept against later ones without the mark.
+    void SetRuleProperty(std::string_view Key, std::string_view Name, std::string_view Value, bool Important = false);
     // A new rule under Key holding a copy of Props' 51 properties.
     void AddCopy(std::string_view Key, const TProperties& Props);
     // Clears the list and builds the default style sheet; sets the list's default font size.

@@ -635,6 +635,20 @@ void StoreProperty(TSlots& Props, int Index, std::string_view Text)
 
 void TProperties::SetProperty(int Index, std::string_view Text) { StoreProperty(Props, Index, Text); }
 
+uint64_t TProperties::ImportantSlots(int Index) noexcept
+{
+    if (Index < 0 || Index >= CssPropCount)
+        return 0;
+    constexpr uint64_t sides = uint64_t{1} << piBorderTopStyle | uint64_t{1} << piBorderRightStyle |
+                               uint64_t{1} << piBorderBottomStyle | uint64_t{1} << piBorderLeftStyle;
+    const uint64_t slot = uint64_t{1} << Index;
+    if (Index == piBorderStyle)
+        return slot | sides;
+    if ((slot & sides) != 0)
+        return slot | uint64_t{1} << piBorderStyle;
+    return slot;
+}
+
 void TStyleRule::SetProperty(int Index, std::string_view Text) { StoreProperty(Props, Index, Text); }
 
 void TProperties::SetPropertyByName(std::string_view Name, std::string_view Text)

@@ -317,6 +317,8 @@ public:
     // As TProperties::SetProperty.
     void SetProperty(int Index, std::string_view Text);
     TRuleValues Props;
+    // The slots an "!important" declaration set (bit i: slot i).
+    uint64_t Important = 0;
     const TStyleContext* Context = &DefaultStyleContext();
     uint8_t Charset = 0;
 };
@@ -375,6 +377,10 @@ public:
     void MergeRuleProperties(const TStyleRule& Rule, std::string_view Pseudo);
     // A STYLE attribute's properties merged as a rule.
     void MergeRuleProperties(const TProperties& Rule, std::string_view Pseudo);
+    // The slots a declaration of slot Index sets: the slot itself, with border-style and the four side
+    // styles also those they set along. An "!important" one marks them, one without the mark leaves
+    // marked slots as they are.
+    static uint64_t ImportantSlots(int Index) noexcept;
 
     std::string PropTag, PropClass, PropID, PropPseudo;
     // The document's style facts (not owned): taken from the parent by InheritFrom and CopyDefaults,
@@ -385,6 +391,8 @@ public:
     int EmSize = 0, ExSize = 0;
     std::array<TPropValue, PropCount> Props;
     std::array<bool, PropCount> PropSet{};
+    // Of a STYLE attribute's properties: the slots its "!important" declarations set (bit i: slot i).
+    uint64_t Important = 0;
     // Set on the parser's property stack, whose entries live for one parse (the answers of the
     // document's font resolver do not change within it).
     bool KeepFont = false;
@@ -392,6 +400,10 @@ public:
     const TFontInfo& KeptFont() const;
 
 private:
+    // The cascade's last round: of a rule's or a STYLE attribute's values, those of the slots in Only
+    // (bit i: slot i), which "!important" declarations set, merged as MergeRuleProperties does.
+    template <class TValues>
+    void MergeImportant(const TValues& Values, std::string_view Pseudo, uint64_t Only);
     // A :link, :hover or :visited rule's colour, background and decoration into the link slots.
     void MergeLinkEntries(const TPropValue& Color, const TPropValue& Background, const TPropValue& Decoration,
                           std::string_view Pseudo);

@@ -191,6 +191,18 @@ TEST(HtmlBuilder, StyleSheetsThroughTheCascade)
          "body[\"<b>a\" div[\"<bu>c\"]]"},
         {"<span style=\"font-size: 20pt\">x</span>", "body[\"<20>x\"]"},
         {"<style>p { text-align: center }</style><p align=right>x", "body[p[\"x\":c]]"},
+        // "!important" declarations win over the others, whatever their selector, place or STYLE attribute;
+        // among themselves the usual order holds.
+        {"<style>p { font-weight: bold !important } p { font-weight: normal }</style><p>x", "body[p[\"<b>x\"]]"},
+        {"<style>#i { font-style: normal } p { font-style: italic ! important }</style><p id=i>x", "body[p[\"<i>x\"]]"},
+        {"<style>div p { font-weight: bold } p { font-weight: normal !important }</style><div><p>x</div>",
+         "body[div[p[\"x\"]]]"},
+        {"<style>p { font: italic bold 12pt serif !important } p.c { font-weight: normal }</style><p class=c>x",
+         "body[p[\"<bi>x\"]]"},
+        {"<style>p { font-weight: bold !important }</style><p style=\"font-weight: normal\">x", "body[p[\"<b>x\"]]"},
+        {"<style>p { font-weight: bold !important }</style><p style=\"font-weight: normal !important\">x",
+         "body[p[\"x\"]]"},
+        {"<p style=\"font-style: italic !important; font-style: normal\">x", "body[p[\"<i>x\"]]"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Parse(c.in), c.want) << c.in;
