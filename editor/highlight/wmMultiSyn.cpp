@@ -1298,11 +1298,17 @@ void TwmMultiSyn::ScanLineStates(TybRange Start, const std::string_view* Lines, 
                     break;
                 const std::string_view line = Lines[marked];
                 if (at >= line.data()) {
-                    if (nul < 0)
-                        nul = std::memchr(run.Begin, '\0', static_cast<std::size_t>(size)) != nullptr ? 1 : 0;
+                    // A line the lead scan's compares have seen whole is known to hold no NUL; where they
+                    // compare no NUL, the run is searched for one once.
+                    bool nulFree = leads.NulFreeTo() >= endOf(marked);
+                    if (!nulFree && !planLeads_.Wide()) {
+                        if (nul < 0)
+                            nul = std::memchr(run.Begin, '\0', static_cast<std::size_t>(size)) != nullptr ? 1 : 0;
+                        nulFree = nul == 0;
+                    }
                     found =
                         QuickSwitches(line, static_cast<std::size_t>(at - line.data()), leads,
-                                      static_cast<int>(line.data() - run.Begin), size, next, SchemeOf(Start), nul == 0);
+                                      static_cast<int>(line.data() - run.Begin), size, next, SchemeOf(Start), nulFree);
                     if (!found)
                         next = -1;
                     if (!found || !switches_.empty())

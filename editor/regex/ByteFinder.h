@@ -422,6 +422,16 @@ public:
         Walk(const TLeadFinder& Finder, const unsigned char* Data, int Readable) noexcept
             : f_(Finder), data_(Data), readable_(Readable)
         {}
+        // The bytes before this place hold no NUL, as far as the walk's compares have seen: its windows
+        // from the walk's start on, one after another (0 where it has none such).
+        int NulFreeTo() const noexcept
+        {
+#if KOVRA_LEAD_WIDE
+            return nulFree_;
+#else
+            return 0;
+#endif
+        }
         // As Finder.Find(Data, From, To, Readable).
         int Find(int From, int To) noexcept
         {
@@ -507,9 +517,11 @@ public:
                     return To;
                 if (p < wordsTo) {
                     const int words = std::min(kWindowWords, (wordsTo - p + 63) >> 6);
-                    f_.Window(data_, p, words, words_);
+                    const bool nul = f_.Window(data_, p, words, words_);
                     base_ = p;
                     span_ = words << 6;
+                    if (p == nulFree_ && !nul)
+                        nulFree_ = p + span_;
                 } else if (p < blocksTo) {
                     words_[0] = f_.Block16(data_ + p);
                     base_ = p;
@@ -523,6 +535,7 @@ public:
             }
         }
         std::uint64_t words_[kWindowWords] = {};
+        int nulFree_ = 0;
 #endif
         const TLeadFinder& f_;
         const unsigned char* data_;
@@ -679,11 +692,13 @@ private:
         At = p;
         return mask;
     }
-    // The hits of Words times 64 places from At on, a word each (every byte read lies in the readable ones).
+    // The hits of Words times 64 places from At on, a word each (every byte read lies in the readable ones);
+    // whether those bytes hold a NUL.
     template <int Compares, int Lanes>
-    __attribute__((target("avx2"), noinline)) void WideWindow(const unsigned char* Data, int At, int Words,
+    __attribute__((target("avx2"), noinline)) bool WideWindow(const unsigned char* Data, int At, int Words,
                                                               std::uint64_t* Out) const noexcept
     {
+        __m256i nul = _mm256_setzero_si256();
         // The lanes' bytes held here: a store to Out might be one of them to the compiler, loaded again.
         constexpr int kRows = Compares > 2 ? 5 : 3;
         __m256i rows[Lanes][kRows];
@@ -698,6 +713,9 @@ private:
 #pragma GCC unroll 2
             for (int half = 0; half < 64; half += 32) {
                 __m256i all = _mm256_set1_epi8(-1);
+                nul = _mm256_or_si256(
+                    nul, _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(Data + At + half)),
+                                           _mm256_setzero_si256()));
 #pragma GCC unroll 4
                 for (int i = 0; i < Lanes; ++i) {
                     const __m256i v =
@@ -713,12 +731,14 @@ private:
             }
             Out[w] = word;
         }
+        return _mm256_testz_si256(nul, nul) == 0;
     }
-    void Window(const unsigned char* Data, int At, int Words, std::uint64_t* Out) const noexcept
+    // WideWindow for these lanes: whether the window's bytes hold a NUL.
+    bool Window(const unsigned char* Data, int At, int Words, std::uint64_t* Out) const noexcept
     {
-        (this->*kWideWindows[compares_ <= 2 ? 0 : 1][lanes_count_ - 1])(Data, At, Words, Out);
+        return (this->*kWideWindows[compares_ <= 2 ? 0 : 1][lanes_count_ - 1])(Data, At, Words, Out);
     }
-    using WideWindows = void (TLeadFinder::*)(const unsigned char*, int, int, std::uint64_t*) const noexcept;
+    using WideWindows = bool (TLeadFinder::*)(const unsigned char*, int, int, std::uint64_t*) const noexcept;
     static constexpr WideWindows kWideWindows[2][4] = {
         {&TLeadFinder::WideWindow<2, 1>, &TLeadFinder::WideWindow<2, 2>, &TLeadFinder::WideWindow<2, 3>,
          &TLeadFinder::WideWindow<2, 4>},

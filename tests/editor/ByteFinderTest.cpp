@@ -189,6 +189,10 @@ TEST(LeadFinder, FindsWhatAPlainScanFinds)
                 std::string text;
                 for (int i = 0; i < length; ++i)
                     text += alphabet[rng() % (sizeof alphabet - 1)];
+                // Half the texts hold a NUL: a walk never says the bytes up to past it hold none.
+                if (length > 0 && rng() % 2 == 0)
+                    text[rng() % static_cast<unsigned>(length)] = '\0';
+                const int nulFree = static_cast<int>(std::min(text.find('\0'), text.size()));
                 const auto* data = reinterpret_cast<const unsigned char*>(text.data());
                 const auto follow = [&](int At) {
                     for (std::size_t d = 0; d < c.sets.size() && At + static_cast<int>(d) < length; ++d)
@@ -212,6 +216,7 @@ TEST(LeadFinder, FindsWhatAPlainScanFinds)
                         ASSERT_EQ(walk.Find(from, upTo), expected)
                             << c.name << (finder.Wide() ? " (wide)" : "") << ", walked, in \"" << text << "\" from "
                             << from << " to " << upTo;
+                        ASSERT_LE(walk.NulFreeTo(), nulFree) << c.name << " in \"" << text << "\"";
                     }
                 }
             }
