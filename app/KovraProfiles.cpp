@@ -65,7 +65,7 @@ void TKovraF::ApplyExtensionProfile(const std::string& FileName)
     for (const TProfileItem& item : ProfileItems(*ExtensionList, FileName)) {
         if (item.Tag == ptNone)
             continue;
-        const std::string file = UserDir + item.File;
+        const std::string file = UserDir + DiskName(item.File); // extensions.txt is 8-bit text
         if (!FileExists(file))
             continue;
         // An item that fails is reported; the profile goes on with the others.

@@ -122,7 +122,7 @@ void TKovraF::RunToolOnFile(const std::string& Program)
     // Only a saved file is handed on: a cancelled or failed save starts nothing.
     if (!SaveCurrentFile() || CurrentFile.empty())
         return;
-    RunProgram(Program, QuotedArgument(CurrentFile));
+    RunProgram(DiskName(Program), QuotedArgument(CurrentFile)); // menu files are 8-bit text
 }
 
 void TKovraF::RunScriptFile(const std::string& FileName)

@@ -318,6 +318,10 @@ TEST_F(ListsTest, RunEntriesStartTheProgramOnTheSavedFileAsOneArgument)
     const QStringList args = QProcess::splitCommand(QString::fromStdString(launched[0].parameters));
     ASSERT_EQ(args.size(), 1);
     EXPECT_EQ(args[0].toStdString(), name);
+    // The menu file is 8-bit text; the program is started by its name on disk (UTF-8).
+    form->ExecuteEntry("Tool=%run%/opt/\xf2\xf3\xeb");
+    ASSERT_EQ(launched.size(), 2u);
+    EXPECT_EQ(launched[1].file, "/opt/тул");
 
     // Another case of the mark is a snippet; a missing script file runs nothing and says nothing.
     messages.clear();
@@ -325,7 +329,7 @@ TEST_F(ListsTest, RunEntriesStartTheProgramOnTheSavedFileAsOneArgument)
     form->ExecuteEntry("x=%RUN%y");
     EXPECT_EQ(form->Editor->GetAllText(), "%RUN%y\r\n");
     form->ExecuteEntry("s=%tav%missing.tav");
-    EXPECT_EQ(launched.size(), 1u);
+    EXPECT_EQ(launched.size(), 2u);
     EXPECT_TRUE(messages.empty());
 }
 

@@ -290,6 +290,19 @@ TEST_F(ProfilesTest, TheShippedProfilesNameEachKindOfFileByItsHighlighter)
     EXPECT_TRUE(Errors().empty());
 }
 
+// extensions.txt is 8-bit text; the files it names are found under their names on disk (UTF-8).
+TEST_F(ProfilesTest, AProfileFindsFilesNamedInCyrillic)
+{
+    User("мой.ini", "[Key]\r\nForeground=clNavy\r\n");
+    User("мой.menu", "Item=x\r\n");
+    form->ExtensionList->SetText(".txt=%hilite%\xec\xee\xe9.ini,%menu%\xec\xee\xe9.menu\r\n");
+    form->ApplyExtensionProfile(root + "a.txt");
+    EXPECT_EQ(form->highlight->KeyAttri->Foreground(), clNavy);
+    EXPECT_EQ(Panel1(), "\xec\xee\xe9");
+    EXPECT_EQ(form->UserMenuFile, root + "user/мой.menu");
+    EXPECT_TRUE(Errors().empty());
+}
+
 TEST_F(ProfilesTest, ABadHighlighterFileIsReportedAndTheProfileGoesOn)
 {
     User("bad.ini", "[Key]\r\nForeground=clNavy\r\n[Dot]\r\nBackground=nonsense\r\n");
