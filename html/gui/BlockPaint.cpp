@@ -2,6 +2,7 @@
 #include "html/gui/BlockPaint.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "html/DocBlocks.h"
 #include "html/gui/HtmlModule.h"
@@ -31,11 +32,11 @@ void Clear(TBitmap& B, int W, int H, TColor Color)
     B.Canvas()->FillRect(TRect{0, 0, W, H});
 }
 
-// The tiled picture (black where nothing covers it), its mask (white: transparent) and the work
-// bitmap the canvas is combined in.
+// The tiled picture (black where nothing covers it), its mask (white: transparent), and work bitmaps:
+// the picture combined with the colour for printing, or the part of the tiles and mask a window shows.
 class TBlockTiles final : public TBackgroundTiles {
 public:
-    TBitmap Tiled, Mask, Work;
+    TBitmap Tiled, Mask, Work, WorkMask;
     int W = 0, H = 0;
 };
 
@@ -127,9 +128,19 @@ void PaintBlockBox(TCanvas& Canvas, TBlock& Block, int BX, int BY, int ScrollY, 
             Block.Background()->Pending = false;
         }
         if (!Printing) {
-            // Transparent pixels keep what the canvas had. The tiles go on through their mask: a
-            // window's canvas cannot be read back, so nothing is combined off the canvas.
-            Canvas.StretchDrawMasked(padding, tiles->Tiled, tiles->Mask);
+            // Transparent pixels keep what the canvas had. The part of the tiles the canvas shows goes
+            // on through its mask: a window's canvas cannot be read back to combine them off it.
+            if (TRect shown; IntersectRect(shown, padding, Canvas.ClipRect())) {
+                const int sw = shown.Width(), sh = shown.Height();
+                const int sx = shown.Left - padding.Left, sy = shown.Top - padding.Top;
+                for (auto [part, whole] :
+                     {std::pair{&tiles->Work, &tiles->Tiled}, std::pair{&tiles->WorkMask, &tiles->Mask}}) {
+                    part->SetPixelFormat(pf24bit);
+                    part->SetSize(sw, sh);
+                    part->Canvas()->BitBlt(0, 0, sw, sh, whole->Canvas(), sx, sy, SRCCOPY);
+                }
+                Canvas.StretchDrawMasked(shown, tiles->Work, tiles->WorkMask);
+            }
         } else if (Block.Background()->Opaque) {
             TBitmap& work = tiles->Work;
             work.SetPixelFormat(pf24bit);

@@ -173,6 +173,15 @@ TEST(BlockPaint, MaskedBackgroundOnScreen)
         EXPECT_EQ(k.Pixel(r.Left + 3, r.Top + 1), TColor(0x00FF00)) << c.style;
         EXPECT_EQ(k.Pixel(r.Right - 1, r.Top + 2), TColor(0x00FF00)) << c.style;
         EXPECT_EQ(k.Pixel(r.Right + 1, r.Top + 1), TColor(0xFF0000)) << c.style; // outside the box
+        // A paint of part of the canvas puts that part of the tiles in their places.
+        auto part = WhiteBitmap(100, 100);
+        part->Canvas()->IntersectClipRect(r.Left + 2, r.Top + 1, r.Left + 9, r.Top + 5);
+        PaintBlockBox(*part->Canvas(), *page.Div, 0, page.Div->TopY(), 0, false, false, true);
+        part->Canvas()->SelectClipRgn(nullptr);
+        for (const int x : {2, 3, 6, 7})
+            EXPECT_EQ(part->Canvas()->Pixel(r.Left + x, r.Top + 2), TColor(0x00FF00)) << c.style << " " << x;
+        EXPECT_NE(part->Canvas()->Pixel(r.Left + 5, r.Top + 2), TColor(0x00FF00)) << c.style;
+        EXPECT_EQ(part->Canvas()->Pixel(r.Left + 1, r.Top + 2), clWhite) << c.style; // outside the part
         // Hidden pictures leave the colour alone.
         auto plain = WhiteBitmap(100, 100);
         PaintBlockBox(*plain->Canvas(), *page.Div, 0, page.Div->TopY(), 0, false, false, false);
