@@ -13,9 +13,14 @@ namespace script {
 
 std::string ScriptFileName(std::string_view diskName) { return DisplayName(diskName); }
 
+namespace {
+// "?" stands for a character the code page lacks: no name holding it reaches a file.
+bool Spellable(std::string_view scriptName) { return scriptName.find('?') == std::string_view::npos; }
+} // namespace
+
 std::string DiskFileName(std::string_view scriptName)
 {
-    if (scriptName.find('?') != std::string_view::npos)
+    if (!Spellable(scriptName))
         throw EtavScriptError("File name " + std::string(scriptName) +
                               " holds \"?\", which stands for a character scripts can not spell");
     return DiskName(scriptName);
@@ -36,7 +41,8 @@ std::string PlatformServices::ClipboardText() { return clipboard_; }
 std::string PlatformServices::ListFiles(const std::string& folder, const std::string& mask)
 {
     TStringList list;
-    ::ListFiles(DiskFileName(folder), DiskName(mask), list); // "?" in a mask stands for any one character
+    if (Spellable(folder))
+        ::ListFiles(DiskFileName(folder), DiskName(mask), list); // "?" in a mask stands for any one character
     std::string out;
     for (int i = 0; i < list.Count(); ++i)
         out += ScriptFileName(list[i]) + "\r\n";
@@ -45,15 +51,36 @@ std::string PlatformServices::ListFiles(const std::string& folder, const std::st
 
 void PlatformServices::ChDir(const std::string& folder) { ::ChDir(DiskFileName(folder)); }
 
-void PlatformServices::CreateDir(const std::string& folder) { ::CreateDir(DiskFileName(folder)); }
-void PlatformServices::RemoveDir(const std::string& folder) { ::RemoveDir(DiskFileName(folder)); }
-void PlatformServices::DeleteFile(const std::string& fileName) { ::DeleteFile(DiskFileName(fileName)); }
+// A name a script cannot spell is no file to these words: the silent ones fail silently, as they do for
+// any name the file system refuses, and the questions answer no.
+void PlatformServices::CreateDir(const std::string& folder)
+{
+    if (Spellable(folder))
+        ::CreateDir(DiskFileName(folder));
+}
+void PlatformServices::RemoveDir(const std::string& folder)
+{
+    if (Spellable(folder))
+        ::RemoveDir(DiskFileName(folder));
+}
+void PlatformServices::DeleteFile(const std::string& fileName)
+{
+    if (Spellable(fileName))
+        ::DeleteFile(DiskFileName(fileName));
+}
 void PlatformServices::RenameFile(const std::string& oldName, const std::string& newName)
 {
-    ::RenameFile(DiskFileName(oldName), DiskFileName(newName));
+    if (Spellable(oldName) && Spellable(newName))
+        ::RenameFile(DiskFileName(oldName), DiskFileName(newName));
 }
-bool PlatformServices::DirectoryExists(const std::string& folder) { return ::DirectoryExists(DiskFileName(folder)); }
-bool PlatformServices::FileExists(const std::string& fileName) { return ::FileExists(DiskFileName(fileName)); }
+bool PlatformServices::DirectoryExists(const std::string& folder)
+{
+    return Spellable(folder) && ::DirectoryExists(DiskFileName(folder));
+}
+bool PlatformServices::FileExists(const std::string& fileName)
+{
+    return Spellable(fileName) && ::FileExists(DiskFileName(fileName));
+}
 std::string PlatformServices::LoadFile(const std::string& fileName) { return FileToString(DiskFileName(fileName)); }
 
 // The old file stays whole until the new content is complete. Only regular files are written.

@@ -39,8 +39,9 @@ public:
     virtual void SetClipboardText(const std::string& text) = 0;
     virtual std::string ClipboardText() = 0;
 
-    // Files and folders. ChDir raises EInOutError on failure; the others named "silent" report nothing
-    // of the file system, but refuse a name DiskFileName refuses.
+    // Files and folders. ChDir raises EInOutError on failure; the others named "silent" report nothing.
+    // A name DiskFileName refuses names no file: loads, saves and ChDir raise its error, the silent
+    // words do nothing, the questions answer no and a listing of such a folder is empty.
     virtual std::string ListFiles(const std::string& folder, const std::string& mask) = 0; // names + CR LF
     virtual void ChDir(const std::string& folder) = 0;
     virtual void CreateDir(const std::string& folder) = 0;                               // silent

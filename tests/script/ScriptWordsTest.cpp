@@ -287,8 +287,9 @@ TEST_F(FileWords, FilesNamedInCyrillicLieOnDiskUnderTheirLetters)
 
 TEST_F(FileWords, NamesAScriptCannotSpellAreRefusedNotMistaken)
 {
-    // "αβ.txt" comes into the script as "??.txt": every word that would act on that name refuses it, so
-    // no other file (one truly named "??.txt", say) is read, written or deleted in its place.
+    // "αβ.txt" comes into the script as "??.txt": no word acts on that name, so no other file (one truly
+    // named "??.txt", say) is read, written or deleted in its place. Loads and saves raise an error (or
+    // find no file); the words that fail silently do nothing, and the questions answer no.
     const std::string d = dir.string();
     std::ofstream(d + "/\xCE\xB1\xCE\xB2.txt") << "greek";
     EXPECT_EQ(R("'%' '*.txt' files"), "'" + d + "/??.txt\r\n'");
@@ -298,20 +299,25 @@ TEST_F(FileWords, NamesAScriptCannotSpellAreRefusedNotMistaken)
     };
     const std::string g = d + "/??.txt", q = "'" + g + "' ";
     const std::pair<std::string, std::string> cases[] = {
-        {q + "fileexists", g},
-        {q + "deletefile", g},
-        {q + "'" + d + "/b.txt' renamefile", g},
-        {"'x' :v.set " + q + ":v.save", g},
-        {"'' :v.set " + q + ":v.load", g},
-        {q + "set.load", g},
-        {"'x' " + q + "set.save", g},
-        {q + "?x.load", g},
-        {q + "64 'alice' 'secret' &f.new", g},
-        {"'" + d + "/?' '*' files", d + "/?"},
-        {"'" + d + "/?' createdir", d + "/?"},
+        {"'x' :v.set " + q + ":v.save", g},    {"'' :v.set " + q + ":v.load", g}, {"'x' " + q + "set.save", g},
+        {q + "64 'alice' 'secret' &f.new", g}, {"'" + d + "/?' chdir", d + "/?"},
     };
     for (const auto& [text, name] : cases)
         EXPECT_EQ(R(text), refused(name)) << text;
+    const std::pair<std::string, std::string> quiet[] = {
+        {q + "fileexists", "false"},
+        {q + "set.load", "'not found'"},
+        {q + "?x.load", "error: File " + g + " does not exist"},
+        {"'" + d + "/?' directoryexists", "false"},
+        {q + "deletefile 1", "int 1"},
+        {q + "'" + d + "/b.txt' renamefile 1", "int 1"},
+        {"'" + d + "/b.txt' " + q + "renamefile 1", "int 1"},
+        {"'" + d + "/?' createdir 1", "int 1"},
+        {"'" + d + "/?' removedir 1", "int 1"},
+        {"'" + d + "/?' '*' files", "''"},
+    };
+    for (const auto& [text, result] : quiet)
+        EXPECT_EQ(R(text), result) << text;
     EXPECT_EQ(Content(d + "/\xCE\xB1\xCE\xB2.txt"), "greek");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
 }
