@@ -514,7 +514,7 @@ bool THtmlTokenizer::ReadAttribute(Symb& Which, std::string& Name, std::string& 
                     NextChar();
                 } else if (Ch == '&') {
                     ref.Clear();
-                    ReadCharReference(ref);
+                    ReadCharReference(ref, true);
                     Text += ref.Text();
                 } else {
                     Text += Ch;
@@ -556,7 +556,7 @@ bool THtmlTokenizer::ReadAttribute(Symb& Which, std::string& Name, std::string& 
 // optional ';'. A tab becomes a space, a line feed and code points from 32 go through the code page's
 // conversion (128-159 read as Western punctuation); other control characters, overlong digit runs and
 // unknown names stay literal text.
-void THtmlTokenizer::ReadCharReference(TokenObj& Out)
+void THtmlTokenizer::ReadCharReference(TokenObj& Out, bool InAttribute)
 {
     // What was read, for a reference that is not recognised: at most "&#x", one digit more than a
     // reference holds and ';' (or '&', one letter more than the longest name and ';').
@@ -619,8 +619,12 @@ void THtmlTokenizer::ReadCharReference(TokenObj& Out)
         }
     }
     const std::string_view name(text + 1, count - 1);
-    if (Ch == ';')
+    if (Ch == ';') {
         take();
+    } else if (InAttribute && Ch == '=') {
+        literal();
+        return;
+    }
     if (const char32_t code = NamedCharacter(name)) {
         Out.AddChar(static_cast<char>(cp1251::FromUnicode(code)), start);
         return;

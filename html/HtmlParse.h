@@ -201,8 +201,9 @@ public:
 
 protected:
     // Reads the character reference at Ch (an '&') and appends its character, or the text read when it
-    // is no reference, to Out.
-    void ReadCharReference(TokenObj& Out);
+    // is no reference, to Out. In an attribute value (InAttribute) a name without its ';' followed by
+    // '=' is no reference: an address's "?a=1&copy=2" stays as written.
+    void ReadCharReference(TokenObj& Out, bool InAttribute = false);
     // The plain characters of the main input after Ch (those NextChar takes without a check), up to
     // the first of Stop1 and Stop2 or Max of them; TakePlain(N) makes the last of N of them current.
     std::string_view PlainAhead(char Stop1, char Stop2, std::size_t Max) const;

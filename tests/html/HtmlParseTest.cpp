@@ -139,6 +139,9 @@ TEST(HtmlParse, NamedReferencesInTheCodePage)
     }
     EXPECT_EQ(Tokens(t, "<A HREF=\"man.cgi?query=read&#x26;sektion=2\">"), "<A HREF=man.cgi?query=read&sektion=2/0>");
     EXPECT_EQ(Tokens(t, "<P TITLE=\"&nosuch;&#x3C;\">"), "<P ?=&nosuch;</0>");
+    // In a value a name without its ';' and followed by '=' is part of an address, not a character.
+    EXPECT_EQ(Tokens(t, "<A HREF=\"q?x=1&not=2&lang=ru&copy;&reg&amp=\">x &not=2"),
+              "<A HREF=q?x=1&not=2&lang=ru\xA9\xAE&amp=/0> T(x ) T(\xAC) T(=2)");
 }
 
 TEST(HtmlParse, HighBytesAreText)
