@@ -13,6 +13,7 @@
 #include "html/gui/ImageLoad.h"
 #include "platform/core/FileUtils.h"
 #include "platform/core/PasString.h"
+#include "platform/gui/DiskNames.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Graphics.h"
 
@@ -59,46 +60,6 @@ std::unique_ptr<TBitmapItem> PictureFromBytes(const std::string& Bytes)
     });
 }
 
-bool SameIgnoringCase(std::string_view A, std::string_view B)
-{
-    return A.size() == B.size() &&
-           std::equal(A.begin(), A.end(), B.begin(), [](char X, char Y) { return AsciiLower(X) == AsciiLower(Y); });
-}
-
-// Name with each part of its path that does not exist as written replaced by the entry of its folder
-// that differs from it only in ASCII case (the first such in byte order), or "" when some part has
-// none. Style sheets hand their url() names on in lower case; this finds "Images/Top.gif" for them.
-std::string NameIgnoringCase(const std::string& Name)
-{
-    std::string found = Name.starts_with('/') ? "/" : "";
-    std::size_t at = found.size();
-    while (at < Name.size()) {
-        const std::size_t end = std::min(Name.find('/', at), Name.size());
-        const std::string_view part(Name.data() + at, end - at);
-        at = end + 1;
-        if (part.empty())
-            continue;
-        if (!found.empty() && !found.ends_with('/'))
-            found += '/';
-        core::TFileStatus status;
-        if (core::FileStatus(found + std::string(part), status) == 0) {
-            found += part;
-            continue;
-        }
-        core::TFolderReader folder(found.empty() ? "." : found);
-        std::string match;
-        std::string_view entry;
-        core::TEntryKind kind;
-        while (folder.Next(entry, kind))
-            if (SameIgnoringCase(entry, part) && (match.empty() || entry < match))
-                match = entry;
-        if (match.empty())
-            return {};
-        found += match;
-    }
-    return found;
-}
-
 // Pictures from files: only regular files, opened without waiting and read within the size limit, so
 // a page naming a device or a FIFO gets the error picture at once. A name that is not there as written
 // is looked for ignoring case. PNG pictures come from files only.
@@ -110,7 +71,8 @@ std::unique_ptr<TBitmapItem> LoadPictureFile(const std::string& Name, bool& Pend
         core::TFileStatus status;
         if (core::FileStatus(Name, status) == 0)
             return nullptr;
-        const std::string other = NameIgnoringCase(Name);
+        // Style sheets lower-case their url() names: "images/top.gif" finds "Images/Top.gif".
+        const std::string other = NameOnDiskIgnoringCase(Name);
         if (other.empty() || !ReadRegularFile(other, kMaxPictureBytes, bytes))
             return nullptr;
     }

@@ -1,6 +1,9 @@
 // Name keys and comparisons through the Unicode tables of the text library.
 #include "platform/gui/DiskNames.h"
 
+#include <algorithm>
+
+#include "platform/core/FileUtils.h"
 #include "platform/core/PasString.h"
 
 #include <QString>
@@ -36,4 +39,35 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b)
     const QString qa = QString::fromUtf8(a.data(), static_cast<qsizetype>(a.size()));
     const QString qb = QString::fromUtf8(b.data(), static_cast<qsizetype>(b.size()));
     return qa.compare(qb, Qt::CaseInsensitive) == 0;
+}
+
+std::string NameOnDiskIgnoringCase(const std::string& name)
+{
+    std::string found = name.starts_with('/') ? "/" : "";
+    std::size_t at = found.size();
+    while (at < name.size()) {
+        const std::size_t end = std::min(name.find('/', at), name.size());
+        const std::string_view part(name.data() + at, end - at);
+        at = end + 1;
+        if (part.empty())
+            continue;
+        if (!found.empty() && !found.ends_with('/'))
+            found += '/';
+        core::TFileStatus status;
+        if (core::FileStatus(found + std::string(part), status) == 0) {
+            found += part;
+            continue;
+        }
+        core::TFolderReader folder(found.empty() ? "." : found);
+        std::string match;
+        std::string_view entry;
+        core::TEntryKind kind;
+        while (folder.Next(entry, kind))
+            if (SameNameIgnoringCase(entry, part) && (match.empty() || entry < match))
+                match = entry;
+        if (match.empty())
+            return {};
+        found += match;
+    }
+    return found;
 }

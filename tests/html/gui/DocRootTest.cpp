@@ -201,14 +201,15 @@ TEST(DocRoot, PictureFilesAreFoundIgnoringCase)
     const std::string dir = folder.path() + "/Pics";
     std::filesystem::create_directory(dir);
     const std::string gif = giftest::LoopingGif(1);
-    for (const char* name : {"/Top.gif", "/top.GIF", "/Back.gif"}) {
+    for (const char* name : {"/Top.gif", "/top.GIF", "/Back.gif", "/\xD0\xA4\xD0\xBE\xD1\x82\xD0\xBE.gif"}) { // "Фото"
         std::FILE* f = std::fopen((dir + name).c_str(), "wb");
         ASSERT_NE(f, nullptr);
         std::fwrite(gif.data(), 1, name[1] == 't' ? 10 : gif.size(), f); // top.GIF is cut short
         std::fclose(f);
     }
     bool pending = false;
-    for (const std::string& name : {LowerCase(dir) + "/top.gif", dir + "/./TOP.gif"})
+    for (const std::string& name :
+         {LowerCase(dir) + "/top.gif", dir + "/./TOP.gif", dir + "/\xD1\x84\xD0\xBE\xD1\x82\xD0\xBE.GIF"})
         EXPECT_NE(r.Fetch(name, pending), nullptr) << name;
     for (const std::string& name : {dir + "/top.gi", dir + "/Top.gif/x", dir + "/nothere/top.gif"})
         EXPECT_EQ(r.Fetch(name, pending), nullptr) << name;
