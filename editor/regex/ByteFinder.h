@@ -443,6 +443,14 @@ public:
         }
 
     private:
+        // The last places, too near the readable end for a block compare, one by one.
+        int FindOneByOne(int From, int To) const noexcept
+        {
+            for (int p = From; p < To; ++p)
+                if (f_.Follow(data_, p, readable_))
+                    return p;
+            return To;
+        }
 #if defined(__SSE2__)
         int FindByHits(int From, int To) noexcept
         {
@@ -476,10 +484,7 @@ public:
                     bits_ = f_.Block16(data_ + p);
                     span_ = 16;
                 } else {
-                    for (; p < To; ++p)
-                        if (f_.Follow(data_, p, readable_))
-                            return p;
-                    return To;
+                    return FindOneByOne(p, To);
                 }
             }
         }
@@ -527,10 +532,7 @@ public:
                     base_ = p;
                     span_ = 16;
                 } else {
-                    for (; p < To; ++p)
-                        if (f_.Follow(data_, p, readable_))
-                            return p;
-                    return To;
+                    return FindOneByOne(p, To);
                 }
             }
         }
