@@ -187,7 +187,12 @@ bool CutPrefix(const std::string& Prefix, std::string& Item)
 
 std::vector<TProfileItem> ProfileItems(const TStrings& ExtensionList, const std::string& FileName)
 {
-    const std::string ext = LowerCase(ExtractFileExt(FileName));
+    // The name comes from disk (UTF-8) and extensions.txt is 8-bit text: both are compared in the code page,
+    // its letters folded. An extension the code page cannot spell has no line ("?" stands in its letters).
+    const std::string diskExt = ExtractFileExt(FileName);
+    const std::string ext = DisplayName(diskExt);
+    if (DiskName(ext) != diskExt)
+        return {};
     std::string value;
     bool found = false;
     for (int i = 0; i < ExtensionList.Count() && !found; ++i) {

@@ -90,6 +90,7 @@ struct TProfileItem {
     std::string File;         // the rest of the item, a name in the user folder
 };
 
-// The profile of FileName's extension (with its dot, any case) in the lines of extensions.txt: its directive
-// list split as comma text, each item with its tag cut off. Empty when there is no line or its value is empty.
+// The profile of the extension of FileName (a name on disk) in the lines of extensions.txt (8-bit text), with
+// its dot and in any case of the code page's letters: its directive list split as comma text, each item with
+// its tag cut off. Empty when there is no line or its value is empty.
 std::vector<TProfileItem> ProfileItems(const TStrings& ExtensionList, const std::string& FileName);

@@ -201,6 +201,35 @@ TEST(ExtensionProfile, LinesGiveTaggedItems)
     }
 }
 
+// extensions.txt holds the code page's bytes; names opened from disk are UTF-8. Either case of a Cyrillic
+// extension finds the line; a letter outside the code page does not stand for the line's "?".
+TEST(ExtensionProfile, CyrillicExtensionsMatchNamesOnDiskInEitherCase)
+{
+    TStringList list;
+    list.SetText(
+        ".\xf2\xf5\xf2=%tree%low.tree\r\n" // ".тхт"
+        ".\xc4\xce\xca=%tree%up.tree\r\n"  // ".ДОК"
+        ".?=%tree%unknown.tree\r\n");
+    const struct {
+        const char* name;
+        const char* file; // "" when no line applies
+    } cases[] = {
+        {"/d/заметки.тхт", "low.tree"},
+        {"/d/ЗАМЕТКИ.ТХТ", "low.tree"},
+        {"Ё.ТхТ", "low.tree"},
+        {"/d/отчёт.док", "up.tree"},
+        {"/d/a.ДОК", "up.tree"},
+        {"/d/a.тх", ""},
+        {"/d/a.\u0561", ""},
+        {"/d/a.\xff", ""},
+        {"/d/a.?", "unknown.tree"},
+    };
+    for (const auto& c : cases) {
+        const auto items = ProfileItems(list, c.name);
+        EXPECT_EQ(items.empty() ? "" : items[0].File, c.file) << c.name;
+    }
+}
+
 // ---- the main window
 
 class ProfilesTest : public kovra_test::ScratchProgramTest {
