@@ -7,6 +7,7 @@
 #include "platform/core/PasString.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -488,6 +489,20 @@ void TwmMultiSyn::PlanStateScan()
             }
         }
     }
+    planPicks_ = planEngines_.size() <= 64;
+    planPickLeads_ = 1;
+    for (auto& row : planPick_)
+        row.fill(0);
+    for (std::size_t e = 0; e < planEngines_.size() && planPicks_; ++e) {
+        const PlanEngine& x = planEngines_[e];
+        planPickLeads_ = std::max(planPickLeads_, x.leads);
+        const std::uint64_t bit = std::uint64_t{1} << e;
+        planPick_[0][x.first] |= bit;
+        for (std::size_t d = 1; d < planPick_.size(); ++d)
+            for (std::size_t b = 0; b < 256; ++b)
+                if (d >= x.leads || (x.follow[b] >> d & 1) != 0)
+                    planPick_[d][b] |= bit;
+    }
     // The sets of the leading characters every expression knows, each the union of the expressions' own.
     int known = planEngines_.empty() ? 0 : TLeadFinder::kMaxSets;
     for (const PlanEngine& e : planEngines_)
@@ -513,17 +528,40 @@ bool TwmMultiSyn::QuickSwitches(std::string_view Text, std::size_t From, TLeadFi
         return false;
     const std::size_t count = planEngines_.size();
     if (quickFrom_.size() != count) {
-        quickFrom_.resize(count);
-        quickSteps_.resize(count);
+        quickFrom_.assign(count, 0);
+        quickSteps_.assign(count, 0);
+        quickCall_.assign(count, 0);
     }
-    for (std::size_t e = 0; e < count; ++e) {
-        quickFrom_[e] = 0;
-        quickSteps_[e] = 0;
-    }
+    const std::uint64_t call = ++quickCalls_;
     const long long budget = TSmallRegex::LengthFreeSteps();
     // As WalkPieces takes them: the first marker at or past the end of the one taken before that switches
     // from the scheme then open; at one place, in CollectMarkers' order.
     std::size_t past = 0;
+    // Expression e's attempt at At, where its first byte and leading sets are known to stand (false: the
+    // budget ran out).
+    const auto attempt = [&](std::size_t e, std::size_t At) {
+        const PlanEngine& x = planEngines_[e];
+        if (quickCall_[e] != call) {
+            quickCall_[e] = call;
+            quickFrom_[e] = 0;
+            quickSteps_[e] = 0;
+        }
+        const std::size_t from = quickFrom_[e];
+        if (At < from)
+            return true;
+        const int len = x.engine->MatchLengthAtPlace(Text.substr(from), At - from, quickSteps_[e], budget);
+        if (x.engine->BudgetExhausted())
+            return false;
+        if (len < 0)
+            return true;
+        quickFrom_[e] = At + static_cast<std::size_t>(len) + 1;
+        if (At >= past && x.target != Scheme && (x.target >= 0 || x.scheme == Scheme)) {
+            switches_.push_back(Switch{At, static_cast<std::size_t>(len), x.target});
+            past = At + static_cast<std::size_t>(len);
+            Scheme = x.target;
+        }
+        return true;
+    };
     try {
         // (A place whose leading sets would reach past the line is no start: a search needs them in it.) The
         // search past the line's last place goes on to the walk's end, for the caller to take on from there.
@@ -531,9 +569,19 @@ bool TwmMultiSyn::QuickSwitches(std::string_view Text, std::size_t From, TLeadFi
         int p = static_cast<int>(From);
         for (; p < n; p = find(p + 1)) {
             const auto at = static_cast<std::size_t>(p);
+            if (planPicks_ && planPickLeads_ <= static_cast<std::size_t>(n) - at) {
+                // The expressions whose first byte and leading sets stand here, by one table a byte.
+                std::uint64_t pick = planPick_[0][data[at]];
+                for (std::size_t d = 1; d < planPickLeads_; ++d)
+                    pick &= planPick_[d][data[at + d]];
+                for (; pick != 0; pick &= pick - 1)
+                    if (!attempt(static_cast<std::size_t>(std::countr_zero(pick)), at))
+                        return false;
+                continue;
+            }
             for (std::size_t e = 0; e < count; ++e) {
                 const PlanEngine& x = planEngines_[e];
-                if (data[p] != x.first || at < quickFrom_[e])
+                if (data[p] != x.first)
                     continue;
                 // Where the leading sets do not follow in the line, MatchAt would take no step (the byte is
                 // the required first and the expression is not anchored, so MayMatchAt asks no more).
@@ -542,20 +590,8 @@ bool TwmMultiSyn::QuickSwitches(std::string_view Text, std::size_t From, TLeadFi
                 unsigned follows = 1;
                 for (std::size_t d = 1; d < x.leads; ++d)
                     follows &= x.follow[data[at + d]] >> d;
-                if (follows == 0)
-                    continue;
-                const std::size_t from = quickFrom_[e];
-                const int len = x.engine->MatchAtPlace(Text.substr(from), at - from, quickSteps_[e], budget);
-                if (x.engine->BudgetExhausted())
+                if (follows != 0 && !attempt(e, at))
                     return false;
-                if (len < 0)
-                    continue;
-                quickFrom_[e] = at + static_cast<std::size_t>(len) + 1;
-                if (at >= past && x.target != Scheme && (x.target >= 0 || x.scheme == Scheme)) {
-                    switches_.push_back(Switch{at, static_cast<std::size_t>(len), x.target});
-                    past = at + static_cast<std::size_t>(len);
-                    Scheme = x.target;
-                }
             }
         }
         Next = p + Offset;

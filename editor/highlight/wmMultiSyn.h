@@ -288,12 +288,21 @@ private:
         std::array<std::uint8_t, 256> follow;
     };
     std::vector<PlanEngine> planEngines_;
+    // By a place's first planPickLeads_ bytes, the expressions to try there: bit e of planPick_[d][b] says
+    // byte b may stand d characters in for planEngines_[e] (set past its leading sets). Only for up to
+    // 64 expressions.
+    bool planPicks_ = false;
+    std::size_t planPickLeads_ = 1;
+    std::array<std::array<std::uint64_t, 256>, TSmallRegex::kLeadSets> planPick_{};
     TLeadFinder planLeads_;
     // The general highlighters pieces may go to (each once).
     std::vector<TtavGeneralSyn*> planGenerals_;
-    // QuickSwitches' searches, by expression: where the next one starts and the steps taken.
+    // QuickSwitches' searches, by expression: where the next one starts and the steps taken, both as
+    // they start in the call numbered quickCall_[e] (earlier calls' values count as none).
     std::vector<std::size_t> quickFrom_;
     std::vector<long long> quickSteps_;
+    std::vector<std::uint64_t> quickCall_;
+    std::uint64_t quickCalls_ = 0;
     // The markers QuickSwitches found to switch: where each starts, its length and the scheme it opens.
     struct Switch {
         std::size_t position; // 0-based

@@ -1010,7 +1010,16 @@ void TSmallRegex::Compile()
     leadCount_ = 0;
     straight_.clear();
     straightKnown_ = false;
+    bytesOnly_ = false;
     Compiler(*this, expression_).Run();
+}
+
+void TSmallRegex::Plan()
+{
+    PlanStraight();
+    PlanBytes();
+    PlanTail();
+    bytesOnly_ = byteCount_ != 0 && (straightEnds_ || tail_.known);
 }
 
 void TSmallRegex::PlanStraight()
@@ -1243,11 +1252,8 @@ int TSmallRegex::MatchAtPlace(std::string_view Input, std::size_t At, long long&
 
 int TSmallRegex::Attempt(std::string_view Input, std::size_t At, long long& Steps, long long Budget)
 {
-    if (!straightKnown_) {
-        PlanStraight();
-        PlanBytes();
-        PlanTail();
-    }
+    if (!straightKnown_)
+        Plan();
     if (!straight_.empty() && Budget - Steps >= static_cast<long long>(straight_.size())) {
         // The straight nodes checked here, each a step as the matcher counts it; the matcher goes on
         // after them. A failed one ends the attempt as the matcher's would (nothing to backtrack to).
@@ -1347,7 +1353,7 @@ const char* FindByte(const char* From, const char* End, char Byte) noexcept
 } // namespace
 
 int TSmallRegex::RunTail(std::string_view Input, std::size_t At, const char* Cur, long long Used, long long& Steps,
-                         long long Budget)
+                         long long Budget, bool Report)
 {
     // The steps the matcher would take: the STAR or PLUS, one per eight bytes of its run, then the
     // character and END, or one for each count given back when the character does not follow.
@@ -1380,9 +1386,39 @@ int TSmallRegex::RunTail(std::string_view Input, std::size_t At, const char* Cur
         exhausted_ = true;
         return -1;
     }
-    match_.start[0] = static_cast<int>(At);
-    match_.end[0] = static_cast<int>(run + 1 - Input.data());
-    return match_.end[0] - match_.start[0];
+    const auto length = static_cast<int>(run + 1 - Input.data() - At);
+    if (Report) {
+        match_.start[0] = static_cast<int>(At);
+        match_.end[0] = match_.start[0] + length;
+    }
+    return length;
+}
+
+int TSmallRegex::MatchLengthAtPlace(std::string_view Input, std::size_t At, long long& Steps, long long Budget)
+{
+    if (!straightKnown_)
+        Plan();
+    // What Attempt does on this path: the bytes, then END or the run (RunTail), each step counted alike.
+    if (!bytesOnly_ || Input.size() - At < byteCount_ || Budget - Steps < static_cast<long long>(straight_.size()) ||
+        program_[0] != Magic)
+        return MatchAtPlace(Input, At, Steps, Budget);
+    exhausted_ = false;
+    const char* const cur = Input.data() + At;
+    for (std::size_t k = 0; k < byteCount_; ++k)
+        if ((byteMask_[static_cast<std::uint8_t>(cur[k])] >> k & 1) == 0) {
+            Steps += byteSteps_[k];
+            return -1;
+        }
+    if (tail_.known)
+        return RunTail(Input, At, cur + byteCount_, static_cast<long long>(straight_.size()), Steps, Budget, false);
+    const long long used = static_cast<long long>(straight_.size()) + 1; // and END
+    const long long budget = Budget - Steps;
+    Steps += used;
+    if (used > budget) {
+        exhausted_ = true;
+        return -1;
+    }
+    return static_cast<int>(byteCount_);
 }
 
 long long TSmallRegex::LengthFreeSteps() noexcept { return Matcher::MinSteps; }

@@ -53,6 +53,10 @@ public:
     int MatchAt(std::string_view Input, std::size_t At, long long& Steps, long long Budget);
     // MatchAt for a caller that knows MayMatchAt(Input, At) holds.
     int MatchAtPlace(std::string_view Input, std::size_t At, long long& Steps, long long Budget);
+    // MatchAtPlace's answer, steps and BudgetExhausted, without its report of the match: MatchPos and MatchLen
+    // stay as they were. An expression of bytes of fixed sets alone, or of such bytes and a possessive run, is
+    // tried here without the matcher's set-up.
+    int MatchLengthAtPlace(std::string_view Input, std::size_t At, long long& Steps, long long Budget);
     // Whether a search would try At of Input at all, as MatchAt decides before it spends a step: false
     // means MatchAt gives -1 there without taking a step.
     bool MayMatchAt(std::string_view Input, std::size_t At) const noexcept
@@ -131,13 +135,15 @@ private:
     void PlanStraight();
     void PlanBytes();
     void PlanTail();
+    void Plan(); // the three above
     // MatchAt's checks of the program, and its answer before an attempt.
     void BeginAttempt();
     // MatchAt's attempt at a place MayMatchAt allows.
     int Attempt(std::string_view Input, std::size_t At, long long& Steps, long long Budget);
-    // The attempt past the straight nodes (Cur after them, Used steps spent on them) when tail_ is known.
+    // The attempt past the straight nodes (Cur after them, Used steps spent on them) when tail_ is known;
+    // Report: a match sets the bounds MatchPos and MatchLen give.
     int RunTail(std::string_view Input, std::size_t At, const char* Cur, long long Used, long long& Steps,
-                long long Budget);
+                long long Budget, bool Report = true);
     // The end of MatchAt's attempt by the matcher M (Found: it reached END): its steps added to Steps, the
     // match's length or -1.
     int Finish(const Matcher& M, bool Found, long long& Steps);
@@ -190,4 +196,7 @@ private:
         std::uint8_t min = 0;
     } tail_;
     bool straightKnown_ = false;
+    // The straight nodes are all in byteMask_ and END or tail_ follows them: MatchLengthAtPlace needs no
+    // matcher.
+    bool bytesOnly_ = false;
 };

@@ -546,4 +546,38 @@ TEST(SmallRegex, PossessiveRunsSpendTheStepsOfGivingBack)
     }
 }
 
+// An attempt that answers only the match's length gives MatchAtPlace's answer, steps and exhaustion at
+// every place a search tries, whatever the budget left: bytes alone ended, bytes and a run of all bytes
+// but one or of a set, and expressions the matcher runs.
+TEST(SmallRegex, LengthAttemptsAnswerAsFullAttempts)
+{
+    const char* const exprs[] = {"</[Ss][Cc]>", "<[Ss][Cc][^>]*>", "<[Ss]a*>",  "<s[^>]+>",
+                                 "ab\d[^x]",    "<[Ss][^>]*(>)",   "<(a|aa)*s", "<s[Ss]/<s[Ss]/<s[Ss]/<s[Ss]/<s"};
+    TRandomTexts texts("<>/sSacx1 ", 2027);
+    for (const char* expr : exprs) {
+        TSmallRegex full, quick;
+        full.SetExpression(expr);
+        quick.SetExpression(expr);
+        for (int round = 0; round < 300; ++round) {
+            std::string input = texts.Next(24);
+            if (round % 3 == 0) // a match's start now and then
+                input.insert(input.size() / 2, round % 2 == 0 ? "</Sc>" : "<sc a>");
+            for (std::size_t at = 0; at < input.size(); ++at) {
+                if (!full.MayMatchAt(input, at))
+                    continue;
+                long long whole = 0;
+                full.MatchAtPlace(input, at, whole, 1'000'000);
+                for (long long budget : {whole + 5, whole, whole - 1, whole / 2, 0LL}) {
+                    long long steps = 3, quickSteps = 3;
+                    ASSERT_EQ(quick.MatchLengthAtPlace(input, at, quickSteps, budget + 3),
+                              full.MatchAtPlace(input, at, steps, budget + 3))
+                        << expr << " at " << at << " in \"" << input << "\" with " << budget;
+                    EXPECT_EQ(quickSteps, steps) << expr << " at " << at << " in \"" << input << "\"";
+                    EXPECT_EQ(quick.BudgetExhausted(), full.BudgetExhausted()) << expr << " in \"" << input << "\"";
+                }
+            }
+        }
+    }
+}
+
 } // namespace

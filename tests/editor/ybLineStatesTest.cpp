@@ -823,4 +823,40 @@ TEST(StateScan, TheMultiHighlighterEndsEveryLineInTheStateItsTokensGive)
     }
 }
 
+// Markers of several schemes that may start at one place, their expressions knowing leading sets of
+// different lengths: at one place a scheme's start is taken before a later scheme's and before the ends,
+// and a search goes on one byte past its last match, as the token walk takes them.
+TEST(StateScan, MarkersAtOnePlaceAreTakenInTheTokenWalksOrder)
+{
+    static const char* const exprs[][2] = {{"<s[^>]*>", "</s>"}, {"<[Ss]c", "</[Ss]c>"}, {"<", "c>"}};
+    static const char* const pieces[] = {"<sc>", "<Sc", "</sc>", "</s>", "<s a>", "x", ">", "<", "c", "/*", "\""};
+    for (unsigned seed = 1; seed <= 60; ++seed) {
+        SeededRandom rnd(seed);
+        TtavGeneralSyn general[2][3];
+        TwmMultiSyn multi[2];
+        const int schemes = 2 + rnd(2);
+        for (int k = 0; k < 2; ++k) {
+            SeededRandom settings(seed);
+            for (TtavGeneralSyn& g : general[k])
+                RandomSettings(g, settings);
+            multi[k].SetDefaultHighlighter(&general[k][0]);
+            for (int i = 0; i < schemes; ++i) {
+                TgmScheme* scheme = multi[k].Schemes().Add();
+                scheme->SetStartExpr(exprs[(static_cast<int>(seed) + i) % 3][0]);
+                scheme->SetEndExpr(exprs[(static_cast<int>(seed) + i) % 3][1]);
+                scheme->SetHighlighter(&general[k][1 + i % 2]);
+            }
+        }
+        std::vector<std::string> lines;
+        for (int n = 1 + rnd(150); n > 0; --n) {
+            std::string line;
+            for (int p = rnd(8); p > 0; --p)
+                line += pieces[rnd(static_cast<int>(std::size(pieces)))];
+            lines.push_back(line);
+        }
+        ExpectLinesEndAsTokensGive(multi[1], multi[0], static_cast<TybRange>(rnd(schemes + 1)) << 16 | RandomState(rnd),
+                                   lines, rnd, seed);
+    }
+}
+
 } // namespace
