@@ -135,9 +135,13 @@ TPageCharset DeclaredCharset(std::string_view Text)
         static constexpr std::string_view western[] = {
             "windows-1252", "cp1252", "x-cp1252", "iso-8859-1", "iso8859-1", "iso_8859-1", "iso_8859-1:1987",
             "iso88591",     "latin1", "l1",       "cp819",      "ibm819",    "iso-ir-100", "csisolatin1"};
+        static constexpr std::string_view russian[] = {"koi8-r", "koi8_r", "koi8r", "koi8", "koi", "cskoi8r"};
         const std::string_view name = rest.substr(0, rest.find_first_of("\"' ;/"));
-        return std::find(std::begin(western), std::end(western), name) != std::end(western) ? TPageCharset::Western
-                                                                                            : TPageCharset::CodePage;
+        if (std::find(std::begin(western), std::end(western), name) != std::end(western))
+            return TPageCharset::Western;
+        if (std::find(std::begin(russian), std::end(russian), name) != std::end(russian))
+            return TPageCharset::Koi8r;
+        return TPageCharset::CodePage;
     }
     return TPageCharset::CodePage;
 }
@@ -338,8 +342,8 @@ void THtmlParser::FinishParse()
 void THtmlParser::ParseHTMLText(TSectionList& Document, std::string Text)
 {
     RefuseNestedParse();
-    // Text is the code page everywhere: a page declared as UTF-8 or as Western is converted before it
-    // is read.
+    // Text is the code page everywhere: a page declared as UTF-8, Western or KOI8-R is converted before
+    // it is read.
     switch (DeclaredCharset(Text)) {
     case TPageCharset::Utf8: {
         const std::size_t bom = Text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
@@ -347,6 +351,7 @@ void THtmlParser::ParseHTMLText(TSectionList& Document, std::string Text)
         break;
     }
     case TPageCharset::Western: Text = cp1251::FromWindows1252(Text); break;
+    case TPageCharset::Koi8r: Text = cp1251::FromKoi8r(Text); break;
     case TPageCharset::CodePage: break;
     }
     ResetParserState(Document);

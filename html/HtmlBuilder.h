@@ -35,7 +35,7 @@ int CharsetFromContentType(const std::string& Content);
 
 // The encoding a page declares: a byte-order mark, or the charset the first META tag near the start that
 // names one gives. Pages in the code page or declaring any other encoding are read as they are.
-enum class TPageCharset { CodePage, Utf8, Western };
+enum class TPageCharset { CodePage, Utf8, Western, Koi8r };
 TPageCharset DeclaredCharset(std::string_view Text);
 
 class THtmlParser : public THtmlTokenizer {

@@ -41,4 +41,9 @@ unsigned char FromUnicode(char32_t u) noexcept;
 char32_t Windows1252ToUnicode(unsigned char c) noexcept;
 std::string FromWindows1252(std::string_view s);
 
+// Russian text in KOI8-R: the character of one byte, and a text in the code page (whose letters are the
+// same; '?' for the box-drawing signs it lacks).
+char32_t Koi8rToUnicode(unsigned char c) noexcept;
+std::string FromKoi8r(std::string_view s);
+
 } // namespace cp1251

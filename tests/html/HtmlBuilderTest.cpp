@@ -251,7 +251,7 @@ TEST(HtmlBuilder, WesternPagesAreConvertedToTheCodePage)
         {"<meta charset='windows-1252'/>\x80\x96\xE9", "body[\"\x88\x96?\"]"},
         {"<meta charset=us-ascii>\xE9", "body[\"\xE9\"]"},
         {"<meta charset=iso-8859-15>\xE9", "body[\"\xE9\"]"},
-        {"<meta name=x><meta charset=koi8-r><meta charset=latin1>\xE9", "body[\"\xE9\"]"},
+        {"<meta name=x><meta charset=windows-1251><meta charset=latin1>\xE9", "body[\"\xE9\"]"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Parse(c.in), c.want) << c.in;
@@ -263,6 +263,23 @@ TEST(HtmlBuilder, WesternPagesAreConvertedToTheCodePage)
     std::string out;
     Compact(doc, out);
     EXPECT_EQ(out, "body[\"?\"]");
+}
+
+// A page declared as KOI8-R shows its Russian letters, not the letters the same bytes are here.
+TEST(HtmlBuilder, Koi8rPagesAreConvertedToTheCodePage)
+{
+    struct Case {
+        const char* in;
+        const char* want;
+    } cases[] = {
+        {"<META HTTP-EQUIV=Content-Type CONTENT=\"text/html; charset=KOI8-R\">\xF0\xD2\xC9\xD7\xC5\xD4 \xA3\xCA",
+         "body[\"\xCF\xF0\xE8\xE2\xE5\xF2 \xB8\xE9\"]"},
+        {"<meta charset=\"koi8-r\">\xE1\xD1", "body[\"\xC0\xFF\"]"},
+        {"<meta name=x><meta charset=koi8-r><meta charset=latin1>\xE9", "body[\"\xC8\"]"},
+        {"<meta charset=koi8-u>\xE1", "body[\"\xE1\"]"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Parse(c.in), c.want) << c.in;
 }
 
 TEST(HtmlBuilder, HeadElements)
