@@ -139,9 +139,59 @@ int AnsiCompareStr(std::string_view A, std::string_view B) noexcept { return Com
 
 int CompareText(std::string_view A, std::string_view B) noexcept { return CompareFolded(A, B, AsciiUpper); }
 
+namespace {
+
+// The sort keys of every byte for AnsiCompareText, from its upper-case form. Key: its place in an order
+// where the code page's Cyrillic capitals follow every other byte in the order of the alphabet (Ghe with
+// upturn after Ghe, the Ukrainian I and Yi after I and so on) while all other bytes keep their own
+// order; equal keys are exactly the bytes that fold to the same capital. Primary: the same, but Yo
+// shares the key of Ye, as dictionaries sort it; Yo then counts only between texts equal but for it.
+struct TTextOrder {
+    unsigned char Key[256];
+    unsigned char Primary[256];
+    TTextOrder() noexcept
+    {
+        static constexpr unsigned char kAlphabet[] = {
+            0xC0, 0xC1, 0xC2, 0xC3, 0xA5, 0x81, 0xC4, 0x80, 0xC5, 0xA8, 0xAA, 0xC6, 0xC7, 0xBD, 0xC8, 0xB2,
+            0xAF, 0xC9, 0xA3, 0xCA, 0x8D, 0xCB, 0x8A, 0xCC, 0xCD, 0x8C, 0xCE, 0xCF, 0xD0, 0xD1, 0xD2, 0x8E,
+            0xD3, 0xA1, 0xD4, 0xD5, 0xD6, 0xD7, 0x8F, 0xD8, 0xD9, 0xDA, 0xDB, 0xDC, 0xDD, 0xDE, 0xDF};
+        constexpr unsigned char kYe = 0xC5, kYo = 0xA8;
+        bool letter[256] = {};
+        for (unsigned char c : kAlphabet)
+            letter[c] = true;
+        unsigned char place[256];
+        int next = 0;
+        for (int c = 0; c < 256; ++c)
+            if (!letter[c])
+                place[c] = static_cast<unsigned char>(next++);
+        for (unsigned char c : kAlphabet)
+            place[c] = static_cast<unsigned char>(next++);
+        for (int c = 0; c < 256; ++c) {
+            const unsigned char upper = cp1251::Upper(static_cast<unsigned char>(c));
+            Key[c] = place[upper];
+            Primary[c] = place[upper == kYo ? kYe : upper];
+        }
+    }
+};
+
+// Made on first use, so comparisons made while other files' statics are set up find it ready.
+const TTextOrder& TextOrder() noexcept
+{
+    static const TTextOrder order;
+    return order;
+}
+
+} // namespace
+
 int AnsiCompareText(std::string_view A, std::string_view B) noexcept
 {
-    return CompareFolded(A, B, [](char c) { return cp1251::Upper(c); });
+    const TTextOrder& order = TextOrder();
+    const int primary = CompareFolded(
+        A, B, [&order](char c) { return static_cast<char>(order.Primary[static_cast<unsigned char>(c)]); });
+    if (primary != 0)
+        return primary;
+    return CompareFolded(A, B,
+                         [&order](char c) { return static_cast<char>(order.Key[static_cast<unsigned char>(c)]); });
 }
 
 bool SameText(std::string_view A, std::string_view B) noexcept

@@ -42,7 +42,9 @@ std::string AnsiUpperCase(std::string_view S);
 std::string AnsiLowerCase(std::string_view S);
 
 // Orders: < 0, 0, > 0. CompareStr and AnsiCompareStr compare bytes; CompareText folds ASCII letters,
-// AnsiCompareText folds every letter of the code page (both fold to upper case).
+// AnsiCompareText folds every letter of the code page (both fold to upper case) and puts the Cyrillic
+// letters in the order of the alphabet, after every other character (Yo sorts as Ye unless that is
+// the only difference, then after it).
 int CompareStr(std::string_view A, std::string_view B) noexcept;
 int AnsiCompareStr(std::string_view A, std::string_view B) noexcept;
 int CompareText(std::string_view A, std::string_view B) noexcept;

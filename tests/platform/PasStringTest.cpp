@@ -79,6 +79,37 @@ TEST(PasString, CaseFoldsAsciiOrTheWholeCodePage)
     EXPECT_TRUE(AnsiSameText("\xC6", "\xE6"));
 }
 
+// Texts ignoring case sort in the order of the alphabet: the Cyrillic letters outside the run of
+// A to Ya take their places in it, after every character that is no letter of the code page, and Yo
+// sorts as Ye but for texts that differ in nothing else.
+TEST(PasString, AnsiCompareTextFollowsTheAlphabet)
+{
+    const struct {
+        const char *a, *b;
+    } before[] = {
+        {"\xA8\xE6", "\xE5\xEB"}, // Yo-zhe, ye-el: Yo sorts as Ye
+        {"\xE5\xE6", "\xB8\xE6"}, // ye-zhe, yo-zhe: when only Yo differs, after Ye
+        {"\xE5", "\xB8\xE0"},     // ye, yo-a: the shorter text first
+        {"\xC4\xFF", "\xB8"},     // De-ya, yo
+        {"\xB8\xFF", "\xC6"},     // yo-ya, Zhe
+        {"\xE3\xFF", "\xB4"},     // ghe-ya, ghe with upturn
+        {"\xC8\xFF", "\xB3"},     // i-ya, Ukrainian i
+        {"\xB3", "\xBF"},         // Ukrainian i, yi
+        {"\xBF", "\xE9"},         // yi, short i
+        {"\xD3\xFF", "\xA2"},     // u-ya, short u
+        {"\xA2", "\xD4"},         // short u, ef
+        {"\xAB\xC0\xBB", "\xC0"}, // a guillemet before the letters
+        {"z", "\xE0"},            // Latin letters come first
+    };
+    for (const auto& c : before) {
+        EXPECT_LT(AnsiCompareText(c.a, c.b), 0) << c.a << " / " << c.b;
+        EXPECT_GT(AnsiCompareText(c.b, c.a), 0) << c.b << " / " << c.a;
+    }
+    // Equal stays equal only for the same letters in another case.
+    EXPECT_EQ(AnsiCompareText("\xB8\xB3\xA2", "\xA8\xB2\xA1"), 0);
+    EXPECT_NE(AnsiCompareText("\xA8", "\xC5"), 0);
+}
+
 TEST(PasString, QuotesAndReplaces)
 {
     EXPECT_EQ(QuotedStr("it's"), "'it''s'");

@@ -22,6 +22,7 @@ TEST(SetMethods, Table)
         {"'a b c' 9 set.pick", "''"},
         {"'a b c' -1 set.pick", "error: List index out of bounds (-1)"},
         {"'b C a' set.sort", "'a b C'"},
+        {"'\xE5\xEB\xFC \xA8\xE6 \xC0\xF0\xE1\xF3\xE7' set.sort", "'\xC0\xF0\xE1\xF3\xE7 \xA8\xE6 \xE5\xEB\xFC'"},
         {"'a b' 'c a' set.union", "'c a b'"},
         {"'a b c' 'c a x' set.intersect", "'c a'"},
         {"'a b c' 'b' set.exclude", "'a c'"},
