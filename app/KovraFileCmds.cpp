@@ -17,6 +17,7 @@
 #include "platform/core/Streams.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Dialogs.h"
+#include "platform/gui/DiskNames.h"
 #include "platform/gui/Shell.h"
 
 #include <cstdlib>
@@ -89,7 +90,7 @@ void TKovraF::AddToHistory(const std::string& FileName)
 {
     TStrings* items = hislist->Items();
     for (int i = 0; i < items->Count(); ++i)
-        if (AnsiSameText(items->Strings(i), FileName))
+        if (SameNameIgnoringCase(items->Strings(i), FileName)) // names on disk: UTF-8
             return;
     items->Add(FileName);
 }

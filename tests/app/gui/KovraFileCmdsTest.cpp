@@ -419,6 +419,18 @@ TEST_F(FileCmdsTest, HistoryIgnoresCaseAndRecentFilesShiftAsTheyAre)
     EXPECT_EQ(ReadFile(root + "user/history.txt"), f[0] + "\r\n" + f[1] + "\r\n" + f[2] + "\r\n" + f[3] + "\r\n");
 }
 
+// Names on disk are UTF-8: "в" and "г" (or "Ѐ" and "А") share a lead byte and differ in one byte the code
+// page would fold as a letter.
+TEST_F(FileCmdsTest, HistoryTellsCyrillicNamesApartButNotTheirCase)
+{
+    std::vector<std::string> f;
+    for (const char* n : {"в.txt", "г.txt", "В.TXT", "Ѐ.txt", "А.txt"})
+        f.push_back(File(n));
+    for (const std::string& name : f)
+        form->OpenFile(name);
+    EXPECT_EQ(History(), (std::vector<std::string>{f[0], f[1], f[3], f[4]}));
+}
+
 TEST_F(FileCmdsTest, ReopenLoadsWithoutTouchingTheOtherLists)
 {
     const std::string a = File("a.txt", "a\r\n");
