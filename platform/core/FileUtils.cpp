@@ -328,18 +328,40 @@ size_t NextCharacter(std::string_view s, size_t i)
     return i;
 }
 
+// The two-byte UTF-8 character at i (U+0080 to U+07FF), the code page's Cyrillic capitals folded to their
+// small letters; -1 when no such character starts there.
+int FoldedTwoByte(std::string_view s, size_t i)
+{
+    if (i + 1 >= s.size())
+        return -1;
+    const auto lead = static_cast<unsigned char>(s[i]), tail = static_cast<unsigned char>(s[i + 1]);
+    if ((lead & 0xE0) != 0xC0 || (tail & 0xC0) != 0x80)
+        return -1;
+    const int c = ((lead & 0x1F) << 6) | (tail & 0x3F);
+    if (c >= 0x410 && c <= 0x42F) // А..Я
+        return c + 0x20;
+    if (c >= 0x400 && c <= 0x40F) // Ѐ..Џ
+        return c + 0x50;
+    return c == 0x490 ? 0x491 : c; // Ґ
+}
+
 // Iterative wildcard match with one back-track point: linear in practice, never exponential. "?" and
 // "*" take whole characters.
 bool Match(std::string_view name, std::string_view mask)
 {
     size_t n = 0, m = 0, starM = std::string_view::npos, starN = 0;
     while (n < name.size()) {
+        int folded = -1;
         if (m < mask.size() && mask[m] == '*') {
             starM = m++;
             starN = n;
         } else if (m < mask.size() && mask[m] == '?') {
             ++m;
             n = NextCharacter(name, n);
+        } else if (m < mask.size() && static_cast<unsigned char>(name[n]) >= 0x80 &&
+                   (folded = FoldedTwoByte(name, n)) >= 0 && folded == FoldedTwoByte(mask, m)) {
+            m += 2;
+            n += 2;
         } else if (m < mask.size() && FoldAscii(mask[m]) == FoldAscii(name[n])) {
             ++m;
             ++n;

@@ -127,11 +127,11 @@ struct TSearchRec {
 };
 
 // Enumerates the entries of the folder of Path whose names match the wildcard mask that ends Path ("*"
-// any run of characters, "?" one character, letter case ignored for ASCII letters; a mask ending in ".*"
-// also takes names without an extension, so "*.*" takes every name). Plain and read-only entries are found
-// always; hidden entries and folders only when their attribute is in Attr; volume labels and system files do
-// not exist here. Results: 0 when an entry was found, otherwise an error number (2 nothing matches, 3 the
-// folder cannot be read, 18 no more entries).
+// any run of characters, "?" one character, letter case ignored for ASCII letters and the code page's
+// Cyrillic letters; a mask ending in ".*" also takes names without an extension, so "*.*" takes every
+// name). Plain and read-only entries are found always; hidden entries and folders only when their attribute
+// is in Attr; volume labels and system files do not exist here. Results: 0 when an entry was found,
+// otherwise an error number (2 nothing matches, 3 the folder cannot be read, 18 no more entries).
 int FindFirst(const std::string& Path, int Attr, TSearchRec& F);
 int FindNext(TSearchRec& F);
 void FindClose(TSearchRec& F);

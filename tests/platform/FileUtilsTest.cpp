@@ -158,6 +158,17 @@ TEST(FileUtils, WildcardsFollowTheEnumerationRules)
         {"\xD0\xB1\xD0\xB1x", "*?x", true},
         {"\xD0\xB1x", "*??x", false},
         {"\xE2\x82\xAC\xD0\xB1", "*\xD0\xB1", true},
+        // Cyrillic letters match in either case, other letters outside ASCII only as written.
+        {"заметки.тхт", "*.ТХТ", true},
+        {"ЗАМЕТКИ.ТХТ", "з*.тхт", true},
+        {"ёлка.txt", "Ё*", true},
+        {"ѓ.txt", "Ѓ.TXT", true},
+        {"ґ", "Ґ", true},
+        {"в.txt", "г.txt", false},
+        {"Ѐ", "А", false},
+        {"é.txt", "É.txt", false},
+        {"\xD0", "\xD0", true},
+        {"\xD0\xB0x", "\xD0*", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(MatchesWildcard(c.name, c.mask), c.match) << c.name << " " << c.mask;

@@ -275,6 +275,21 @@ TEST_F(FileCmdsTest, SaveAsListsTheNewFileInTheFilePanel)
     }
 }
 
+// A filter of KovraFF.txt is 8-bit text; it lists the names on disk its Cyrillic letters spell, in either case.
+TEST_F(FileCmdsTest, TheFilePanelFilterTakesCyrillicExtensionsInEitherCase)
+{
+    form->files->HandleNeeded();
+    for (const char* name : {"заметки.тхт", "ОТЧЁТ.ТХТ", "a.txt", "b.тх"})
+        File(name);
+    form->files->SetDirectory(ExcludeTrailingPathDelimiter(root));
+    form->files->SetMask("*.\xd2\xf5\xd2"); // "*.ТхТ"
+    std::vector<std::string> listed;
+    for (int i = 0; i < form->files->Items()->Count(); ++i)
+        listed.push_back(form->files->EntryName(i));
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{"ОТЧЁТ.ТХТ", "заметки.тхт"}));
+}
+
 TEST_F(FileCmdsTest, SaveOfAnUnnamedTextAsksForAName)
 {
     Type("abc");
