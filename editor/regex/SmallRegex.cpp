@@ -1020,6 +1020,45 @@ void TSmallRegex::Plan()
     PlanBytes();
     PlanTail();
     bytesOnly_ = byteCount_ != 0 && (straightEnds_ || tail_.known);
+    PlanWords();
+}
+
+void TSmallRegex::PlanWords()
+{
+    byteWords_ = false;
+    if (!bytesOnly_ || std::endian::native != std::endian::little)
+        return;
+    // Bytes past the last take any byte.
+    std::uint8_t fold[16], want[16];
+    std::memset(fold, 0xFF, sizeof fold);
+    std::memset(want, 0xFF, sizeof want);
+    for (std::size_t k = 0; k < byteCount_; ++k) {
+        int count = 0;
+        std::uint8_t first = 0, second = 0;
+        for (int c = 1; c < 256; ++c)
+            if ((byteMask_[static_cast<std::size_t>(c)] >> k & 1) != 0)
+                (count++ == 0 ? first : second) = static_cast<std::uint8_t>(c);
+        if (count == 1) {
+            fold[k] = 0;
+            want[k] = first;
+        } else if (count == 2 && std::has_single_bit(static_cast<unsigned>(first ^ second))) {
+            fold[k] = static_cast<std::uint8_t>(first ^ second);
+            want[k] = static_cast<std::uint8_t>(first | second);
+        } else {
+            return;
+        }
+    }
+    const auto word = [](const std::uint8_t* Bytes) {
+        std::uint64_t w;
+        std::memcpy(&w, Bytes, 8);
+        return w;
+    };
+    foldLow_ = word(fold);
+    wantLow_ = word(want);
+    const std::size_t high = byteCount_ > 8 ? byteCount_ - 8 : 0;
+    foldHigh_ = word(fold + high);
+    wantHigh_ = word(want + high);
+    byteWords_ = true;
 }
 
 void TSmallRegex::PlanStraight()
@@ -1404,7 +1443,15 @@ int TSmallRegex::MatchLengthAtPlace(std::string_view Input, std::size_t At, long
         return MatchAtPlace(Input, At, Steps, Budget);
     exhausted_ = false;
     const char* const cur = Input.data() + At;
-    for (std::size_t k = 0; k < byteCount_; ++k)
+    // Eight bytes at a time where eight can be read; the first that fails is found byte by byte.
+    bool match = false;
+    if (byteWords_ && Input.size() - At >= 8) {
+        std::uint64_t low, high;
+        std::memcpy(&low, cur, 8);
+        std::memcpy(&high, cur + (byteCount_ > 8 ? byteCount_ - 8 : 0), 8);
+        match = (low | foldLow_) == wantLow_ && (high | foldHigh_) == wantHigh_;
+    }
+    for (std::size_t k = 0; k < byteCount_ && !match; ++k)
         if ((byteMask_[static_cast<std::uint8_t>(cur[k])] >> k & 1) == 0) {
             Steps += byteSteps_[k];
             return -1;

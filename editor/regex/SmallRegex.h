@@ -135,7 +135,8 @@ private:
     void PlanStraight();
     void PlanBytes();
     void PlanTail();
-    void Plan(); // the three above
+    void PlanWords();
+    void Plan(); // the four above
     // MatchAt's checks of the program, and its answer before an attempt.
     void BeginAttempt();
     // MatchAt's attempt at a place MayMatchAt allows.
@@ -199,4 +200,10 @@ private:
     // The straight nodes are all in byteMask_ and END or tail_ follows them: MatchLengthAtPlace needs no
     // matcher.
     bool bytesOnly_ = false;
+    // When each of those bytes is one byte, or two that differ in one bit (a letter in either case): c
+    // stands at byte k when (c | fold) == want at byte k of these words, so that eight bytes are checked at
+    // once; the low words for the first eight, the high ones for the last eight (the same eight when there
+    // are no more; past the last, fold and want take any byte).
+    bool byteWords_ = false;
+    std::uint64_t foldLow_ = 0, wantLow_ = 0, foldHigh_ = 0, wantHigh_ = 0;
 };

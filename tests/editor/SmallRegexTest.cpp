@@ -547,21 +547,44 @@ TEST(SmallRegex, PossessiveRunsSpendTheStepsOfGivingBack)
 }
 
 // An attempt that answers only the match's length gives MatchAtPlace's answer, steps and exhaustion at
-// every place a search tries, whatever the budget left: bytes alone ended, bytes and a run of all bytes
-// but one or of a set, and expressions the matcher runs.
+// every place a search tries, whatever the budget left: bytes alone ended (fewer than eight, eight and
+// more, of letters in either case and not), bytes and a run of all bytes but one or of a set, and
+// expressions the matcher runs.
 TEST(SmallRegex, LengthAttemptsAnswerAsFullAttempts)
 {
-    const char* const exprs[] = {"</[Ss][Cc]>", "<[Ss][Cc][^>]*>", "<[Ss]a*>",  "<s[^>]+>",
-                                 "ab\d[^x]",    "<[Ss][^>]*(>)",   "<(a|aa)*s", "<s[Ss]/<s[Ss]/<s[Ss]/<s[Ss]/<s"};
+    const char* const exprs[] = {"</[Ss][Cc]>",
+                                 "</[Ss][Cc][Rr][Ii][Pp][Tt]>",
+                                 "<[Ss][Cc][Rr][Ii][Pp][Tt][^>]*>",
+                                 "<[Ss][Cc][^>]*>",
+                                 "<[Ss]a*>",
+                                 "<s[^>]+>",
+                                 "ab\\d[^x]",
+                                 "[<>]/[Ss][Cc]r[Ii][Pp]tx",
+                                 "<[Ss][^>]*(>)",
+                                 "<(a|aa)*s",
+                                 "<s[Ss]/<s[Ss]/<s[Ss]/<s[Ss]/<s"};
+    // Matches and near misses, inserted into random texts, whole and with each bit of each byte turned.
+    const char* const inserts[] = {"</Sc>", "<sc a>", "</sCRipT>", "<SCRIPT x>", "</scrip>", "</sCrIpt", "/sCrIPtx"};
+    std::vector<std::string> inputs;
     TRandomTexts texts("<>/sSacx1 ", 2027);
+    for (int round = 0; round < 300; ++round) {
+        inputs.push_back(texts.Next(24));
+        if (round % 2 == 0)
+            inputs.back().insert(inputs.back().size() / 2,
+                                 inserts[static_cast<std::size_t>(round / 2) % std::size(inserts)]);
+    }
+    for (const std::string_view insert : inserts)
+        for (std::size_t k = 0; k < insert.size(); ++k)
+            for (int bit = 0; bit < 8; ++bit) {
+                std::string input = "a<" + std::string(insert) + "x";
+                input[2 + k] ^= static_cast<char>(1 << bit);
+                inputs.push_back(input);
+            }
     for (const char* expr : exprs) {
         TSmallRegex full, quick;
         full.SetExpression(expr);
         quick.SetExpression(expr);
-        for (int round = 0; round < 300; ++round) {
-            std::string input = texts.Next(24);
-            if (round % 3 == 0) // a match's start now and then
-                input.insert(input.size() / 2, round % 2 == 0 ? "</Sc>" : "<sc a>");
+        for (const std::string& input : inputs) {
             for (std::size_t at = 0; at < input.size(); ++at) {
                 if (!full.MayMatchAt(input, at))
                     continue;
