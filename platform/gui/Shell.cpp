@@ -1,6 +1,7 @@
 // The shell's "open" verb on QDesktopServices and QProcess.
 #include "platform/gui/Shell.h"
 
+#include "platform/core/PasString.h"
 #include "platform/gui/Graphics.h"
 
 #include <QDesktopServices>
@@ -16,16 +17,16 @@ TShellOpener& Opener()
     return opener;
 }
 
-bool IsWebAddress(const QString& s)
-{
-    static const char* const schemes[] = {"http:", "https:", "ftp:", "mailto:", "file:", "news:"};
-    for (const char* scheme : schemes)
-        if (s.startsWith(QLatin1String(scheme), Qt::CaseInsensitive))
-            return true;
-    return s.startsWith(QLatin1String("www."), Qt::CaseInsensitive);
-}
-
 } // namespace
+
+bool IsWebAddress(std::string_view file)
+{
+    static const char* const prefixes[] = {"http:", "https:", "ftp:", "mailto:", "file:", "news:", "www."};
+    for (std::string_view prefix : prefixes)
+        if (file.size() >= prefix.size() && SameText(file.substr(0, prefix.size()), prefix))
+            return true;
+    return false;
+}
 
 void SetShellOpener(TShellOpener opener) { Opener() = std::move(opener); }
 
@@ -38,7 +39,7 @@ int ShellExecute(HWND, std::string_view operation, std::string_view file, std::s
     QString target = PathToQString(file);
     if (target.isEmpty())
         return SE_ERR_FNF;
-    if (IsWebAddress(target)) {
+    if (IsWebAddress(file)) {
         QUrl url = QUrl::fromUserInput(target);
         return QDesktopServices::openUrl(url) ? 42 : SE_ERR_NOASSOC;
     }

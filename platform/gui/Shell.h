@@ -22,6 +22,10 @@ struct TShellRequest {
 using TShellOpener = std::function<bool(const TShellRequest& request)>;
 void SetShellOpener(TShellOpener opener);
 
+// True when ShellExecute takes File as a web address ("http:", "https:", "ftp:", "mailto:", "file:", "news:"
+// or "www.", letter case ignored) rather than as a document, folder or program.
+bool IsWebAddress(std::string_view file);
+
 // Opens a document or web address with the desktop's handler, or starts a program with parameters.
 // Returns a value above 32 on success, SE_ERR_FNF for a missing file, SE_ERR_NOASSOC when nothing
 // could open it.

@@ -65,6 +65,11 @@ std::string GuiServices::ClipboardText() { return Clipboard().AsText(); }
 
 void GuiServices::ShellExecute(const std::string& fileName, const std::string& parameters)
 {
+    // A web address may hold "?" of its own. A document or program is a file name, and one holding "?" names
+    // a file the script cannot spell: like the other silent file words, this one then does nothing rather
+    // than open another file.
+    if (!IsWebAddress(fileName) && fileName.find('?') != std::string::npos)
+        return;
     ::ShellExecute(nullptr, "open", DiskName(fileName), DiskName(parameters), "", SW_SHOWNORMAL);
 }
 

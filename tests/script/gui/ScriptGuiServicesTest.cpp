@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "platform/gui/ColorDialog.h"
 #include "platform/gui/Dialogs.h"
@@ -114,13 +115,25 @@ TEST_F(GuiWords, ClipboardAndShell)
     EXPECT_EQ(Run("'%help.html' '-x' shellexecute 1"), "int 1");
     // Names in Cyrillic ("б") reach the desktop as the disk's; a web address keeps its "?".
     EXPECT_EQ(Run("'%\xE1.html' '\xE1.txt' shellexecute 'http://a/?\xE1' '' shellexecute 1"), "int 1");
+    // A file name holding "?" (a letter the script cannot spell) opens nothing, even where a file is named
+    // so on disk; other addresses, and the parameters, keep theirs.
+    const kovra_test::TempFolder folder("kovra-shell");
+    std::ofstream(folder / "?.txt") << "not the file meant";
+    EXPECT_EQ(Run("'" + (folder / "?.txt") +
+                  "' '' shellexecute '%?' '' shellexecute 'prog' 'a?b' shellexecute"
+                  " 'WWW.a.b/?q' '' shellexecute 'mailto:a@b?subject=x' '' shellexecute 1"),
+              "int 1");
     SetShellOpener(nullptr);
-    ASSERT_EQ(opened.size(), 3u);
+    ASSERT_EQ(opened.size(), 6u);
     EXPECT_EQ(opened[0].file, "/opt/kovra/help.html");
     EXPECT_EQ(opened[0].parameters, "-x");
     EXPECT_EQ(opened[1].file, "/opt/kovra/\xD0\xB1.html");
     EXPECT_EQ(opened[1].parameters, "\xD0\xB1.txt");
     EXPECT_EQ(opened[2].file, "http://a/?\xD0\xB1");
+    EXPECT_EQ(opened[3].file, "prog");
+    EXPECT_EQ(opened[3].parameters, "a?b");
+    EXPECT_EQ(opened[4].file, "WWW.a.b/?q");
+    EXPECT_EQ(opened[5].file, "mailto:a@b?subject=x");
 }
 
 } // namespace
