@@ -1,9 +1,11 @@
 // The two regular-expression engines against PCRE2 on the syntax all three share: random expressions of
-// literals, classes, escapes, groups, alternatives, repeats and anchors, searched in random short texts.
+// literals (upper case too), classes, escapes, groups, alternatives, repeats, counts, anchors and, for the
+// extended engine, spaces and switches of letter case, searched in random short texts.
 // The engines attempt a match only where a character that can start one stands, so PCRE2 decides each
 // attempt (an anchored match at the position), and the first position it matches at must be where the
-// engine matched, with the same groups. Texts where PCRE2 would match empty first are left out: the engines
-// skip positions where no character can start a match.
+// engine matched, with the same groups (every slot of the engine: those of no group never take part).
+// Texts where PCRE2 would match empty first are left out: the engines skip positions where no character
+// can start a match.
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
@@ -52,19 +54,21 @@ private:
 
     Kind Item(int depth)
     {
-        static const char* const kClasses[] = {"[ab]", "[^a]", "[a-c]", "[^bc]", "[\\d]", "[^1\n]", "[b-]", "[]a]"};
-        switch (r_(depth > 2 ? 8 : 10)) {
+        static const char* const kClasses[] = {"[ab]",   "[^a]",   "[a-c]", "[^bc]", "[\\d]",
+                                               "[^1\n]", "[^\\n]", "[b-]",  "[]a]"};
+        switch (r_(depth > 2 ? 9 : 11)) {
         case 0:
         case 1:
-        case 2: Add(std::string(1, "abc1"[r_(4)])); return Kind::Single;
+        case 2: Add(std::string(1, "abc1B"[r_(5)])); return Kind::Single;
         case 3: Add("."); return Kind::Single;
-        case 4: Add(kClasses[r_(8)]); return Kind::Single;
+        case 4: Add(kClasses[r_(static_cast<int>(std::size(kClasses)))]); return Kind::Single;
         case 5:
-            switch (r_(4)) {
+            switch (r_(small_ ? 4 : 5)) {
             case 0: Add("\\d"); break;
             case 1: Add("\\D"); break;
             case 2: Add("\\w", "[A-Za-z_]"); break; // no digits in the engines' word characters
-            default: Add("\\W", "[^A-Za-z_]"); break;
+            case 3: Add("\\W", "[^A-Za-z_]"); break;
+            default: Add("\\s"); break; // the small engine reads "\\s" as "s"
             }
             return Kind::Single;
         case 6:
@@ -72,9 +76,18 @@ private:
                 Add(r_(2) ? "^" : "$");
                 return Kind::Anchor;
             }
-            Add(r_(2) ? "\\." : "\\x62");
+            static const char* const kEscapes[] = {"\\.", "\\x62", "\\x61"};
+            Add(kEscapes[r_(3)]);
             return Kind::Single;
         case 7: Add("b"); return Kind::Single;
+        case 8:
+            // Letter case switched to the end of the group: the small engine has no switches.
+            if (!small_) {
+                Add(r_(2) ? "(?i)" : "(?-i)");
+                return Kind::Anchor;
+            }
+            Add("a");
+            return Kind::Single;
         default:
             if (e_.groups == (small_ ? 9 : 14)) {
                 Add("a");
@@ -99,7 +112,7 @@ private:
         case 2: Add("?"); break;
         case 3:
             if (kind == Kind::Single && !small_) { // the small engine reads braces as literals
-                const int n = r_(3), m = n + r_(3);
+                const int n = r_(3), m = n + r_(4);
                 const std::string counts[] = {std::to_string(n), std::to_string(n) + ",",
                                               std::to_string(n) + "," + std::to_string(m)};
                 Add("{" + counts[r_(3)] + "}");
@@ -166,13 +179,15 @@ std::string EngineSearch(TEngine& engine, const std::string& text, int groups)
     return r;
 }
 
+// Rounds of one expression and eight texts each; more than least searches are compared.
 template <class TEngine>
-void CompareWithOracle(bool small, unsigned seed)
+void CompareWithOracle(bool small, unsigned seed, int rounds, int least)
 {
+    constexpr int slots = TEngine::SubExpressionCount - 1;
     SeededRandom random(seed);
     ExpressionMaker maker(random, small);
     int compared = 0;
-    for (int round = 0; round < 3000; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         const Expression e = maker.Make();
         TEngine engine;
         try {
@@ -187,20 +202,20 @@ void CompareWithOracle(bool small, unsigned seed)
         ASSERT_NE(code.p, nullptr) << e.oracle;
         for (int t = 0; t < 8; ++t) {
             std::string text;
-            for (int n = random(10); n > 0; --n)
-                text += "abc1\n."[random(6)];
-            const std::string want = OracleSearch(code.p, text, e.groups);
+            for (int n = random(13); n > 0; --n)
+                text += "abcAB1 \n."[random(9)];
+            const std::string want = OracleSearch(code.p, text, slots);
             if (want == "?")
                 continue;
-            ASSERT_EQ(EngineSearch(engine, text, e.groups), want) << "/" << e.ours << "/ on \"" << text << "\"";
+            ASSERT_EQ(EngineSearch(engine, text, slots), want) << "/" << e.ours << "/ on \"" << text << "\"";
             ++compared;
         }
     }
-    EXPECT_GT(compared, 10000); // the generator keeps making searches worth comparing
+    EXPECT_GT(compared, least); // the generator keeps making searches worth comparing
 }
 
-TEST(RegexOracle, ExtendedEngineAgreesWithPcre2) { CompareWithOracle<TRegex2>(false, 1); }
+TEST(RegexOracle, ExtendedEngineAgreesWithPcre2) { CompareWithOracle<TRegex2>(false, 1, 8000, 40000); }
 
-TEST(RegexOracle, SmallEngineAgreesWithPcre2) { CompareWithOracle<TSmallRegex>(true, 2); }
+TEST(RegexOracle, SmallEngineAgreesWithPcre2) { CompareWithOracle<TSmallRegex>(true, 2, 3000, 16000); }
 
 } // namespace
