@@ -260,7 +260,10 @@ void TKovraF::AutoComplete1Click(TObject*)
     for (int i = 0; i < store.Count(); ++i)
         lines.emplace_back(store.LineText(i));
     const std::vector<std::string> old = lines;
-    if (pascalunit::AutoComplete(lines, Editor->GetCaretY() - 1)) {
+    const TPoint caret = Editor->GetCaretPosition();
+    const int top = Editor->TopLine();
+    int declaration = caret.Y - 1;
+    if (pascalunit::AutoComplete(lines, caret.Y - 1, &declaration)) {
         // One replacement of the lines between the first and the last that changed.
         std::size_t first = 0;
         while (first < old.size() && first < lines.size() && old[first] == lines[first])
@@ -274,6 +277,13 @@ void TKovraF::AutoComplete1Click(TObject*)
         for (std::size_t i = first; i < newEnd; ++i)
             text += lines[i] + "\r\n";
         ReplaceRange(TPoint{1, static_cast<int>(first) + 1}, TPoint{1, static_cast<int>(oldEnd) + 1}, text);
+        // The caret stays on the declaration and the view where it was: the replacement alone would leave
+        // them at the end of the unit.
+        const int moved = declaration - (caret.Y - 1);
+        Editor->SetTopLine(top + moved);
+        const TPoint back{caret.X, caret.Y + moved};
+        Editor->SetCaretPosition(back);
+        Editor->SetSelectionBegin(back);
     }
     FocusEditor();
 }

@@ -106,7 +106,7 @@ int FindPrivateLine(const std::vector<std::string>& Lines, int From) { return Fi
 
 int FindProtectedLine(const std::vector<std::string>& Lines, int From) { return FindDown(Lines, From, "protected"); }
 
-bool AutoComplete(std::vector<std::string>& Lines, int Line)
+bool AutoComplete(std::vector<std::string>& Lines, int Line, int* Declaration)
 {
     const int count = static_cast<int>(Lines.size());
     if (Line < 0 || Line >= count)
@@ -139,6 +139,8 @@ bool AutoComplete(std::vector<std::string>& Lines, int Line)
             body.push_back("  inherited;");
         body.insert(body.end(), {" ", "end;", "  "});
         insert(endLine, std::move(body));
+        if (Declaration)
+            *Declaration = Line;
         return true;
     }
 
@@ -169,6 +171,9 @@ bool AutoComplete(std::vector<std::string>& Lines, int Line)
                                             name + ";" + (override ? " override;" : "");
     insert(protectedLine, {"  procedure Set" + name + "(const Value:" + type + ");"});
     insert(privateLine + 1, {"  F" + name + ": " + type + ";"});
+    // The field and the setter's declaration went in above the property.
+    if (Declaration)
+        *Declaration = Line + 2;
     return true;
 }
 

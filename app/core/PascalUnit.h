@@ -22,7 +22,8 @@ int FindProtectedLine(const std::vector<std::string>& Lines, int From);
 // Completes the declaration on line Line. False, with Lines unchanged, when the unit lacks its class,
 // "private", "protected" or "end." line, when they are out of order for the edit, when the line
 // declares neither a method nor a short property "property Name: Type;" (Type one identifier, dotted
-// or not), or when it is not a line of the class.
-bool AutoComplete(std::vector<std::string>& Lines, int Line);
+// or not), or when it is not a line of the class. Declaration, when given, receives the index the
+// declaration's line has afterwards (lines put in above it move it down).
+bool AutoComplete(std::vector<std::string>& Lines, int Line, int* Declaration = nullptr);
 
 } // namespace pascalunit

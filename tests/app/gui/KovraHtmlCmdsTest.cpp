@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <string>
@@ -236,7 +237,7 @@ TEST_F(HtmlCmdsTest, ComponentSkeletonAndClassCompletion)
 
 // Class completion on the unit New Component writes, checked byte for byte: a method's body goes before
 // "end." and a property's setter body likewise, wherever the caret stands on the declaration's line (a body
-// put in at the caret would land inside the class).
+// put in at the caret would land inside the class). The caret stays on the declaration, in its column.
 TEST_F(HtmlCmdsTest, ClassCompletionIsTheSameWhereverTheCaretStands)
 {
     // The unit as New Component writes it (its 29 lines are checked where it is made).
@@ -287,6 +288,10 @@ TEST_F(HtmlCmdsTest, ClassCompletionIsTheSameWhereverTheCaretStands)
             Ed().SetCaretPosition(TPoint{column, c.line + 1});
             form->AutoComplete1Click(form);
             EXPECT_EQ(Text(), joined(expected));
+            const auto declaration = std::find(expected.begin(), expected.end(), c.completed) - expected.begin();
+            EXPECT_EQ(Ed().GetCaretY(), declaration + 1);
+            EXPECT_EQ(Ed().GetCaretX(), column);
+            EXPECT_FALSE(Ed().HasSelection());
         }
     }
 }
