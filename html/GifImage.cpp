@@ -194,15 +194,17 @@ void DecodeRaster(TGifReader& reader, uint8_t* pixels, int width, int height, si
                 prefix[nextCode] = static_cast<uint16_t>(oldCode);
                 suffix[nextCode] = static_cast<uint8_t>(firstChar);
                 ++nextCode;
-                if (nextCode > codeMask && codeSize < 12) {
-                    ++codeSize;
-                    codeMask = (1 << codeSize) - 1;
-                }
             }
             oldCode = inCode;
         }
         if (oldCode < 0)
             oldCode = code;
+        // The code width grows once the next free code no longer fits. Also after the first code: with
+        // a minimum code size of 1 the first free code (4) is already too wide for the 2-bit codes.
+        if (nextCode > codeMask && codeSize < 12) {
+            ++codeSize;
+            codeMask = (1 << codeSize) - 1;
+        }
 
         // Pop the string into the frame, row by row.
         while (sp > 0) {

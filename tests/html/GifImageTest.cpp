@@ -481,6 +481,30 @@ TEST(GifImage, FullTableWithoutClearStopsAddingEntries)
     EXPECT_EQ(kColors[0], At(*g, 99, 59));
 }
 
+// A two-colour raster written with the smallest code size: its codes start 2 bits wide, and the first
+// entry of the table (4) does not fit in them, so from the second code on they are 3 bits wide.
+TEST(GifImage, MinimumCodeSizeOneWidensAfterTheFirstCode)
+{
+    // (code, width): clear, 0, 1, 4 = "01", 6 = "010" (the entry being defined), 1, end.
+    const std::pair<int, int> codes[] = {{2, 2}, {0, 2}, {1, 3}, {4, 3}, {6, 3}, {1, 3}, {3, 3}};
+    uint32_t acc = 0;
+    int n = 0;
+    std::string bytes;
+    for (const auto& [code, width] : codes) {
+        acc |= static_cast<uint32_t>(code) << n;
+        n += width;
+    }
+    for (; n > 0; n -= 8, acc >>= 8)
+        bytes += static_cast<char>(acc & 0xFF);
+    const std::string raster = "\x01"s + static_cast<char>(bytes.size()) + bytes + '\0';
+    std::string gif = giftest::Gif(8, 1, kColors, {Solid(0, 0, 8, 1, 2)});
+    gif = gif.substr(0, gif.size() - 1 - giftest::Lzw(Fill(8, 2), 8).size()) + raster + ";";
+    auto g = Load(gif);
+    ASSERT_TRUE(g);
+    for (int x = 0; x < 8; ++x)
+        EXPECT_EQ(kColors[static_cast<size_t>(x % 2)], At(*g, x, 0)) << x;
+}
+
 TEST(GifImage, HugeImagesAreRefused)
 {
     EXPECT_FALSE(Load(giftest::Gif(20000, 20000, kColors, {Solid(0, 0, 1, 1, 1)})));
