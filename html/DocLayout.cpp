@@ -623,6 +623,11 @@ private:
     int Indent(int Length, int LeftX, int RightX) const;
     void PlaceFloatsBelow(int End, int LineY, int64_t LineHeight, LineRec& Line);
     bool IsObject(int Pos) const { return Text[Pos] == DocChar::FormControl || Text[Pos] == DocChar::Image; }
+    bool IsFloat(int Pos) const
+    {
+        const TFloatingObj* obj = DocChar::IsImage(Text[Pos]) ? Look.ObjectAt(Pos) : nullptr;
+        return obj && obj->Floats();
+    }
 
     TSection& S;
     TLayoutCanvas& Canvas;
@@ -712,7 +717,12 @@ int TSection::TLineBuilder::LineLength(int Fitting, int Chars, int& MaxWidth)
         ++wordEnd;
     const int next = Mgr.NextChangeY(ClampY(Y));
     if (next > Y) {
-        AddEmptyLine(ClampY(int64_t(next) - Y));
+        // A float that starts the line took its room at this line's top, where the paint draws it: it
+        // keeps this line, alone, and what follows goes below.
+        if (IsFloat(p))
+            FinishLine(1);
+        if (next > Y)
+            AddEmptyLine(ClampY(int64_t(next) - Y));
         return 0;
     }
     MaxWidth = std::max(MaxWidth, S.TextWidth(Canvas, p, true, wordEnd - p + 1));

@@ -314,21 +314,29 @@ TEST(LineLayout, OverlongWordMovesBelowAFloat)
 
 TEST(LineLayout, FloatFillingTheRoomIsPlacedOnce)
 {
-    // The float takes the whole room and the word moves below it: the float must not be placed again
-    // at every try (which never ends).
-    Fixture f("<img align=left src=x.gif>aaaaaaaaaa");
-    SizeObject(*f.section->Floats().Items(0), 50, 20);
-    f.Layout(50);
-    int floats = 0;
-    for (const IndentRec& r : f.mgr.Records(true))
-        floats += r.ID == nullptr ? 1 : 0;
-    EXPECT_EQ(floats, 2); // the cell's own open record (no owner at the outer level) and the float
-    // An empty line down to the float's bottom, the float alone (no height), then the word.
-    ASSERT_EQ(f.section->Lines.size(), 3u);
-    EXPECT_EQ(f.section->Lines[0].Count, 0);
-    EXPECT_EQ(f.section->Lines[0].TextHeight, 20);
-    EXPECT_EQ(f.Lines(), "#|aaaaaaaaaa");
-    EXPECT_EQ(f.section->LineTop(2), 20);
+    // The float takes the whole room, or more, and the text moves below it, a short text too: the float
+    // must not be placed again at every try (which never ends), and it stays on the line at whose top it
+    // took its room, as the paint draws it at the top of its line (on the text's line it would cover it).
+    const struct {
+        int floatWidth;
+        std::string text;
+    } cases[] = {{50, "aaaaaaaaaa"}, {70, "aaaaaaaaaa"}, {50, "aa"}};
+    for (const auto& c : cases) {
+        Fixture f("<img align=left src=x.gif>" + c.text);
+        SizeObject(*f.section->Floats().Items(0), c.floatWidth, 20);
+        f.Layout(50);
+        int floats = 0;
+        for (const IndentRec& r : f.mgr.Records(true))
+            floats += r.ID == nullptr ? 1 : 0;
+        EXPECT_EQ(floats, 2) << c.text; // the cell's own open record (no owner at the outer level) and the float
+        // The float alone (no height), an empty line down to the float's bottom, then the text.
+        ASSERT_EQ(f.section->Lines.size(), 3u) << c.text;
+        EXPECT_EQ(f.Lines(), "#||" + c.text) << c.floatWidth;
+        EXPECT_EQ(f.section->LineTop(0), 0) << c.text;
+        EXPECT_EQ(f.section->Lines[1].Count, 0) << c.text;
+        EXPECT_EQ(f.section->Lines[1].TextHeight, 20) << c.text;
+        EXPECT_EQ(f.section->LineTop(2), 20) << c.text;
+    }
 }
 
 TEST(LineLayout, ObjectsBreakLines)
@@ -450,6 +458,22 @@ TEST(LineLayout, MixedParagraphsKeepTheirLines)
                 for (const auto& o : f.section->Floats())
                     for (const int v : {o->DrawY, o->Indent, o->ObjWidth})
                         mix(v);
+                // A float that starts its line, after floats only, is painted at the line's top: it
+                // took its room there.
+                for (std::size_t i = 0; i < f.section->Lines.size(); ++i) {
+                    const LineRec& l = f.section->Lines[i];
+                    for (int p = l.Start; p < l.Start + l.Count; ++p) {
+                        const TFloatingObj* o = f.section->Floats().ObjectAt(p);
+                        if (!o || !o->Floats())
+                            break;
+                        const int top = f.section->LineTop(i);
+                        const int bottom = top + o->ObjHeight + o->VSpaceT + o->VSpaceB;
+                        bool placed = false;
+                        for (const IndentRec& r : f.mgr.Records(o->Align == ALeft))
+                            placed = placed || (r.ID == nullptr && r.StartY == top && r.EndY == bottom);
+                        EXPECT_TRUE(placed) << page << " width " << width << " line " << i;
+                    }
+                }
                 for (const TFormControlObj* c : f.section->Controls())
                     mix(c->DrawY);
                 for (const bool left : {true, false})
@@ -457,7 +481,7 @@ TEST(LineLayout, MixedParagraphsKeepTheirLines)
                         for (const int v : {r.X, r.StartY, r.EndY})
                             mix(v);
             }
-    EXPECT_EQ(digest, 13263916162565171292u);
+    EXPECT_EQ(digest, 6409435006380316062u);
 }
 
 // ---------------------------------------------------------------------------------------------
