@@ -490,12 +490,10 @@ void TwmMultiSyn::PlanStateScan()
         }
     }
     planPicks_ = planEngines_.size() <= 64;
-    planPickLeads_ = 1;
     for (auto& row : planPick_)
         row.fill(0);
     for (std::size_t e = 0; e < planEngines_.size() && planPicks_; ++e) {
         const PlanEngine& x = planEngines_[e];
-        planPickLeads_ = std::max(planPickLeads_, x.leads);
         const std::uint64_t bit = std::uint64_t{1} << e;
         planPick_[0][x.first] |= bit;
         for (std::size_t d = 1; d < planPick_.size(); ++d)
@@ -539,7 +537,8 @@ bool TwmMultiSyn::QuickSwitches(std::string_view Text, std::size_t From, TLeadFi
     std::size_t past = 0;
     // Expression e's attempt at At, where its first byte and leading sets are known to stand (false: the
     // budget ran out).
-    const auto attempt = [&](std::size_t e, std::size_t At) {
+    const auto attempt = [&](std::size_t e, std::size_t At) __attribute__((always_inline))
+    {
         const PlanEngine& x = planEngines_[e];
         if (quickCall_[e] != call) {
             quickCall_[e] = call;
@@ -569,11 +568,11 @@ bool TwmMultiSyn::QuickSwitches(std::string_view Text, std::size_t From, TLeadFi
         int p = static_cast<int>(From);
         for (; p < n; p = find(p + 1)) {
             const auto at = static_cast<std::size_t>(p);
-            if (planPicks_ && planPickLeads_ <= static_cast<std::size_t>(n) - at) {
+            if (planPicks_ && planPick_.size() <= static_cast<std::size_t>(n) - at) {
                 // The expressions whose first byte and leading sets stand here, by one table a byte.
-                std::uint64_t pick = planPick_[0][data[at]];
-                for (std::size_t d = 1; d < planPickLeads_; ++d)
-                    pick &= planPick_[d][data[at + d]];
+                static_assert(TSmallRegex::kLeadSets == 4);
+                std::uint64_t pick = planPick_[0][data[at]] & planPick_[1][data[at + 1]] & planPick_[2][data[at + 2]] &
+                                     planPick_[3][data[at + 3]];
                 for (; pick != 0; pick &= pick - 1)
                     if (!attempt(static_cast<std::size_t>(std::countr_zero(pick)), at))
                         return false;

@@ -288,11 +288,9 @@ private:
         std::array<std::uint8_t, 256> follow;
     };
     std::vector<PlanEngine> planEngines_;
-    // By a place's first planPickLeads_ bytes, the expressions to try there: bit e of planPick_[d][b] says
-    // byte b may stand d characters in for planEngines_[e] (set past its leading sets). Only for up to
-    // 64 expressions.
+    // By a place's first bytes, the expressions to try there: bit e of planPick_[d][b] says byte b may stand
+    // d characters in for planEngines_[e] (set past its leading sets). Only for up to 64 expressions.
     bool planPicks_ = false;
-    std::size_t planPickLeads_ = 1;
     std::array<std::array<std::uint64_t, 256>, TSmallRegex::kLeadSets> planPick_{};
     TLeadFinder planLeads_;
     // The general highlighters pieces may go to (each once).
