@@ -359,13 +359,19 @@ public:
             }
             if (best > 4) {
                 exact_ = false; // many bytes: checked by the table alone
+                tableSets_[tableCount_++] = d;
                 continue;
             }
+            bool exact = true;
             for (int b = 0; b < 256; ++b) {
                 const auto f = static_cast<unsigned char>(b | bestFold);
                 if (Sets[d][static_cast<std::size_t>(b)] !=
                     (std::find(bestBytes, bestBytes + best, f) != bestBytes + best))
-                    exact_ = false; // the fold lets in bytes the set lacks
+                    exact = false; // the fold lets in bytes the set lacks
+            }
+            if (!exact) {
+                exact_ = false;
+                tableSets_[tableCount_++] = d;
             }
             Lane& lane = lanes_[lanes_count_++];
             lane.distance = d;
@@ -466,7 +472,7 @@ public:
                         const int at = p + std::countr_zero(rest);
                         if (at >= To)
                             return To;
-                        if (f_.exact_ || f_.Follow(data_, at, readable_))
+                        if (f_.exact_ || f_.FollowHit(data_, at))
                             return at;
                     }
                     p = base_ + span_;
@@ -509,7 +515,7 @@ public:
                             const int at = base_ + (w << 6) + std::countr_zero(rest);
                             if (at >= To)
                                 return To;
-                            if (f_.exact_ || f_.Follow(data_, at, readable_))
+                            if (f_.exact_ || f_.FollowHit(data_, at))
                                 return at;
                         }
                         if (++w << 6 >= span_)
@@ -558,6 +564,15 @@ public:
     }
 
 private:
+    // Follow for a hit of the lanes whose sets all lie in the readable bytes: the sets no lane compares
+    // exactly, checked by their tables.
+    bool FollowHit(const unsigned char* Data, int At) const noexcept
+    {
+        for (int i = 0; i < tableCount_; ++i)
+            if (!table_[tableSets_[i]][Data[At + tableSets_[i]]])
+                return false;
+        return true;
+    }
     bool Follow(const unsigned char* Data, int At, int Readable) const noexcept
     {
         for (int d = 0; d < count_ && At + d < Readable; ++d)
@@ -819,6 +834,9 @@ private:
     int lanes_count_ = 0;
     int compares_ = 1;  // the most bytes a lane compares
     bool exact_ = true; // every set has a lane that compares just its bytes: a hit in a block is a place
+    // The sets that have no such lane (a hit may not be a place there).
+    int tableSets_[kMaxSets] = {};
+    int tableCount_ = 0;
 #endif
     TByteFinder::Set table_[kMaxSets] = {};
     int count_ = 0;
