@@ -6,6 +6,7 @@
 #include "platform/gui/Cursors.h"
 #include "platform/gui/Ime.h"
 #include "platform/gui/Keyboard.h"
+#include "platform/gui/Menus.h"
 #include "platform/gui/StdCtrls.h"
 
 #include <QApplication>
@@ -375,12 +376,13 @@ bool EventBridge::HandleKey(QEvent* event)
     }
     if (pass && !alt && !control_->Parent() && (vk == VK_RETURN || vk == VK_ESCAPE) && PressDialogButton(control_, vk))
         pass = false;
-    // An Alt character no control took goes to the window's controls as a dialog accelerator.
+    // An Alt character no control took goes to the window's controls as a dialog accelerator, then to its
+    // menu bar.
     if (alt && pass && chars.size() == 1) {
         TControl* top = control_;
         while (top->Parent())
             top = top->Parent();
-        if (BroadcastDialogChar(top, chars[0]))
+        if (BroadcastDialogChar(top, chars[0]) || OpenMenuOfLetter(top->Widget(), ke->text()))
             pass = false;
     }
     return !pass;

@@ -338,6 +338,32 @@ std::unique_ptr<QKeyEvent> MenuLetterKey(const QKeyEvent& event, const QList<QAc
                                        QString(typed), event.isAutoRepeat(), event.count());
 }
 
+bool OpenMenuOfLetter(QWidget* Window, const QString& Typed)
+{
+    if (!Window || Typed.size() != 1 || !Typed[0].isLetter())
+        return false;
+    auto* bar = Window->window()->findChild<QMenuBar*>();
+    if (!bar || !bar->isVisible() || !bar->isEnabled())
+        return false;
+    const int key = Typed[0].toUpper().unicode();
+    for (QAction* title : bar->actions()) {
+        if (!title->isVisible() || !title->isEnabled() || title->isSeparator() ||
+            QKeySequence::mnemonic(title->text())[0].key() != key)
+            continue;
+        bar->setActiveAction(title);
+        if (QMenu* menu = title->menu()) {
+            const QList<QAction*> entries = menu->actions();
+            auto first = std::find_if(entries.begin(), entries.end(), [](const QAction* a) {
+                return a->isVisible() && a->isEnabled() && !a->isSeparator();
+            });
+            if (first != entries.end())
+                menu->setActiveAction(*first);
+        }
+        return true;
+    }
+    return false;
+}
+
 void ShowPopupMenu(TPopupMenu* menu, const QPoint& globalPos)
 {
     if (!menu || !menu->AutoPopup)

@@ -135,6 +135,8 @@ std::string StripHotkey(std::string_view caption);
 bool IsAccel(char key, std::string_view caption);
 
 class QKeyEvent;
+class QString;
+class QWidget;
 template <typename T>
 class QList;
 
@@ -144,5 +146,11 @@ namespace gui {
 // Cyrillic one, say): when the character typed names none of the entries but the Latin letter printed on
 // the same key does, the key as that letter; otherwise null (the key goes on as it is).
 std::unique_ptr<QKeyEvent> MenuLetterKey(const QKeyEvent& event, const QList<QAction*>& entries);
+
+// Alt with a letter that no control of Window took: opens the menu of Window's menu bar whose title has
+// that letter as its accelerator, its first entry highlighted, and answers true. The window system's
+// short-cuts open menus on Latin letters; a title in another alphabet (a translated menu) is missed by them
+// when a Latin keyboard layout is installed beside that alphabet's, and its key arrives here.
+bool OpenMenuOfLetter(QWidget* Window, const QString& Typed);
 
 } // namespace gui

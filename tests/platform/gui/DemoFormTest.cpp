@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QUrl>
@@ -257,6 +258,32 @@ TEST_F(DemoFormTest, MenuLettersWorkInAnotherKeyboardLayout)
     EXPECT_TRUE(popup->actions().contains(action("AddItem1")));
     guitest::Key(popup, Qt::Key_Escape);
     guitest::Key(bar, Qt::Key_Escape);
+    Pump();
+}
+
+// Alt with the letter of a menu title in Cyrillic (a translated menu) opens that menu. The keys come as a
+// window system with a Latin layout beside the Cyrillic one gives them to the control: the Latin letter of
+// the key's place as the key, the Cyrillic letter as the text, so the window's own short-cuts miss the
+// title. A letter of no title changes nothing, and no letter is typed.
+TEST_F(DemoFormTest, AltWithTheCyrillicLetterOfAMenuTitleOpensIt)
+{
+    auto item = [this](const char* name) { return static_cast<TMenuItem*>(form->FindComponent(name)); };
+    item("Edit1")->SetCaption("&\xCF\xF0\xE0\xE2\xEA\xE0"); // "&Pravka" in Cyrillic
+    Pump();
+    const std::string text = form->Editor1->Text();
+    auto altKey = [this](int place, QChar typed) {
+        guitest::Key(EditorKeys(), place, Qt::AltModifier, QString(typed));
+        Pump();
+    };
+    altKey(Qt::Key_A, QChar(0x444)); // a letter of no title
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    altKey(Qt::Key_G, QChar(0x43F)); // the title's letter, typed in small
+    QWidget* popup = QApplication::activePopupWidget();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(popup->actions().contains(item("AddItem1")->Action()));
+    EXPECT_EQ(static_cast<QMenu*>(popup)->activeAction(), item("AddItem1")->Action());
+    EXPECT_EQ(form->Editor1->Text(), text);
+    guitest::Key(popup, Qt::Key_Escape);
     Pump();
 }
 
