@@ -1011,6 +1011,7 @@ void TSmallRegex::Compile()
     straight_.clear();
     straightKnown_ = false;
     bytesOnly_ = false;
+    byteWords_ = false;
     Compiler(*this, expression_).Run();
 }
 
@@ -1058,6 +1059,9 @@ void TSmallRegex::PlanWords()
     const std::size_t high = byteCount_ > 8 ? byteCount_ - 8 : 0;
     foldHigh_ = word(fold + high);
     wantHigh_ = word(want + high);
+    highAt_ = high;
+    wordReach_ = std::max<std::size_t>(byteCount_, 8);
+    straightSteps_ = static_cast<long long>(straight_.size());
     byteWords_ = true;
 }
 
@@ -1433,7 +1437,7 @@ int TSmallRegex::RunTail(std::string_view Input, std::size_t At, const char* Cur
     return length;
 }
 
-int TSmallRegex::MatchLengthAtPlace(std::string_view Input, std::size_t At, long long& Steps, long long Budget)
+int TSmallRegex::MatchLengthOutOfLine(std::string_view Input, std::size_t At, long long& Steps, long long Budget)
 {
     if (!straightKnown_)
         Plan();

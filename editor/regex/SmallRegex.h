@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,7 +57,28 @@ public:
     // MatchAtPlace's answer, steps and BudgetExhausted, without its report of the match: MatchPos and MatchLen
     // stay as they were. An expression of bytes of fixed sets alone, or of such bytes and a possessive run, is
     // tried here without the matcher's set-up.
-    int MatchLengthAtPlace(std::string_view Input, std::size_t At, long long& Steps, long long Budget);
+    int MatchLengthAtPlace(std::string_view Input, std::size_t At, long long& Steps, long long Budget)
+    {
+        // Bytes checked as words that all match, then END or the run; the rest out of line.
+        if (byteWords_ && Input.size() - At >= wordReach_ && Budget - Steps >= straightSteps_) {
+            const char* const cur = Input.data() + At;
+            std::uint64_t low, high;
+            std::memcpy(&low, cur, 8);
+            std::memcpy(&high, cur + highAt_, 8);
+            if ((low | foldLow_) == wantLow_ && (high | foldHigh_) == wantHigh_) {
+                if (tail_.known) {
+                    exhausted_ = false;
+                    return RunTail(Input, At, cur + byteCount_, straightSteps_, Steps, Budget, false);
+                }
+                const long long used = straightSteps_ + 1; // and END
+                const long long budget = Budget - Steps;
+                Steps += used;
+                exhausted_ = used > budget;
+                return exhausted_ ? -1 : static_cast<int>(byteCount_);
+            }
+        }
+        return MatchLengthOutOfLine(Input, At, Steps, Budget);
+    }
     // Whether a search would try At of Input at all, as MatchAt decides before it spends a step: false
     // means MatchAt gives -1 there without taking a step.
     bool MayMatchAt(std::string_view Input, std::size_t At) const noexcept
@@ -136,6 +158,7 @@ private:
     void PlanBytes();
     void PlanTail();
     void PlanWords();
+    int MatchLengthOutOfLine(std::string_view Input, std::size_t At, long long& Steps, long long Budget);
     void Plan(); // the four above
     // MatchAt's checks of the program, and its answer before an attempt.
     void BeginAttempt();
@@ -206,4 +229,7 @@ private:
     // are no more; past the last, fold and want take any byte).
     bool byteWords_ = false;
     std::uint64_t foldLow_ = 0, wantLow_ = 0, foldHigh_ = 0, wantHigh_ = 0;
+    std::size_t highAt_ = 0;      // where the high words' bytes start
+    std::size_t wordReach_ = 0;   // the bytes the words read
+    long long straightSteps_ = 0; // the steps of the straight nodes
 };

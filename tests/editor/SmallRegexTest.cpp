@@ -580,8 +580,9 @@ TEST(SmallRegex, LengthAttemptsAnswerAsFullAttempts)
                 input[2 + k] ^= static_cast<char>(1 << bit);
                 inputs.push_back(input);
             }
+    TSmallRegex quick; // one engine for all the expressions: each plans its attempts afresh
     for (const char* expr : exprs) {
-        TSmallRegex full, quick;
+        TSmallRegex full;
         full.SetExpression(expr);
         quick.SetExpression(expr);
         for (const std::string& input : inputs) {
