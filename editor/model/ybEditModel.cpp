@@ -136,15 +136,6 @@ std::string TybEditModel::GetCurrentLine() const
     return std::string();
 }
 
-void TybEditModel::SetCurrentLine(const std::string& Text)
-{
-    if (caret_.Y >= 1 && caret_.Y <= LineCount()) {
-        PutLine(caret_.Y, Text);
-        ClearUndoHistory();
-        SetModified(true);
-    }
-}
-
 int TybEditModel::LineLength(int Line) const
 {
     if (Line < 1 || Line > LineCount())

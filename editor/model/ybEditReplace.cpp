@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -234,6 +235,26 @@ void TybEditModel::ReinsertColumnBlock(TPoint A, TPoint B, const std::string& Te
     SetSelectionModeDirect(smColumn);
     ReplaceSelectionInMode(smColumn, Text);
     AddStatusChange(ybscSelection);
+}
+
+void TybEditModel::SetCurrentLine(const std::string& Text)
+{
+    if (caret_.Y < 1 || caret_.Y > LineCount())
+        return;
+    // A line of the store never holds a line break: a value with breaks becomes as many lines, and a
+    // break at its end ends the last of them, as when the whole text is set.
+    std::vector<std::string> pieces = SplitPieces(Text);
+    if (pieces.size() > 1 && pieces.back().empty())
+        pieces.pop_back();
+    PutLine(caret_.Y, pieces.front());
+    if (pieces.size() > 1) {
+        const int added = static_cast<int>(pieces.size()) - 1;
+        StoreInsertLines(caret_.Y, std::vector<std::string>(std::make_move_iterator(pieces.begin() + 1),
+                                                            std::make_move_iterator(pieces.end())));
+        MoveMarks(caret_.Y + 1, added);
+    }
+    ClearUndoHistory();
+    SetModified(true);
 }
 
 void TybEditModel::MoveMarks(int FromLine, int Delta)

@@ -240,6 +240,31 @@ TEST_F(ScriptCmdsTest, HostVariablesActOnTheWindow)
     EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors[0]);
 }
 
+TEST_F(ScriptCmdsTest, LineSetWithLineBreaksBecomesAsManyLines)
+{
+    // Base64 of a lone CR and of a lone LF: the script language has no word for them.
+    const struct {
+        const char* script;
+        const char* text; // after the run, with the caret on the second of "one", "two", "three"
+        int lines;
+    } cases[] = {
+        {"'a' crlf + 'b' + >line.set", "one\r\na\r\nb\r\nthree\r\n", 4},
+        {"'a' 'DQ==' decodeb64 + 'b' + 'Cg==' decodeb64 + 'c' + >line.set", "one\r\na\r\nb\r\nc\r\nthree\r\n", 5},
+        {">line.get crlf + >line.set", "one\r\ntwo\r\nthree\r\n", 3},
+        {">line.get crlf + crlf + '\xEF\xF0\xE8' + >line.set", "one\r\ntwo\r\n\r\n\xEF\xF0\xE8\r\nthree\r\n", 5},
+        {"'plain' >line.set", "one\r\nplain\r\nthree\r\n", 3},
+    };
+    for (const auto& c : cases) {
+        Text("one\r\ntwo\r\nthree\r\n");
+        form->Editor->SetCaretPosition(TPoint{2, 2});
+        form->RunScriptText(c.script);
+        EXPECT_EQ(form->Editor->GetAllText(), c.text) << c.script;
+        EXPECT_EQ(form->Editor->Lines().Count(), c.lines) << c.script;
+        EXPECT_TRUE(form->Editor->Modified()) << c.script;
+    }
+    EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors[0]);
+}
+
 TEST_F(ScriptCmdsTest, NamesInCyrillicPassBetweenTheWindowAndItsScripts)
 {
     // "папка" and "новый" as the disk holds them (UTF-8) and as scripts spell them (the code page).
