@@ -124,6 +124,17 @@ void DecodeRaster(TGifReader& reader, uint8_t* pixels, int width, int height, si
     int pass = 0, row = 0, x = 0, rowsDone = 0;
     const int rowStep = interlaced ? 8 : 1;
     uint8_t* out = pixels;
+    // Ends the row being written and moves to the next in the frame's order; false once every row is done.
+    auto nextRow = [&]() -> bool {
+        x = 0;
+        if (++rowsDone == height)
+            return false;
+        row += interlaced ? kPassStep[pass] : rowStep;
+        while (interlaced && row >= height && pass < 3)
+            row = kPassStart[++pass];
+        out = pixels + static_cast<size_t>(row) * stride;
+        return true;
+    };
 
     auto nextByte = [&](uint8_t& b) -> bool {
         if (blockLeft == 0) {
@@ -209,29 +220,16 @@ void DecodeRaster(TGifReader& reader, uint8_t* pixels, int width, int height, si
         // Pop the string into the frame, row by row.
         while (sp > 0) {
             out[x++] = stack[--sp];
-            if (x == width) {
-                x = 0;
-                if (++rowsDone == height)
-                    break;
-                row += interlaced ? kPassStep[pass] : rowStep;
-                while (interlaced && row >= height && pass < 3)
-                    row = kPassStart[++pass];
-                out = pixels + static_cast<size_t>(row) * stride;
-            }
+            if (x == width && !nextRow())
+                break;
         }
     }
 finished:
     // What the codes did not reach stays at index 0, in the same row order.
-    while (rowsDone < height) {
-        std::memset(out + x, 0, static_cast<size_t>(width - x));
-        x = 0;
-        if (++rowsDone == height)
-            break;
-        row += interlaced ? kPassStep[pass] : rowStep;
-        while (interlaced && row >= height && pass < 3)
-            row = kPassStart[++pass];
-        out = pixels + static_cast<size_t>(row) * stride;
-    }
+    if (rowsDone < height)
+        do
+            std::memset(out + x, 0, static_cast<size_t>(width - x));
+        while (nextRow());
     // The remaining codes of the frame are read and dropped.
     if (!terminated && !dataEnded) {
         const uint8_t* unused;
@@ -339,53 +337,75 @@ TFrameResult ReadFrame(TGifReader& reader, TgfFrame& f, int& depth, const TPendi
     return TFrameResult::Ok;
 }
 
-bool ReadGraphicControl(TGifReader& reader, TPendingControl& control)
+// Reads an extension's data sub-blocks up to and including the terminating one, handing each other one to
+// Use with its number (0 for the first), its bytes and its length; false when the data ends first.
+template <class TUse>
+bool ReadSubBlocks(TGifReader& reader, TUse&& use)
 {
-    uint8_t len;
-    const uint8_t* p;
-    if (!reader.SubBlock(len, p))
-        return false;
-    if (len == 0)
-        return true;
-    if (len >= 4) { // a shorter block carries no usable values
-        control.Packed = p[0];
-        control.Delay = p[1] | (p[2] << 8);
-        control.TransparentIndex = p[3];
-    }
-    return reader.SkipSubBlocks();
-}
-
-bool ReadApplication(TGifReader& reader, int& loopLimit)
-{
-    uint8_t len;
-    const uint8_t* id;
-    if (!reader.SubBlock(len, id))
-        return false;
-    if (len == 0)
-        return true;
-    if (len == 11 && std::memcmp(id, "NETSCAPE2.0", 11) == 0) {
-        uint8_t subLen;
-        const uint8_t* sub;
-        if (!reader.SubBlock(subLen, sub))
-            return false;
-        if (subLen == 0)
-            return true;
-        if (subLen >= 3)
-            loopLimit = sub[1] | (sub[2] << 8);
-    }
-    return reader.SkipSubBlocks();
-}
-
-bool ReadComment(TGifReader& reader, std::string& comment)
-{
-    for (;;) {
+    for (int i = 0;; ++i) {
         uint8_t len;
         const uint8_t* p;
         if (!reader.SubBlock(len, p))
             return false;
         if (len == 0)
             return true;
-        comment.append(reinterpret_cast<const char*>(p), len);
+        use(i, p, len);
+    }
+}
+
+bool ReadGraphicControl(TGifReader& reader, TPendingControl& control)
+{
+    return ReadSubBlocks(reader, [&](int i, const uint8_t* p, uint8_t len) {
+        if (i == 0 && len >= 4) { // a shorter block carries no usable values
+            control.Packed = p[0];
+            control.Delay = p[1] | (p[2] << 8);
+            control.TransparentIndex = p[3];
+        }
+    });
+}
+
+bool ReadApplication(TGifReader& reader, int& loopLimit)
+{
+    bool loops = false; // the first block names the application whose second block counts the loops
+    return ReadSubBlocks(reader, [&](int i, const uint8_t* p, uint8_t len) {
+        if (i == 0)
+            loops = len == 11 && std::memcmp(p, "NETSCAPE2.0", 11) == 0;
+        else if (i == 1 && loops && len >= 3)
+            loopLimit = p[1] | (p[2] << 8);
+    });
+}
+
+bool ReadComment(TGifReader& reader, std::string& comment)
+{
+    return ReadSubBlocks(
+        reader, [&](int, const uint8_t* p, uint8_t len) { comment.append(reinterpret_cast<const char*>(p), len); });
+}
+
+// Copies Rows rows of Bytes bytes from Source to Target, each with its own distance between rows.
+void CopyRows(uint8_t* target, size_t targetStep, const uint8_t* source, size_t sourceStep, size_t bytes, int rows)
+{
+    for (int y = 0; y < rows; ++y)
+        std::memcpy(target + static_cast<size_t>(y) * targetStep, source + static_cast<size_t>(y) * sourceStep, bytes);
+}
+
+// A transparent frame whose mask covers it.
+bool HasFullMask(const TgfFrame& f)
+{
+    return f.IsTransparent && f.Mask.size() == static_cast<size_t>(f.Width) * static_cast<size_t>(f.Height);
+}
+
+// Paints the pixels of Image (24 bits, the frame's size) that the frame's mask marks transparent in colour C.
+void PaintTransparent(TDibImage& image, const TgfFrame& f, TPaletteEntry c)
+{
+    for (int y = 0; y < f.Height; ++y) {
+        uint8_t* row = image.Row(y);
+        const uint8_t* mask = &f.Mask[static_cast<size_t>(y) * static_cast<size_t>(f.Width)];
+        for (int x = 0; x < f.Width; ++x)
+            if (mask[x]) {
+                row[x * 3] = c.B;
+                row[x * 3 + 1] = c.G;
+                row[x * 3 + 2] = c.R;
+            }
     }
 }
 
@@ -416,31 +436,25 @@ void TGIFImage::Clear()
 
 bool TGIFImage::LoadFromBytes(std::string_view data, const TGifDisplay& display)
 {
-    try {
-        return Decode(data, false, display);
-    } catch (const EInvalidGraphic&) { // corrupt or truncated data: no picture
-        Clear();
-        return false;
-    } catch (const std::bad_alloc&) { // frames larger than the memory at hand: no picture
-        Clear();
-        return false;
-    }
+    return Decode(data, false, display);
 }
 
-bool TGIFImage::ScanFromBytes(std::string_view data)
-{
-    try {
-        return Decode(data, true, TGifDisplay{});
-    } catch (const EInvalidGraphic&) { // corrupt or truncated data: no picture
-        Clear();
-        return false;
-    } catch (const std::bad_alloc&) { // frames larger than the memory at hand: no picture
-        Clear();
-        return false;
-    }
-}
+bool TGIFImage::ScanFromBytes(std::string_view data) { return Decode(data, true, TGifDisplay{}); }
 
 bool TGIFImage::Decode(std::string_view data, bool scanOnly, const TGifDisplay& display)
+{
+    try {
+        return DecodeOrRaise(data, scanOnly, display);
+    } catch (const EInvalidGraphic&) { // corrupt or truncated data: no picture
+        Clear();
+        return false;
+    } catch (const std::bad_alloc&) { // frames larger than the memory at hand: no picture
+        Clear();
+        return false;
+    }
+}
+
+bool TGIFImage::DecodeOrRaise(std::string_view data, bool scanOnly, const TGifDisplay& display)
 {
     Clear();
     scanOnly_ = scanOnly;
@@ -518,12 +532,16 @@ bool TGIFImage::Decode(std::string_view data, bool scanOnly, const TGifDisplay& 
     Height = bottom;
     isAnimated_ = NumFrames() > 1;
     empty_ = false;
-    if (!scanOnly && !frames_.empty()) {
-        // Drawing frame 1 into the composite waits for the first use of the composite.
-        compositePending_ = true;
-        backgroundDue_ = Frame(1).Disposal <= 1;
-    }
+    if (!scanOnly && !frames_.empty())
+        ComposeLater();
     return true;
+}
+
+void TGIFImage::ComposeLater()
+{
+    // Drawing frame 1 into the composite waits for the first use of the composite.
+    compositePending_ = true;
+    backgroundDue_ = Frame(1).Disposal <= 1;
 }
 
 void TGIFImage::EnsureComposite()
@@ -553,15 +571,9 @@ void TGIFImage::DrawFrame(int index)
         TSavedUnder& saved = SavedUnder(index);
         if (saved.Image.Empty())
             saved.Image.Allocate(f.Width, f.Height, 24);
-        for (int y = 0; y < f.Height; ++y)
-            std::memcpy(saved.Image.Row(y), composite_.Row(f.Top + y) + f.Left * 3, static_cast<size_t>(f.Width) * 3);
-        if (hasMask) {
+        if (hasMask)
             saved.Mask.resize(static_cast<size_t>(f.Width) * f.Height);
-            for (int y = 0; y < f.Height; ++y)
-                std::memcpy(&saved.Mask[static_cast<size_t>(y) * f.Width],
-                            &compositeMask_[static_cast<size_t>(f.Top + y) * Width + f.Left],
-                            static_cast<size_t>(f.Width));
-        }
+        CopyUnder(f, saved, true);
     }
     // Blue, green, red of every index (an index past the palette is black).
     uint8_t bgr[256][3] = {};
@@ -615,14 +627,25 @@ void TGIFImage::UndrawFrame(int index)
                             static_cast<size_t>(f.Width));
         }
     } else if (f.Disposal == 3 && !SavedUnder(index).Image.Empty()) {
-        const TSavedUnder& saved = SavedUnder(index);
-        for (int y = 0; y < f.Height; ++y)
-            std::memcpy(composite_.Row(f.Top + y) + f.Left * 3, saved.Image.Row(y), static_cast<size_t>(f.Width) * 3);
-        if (hasMask && saved.Mask.size() == static_cast<size_t>(f.Width) * f.Height)
-            for (int y = 0; y < f.Height; ++y)
-                std::memcpy(&compositeMask_[static_cast<size_t>(f.Top + y) * Width + f.Left],
-                            &saved.Mask[static_cast<size_t>(y) * f.Width], static_cast<size_t>(f.Width));
+        CopyUnder(f, SavedUnder(index), false);
     }
+}
+
+void TGIFImage::CopyUnder(const TgfFrame& f, TSavedUnder& saved, bool save)
+{
+    const size_t width = static_cast<size_t>(f.Width);
+    // Rows of Bytes bytes between the composite's part at Under and the saved copy at Kept.
+    auto copy = [&](uint8_t* under, size_t underStep, uint8_t* kept, size_t keptStep, size_t bytes) {
+        if (save)
+            CopyRows(kept, keptStep, under, underStep, bytes, f.Height);
+        else
+            CopyRows(under, underStep, kept, keptStep, bytes, f.Height);
+    };
+    copy(composite_.Row(f.Top) + static_cast<size_t>(f.Left) * 3, static_cast<size_t>(composite_.Stride()),
+         saved.Image.Row(0), static_cast<size_t>(saved.Image.Stride()), width * 3);
+    if (!compositeMask_.empty() && saved.Mask.size() == width * static_cast<size_t>(f.Height))
+        copy(&compositeMask_[static_cast<size_t>(f.Top) * static_cast<size_t>(Width) + static_cast<size_t>(f.Left)],
+             static_cast<size_t>(Width), saved.Mask.data(), width, width);
 }
 
 TGIFImage::TSavedUnder& TGIFImage::SavedUnder(int index)
@@ -649,12 +672,8 @@ std::unique_ptr<TGIFImage> TGIFImage::CreateCopy(const TGIFImage& source)
     copy->frames_ = source.frames_;
     copy->MadeByCopy = true;
     copy->scanOnly_ = source.scanOnly_;
-    if (copy->empty_ || copy->scanOnly_ || copy->frames_.empty())
-        return copy;
-    copy->composite_.Allocate(copy->Width, copy->Height, 24);
-    if (copy->Transparent)
-        copy->compositeMask_.assign(static_cast<size_t>(copy->Width) * copy->Height, 1);
-    copy->DrawFrame(1);
+    if (!copy->empty_ && !copy->scanOnly_ && !copy->frames_.empty())
+        copy->ComposeLater();
     return copy;
 }
 
@@ -721,14 +740,9 @@ const TDibImage* TGIFImage::GetBitmap()
     if (!bitmap_) {
         const TgfFrame& f = Frame(1);
         auto copy = std::make_unique<TDibImage>(f.Bitmap);
-        if (f.IsTransparent && f.Mask.size() == static_cast<size_t>(f.Width) * static_cast<size_t>(f.Height)) {
-            copy->ConvertTo(24); // transparent pixels are black, whatever the palette holds
-            for (int y = 0; y < f.Height; ++y) {
-                uint8_t* row = copy->Row(y);
-                for (int x = 0; x < f.Width; ++x)
-                    if (f.Mask[static_cast<size_t>(y) * f.Width + x])
-                        std::memset(row + x * 3, 0, 3);
-            }
+        if (HasFullMask(f)) {
+            copy->ConvertTo(24);
+            PaintTransparent(*copy, f, TPaletteEntry{}); // black, whatever the palette holds
         }
         bitmap_ = std::move(copy);
     }
@@ -761,18 +775,8 @@ const TDibImage* TGIFImage::GetStaticBitmap()
         const TgfFrame& f = Frame(1);
         auto result = std::make_unique<TDibImage>(f.Bitmap);
         result->ConvertTo(24);
-        if (f.IsTransparent && !f.Mask.empty()) {
-            const TPaletteEntry c = f.TransparentColor;
-            for (int y = 0; y < f.Height; ++y) {
-                uint8_t* row = result->Row(y);
-                for (int x = 0; x < f.Width; ++x)
-                    if (f.Mask[static_cast<size_t>(y) * f.Width + x]) {
-                        row[x * 3] = c.B;
-                        row[x * 3 + 1] = c.G;
-                        row[x * 3 + 2] = c.R;
-                    }
-            }
-        }
+        if (HasFullMask(f))
+            PaintTransparent(*result, f, f.TransparentColor);
         staticBitmap_ = std::move(result);
     }
     return staticBitmap_.get();

@@ -114,7 +114,12 @@ public:
     const TDibImage* GetStaticBitmap();
 
 private:
+    // Decodes the file, or scans it only; corrupt data or frames larger than the memory at hand leave no
+    // picture (false). DecodeOrRaise raises for those.
     bool Decode(std::string_view data, bool scanOnly, const TGifDisplay& display);
+    bool DecodeOrRaise(std::string_view data, bool scanOnly, const TGifDisplay& display);
+    // Frame 1 is drawn into the composite at the composite's first use.
+    void ComposeLater();
     void EnsureComposite();
     void DrawFrame(int index);
     void UndrawFrame(int index);
@@ -127,6 +132,9 @@ private:
     };
     std::vector<TSavedUnder> saved_;
     TSavedUnder& SavedUnder(int index);
+    // Copies the composite's part under frame F, pixels and (where both have one) mask, into Saved (Save)
+    // or back from it.
+    void CopyUnder(const TgfFrame& f, TSavedUnder& saved, bool save);
     int currentFrame_ = 1;
     bool isAnimated_ = false;
     bool animate_ = false;
