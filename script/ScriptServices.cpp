@@ -35,8 +35,6 @@ bool PlatformServices::OpenDialog(std::string&) { return false; }
 bool PlatformServices::SaveDialog(std::string&) { return false; }
 bool PlatformServices::ColorDialog(int&) { return false; }
 bool PlatformServices::SelectDirectory(std::string&) { return false; }
-void PlatformServices::SetClipboardText(const std::string& text) { clipboard_ = text; }
-std::string PlatformServices::ClipboardText() { return clipboard_; }
 
 std::string PlatformServices::ListFiles(const std::string& folder, const std::string& mask)
 {
@@ -112,32 +110,32 @@ PlatformServices& PlatformServices::Default()
     return services;
 }
 
-// --- SandboxServices ---
+// --- ScriptServices: what an implementation does not provide ---
 
 namespace {
 [[noreturn]] void Refuse(const char* what) { throw EtavScriptError(std::string("not allowed: ") + what); }
 } // namespace
 
-void SandboxServices::ShowMessage(const std::string&) { Refuse("say"); }
-bool SandboxServices::InputQuery(const std::string&, const std::string&, std::string&) { Refuse("ask"); }
-bool SandboxServices::Confirm(const std::string&) { Refuse("confirm"); }
-bool SandboxServices::OpenDialog(std::string&) { Refuse("dlgopen"); }
-bool SandboxServices::SaveDialog(std::string&) { Refuse("dlgsave"); }
-bool SandboxServices::ColorDialog(int&) { Refuse("dlgcolor"); }
-bool SandboxServices::SelectDirectory(std::string&) { Refuse("seldir"); }
-void SandboxServices::SetClipboardText(const std::string& text) { clipboard_ = text; }
-std::string SandboxServices::ClipboardText() { return clipboard_; }
-std::string SandboxServices::ListFiles(const std::string&, const std::string&) { Refuse("files"); }
-void SandboxServices::ChDir(const std::string&) { Refuse("chdir"); }
-void SandboxServices::CreateDir(const std::string&) { Refuse("createdir"); }
-void SandboxServices::RemoveDir(const std::string&) { Refuse("removedir"); }
-void SandboxServices::DeleteFile(const std::string&) { Refuse("deletefile"); }
-void SandboxServices::RenameFile(const std::string&, const std::string&) { Refuse("renamefile"); }
-bool SandboxServices::DirectoryExists(const std::string&) { Refuse("directoryexists"); }
-bool SandboxServices::FileExists(const std::string&) { Refuse("fileexists"); }
-std::string SandboxServices::LoadFile(const std::string&) { Refuse("load"); }
-void SandboxServices::SaveFile(const std::string&, const std::string&) { Refuse("save"); }
-void SandboxServices::ShellExecute(const std::string&, const std::string&) { Refuse("shellexecute"); }
-void SandboxServices::UsePagedFile(const std::string&, const std::string& word) { Refuse(word.c_str()); }
+void ScriptServices::ShowMessage(const std::string&) { Refuse("say"); }
+bool ScriptServices::InputQuery(const std::string&, const std::string&, std::string&) { Refuse("ask"); }
+bool ScriptServices::Confirm(const std::string&) { Refuse("confirm"); }
+bool ScriptServices::OpenDialog(std::string&) { Refuse("dlgopen"); }
+bool ScriptServices::SaveDialog(std::string&) { Refuse("dlgsave"); }
+bool ScriptServices::ColorDialog(int&) { Refuse("dlgcolor"); }
+bool ScriptServices::SelectDirectory(std::string&) { Refuse("seldir"); }
+void ScriptServices::SetClipboardText(const std::string& text) { clipboard_ = text; }
+std::string ScriptServices::ClipboardText() { return clipboard_; }
+std::string ScriptServices::ListFiles(const std::string&, const std::string&) { Refuse("files"); }
+void ScriptServices::ChDir(const std::string&) { Refuse("chdir"); }
+void ScriptServices::CreateDir(const std::string&) { Refuse("createdir"); }
+void ScriptServices::RemoveDir(const std::string&) { Refuse("removedir"); }
+void ScriptServices::DeleteFile(const std::string&) { Refuse("deletefile"); }
+void ScriptServices::RenameFile(const std::string&, const std::string&) { Refuse("renamefile"); }
+bool ScriptServices::DirectoryExists(const std::string&) { Refuse("directoryexists"); }
+bool ScriptServices::FileExists(const std::string&) { Refuse("fileexists"); }
+std::string ScriptServices::LoadFile(const std::string&) { Refuse("load"); }
+void ScriptServices::SaveFile(const std::string&, const std::string&) { Refuse("save"); }
+void ScriptServices::ShellExecute(const std::string&, const std::string&) { Refuse("shellexecute"); }
+void ScriptServices::UsePagedFile(const std::string&, const std::string& word) { Refuse(word.c_str()); }
 
 } // namespace script
