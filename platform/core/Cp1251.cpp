@@ -107,25 +107,6 @@ const std::array<ReverseEntry, 128>& ReverseTable()
     return table;
 }
 
-void AppendUtf8(std::string& out, char32_t u)
-{
-    if (u < 0x80) {
-        out += static_cast<char>(u);
-    } else if (u < 0x800) {
-        out += static_cast<char>(0xC0 | (u >> 6));
-        out += static_cast<char>(0x80 | (u & 0x3F));
-    } else if (u < 0x10000) {
-        out += static_cast<char>(0xE0 | (u >> 12));
-        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (u >> 18));
-        out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (u & 0x3F));
-    }
-}
-
 } // namespace
 
 bool IsAlpha(unsigned char c) noexcept { return kUpper[c] != c || kLower[c] != c; }
@@ -189,11 +170,15 @@ std::string FromKoi8r(std::string_view s)
 
 std::u16string ToUtf16(std::string_view s)
 {
-    std::u16string r;
-    r.reserve(s.size());
-    for (unsigned char c : s)
-        r += kUnicode[c];
+    std::u16string r(s.size(), u'\0');
+    ToUtf16(s, r.data());
     return r;
+}
+
+void ToUtf16(std::string_view s, char16_t* Out) noexcept
+{
+    for (unsigned char c : s)
+        *Out++ = kUnicode[c];
 }
 
 std::string FromUtf16(std::u16string_view s)
@@ -202,7 +187,7 @@ std::string FromUtf16(std::u16string_view s)
     r.reserve(s.size());
     for (size_t i = 0; i < s.size(); ++i) {
         char32_t u = s[i];
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < s.size())
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF)
             ++i; // a character outside the basic plane has no byte in the code page
         r += static_cast<char>(u >= 0xD800 && u <= 0xDFFF ? '?' : FromUnicode(u));
     }
@@ -211,10 +196,26 @@ std::string FromUtf16(std::u16string_view s)
 
 std::string ToUtf8(std::string_view s)
 {
-    std::string r;
-    r.reserve(s.size());
+    // Every byte's character lies in the basic plane: one to three bytes each, counted first.
+    std::size_t size = s.size();
     for (unsigned char c : s)
-        AppendUtf8(r, kUnicode[c]);
+        if (c >= 0x80)
+            size += kUnicode[c] < 0x800 ? 1 : 2;
+    std::string r(size, '\0');
+    char* out = r.data();
+    for (unsigned char c : s) {
+        const char16_t u = kUnicode[c];
+        if (u < 0x80) {
+            *out++ = static_cast<char>(u);
+        } else if (u < 0x800) {
+            *out++ = static_cast<char>(0xC0 | (u >> 6));
+            *out++ = static_cast<char>(0x80 | (u & 0x3F));
+        } else {
+            *out++ = static_cast<char>(0xE0 | (u >> 12));
+            *out++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            *out++ = static_cast<char>(0x80 | (u & 0x3F));
+        }
+    }
     return r;
 }
 

@@ -27,6 +27,8 @@ std::string ToLower(std::string_view s);
 
 // Conversions to and from Unicode; bytes without a character (0x98) map to U+FFFD and back to '?'.
 std::u16string ToUtf16(std::string_view s);
+// The same into Out, which holds s.size() units.
+void ToUtf16(std::string_view s, char16_t* Out) noexcept;
 std::string FromUtf16(std::u16string_view s);
 std::string ToUtf8(std::string_view s);
 std::string FromUtf8(std::string_view s);

@@ -74,16 +74,37 @@ std::unique_ptr<TClipboardBackend>& Backend()
 
 QByteArray Bytes(std::string_view s) { return QByteArray(s.data(), static_cast<qsizetype>(s.size())); }
 
-std::string WithCrLf(std::string s)
+// S with a CR put before each LF that lacks one, and a NUL after it all.
+std::string WithCrLfAndNul(std::string s)
 {
-    std::string out;
-    out.reserve(s.size() + s.size() / 32);
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\n' && (i == 0 || s[i - 1] != '\r'))
-            out += '\r';
-        out += s[i];
+    std::size_t bare = 0;
+    for (std::size_t i = s.find('\n'); i != std::string::npos; i = s.find('\n', i + 1))
+        bare += i == 0 || s[i - 1] != '\r';
+    if (bare == 0) {
+        s += '\0';
+        return s;
     }
+    std::string out;
+    out.reserve(s.size() + bare + 1);
+    std::size_t from = 0;
+    for (std::size_t i = s.find('\n'); i != std::string::npos; i = s.find('\n', i + 1)) {
+        if (i > 0 && s[i - 1] == '\r')
+            continue;
+        out.append(s, from, i - from);
+        out += '\r';
+        from = i;
+    }
+    out.append(s, from, std::string::npos);
+    out += '\0';
     return out;
+}
+
+// Windows-1251 text as the toolkit's text, each byte one UTF-16 unit.
+QString TextOf(std::string_view s)
+{
+    QString text(static_cast<qsizetype>(s.size()), Qt::Uninitialized);
+    cp1251::ToUtf16(s, reinterpret_cast<char16_t*>(text.data()));
+    return text;
 }
 
 // The HTML part of a CF_HTML block: from StartHTML to EndHTML when the header gives them.
@@ -197,7 +218,7 @@ bool TClipboard::Put(UINT format, std::string_view block)
     }
     if (mime == kTextMime) {
         std::string_view text = block.substr(0, block.find('\0'));
-        pending_->setText(QString::fromUtf8(Bytes(cp1251::ToUtf8(text))));
+        pending_->setText(TextOf(text));
     } else if (mime == kHtmlMime) {
         std::string_view data = block.substr(0, block.find('\0'));
         pending_->setData(kRawHtmlMime, Bytes(block));
@@ -226,10 +247,9 @@ std::optional<std::string> TClipboard::GetData(UINT format)
     if (data) {
         if (mime == kTextMime) {
             if (data->hasText()) {
-                QByteArray utf8 = data->text().toUtf8();
-                result =
-                    WithCrLf(cp1251::FromUtf8(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())))) +
-                    '\0';
+                const QString text = data->text();
+                result = WithCrLfAndNul(cp1251::FromUtf16(std::u16string_view(
+                    reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()))));
             }
         } else if (mime == kHtmlMime && data->hasFormat(kRawHtmlMime)) {
             QByteArray raw = data->data(kRawHtmlMime);

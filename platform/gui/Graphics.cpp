@@ -395,8 +395,9 @@ TRect FromQRect(const QRect& r) { return TRect{r.left(), r.top(), r.left() + r.w
 
 QString ToQString(std::string_view cp1251Text)
 {
-    std::u16string u = cp1251::ToUtf16(cp1251Text);
-    return QString(reinterpret_cast<const QChar*>(u.data()), static_cast<qsizetype>(u.size()));
+    QString text(static_cast<qsizetype>(cp1251Text.size()), Qt::Uninitialized);
+    cp1251::ToUtf16(cp1251Text, reinterpret_cast<char16_t*>(text.data()));
+    return text;
 }
 
 std::string OneLineCaption(std::string_view caption, bool FirstLineOnly)

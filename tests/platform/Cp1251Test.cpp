@@ -39,7 +39,9 @@ TEST(Cp1251, ForeignCharactersBecomeQuestionMarks)
     EXPECT_EQ(cp1251::FromUtf8("\xC3"), "?"); // truncated sequence
     EXPECT_EQ(cp1251::FromUtf8("\x80"
                                "a"),
-              "?a"); // stray continuation byte
+              "?a");                                       // stray continuation byte
+    EXPECT_EQ(cp1251::FromUtf16(u"\xD83D\xDE00x"), "?x");  // a character outside the basic plane
+    EXPECT_EQ(cp1251::FromUtf16(u"\xD83Dx\xDE00"), "?x?"); // lone halves keep their neighbours
 }
 
 TEST(Cp1251, WesternTextKeepsWhatBothCodePagesHave)

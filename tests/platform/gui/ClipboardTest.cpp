@@ -21,6 +21,8 @@ TEST(Clipboard, TextRoundTripInCodePage)
 
     QGuiApplication::clipboard()->setText("a\nb\r\nc"); // another program's line ends
     EXPECT_EQ(Clipboard().AsText(), "a\r\nb\r\nc");
+    QGuiApplication::clipboard()->setText("\n\xD0\xAF\n\n"); // "\nЯ\n\n"
+    EXPECT_EQ(*Clipboard().GetData(CF_TEXT), "\r\n\xDF\r\n\r\n"s + '\0');
 }
 
 TEST(Clipboard, PrivateAndNamedFormats)

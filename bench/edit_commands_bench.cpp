@@ -1,0 +1,247 @@
+// The editing commands a user runs over the whole of a large file, in the main window's editor on a shown
+// form with the main window's highlighters, each followed by the paint it causes: Select All and Copy,
+// Cut, Paste of the whole text from the clipboard into an empty editor, Undo and Redo of that paste and of a replace-all,
+// block indent and unindent of the whole text, a column selection over every line copied, Find Next
+// from the top to a word at the end and Find Previous back, and Go to Line near the end. Two sizes of C
+// and HTML text show how each grows. Every iteration opens the file afresh (untimed).
+#include "OffscreenWindows.h"
+#include "editor/gui/ybCustomEdit.h"
+#include "editor/model/ybEditModel.h"
+#include "editor/model/ybEditSearch.h"
+
+#include "BenchFiles.h"
+#include "MainHighlighters.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QAbstractScrollArea>
+#include <QImage>
+#include <QPainter>
+
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+
+enum Kind { kC = 0, kHtml = 1 };
+
+const char kCBlock[] =
+    "/* A comment over\r\n   two lines */ int count = 0;\r\n"
+    "static int add(int a, int b) { return a + b; } // sum\r\n"
+    "    char *s = \"a string with /* no comment */ inside\";\r\n"
+    "    while (i-- > 0) total += values[i] * 3;\r\n\r\n";
+
+const char kHtmlBlock[] =
+    "<p class=\"text\">Some words of the page, <b>bold</b> and <i>italic</i> &amp; more.</p>\r\n"
+    "<script type=\"text/javascript\">var x = 1; if (x < 2) { x++; } /* note */</script>\r\n"
+    "<tr><td>cell</td><td>value 42</td></tr>\r\n"
+    "  <div id=\"main\"><a href=\"page.html\">a link</a></div>\r\n"
+    "plain text line without any tags at all, just words and more words\r\n";
+
+// Megabytes of the kind's block, then a last line holding a word found nowhere else.
+const std::string& FileOf(int K, int Megabytes)
+{
+    static std::map<std::pair<int, int>, std::string> files;
+    std::string& path = files[{K, Megabytes}];
+    if (path.empty()) {
+        path = kovra_bench::RunFile((K == kC ? "c-" : "html-") + std::to_string(Megabytes) + ".txt");
+        std::string chunk;
+        while (chunk.size() < (1u << 20))
+            chunk += K == kC ? kCBlock : kHtmlBlock;
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        for (std::size_t written = 0; written < static_cast<std::size_t>(Megabytes) << 20; written += chunk.size())
+            out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        out << "the last line holds zanzibar once\r\n";
+    }
+    return path;
+}
+
+struct Window {
+    TForm form{nullptr};
+    TybCustomEdit* edit = nullptr;
+    kovra_bench::MainHighlighters h;
+    QImage image;
+    Window(int K, const std::string& Path) : h(K == kC ? "file.c" : "file.html")
+    {
+        form.SetBounds(0, 0, 1000, 800);
+        edit = new TybCustomEdit(&form);
+        edit->SetParent(&form);
+        edit->SetBounds(0, 0, 1000, 800);
+        edit->Gutter().SetShowLineNumbers(true);
+        edit->SetHighLighter(&h.multi);
+        edit->Lines().LoadFromFile(Path);
+        form.Show();
+        image = QImage(Client()->size(), QImage::Format_RGB32);
+        Paint();
+    }
+    QWidget* Client() const { return static_cast<QAbstractScrollArea*>(edit->Widget())->viewport(); }
+    void Paint()
+    {
+        QPainter painter(&image);
+        Client()->render(&painter);
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    void Command(TybEditorCommand C) { edit->ExecuteEditorCommand(C, '\0', nullptr); }
+};
+
+enum Step {
+    kSelectAllCopy,
+    kCut,
+    kPaste,
+    kUndoPaste,
+    kRedoPaste,
+    kUndoReplaceAll,
+    kRedoReplaceAll,
+    kIndent,
+    kUnindent,
+    kColumnCopy,
+    kFindNext,
+    kFindPrevious,
+    kGotoLine,
+    kCopy,
+    kSteps
+};
+
+const char* const kStepNames[] = {"Select All + Copy",
+                                  "Cut of all",
+                                  "Paste of all from the clipboard into an empty editor",
+                                  "Undo of the paste",
+                                  "Redo of the paste",
+                                  "Undo of a replace-all",
+                                  "Redo of a replace-all",
+                                  "block indent of all",
+                                  "block unindent of all",
+                                  "column selection over every line, copied",
+                                  "Find Next from the top to the end",
+                                  "Find Previous from the end to the top",
+                                  "Go to Line near the end",
+                                  "Copy of all, selected before"};
+
+// Whatever is untimed before the step.
+void Prepare(Window& W, int S, std::string& Text)
+{
+    TybCustomEdit& e = *W.edit;
+    switch (S) {
+    case kPaste:
+    case kUndoPaste:
+    case kRedoPaste:
+        Text = e.GetAllText();
+        if (S == kPaste) {
+            W.Command(ecSelectAll);
+            W.Command(ecCopy);
+        }
+        e.ClearAll();
+        e.ClearUndoHistory();
+        W.Paint();
+        if (S == kPaste)
+            break;
+        e.PasteBlock(smNormal, Text);
+        W.Paint();
+        if (S == kRedoPaste) {
+            W.Command(ecUndo);
+            W.Paint();
+        }
+        break;
+    case kUndoReplaceAll:
+    case kRedoReplaceAll:
+        e.FindAndReplace("int", "long", ybsoReplace | ybsoReplaceAll | ybsoEntireScope | ybsoMatchCase);
+        W.Paint();
+        if (S == kRedoReplaceAll) {
+            W.Command(ecUndo);
+            W.Paint();
+        }
+        break;
+    case kUnindent:
+        W.Command(ecSelectAll);
+        W.Command(ecBlockIndent);
+        W.Paint();
+        break;
+    case kCopy:
+        W.Command(ecSelectAll);
+        W.Paint();
+        break;
+    case kFindPrevious:
+        W.Command(ecEditorBottom);
+        W.Paint();
+        break;
+    default: break;
+    }
+}
+
+void Run(Window& W, int S, const std::string& Text)
+{
+    TybCustomEdit& e = *W.edit;
+    switch (S) {
+    case kSelectAllCopy:
+        W.Command(ecSelectAll);
+        W.Command(ecCopy);
+        break;
+    case kCopy: W.Command(ecCopy); break;
+    case kCut:
+        W.Command(ecSelectAll);
+        W.Command(ecCut);
+        break;
+    case kPaste: W.Command(ecPaste); break;
+    case kUndoPaste:
+    case kUndoReplaceAll: W.Command(ecUndo); break;
+    case kRedoPaste:
+    case kRedoReplaceAll: W.Command(ecRedo); break;
+    case kIndent:
+    case kUnindent:
+        W.Command(ecSelectAll);
+        W.Command(S == kIndent ? ecBlockIndent : ecBlockUnindent);
+        break;
+    case kColumnCopy:
+        e.SetSelectionMode(smColumn);
+        e.SetSelectionBegin(TPoint{3, 1});
+        e.SetSelectionEnd(TPoint{12, e.LineCount()});
+        W.Command(ecCopy);
+        break;
+    case kFindNext: e.FindAndReplace("zanzibar", std::string(), 0); break;
+    case kFindPrevious: e.FindAndReplace("static", std::string(), ybsoBackwards); break;
+    case kGotoLine:
+        e.SetCaretPosition(TPoint{1, e.LineCount() - 10});
+        e.ScrollCaretIntoView();
+        break;
+    }
+    W.Paint();
+}
+
+void BM_Command(benchmark::State& state)
+{
+    kovra_bench::OffscreenApp("edit_commands_bench");
+    const int kind = static_cast<int>(state.range(0));
+    const int megabytes = static_cast<int>(state.range(1));
+    const int step = static_cast<int>(state.range(2));
+    const std::string& path = FileOf(kind, megabytes);
+    std::string text;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto window = std::make_unique<Window>(kind, path);
+        Prepare(*window, step, text);
+        state.ResumeTiming();
+        Run(*window, step, text);
+        state.PauseTiming();
+        window.reset();
+        state.ResumeTiming();
+    }
+    state.SetLabel(std::string(kind == kC ? "C, " : "HTML, ") + std::to_string(megabytes) + " MB, " + kStepNames[step]);
+}
+
+void Register()
+{
+    for (int mb : {10, 40})
+        for (int kind : {kC, kHtml})
+            for (int step = 0; step < kSteps; ++step)
+                benchmark::RegisterBenchmark("BM_Command", BM_Command)
+                    ->Args({kind, mb, step})
+                    ->Unit(benchmark::kMillisecond)
+                    ->Iterations(1);
+}
+
+const int registered = (Register(), 0);
+
+} // namespace
