@@ -40,7 +40,7 @@ const char kHtmlBlock[] =
     "  <div id=\"main\"><a href=\"page.html\">a link</a></div>\r\n"
     "plain text line without any tags at all, just words and more words\r\n";
 
-// Megabytes of the kind's block, then a last line holding a word found nowhere else.
+// A first and a last line each holding a word found nowhere else, Megabytes of the kind's block between.
 const std::string& FileOf(int K, int Megabytes)
 {
     static std::map<std::pair<int, int>, std::string> files;
@@ -51,6 +51,7 @@ const std::string& FileOf(int K, int Megabytes)
         while (chunk.size() < (1u << 20))
             chunk += K == kC ? kCBlock : kHtmlBlock;
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << "the first line holds quagga once\r\n";
         for (std::size_t written = 0; written < static_cast<std::size_t>(Megabytes) << 20; written += chunk.size())
             out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
         out << "the last line holds zanzibar once\r\n";
@@ -147,7 +148,7 @@ void Prepare(Window& W, int S, std::string& Text)
         break;
     case kUndoReplaceAll:
     case kRedoReplaceAll:
-        e.FindAndReplace("int", "long", ybsoReplace | ybsoReplaceAll | ybsoEntireScope | ybsoMatchCase);
+        e.FindAndReplace("in", "IN", ybsoReplace | ybsoReplaceAll | ybsoEntireScope | ybsoMatchCase);
         W.Paint();
         if (S == kRedoReplaceAll) {
             W.Command(ecUndo);
@@ -201,7 +202,7 @@ void Run(Window& W, int S, const std::string& Text)
         W.Command(ecCopy);
         break;
     case kFindNext: e.FindAndReplace("zanzibar", std::string(), 0); break;
-    case kFindPrevious: e.FindAndReplace("static", std::string(), ybsoBackwards); break;
+    case kFindPrevious: e.FindAndReplace("quagga", std::string(), ybsoBackwards); break;
     case kGotoLine:
         e.SetCaretPosition(TPoint{1, e.LineCount() - 10});
         e.ScrollCaretIntoView();
