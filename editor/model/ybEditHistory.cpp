@@ -206,9 +206,11 @@ void TybEditHistory::Deleting(int Index, int Count)
 namespace {
 
 // The image of lines Before turned into lines After, both starting at byte Base of Line: only the
-// bytes that differ are kept (the common start of the first lines and end of the last lines go).
-template <class B, class A>
-std::shared_ptr<const TUndoImage> MakeImage(const B& before, const A& after, int Line, std::size_t Base, TPoint Caret)
+// bytes that differ are kept (the common start of the first lines and end of the last lines go). Before
+// is the capture's own and moves into the image, its ends cut in place.
+template <class A>
+std::shared_ptr<const TUndoImage> MakeImage(std::vector<std::string>& before, const A& after, int Line,
+                                            std::size_t Base, TPoint Caret)
 {
     const std::string_view b0 = before.front(), a0 = after.front();
     std::size_t prefix = 0;
@@ -235,7 +237,10 @@ std::shared_ptr<const TUndoImage> MakeImage(const B& before, const A& after, int
     auto image = std::make_shared<TUndoImage>();
     image->Line = Line;
     image->Column = static_cast<int>(Base + prefix);
-    image->Old = pieces(before);
+    before.back().resize(before.back().size() - suffix);
+    before.front().erase(0, prefix);
+    image->Old = std::move(before);
+    image->Old.shrink_to_fit(); // the kept record holds no room it grew into
     image->New = pieces(after);
     image->CaretAfter = Caret;
     return image;
