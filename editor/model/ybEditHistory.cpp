@@ -237,10 +237,14 @@ std::shared_ptr<const TUndoImage> MakeImage(std::vector<std::string>& before, co
     auto image = std::make_shared<TUndoImage>();
     image->Line = Line;
     image->Column = static_cast<int>(Base + prefix);
+    // The kept record holds no room it grew into: the two cut ends, which may be what is left of long
+    // lines, are made their own size, as is the list.
     before.back().resize(before.back().size() - suffix);
     before.front().erase(0, prefix);
+    before.front().shrink_to_fit();
+    before.back().shrink_to_fit();
     image->Old = std::move(before);
-    image->Old.shrink_to_fit(); // the kept record holds no room it grew into
+    image->Old.shrink_to_fit();
     image->New = pieces(after);
     image->CaretAfter = Caret;
     return image;

@@ -1,6 +1,7 @@
 // Seeded random editing sessions: whatever the keys, the clipboard and the replacement routine did, undoing
 // everything gives back the original text byte for byte, and redoing everything the final text.
 #include "ModelEditor.h"
+#include "editor/model/ybEditHistory.h"
 #include "editor/model/ybEditModel.h"
 #include "support/SeededRandom.h"
 
@@ -286,3 +287,31 @@ TEST(TybEditModelUndo, BreaksAndJoinsOfLongLinesUndoByteForByte)
 }
 
 } // namespace
+
+// A change of a few bytes in long lines keeps those bytes, not the lines' room: the cut ends of the lines
+// captured whole are made their own size.
+TEST(TybEditHistory, AChangeInLongLinesKeepsOnlyItsBytes)
+{
+    const std::size_t size = std::size_t{1} << 20;
+    for (int lines : {1, 2}) {
+        TybEditList list;
+        for (int i = 0; i < lines; ++i)
+            list.Add(std::string(size, 'a'));
+        TybEditHistory history(list, [](bool) {});
+        history.Begin();
+        history.Touch(0, lines);
+        for (int i = 0; i < lines; ++i) {
+            std::string changed(size, 'a');
+            changed[size / 2] = 'x';
+            list.SetStrings(i, changed);
+        }
+        const auto image = history.End(TPoint{1, 1});
+        std::size_t bytes = 0, room = 0;
+        for (const std::string& piece : image->Old) {
+            bytes += piece.size();
+            room += piece.capacity();
+        }
+        EXPECT_EQ(bytes, lines == 1 ? 1 : size + 1) << lines; // from the first 'x' to the last
+        EXPECT_LT(room, bytes + 64) << lines;
+    }
+}
