@@ -11,17 +11,13 @@
 // The 100 MB rows always run; the 1 GB rows only with KOVRA_BENCH_BIG=1 (they hold about 2.5 GB; run one
 // such benchmark at a time on a shared machine).
 #include "OffscreenWindows.h"
-#include "editor/gui/ybCustomEdit.h"
 #include "editor/model/ybEditModel.h"
 
 #include "BenchFiles.h"
+#include "EditorWindow.h"
 #include "MainHighlighters.h"
 
 #include <benchmark/benchmark.h>
-
-#include <QAbstractScrollArea>
-#include <QImage>
-#include <QPainter>
 
 #include <algorithm>
 #include <cstdlib>
@@ -188,32 +184,8 @@ void BM_LineStates(benchmark::State& state)
 }
 
 // The main window's editor on a shown form, the file opened in it and painted at the top.
-struct Window {
-    TForm form{nullptr};
-    TybCustomEdit* edit = nullptr;
-    MainHighlighters h;
-    QImage image;
-    Window(int K, const std::string& Path) : h(K)
-    {
-        form.SetBounds(0, 0, 1000, 800);
-        edit = new TybCustomEdit(&form);
-        edit->SetParent(&form);
-        edit->SetBounds(0, 0, 1000, 800);
-        edit->Gutter().SetShowLineNumbers(true);
-        edit->SetHighLighter(&h.multi);
-        edit->Lines().LoadFromFile(Path);
-        form.Show();
-        image = QImage(Client()->size(), QImage::Format_RGB32);
-        Paint();
-    }
-    QWidget* Client() const { return static_cast<QAbstractScrollArea*>(edit->Widget())->viewport(); }
-    void Paint()
-    {
-        QPainter painter(&image);
-        Client()->render(&painter);
-        painter.end();
-        benchmark::DoNotOptimize(image.constBits());
-    }
+struct Window : kovra_bench::EditorWindow {
+    Window(int K, const std::string& Path) : EditorWindow(MainHighlighters::FileNameOf(K), Path) {}
 };
 
 // Ctrl+End right after the open, to the painted last screen.

@@ -5,18 +5,13 @@
 // from the top to a word at the end and Find Previous back, and Go to Line near the end. Two sizes of C
 // and HTML text show how each grows. Every iteration opens the file afresh (untimed).
 #include "OffscreenWindows.h"
-#include "editor/gui/ybCustomEdit.h"
 #include "editor/model/ybEditModel.h"
 #include "editor/model/ybEditSearch.h"
 
 #include "BenchFiles.h"
-#include "MainHighlighters.h"
+#include "EditorWindow.h"
 
 #include <benchmark/benchmark.h>
-
-#include <QAbstractScrollArea>
-#include <QImage>
-#include <QPainter>
 
 #include <fstream>
 #include <map>
@@ -59,33 +54,8 @@ const std::string& FileOf(int K, int Megabytes)
     return path;
 }
 
-struct Window {
-    TForm form{nullptr};
-    TybCustomEdit* edit = nullptr;
-    kovra_bench::MainHighlighters h;
-    QImage image;
-    Window(int K, const std::string& Path) : h(K == kC ? "file.c" : "file.html")
-    {
-        form.SetBounds(0, 0, 1000, 800);
-        edit = new TybCustomEdit(&form);
-        edit->SetParent(&form);
-        edit->SetBounds(0, 0, 1000, 800);
-        edit->Gutter().SetShowLineNumbers(true);
-        edit->SetHighLighter(&h.multi);
-        edit->Lines().LoadFromFile(Path);
-        form.Show();
-        image = QImage(Client()->size(), QImage::Format_RGB32);
-        Paint();
-    }
-    QWidget* Client() const { return static_cast<QAbstractScrollArea*>(edit->Widget())->viewport(); }
-    void Paint()
-    {
-        QPainter painter(&image);
-        Client()->render(&painter);
-        painter.end();
-        benchmark::DoNotOptimize(image.constBits());
-    }
-    void Command(TybEditorCommand C) { edit->ExecuteEditorCommand(C, '\0', nullptr); }
+struct Window : kovra_bench::EditorWindow {
+    Window(int K, const std::string& Path) : EditorWindow(K == kC ? "file.c" : "file.html", Path) {}
 };
 
 enum Step {
