@@ -399,7 +399,7 @@ void PaintTransparent(TDibImage& image, const TgfFrame& f, TPaletteEntry c)
 {
     for (int y = 0; y < f.Height; ++y) {
         uint8_t* row = image.Row(y);
-        const uint8_t* mask = &f.Mask[static_cast<size_t>(y) * static_cast<size_t>(f.Width)];
+        const uint8_t* mask = f.Mask.data() + static_cast<size_t>(y) * static_cast<size_t>(f.Width);
         for (int x = 0; x < f.Width; ++x)
             if (mask[x]) {
                 row[x * 3] = c.B;
@@ -644,7 +644,8 @@ void TGIFImage::CopyUnder(const TgfFrame& f, TSavedUnder& saved, bool save)
     copy(composite_.Row(f.Top) + static_cast<size_t>(f.Left) * 3, static_cast<size_t>(composite_.Stride()),
          saved.Image.Row(0), static_cast<size_t>(saved.Image.Stride()), width * 3);
     if (!compositeMask_.empty() && saved.Mask.size() == width * static_cast<size_t>(f.Height))
-        copy(&compositeMask_[static_cast<size_t>(f.Top) * static_cast<size_t>(Width) + static_cast<size_t>(f.Left)],
+        copy(compositeMask_.data() + static_cast<size_t>(f.Top) * static_cast<size_t>(Width) +
+                 static_cast<size_t>(f.Left),
              static_cast<size_t>(Width), saved.Mask.data(), width, width);
 }
 
