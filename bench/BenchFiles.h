@@ -13,6 +13,14 @@
 
 namespace kovra_bench {
 
+// C source whose comments span lines, strings that hold comment marks, and blank lines: the editor benches
+// repeat it to make C files of any size.
+inline constexpr char kCBlock[] =
+    "/* A comment over\r\n   two lines */ int count = 0;\r\n"
+    "static int add(int a, int b) { return a + b; } // sum\r\n"
+    "    char *s = \"a string with /* no comment */ inside\";\r\n"
+    "    while (i-- > 0) total += values[i] * 3;\r\n\r\n";
+
 // A fresh folder under the system's temporary folder, made when first asked for and removed with all it
 // holds when the run ends: two runs at once never share a file.
 inline const std::string& RunFolder()

@@ -39,13 +39,6 @@ const char* KindName(int K)
     return names[K];
 }
 
-// C source whose comments span lines, strings that hold comment marks, and blank lines.
-const char kCBlock[] =
-    "/* A comment over\r\n   two lines */ int count = 0;\r\n"
-    "static int add(int a, int b) { return a + b; } // sum\r\n"
-    "    char *s = \"a string with /* no comment */ inside\";\r\n"
-    "    while (i-- > 0) total += values[i] * 3;\r\n\r\n";
-
 // HTML with tags, entities and script blocks, some of them over several lines.
 const char kHtmlBlock[] =
     "<p class=\"text\">Some words of the page, <b>bold</b> and <i>italic</i> &amp; more.</p>\r\n"
@@ -84,7 +77,7 @@ const std::string& FileOf(int K, int Megabytes)
     if (path.empty()) {
         static const char* const prefixes[] = {"c-", "html-", "pascal-", "clong-"};
         path = kovra_bench::RunFile(prefixes[K] + std::to_string(Megabytes) + ".txt");
-        static const char* const blocks[] = {kCBlock, kHtmlBlock, kPascalBlock, kCLongBlock};
+        static const char* const blocks[] = {kovra_bench::kCBlock, kHtmlBlock, kPascalBlock, kCLongBlock};
         const std::string block = blocks[K];
         std::string chunk;
         while (chunk.size() < (1u << 20))

@@ -22,12 +22,6 @@ namespace {
 
 enum Kind { kC = 0, kHtml = 1 };
 
-const char kCBlock[] =
-    "/* A comment over\r\n   two lines */ int count = 0;\r\n"
-    "static int add(int a, int b) { return a + b; } // sum\r\n"
-    "    char *s = \"a string with /* no comment */ inside\";\r\n"
-    "    while (i-- > 0) total += values[i] * 3;\r\n\r\n";
-
 const char kHtmlBlock[] =
     "<p class=\"text\">Some words of the page, <b>bold</b> and <i>italic</i> &amp; more.</p>\r\n"
     "<script type=\"text/javascript\">var x = 1; if (x < 2) { x++; } /* note */</script>\r\n"
@@ -44,7 +38,7 @@ const std::string& FileOf(int K, int Megabytes)
         path = kovra_bench::RunFile((K == kC ? "c-" : "html-") + std::to_string(Megabytes) + ".txt");
         std::string chunk;
         while (chunk.size() < (1u << 20))
-            chunk += K == kC ? kCBlock : kHtmlBlock;
+            chunk += K == kC ? kovra_bench::kCBlock : kHtmlBlock;
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out << "the first line holds quagga once\r\n";
         for (std::size_t written = 0; written < static_cast<std::size_t>(Megabytes) << 20; written += chunk.size())
