@@ -13,12 +13,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -95,7 +97,9 @@ BENCHMARK(BM_Open)
 // of the line with the line's end state computed, File > Save (the probe's "key" job, on a copy of the file
 // made before each run, untimed), beside "cp" of the file and "cp" followed by "sync" of the copy (the same
 // work as the save, which waits for the disk). Target: within twice the copy, at a peak of at most 1.5
-// times the file.
+// times the file. The whole process includes the open, which has its own target; key_save_ms is what the
+// user waits for after the open (the key and the save, as the probe reports them), and x_cp_key_save its
+// median beside the copy's median.
 void BM_KeyAndSave(benchmark::State& state)
 {
     const std::string& file = BenchFile(2, 1024);
@@ -104,12 +108,21 @@ void BM_KeyAndSave(benchmark::State& state)
         std::filesystem::copy_file(file, edited, std::filesystem::copy_options::overwrite_existing);
         kovra_bench::RunProcess({kovra_bench::OnPath("sync"), edited});
     };
-    kovra_bench::RunAlternatedSides(
+    const std::vector<kovra_bench::ProcessRun> runs = kovra_bench::RunAlternatedSides(
         state,
         {{"key", {{KOVRA_OPEN_PROBE, "key", edited, "end"}, copy}},
          {"cp", {{kovra_bench::OnPath("cp"), file, kTarget}, nullptr}},
          {"cp_sync",
           {{kovra_bench::OnPath("sh"), "-c", "cp \"$1\" \"$2\" && sync \"$2\"", "sh", file, kTarget}, nullptr}}});
+    std::vector<double> keySave;
+    for (const kovra_bench::ProcessRun& run : runs)
+        keySave.push_back(run.Value("key_ms") + run.Value("save_ms"));
+    if (!keySave.empty() && state.counters["cp_ms"] > 0) {
+        std::sort(keySave.begin(), keySave.end());
+        const double median = keySave[keySave.size() / 2];
+        state.counters["key_save_ms"] = median;
+        state.counters["x_cp_key_save"] = median / state.counters["cp_ms"];
+    }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * std::filesystem::file_size(file)));
 }
 BENCHMARK(BM_KeyAndSave)->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
