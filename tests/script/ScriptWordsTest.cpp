@@ -363,13 +363,44 @@ TEST(ScriptWords, FileNames)
 
 TEST(ScriptWords, SandboxRefusesSideEffects)
 {
+    // One row for each service of the base class, through a word that asks for it: each is refused by
+    // its name, the disk stays as it was and no dialog is shown.
+    kovra_test::TempFolder folder;
+    const std::string d = folder.path();
+    std::filesystem::create_directory(d + "/sub");
+    std::ofstream(d + "/keep.txt") << "kept";
+    const auto listing = [&d] {
+        std::string names;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(d))
+            names += e.path().string() + (e.is_directory() ? "/" : "=" + std::to_string(e.file_size())) + "\n";
+        return names;
+    };
+    const std::string before = listing();
+    const std::string keep = "'" + d + "/keep.txt' ";
     Check({
         {"'x' say", "error: not allowed: say"},
-        {"'/tmp' '*' files", "error: not allowed: files"},
-        {"'/tmp/x' deletefile", "error: not allowed: deletefile"},
+        {"'name?' ask", "error: not allowed: ask"},
+        {"'sure?' confirm", "error: not allowed: confirm"},
+        {"dlgopen", "error: not allowed: dlgopen"},
+        {"dlgsave", "error: not allowed: dlgsave"},
+        {"dlgcolor", "error: not allowed: dlgcolor"},
+        {"seldir", "error: not allowed: seldir"},
+        {"'t' copytext pastetext", "'t'"}, // a clipboard of the run's own
+        {"'" + d + "' '*' files", "error: not allowed: files"},
+        {"'" + d + "' chdir", "error: not allowed: chdir"},
+        {"'" + d + "/new' createdir", "error: not allowed: createdir"},
+        {"'" + d + "/sub' removedir", "error: not allowed: removedir"},
+        {keep + "deletefile", "error: not allowed: deletefile"},
+        {keep + "'" + d + "/moved.txt' renamefile", "error: not allowed: renamefile"},
+        {"'" + d + "' directoryexists", "error: not allowed: directoryexists"},
+        {keep + "fileexists", "error: not allowed: fileexists"},
+        {"'' :v.set " + keep + ":v.load", "error: not allowed: load"},
+        {"'x' :v.set " + keep + ":v.save", "error: not allowed: save"},
         {"'a' '' shellexecute", "error: not allowed: shellexecute"},
-        {"'t' copytext pastetext", "'t'"},
+        {keep + "'' shellexecute", "error: not allowed: shellexecute"},
+        {"'" + d + "/p.xpf' 64 'admin' 'secret1' &f.new", "error: not allowed: &f.new"},
     });
+    EXPECT_EQ(listing(), before);
 }
 
 } // namespace
