@@ -7,6 +7,7 @@
 #include "editor/gui/ybCustomEdit.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Dialogs.h"
+#include "script/ScriptDeadline.h"
 
 #include "ScratchProgram.h"
 
@@ -53,7 +54,7 @@ protected:
             messages.push_back(r.text);
             if (r.flags & MB_ICONERROR)
                 errors.push_back(r.text);
-            r.result = IDNO;
+            r.result = answer;
             if (onMessage) {
                 auto act = onMessage;
                 onMessage = nullptr;
@@ -80,6 +81,7 @@ protected:
     TScriptF* output = nullptr;
     std::vector<Shown> dialogs;
     std::string chosen, saveAs;
+    int answer = IDNO; // to every question
     std::vector<std::string> messages, errors;
     std::function<void(const std::string&)> onMessage;
 };
@@ -238,6 +240,69 @@ TEST_F(ScriptCmdsTest, HostVariablesActOnTheWindow)
     form->RunScriptText("'.html' >highlighter.set");
     EXPECT_EQ(form->UserMenuFile, root + "user/html.menu");
     EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors[0]);
+}
+
+TEST_F(ScriptCmdsTest, OpenStoppedByTheTimeOutLeavesOneWholeText)
+{
+    // The time is up at each check the opening makes in turn (the save of the old text, the reading of the
+    // new one, its profile), until one run no longer meets it: the window then holds either the old text,
+    // still modified and under its name, or the new one, whole; the old file is the old one or the saved.
+    const std::string oldFile = root + "old.txt", newFile = root + "new.txt";
+    WriteFile(newFile, std::string(300000, 'n') + "\r\nnew\r\n");
+    WriteFile(root + "user/extensions.txt", ".txt=%menu%txt.menu\r\n");
+    WriteFile(root + "user/txt.menu", "Bold=<b></b>\r\n");
+    form->ExtensionList->LoadFromFile(root + "user/extensions.txt");
+    const std::string edited = std::string(600000, 'e') + "\r\n";
+    for (const int reply : {IDYES, IDNO}) {
+        answer = reply;
+        std::uint64_t stops = 0;
+        for (std::uint64_t at = 1;; ++at) {
+            ASSERT_LT(at, 100000u);
+            WriteFile(oldFile, "old\r\n");
+            Text(edited);
+            form->CurrentFile = oldFile;
+            form->Editor->SetModified(true);
+            errors.clear();
+            script::RaiseFlagAtCheck(at);
+            form->RunScriptText("'" + newFile + "' >open.set");
+            script::RaiseFlagAtCheck(0);
+            const bool opened = form->CurrentFile == newFile;
+            if (opened) {
+                EXPECT_EQ(form->Editor->GetAllText(), ReadFile(newFile)) << reply << " " << at;
+                EXPECT_FALSE(form->Editor->Modified()) << reply << " " << at;
+            } else {
+                EXPECT_EQ(form->CurrentFile, oldFile) << reply << " " << at;
+                EXPECT_EQ(form->Editor->GetAllText(), edited) << reply << " " << at;
+                EXPECT_TRUE(form->Editor->Modified()) << reply << " " << at;
+            }
+            const std::string onDisk = ReadFile(oldFile);
+            EXPECT_TRUE(onDisk == "old\r\n" || (reply == IDYES && onDisk == edited)) << reply << " " << at;
+            if (reply == IDYES && opened)
+                EXPECT_EQ(onDisk, edited) << at; // closed only once saved
+            if (errors.empty())
+                break;
+            ++stops;
+            for (const std::string& e : errors)
+                EXPECT_EQ(e.rfind("Script timed out after 30 seconds", 0), 0u) << e << " " << reply << " " << at;
+        }
+        // Only the save checks the time: the close, once done, and the reading of the new text are one step.
+        EXPECT_EQ(stops > 0, reply == IDYES) << stops;
+    }
+
+    // The time runs out while the question is up: the open is carried out whole, and the run stops at its
+    // next word.
+    script::TestClock clock;
+    answer = IDNO;
+    Text(edited);
+    form->CurrentFile = oldFile;
+    form->Editor->SetModified(true);
+    errors.clear();
+    onMessage = [&clock](const std::string&) { clock.Advance(std::chrono::seconds(31)); };
+    form->RunScriptText("'" + newFile + "' >open.set 'late' >seltext.set");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("Script timed out after 30 seconds", 0), 0u) << errors[0];
+    EXPECT_EQ(form->CurrentFile, newFile);
+    EXPECT_EQ(form->Editor->GetAllText(), ReadFile(newFile));
 }
 
 TEST_F(ScriptCmdsTest, LineSetWithLineBreaksBecomesAsManyLines)
