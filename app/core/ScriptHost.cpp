@@ -27,11 +27,7 @@ Variant TScriptHost::Run(const std::string& Text)
     return script_.Execute();
 }
 
-std::string TScriptHost::ResultText(const Variant& Result)
-{
-    // An empty stack is a run that succeeded without leaving a value: nothing to show.
-    return Result.IsNull() ? std::string() : Result.AsString();
-}
+std::string TScriptHost::ResultText(const Variant& Result) { return Result.AsString(); }
 
 void TScriptHost::GetVariable(const std::string& Symbol, Variant& Value, bool& Handled)
 {

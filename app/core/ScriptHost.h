@@ -46,8 +46,8 @@ public:
     // A run asked for while one is going on (from a dialog's loop inside it) is refused with
     // EtavScriptError before anything of the running one is touched.
     Variant Run(const std::string& Text);
-    // The result as the output window shows it: an empty stack shows as an empty text; a value without
-    // a string form raises the conversion error.
+    // The result as the output window shows it. A run that left nothing (Null) has no string form, like
+    // any other such value: the conversion error is raised and nothing is shown.
     static std::string ResultText(const Variant& Result);
 
     // The event answers (exposed for the window's own handlers).

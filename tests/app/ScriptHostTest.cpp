@@ -55,11 +55,12 @@ public:
 class ScriptHostTest : public ::testing::Test {
 protected:
     void SetUp() override { script.SetServices(&sandbox); }
-    // The result text of a run, or "error: " + the message.
+    // The result text of a run, "" when it left nothing, or "error: " + the message.
     std::string Run(const std::string& text)
     {
         try {
-            return TScriptHost::ResultText(host.Run(text));
+            const Variant result = host.Run(text);
+            return result.IsNull() ? std::string() : TScriptHost::ResultText(result);
         } catch (const Exception& e) {
             return "error: " + e.Message();
         }
@@ -131,13 +132,23 @@ TEST_F(ScriptHostTest, ActionsTakeEffectInTheOrderTheScriptRunsThem)
     EXPECT_EQ(doc.calls, std::vector<std::string>{"text=new"});
 }
 
-TEST_F(ScriptHostTest, EmptyStackShowsAsEmptyText)
+TEST_F(ScriptHostTest, EmptyStackHasNoResultText)
 {
-    // A run that leaves nothing (an empty selection, or a script that only changes the text) succeeded.
-    EXPECT_EQ(Run(""), "");
-    EXPECT_EQ(Run("'x' >text.set"), "");
-    EXPECT_EQ(Run("1 2 +"), "3");
-    EXPECT_EQ(Run("'a' 'b' +"), "ab");
+    // A run that leaves nothing (an empty selection, or a script that only changes the text) gives Null,
+    // which has no string form; an empty string is a result like any other.
+    const auto text = [this](const std::string& script) {
+        try {
+            return TScriptHost::ResultText(host.Run(script));
+        } catch (const Exception& e) {
+            return "error: " + e.Message();
+        }
+    };
+    const std::string noString = "error: Could not convert variant of type (Null) into type (String)";
+    EXPECT_EQ(text(""), noString);
+    EXPECT_EQ(text("'x' >text.set"), noString);
+    EXPECT_EQ(text("''"), "");
+    EXPECT_EQ(text("1 2 +"), "3");
+    EXPECT_EQ(text("'a' 'b' +"), "ab");
 }
 
 TEST_F(ScriptHostTest, IncludesComeFromTheIncludeFolderOnly)

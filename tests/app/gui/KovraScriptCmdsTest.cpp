@@ -25,6 +25,8 @@ using kovra_test::WriteFile;
 
 // An empty editing control holds one empty line.
 constexpr const char* kEmpty = "\r\n";
+// What Run Text and Run Selection Script report for a run that left nothing on its stack.
+constexpr const char* kNoResult = "Could not convert variant of type (Null) into type (String)";
 
 class ScriptCmdsTest : public kovra_test::ScratchProgramTest {
 protected:
@@ -95,12 +97,20 @@ TEST_F(ScriptCmdsTest, RunTextScriptShowsTheResultInTheOutputWindow)
     EXPECT_EQ(Output(), "sum: 3\r\n");
     EXPECT_TRUE(errors.empty());
 
-    // A script that leaves nothing shows an empty output: it succeeded.
+    // A script that leaves nothing has no result to show: the conversion error is reported, the text it
+    // set stays set and the output keeps the last result.
+    output->Hide();
     Text("'<p>' >text.set\r\n");
     form->RunScript2Click(nullptr);
-    EXPECT_TRUE(errors.empty());
-    EXPECT_EQ(Output(), kEmpty);
+    EXPECT_EQ(errors, std::vector<std::string>{kNoResult});
+    EXPECT_FALSE(output->Visible());
+    EXPECT_EQ(Output(), "sum: 3\r\n");
     EXPECT_EQ(form->Editor->GetAllText(), "<p>\r\n");
+    // An empty string is a result.
+    Text("''\r\n");
+    form->RunScript2Click(nullptr);
+    EXPECT_TRUE(output->Visible());
+    EXPECT_EQ(Output(), kEmpty);
 }
 
 TEST_F(ScriptCmdsTest, RunSelectionScriptRunsOnlyTheSelection)
@@ -109,11 +119,13 @@ TEST_F(ScriptCmdsTest, RunSelectionScriptRunsOnlyTheSelection)
     Select({1, 1}, {6, 1});
     form->RunSelectionScript1Click(nullptr);
     EXPECT_EQ(Output(), "3\r\n");
-    // Nothing selected: the empty program shows an empty output and no error.
+    // Nothing selected: the empty program leaves nothing, which is reported and not shown.
+    output->Hide();
     Select({1, 2}, {1, 2});
     form->RunSelectionScript1Click(nullptr);
-    EXPECT_TRUE(errors.empty());
-    EXPECT_EQ(Output(), kEmpty);
+    EXPECT_EQ(errors, std::vector<std::string>{kNoResult});
+    EXPECT_FALSE(output->Visible());
+    EXPECT_EQ(Output(), "3\r\n");
 }
 
 TEST_F(ScriptCmdsTest, FailedRunIsReportedKeepsItsActionsAndLeavesTheOutput)
@@ -368,10 +380,10 @@ TEST_F(ScriptCmdsTest, IncludesAreReadFromTheUserFolder)
 {
     WriteFile(root + "user/lib.tav", "'from user' ");
     WriteFile(root + "scripts/only.tav", "'from scripts' ");
-    Text("$$lib; >seltext.set\r\n");
+    Text("$$lib; >seltext.set ''\r\n");
     form->RunScript2Click(nullptr);
     EXPECT_TRUE(errors.empty());
-    EXPECT_EQ(form->Editor->GetAllText(), "from user$$lib; >seltext.set\r\n");
+    EXPECT_EQ(form->Editor->GetAllText(), "from user$$lib; >seltext.set ''\r\n");
     Text("$$only;\r\n");
     form->RunScript2Click(nullptr);
     ASSERT_EQ(errors.size(), 1u);
