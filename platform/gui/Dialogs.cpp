@@ -65,6 +65,17 @@ QString WrappableText(std::string_view Text)
     return out;
 }
 
+// The part of a message a box shows: a message of megabytes (an error quoting the rest of a large script,
+// a script's own message) would hold the program for minutes while the box lays it out, and no screen
+// could show it. A cut message ends with "...".
+std::string ShownMessage(std::string_view Text)
+{
+    constexpr std::size_t kLongest = 2000;
+    if (Text.size() <= kLongest)
+        return std::string(Text);
+    return std::string(Text.substr(0, kLongest)) + "...";
+}
+
 // "Text files|*.txt;*.htm|All|*.*" → "Text files (*.txt *.htm);;All (*)".
 QString QtFilter(const std::string& filter, int index, QString& selected)
 {
@@ -97,7 +108,7 @@ int MessageBox(std::string_view text, std::string_view caption, UINT flags)
 {
     TDialogRequest request;
     request.kind = TDialogRequest::Kind::MessageBox;
-    request.text = std::string(text);
+    request.text = ShownMessage(text); // what the user reads
     request.caption = std::string(caption);
     request.flags = flags;
     if (Ask(request))
@@ -105,7 +116,7 @@ int MessageBox(std::string_view text, std::string_view caption, UINT flags)
 
     QMessageBox box(ActiveWindow());
     box.setWindowTitle(ToQString(caption));
-    box.setText(WrappableText(text));
+    box.setText(WrappableText(request.text));
     switch (flags & 0xF0) {
     case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
     case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
@@ -195,7 +206,7 @@ bool InputQuery(std::string_view caption, std::string_view prompt, std::string& 
     TDialogRequest request;
     request.kind = TDialogRequest::Kind::Input;
     request.caption = std::string(caption);
-    request.text = std::string(prompt);
+    request.text = ShownMessage(prompt);
     request.value = value;
     if (Ask(request)) {
         if (request.result == 0)
@@ -204,8 +215,8 @@ bool InputQuery(std::string_view caption, std::string_view prompt, std::string& 
         return true;
     }
     bool ok = false;
-    QString answer = QInputDialog::getText(ActiveWindow(), ToQString(caption), ToQString(prompt), QLineEdit::Normal,
-                                           ToQString(value), &ok);
+    QString answer = QInputDialog::getText(ActiveWindow(), ToQString(caption), ToQString(request.text),
+                                           QLineEdit::Normal, ToQString(value), &ok);
     if (!ok)
         return false;
     value = FromQString(answer);

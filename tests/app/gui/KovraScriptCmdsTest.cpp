@@ -156,6 +156,31 @@ TEST_F(ScriptCmdsTest, FailedRunIsReportedKeepsItsActionsAndLeavesTheOutput)
     }
 }
 
+TEST_F(ScriptCmdsTest, ErrorQuotingALargeTextShowsItsBeginning)
+{
+    // Run Text Script on a large file that is no script: the error quotes the rest of the text after the
+    // first word, which the box shows cut, or laying it out would hold the program for minutes.
+    std::string text = "nosuchword ";
+    for (int i = 0; text.size() < (4 << 20); ++i)
+        text += "line " + std::to_string(i) + " of a large file\r\n";
+    Text(text);
+    form->RunScript2Click(nullptr);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("undefined word \"nosuchword\" near line 0 of a large file line 1 ", 0), 0u);
+    EXPECT_LE(errors[0].size(), 2003u);
+    EXPECT_EQ(errors[0].substr(errors[0].size() - 3), "...");
+    EXPECT_EQ(form->Editor->GetAllText(), text);
+    // So is a script's own message or question.
+    for (const char* word : {"say", "ask drop"}) {
+        messages.clear();
+        form->RunScriptText(std::string(">text.get ") + word);
+        ASSERT_EQ(messages.size(), 1u) << word;
+        EXPECT_EQ(messages[0].size(), 2003u) << word;
+        EXPECT_EQ(messages[0].rfind("nosuchword line 0 of a large file\r\n", 0), 0u) << word;
+    }
+    EXPECT_EQ(errors.size(), 1u);
+}
+
 TEST_F(ScriptCmdsTest, FileNewClosesThenRunsTheChosenTemplate)
 {
     WriteFile(root + "scripts/page.tav", "'<html>' crlf + '</html>' + >text.set 'new.htm' >file.set");
