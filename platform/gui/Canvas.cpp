@@ -686,7 +686,11 @@ bool TCanvas::ExtTextOut(int x, int y, unsigned options, const TRect* rect, std:
         // The background was filled above: the painter's own opaque mode would paint over the glyphs.
         p->setBackgroundMode(Qt::TransparentMode);
         QString qs = ToQString(text);
-        QList<quint32> glyphs = fi.raw.isValid() ? fi.raw.glyphIndexesForString(qs) : QList<quint32>();
+        // A recording (a metafile page) keeps a run of glyphs as their outlines, about a kilobyte a
+        // character: it is given the characters one by one instead, each at its own place.
+        const QPaintEngine* engine = p->paintEngine();
+        const bool recording = engine && engine->type() == QPaintEngine::Picture;
+        QList<quint32> glyphs = fi.raw.isValid() && !recording ? fi.raw.glyphIndexesForString(qs) : QList<quint32>();
         p->setPen(ToQColor(dc.textColor));
         if (glyphs.size() == static_cast<qsizetype>(n)) {
             QList<QPointF> positions;
@@ -704,7 +708,8 @@ bool TCanvas::ExtTextOut(int x, int y, unsigned options, const TRect* rect, std:
             plain.setStrikeOut(false);
             p->setFont(plain);
             for (size_t i = 0; i < n; ++i)
-                p->drawText(QPointF(x0 + xs[i], baseline), qs.mid(static_cast<qsizetype>(i), 1));
+                if (text[i] != ' ') // a blank leaves no ink
+                    p->drawText(QPointF(x0 + xs[i], baseline), qs.mid(static_cast<qsizetype>(i), 1));
         }
         // The underline and strike-out are drawn here rather than by the painter: its own decorations
         // land off by the window's place when a child window paints into its top-level window.

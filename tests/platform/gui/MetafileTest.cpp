@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 #include <QImage>
+#include <QPicture>
+#include <string>
+#include <vector>
 
 TEST(Metafile, RecordedPageReplaysScaled)
 {
@@ -44,4 +47,40 @@ TEST(Metafile, RecordedPageReplaysScaled)
     twice.Canvas()->StretchDraw(Rect(0, 0, 400, 200), &page);
     EXPECT_EQ(twice.Canvas()->Pixel(190, 90), clRed);
     EXPECT_EQ(twice.Canvas()->Pixel(210, 110), clBlue);
+}
+
+// A page of text is recorded character by character at the advances given, and holds a few hundred bytes a
+// character at most (a recorded run of glyphs kept their outlines: a kilobyte and more each).
+TEST(Metafile, TextKeepsItsAdvancesInFewBytesACharacter)
+{
+    TBitmap reference(600, 400);
+    TMetafile page;
+    constexpr int kLines = 20, kChars = 60, kCell = 9;
+    {
+        TMetafileCanvas canvas(&page, reference.Canvas());
+        canvas.Font()->SetHeight(-14);
+        canvas.Font()->SetColor(clBlack);
+        canvas.Brush()->SetStyle(bsClear);
+        std::string line;
+        for (int i = 0; i < kChars; ++i)
+            line += static_cast<char>(i % 2 ? '\xC6' : 'W'); // Cyrillic capital ZHE and W
+        const std::vector<int> dx(kChars, kCell);
+        for (int y = 0; y < kLines; ++y)
+            canvas.ExtTextOut(4, 4 + y * 18, 0, nullptr, line, dx.data());
+    }
+    EXPECT_LT(page.Picture().size(), 400u * kLines * kChars);
+
+    TBitmap replay(600, 400);
+    replay.Canvas()->StretchDraw(Rect(0, 0, 600, 400), &page);
+    // Every cell of the first line has ink, and the gap after the last cell has none.
+    auto inked = [&](int left, int right) {
+        for (int y = 4; y < 22; ++y)
+            for (int x = left; x < right; ++x)
+                if (GetRValue(replay.Canvas()->Pixel(x, y)) < 128)
+                    return true;
+        return false;
+    };
+    for (int i = 0; i < kChars; ++i)
+        EXPECT_TRUE(inked(4 + i * kCell, 4 + (i + 1) * kCell)) << "cell " << i;
+    EXPECT_FALSE(inked(4 + kChars * kCell + 4, 600));
 }
