@@ -112,37 +112,100 @@ int CharsetFromContentType(const std::string& Content)
     return charset;
 }
 
+namespace {
+
+// The encoding name an XML declaration at the start of Head gives, else the charset the first META tag
+// that names one gives, else empty; Head is in lower case.
+std::string_view DeclaredName(std::string_view Head)
+{
+    const auto nameAt = [](std::string_view Tag, std::string_view Key) {
+        std::size_t at = Tag.find(Key);
+        if (at == std::string_view::npos)
+            return std::string_view();
+        at += Key.size();
+        while (at < Tag.size() && (Tag[at] == ' ' || Tag[at] == '=' || Tag[at] == '"' || Tag[at] == '\''))
+            ++at;
+        const std::string_view rest = Tag.substr(at);
+        return rest.substr(0, rest.find_first_of("\"' ;/?"));
+    };
+    const std::size_t lead = std::min(Head.find_first_not_of(" \t\r\n"), Head.size());
+    if (Head.substr(lead, 5) == "<?xml") {
+        const std::string_view decl = Head.substr(lead, Head.find("?>", lead) - lead);
+        if (const std::string_view name = nameAt(decl, "encoding"); !name.empty())
+            return name;
+    }
+    for (std::size_t at = Head.find("<meta"); at != std::string_view::npos; at = Head.find("<meta", at + 5)) {
+        const std::string_view tag = Head.substr(at, Head.find('>', at) - at);
+        if (tag.find("charset") != std::string_view::npos)
+            return nameAt(tag, "charset");
+    }
+    return {};
+}
+
+template <std::size_t N>
+bool NameIn(std::string_view Name, const std::string_view (&Names)[N])
+{
+    return std::find(std::begin(Names), std::end(Names), Name) != std::end(Names);
+}
+
+constexpr std::string_view kUtf16Names[] = {"utf-16", "utf-16le", "utf-16be", "utf16", "ucs-2", "unicode"};
+
+// The encoding Text is converted from before it is read: a text of ASCII alone reads the same in every
+// declared encoding but UTF-16, and is read where it is.
+TPageCharset ConversionOf(std::string_view Text)
+{
+    const TPageCharset charset = DeclaredCharset(Text);
+    if (charset != TPageCharset::Utf16Le && charset != TPageCharset::Utf16Be && cp1251::IsAscii(Text))
+        return TPageCharset::CodePage;
+    return charset;
+}
+
+} // namespace
+
 TPageCharset DeclaredCharset(std::string_view Text)
 {
-    if (Text.size() >= 3 && Text.substr(0, 3) == "\xEF\xBB\xBF")
+    if (Text.substr(0, 3) == "\xEF\xBB\xBF")
         return TPageCharset::Utf8;
-    // A META tag among the first bytes naming the charset.
-    const std::string head = LowerCase(Text.substr(0, 16384));
-    for (std::size_t at = head.find("<meta"); at != std::string::npos; at = head.find("<meta", at + 5)) {
-        const std::size_t end = std::min(head.find('>', at), head.size());
-        const std::string_view tag = std::string_view(head).substr(at, end - at);
-        std::size_t cs = tag.find("charset");
-        if (cs == std::string_view::npos)
-            continue;
-        cs += 7;
-        while (cs < tag.size() && (tag[cs] == ' ' || tag[cs] == '=' || tag[cs] == '"' || tag[cs] == '\''))
-            ++cs;
-        const std::string_view rest = tag.substr(cs);
-        if (rest.substr(0, 5) == "utf-8" || rest.substr(0, 4) == "utf8")
-            return TPageCharset::Utf8;
-        // The names of Windows-1252 and ISO-8859-1. A page declared as ASCII keeps the code page for
-        // the bytes it should not hold.
-        static constexpr std::string_view western[] = {
-            "windows-1252", "cp1252", "x-cp1252", "iso-8859-1", "iso8859-1", "iso_8859-1", "iso_8859-1:1987",
-            "iso88591",     "latin1", "l1",       "cp819",      "ibm819",    "iso-ir-100", "csisolatin1"};
-        static constexpr std::string_view russian[] = {"koi8-r", "koi8_r", "koi8r", "koi8", "koi", "cskoi8r"};
-        const std::string_view name = rest.substr(0, rest.find_first_of("\"' ;/"));
-        if (std::find(std::begin(western), std::end(western), name) != std::end(western))
-            return TPageCharset::Western;
-        if (std::find(std::begin(russian), std::end(russian), name) != std::end(russian))
-            return TPageCharset::Koi8r;
+    if (Text.substr(0, 2) == "\xFF\xFE")
+        return TPageCharset::Utf16Le;
+    if (Text.substr(0, 2) == "\xFE\xFF")
+        return TPageCharset::Utf16Be;
+    constexpr std::size_t headSize = 16384;
+    // UTF-16 without a byte-order mark begins with a character of the first 256 and a zero byte: its
+    // declaration is read from the low bytes of the units.
+    if (Text.size() >= 2 && (Text[0] == 0) != (Text[1] == 0)) {
+        const bool bigEndian = Text[0] == 0;
+        std::string head;
+        for (std::size_t i = 0; i + 1 < std::min(Text.size(), 2 * headSize); i += 2) {
+            const char high = Text[i + (bigEndian ? 0 : 1)], low = Text[i + (bigEndian ? 1 : 0)];
+            head += high == 0 ? cp1251::Lower(low) : '\x01';
+        }
+        if (NameIn(DeclaredName(head), kUtf16Names))
+            return bigEndian ? TPageCharset::Utf16Be : TPageCharset::Utf16Le;
         return TPageCharset::CodePage;
     }
+    const std::string head = LowerCase(Text.substr(0, headSize));
+    const std::string_view name = DeclaredName(head);
+    // A page declared as ASCII keeps the code page for the bytes it should not hold.
+    static constexpr std::string_view utf8[] = {"utf-8", "utf8"};
+    static constexpr std::string_view western[] = {
+        "windows-1252", "cp1252", "x-cp1252", "iso-8859-1", "iso8859-1", "iso_8859-1", "iso_8859-1:1987",
+        "iso88591",     "latin1", "l1",       "cp819",      "ibm819",    "iso-ir-100", "csisolatin1"};
+    static constexpr std::string_view koi8r[] = {"koi8-r", "koi8_r", "koi8r", "koi8", "koi", "cskoi8r"};
+    static constexpr std::string_view iso88595[] = {"iso-8859-5",      "iso8859-5",          "iso_8859-5",
+                                                    "iso_8859-5:1988", "iso88595",           "cyrillic",
+                                                    "iso-ir-144",      "csisolatincyrillic", "x-iso-8859-5"};
+    static constexpr std::string_view cp866[] = {"ibm866", "cp866", "866", "csibm866", "x-cp866", "dos-866"};
+    if (NameIn(name, utf8))
+        return TPageCharset::Utf8;
+    if (NameIn(name, western))
+        return TPageCharset::Western;
+    if (NameIn(name, koi8r))
+        return TPageCharset::Koi8r;
+    if (NameIn(name, iso88595))
+        return TPageCharset::Iso88595;
+    if (NameIn(name, cp866))
+        return TPageCharset::Cp866;
     return TPageCharset::CodePage;
 }
 
@@ -342,16 +405,19 @@ void THtmlParser::FinishParse()
 void THtmlParser::ParseHTMLText(TSectionList& Document, std::string Text)
 {
     RefuseNestedParse();
-    // Text is the code page everywhere: a page declared as UTF-8, Western or KOI8-R is converted before
-    // it is read.
-    switch (DeclaredCharset(Text)) {
-    case TPageCharset::Utf8: {
-        const std::size_t bom = Text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-        Text = cp1251::FromUtf8(std::string_view(Text).substr(bom));
-        break;
-    }
+    // Text is the code page everywhere: a page declared in another encoding is converted before it is
+    // read.
+    const auto withoutMark = [&Text](std::size_t Mark, std::string_view Bytes) {
+        return Text.compare(0, Mark, Bytes) == 0 ? std::string_view(Text).substr(Mark) : std::string_view(Text);
+    };
+    switch (ConversionOf(Text)) {
+    case TPageCharset::Utf8: Text = cp1251::FromUtf8(withoutMark(3, "\xEF\xBB\xBF")); break;
+    case TPageCharset::Utf16Le: Text = cp1251::FromUtf16Bytes(withoutMark(2, "\xFF\xFE"), false); break;
+    case TPageCharset::Utf16Be: Text = cp1251::FromUtf16Bytes(withoutMark(2, "\xFE\xFF"), true); break;
     case TPageCharset::Western: Text = cp1251::FromWindows1252(Text); break;
     case TPageCharset::Koi8r: Text = cp1251::FromKoi8r(Text); break;
+    case TPageCharset::Iso88595: Text = cp1251::FromIso88595(Text); break;
+    case TPageCharset::Cp866: Text = cp1251::FromCp866(Text); break;
     case TPageCharset::CodePage: break;
     }
     ResetParserState(Document);
@@ -363,7 +429,7 @@ void THtmlParser::ParseHTMLBuffer(TSectionList& Document, const char* Buffer, st
 {
     RefuseNestedParse();
     const std::string_view text = Buffer ? std::string_view(Buffer, Size) : std::string_view();
-    if (DeclaredCharset(text) != TPageCharset::CodePage) {
+    if (ConversionOf(text) != TPageCharset::CodePage) {
         ParseHTMLText(Document, std::string(text));
         return;
     }

@@ -33,9 +33,11 @@ using TStreamRequest = std::function<bool(const std::string& Url, std::string& T
 // The character set a META content type names ("text/html; charset=windows-1251"), or -1.
 int CharsetFromContentType(const std::string& Content);
 
-// The encoding a page declares: a byte-order mark, or the charset the first META tag near the start that
-// names one gives. Pages in the code page or declaring any other encoding are read as they are.
-enum class TPageCharset { CodePage, Utf8, Western, Koi8r };
+// The encoding a page declares: a byte-order mark, else the encoding of an XML declaration at its start,
+// else the charset the first META tag near the start that names one gives (UTF-16 without a mark is told
+// by its zero bytes and declared the same way). Pages in the code page or declaring any other encoding
+// are read as they are.
+enum class TPageCharset { CodePage, Utf8, Utf16Le, Utf16Be, Western, Koi8r, Iso88595, Cp866 };
 TPageCharset DeclaredCharset(std::string_view Text);
 
 class THtmlParser : public THtmlTokenizer {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace cp1251 {
 
@@ -88,6 +89,17 @@ const char16_t kKoi8rHigh[128] = {
     0x0423, 0x0416, 0x0412, 0x042C, 0x042B, 0x0417, 0x0428, 0x042D, 0x0429, 0x0427, 0x042A,
 };
 
+// CP866's upper half from $B0: box-drawing signs, then (from $F0) the letters and signs past the alphabet,
+// whose small letters $E0-$EF and the alphabet $80-$AF are read in order.
+const char16_t kCp866Signs[80] = {
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C,
+    0x255B, 0x2510, 0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566,
+    0x2560, 0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518,
+    0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,
+    0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F, 0x0401, 0x0451, 0x0404, 0x0454, 0x0407, 0x0457,
+    0x040E, 0x045E, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x2116, 0x00A4, 0x25A0, 0x00A0,
+};
+
 struct ReverseEntry {
     char16_t unicode;
     unsigned char byte;
@@ -131,6 +143,21 @@ std::string ToLower(std::string_view s)
 
 char32_t ToUnicode(unsigned char c) noexcept { return kUnicode[c]; }
 
+bool IsAscii(std::string_view s) noexcept
+{
+    // Eight bytes at a time: a page of megabytes is looked through before it is read.
+    std::size_t i = 0;
+    for (std::uint64_t w = 0; i + 8 <= s.size(); i += 8) {
+        std::memcpy(&w, s.data() + i, 8);
+        if ((w & 0x8080808080808080ull) != 0)
+            return false;
+    }
+    for (; i < s.size(); ++i)
+        if (static_cast<unsigned char>(s[i]) >= 0x80)
+            return false;
+    return true;
+}
+
 unsigned char FromUnicode(char32_t u) noexcept
 {
     if (u < 0x80)
@@ -168,6 +195,30 @@ std::string FromKoi8r(std::string_view s)
     return r;
 }
 
+std::string FromIso88595(std::string_view s)
+{
+    std::string r;
+    r.reserve(s.size());
+    for (unsigned char c : s) {
+        // The letters from $A1 are U+0401 on in order, but for the soft hyphen, the numero sign and the
+        // section sign; below them the control codes and the no-break space are their own code points.
+        const char32_t u = c <= 0xA0 || c == 0xAD ? c : c == 0xF0 ? 0x2116 : c == 0xFD ? 0xA7 : 0x360 + c;
+        r += static_cast<char>(FromUnicode(u));
+    }
+    return r;
+}
+
+std::string FromCp866(std::string_view s)
+{
+    std::string r;
+    r.reserve(s.size());
+    for (unsigned char c : s) {
+        const char32_t u = c < 0x80 ? c : c < 0xB0 ? 0x390 + c : kCp866Signs[c - 0xB0];
+        r += static_cast<char>(FromUnicode(u));
+    }
+    return r;
+}
+
 std::u16string ToUtf16(std::string_view s)
 {
     std::u16string r(s.size(), u'\0');
@@ -181,16 +232,38 @@ void ToUtf16(std::string_view s, char16_t* Out) noexcept
         *Out++ = kUnicode[c];
 }
 
-std::string FromUtf16(std::u16string_view s)
+namespace {
+
+// Count units read by Unit (the index of one) into the code page.
+template <class TUnit>
+std::string FromUnits(std::size_t Count, TUnit Unit)
 {
     std::string r;
-    r.reserve(s.size());
-    for (size_t i = 0; i < s.size(); ++i) {
-        char32_t u = s[i];
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF)
+    r.reserve(Count);
+    for (size_t i = 0; i < Count; ++i) {
+        const char32_t u = Unit(i);
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < Count && Unit(i + 1) >= 0xDC00 && Unit(i + 1) <= 0xDFFF)
             ++i; // a character outside the basic plane has no byte in the code page
         r += static_cast<char>(u >= 0xD800 && u <= 0xDFFF ? '?' : FromUnicode(u));
     }
+    return r;
+}
+
+} // namespace
+
+std::string FromUtf16(std::u16string_view s)
+{
+    return FromUnits(s.size(), [s](std::size_t i) { return char32_t(s[i]); });
+}
+
+std::string FromUtf16Bytes(std::string_view s, bool BigEndian)
+{
+    const auto byte = [s](std::size_t i) { return char32_t(static_cast<unsigned char>(s[i])); };
+    std::string r = FromUnits(s.size() / 2, [&](std::size_t i) {
+        return BigEndian ? byte(2 * i) << 8 | byte(2 * i + 1) : byte(2 * i + 1) << 8 | byte(2 * i);
+    });
+    if (s.size() % 2 != 0)
+        r += '?'; // half a unit
     return r;
 }
 

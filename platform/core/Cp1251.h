@@ -25,11 +25,16 @@ bool IsAlphaNumeric(unsigned char c) noexcept;
 std::string ToUpper(std::string_view s);
 std::string ToLower(std::string_view s);
 
+// True when no byte of s is above 127: the text reads the same in every 8-bit encoding and in UTF-8.
+bool IsAscii(std::string_view s) noexcept;
+
 // Conversions to and from Unicode; bytes without a character (0x98) map to U+FFFD and back to '?'.
 std::u16string ToUtf16(std::string_view s);
 // The same into Out, which holds s.size() units.
 void ToUtf16(std::string_view s, char16_t* Out) noexcept;
 std::string FromUtf16(std::u16string_view s);
+// UTF-16 in bytes, either order, a BOM not removed; an odd last byte gives '?'.
+std::string FromUtf16Bytes(std::string_view s, bool BigEndian);
 std::string ToUtf8(std::string_view s);
 std::string FromUtf8(std::string_view s);
 
@@ -47,5 +52,10 @@ std::string FromWindows1252(std::string_view s);
 // same; '?' for the box-drawing signs it lacks).
 char32_t Koi8rToUnicode(unsigned char c) noexcept;
 std::string FromKoi8r(std::string_view s);
+
+// Russian text in ISO-8859-5 and in CP866 (the DOS code page), in the code page ('?' for the signs it
+// lacks, CP866's box-drawing ones among them).
+std::string FromIso88595(std::string_view s);
+std::string FromCp866(std::string_view s);
 
 } // namespace cp1251

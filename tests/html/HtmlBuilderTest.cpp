@@ -282,6 +282,49 @@ TEST(HtmlBuilder, Koi8rPagesAreConvertedToTheCodePage)
         EXPECT_EQ(Parse(c.in), c.want) << c.in;
 }
 
+// Pages declared (by a byte-order mark, an XML declaration or META) as ISO-8859-5, CP866 or UTF-16 show
+// their Russian letters; UTF-16 without a mark is read when its declaration says so.
+TEST(HtmlBuilder, RussianAndUtf16PagesAreConvertedToTheCodePage)
+{
+    const auto utf16 = [](std::string_view Ascii, bool BigEndian) {
+        std::string r;
+        for (char c : Ascii)
+            r += BigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+        return r;
+    };
+    // "Mir" and a sign the code page lacks, in each encoding.
+    const std::string le =
+        utf16("<html><meta charset=utf-16>", false) + std::string("\x1C\x04\x38\x04\x40\x04\x1B\x22", 8);
+    const std::string be = utf16("<?xml version=\"1.0\" encoding=\"UTF-16\"?><p>", true) +
+                           std::string("\x04\x1C\x04\x38\x04\x40\x22\x1B", 8);
+    struct Case {
+        std::string in;
+        const char* want;
+    } cases[] = {
+        {"<meta http-equiv=Content-Type content=\"text/html; charset=ISO-8859-5\">\xBC\xD8\xE0\xF0",
+         "body[\"\xCC\xE8\xF0\xB9\"]"},
+        {"<?xml version=\"1.0\" encoding=\"iso-8859-5\"?>\n<p>\xBC\xD8\xE0", "body[p[\"\xCC\xE8\xF0\"]]"},
+        {"<meta charset=cp866>\x8C\xA8\xE0\xB3", "body[\"\xCC\xE8\xF0?\"]"},
+        {"<?xml version='1.0' encoding='IBM866'?><meta charset=koi8-r>\x8C\xA8\xE0", "body[\"\xCC\xE8\xF0\"]"},
+        {"\xFF\xFE" + utf16("<p>", false) + std::string("\x1C\x04\x38\x04", 4), "body[p[\"\xCC\xE8\"]]"},
+        {"\xFE\xFF" + utf16("<p>", true) + std::string("\x04\x1C\x04\x38", 4), "body[p[\"\xCC\xE8\"]]"},
+        {le, "body[\"\xCC\xE8\xF0?\"]"},
+        {be, "body[p[\"\xCC\xE8\xF0?\"]]"},
+        // A mark alone declares UTF-16; zero bytes without a declaration, or a declaration in 8-bit text,
+        // keep the page as it is.
+        {utf16("<p>", false) + "\xC0", "body[\"<p>\xC0\"]"},
+        {"<meta charset=utf-16>\xC0", "body[\"\xC0\"]"},
+    };
+    for (const Case& c : cases) {
+        THtmlParser p;
+        TSectionList doc;
+        p.ParseHTMLBuffer(doc, c.in.data(), c.in.size());
+        std::string out;
+        Compact(doc, out);
+        EXPECT_EQ(out, c.want) << c.in;
+    }
+}
+
 TEST(HtmlBuilder, HeadElements)
 {
     THtmlParser p;

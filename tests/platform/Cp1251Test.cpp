@@ -68,3 +68,30 @@ TEST(Cp1251, Koi8rLettersBecomeTheSameLetters)
     // box-drawing signs have none here.
     EXPECT_EQ(cp1251::FromKoi8r("a1<\x9A\x9C\xBF\x80\x8B\xA5"), std::string("a1<\xA0\xB0\xA9???"));
 }
+
+// Both Russian code pages and UTF-16 in bytes give the same Cyrillic text; the signs the code page has keep
+// their characters, what it lacks is '?'.
+TEST(Cp1251, OtherRussianEncodingsBecomeTheSameLetters)
+{
+    // "Ab" in capitals and small letters, Yo, Ya, the numero sign, the section sign, no-break space.
+    EXPECT_EQ(cp1251::FromIso88595("a\xB0\xB1\xD0\xD1\xA1\xF1\xCF\xEF\xF0\xFD\xA0\xAD\xF4\x85"),
+              "a\xC0\xC1\xE0\xE1\xA8\xB8\xDF\xFF\xB9\xA7\xA0\xAD\xBA?");
+    // The same in CP866; its box-drawing signs and the square root have no character here.
+    EXPECT_EQ(cp1251::FromCp866("a\x80\x81\xA0\xA1\xF0\xF1\x9F\xEF\xFC\xFF\xF8\xF5\xB3\xC5\xFB"),
+              "a\xC0\xC1\xE0\xE1\xA8\xB8\xDF\xFF\xB9\xA0\xB0\xBF???");
+    // UTF-16 both ways round; a pair for a character past the basic plane and half a unit are '?'.
+    EXPECT_EQ(cp1251::FromUtf16Bytes(std::string("a\0\x10\x04\x4F\x04\x3D\xD8\x00\xDEx", 11), false), "a\xC0\xFF??");
+    EXPECT_EQ(cp1251::FromUtf16Bytes(std::string("\0a\x04\x10\x04\x4F\xD8\x3D\xDE\x00", 10), true), "a\xC0\xFF?");
+}
+
+TEST(Cp1251, IsAsciiSeesAHighByteAnywhere)
+{
+    const std::string ascii = "<p>seventeen bytes";
+    EXPECT_TRUE(cp1251::IsAscii(ascii));
+    EXPECT_TRUE(cp1251::IsAscii(""));
+    for (std::size_t i = 0; i < ascii.size(); ++i) {
+        std::string s = ascii;
+        s[i] = '\x80';
+        EXPECT_FALSE(cp1251::IsAscii(s)) << i;
+    }
+}
