@@ -292,10 +292,6 @@ void WriteTextLine(std::string& Sink, std::string_view Text, int Len)
 
 // ---------------------------------------------------------------------------------------------
 
-namespace {
-
-// True when every byte above 127 belongs to a well-formed UTF-8 sequence. Words of the code page's
-// upper half are not: its letters (192-255) are lead bytes that two letters in a row never complete.
 bool IsUtf8(std::string_view s)
 {
     std::size_t i = 0;
@@ -315,6 +311,8 @@ bool IsUtf8(std::string_view s)
     }
     return true;
 }
+
+namespace {
 
 thread_local std::uint64_t t_pathDecodeWork = 0;
 

@@ -217,6 +217,10 @@ void WriteTextLine(std::string& Sink, std::string_view Text, int Len);
 // ---------------------------------------------------------------------------------------------
 // File references in URL form.
 
+// True when every byte above 127 belongs to a well-formed UTF-8 sequence. Words of the code page's
+// upper half are not: its letters (192-255) are lead bytes that two letters in a row never complete.
+bool IsUtf8(std::string_view s);
+
 // Local file names are POSIX paths here; the drive-letter form ("C:\dir\page.html") is kept for
 // documents and tests that use it.
 enum class TPathStyle { Posix, Windows };

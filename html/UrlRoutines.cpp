@@ -3,6 +3,7 @@
 #include "html/UrlRoutines.h"
 
 #include "html/HtmlSupport.h"
+#include "platform/core/PasString.h"
 
 std::string BaseOfURL(std::string_view URL)
 {
@@ -72,4 +73,17 @@ bool IsAbsoluteURL(std::string_view URL)
     if (URL.find("://") != std::string_view::npos)
         return true;
     return LowerCase(URL).find("mailto:") != std::string::npos;
+}
+
+std::string CompleteBase(std::string_view Base, std::string_view PageFolder)
+{
+    if (Base.empty() || PageFolder.empty() || IsAbsoluteURL(Base) || SameText(Base, "DosPath"))
+        return std::string(Base);
+    const std::string local = HTMLPathToLocal(Base);
+    if (IsCompleteLocalPath(local) || local.find(':') != std::string::npos)
+        return std::string(Base);
+    std::string r(PageFolder);
+    if (r.back() != '/')
+        r += '/';
+    return r += Base;
 }

@@ -11,3 +11,6 @@ std::string BaseOfURL(std::string_view URL);
 std::string JoinURL(std::string_view Base, std::string_view Rel);
 // True when URL contains "://", or "mailto:" in any letter case.
 bool IsAbsoluteURL(std::string_view URL);
+// A page's BASE address as its links are expanded against it: a relative one (no scheme, no root, no
+// drive, not "DosPath") put after PageFolder, the folder of the page that gives it; the others as given.
+std::string CompleteBase(std::string_view Base, std::string_view PageFolder);

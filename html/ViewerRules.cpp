@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "html/HtmlSupport.h"
+#include "platform/core/Cp1251.h"
 #include "platform/core/FileUtils.h"
 #include "platform/core/PasString.h"
 
@@ -95,6 +97,27 @@ std::string TrimServerRoot(std::string_view Root)
     if (!s.empty() && (s.back() == '/' || s.back() == '\\'))
         s.pop_back();
     return s;
+}
+
+std::string DecodedAnchorName(std::string_view Name)
+{
+    const auto hex = [](char c) {
+        return c >= '0' && c <= '9'   ? c - '0'
+               : c >= 'a' && c <= 'f' ? c - 'a' + 10
+               : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                      : -1;
+    };
+    std::string s;
+    s.reserve(Name.size());
+    for (std::size_t i = 0; i < Name.size(); ++i) {
+        if (Name[i] == '%' && i + 2 < Name.size() && hex(Name[i + 1]) >= 0 && hex(Name[i + 2]) >= 0) {
+            s += static_cast<char>(hex(Name[i + 1]) * 16 + hex(Name[i + 2]));
+            i += 2;
+        } else {
+            s += Name[i];
+        }
+    }
+    return IsUtf8(s) ? cp1251::FromUtf8(s) : s;
 }
 
 TLinkKind LinkKindOf(std::string_view FileName)

@@ -47,6 +47,11 @@ bool IsViewerWordChar(char C) noexcept;
 // The server root as stored: blanks at both ends and one trailing separator removed.
 std::string TrimServerRoot(std::string_view Root);
 
+// The anchor a link's "#name" names once its %xx escapes are decoded: escapes that make UTF-8 are read
+// as UTF-8 into the code page, others as bytes of the code page; a '%' without two hexadecimal digits
+// after it is kept.
+std::string DecodedAnchorName(std::string_view Name);
+
 // What a followed link names, by its extension (upper-cased and cut to 5 characters, so ".htmlx"
 // counts as ".HTML").
 enum class TLinkKind { Html, Image, Other };

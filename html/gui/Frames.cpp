@@ -6,6 +6,7 @@
 
 #include "html/HtmlParse.h"
 #include "html/HtmlSupport.h"
+#include "html/UrlRoutines.h"
 #include "html/ViewerRules.h"
 #include "html/gui/FrameView.h"
 #include "html/gui/HtmlView.h"
@@ -845,6 +846,8 @@ TFrameSetHead TSubFrameSet::ParseInto(const TFrameSetSource& Source)
         ParseFrameSet(FrameViewer(), this, Source,
                       [this](TObject* Sender, const std::string& HttpEq, const std::string& Name,
                              const std::string& Content) { ProcessMeta(Sender, HttpEq, Name, Content); });
+    if (Source.Kind == TInputKind::File)
+        head.Base = CompleteBase(head.Base, ExtractFilePath(::ExpandFileName(Source.FileName)));
     ApplyHead(head);
     return head;
 }

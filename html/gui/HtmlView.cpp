@@ -5,6 +5,7 @@
 #include <new>
 
 #include "html/DocBlocks.h"
+#include "html/UrlRoutines.h"
 #include "html/gui/CanvasLayout.h"
 #include "html/gui/DocHost.h"
 #include "html/gui/DocPaint.h"
@@ -497,11 +498,17 @@ void THtmlView::ResetSectionList()
     FSectionList->PrintTableBackground = (FOptions & htPrintTableBackground) != 0;
 }
 
-void THtmlView::StartParse(THtmlParser& Parser, bool Html)
+void THtmlView::StartParse(THtmlParser& Parser, bool Html, const std::string& PageFolder)
 {
     Parser.SetFontSizeSteps(FFontSize);
     Parser.OnInclude = OnInclude;
-    Parser.ExpandFileName = [this](const std::string& Name) { return ExpandFileName(Name); };
+    // What the head links (style sheets) is expanded against the BASE read so far, else the viewer's own.
+    FBase = FBaseEx;
+    Parser.ExpandFileName = [this, &Parser, PageFolder](const std::string& Name) {
+        if (!Parser.Base.empty())
+            FBase = CompleteBase(Parser.Base, PageFolder);
+        return ExpandFileName(Name);
+    };
     if (OnhtStreamRequest)
         Parser.OnStreamRequest = [this](const std::string& Url, std::string& Text) {
             TMemoryStream* stream = nullptr;
@@ -578,12 +585,12 @@ void THtmlView::LoadFileOfType(const std::string& FileName, int FileType)
             FPaintPanel->Invalidate();
         });
         THtmlParser parser;
-        StartParse(parser, FileType == 0);
+        StartParse(parser, FileType == 0, ExtractFilePath(FCurrentFile));
         // What the parser read of the head, also of a file it did not read to the end.
         const auto takeHead = OnScopeExit([&] {
             FTitle = parser.Title;
             FBaseTarget = parser.BaseTarget;
-            FBase = parser.Base.empty() ? FBaseEx : parser.Base;
+            FBase = parser.Base.empty() ? FBaseEx : CompleteBase(parser.Base, ExtractFilePath(FCurrentFile));
         });
         if (FileType == 0) {
             ParseOrDrop(*FSectionList, [&] { parser.ParseHTMLFile(*FSectionList, name); });

@@ -340,7 +340,8 @@ private:
     void PaintDocument(TCanvas& Canvas, const TRect& Clip);
     void HandleSize();
     void HorzScrollEvent(TObject* Sender, TScrollCode ScrollCode, int& ScrollPos);
-    void StartParse(THtmlParser& Parser, bool Html);
+    // PageFolder: the folder of the file parsed, which a relative BASE is read against (empty for text).
+    void StartParse(THtmlParser& Parser, bool Html, const std::string& PageFolder = {});
     void LoadHtmlText(const std::function<void(THtmlParser&)>& Parse);
     void FireMetaRefresh(int MinDelay);
     void SetPositionKeeping(int Index, int Offset);

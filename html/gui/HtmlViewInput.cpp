@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "html/ViewerRules.h"
 #include "html/gui/CanvasLayout.h"
 #include "html/gui/DocHost.h"
 #include "html/gui/HtmlModule.h"
@@ -443,6 +444,8 @@ bool THtmlView::ScrollToAnchor(const std::string& Name)
     if (s.empty())
         return false;
     TIDObject* obj = FSectionList->IDNameList.Find(UpperCase(s));
+    if (!obj && s.find('%') != std::string::npos)
+        obj = FSectionList->IDNameList.Find(UpperCase(DecodedAnchorName(s)));
     if (!obj)
         return false;
     ScrollToY(obj->AnchorY());

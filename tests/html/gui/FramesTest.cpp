@@ -122,6 +122,11 @@ TEST_F(FrameFiles, SourcesResolveAgainstTheBaseOrTheWorkingFolder)
     EXPECT_EQ(Frame("f")->Source(), Dir / "other/a.htm");
     EXPECT_NE(TextOf("f").find("based"), std::string::npos);
 
+    // A relative base is read against the frame set's own folder, not the working folder.
+    Write("rel.htm", "<base href=\"other/\"><frameset cols=\"*\"><frame name=f src=a.htm></frameset>");
+    Load("rel.htm");
+    EXPECT_EQ(Frame("f")->Source(), Dir / "other/a.htm");
+
     Write("dos.htm", "<base href=\"DosPath\"><frameset cols=\"*\"><frame name=f src=a.htm></frameset>");
     Load("dos.htm");
     EXPECT_EQ(Frame("f")->Source(), ExpandFileName("a.htm"));

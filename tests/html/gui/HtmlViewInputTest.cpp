@@ -489,6 +489,66 @@ TEST_F(ViewerInput, ExpandFileNameTable)
     }
 }
 
+// A relative BASE is read against the folder of the page that gives it (the working folder is another),
+// for the links and for the style sheets of the head; the next page, without one, links from its own.
+TEST_F(ViewerInput, RelativeBaseIsReadAgainstItsPage)
+{
+    ASSERT_NE(std::filesystem::current_path().string(), Dir());
+    Write("sub/s.css", "body { background-color: #102030 }");
+    const std::string target = Write("sub/c.htm", Paragraphs(3));
+    V->LoadFromFile(Write("based.htm", "<base href=\"sub/\"><link rel=stylesheet href=\"s.css\"><body><p>x</p>"));
+    EXPECT_EQ(V->Base(), Dir() + "/sub/");
+    EXPECT_EQ(V->ExpandFileName("c.htm"), target);
+    EXPECT_EQ(V->ExpandFileName("../c.htm"), Dir() + "/c.htm");
+    EXPECT_EQ(V->SectionList().Background, TColor(0x302010 | PalRelative));
+    const_cast<std::string&>(V->URL()) = "c.htm#s2";
+    V->FollowLink();
+    EXPECT_EQ(V->CurrentFile(), target);
+
+    Write("s.css", "body { background-color: #405060 }");
+    V->LoadFromFile(Write("plain.htm", "<link rel=stylesheet href=\"s.css\"><body><p>x</p>"));
+    EXPECT_EQ(V->Base(), "");
+    EXPECT_EQ(V->SectionList().Background, TColor(0x605040 | PalRelative));
+    // Bases with a scheme or a root stay as written.
+    for (const std::string base : {"file:///srv/x/", "/srv/x/", "http://h/x/"}) {
+        V->LoadFromFile(Write("abs.htm", "<base href=\"" + base + "\"><p>x</p>"));
+        EXPECT_EQ(V->Base(), base);
+    }
+}
+
+// A link to "#name" finds its anchor also with the name's letters escaped, as UTF-8 or as the code page.
+TEST_F(ViewerInput, EscapedAnchorNamesFindTheirAnchors)
+{
+    // "Glava 2" (Cyrillic) and a name with a real percent sign in it.
+    LoadHtml(Paragraphs(60) + "<p><a name=\"\xC3\xEB\xE0\xE2\xE0 2\">far</a></p>" + Paragraphs(60) +
+             "<p><a name=\"50%\">half</a></p>" + Paragraphs(60));
+    const int glava = V->SectionList().IDNameList.Find("\xC3\xEB\xE0\xE2\xE0 2")->AnchorY();
+    const int half = V->SectionList().IDNameList.Find("50%")->AnchorY();
+    const struct {
+        const char* Url;
+        int Y;
+    } cases[] = {
+        {"#%D0%93%D0%BB%D0%B0%D0%B2%D0%B0%202", glava},
+        {"#%C3%EB%E0%E2%E0%202", glava},
+        {"#%c3%eb%e0%e2%e0 2", glava},
+        {"#50%", half},
+        {"#50%25", half},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Url);
+        V->SetVScrollPos(0);
+        const_cast<std::string&>(V->URL()) = c.Url;
+        V->FollowLink();
+        EXPECT_GT(c.Y, 0);
+        EXPECT_EQ(V->VScrollPos(), c.Y);
+    }
+    // Escapes that name no anchor leave the view where it is.
+    V->SetVScrollPos(0);
+    const_cast<std::string&>(V->URL()) = "#%D0%93%D0";
+    V->FollowLink();
+    EXPECT_EQ(V->VScrollPos(), 0);
+}
+
 TEST_F(ViewerInput, VisitedListKeepsTheNewestFirst)
 {
     LoadHtml("<p><a href=\"#x\">x</a></p>");
