@@ -122,6 +122,27 @@ TEST_F(ScriptHostTest, SetsEachVariableByItsExactNameAsAString)
     }
 }
 
+TEST_F(ScriptHostTest, SystemValuesObjectsAndParametersAreNotServed)
+{
+    // The window answers its variables and includes only: the other host families meet the engine's own
+    // answers for nobody listening, and the parameters are empty.
+    const struct {
+        const char* script;
+        const char* result;
+    } cases[] = {
+        {"'which?' )sys.get", "error: System sys not defined"},
+        {"5 )sys.set", "5"}, // left on the stack
+        {"^doc.get.title", "error: Object variable doc not defined"},
+        {"7 ^doc.set.title", "7"},
+        {"'[' %name + ']' +", "[]"},
+    };
+    for (const auto& c : cases) {
+        doc.calls.clear();
+        EXPECT_EQ(Run(c.script), c.result) << c.script;
+        EXPECT_TRUE(doc.calls.empty()) << c.script;
+    }
+}
+
 TEST_F(ScriptHostTest, ActionsTakeEffectInTheOrderTheScriptRunsThem)
 {
     // Opening a file and then reading the text reads the opened file.
