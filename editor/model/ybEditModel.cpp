@@ -328,6 +328,7 @@ bool TybEditModel::EnsureRangesInParallel(int From, int Last)
     const std::function<TybRange(TybRange, std::string_view, int)> plainEnd;
     std::atomic<std::size_t> next{1};
     std::atomic<bool> failed{false};
+    std::atomic<bool> missed{false}; // the store's codes ran out: the scan on one thread takes over
     std::vector<int> lastLong(count, -1);
     std::vector<std::exception_ptr> errors(threads);
     const auto work = [&](unsigned T) {
@@ -338,6 +339,8 @@ bool TybEditModel::EnsureRangesInParallel(int From, int Last)
             for (std::size_t k = T == 0 ? 0 : next++; k < count && !failed; k = next++)
                 lastLong[k] = ScanSegment(*scans[T], cursor, k == 0 ? first : guess, starts[k], starts[k + 1], texts,
                                           ends, k == 0 ? keptEnd : plainEnd);
+            if (cursor.Missed())
+                failed = missed = true;
         } catch (...) {
             errors[T] = std::current_exception();
             failed = true;
@@ -362,6 +365,8 @@ bool TybEditModel::EnsureRangesInParallel(int From, int Last)
     for (const std::exception_ptr& e : errors)
         if (e)
             std::rethrow_exception(e);
+    if (missed)
+        return false;
 
     // In order: a segment whose true start differs from the guess is scanned again from it until a line's
     // end state meets the one found from the guess (from there on they agree), or to its end.
@@ -391,6 +396,8 @@ bool TybEditModel::EnsureRangesInParallel(int From, int Last)
             while (met < n && scanEnds_[met] != found[met])
                 ++met;
             cursor.SetRanges(i + 1, scanEnds_.data(), std::min(met, n));
+            if (cursor.Missed())
+                return false;
             if (met < n)
                 break;
             range = scanEnds_[n - 1];

@@ -84,7 +84,7 @@ TybLineRecords::Chunk TybLineRecords::NewChunk(Slots Kind)
     c.slots = Kind;
     if (!spare_.empty()) {
         c.recs = spare_.back().recs;
-        c.ranges = spare_.back().ranges;
+        c.codes = spare_.back().codes;
         spare_.pop_back();
         return c;
     }
@@ -94,13 +94,13 @@ TybLineRecords::Chunk TybLineRecords::NewChunk(Slots Kind)
             pool_.empty() ? kFirstPoolChunks : std::min(poolPieces_ * 2, kFirstPoolChunks * kPoolGrowth);
         MakeRoom(pool_, pool_.size() + 1);
         // The records are left unset: their pages are touched only as records are written.
-        pool_.emplace_back(pieces * (kRecBytes + kRangeBytes));
+        pool_.emplace_back(pieces * (kRecBytes + kCodeBytes));
         poolPieces_ = pieces;
         poolUsed_ = 0;
     }
     char* const base = pool_.back().Data();
     c.recs = reinterpret_cast<TybLineRec*>(base + poolUsed_ * kRecBytes);
-    c.ranges = reinterpret_cast<std::int32_t*>(base + poolPieces_ * kRecBytes + poolUsed_ * kRangeBytes);
+    c.codes = reinterpret_cast<std::uint8_t*>(base + poolPieces_ * kRecBytes + poolUsed_ * kCodeBytes);
     ++poolUsed_;
     ++made_;
     return c;
@@ -108,7 +108,7 @@ TybLineRecords::Chunk TybLineRecords::NewChunk(Slots Kind)
 
 void TybLineRecords::DropChunk(std::size_t At) noexcept
 {
-    spare_.push_back(Piece{chunks_[At].recs, chunks_[At].ranges}); // has room: see made_
+    spare_.push_back(Piece{chunks_[At].recs, chunks_[At].codes}); // has room: see made_
     chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(At));
     starts_.erase(starts_.begin() + static_cast<std::ptrdiff_t>(At));
 }
@@ -188,6 +188,8 @@ std::size_t TybLineRecords::ChunkTexts(std::size_t c, std::size_t offset, std::s
 
 bool TybLineRecords::ReadyRanges(int First, int Last)
 {
+    if (codes_->Missed())
+        return false;
     const std::size_t first = ChunkOf(static_cast<std::size_t>(First));
     const std::size_t last = ChunkOf(static_cast<std::size_t>(Last));
     for (std::size_t c = first; c <= last; ++c)
@@ -197,8 +199,8 @@ bool TybLineRecords::ReadyRanges(int First, int Last)
         Chunk& chunk = chunks_[c];
         if (chunk.slots == Slots::None) {
             // The column may hold what a chunk that went left there.
-            std::fill_n(chunk.ranges, chunk.count, 0);
-            chunk.slots = Slots::Ranges;
+            std::fill_n(chunk.codes, chunk.count, 0);
+            chunk.slots = Slots::Codes;
         }
     }
     return true;
@@ -256,7 +258,7 @@ void TybLineRecords::Cursor::EachSlotRun(int Index, std::size_t N, Fn&& Run) noe
         const Chunk& chunk = records_.chunks_[c];
         const std::size_t offset = i - records_.starts_[c];
         const std::size_t n = std::min(N, chunk.count - offset);
-        Run(chunk.ranges + offset, n);
+        Run(chunk.codes + offset, n);
         N -= n;
         i += n;
     }
@@ -264,16 +266,22 @@ void TybLineRecords::Cursor::EachSlotRun(int Index, std::size_t N, Fn&& Run) noe
 
 void TybLineRecords::Cursor::Ranges(int Index, std::int32_t* Out, std::size_t N) noexcept
 {
-    EachSlotRun(Index, N, [&Out](const std::int32_t* Slots, std::size_t n) {
-        std::memcpy(Out, Slots, n * sizeof(std::int32_t));
+    const Codes& codes = *records_.codes_;
+    EachSlotRun(Index, N, [&Out, &codes](const std::uint8_t* Slots, std::size_t n) {
+        for (std::size_t k = 0; k < n; ++k)
+            Out[k] = codes.Value(Slots[k]);
         Out += n;
     });
 }
 
 void TybLineRecords::Cursor::SetRanges(int Index, const std::int32_t* Values, std::size_t N) noexcept
 {
-    EachSlotRun(Index, N, [&Values](std::int32_t* Slots, std::size_t n) {
-        std::memcpy(Slots, Values, n * sizeof(std::int32_t));
+    if (missed_)
+        return;
+    Codes& codes = *records_.codes_;
+    EachSlotRun(Index, N, [this, &Values, &codes](std::uint8_t* Slots, std::size_t n) {
+        if (missed_ || codes.Encode(Values, n, Slots) < n)
+            missed_ = true;
         Values += n;
     });
 }
@@ -346,10 +354,77 @@ void TybLineRecords::Changed(std::size_t At) noexcept
     cached_ = At;
 }
 
-TObject* TybLineRecords::SlotOf(const Chunk& C, std::size_t I) noexcept
+bool TybLineRecords::Codes::Find(std::int32_t Value, std::uint8_t& Code) noexcept
+{
+    const auto key = static_cast<std::uint32_t>(Value);
+    // True with At the code when Key has one; false with At the empty place where it goes.
+    const auto probe = [this, key](std::size_t& At) {
+        for (At = PlaceOf(key);; At = (At + 1) % kPlaces) {
+            const std::uint64_t p = places_[At].load(std::memory_order_acquire);
+            if (p == 0)
+                return false;
+            if (static_cast<std::uint32_t>(p >> 9) == key) {
+                At = p & 0xFF;
+                return true;
+            }
+        }
+    };
+    std::size_t at = 0;
+    if (!probe(at)) {
+        while (giving_.test_and_set(std::memory_order_acquire)) {}
+        // Another cursor may have given it meanwhile.
+        if (!probe(at)) {
+            if (given_ == values_.size()) {
+                giving_.clear(std::memory_order_release);
+                missed_.store(true, std::memory_order_relaxed);
+                return false;
+            }
+            const std::size_t code = given_++;
+            values_[code].store(Value, std::memory_order_relaxed);
+            places_[at].store(std::uint64_t{key} << 9 | 256 | code, std::memory_order_release);
+            at = code;
+        }
+        giving_.clear(std::memory_order_release);
+    }
+    Code = static_cast<std::uint8_t>(at);
+    return true;
+}
+
+std::size_t TybLineRecords::Codes::Encode(const std::int32_t* Values, std::size_t N, std::uint8_t* Out) noexcept
+{
+    // The codes of the values met last, by a few bits of each: line states change every few lines between
+    // a handful of values, and a look-up here costs no mispredicted branch.
+    std::array<std::int32_t, 32> seen{}; // value 0 is code 0
+    std::array<std::uint8_t, 32> coded{};
+    for (std::size_t k = 0; k < N; ++k) {
+        const std::int32_t value = Values[k];
+        const std::size_t at = (static_cast<std::uint32_t>(value) * 0x9E3779B1u) >> 27;
+        if (seen[at] != value) [[unlikely]] {
+            if (!Find(value, coded[at]))
+                return k;
+            seen[at] = value;
+        }
+        Out[k] = coded[at];
+    }
+    return N;
+}
+
+void TybLineRecords::Codes::Reset() noexcept
+{
+    for (auto& p : places_)
+        p.store(0, std::memory_order_relaxed);
+    for (auto& v : values_)
+        v.store(0, std::memory_order_relaxed);
+    given_ = 0;
+    missed_.store(false, std::memory_order_relaxed);
+    std::uint8_t zero = 0;
+    Find(0, zero); // code 0
+}
+
+TObject* TybLineRecords::SlotOf(const Chunk& C, std::size_t I) const noexcept
 {
     switch (C.slots) {
-    case Slots::Ranges: return reinterpret_cast<TObject*>(static_cast<std::intptr_t>(C.ranges[I]));
+    case Slots::Codes: return reinterpret_cast<TObject*>(static_cast<std::intptr_t>(codes_->Value(C.codes[I])));
     case Slots::Objects: return C.objects[I];
     default: return nullptr;
     }
@@ -362,31 +437,38 @@ void TybLineRecords::SetSlot(Chunk& C, std::size_t I, TObject* Value)
         return;
     }
     const auto value = reinterpret_cast<std::intptr_t>(Value);
-    if (value >= INT32_MIN && value <= INT32_MAX) {
+    std::uint8_t code = 0;
+    if (value >= INT32_MIN && value <= INT32_MAX && codes_->Find(static_cast<std::int32_t>(value), code)) {
         if (C.slots == Slots::None) {
             if (value == 0)
                 return;
             // The column may hold what a chunk that went left there.
-            std::fill_n(C.ranges, C.count, 0);
-            C.slots = Slots::Ranges;
+            std::fill_n(C.codes, C.count, 0);
+            C.slots = Slots::Codes;
         }
-        C.ranges[I] = static_cast<std::int32_t>(value);
+        C.codes[I] = code;
         return;
     }
-    // A slot that holds more than 32 bits: the chunk keeps whole pointers from now on.
+    // A slot that holds more than 32 bits, or a value left without a code: the chunk keeps whole pointers
+    // from now on.
+    ToObjects(C);
+    C.objects[I] = Value;
+}
+
+void TybLineRecords::ToObjects(Chunk& C) const
+{
     auto objects = std::make_unique<TObject*[]>(kChunk);
-    if (C.slots == Slots::Ranges)
+    if (C.slots == Slots::Codes)
         for (std::size_t i = 0; i < C.count; ++i)
-            objects[i] = reinterpret_cast<TObject*>(static_cast<std::intptr_t>(C.ranges[i]));
+            objects[i] = SlotOf(C, i);
     C.objects = std::move(objects);
     C.slots = Slots::Objects;
-    C.objects[I] = Value;
 }
 
 void TybLineRecords::ClearSlots(Chunk& C, std::size_t From, std::size_t N) noexcept
 {
-    if (C.slots == Slots::Ranges)
-        std::fill_n(C.ranges + From, N, 0);
+    if (C.slots == Slots::Codes)
+        std::fill_n(C.codes + From, N, 0);
     else if (C.slots == Slots::Objects)
         std::fill_n(C.objects.get() + From, N, nullptr);
 }
@@ -398,8 +480,8 @@ void TybLineRecords::Shift(Chunk& C, std::size_t From, std::ptrdiff_t By) noexce
         return;
     const auto to = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(From) + By);
     std::memmove(C.recs + to, C.recs + From, n * sizeof(TybLineRec));
-    if (C.slots == Slots::Ranges)
-        std::memmove(C.ranges + to, C.ranges + From, n * sizeof(std::int32_t));
+    if (C.slots == Slots::Codes)
+        std::memmove(C.codes + to, C.codes + From, n);
     else if (C.slots == Slots::Objects)
         std::memmove(C.objects.get() + to, C.objects.get() + From, n * sizeof(TObject*));
 }
@@ -425,17 +507,19 @@ void TybLineRecords::SetRanges(int Index, const std::int32_t* Values, std::size_
         const Place at{chunk, i - starts_[chunk]};
         Chunk& c = chunks_[chunk];
         const std::size_t n = std::min(N, c.count - at.offset);
-        if (c.slots == Slots::Objects) {
-            for (std::size_t k = 0; k < n; ++k)
-                c.objects[at.offset + k] = reinterpret_cast<TObject*>(static_cast<std::intptr_t>(Values[k]));
-        } else {
+        std::size_t coded = 0;
+        if (c.slots != Slots::Objects) {
             if (c.slots == Slots::None) {
                 // The column may hold what a chunk that went left there.
-                std::fill_n(c.ranges, c.count, 0);
-                c.slots = Slots::Ranges;
+                std::fill_n(c.codes, c.count, 0);
+                c.slots = Slots::Codes;
             }
-            std::memcpy(c.ranges + at.offset, Values, n * sizeof(std::int32_t));
+            coded = codes_->Encode(Values, n, c.codes + at.offset);
+            if (coded < n)
+                ToObjects(c);
         }
+        for (std::size_t k = coded; k < n; ++k)
+            c.objects[at.offset + k] = reinterpret_cast<TObject*>(static_cast<std::intptr_t>(Values[k]));
         Values += n;
         N -= n;
         i += n;
@@ -470,7 +554,7 @@ void TybLineRecords::Insert(int Index, const TybLineRec* Recs, std::size_t N)
     {
         const auto keepSpare = OnScopeFailure([&] {
             for (const Chunk& f : fresh)
-                spare_.push_back(Piece{f.recs, f.ranges});
+                spare_.push_back(Piece{f.recs, f.codes});
         });
         fresh.reserve(added);
         for (std::size_t i = 0; i < added; ++i)
@@ -481,21 +565,22 @@ void TybLineRecords::Insert(int Index, const TybLineRec* Recs, std::size_t N)
     // Nothing fails from here on.
     Chunk& split = chunks_[at.chunk];
     std::size_t k = 0;
-    const auto put = [&](const TybLineRec& Rec, TObject* Slot) noexcept {
+    // A record and its slot: nil, or the split chunk's slot I (the fresh chunks keep slots as it does).
+    const auto put = [&](const TybLineRec& Rec, std::size_t I, bool Nil) noexcept {
         if (fresh[k].count == kChunk)
             ++k;
         Chunk& f = fresh[k];
         f.recs[f.count] = Rec;
-        if (f.slots == Slots::Ranges)
-            f.ranges[f.count] = static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(Slot));
+        if (f.slots == Slots::Codes)
+            f.codes[f.count] = Nil ? 0 : split.codes[I];
         else if (f.slots == Slots::Objects)
-            f.objects[f.count] = Slot;
+            f.objects[f.count] = Nil ? nullptr : split.objects[I];
         ++f.count;
     };
     for (std::size_t i = first; i < N; ++i)
-        put(Recs[i], nullptr);
+        put(Recs[i], 0, true);
     for (std::size_t i = at.offset; i < split.count; ++i)
-        put(split.recs[i], SlotOf(split, i));
+        put(split.recs[i], i, false);
     std::copy_n(Recs, first, split.recs + at.offset);
     split.count = at.offset + first;
     ClearSlots(split, at.offset, first);
@@ -550,8 +635,8 @@ void TybLineRecords::MergeSmall(std::size_t At) noexcept
     std::copy_n(b.recs, b.count, a.recs + a.count);
     if (b.slots == Slots::None)
         ClearSlots(a, a.count, b.count);
-    else if (b.slots == Slots::Ranges)
-        std::copy_n(b.ranges, b.count, a.ranges + a.count);
+    else if (b.slots == Slots::Codes)
+        std::copy_n(b.codes, b.count, a.codes + a.count);
     else
         std::copy_n(b.objects.get(), b.count, a.objects.get() + a.count);
     a.count += b.count;
@@ -577,6 +662,7 @@ void TybLineRecords::Clear() noexcept
     std::vector<Piece>().swap(spare_);
     count_ = valid_ = cached_ = made_ = poolPieces_ = poolUsed_ = 0;
     textPlace_ = TextPlace{};
+    codes_->Reset();
 }
 
 void TybLineRecords::Swap(TybLineRecords& Other) noexcept
@@ -592,6 +678,7 @@ void TybLineRecords::Swap(TybLineRecords& Other) noexcept
     spare_.swap(Other.spare_);
     std::swap(made_, Other.made_);
     std::swap(textPlace_, Other.textPlace_);
+    codes_.swap(Other.codes_);
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "platform/core/PageBlocks.h"
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -27,11 +28,12 @@ inline constexpr std::size_t kybMaxLineSize = 0x7FFFFFFF;
 // moves records inside one chunk (or splits it), so an edit costs the same at any line count and any place.
 // The chunks' first line numbers are brought up to date when a line after an edit is next looked for; the
 // chunk of the last look-up is remembered, so reading lines in order costs an index each.
-// The object slots are a column per chunk, used from when a slot is first set: 32-bit values (the
-// highlighter ranges) while every slot of the chunk holds one, kept in the same pool block as the
-// chunk's records (large pages, no heap), the columns of a block's chunks side by side after their records
-// (so setting every line's state touches the columns' pages, not the records'), whole pointers in a column
-// of their own after that.
+// The object slots are a column per chunk, used from when a slot is first set: while every slot of the
+// chunk holds a 32-bit value (the highlighter ranges) that has a code, a byte a slot, the code of its value
+// in the records' table of at most 256 values (a text's line states take a few dozen); whole pointers in a
+// column of their own after that. The code columns lie in the same pool block as the chunk's records
+// (large pages, no heap), the columns of a block's chunks side by side after their records, so setting
+// every line's state touches a byte a line of the columns' pages and none of the records'.
 // A text read from a file may come as uncut chunks: only where each chunk's lines start and how many
 // there are; a chunk's records are cut from its text when one of them is first looked at, so opening a
 // file writes no record of a line no one reads. The line states' scan reads the texts of an uncut chunk
@@ -72,8 +74,9 @@ public:
     // Sets the slots of N records from Index on to 32-bit values, as SetObject does one by one.
     void SetRanges(int Index, const std::int32_t* Values, std::size_t N);
     // For the line states' scan on several threads: readies records First..Last (First <= Last < Count)
-    // for Cursors, their chunks' first line numbers brought up to date and their slots holding 32-bit
-    // values from now on. False, and nothing readied, when one of those chunks holds whole pointers.
+    // for Cursors, their chunks' first line numbers brought up to date and their slots holding codes from
+    // now on. False, and nothing readied, when one of those chunks holds whole pointers or a value has
+    // found no code left.
     bool ReadyRanges(int First, int Last);
     // The bytes of the lines of the chunk that holds record Index, from Index on, line breaks included
     // (what a scan of them reads), and in Next the first record of the next chunk: exact for a chunk not
@@ -87,10 +90,13 @@ public:
         explicit Cursor(TybLineRecords& Records) noexcept : records_(Records) {}
         // As the records' Texts.
         std::size_t Texts(int Index, std::size_t Max, std::string_view* Out) noexcept;
-        // As the records' SetRanges.
+        // As the records' SetRanges, but a value that finds no code left is not set, nor are the ones after
+        // it in the call: Missed tells from then on.
         void SetRanges(int Index, const std::int32_t* Values, std::size_t N) noexcept;
         // The slots of N records from Index on, as 32-bit values.
         void Ranges(int Index, std::int32_t* Out, std::size_t N) noexcept;
+        // Whether a value set found no code left (the records' SetRanges then sets it).
+        bool Missed() const noexcept { return missed_; }
 
     private:
         std::size_t ChunkOf(std::size_t Index) noexcept;
@@ -100,6 +106,7 @@ public:
         TybLineRecords& records_;
         std::size_t chunk_ = 0;
         TextPlace place_;
+        bool missed_ = false;
     };
     // Inserts N records (nil slots) before Index (0..Count).
     void Insert(int Index, const TybLineRec* Recs, std::size_t N);
@@ -129,11 +136,11 @@ public:
     void Swap(TybLineRecords& Other) noexcept;
 
 private:
-    enum class Slots : std::uint8_t { None, Ranges, Objects };
+    enum class Slots : std::uint8_t { None, Codes, Objects };
     struct Chunk {
         TybLineRec* recs = nullptr;          // kChunk records, cut from the pool
-        std::int32_t* ranges = nullptr;      // kChunk slots after them: the slots while all are 32-bit values
-        std::unique_ptr<TObject*[]> objects; // the slots once one is not
+        std::uint8_t* codes = nullptr;       // kChunk slots after them: the slots while all have codes
+        std::unique_ptr<TObject*[]> objects; // the slots once one has not
         std::size_t count = 0;
         Slots slots = Slots::None;
         // The text of the lines while the records are not cut yet (see AppendUncut).
@@ -166,19 +173,47 @@ private:
     void AddChunk();
     // An empty chunk whose slots are kept as Kind.
     Chunk NewChunk(Slots Kind);
-    // A pool piece: kChunk records and the column of their 32-bit slots. A pool block holds the record
+    // A pool piece: kChunk records and the column of their slots' codes. A pool block holds the record
     // arrays of its pieces side by side, then their columns side by side, so that setting every line's
     // slot touches the columns' pages only.
     static constexpr std::size_t kRecBytes = kChunk * sizeof(TybLineRec);
-    static constexpr std::size_t kRangeBytes = kChunk * sizeof(std::int32_t);
+    static constexpr std::size_t kCodeBytes = kChunk;
     struct Piece {
         TybLineRec* recs;
-        std::int32_t* ranges;
+        std::uint8_t* codes;
+    };
+    // The values of the codes: code 0 stands for 0, each other one is given to a value when that is first
+    // stored and keeps it until Clear. Cursors on several threads may ask for codes at once.
+    class Codes {
+    public:
+        Codes() noexcept { Reset(); }
+        std::int32_t Value(std::uint8_t Code) const noexcept { return values_[Code].load(std::memory_order_relaxed); }
+        // Value's code, given now when it has none; false when every code stands for another value.
+        bool Find(std::int32_t Value, std::uint8_t& Code) noexcept;
+        // Codes N values into Out, those met last kept at hand; returns how many were coded (less than N at
+        // the first value that found no code).
+        std::size_t Encode(const std::int32_t* Values, std::size_t N, std::uint8_t* Out) noexcept;
+        // Whether a value has found no code.
+        bool Missed() const noexcept { return missed_.load(std::memory_order_relaxed); }
+        // Every code but 0 free again.
+        void Reset() noexcept;
+
+    private:
+        static constexpr std::size_t kPlaces = 512; // twice the codes: short probes
+        static std::size_t PlaceOf(std::uint32_t Key) noexcept { return (Key * 0x9E3779B1u) >> 23; }
+        // Each place 0 or (value << 9 | 256 | code).
+        std::array<std::atomic<std::uint64_t>, kPlaces> places_{};
+        std::array<std::atomic<std::int32_t>, 256> values_{};
+        std::atomic_flag giving_{}; // held while a code is given
+        std::size_t given_ = 0;
+        std::atomic<bool> missed_{false};
     };
     // Gives a chunk's records back to the pool.
     void DropChunk(std::size_t At) noexcept;
-    static TObject* SlotOf(const Chunk& C, std::size_t I) noexcept;
-    static void SetSlot(Chunk& C, std::size_t I, TObject* Value);
+    TObject* SlotOf(const Chunk& C, std::size_t I) const noexcept;
+    void SetSlot(Chunk& C, std::size_t I, TObject* Value);
+    // Turns C's coded slots into whole pointers.
+    void ToObjects(Chunk& C) const;
     static void ClearSlots(Chunk& C, std::size_t From, std::size_t N) noexcept;
     // Shifts records [From, count) of C by Shift places (up when positive); the count is not changed.
     static void Shift(Chunk& C, std::size_t From, std::ptrdiff_t Shift) noexcept;
@@ -200,6 +235,7 @@ private:
     // The chunk of the last look-up.
     mutable std::size_t cached_ = 0;
     mutable TextPlace textPlace_;
+    std::unique_ptr<Codes> codes_ = std::make_unique<Codes>();
 };
 
 // The bytes of the lines. Text that arrives as a whole (a loaded file, an assigned text, pasted lines) is

@@ -950,6 +950,74 @@ TEST(TybEditList, ManyLinesReadAndTheirRangesSetAtOnceAsOneByOne)
     }
 }
 
+// More distinct slot values than the records have codes for: each slot keeps its value, whether set by a
+// cursor, many at a time or one by one, through splits and joins of its chunk; a cursor that finds no code
+// left says so and sets nothing more, and a cleared store codes afresh.
+TEST(TybLineRecords, SlotsKeepTheirValuesWhenTheCodesRunOut)
+{
+    constexpr int kChunk = static_cast<int>(TybLineRecords::kChunk);
+    TybLineRecords records;
+    std::vector<std::int32_t> model;
+    const auto append = [&](int N) {
+        for (int i = 0; i < N; ++i) {
+            records.Append(TybLineRec{nullptr, 0, 0});
+            model.push_back(0);
+        }
+    };
+    const auto check = [&](const char* What) {
+        ASSERT_EQ(records.Count(), static_cast<int>(model.size())) << What;
+        for (std::size_t i = 0; i < model.size(); ++i)
+            ASSERT_EQ(reinterpret_cast<std::intptr_t>(records.Object(static_cast<int>(i))), model[i])
+                << What << " at " << i;
+    };
+    // Values that repeat in short cycles, as line states do: First, First + 1, ... First + Kinds - 1, again.
+    const auto values = [](std::int32_t First, int Kinds, int N) {
+        std::vector<std::int32_t> v;
+        for (int i = 0; i < N; ++i)
+            v.push_back(First + i % Kinds);
+        return v;
+    };
+    append(3 * kChunk);
+    ASSERT_TRUE(records.ReadyRanges(0, 2 * kChunk - 1));
+    TybLineRecords::Cursor cursor(records);
+    const std::vector<std::int32_t> first = values(-100, 200, kChunk);
+    cursor.SetRanges(0, first.data(), first.size());
+    EXPECT_FALSE(cursor.Missed());
+    std::copy(first.begin(), first.end(), model.begin());
+    const std::vector<std::int32_t> second = values(1 << 20, 100, kChunk); // codes left for 56 of them
+    cursor.SetRanges(kChunk, second.data(), second.size());
+    EXPECT_TRUE(cursor.Missed());
+    EXPECT_FALSE(records.ReadyRanges(0, kChunk - 1));
+    records.SetRanges(kChunk, second.data(), second.size());
+    std::copy(second.begin(), second.end(), model.begin() + kChunk);
+    check("set");
+    for (const int at : {10, kChunk + 5, 2 * kChunk + 7, 2 * kChunk + 8}) {
+        records.SetObject(at, reinterpret_cast<TObject*>(std::intptr_t{70000} + at));
+        model[static_cast<std::size_t>(at)] = 70000 + at;
+    }
+    check("set one by one");
+    const std::vector<TybLineRec> run(kChunk / 2 + 3, TybLineRec{nullptr, 0, 0});
+    for (const int at : {kChunk / 2, kChunk + kChunk / 3}) {
+        records.Insert(at, run.data(), run.size());
+        model.insert(model.begin() + at, run.size(), 0);
+        check("inserted");
+    }
+    records.Erase(kChunk / 4, 2 * kChunk);
+    model.erase(model.begin() + kChunk / 4, model.begin() + kChunk / 4 + 2 * kChunk);
+    check("erased");
+
+    records.Clear();
+    model.clear();
+    append(kChunk);
+    ASSERT_TRUE(records.ReadyRanges(0, kChunk - 1));
+    TybLineRecords::Cursor fresh(records);
+    const std::vector<std::int32_t> third = values(5, 255, kChunk);
+    fresh.SetRanges(0, third.data(), third.size());
+    EXPECT_FALSE(fresh.Missed());
+    model = third;
+    check("cleared");
+}
+
 // A line longer than the store takes is found in any chunk of records; the old text stays.
 TEST(TybEditList, LoadingRefusesALineTooLongAnywhere)
 {

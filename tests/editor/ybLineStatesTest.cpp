@@ -447,6 +447,40 @@ TEST(SplitScan, AnErrorOnAnyThreadReachesTheCallerAndLeavesNoStateKnown)
     EXPECT_EQ(m.LineStartRange(1501), BraceHighlighter::kNeutral);
 }
 
+// A state scan whose state counts the braces still open: a text nested deep has more line states than
+// the store has codes for.
+struct DepthScan : BraceHighlighter, TybLineStateScan {
+    TybRange ScanLineState(TybRange Start, std::string_view Text, int) override
+    {
+        for (const char c : Text)
+            Start += c == '{' ? 1 : c == '}' ? -1 : 0;
+        return Start;
+    }
+    std::unique_ptr<TybCustomHighLighter> ScanCopy() override { return std::make_unique<DepthScan>(); }
+};
+
+TEST(SplitScan, StatesBeyondTheStoresCodesEqualOneScanBeforeAndAfterAnEdit)
+{
+    const std::string text = Lines(900, "a {") + Lines(1200, "} b") + Lines(900, "{ {");
+    for (const unsigned threads : {1u, 2u, 4u}) {
+        DepthScan h;
+        TybEditModel m;
+        TStringStream stream(text);
+        m.Lines().LoadFromStream(stream);
+        m.SetHighLighter(&h);
+        if (threads > 1)
+            SplitScans(m, threads, 4 * threads);
+        m.EnsureRanges(m.LineCount() - 1);
+        std::vector<TybRange> truth = ChainedScan(h, m.Lines());
+        for (int line = 0; line < m.LineCount(); ++line)
+            ASSERT_EQ(m.LineStartRange(line), truth[static_cast<std::size_t>(line)]) << threads << " line " << line;
+        m.Lines().SetStrings(1000, "{ { {");
+        truth = ChainedScan(h, m.Lines());
+        for (int line = 0; line < m.LineCount(); ++line)
+            ASSERT_EQ(m.LineStartRange(line), truth[static_cast<std::size_t>(line)]) << threads << " edited " << line;
+    }
+}
+
 TybRange TokenEndState(TybCustomHighLighter& h, TybRange Start, std::string_view Line)
 {
     h.SetRange(Start);
