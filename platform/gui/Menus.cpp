@@ -110,7 +110,14 @@ TMenuItem::~TMenuItem()
 void TMenuItem::ApplyCaption()
 {
     const bool onBar = parent_ && parent_->bar_;
-    QString text = fileName_ ? PathToQString(caption_) : ToQString(OneLineCaption(caption_, onBar));
+    QString text;
+    if (fileName_) {
+        // A name is shown as it is: an "&" in it marks no letter.
+        text = PathToQString(caption_);
+        text.replace(QLatin1Char('&'), QLatin1String("&&"));
+    } else {
+        text = ToQString(OneLineCaption(caption_, onBar));
+    }
     if (shortCut_ != 0) {
         std::string keys = ShortCutToText(shortCut_);
         if (!keys.empty())
