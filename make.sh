@@ -104,7 +104,11 @@ fuzz)
         local f=$1 t=$2 name corpus seeds=()
         shift 2
         name=$(basename "$f")
-        corpus=fuzz/corpus/$name
+        # The differential regex target reads its input as the regex target does: it starts from those seeds.
+        case "$name" in
+        regex2_prefilters) corpus=fuzz/corpus/regex2 ;;
+        *) corpus=fuzz/corpus/$name ;;
+        esac
         rm -rf build-san/fuzz-run/corpus/$name && mkdir -p build-san/fuzz-run/corpus/$name
         echo "fuzzing $name for ${t}s"
         [ -d "$corpus" ] && seeds=("$corpus")
