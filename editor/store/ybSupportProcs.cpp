@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -112,17 +113,23 @@ std::size_t FindLineBreak(std::string_view Text, std::size_t From) noexcept
     std::size_t i = From;
 #if defined(__SSE2__)
     // Both bytes looked for at once, 16 at a time: one pass over the line whatever its length. Long
-    // stretches without either go 64 bytes a step, with one test for the four pieces.
+    // stretches without either go 64 bytes a step, with one test for the four pieces; the step that
+    // holds a break tells where the first one is from the same four pieces.
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
     const auto hit = [&](std::size_t At) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Text.data() + At));
         return _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf));
     };
-    for (; i + 64 <= Text.size(); i += 64)
-        if (_mm_movemask_epi8(
-                _mm_or_si128(_mm_or_si128(hit(i), hit(i + 16)), _mm_or_si128(hit(i + 32), hit(i + 48)))) != 0)
-            break;
+    const auto bits = [](__m128i Hits) {
+        return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(Hits)));
+    };
+    for (; i + 64 <= Text.size(); i += 64) {
+        const __m128i a = hit(i), b = hit(i + 16), c = hit(i + 32), d = hit(i + 48);
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) != 0)
+            return i +
+                   static_cast<std::size_t>(std::countr_zero(bits(a) | bits(b) << 16 | bits(c) << 32 | bits(d) << 48));
+    }
     for (; i + 16 <= Text.size(); i += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Text.data() + i));
         const auto hits =

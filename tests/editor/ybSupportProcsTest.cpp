@@ -85,6 +85,9 @@ TEST(ybSupportProcs, LineBreaksAndIntegers)
                 for (std::size_t from = 0; from <= at; ++from)
                     ASSERT_EQ(FindLineBreak(text, from), at) << size << " " << at << " " << from;
                 EXPECT_EQ(FindLineBreak(text, at + 1), size) << size << " " << at;
+                // A later break in the same block does not hide the first.
+                text.back() = '\n';
+                ASSERT_EQ(FindLineBreak(text, 0), at) << size << " " << at;
             }
         }
     }
