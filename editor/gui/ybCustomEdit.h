@@ -214,6 +214,19 @@ private:
     static constexpr std::size_t kLongLineStep = 16384;  // columns between remembered places
     static constexpr std::size_t kLongLineMargin = 4096; // columns scanned beyond the view
     TLongLine& LongLineMemo(int Line, std::string_view Text, TybCustomHighLighter& Highlighter);
+    // Where a painted line's tokens are scanned from: View is the line as shown (tabs expanded) from display
+    // column Base, which starts at byte BaseByte, in Range. A long line starts at the model's kept point
+    // before FirstCol (Kept, its scan already set up) or at its remembered place (Memo, which remembers
+    // more as the scan goes; Tabs when View is shownLine_ and shownBytes_ holds the bytes of its columns).
+    struct TShownLine {
+        std::string_view View;
+        std::size_t Base = 0, BaseByte = 0;
+        TybRange Range{};
+        TLongLine* Memo = nullptr;
+        TybKeptLine* Kept = nullptr;
+        bool Tabs = false;
+    };
+    TShownLine ShownLine(int Line, std::string_view Text, int FirstCol, int LastCol, TybCustomHighLighter& Highlighter);
     void LineSpliced(int Line, std::size_t At, std::size_t Inserted) override;
     void ForgetLongLine();
     // Extends the selection to the caret placed at P.

@@ -193,6 +193,65 @@ void TybCustomEdit::PaintTextArea(TCanvas& Canvas, TRect Rect, int FirstLine, in
     }
 }
 
+// The line as shown (tabs expanded), scanned in place: View[i] is display column Base + i. A long line is
+// scanned from the last remembered token boundary before the view, and only a little beyond it; only that
+// part has its tabs expanded.
+TybCustomEdit::TShownLine TybCustomEdit::ShownLine(int Line, std::string_view Text, int FirstCol, int LastCol,
+                                                   TybCustomHighLighter& Highlighter)
+{
+    TShownLine shown;
+    shown.View = Text;
+    shown.Range = Lines().LineRange(Line - 1);
+    if (Text.size() >= kLongLine) {
+        shown.Memo = &LongLineMemo(Line, Text, Highlighter);
+        shown.Kept = shown.Memo->Tabs ? nullptr : KeptLine(Line - 1);
+    }
+    if (shown.Kept != nullptr) {
+        // Without tabs a column is a byte: the tokens start at the model's kept point before the view.
+        shown.Base = shown.BaseByte = shown.Kept->StartTokens(Text, Line - 1, static_cast<std::size_t>(FirstCol - 1),
+                                                              static_cast<std::size_t>(LastCol));
+        shown.View = Text.substr(shown.BaseByte);
+        shown.Memo = nullptr;
+    } else if (TLongLine* memo = shown.Memo) {
+        const auto after =
+            std::upper_bound(memo->Points.begin(), memo->Points.end(), static_cast<std::size_t>(FirstCol - 1),
+                             [](std::size_t p, const TLongLine::Point& c) { return p < c.Pos; });
+        const std::size_t base = shown.Base = std::prev(after)->Pos;
+        const std::size_t baseByte = shown.BaseByte = std::prev(after)->Byte;
+        shown.Range = std::prev(after)->Range;
+        const std::size_t endCol = static_cast<std::size_t>(LastCol) + kLongLineMargin;
+        const std::string_view rest = Text.substr(baseByte);
+        shown.Tabs = std::memchr(rest.data(), '\t', std::min(rest.size(), endCol - base)) != nullptr;
+        if (!shown.Tabs) {
+            shown.View = rest.substr(0, endCol - base);
+        } else {
+            // Expanded from the remembered place on; a tab's blanks start no byte.
+            const std::size_t width = TabWidth() < 2 ? 1 : static_cast<std::size_t>(TabWidth());
+            shownLine_.clear();
+            shownBytes_.clear();
+            std::size_t column = base, i = 0;
+            for (; i < rest.size() && column < endCol; ++i) {
+                shownBytes_.push_back(baseByte + i);
+                if (rest[i] != '\t') {
+                    shownLine_ += rest[i];
+                    ++column;
+                    continue;
+                }
+                const std::size_t next = (column / width + 1) * width;
+                shownLine_.append(next - column, ' ');
+                shownBytes_.resize(shownBytes_.size() + (next - column - 1), std::string_view::npos);
+                column = next;
+            }
+            shownBytes_.push_back(baseByte + i);
+            shown.View = shownLine_;
+        }
+    } else if (Text.find('\t') != std::string_view::npos) {
+        shownLine_ = PickTabExpander(TabWidth())(std::string(Text), TabWidth());
+        shown.View = shownLine_;
+    }
+    return shown;
+}
+
 // One line's band: tokens merged into runs of equal look, each run split at the selection, and the rest of
 // the band filled. Columns here are display columns (tabs expanded).
 void TybCustomEdit::PaintTextLine(TCanvas& Canvas, int Line, const TRect& Rect, int FirstCol, int LastCol,
@@ -280,62 +339,13 @@ void TybCustomEdit::PaintTextLine(TCanvas& Canvas, int Line, const TRect& Rect, 
 
     run_.Text.clear();
     if (TybCustomHighLighter* highlighter = HighLighter()) {
-        // The line as shown (tabs expanded), scanned in place: view[i] is display column base + i. A long
-        // line is scanned from the last remembered token boundary before the view, and only a little beyond
-        // it; only that part has its tabs expanded.
-        TLongLine* memo = nullptr;
-        std::string_view view = text;
-        std::size_t base = 0, baseByte = 0;
-        TybRange range = Lines().LineRange(Line - 1);
-        bool tabs = false;
-        TybKeptLine* kept = nullptr;
-        if (text.size() >= kLongLine) {
-            memo = &LongLineMemo(Line, text, *highlighter);
-            kept = memo->Tabs ? nullptr : KeptLine(Line - 1);
-        }
-        if (kept != nullptr) {
-            // Without tabs a column is a byte: the tokens start at the model's kept point before the view.
-            base = baseByte = kept->StartTokens(text, Line - 1, static_cast<std::size_t>(FirstCol - 1),
-                                                static_cast<std::size_t>(LastCol));
-            view = text.substr(baseByte);
-            memo = nullptr;
-        } else if (memo != nullptr) {
-            const auto after =
-                std::upper_bound(memo->Points.begin(), memo->Points.end(), static_cast<std::size_t>(FirstCol - 1),
-                                 [](std::size_t p, const TLongLine::Point& c) { return p < c.Pos; });
-            base = std::prev(after)->Pos;
-            baseByte = std::prev(after)->Byte;
-            range = std::prev(after)->Range;
-            const std::size_t endCol = static_cast<std::size_t>(LastCol) + kLongLineMargin;
-            const std::string_view rest = text.substr(baseByte);
-            tabs = std::memchr(rest.data(), '\t', std::min(rest.size(), endCol - base)) != nullptr;
-            if (!tabs) {
-                view = rest.substr(0, endCol - base);
-            } else {
-                // Expanded from the remembered place on; a tab's blanks start no byte.
-                const std::size_t width = TabWidth() < 2 ? 1 : static_cast<std::size_t>(TabWidth());
-                shownLine_.clear();
-                shownBytes_.clear();
-                std::size_t column = base, i = 0;
-                for (; i < rest.size() && column < endCol; ++i) {
-                    shownBytes_.push_back(baseByte + i);
-                    if (rest[i] != '\t') {
-                        shownLine_ += rest[i];
-                        ++column;
-                        continue;
-                    }
-                    const std::size_t next = (column / width + 1) * width;
-                    shownLine_.append(next - column, ' ');
-                    shownBytes_.resize(shownBytes_.size() + (next - column - 1), std::string_view::npos);
-                    column = next;
-                }
-                shownBytes_.push_back(baseByte + i);
-                view = shownLine_;
-            }
-        } else if (text.find('\t') != std::string_view::npos) {
-            shownLine_ = PickTabExpander(TabWidth())(std::string(text), TabWidth());
-            view = shownLine_;
-        }
+        const TShownLine shown = ShownLine(Line, text, FirstCol, LastCol, *highlighter);
+        const std::string_view view = shown.View;
+        const std::size_t base = shown.Base, baseByte = shown.BaseByte;
+        TLongLine* const memo = shown.Memo;
+        const bool tabs = shown.Tabs;
+        TybKeptLine* const kept = shown.Kept;
+        const TybRange range = shown.Range;
         const std::size_t end = base + view.size();
         if (kept == nullptr) {
             highlighter->SetRange(range);
