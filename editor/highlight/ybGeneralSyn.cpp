@@ -127,8 +127,9 @@ public:
     // For a walk over a set that holds "<", ">" and "/", at Hit (a "<" or ">" just given by Next): the
     // place past the run of hits in hand from Hit on, before End, that only toggle the in-tag state (tag
     // marks and slashes not followed by "/" or "*" within End), or the first hit that ends it; InTag says
-    // whether the run's last tag mark opened a tag.
-    std::size_t PastTagMarks(std::size_t Hit, std::size_t End, bool& InTag) const noexcept
+    // whether the run's last tag mark opened a tag. The masks in hand are taken in line, the hits one by
+    // one out of line.
+    [[gnu::always_inline]] std::size_t PastTagMarks(std::size_t Hit, std::size_t End, bool& InTag) const noexcept
     {
         InTag = p_[Hit] == '<';
 #if defined(__SSE2__)
@@ -146,6 +147,14 @@ public:
             InTag = (tags_[0] >> shift >> (63 - std::countl_zero(before)) & 1) != 0;
             return Hit + stop;
         }
+#endif
+        return PastTagMarksByHits(Hit, End, InTag);
+    }
+
+private:
+    [[gnu::noinline]] std::size_t PastTagMarksByHits(std::size_t Hit, std::size_t End, bool& InTag) const noexcept
+    {
+#if defined(__SSE2__)
         if (Hit - base_ < span_) {
             std::uint64_t rest = bits_ >> (Hit - base_);
             for (rest &= rest - 1; rest != 0; rest &= rest - 1) {
@@ -164,7 +173,6 @@ public:
         return Hit + 1;
     }
 
-private:
 #if defined(__SSE2__)
     // The first hit from Base on, the hits of its blocks kept (four blocks at a time while they last, then
     // one); the end of the blocks when there is none. Bits gives a block's hits: the compares are inlined
@@ -195,31 +203,38 @@ private:
 #endif
 
     // A place the last search passed over takes the hit it found: a walk over a set rare in the text (a
-    // script's among markup) is asked from many places before its next hit.
+    // script's among markup) is asked from many places before its next hit. The wide compares are tried
+    // first, without the set-up of the others.
     [[gnu::noinline]] std::size_t Search(std::size_t From) noexcept
     {
         if (From >= clear_ && From <= hit_)
             return hit_;
-        hit_ = SearchFrom(From);
         clear_ = From;
-        return hit_;
+#if defined(__SSE2__)
+        std::size_t base = From - base_ < span_ ? base_ + span_ : From;
+        if (wide_ != nullptr && base + 64 <= n_) {
+            if (const std::uint64_t bits = wide_(*stops_, p_, base, n_, tags_); bits != 0) {
+                base_ = base;
+                span_ = 64;
+                bits_ = bits;
+                tagsKnown_ = tagMarks_;
+                return hit_ = base + static_cast<std::size_t>(std::countr_zero(bits));
+            }
+            return hit_ = SearchFrom(base, base); // none before base
+        }
+        return hit_ = SearchFrom(From, base);
+#else
+        return hit_ = SearchFrom(From, From);
+#endif
     }
 
-    // The first hit from From on (the text's length when there is none).
-    [[gnu::always_inline]] std::size_t SearchFrom(std::size_t From) noexcept
+    // The first hit from From on (the text's length when there is none), the blocks compared from Base on
+    // (the hits before it are in hand or known to be none).
+    [[gnu::noinline]] std::size_t SearchFrom(std::size_t From, [[maybe_unused]] std::size_t Base) noexcept
     {
 #if defined(__SSE2__)
         if (blocks_) {
-            std::size_t base = From - base_ < span_ ? base_ + span_ : From;
-            if (wide_ != nullptr && base + 64 <= n_) {
-                if (const std::uint64_t bits = wide_(*stops_, p_, base, n_, tags_); bits != 0) {
-                    base_ = base;
-                    span_ = 64;
-                    bits_ = bits;
-                    tagsKnown_ = tagMarks_;
-                    return base + static_cast<std::size_t>(std::countr_zero(bits));
-                }
-            }
+            std::size_t base = Base;
             tagsKnown_ = false;
             const auto row = [this](int i) {
                 return _mm_load_si128(
