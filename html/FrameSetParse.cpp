@@ -49,28 +49,39 @@ public:
     TFrameSetParser(const TFrameSetParser&) = delete;
     TFrameSetParser& operator=(const TFrameSetParser&) = delete;
 
-    // False when the source is missing; a file or stream that cannot be read raises.
+    // False when the source is missing; a file or stream that cannot be read raises. A page declared in
+    // another encoding is read in the code page, as the viewer reads it.
     bool SetSource(const TFrameSetSource& Source)
     {
         switch (Source.Kind) {
-        case TInputKind::File: LoadFile(Source.FileName); return true;
-        case TInputKind::Buffer:
+        case TInputKind::File: LoadFile(Source.FileName); break;
+        case TInputKind::Buffer: {
             if (!Source.Buffer)
                 return false;
-            SetInputBuffer(Source.Buffer, Source.BuffSize);
-            return true;
+            const std::string_view text(Source.Buffer, Source.BuffSize);
+            if (!PageNeedsConversion(text)) {
+                SetInputBuffer(Source.Buffer, Source.BuffSize);
+                return true;
+            }
+            SetInputText(std::string(text));
+            break;
+        }
         case TInputKind::StringList:
             if (!Source.Strings)
                 return false;
             SetInputStrings(*Source.Strings);
-            return true;
+            break;
         case TInputKind::Stream:
             if (!Source.Stream)
                 return false;
             SetInputStream(*Source.Stream);
-            return true;
+            break;
         default: return false;
         }
+        std::string text = TakeInputText();
+        ConvertPageToCodePage(text);
+        SetInputText(std::move(text), Source.Kind);
+        return true;
     }
 
     bool Check()

@@ -209,6 +209,25 @@ TPageCharset DeclaredCharset(std::string_view Text)
     return TPageCharset::CodePage;
 }
 
+bool PageNeedsConversion(std::string_view Text) { return ConversionOf(Text) != TPageCharset::CodePage; }
+
+void ConvertPageToCodePage(std::string& Text)
+{
+    const auto withoutMark = [&Text](std::size_t Mark, std::string_view Bytes) {
+        return Text.compare(0, Mark, Bytes) == 0 ? std::string_view(Text).substr(Mark) : std::string_view(Text);
+    };
+    switch (ConversionOf(Text)) {
+    case TPageCharset::Utf8: Text = cp1251::FromUtf8(withoutMark(3, "\xEF\xBB\xBF")); break;
+    case TPageCharset::Utf16Le: Text = cp1251::FromUtf16Bytes(withoutMark(2, "\xFF\xFE"), false); break;
+    case TPageCharset::Utf16Be: Text = cp1251::FromUtf16Bytes(withoutMark(2, "\xFE\xFF"), true); break;
+    case TPageCharset::Western: Text = cp1251::FromWindows1252(Text); break;
+    case TPageCharset::Koi8r: Text = cp1251::FromKoi8r(Text); break;
+    case TPageCharset::Iso88595: Text = cp1251::FromIso88595(Text); break;
+    case TPageCharset::Cp866: Text = cp1251::FromCp866(Text); break;
+    case TPageCharset::CodePage: break;
+    }
+}
+
 THtmlParser::THtmlParser() { SetFontSizeSteps(12); }
 
 // Neighbouring elements mostly share their font: the last answer of each kind is checked before the
@@ -407,19 +426,7 @@ void THtmlParser::ParseHTMLText(TSectionList& Document, std::string Text)
     RefuseNestedParse();
     // Text is the code page everywhere: a page declared in another encoding is converted before it is
     // read.
-    const auto withoutMark = [&Text](std::size_t Mark, std::string_view Bytes) {
-        return Text.compare(0, Mark, Bytes) == 0 ? std::string_view(Text).substr(Mark) : std::string_view(Text);
-    };
-    switch (ConversionOf(Text)) {
-    case TPageCharset::Utf8: Text = cp1251::FromUtf8(withoutMark(3, "\xEF\xBB\xBF")); break;
-    case TPageCharset::Utf16Le: Text = cp1251::FromUtf16Bytes(withoutMark(2, "\xFF\xFE"), false); break;
-    case TPageCharset::Utf16Be: Text = cp1251::FromUtf16Bytes(withoutMark(2, "\xFE\xFF"), true); break;
-    case TPageCharset::Western: Text = cp1251::FromWindows1252(Text); break;
-    case TPageCharset::Koi8r: Text = cp1251::FromKoi8r(Text); break;
-    case TPageCharset::Iso88595: Text = cp1251::FromIso88595(Text); break;
-    case TPageCharset::Cp866: Text = cp1251::FromCp866(Text); break;
-    case TPageCharset::CodePage: break;
-    }
+    ConvertPageToCodePage(Text);
     ResetParserState(Document);
     SetInputText(std::move(Text));
     ParseHtmlInput();
@@ -429,7 +436,7 @@ void THtmlParser::ParseHTMLBuffer(TSectionList& Document, const char* Buffer, st
 {
     RefuseNestedParse();
     const std::string_view text = Buffer ? std::string_view(Buffer, Size) : std::string_view();
-    if (ConversionOf(text) != TPageCharset::CodePage) {
+    if (PageNeedsConversion(text)) {
         ParseHTMLText(Document, std::string(text));
         return;
     }

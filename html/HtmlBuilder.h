@@ -39,6 +39,11 @@ int CharsetFromContentType(const std::string& Content);
 // are read as they are.
 enum class TPageCharset { CodePage, Utf8, Utf16Le, Utf16Be, Western, Koi8r, Iso88595, Cp866 };
 TPageCharset DeclaredCharset(std::string_view Text);
+// True when Text is converted before it is read: it declares another encoding and holds bytes that read
+// differently in it (a page of ASCII alone is read as it is, but UTF-16).
+bool PageNeedsConversion(std::string_view Text);
+// Text as it is read: converted to the code page (a byte-order mark dropped) when it needs that.
+void ConvertPageToCodePage(std::string& Text);
 
 class THtmlParser : public THtmlTokenizer {
 public:

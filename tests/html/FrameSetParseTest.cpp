@@ -180,6 +180,29 @@ TEST(FrameSetParse, HeadItemsAndEvents)
     EXPECT_EQ(seen, std::vector<std::string>{"include x from view"});
 }
 
+// A frame set declared in another encoding is read in the code page, as the viewer reads pages: its
+// title shows its letters and a UTF-16 one is a frame set at all.
+TEST(FrameSetParse, PagesInOtherEncodingsAreConverted)
+{
+    std::string utf16 = "\xFF\xFE";
+    for (char c : std::string("<title>T</title><frameset><frame src=a></frameset>"))
+        utf16 += std::string{c, '\0'};
+    const std::string utf8 = "<meta charset=utf-8><title>\xD0\xAF</title><frameset><frame src=\xD0\xAF.htm></frameset>";
+    const struct {
+        std::string Html, Title, Log;
+    } cases[] = {
+        {utf16, "T", "0() frame:0(a) end:0 "},
+        {utf8, "\xDF", "0() frame:0(\xDF.htm) end:0 "},
+    };
+    for (const auto& c : cases) {
+        TRecordingView view;
+        EXPECT_TRUE(IsFrameSetDocument(Text(c.Html), view));
+        const TFrameSetHead head = ParseFrameSet(view, view.Top(), Text(c.Html), nullptr);
+        EXPECT_EQ(head.Title, c.Title);
+        EXPECT_EQ(view.Log, c.Log);
+    }
+}
+
 TEST(FrameSetParse, InputKinds)
 {
     const std::string html = "<frameset><frame src=a></frameset>";
