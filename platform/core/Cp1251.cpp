@@ -315,7 +315,10 @@ std::string FromUtf8(std::string_view s)
             }
             u = (u << 6) | (d & 0x3F);
         }
-        if (!ok) {
+        // An overlong form, a surrogate half or a code point past Unicode is no character: its lead
+        // byte is one '?', and what follows is read again (an overlong '<' never becomes markup).
+        static constexpr char32_t least[4] = {0, 0x80, 0x800, 0x10000};
+        if (!ok || u < least[extra] || (u >= 0xD800 && u <= 0xDFFF) || u > 0x10FFFF) {
             r += '?';
             ++i;
             continue;

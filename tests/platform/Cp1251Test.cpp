@@ -39,7 +39,12 @@ TEST(Cp1251, ForeignCharactersBecomeQuestionMarks)
     EXPECT_EQ(cp1251::FromUtf8("\xC3"), "?"); // truncated sequence
     EXPECT_EQ(cp1251::FromUtf8("\x80"
                                "a"),
-              "?a");                                       // stray continuation byte
+              "?a"); // stray continuation byte
+    // Ill-formed sequences are no characters, one '?' a byte: overlong forms ('/', NUL, '<'), surrogate
+    // halves and code points past Unicode.
+    EXPECT_EQ(cp1251::FromUtf8("\xC0\xAF\xE0\x80\x80|\xC0\xBC|\xED\xA0\x80|\xF4\x90\x80\x80|\xF7\xBF\xBF\xBF"),
+              "?????|??|???|????|????");
+    EXPECT_EQ(cp1251::FromUtf8("\xC2\xA0\xE0\xA0\x80\xED\x9F\xBF\xF0\x90\x80\x80\xF4\x8F\xBF\xBF"), "\xA0????");
     EXPECT_EQ(cp1251::FromUtf16(u"\xD83D\xDE00x"), "?x");  // a character outside the basic plane
     EXPECT_EQ(cp1251::FromUtf16(u"\xD83Dx\xDE00"), "?x?"); // lone halves keep their neighbours
 }
