@@ -136,8 +136,13 @@ std::string_view DeclaredName(std::string_view Head)
     }
     for (std::size_t at = Head.find("<meta"); at != std::string_view::npos; at = Head.find("<meta", at + 5)) {
         const std::string_view tag = Head.substr(at, Head.find('>', at) - at);
-        if (tag.find("charset") != std::string_view::npos)
-            return nameAt(tag, "charset");
+        // "charset" followed by '=': the word elsewhere (in a description, say) names nothing.
+        for (std::size_t cs = tag.find("charset"); cs != std::string_view::npos; cs = tag.find("charset", cs)) {
+            cs += 7;
+            const std::size_t sign = std::min(tag.find_first_not_of(' ', cs), tag.size());
+            if (sign < tag.size() && tag[sign] == '=')
+                return nameAt(tag.substr(cs - 7), "charset");
+        }
     }
     return {};
 }

@@ -233,6 +233,7 @@ TEST(HtmlBuilder, Utf8PagesAreConvertedToTheCodePage)
         {"<META HTTP-EQUIV=Content-Type CONTENT=\"text/html; charset=utf-8\">\xD0\xAF", "body[\"\xDF\"]"},
         {"<meta charset=windows-1251>\xD0\xAF", "body[\"\xD0\xAF\"]"},
         {"\xD0\xAF", "body[\"\xD0\xAF\"]"},
+        {"<meta name=description content=\"on charset names\"><meta charset=utf-8>\xD0\xAF", "body[\"\xDF\"]"},
         // An overlong '<' is no character, so it opens no tag.
         {"<meta charset=utf-8>a\xC0\xBC"
          "b>c",
