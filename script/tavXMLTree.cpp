@@ -355,8 +355,12 @@ void TtavXMLNode::WriteXML(std::string& out, int level, std::size_t maxLength) c
         }
         out.append(">\r\n");
         if (!emptyValue) {
-            const std::string v = n.valueKind == 1 ? "<![CDATA[" + UnescapeCData(ValueString(n.value)) + "]]>"
-                                                   : Escape(ValueString(n.value), true);
+            // Character data holding "]]>" would end its section there: it is written as text instead,
+            // which reads back whole.
+            const std::string text = ValueString(n.value);
+            const std::string v = n.valueKind == 1 && text.find("]]>") == std::string::npos
+                                      ? "<![CDATA[" + UnescapeCData(text) + "]]>"
+                                      : Escape(text, true);
             Grow(out, indent + v.size() + 4, maxLength);
             out.append(indent + 2, ' ').append(v).append("\r\n");
         }
@@ -582,6 +586,9 @@ void TtavXMLTree::LoadFromText(std::string_view text)
         ClearChildren();
         ClearAttributes();
     });
+    // A byte order mark marks the encoding; it is no text of the document.
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
     const std::vector<TaggedLine> lines = CutTaggedLines(JoinLines(text));
     name = "root";
     openTags = 0;

@@ -52,6 +52,7 @@ TEST(XmlTree, Reader)
         {"<e />", "root(e)"},
         {"<e a=\"1\" b=\"2\"/>", "root(e[@a=1][@b=2])"},
         {"<?xml version=\"1.0\"?><a>t</a>", "root(?xml[@version=1.0](a=t))"},
+        {"\xEF\xBB\xBF<a>t</a>", "root(a=t)"}, // a byte order mark is no text
         {"<!-- c --><a/>", "root(!--(a))"},
         {"<p>a<b/>c</p>", "root(p=c(b))"},
         {"<a x='1' y=\"2\">v</a>", "root(a[@x=2]=v)"}, // only double quotes delimit values
@@ -105,6 +106,14 @@ TEST(XmlTree, Writer)
     u.SetAttributeAt("a", "q", Variant(std::string("\"x\"\t")));
     EXPECT_EQ(u.SaveText(), "<a q=\"&quot;x&quot;&#9;\">\r\n  &#32;&lt;&amp;&quot;&gt; &#13;&#10;\r\n</a>\r\n");
     EXPECT_THROW(t.AsText(20), EtavScriptError);
+    // Character data holding the end of a section is written as text, so it reads back whole.
+    TtavXMLTree c("c");
+    c.LoadFromText("<a><![CDATA[x]]></a>");
+    c.GetNode("a")->value = Variant(std::string("p]]>q\\n r"));
+    EXPECT_EQ(c.SaveText(), "<a>\r\n  p]]&gt;q\\n r\r\n</a>\r\n");
+    TtavXMLTree back("c");
+    back.LoadFromText(c.SaveText());
+    EXPECT_EQ(Dump(back), "root(a=p]]>q\\n r)");
 }
 
 // Random trees with awkward texts survive save and load.
