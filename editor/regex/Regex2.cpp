@@ -111,21 +111,34 @@ std::string TRegex2::Replace(std::string_view Input, std::string_view ReplaceTex
     const std::string_view oldView = view_;
     const int oldKnown = known_;
     const bool oldEndKnown = endKnown_;
+    const std::uint64_t savedLimit = stepLimit_;
     TScopeGuard restore([&]() noexcept {
         SetSubject(oldView, oldEndKnown);
         known_ = oldKnown;
         hasInput_ = hadInput;
+        stepLimit_ = savedLimit;
     });
+    // One step bound for all the searches, that of one search over the whole input: each search has
+    // what those before it left (at least a step, as 0 would mean the default bound).
+    const std::uint64_t bound =
+        savedLimit != 0 ? savedLimit : kBaseSteps + kStepsPerChar * (static_cast<std::uint64_t>(Input.size()) + 1);
+    std::uint64_t spent = 0;
+    const auto search = [&](bool first) {
+        stepLimit_ = spent < bound ? bound - spent : 1;
+        const bool found = first ? Exec(Input) : ExecNext();
+        spent += steps_;
+        return found;
+    };
     std::string result;
     result.reserve(Input.size());
     std::size_t pos = 0;
-    if (Exec(Input)) {
+    if (search(true)) {
         do {
             const auto start = static_cast<std::size_t>(match_.start[0]);
             result.append(Input.substr(pos, start - pos));
             result.append(ReplaceText);
             pos = static_cast<std::size_t>(match_.end[0]);
-        } while (ExecNext());
+        } while (search(false));
     }
     // Text after a NUL is not searched but kept.
     result.append(Input.substr(pos));

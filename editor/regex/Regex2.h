@@ -99,7 +99,9 @@ public:
     // steps plus 100 per character. When exceeded the search raises error 1014, as does a backtrack
     // stack that outgrows its bound, so runaway backtracking ends with an error instead of a hang. The
     // backtrack stack grows with the text (8 entries a character, at least 4 M entries) up to a memory
-    // bound of kBacktrackMemoryMB; the error's message says which bound was met.
+    // bound of kBacktrackMemoryMB; the error's message says which bound was met. The searches of one
+    // Replace share one bound, that of a search over its whole input, so that many matches each found
+    // within it cannot add up to hours.
     std::uint64_t StepLimit() const noexcept { return stepLimit_; }
     void SetStepLimit(std::uint64_t Steps) noexcept { stepLimit_ = Steps; }
 

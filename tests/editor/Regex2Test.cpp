@@ -566,6 +566,22 @@ TEST(Regex2, HostileInputsEndWithAnErrorOrAResult)
     EXPECT_EQ(message, re.ErrorMsg(1014) + " (more than 1000 steps)");
     re.SetStepLimit(0);
 
+    // The searches of one replace share the bound: a block costs a search many steps, far fewer than
+    // the bound, and the text holds enough blocks to pass it many times over.
+    re.SetExpression("a*a*a*b|c");
+    std::string blocks, small, replaced;
+    for (int i = 0; i < 100; ++i)
+        blocks += std::string(100, 'a') + "c";
+    ASSERT_TRUE(re.Exec(blocks));
+    EXPECT_EQ(re.MatchPos(0), 101);
+    EXPECT_EQ(CodeOf([&] { re.Replace(blocks, "-"); }), 1014);
+    // Short blocks cost little: a hundred thousand matches stay within the bound.
+    for (int i = 0; i < 100000; ++i) {
+        small += "aac";
+        replaced += "aa-";
+    }
+    EXPECT_EQ(re.Replace(small, "-"), replaced);
+
     // A miss that would rescan the rest of the text from every "e" ends at once: "q" is needed.
     re.SetExpression("e.*q");
     EXPECT_FALSE(re.Exec(std::string(1 << 20, 'e')));
