@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <thread>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -371,7 +372,9 @@ bool TybLineRecords::Codes::Find(std::int32_t Value, std::uint8_t& Code) noexcep
     };
     std::size_t at = 0;
     if (!probe(at)) {
-        while (giving_.test_and_set(std::memory_order_acquire)) {}
+        // Held only while a code is given; a holder the system stopped is let run.
+        while (giving_.test_and_set(std::memory_order_acquire))
+            std::this_thread::yield();
         // Another cursor may have given it meanwhile.
         if (!probe(at)) {
             if (given_ == values_.size()) {
