@@ -196,7 +196,7 @@ void TKovraF::NewFile1Click(TObject*)
         liscode->Items()->SaveToFile(CodeFile);
     CodeFile = name;
     liscode->Items()->Clear();
-    codetab->SetCaption(ShownBaseName(CodeFile));
+    codetab->SetCaption(TabBaseName(CodeFile));
 }
 
 void TKovraF::SelCodeFile1Click(TObject*)
@@ -216,7 +216,7 @@ void TKovraF::SelCodeFile1Click(TObject*)
         entries.LoadFromFile(name);
     liscode->Items()->Assign(entries);
     CodeFile = name;
-    codetab->SetCaption(ShownBaseName(CodeFile));
+    codetab->SetCaption(TabBaseName(CodeFile));
 }
 
 void TKovraF::CodeBox1Click(TObject*)

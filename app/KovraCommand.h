@@ -23,3 +23,15 @@ inline std::string ShownBaseName(const std::string& FileName)
 {
     return DisplayName(ChangeFileExt(ExtractFileName(FileName), ""));
 }
+
+// The same as a tab's caption, where an "&" would mark a letter: each one is doubled to be shown as it is.
+inline std::string TabBaseName(const std::string& FileName)
+{
+    std::string shown;
+    for (const char c : ShownBaseName(FileName)) {
+        shown += c;
+        if (c == '&')
+            shown += '&';
+    }
+    return shown;
+}

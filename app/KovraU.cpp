@@ -264,7 +264,7 @@ void TKovraF::FormCreate(TObject*)
         CodeFile = setting("lastCode", CodeFile);
         if (FileExists(CodeFile))
             liscode->Items()->LoadFromFile(CodeFile);
-        codetab->SetCaption(ShownBaseName(CodeFile));
+        codetab->SetCaption(TabBaseName(CodeFile));
     });
     loaded_.complete = Step([&] {
         CompleteFile = setting("lastComplete", "");

@@ -13,6 +13,7 @@
 #include "platform/core/FileUtils.h"
 #include "platform/gui/Clipboard.h"
 #include "platform/gui/Dialogs.h"
+#include "platform/gui/Menus.h"
 #include "platform/gui/Shell.h"
 
 #include "ScratchProgram.h"
@@ -583,6 +584,12 @@ TEST_F(ListsTest, CodeFilesAreChosenAndMade)
     EXPECT_EQ(form->CodeFile, other);
     EXPECT_EQ(form->codetab->Caption(), "other");
     EXPECT_EQ(form->liscode->Items()->Text(), "o=1\r\n");
+    // A tab marks its letter with "&": a name holding one is still shown as it is.
+    chosen = User("R&D.code", "");
+    form->SelCodeFile1Click(nullptr);
+    EXPECT_EQ(StripHotkey(form->codetab->Caption()), "R&D");
+    chosen = other;
+    form->SelCodeFile1Click(nullptr);
 
     chosen = other;
     form->NewFile1Click(nullptr);
