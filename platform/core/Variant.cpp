@@ -314,7 +314,10 @@ Variant VarDiv(const Variant& A, const Variant& B)
     return Variant(CheckReal(a / b));
 }
 
-Variant VarIntDiv(const Variant& A, const Variant& B)
+namespace {
+
+// The quotient of two integers, or with Remainder what is left of it; a zero divisor is refused.
+Variant IntegerDivision(const Variant& A, const Variant& B, bool Remainder)
 {
     Variant result;
     if (NullOrInvalid(A, B, result))
@@ -322,19 +325,14 @@ Variant VarIntDiv(const Variant& A, const Variant& B)
     const int64_t a = A.AsInteger(), b = B.AsInteger();
     if (b == 0)
         throw EDivByZero("Division by zero");
-    return FromInt64(a / b);
+    return FromInt64(Remainder ? a % b : a / b);
 }
 
-Variant VarMod(const Variant& A, const Variant& B)
-{
-    Variant result;
-    if (NullOrInvalid(A, B, result))
-        return result;
-    const int64_t a = A.AsInteger(), b = B.AsInteger();
-    if (b == 0)
-        throw EDivByZero("Division by zero");
-    return FromInt64(a % b);
-}
+} // namespace
+
+Variant VarIntDiv(const Variant& A, const Variant& B) { return IntegerDivision(A, B, false); }
+
+Variant VarMod(const Variant& A, const Variant& B) { return IntegerDivision(A, B, true); }
 
 Variant VarAnd(const Variant& A, const Variant& B) { return Logical(Logic::And, A, B); }
 
