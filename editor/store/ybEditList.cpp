@@ -842,6 +842,7 @@ void TybEditList::TakeText(core::TPageBlock&& Block, TybLineRecords& Fresh)
 
 void TybEditList::LoadFromStream(TStream& Stream)
 {
+    ++changes_;
     BeginBulkUpdate();
     BeginUpdate();
     TNotifyEvent added;

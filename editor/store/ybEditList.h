@@ -6,6 +6,7 @@
 #include "editor/store/ybRange.h"
 #include "platform/core/StringList.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -103,6 +104,10 @@ public:
     std::size_t ChunkBytes(int Index, int& Next) const;
     // The memory the store's blocks hold now (line records and line bytes), in bytes.
     std::size_t ResidentBytes() const noexcept { return lines_.ResidentBytes() + bytes_.ResidentBytes(); }
+    // Grows by at least one with every operation that may change the text (a line's bytes, lines going in
+    // or out, a new text), never with the lines' ranges: whoever noted it knows whether the text is still
+    // the one read then.
+    std::uint64_t ChangeCount() const noexcept { return changes_; }
 
     TNotifyEvent OnAdded;
     TNotifyEvent OnCleared;
@@ -132,7 +137,11 @@ private:
     // Holds a nested update for the lifetime of one operation, also when it fails.
     class Update {
     public:
-        explicit Update(TybEditList& list) : list_(list) { list_.BeginUpdate(); }
+        explicit Update(TybEditList& list) : list_(list)
+        {
+            ++list_.changes_;
+            list_.BeginUpdate();
+        }
         ~Update() { list_.EndUpdate(); }
         Update(const Update&) = delete;
         Update& operator=(const Update&) = delete;
@@ -151,4 +160,5 @@ private:
     TybLineRecords lines_;
     TybLineBytes bytes_;
     int bulkUpdateCount_ = 0;
+    std::uint64_t changes_ = 0;
 };

@@ -1,6 +1,7 @@
 // Tests of the editing model: caret and selection modes, offsets, the replacement routine, undo and
 // redo, bookmarks and marks.
 #include "ModelEditor.h"
+#include "ToyHighlighter.h"
 #include "editor/model/ybEditModel.h"
 
 #include "platform/core/Exceptions.h"
@@ -884,6 +885,65 @@ TEST(TybEditModelUndo, RandomUndoAndRedoFollowAReferenceModel)
         while (e.CanUndo())
             e.Undo();
         ASSERT_EQ(e.GetAllText(), states[0]) << "seed " << seed;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Every kind of change of the text moves the store's change count, and reading the text or computing its
+// line states does not: a search that kept a copy of the text learns from it whether the copy still holds.
+TEST(TybEditModelChangeCount, EveryKindOfEditMovesItAndReadingDoesNot)
+{
+    struct Case {
+        const char* name;
+        void (*edit)(Editor& e);
+        bool undoFirst = false;
+    } cases[] = {
+        {"typing", [](Editor& e) { e.ExecuteEditorCommand(ecChar, 'x', nullptr); }},
+        {"delete key", [](Editor& e) { e.ExecuteEditorCommand(ecDeleteChar, '\0', nullptr); }},
+        {"line break", [](Editor& e) { e.ExecuteEditorCommand(ecLineBreak, '\0', nullptr); }},
+        {"replace the selection",
+         [](Editor& e) {
+             Select(e, P(1, 1), P(3, 2));
+             e.ReplaceSelection("z");
+         }},
+        {"block indent",
+         [](Editor& e) {
+             Select(e, P(1, 1), P(2, 2));
+             e.ExecuteEditorCommand(ecBlockIndent, '\0', nullptr);
+         }},
+        {"undo", [](Editor& e) { e.Undo(); }},
+        {"redo", [](Editor& e) { e.Redo(); }, true},
+        {"replace-all", [](Editor& e) { e.FindAndReplace("b", "B", ybsoEntireScope | ybsoReplaceAll); }},
+        {"replace-all with line breaks",
+         [](Editor& e) { e.FindAndReplace("c", "\r\n", ybsoEntireScope | ybsoReplaceAll); }},
+        {"current line set", [](Editor& e) { e.SetCurrentLine("line"); }},
+        {"whole text set", [](Editor& e) { e.SetAllText("other\r\n"); }},
+        {"lines cleared", [](Editor& e) { e.ClearAll(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Editor e("abc\r\nbcd\r\ncab");
+        ToyHighlighter h;
+        e.SetHighLighter(&h);
+        e.SetCaretPosition(P(2, 1));
+        e.ExecuteEditorCommand(ecChar, 'q', nullptr); // a change to undo
+        if (c.undoFirst)
+            e.Undo();
+        const std::uint64_t before = e.Lines().ChangeCount();
+        const std::string text = e.GetAllText();
+        c.edit(e);
+        ASSERT_NE(e.GetAllText(), text);
+        EXPECT_GT(e.Lines().ChangeCount(), before);
+        // Reading the text and its line states and moving the selection leave the count.
+        const std::uint64_t count = e.Lines().ChangeCount();
+        e.RescanAllRanges();
+        e.EnsureRanges(e.LineCount() - 1);
+        Select(e, P(1, 1), P(2, e.LineCount()));
+        (void)e.GetSelectedText();
+        EXPECT_EQ(e.Lines().ChangeCount(), count);
     }
 }
 
