@@ -14,7 +14,6 @@
 #include "platform/gui/Application.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/FormReader.h"
-#include "strings/tavStrings.h"
 
 #include <algorithm>
 
@@ -127,17 +126,8 @@ void TKovraF::SmartReplace1Click(TObject*) { SmartReplace->Execute(); }
 void TKovraF::SmartFindFind(TObject* Sender)
 {
     TFindDialog* d = Sender == SmartReplace ? SmartReplace : SmartFind;
-    // From a selection the search goes on after its first character; without one a match at the caret
-    // counts.
-    int from = Editor->GetSelStart();
-    if (!Editor->HasSelection())
-        --from;
-    int start = 0, end = 0;
-    if (tavReplace->Find(Editor->GetAllText(), d->FindText, from, (d->Options & frMatchCase) != 0, start, end)) {
-        Editor->SetSelStart(start);
-        Editor->SetSelEnd(end);
+    if (SmartFindNext(*Editor, *tavReplace, d->FindText, (d->Options & frMatchCase) != 0))
         return;
-    }
     ShowMessage("No occurances found");
     d->CloseDialog();
 }
@@ -169,11 +159,9 @@ void TKovraF::regfindFind(TObject*)
     if (RegexFirst) {
         RegexFirst = false;
         try {
-            RegexEngine->SetExpression(regfind->FindText);
-            RegexExpression = regfind->FindText;
-            RegexText = Editor->GetAllText();
-            RegexOffset = 0;
-            RegexNext();
+            RegexWalk.Start(*Editor, *RegexEngine, regfind->FindText);
+            if (!RegexWalk.Next(*Editor, *RegexEngine))
+                regfind->CloseDialog();
         } catch (const std::exception&) {
             // No search started: the next Find Next starts one, with the expression as it is then.
             RegexFirst = true;
@@ -181,35 +169,8 @@ void TKovraF::regfindFind(TObject*)
         }
         return;
     }
-    RegexNext();
-}
-
-void TKovraF::RegexNext()
-{
-    // The search runs on the whole text from an offset, so "^" sees the text's real start. When the text
-    // was edited since the last step, the current text is taken and the search goes on after the selection.
-    if (std::string now = Editor->GetAllText(); now != RegexText) {
-        RegexText = std::move(now);
-        RegexOffset = Editor->GetSelStart() + static_cast<int>(Editor->GetSelectedText().size()) - 1;
-    }
-    // Another command (regExpr Replace) may have given the engine another expression meanwhile.
-    RegexEngine->SetExpression(RegexExpression);
-    if (RegexOffset < 0 || RegexOffset > static_cast<int>(RegexText.size())) {
+    if (!RegexWalk.Next(*Editor, *RegexEngine))
         regfind->CloseDialog();
-        return;
-    }
-    if (RegexEngine->InputString().size() != RegexText.size() || RegexEngine->InputString() != RegexText)
-        RegexEngine->SetInputString(RegexText);
-    if (!RegexEngine->ExecPos(RegexOffset + 1)) {
-        regfind->CloseDialog();
-        return;
-    }
-    const int p = RegexEngine->MatchPos(0);
-    const int l = RegexEngine->MatchLen(0);
-    Editor->SetSelStart(p);
-    Editor->SetSelEnd(p + l);
-    // After an empty match the next search starts one character further on.
-    RegexOffset = p + l - 1 + (l == 0 ? 1 : 0);
 }
 
 void TKovraF::regExprReplace1Click(TObject*)
@@ -262,26 +223,6 @@ void TKovraF::GotoPosition1Click(TObject*)
 
 void TKovraF::ShowPosition1Click(TObject*) { ShowMessage(IntToStr(Editor->GetSelStart())); }
 
-void TKovraF::JumptoNext1Click(TObject*)
-{
-    const std::string s = Editor->GetSelectedText();
-    if (s.empty())
-        return;
-    const int p = PosText(s, Editor->GetAllText(), Editor->GetSelStart() + static_cast<int>(s.size()));
-    if (p > 0) {
-        Editor->SetSelStart(p);
-        Editor->SetSelEnd(p + static_cast<int>(s.size()));
-    }
-}
+void TKovraF::JumptoNext1Click(TObject*) { JumpToNext(*Editor); }
 
-void TKovraF::JumptoPrevious1Click(TObject*)
-{
-    const std::string s = Editor->GetSelectedText();
-    if (s.empty())
-        return;
-    const int p = BackPosText(Editor->GetSelStart(), s, Editor->GetAllText());
-    if (p > 0) {
-        Editor->SetSelStart(p);
-        Editor->SetSelEnd(p + static_cast<int>(s.size()));
-    }
-}
+void TKovraF::JumptoPrevious1Click(TObject*) { JumpToPrevious(*Editor); }

@@ -3,6 +3,7 @@
 
 #include "app/StandIns.h"
 #include "app/core/ScriptHost.h"
+#include "app/core/SearchSteps.h"
 #include "controls/ColorPicker.h"
 #include "controls/FileBoxes.h"
 #include "controls/GradientCaption.h"
@@ -305,12 +306,9 @@ public:
     TReplaceDialog* SmartReplace = nullptr;
     TFindDialog* regfind = nullptr;
     TtavReplace* tavReplace = nullptr;
-    // Regular-expression find: the next find-next starts a new search; the text searched, the number of
-    // its characters before the next search's start, and the expression of the search.
+    // Regular-expression find: the next find-next starts a new search; the search under way.
     bool RegexFirst = true;
-    std::string RegexText;
-    int RegexOffset = 0;
-    std::string RegexExpression;
+    TRegexWalk RegexWalk;
     // Replaces the editor's whole text (as GetAllText gives it) with one undoable change that marks it
     // modified; the caret keeps its line where the new text has it.
     void ReplaceWholeText(std::string Text);
@@ -387,7 +385,6 @@ private:
     void RegisterListCommands();
     void RegisterCodeBoxCommands();
     void RegisterSearchCommands();
-    void RegexNext();
     void RegisterHtmlCommands();
     void FocusEditor();
     void ReplaceWholeTextIfChanged(const std::string& Old, std::string New);

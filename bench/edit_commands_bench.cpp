@@ -2,9 +2,13 @@
 // form with the main window's highlighters, each followed by the paint it causes: Select All and Copy,
 // Cut, Paste of the whole text from the clipboard into an empty editor, Undo and Redo of that paste and of a replace-all,
 // block indent and unindent of the whole text, a column selection over every line copied, Find Next
-// from the top to a word at the end and Find Previous back, and Go to Line near the end. Two sizes of C
-// and HTML text show how each grows. Every iteration opens the file afresh (untimed).
+// from the top to a word at the end and Find Previous back, and Go to Line near the end; and the main
+// window's search steps from the middle of the text to a match a few lines on: smart Find Next, Jump to
+// Next and Previous of a selected word, and the regular-expression Find Next, without and after an edit
+// since the step before. Two sizes of C and HTML text show how each grows. Every iteration opens the file
+// afresh (untimed).
 #include "OffscreenWindows.h"
+#include "app/core/SearchSteps.h"
 #include "editor/model/ybEditModel.h"
 #include "editor/model/ybEditSearch.h"
 
@@ -13,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -67,6 +72,11 @@ enum Step {
     kFindPrevious,
     kGotoLine,
     kCopy,
+    kSmartFindNext,
+    kJumpToNext,
+    kJumpToPrevious,
+    kRegexFindNext,
+    kRegexFindNextAfterEdit,
     kSteps
 };
 
@@ -83,13 +93,63 @@ const char* const kStepNames[] = {"Select All + Copy",
                                   "Find Next from the top to the end",
                                   "Find Previous from the end to the top",
                                   "Go to Line near the end",
-                                  "Copy of all, selected before"};
+                                  "Copy of all, selected before",
+                                  "smart Find Next from the middle",
+                                  "Jump to Next from a word in the middle",
+                                  "Jump to Previous from a word in the middle",
+                                  "regExpr Find Next",
+                                  "regExpr Find Next after a key typed"};
+
+// What the search steps look for in each kind of text: a smart pattern, a word, an expression.
+const char* const kSmartPattern[] = {"return [*1:;]", "<b>[*1:</b>]"};
+const char* const kWord[] = {"while", "cell"};
+const char* const kExpression[] = {"values\\[[a-z]+\\]", "<td>[a-z]+"};
+
+TtavReplace smartEngine;
+TRegex2 regexEngine;
+TRegexWalk regexWalk;
+
+// Selects the first occurrence of the kind's word from the middle line on.
+void SelectWordInTheMiddle(TybCustomEdit& E, int K)
+{
+    const std::string word = kWord[K];
+    for (int line = E.LineCount() / 2; line < E.LineCount(); ++line) {
+        const std::size_t at = E.Lines().LineText(line).find(word);
+        if (at != std::string_view::npos) {
+            E.SetSelectionBegin(TPoint{static_cast<int>(at) + 1, line + 1});
+            E.SetSelectionEnd(TPoint{static_cast<int>(at + word.size()) + 1, line + 1});
+            return;
+        }
+    }
+}
 
 // Whatever is untimed before the step.
-void Prepare(Window& W, int S, std::string& Text)
+void Prepare(Window& W, int K, int S, std::string& Text)
 {
     TybCustomEdit& e = *W.edit;
     switch (S) {
+    case kSmartFindNext:
+        e.SetCaretPosition(TPoint{1, e.LineCount() / 2});
+        e.SetSelectionBegin(e.GetCaretPosition());
+        W.Paint();
+        break;
+    case kJumpToNext:
+    case kJumpToPrevious:
+        SelectWordInTheMiddle(e, K);
+        W.Paint();
+        break;
+    case kRegexFindNext:
+    case kRegexFindNextAfterEdit:
+        regexWalk.Start(e, regexEngine, kExpression[K]);
+        regexWalk.Next(e, regexEngine);
+        W.Paint();
+        if (S == kRegexFindNextAfterEdit) {
+            e.SetCaretPosition(TPoint{1, 1});
+            e.SetSelectionBegin(TPoint{1, 1});
+            e.ExecuteEditorCommand(ecChar, 'x', nullptr);
+            W.Paint();
+        }
+        break;
     case kPaste:
     case kUndoPaste:
     case kRedoPaste:
@@ -136,10 +196,21 @@ void Prepare(Window& W, int S, std::string& Text)
     }
 }
 
-void Run(Window& W, int S, const std::string& Text)
+void Run(Window& W, int K, int S, const std::string& Text)
 {
     TybCustomEdit& e = *W.edit;
     switch (S) {
+    case kSmartFindNext:
+        if (!SmartFindNext(e, smartEngine, kSmartPattern[K], true))
+            std::abort();
+        break;
+    case kJumpToNext: JumpToNext(e); break;
+    case kJumpToPrevious: JumpToPrevious(e); break;
+    case kRegexFindNext:
+    case kRegexFindNextAfterEdit:
+        if (!regexWalk.Next(e, regexEngine))
+            std::abort();
+        break;
     case kSelectAllCopy:
         W.Command(ecSelectAll);
         W.Command(ecCopy);
@@ -186,9 +257,9 @@ void BM_Command(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         auto window = std::make_unique<Window>(kind, path);
-        Prepare(*window, step, text);
+        Prepare(*window, kind, step, text);
         state.ResumeTiming();
-        Run(*window, step, text);
+        Run(*window, kind, step, text);
         state.PauseTiming();
         window.reset();
         state.ResumeTiming();

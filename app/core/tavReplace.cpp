@@ -58,12 +58,23 @@ bool SlotNumber(std::string_view s, int& n) noexcept
 
 void Count(std::size_t n) noexcept;
 
+// The text a matcher reads: a string, or the editor's text where its lines stand.
+struct StringText {
+    std::string_view s;
+    bool Has(std::size_t i) const noexcept { return i < s.size(); }
+    char At(std::size_t i) const noexcept { return s[i]; }
+    std::size_t Find(std::string_view lit, std::size_t i) const noexcept { return s.find(lit, i); }
+    std::size_t Size() const noexcept { return s.size(); }
+    void Append(std::string& out, std::size_t p, std::size_t n) const { out.append(s.substr(p, n)); }
+};
+
 // The first occurrence of a literal that begins after a position, with the last answer remembered.
 class LiteralSearch {
 public:
     std::string lit;
 
-    int After(std::string_view text, int p, bool matchCase)
+    template <class Text>
+    int After(Text& text, int p, bool matchCase)
     {
         if (known_ && p >= from_ && (result_ == 0 || p < result_))
             return result_;
@@ -74,32 +85,33 @@ public:
     }
 
 private:
-    int Scan(std::string_view text, int p, bool matchCase) const
+    template <class Text>
+    int Scan(Text& text, int p, bool matchCase) const
     {
         const std::size_t n = lit.size();
         std::size_t i = p < 0 ? 0 : static_cast<std::size_t>(p);
-        if (n == 0 || n > text.size() || i > text.size() - n)
+        if (n == 0 || !text.Has(i + n - 1))
             return 0;
         if (matchCase) {
-            const std::size_t at = text.find(lit, i);
-            Count((at == std::string_view::npos ? text.size() : at + n) - i);
+            const std::size_t at = text.Find(lit, i);
+            Count((at == std::string_view::npos ? text.Size() : at + n) - i);
             return at == std::string_view::npos ? 0 : static_cast<int>(at) + 1;
         }
         const std::size_t begin = i;
         const unsigned char first = Fold(static_cast<unsigned char>(lit[0]));
-        const std::size_t last = text.size() - n;
-        for (; i <= last; ++i) {
-            if (Fold(static_cast<unsigned char>(text[i])) != first)
+        for (; text.Has(i + n - 1); ++i) {
+            if (Fold(static_cast<unsigned char>(text.At(i))) != first)
                 continue;
             std::size_t k = 1;
-            while (k < n && Fold(static_cast<unsigned char>(text[i + k])) == Fold(static_cast<unsigned char>(lit[k])))
+            while (k < n &&
+                   Fold(static_cast<unsigned char>(text.At(i + k))) == Fold(static_cast<unsigned char>(lit[k])))
                 ++k;
             if (k == n) {
                 Count(i + n - begin);
                 return static_cast<int>(i) + 1;
             }
         }
-        Count(text.size() - begin);
+        Count(text.Size() - begin);
         return 0;
     }
     bool known_ = false;
@@ -110,7 +122,8 @@ private:
 // The first position after p whose character is not of the class (Length + 1 when there is none).
 class ClassRun {
 public:
-    int After(std::string_view text, Class c, int p)
+    template <class Text>
+    int After(Text& text, Class c, int p)
     {
         if (known_ && p >= from_ && p < result_)
             return result_;
@@ -118,7 +131,7 @@ public:
         from_ = p;
         std::size_t i = static_cast<std::size_t>(p);
         const std::size_t begin = i;
-        while (i < text.size() && InClass(c, static_cast<unsigned char>(text[i])))
+        while (text.Has(i) && InClass(c, static_cast<unsigned char>(text.At(i))))
             ++i;
         Count(i - begin + 1);
         result_ = static_cast<int>(i) + 1;
@@ -143,12 +156,12 @@ struct Part {
 } // namespace
 
 // One pattern over one text: the cut pattern and what its searches remember.
+template <class Text>
 class TtavReplaceMatcher {
 public:
     static void Count(std::size_t n) noexcept { TtavReplace::Scanned(n); }
 
-    TtavReplaceMatcher(std::string_view text, std::string_view pattern, bool matchCase)
-        : text_(text), matchCase_(matchCase)
+    TtavReplaceMatcher(Text& text, std::string_view pattern, bool matchCase) : text_(text), matchCase_(matchCase)
     {
         while (!pattern.empty()) {
             Part& part = parts_.emplace_back();
@@ -176,7 +189,6 @@ public:
     {
         if (parts_.empty())
             return 0;
-        const int length = static_cast<int>(text_.size());
         int start = From;
         for (;;) {
             matchStart = 0;
@@ -212,7 +224,7 @@ public:
             if (!restart)
                 return matchStart;
             const int next = runLiteralEnd > start ? runLiteralEnd : start + 1;
-            if (next >= length)
+            if (!text_.Has(static_cast<std::size_t>(next)))
                 return 0;
             start = next;
         }
@@ -265,7 +277,7 @@ private:
             const int q = FindStop(part, p);
             if (q == 0 || (repeated && q >= u))
                 break;
-            slot.append(text_.substr(static_cast<std::size_t>(p), static_cast<std::size_t>(q - p - 1)));
+            text_.Append(slot, static_cast<std::size_t>(p), static_cast<std::size_t>(q - p - 1));
             slot += "||";
             p = q + stopLength - 1;
             if (!repeated)
@@ -274,14 +286,14 @@ private:
         return slot.empty() ? 0 : p;
     }
 
-    std::string_view text_;
+    Text& text_;
     bool matchCase_;
     std::vector<Part> parts_;
 };
 
 namespace {
 
-void Count(std::size_t n) noexcept { TtavReplaceMatcher::Count(n); }
+void Count(std::size_t n) noexcept { TtavReplaceMatcher<StringText>::Count(n); }
 
 // The replacement for the current match: false when a reference is malformed or names an empty slot.
 bool BuildReplacement(std::string_view r, std::string& out)
@@ -342,15 +354,28 @@ void TtavReplace::ClearSlots()
         s.clear();
 }
 
-bool TtavReplace::Find(std::string_view Text, std::string_view Pattern, int From, bool MatchCase, int& StartPos,
-                       int& EndPos)
+template <class Text>
+bool TtavReplace::FindIn(Text& T, std::string_view Pattern, int From, bool MatchCase, int& StartPos, int& EndPos)
 {
-    TtavReplaceMatcher m(Text, Pattern, MatchCase);
+    TtavReplaceMatcher<Text> m(T, Pattern, MatchCase);
     if (m.Match(From < 0 ? 0 : From, state_.slots, state_.matchStart, state_.matchEnd, state_.firstLiteralEnd) == 0)
         return false;
     StartPos = state_.matchStart;
     EndPos = state_.matchEnd + 1;
     return true;
+}
+
+bool TtavReplace::Find(std::string_view Text, std::string_view Pattern, int From, bool MatchCase, int& StartPos,
+                       int& EndPos)
+{
+    StringText text{Text};
+    return FindIn(text, Pattern, From, MatchCase, StartPos, EndPos);
+}
+
+bool TtavReplace::Find(TybTextView& Text, std::string_view Pattern, int From, bool MatchCase, int& StartPos,
+                       int& EndPos)
+{
+    return FindIn(Text, Pattern, From, MatchCase, StartPos, EndPos);
 }
 
 bool TtavReplace::Replace(std::string_view Text, std::string Pattern, std::string Replacement, bool All, bool MatchCase,
@@ -367,7 +392,8 @@ bool TtavReplace::Replace(std::string_view Text, std::string Pattern, std::strin
         return false;
     }
     // The result is built apart from the text searched; positions stay those of the text.
-    TtavReplaceMatcher m(Text, Pattern, MatchCase);
+    StringText text{Text};
+    TtavReplaceMatcher<StringText> m(text, Pattern, MatchCase);
     std::string out;
     std::string piece;
     std::size_t copied = 0; // characters of Text already handled

@@ -10,6 +10,7 @@
 // positions are shared by every instance for the life of the program.
 #pragma once
 
+#include "editor/store/ybTextView.h"
 #include "platform/core/Component.h"
 
 #include <array>
@@ -26,6 +27,8 @@ public:
     // The match after From: true with StartPos the first and EndPos the position just after the last
     // matched character. The pattern is used as given.
     bool Find(std::string_view Text, std::string_view Pattern, int From, bool MatchCase, int& StartPos, int& EndPos);
+    // As Find, over the editor's text where its lines stand.
+    bool Find(TybTextView& Text, std::string_view Pattern, int From, bool MatchCase, int& StartPos, int& EndPos);
     // Result := Text with its first match (every match with All) replaced; "~~" in Pattern and
     // Replacement reads as CR LF. True when anything was replaced. A "*" at either end of the pattern or
     // of a non-empty replacement is refused with a message and leaves Result = Text.
@@ -55,6 +58,9 @@ private:
         int firstLiteralEnd = 0;
         unsigned long long scanned = 0;
     };
+    template <class Text>
+    bool FindIn(Text& T, std::string_view Pattern, int From, bool MatchCase, int& StartPos, int& EndPos);
+    template <class Text>
     friend class TtavReplaceMatcher;
     static void Scanned(std::size_t N) noexcept { state_.scanned += N; }
     static State state_;

@@ -75,6 +75,8 @@ public:
     // ExecPos, ExecNext and InputString use it. The search ends at its first NUL, read no further than
     // the matching needs.
     bool Exec(std::string_view Text);
+    // Takes Text as the subject where it stands, as Exec does, without searching it yet.
+    void SetInputView(std::string_view Text) noexcept { SetSubject(Text, false); }
     // Searches from the 1-based Offset: error 1006 below 1, false past the end + 1.
     bool ExecPos(int Offset = 1);
     // Continues after the last match (one further after an empty one); error 1007 without one.
