@@ -100,6 +100,8 @@ public:
     // Puts Text on the clipboard with the current selection mode; nothing for an empty text. Raises
     // EybEditError "Clipboard copy operation failed" when the clipboard refuses it.
     void PutTextOnClipboard(const std::string& Text);
+    // PutTextOnClipboard of the selected text.
+    void PutSelectionOnClipboard();
     void CopyToClipboard() override;
     // The clipboard copy comes first: when it fails nothing is deleted. Leaves one undo record.
     void CutToClipboard() override;

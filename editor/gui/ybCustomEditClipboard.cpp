@@ -39,10 +39,38 @@ void TybCustomEdit::PutTextOnClipboard(const std::string& Text)
         throw EybEditError("Clipboard copy operation failed");
 }
 
+void TybCustomEdit::PutSelectionOnClipboard()
+{
+    // The selection is written once, into the private block where the clipboard keeps it, and the plain
+    // text is made from the block's text: no copy of the selection of its own.
+    const std::size_t size = SelectedTextSize();
+    if (size == 0)
+        return;
+    TClipboard& clipboard = Clipboard();
+    if (!clipboard.Open())
+        throw EybEditError("Clipboard copy operation failed");
+    const auto mode = static_cast<char>(SelectionMode());
+    bool stored = clipboard.Clear();
+    std::string_view block;
+    if (stored)
+        block = clipboard.SetDataInPlace(BlockFormat(), size + 2, [&](char* out) {
+            out[0] = mode;
+            WriteSelectedText(out + 1);
+            out[size + 1] = '\0';
+        });
+    // The private block only stays beside a plain text that was taken.
+    stored = stored && !block.empty() && clipboard.SetData(CF_TEXT, block.substr(1, size));
+    if (!stored)
+        clipboard.Clear();
+    const bool closed = clipboard.Close();
+    if (!stored || !closed)
+        throw EybEditError("Clipboard copy operation failed");
+}
+
 void TybCustomEdit::CopyToClipboard()
 {
     if (HasSelection())
-        PutTextOnClipboard(GetSelectedText());
+        PutSelectionOnClipboard();
 }
 
 void TybCustomEdit::CutToClipboard()
@@ -50,7 +78,7 @@ void TybCustomEdit::CutToClipboard()
     if (!HasSelection())
         return;
     // A failed copy raises here, before anything is deleted.
-    PutTextOnClipboard(GetSelectedText());
+    PutSelectionOnClipboard();
     DeleteSelectedText(urBackDelete);
 }
 

@@ -873,69 +873,95 @@ bool TybEditModel::IsInSelection(TPoint P) const noexcept
     }
 }
 
+template <class F>
+void TybEditModel::SelectedPieces(bool PadColumns, F&& Piece) const
+{
+    if (!HasSelection())
+        return;
+    static constexpr std::string_view kBreak = "\r\n";
+    const TPoint b = GetSelectionBegin(), e = GetSelectionEnd();
+    const int count = LineCount();
+    const int lastLine = std::min(e.Y, count);
+    const auto cut = [&](int line, int from, int to) -> std::size_t { // columns from..to-1, cut to the line
+        const std::string_view s = LineAt(line);
+        const std::size_t a = static_cast<std::size_t>(std::max(from, 1) - 1);
+        if (a >= s.size())
+            return 0;
+        const std::size_t z = std::min(s.size(), static_cast<std::size_t>(std::max(to, 1) - 1));
+        if (z <= a)
+            return 0;
+        Piece(s.substr(a, z - a));
+        return z - a;
+    };
+    switch (selectionMode_) {
+    case smNormal:
+        if (b.Y == e.Y) {
+            cut(b.Y, b.X, e.X);
+        } else {
+            cut(b.Y, b.X, INT_MAX);
+            Piece(kBreak);
+            for (int i = b.Y + 1; i < lastLine; ++i) {
+                Piece(LineAt(i));
+                Piece(kBreak);
+            }
+            if (e.Y <= count)
+                cut(e.Y, 1, e.X);
+        }
+        break;
+    case smColumn: {
+        static constexpr std::string_view kBlanks = "                                                                ";
+        const int a = std::min(b.X, e.X), z = std::max(b.X, e.X);
+        for (int i = b.Y; i <= lastLine; ++i) {
+            const std::size_t taken = cut(i, a, z);
+            if (PadColumns)
+                for (std::size_t pad = static_cast<std::size_t>(z - a) - taken; pad > 0;) {
+                    const std::size_t n = std::min(pad, kBlanks.size());
+                    Piece(kBlanks.substr(0, n));
+                    pad -= n;
+                }
+            if (i < lastLine)
+                Piece(kBreak);
+        }
+        break;
+    }
+    case smLine:
+        for (int i = b.Y; i <= lastLine; ++i) {
+            Piece(LineAt(i));
+            if (i < count)
+                Piece(kBreak);
+        }
+        break;
+    }
+}
+
 std::string TybEditModel::GetSelectedText() const { return SelectedText(true); }
 
 std::string TybEditModel::GetSelectedTextForUndo() const { return SelectedText(selectionMode_ != smColumn); }
 
 std::string TybEditModel::SelectedText(bool PadColumns) const
 {
-    if (!HasSelection())
-        return std::string();
-    const TPoint b = GetSelectionBegin(), e = GetSelectionEnd();
-    const int count = LineCount();
-    const int lastLine = std::min(e.Y, count);
+    std::size_t size = 0;
+    SelectedPieces(PadColumns, [&](std::string_view piece) { size += piece.size(); });
     std::string out;
-    if (selectionMode_ != smColumn && e.Y > b.Y) {
-        std::size_t size = 0;
-        for (int i = b.Y; i <= lastLine; ++i)
-            size += LineAt(i).size() + 2;
-        out.reserve(size);
-    }
-    const auto piece = [&](int line, int from, int to) { // columns from..to-1, cut to the line
-        const std::string_view s = LineAt(line);
-        const std::size_t a = static_cast<std::size_t>(std::max(from, 1) - 1);
-        if (a >= s.size())
-            return;
-        const std::size_t z = std::min(s.size(), static_cast<std::size_t>(std::max(to, 1) - 1));
-        if (z > a)
-            out.append(s, a, z - a);
-    };
-    switch (selectionMode_) {
-    case smNormal:
-        if (b.Y == e.Y) {
-            piece(b.Y, b.X, e.X);
-        } else {
-            piece(b.Y, b.X, INT_MAX);
-            out += "\r\n";
-            for (int i = b.Y + 1; i < lastLine; ++i) {
-                out += LineAt(i);
-                out += "\r\n";
-            }
-            if (e.Y <= count)
-                piece(e.Y, 1, e.X);
-        }
-        break;
-    case smColumn: {
-        const int a = std::min(b.X, e.X), z = std::max(b.X, e.X);
-        for (int i = b.Y; i <= lastLine; ++i) {
-            const std::size_t start = out.size();
-            piece(i, a, z);
-            if (PadColumns)
-                out.append(static_cast<std::size_t>(z - a) - (out.size() - start), ' ');
-            if (i < lastLine)
-                out += "\r\n";
-        }
-        break;
-    }
-    case smLine:
-        for (int i = b.Y; i <= lastLine; ++i) {
-            out += LineAt(i);
-            if (i < count)
-                out += "\r\n";
-        }
-        break;
-    }
+    out.reserve(size);
+    SelectedPieces(PadColumns, [&](std::string_view piece) { out.append(piece); });
     return out;
+}
+
+std::size_t TybEditModel::SelectedTextSize() const
+{
+    std::size_t size = 0;
+    SelectedPieces(true, [&](std::string_view piece) { size += piece.size(); });
+    return size;
+}
+
+void TybEditModel::WriteSelectedText(char* Out) const
+{
+    SelectedPieces(true, [&](std::string_view piece) {
+        if (!piece.empty())
+            std::memcpy(Out, piece.data(), piece.size());
+        Out += piece.size();
+    });
 }
 
 void TybEditModel::SelectAll()

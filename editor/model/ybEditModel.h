@@ -176,6 +176,10 @@ public:
     bool HasSelection() const noexcept;
     bool IsInSelection(TPoint P) const noexcept;
     std::string GetSelectedText() const;
+    // GetSelectedText's length, and its bytes written to Out (room for that length): the selection copied
+    // once, where the caller wants it.
+    std::size_t SelectedTextSize() const;
+    void WriteSelectedText(char* Out) const;
     // The selected text as undo records keep it: a column block without the blanks that pad short lines,
     // so that putting it back restores every line byte for byte.
     std::string GetSelectedTextForUndo() const;
@@ -430,6 +434,9 @@ private:
     void RestartRangesAt(int Index);
 
     std::string SelectedText(bool PadColumns) const;
+    // Calls Piece with each piece of the selected text in order (views of the lines, line breaks and blanks).
+    template <class F>
+    void SelectedPieces(bool PadColumns, F&& Piece) const;
     int LineLength(int Line) const; // 1-based line; 0 when it does not exist
     std::string_view LineAt(int Line) const { return lines_->LineText(Line - 1); }
     // Every change of the store made by the editing operations goes through these, so that a change

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -235,6 +236,22 @@ bool TClipboard::SetData(UINT format, std::string_view block)
         return false;
     bool ok = Put(format, block);
     return Close() && ok;
+}
+
+std::string_view TClipboard::SetDataInPlace(UINT format, std::size_t size, const std::function<void(char* out)>& write)
+{
+    const std::string mime = ClipboardFormatMimeType(format);
+    // Text and HTML travel converted: there is no place to write them to.
+    if (mime.empty() || mime == kTextMime || mime == kHtmlMime ||
+        size > static_cast<std::size_t>(std::numeric_limits<qsizetype>::max()) || !Open())
+        return {};
+    QByteArray block(static_cast<qsizetype>(size), Qt::Uninitialized);
+    write(block.data());
+    if (!pending_)
+        pending_ = std::make_unique<QMimeData>();
+    pending_->setData(QString::fromLatin1(mime.c_str()), block); // shared, not copied
+    const std::string_view kept(block.constData(), size);
+    return Close() ? kept : std::string_view();
 }
 
 std::optional<std::string> TClipboard::GetData(UINT format)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,6 +64,10 @@ public:
 
     bool HasFormat(UINT format);
     bool SetData(UINT format, std::string_view block);
+    // SetData of a block of Size bytes that Write puts straight where the clipboard keeps them (it is
+    // given their first byte): no copy of the block is made. The block as kept, readable while the
+    // clipboard stays open; empty when it was not taken. Not for CF_TEXT or HTML, which travel converted.
+    std::string_view SetDataInPlace(UINT format, std::size_t size, const std::function<void(char* out)>& write);
     // The block, or nothing when the clipboard lacks the format or cannot be opened.
     std::optional<std::string> GetData(UINT format);
 

@@ -92,6 +92,34 @@ TEST_F(ClipboardFixture, BlocksKeepTheirShapeBetweenEditors)
     }
 }
 
+// What a copy puts, in every mode: the selection as the editor gives it in the private block, and up to a
+// NUL as the plain text; a column block padded where its lines are short.
+TEST_F(ClipboardFixture, CopyPutsTheSelectedTextAsBlockAndPlainText)
+{
+    const struct {
+        TSelectionMode mode;
+        TPoint from, to;
+        std::string selected;
+        std::string plain;
+    } cases[] = {
+        {smNormal, P(2, 1), P(3, 3), "b\0c\r\nef\r\nij"s, "b"},
+        {smColumn, P(2, 1), P(6, 3), "b\0c \r\nf   \r\njklm"s, "b"},
+        {smColumn, P(3, 2), P(5, 3), "  \r\nkl", "  \r\nkl"},
+        {smLine, P(2, 2), P(1, 3), "ef\r\nijklm", "ef\r\nijklm"},
+    };
+    for (const auto& c : cases) {
+        a->SetAllText("ab\0c\r\nef\r\nijklm"s);
+        Select(a, c.mode, c.from, c.to);
+        ASSERT_EQ(a->GetSelectedText(), c.selected) << c.mode;
+        a->CopyToClipboard();
+        EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), c.plain) << c.mode;
+        const QByteArray block = QGuiApplication::clipboard()->mimeData()->data(kBlockMime);
+        EXPECT_EQ(std::string(block.constData(), static_cast<std::size_t>(block.size())),
+                  MakeClipboardBlock(c.mode, c.selected))
+            << c.mode;
+    }
+}
+
 TEST_F(ClipboardFixture, ForeignPlainTextAlwaysPastesAsAStream)
 {
     QGuiApplication::clipboard()->setText("p\nq"); // another program's line end
