@@ -46,8 +46,9 @@ TEST(SearchSteps, SearchesOverTheLinesFindWhatSearchesOfTheWholeTextFind)
         for (int k = 0; k < 40; ++k) {
             SCOPED_TRACE(::testing::Message() << "round " << round << " step " << k);
             const int at = r(size + 3);
-            if (at < size)
+            if (at < size) {
                 EXPECT_EQ(view.At(static_cast<std::size_t>(at)), all[static_cast<std::size_t>(at)]);
+            }
             EXPECT_EQ(view.Has(static_cast<std::size_t>(at)), at < size);
             const std::size_t length = static_cast<std::size_t>(r(30));
             EXPECT_EQ(view.Piece(static_cast<std::size_t>(at), length),

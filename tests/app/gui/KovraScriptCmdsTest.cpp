@@ -314,8 +314,9 @@ TEST_F(ScriptCmdsTest, OpenStoppedByTheTimeOutLeavesOneWholeText)
             }
             const std::string onDisk = ReadFile(oldFile);
             EXPECT_TRUE(onDisk == "old\r\n" || (reply == IDYES && onDisk == edited)) << reply << " " << at;
-            if (reply == IDYES && opened)
+            if (reply == IDYES && opened) {
                 EXPECT_EQ(onDisk, edited) << at; // closed only once saved
+            }
             if (errors.empty())
                 break;
             ++stops;
