@@ -10,6 +10,7 @@
 #include "platform/gui/StdCtrls.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -206,7 +207,15 @@ bool EventBridge::eventFilter(QObject* watched, QEvent* event)
             return false;
         return AnswerInputMethodQuery(custom, widget, *static_cast<QInputMethodQueryEvent*>(event));
     }
-    case QEvent::ContextMenu: return false;
+    case QEvent::ContextMenu: {
+        // The right button opens the pop-up menu on its release (HandleMouse); the keyboard's menu key
+        // opens it here, where the platform puts a menu of the focused control.
+        auto* ce = static_cast<QContextMenuEvent*>(event);
+        if (ce->reason() != QContextMenuEvent::Keyboard || widget != control_->Widget() || !control_->PopupMenu())
+            return false;
+        ShowPopupMenu(control_->PopupMenu(), ce->globalPos());
+        return true;
+    }
     default: return false;
     }
 }
