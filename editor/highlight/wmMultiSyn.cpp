@@ -548,7 +548,8 @@ bool TwmMultiSyn::QuickSwitches(std::string_view Text, std::size_t From, TLeadFi
         const std::size_t from = quickFrom_[e];
         if (At < from)
             return true;
-        const int len = x.engine->MatchLengthAtPlace(Text.substr(from), At - from, quickSteps_[e], budget);
+        const int len = x.engine->MatchLengthAtPlace(std::string_view(Text.data() + from, Text.size() - from),
+                                                     At - from, quickSteps_[e], budget);
         if (x.engine->BudgetExhausted())
             return false;
         if (len < 0)
