@@ -213,7 +213,12 @@ bool EventBridge::eventFilter(QObject* watched, QEvent* event)
         auto* ce = static_cast<QContextMenuEvent*>(event);
         if (ce->reason() != QContextMenuEvent::Keyboard || widget != control_->Widget() || !control_->PopupMenu())
             return false;
-        ShowPopupMenu(control_->PopupMenu(), ce->globalPos());
+        // Shown once the key's own events are done, as the mouse's menu is: a menu run inside the key's
+        // press would leave the release of the next key (the Enter that picks an item) to the control.
+        QTimer::singleShot(0, widget, [this, at = ce->globalPos()]() {
+            if (control_->PopupMenu())
+                ShowPopupMenu(control_->PopupMenu(), at);
+        });
         return true;
     }
     default: return false;

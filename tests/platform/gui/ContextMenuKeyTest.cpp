@@ -28,19 +28,22 @@ TEST(ContextMenuKey, TheMenuKeyOpensThePopUpMenuAndARightClickOpensItOnce)
     // Without a pop-up menu the key is left to the widget.
     QContextMenuEvent bare(QContextMenuEvent::Keyboard, QPoint(5, 5), list->Widget()->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(list->Widget(), &bare);
+    guitest::Pump();
     EXPECT_EQ(popups, 0);
 
     list->SetPopupMenu(menu);
     QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(5, 5), list->Widget()->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(list->Widget(), &key);
+    EXPECT_EQ(popups, 0); // not inside the key's own event
+    guitest::Pump();
     EXPECT_EQ(popups, 1);
-    EXPECT_TRUE(key.isAccepted());
 
     // A right click: the button's release opens the menu, the platform's mouse context event adds nothing.
     QWidget* input = static_cast<QAbstractScrollArea*>(list->Widget())->viewport();
     guitest::Click(input, QPoint(10, 10), Qt::RightButton);
     QContextMenuEvent mouse(QContextMenuEvent::Mouse, QPoint(10, 10), input->mapToGlobal(QPoint(10, 10)));
     QApplication::sendEvent(input, &mouse);
+    guitest::Pump();
     EXPECT_EQ(popups, 2);
 }
 
