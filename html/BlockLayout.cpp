@@ -133,6 +133,16 @@ int TBlock::Layout(TLayoutCanvas& Canvas, int X, int Y, int RefX, int RefY, int 
     const TScopeGuard restoreRightBase([&] { IndentMgr.RightBase = rightBase; });
     if (Positioning == 1)
         IndentMgr.RightBase = std::max(rightBase, ClampY(int64_t(cx) + ContentWidth));
+    // A floating box that a negative margin pulls over the floats beside it (a side bar laid over the
+    // page's column) keeps its text between its own edges: those floats do not push it aside or down.
+    IndentManager::TFloatsAside aside;
+    const bool pulledOver = (FloatKind == 5 && ml < 0) || (FloatKind == 6 && mr < 0);
+    if (pulledOver)
+        aside = IndentMgr.SetFloatsAside();
+    const TScopeGuard putBack([&] {
+        if (pulledOver)
+            IndentMgr.PutFloatsBack(aside);
+    });
     const TContentExtent extent =
         MyCell()->LayoutContent(Canvas, IndentMgr, cx, contentY, RefX, RefY, ContentWidth, refHeight, contentMax, Curs);
     FCharCount = Curs - FirstChar();

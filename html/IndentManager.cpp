@@ -269,6 +269,25 @@ void IndentManagerBasic::AddBlockFloat(int Y, int X, int Align, int Height)
         AddFloatRec(false, IndentRec{SatAdd(X, -LeftBase), Y, SatAdd(Y, Height), nullptr, true});
 }
 
+IndentManagerBasic::TFloatsAside IndentManagerBasic::SetFloatsAside()
+{
+    TFloatsAside aside;
+    aside.Left.swap(FLeft.Floats);
+    aside.Right.swap(FRight.Floats);
+    FLeft.MaxFloatEnd = FRight.MaxFloatEnd = -1;
+    return aside;
+}
+
+void IndentManagerBasic::PutFloatsBack(TFloatsAside& Aside)
+{
+    for (const IndentRec& r : Aside.Left)
+        AddFloatRec(true, r);
+    for (const IndentRec& r : Aside.Right)
+        AddFloatRec(false, r);
+    Aside.Left.clear();
+    Aside.Right.clear();
+}
+
 std::vector<IndentRec> IndentManagerBasic::Records(bool Left) const
 {
     const Side& s = Left ? FLeft : FRight;

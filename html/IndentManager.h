@@ -53,6 +53,14 @@ public:
     // a table lays out thousands of cells, and most hold nothing but text.
     void OpenCellEdges(int Right, int Y);
     void CloseCellEdges(int Y);
+    // The floats made so far, taken out of the look-ups (SetFloatsAside) and put back beside those made
+    // meanwhile (PutFloatsBack): a floating box that a negative margin pulls over them lays its own
+    // content out between its own edges.
+    struct TFloatsAside {
+        std::vector<IndentRec> Left, Right;
+    };
+    TFloatsAside SetFloatsAside();
+    void PutFloatsBack(TFloatsAside& Aside);
 
     // No records: nothing floats and no block made an edge since the last Clear.
     bool Empty() const noexcept

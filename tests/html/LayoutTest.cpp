@@ -886,6 +886,36 @@ TEST(CellLayout, TextKeepsClearOfFloatingBlocks)
     }
 }
 
+// A floating box pulled by a negative margin over a float as wide as the page (a side bar beside the
+// page's column) keeps its text between its own edges, from its top, as one beside no float does.
+TEST(CellLayout, FloatPulledOverAFloatKeepsItsText)
+{
+    const char* cases[] = {
+        "<body style=\"margin:0\"><div style=\"float:left; width:100%\">main</div>"
+        "<div style=\"float:left; width:100px; margin-left:-100%\">aaaa bbbb cccc dddd</div>",
+        "<body style=\"margin:8px\"><div style=\"float:left; width:100%\">main</div>"
+        "<div style=\"float:left; width:100px; margin-left:-100%\">aaaa bbbb cccc dddd</div>",
+        "<body style=\"margin:8px\"><div style=\"float:right; width:100%\">main</div>"
+        "<div style=\"float:right; width:100px; margin-right:-100%\">aaaa bbbb cccc dddd</div>",
+    };
+    for (const char* html : cases) {
+        Fixture f(html);
+        int mw = 0, curs = 0;
+        f.doc.Layout(f.canvas, 0, 400, 800, mw, curs);
+        const TSection* s =
+            kovra_test::FirstItemOf<TSection>(f.doc, [](const TSection& S) { return S.Chars.rfind("aaaa", 0) == 0; });
+        const TBlock* bar = kovra_test::FirstItemOf<TBlock>(
+            f.doc, [](const TBlock& B) { return B.IsFloating() && B.ContentWidth == 100; });
+        ASSERT_TRUE(s && bar) << html;
+        EXPECT_EQ(s->TopY(), bar->AnchorTop) << html;
+        ASSERT_EQ(s->Lines.size(), 2u) << html; // "aaaa bbbb " and "cccc dddd" in 100 pixels
+        for (const LineRec& line : s->Lines) {
+            EXPECT_EQ(line.Indent, 0) << html;
+            EXPECT_EQ(line.Width, 100) << html;
+        }
+    }
+}
+
 // An absolutely placed box right of the page's edge (a narrow window) keeps its text between its own
 // edges, as one that fits the page does.
 TEST(CellLayout, AbsoluteBoxRightOfThePageKeepsItsText)
