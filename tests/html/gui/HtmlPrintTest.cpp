@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <numeric>
 
 #include "html/gui/HtmlView.h"
@@ -59,6 +60,76 @@ TEST(HtmlPrint, EveryLinePrintsOnceAndNoneIsCutAtThePageEnd)
     for (int p = 1; p <= pages; ++p)
         EXPECT_EQ(LastInkRow(PdfPicture(file, p), bodyBottom + 1, first.height()), -1) << p;
     EXPECT_GT(LastInkRow(first, 0, bodyBottom + 1), bodyBottom - 40); // the first page is full
+}
+
+// Tables broken over pages: rows that cross a page's end, cells taller than a page beside short ones,
+// cells spanning rows, tables inside cells. Every cell's text prints, and only once.
+TEST(HtmlPrint, EveryCellPrintsOnceAcrossPageBreaks)
+{
+    if (!HavePoppler())
+        GTEST_SKIP() << "poppler-utils missing";
+    const std::string file = TempDir() + "/tables.pdf";
+    int n = 0;
+    auto lines = [&](int Count, const char* Sep) {
+        std::string r;
+        char line[32];
+        for (int i = 0; i < Count; ++i) {
+            std::snprintf(line, sizeof line, "%sLine %04d", i ? Sep : "", ++n);
+            r += line;
+        }
+        return r;
+    };
+    auto rows = [&](int Count, int Cells) {
+        std::string r;
+        for (int i = 0; i < Count; ++i)
+            r += "<tr><td>" + lines(Cells, "</td><td>") + "</td></tr>";
+        return r;
+    };
+    const std::function<std::string()> tables[] = {
+        // Three cells a row, 150 rows.
+        [&] { return "<table border=1 cellspacing=2>" + rows(150, 3) + "</table>"; },
+        // Cells of 90 lines (taller than a page) beside cells of 30.
+        [&] {
+            std::string t = "<table border=1>";
+            for (int i = 0; i < 4; ++i) {
+                t += "<tr><td>" + lines(90, "<br>");
+                t += "</td><td>" + lines(30, "<br>") + "</td></tr>";
+            }
+            return t + "</table>";
+        },
+        // Cells spanning ten rows beside the rows' own cells.
+        [&] {
+            std::string t = "<table border=1>";
+            for (int i = 0; i < 6; ++i) {
+                t += "<tr><td rowspan=10>" + lines(12, "<br>");
+                t += "</td><td>" + lines(1, "") + "</td></tr>" + rows(9, 1);
+            }
+            return t + "</table>";
+        },
+        // A table of 20 rows in each row of a table.
+        [&] {
+            std::string t = "<table border=1 cellpadding=4>";
+            for (int i = 0; i < 8; ++i) {
+                t += "<tr><td>" + lines(1, "");
+                t += "</td><td><table border=1>" + rows(20, 2) + "</table></td></tr>";
+            }
+            return t + "</table>";
+        },
+    };
+    for (const auto& table : tables) {
+        const int first = n + 1;
+        const std::string html = table();
+        SetUpPdfPrinter(file);
+        Doc d;
+        d.Load(html);
+        d.Print(1, 9999);
+        EXPECT_GE(PdfPages(file), 2) << html.substr(0, 60);
+        std::vector<int> expected(static_cast<std::size_t>(n - first + 1));
+        std::iota(expected.begin(), expected.end(), first);
+        std::vector<int> printed = LineNumbers(PdfText(file));
+        std::sort(printed.begin(), printed.end());
+        EXPECT_EQ(printed, expected) << html.substr(0, 60);
+    }
 }
 
 TEST(HtmlPrint, PageRanges)
