@@ -4,7 +4,6 @@
 #include "editor/store/ybSupportProcs.h"
 
 #include <algorithm>
-#include <iterator>
 #include <string_view>
 #include <utility>
 
@@ -33,12 +32,23 @@ void TybEditHistory::Widen(TCapture& C)
 {
     if (!C.Spliced)
         return;
-    std::vector<std::string> before = std::move(C.Old);
-    before.front().insert(0, lines_.LineText(C.Lo).substr(0, C.At));
-    before.back() += lines_.LineText(C.Hi - 1).substr(C.End);
-    C.Before = std::move(before);
-    C.Old.clear();
+    C.Before = std::move(C.Old);
+    C.Old.Clear();
+    C.Before.Prefix(lines_.LineText(C.Lo).substr(0, C.At));
+    C.Before.Extend(lines_.LineText(C.Hi - 1).substr(C.End));
     C.Spliced = false;
+}
+
+void TybEditHistory::AppendLines(TUndoText& Text, int From, int To) const
+{
+    if (To <= From)
+        return;
+    std::size_t bytes = 0;
+    for (int i = From; i < To; ++i)
+        bytes += lines_.LineText(i).size();
+    Text.Reserve(static_cast<std::size_t>(To - From), bytes);
+    for (int i = From; i < To; ++i)
+        Text.Append(lines_.LineText(i));
 }
 
 void TybEditHistory::TouchCapture(TCapture& c, int From, int To)
@@ -48,20 +58,17 @@ void TybEditHistory::TouchCapture(TCapture& c, int From, int To)
         c.Any = true;
         c.Lo = From;
         c.Hi = To;
-        for (int i = From; i < To; ++i)
-            c.Before.emplace_back(lines_.LineText(i));
+        AppendLines(c.Before, From, To);
         return;
     }
     // Lines outside the captured range are still as they were: they join it unchanged.
     if (From < c.Lo) {
-        std::vector<std::string> head;
-        for (int i = From; i < c.Lo; ++i)
-            head.emplace_back(lines_.LineText(i));
-        c.Before.insert(c.Before.begin(), std::make_move_iterator(head.begin()), std::make_move_iterator(head.end()));
+        TUndoText head;
+        AppendLines(head, From, c.Lo);
+        c.Before.PrependPieces(head);
         c.Lo = From;
     }
-    for (int i = c.Hi; i < To; ++i)
-        c.Before.emplace_back(lines_.LineText(i));
+    AppendLines(c.Before, c.Hi, To);
     c.Hi = std::max(c.Hi, To);
 }
 
@@ -75,17 +82,18 @@ void TybEditHistory::Splice(int Index, std::size_t Pos, std::size_t Erase, std::
             c.Lo = Index;
             c.Hi = Index + 1;
             c.At = Pos;
-            c.Old.assign(1, std::string(now.substr(Pos, Erase)));
+            c.Old.Clear();
+            c.Old.Append(now.substr(Pos, Erase));
             c.End = Pos + Inserted;
         } else if (c.Spliced && Index >= c.Lo && Index < c.Hi) {
             // The span grows over the splice: the bytes between them were never changed.
             if (Index == c.Lo && Pos < c.At) {
-                c.Old.front().insert(0, now.substr(Pos, c.At - Pos));
+                c.Old.Prefix(now.substr(Pos, c.At - Pos));
                 c.At = Pos;
             }
             if (Index == c.Hi - 1) {
                 if (Pos + Erase > c.End) {
-                    c.Old.back() += now.substr(c.End, Pos + Erase - c.End);
+                    c.Old.Extend(now.substr(c.End, Pos + Erase - c.End));
                     c.End = Pos + Erase;
                 }
                 c.End = c.End - Erase + Inserted;
@@ -111,7 +119,8 @@ bool TybEditHistory::SpanInsert(TCapture& C, int Index, std::size_t LastLen)
         // The new lines and the line break before (or, at the top, after) them make the span.
         C.Any = true;
         C.Spliced = true;
-        C.Old.assign(1, std::string());
+        C.Old.Clear();
+        C.Old.Append(std::string_view());
         if (Index > 0) {
             C.Lo = Index - 1;
             C.At = lines_.LineText(Index - 1).size();
@@ -130,7 +139,7 @@ bool TybEditHistory::SpanInsert(TCapture& C, int Index, std::size_t LastLen)
     if (Index > C.Lo && Index < C.Hi)
         return true;
     if (Index == C.Hi) {
-        C.Old.back() += lines_.LineText(C.Hi - 1).substr(C.End);
+        C.Old.Extend(lines_.LineText(C.Hi - 1).substr(C.End));
         C.End = LastLen;
         return true;
     }
@@ -147,23 +156,22 @@ bool TybEditHistory::SpanDelete(TCapture& C, int Index, int Count)
             return false;
         C.Any = true;
         C.Spliced = true;
-        C.Old.clear();
+        C.Old.Clear();
         if (Index > 0) {
             // From the end of the line above through the last line going.
             C.Lo = Index - 1;
             C.At = lines_.LineText(Index - 1).size();
-            C.Old.emplace_back();
-            for (int i = Index; i < Index + Count; ++i)
-                C.Old.emplace_back(lines_.LineText(i));
+            C.Old.Append(std::string_view());
+            AppendLines(C.Old, Index, Index + Count);
             C.Hi = Index + Count;
             C.End = C.At;
         } else {
             // From the top through the line break of the last line going.
             C.Lo = 0;
             C.At = 0;
-            for (int i = 0; i < Count; ++i)
-                C.Old.emplace_back(lines_.LineText(i));
-            C.Old.emplace_back();
+            C.Old.Reserve(static_cast<std::size_t>(Count) + 1, 0);
+            AppendLines(C.Old, 0, Count);
+            C.Old.Append(std::string_view());
             C.Hi = Count + 1;
             C.End = 0;
         }
@@ -175,9 +183,8 @@ bool TybEditHistory::SpanDelete(TCapture& C, int Index, int Count)
         return true;
     if (Index == C.Hi) {
         const std::string_view last = lines_.LineText(C.Hi - 1);
-        C.Old.back() += last.substr(C.End);
-        for (int i = Index; i < Index + Count; ++i)
-            C.Old.emplace_back(lines_.LineText(i));
+        C.Old.Extend(last.substr(C.End));
+        AppendLines(C.Old, Index, Index + Count);
         C.End = last.size();
         C.Hi = Index + Count;
         return true;
@@ -205,47 +212,49 @@ void TybEditHistory::Deleting(int Index, int Count)
 
 namespace {
 
-// The image of lines Before turned into lines After, both starting at byte Base of Line: only the
-// bytes that differ are kept (the common start of the first lines and end of the last lines go). Before
-// is the capture's own and moves into the image, its ends cut in place.
-template <class A>
-std::shared_ptr<const TUndoImage> MakeImage(std::vector<std::string>& before, const A& after, int Line,
-                                            std::size_t Base, TPoint Caret)
+// The image of lines Before turned into lines First..Last-1 of Lines as they are now, the first read from
+// byte At (where Before starts too), the last up to byte Stop: only the bytes that differ are kept (the
+// common start of the first lines and end of the last lines go). Before is the capture's own and moves
+// into the image, its ends cut in place.
+std::shared_ptr<const TUndoImage> MakeImage(TUndoText& before, const TybEditList& Lines, int First, int Last,
+                                            std::size_t At, std::size_t Stop, TPoint Caret)
 {
-    const std::string_view b0 = before.front(), a0 = after.front();
+    const std::size_t n = static_cast<std::size_t>(Last - First);
+    const auto after = [&](std::size_t i) {
+        std::string_view line = Lines.LineText(First + static_cast<int>(i));
+        if (i + 1 == n)
+            line = line.substr(0, std::min(Stop, line.size()));
+        return i == 0 ? line.substr(std::min(At, line.size())) : line;
+    };
+    const std::string_view b0 = before.front(), a0 = after(0);
     std::size_t prefix = 0;
     const std::size_t prefixLimit = std::min(b0.size(), a0.size());
     while (prefix < prefixLimit && b0[prefix] == a0[prefix])
         ++prefix;
-    const std::string_view bz = before.back(), az = after.back();
+    const std::string_view bz = before.back(), az = after(n - 1);
     const std::size_t bzRoom = bz.size() - (before.size() == 1 ? prefix : 0);
-    const std::size_t azRoom = az.size() - (after.size() == 1 ? prefix : 0);
+    const std::size_t azRoom = az.size() - (n == 1 ? prefix : 0);
     std::size_t suffix = 0;
     while (suffix < std::min(bzRoom, azRoom) && bz[bz.size() - 1 - suffix] == az[az.size() - 1 - suffix])
         ++suffix;
-    const auto pieces = [&](const auto& lines) {
-        std::vector<std::string> out;
-        out.reserve(lines.size());
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            const std::string_view line = lines[i];
-            const std::size_t from = i == 0 ? prefix : 0;
-            const std::size_t to = i + 1 == lines.size() ? line.size() - suffix : line.size();
-            out.emplace_back(line.substr(from, to - from));
-        }
-        return out;
-    };
     auto image = std::make_shared<TUndoImage>();
-    image->Line = Line;
-    image->Column = static_cast<int>(Base + prefix);
-    // The kept record holds no room it grew into: the two cut ends, which may be what is left of long
-    // lines, are made their own size, as is the list.
-    before.back().resize(before.back().size() - suffix);
-    before.front().erase(0, prefix);
-    before.front().shrink_to_fit();
-    before.back().shrink_to_fit();
+    image->Line = First + 1;
+    image->Column = static_cast<int>(At + prefix);
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        bytes += after(i).size();
+    image->New.Reserve(n, bytes - prefix - suffix);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string_view line = after(i);
+        const std::size_t from = i == 0 ? prefix : 0;
+        const std::size_t to = i + 1 == n ? line.size() - suffix : line.size();
+        image->New.Append(line.substr(from, to - from));
+    }
+    // The kept record holds no room it grew into: the cut ends, which may be what is left of long lines,
+    // give back what they no longer use.
+    before.Cut(prefix, suffix);
+    before.Trim();
     image->Old = std::move(before);
-    image->Old.shrink_to_fit();
-    image->New = pieces(after);
     image->CaretAfter = Caret;
     return image;
 }
@@ -260,43 +269,30 @@ std::shared_ptr<const TUndoImage> TybEditHistory::End(TPoint CaretAfter)
     nothing->CaretAfter = CaretAfter;
     if (!c.Any)
         return nothing;
-    if (c.Spliced) {
+    if (c.Spliced)
         // Only the span changed: the image is made of it without looking at the text around it.
-        std::vector<std::string_view> now;
-        if (c.Hi - 1 == c.Lo) {
-            now.push_back(lines_.LineText(c.Lo).substr(c.At, c.End - c.At));
-        } else {
-            now.push_back(lines_.LineText(c.Lo).substr(c.At));
-            for (int i = c.Lo + 1; i < c.Hi - 1; ++i)
-                now.push_back(lines_.LineText(i));
-            now.push_back(lines_.LineText(c.Hi - 1).substr(0, c.End));
-        }
-        return MakeImage(c.Old, now, c.Lo + 1, c.At, CaretAfter);
-    }
+        return MakeImage(c.Old, lines_, c.Lo, c.Hi, c.At, c.End, CaretAfter);
     const int count = lines_.Count();
     c.Hi = ClampInt(c.Hi, c.Lo, count);
-    std::vector<std::string_view> after;
-    for (int i = c.Lo; i < c.Hi; ++i)
-        after.push_back(lines_.LineText(i));
-    std::vector<std::string>& before = c.Before;
-    if (before.empty() || after.empty()) {
+    TUndoText& before = c.Before;
+    if (before.empty() || c.Hi == c.Lo) {
         // Lines only went in or only went out: a neighbouring line anchors the change.
-        if (before.empty() && after.empty())
+        if (before.empty() && c.Hi == c.Lo)
             return nothing;
+        TUndoText anchor;
         if (c.Lo > 0) {
             --c.Lo;
-            before.emplace(before.begin(), lines_.LineText(c.Lo));
-            after.insert(after.begin(), lines_.LineText(c.Lo));
+            anchor.Append(lines_.LineText(c.Lo));
+            before.PrependPieces(anchor);
         } else if (c.Hi < count) {
-            before.emplace_back(lines_.LineText(c.Hi));
-            after.push_back(lines_.LineText(c.Hi));
+            before.Append(lines_.LineText(c.Hi));
             ++c.Hi;
         } else {
             // The store always keeps a line, so one side cannot be empty here.
             return nothing;
         }
     }
-    return MakeImage(before, after, c.Lo + 1, 0, CaretAfter);
+    return MakeImage(before, lines_, c.Lo, c.Hi, 0, std::string_view::npos, CaretAfter);
 }
 
 bool TybEditHistory::Applies(const TybEditList& Lines, const TUndoImage& Image, bool Undoing)
@@ -305,7 +301,7 @@ bool TybEditHistory::Applies(const TybEditList& Lines, const TUndoImage& Image, 
         return ReplaceAllApplies(Lines, *Image.Replaced, Undoing);
     if (Image.Unchanged())
         return true;
-    const std::vector<std::string>& now = Undoing ? Image.New : Image.Old;
+    const TUndoText& now = Undoing ? Image.New : Image.Old;
     const int k = static_cast<int>(now.size()) - 1;
     if (k < 0 || Image.Line < 1 || Image.Line + k > Lines.Count() || Image.Column < 0)
         return false;

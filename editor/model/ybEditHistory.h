@@ -62,13 +62,13 @@ private:
         bool Any = false;
         int Lo = 0; // the changed lines, in the store's current numbering
         int Hi = 0;
-        std::vector<std::string> Before; // what lines Lo..Hi-1 held before the change
+        TUndoText Before; // what lines Lo..Hi-1 held before the change
         // While a change is one span (Before empty): the text from byte At of line Lo to byte End of line
         // Hi - 1 replaced the lines Old, and the text around the span is as it was.
         bool Spliced = false;
         std::size_t At = 0;
         std::size_t End = 0;
-        std::vector<std::string> Old;
+        TUndoText Old;
     };
     void TouchCapture(TCapture& C, int From, int To);
     // A capture that so far holds one span takes the whole lines it replaced.
@@ -77,6 +77,8 @@ private:
     // Count lines going out from Index; false when the capture must take whole lines instead.
     bool SpanInsert(TCapture& C, int Index, std::size_t LastLen);
     bool SpanDelete(TCapture& C, int Index, int Count);
+    // Appends lines From..To-1 as they are now to Text, in one block.
+    void AppendLines(TUndoText& Text, int From, int To) const;
 
     const TybEditList& lines_;
     TUndoList undo_;

@@ -450,6 +450,9 @@ private:
     void StoreAdd(const std::string& S);
     void StoreInsert(int Index, const std::string& S);
     void StoreInsertLines(int Index, std::vector<std::string>&& NewLines);
+    // Count lines read from Line (see TybEditList::InsertLines), the last of them LastLen bytes long.
+    void StoreInsertLines(int Index, std::size_t Count, std::size_t LastLen,
+                          const std::function<std::string_view(std::size_t)>& Line);
     void StoreDeleteLines(int Index, int Count);
     // A recorded change: Begin starts capturing, End returns what was replaced (an empty image when
     // nothing changed). Captures nest.

@@ -185,7 +185,10 @@ void TybEditModel::InsertColumn(const std::string& Text, int* Width)
             StoreAdd(std::string(static_cast<std::size_t>(c - 1), ' ') + piece);
             continue;
         }
-        std::string s(LineAt(line));
+        const std::string_view was = LineAt(line);
+        std::string s; // one room for the line as it will be
+        s.reserve(std::max(was.size(), static_cast<std::size_t>(c - 1)) + piece.size());
+        s.assign(was);
         if (static_cast<int>(s.size()) < c - 1) {
             s.resize(static_cast<std::size_t>(c - 1), ' ');
             s += piece;
@@ -488,6 +491,15 @@ void TybEditModel::StoreInsertLines(int Index, std::vector<std::string>&& NewLin
     const int count = LineCount();
     history_->Inserting(Index, static_cast<int>(NewLines.size()), NewLines.empty() ? 0 : NewLines.back().size());
     lines_->InsertLines(Index, std::move(NewLines));
+    history_->Grown(LineCount() - count);
+}
+
+void TybEditModel::StoreInsertLines(int Index, std::size_t Count, std::size_t LastLen,
+                                    const std::function<std::string_view(std::size_t)>& Line)
+{
+    const int count = LineCount();
+    history_->Inserting(Index, static_cast<int>(Count), LastLen);
+    lines_->InsertLines(Index, Count, Line);
     history_->Grown(LineCount() - count);
 }
 

@@ -202,8 +202,8 @@ void TybEditModel::ApplyImage(const TUndoImage& Image, bool Undoing)
         WithLockAndUpdate(*this, [&] { TybEditHistory::ApplyReplaceAll(*lines_, *Image.Replaced, Undoing); });
         return;
     }
-    const std::vector<std::string>& now = Undoing ? Image.New : Image.Old;
-    const std::vector<std::string>& wanted = Undoing ? Image.Old : Image.New;
+    const TUndoText& now = Undoing ? Image.New : Image.Old;
+    const TUndoText& wanted = Undoing ? Image.Old : Image.New;
     const int line = Image.Line;
     const int k = static_cast<int>(now.size()) - 1;
     const std::size_t column = static_cast<std::size_t>(Image.Column);
@@ -219,21 +219,24 @@ void TybEditModel::ApplyImage(const TUndoImage& Image, bool Undoing)
     // the last line made, and only the lines between are replaced whole.
     const std::string_view last = LineAt(line + k);
     const std::size_t tailFrom = k == 0 ? column + now[0].size() : now.back().size();
-    const std::string tail(last.substr(std::min(tailFrom, last.size())));
     const int replaced = k + 1, made = static_cast<int>(wanted.size());
+    // The new last line: its piece, then the tail.
+    std::string lastMade(wanted.back());
+    lastMade.append(last.substr(std::min(tailFrom, last.size())));
     WithLockAndUpdate(*this, [&] {
         const std::size_t firstLen = LineAt(line).size();
         if (made == 1) {
-            SpliceLine(line, column, firstLen - column, wanted[0] + tail);
+            SpliceLine(line, column, firstLen - column, lastMade);
             if (k > 0)
                 StoreDeleteLines(line, k);
         } else {
             SpliceLine(line, column, firstLen - column, wanted[0]);
             if (k > 0)
                 StoreDeleteLines(line, k);
-            std::vector<std::string> lines(wanted.begin() + 1, wanted.end());
-            lines.back() += tail;
-            StoreInsertLines(line, std::move(lines));
+            const std::size_t count = wanted.size() - 1;
+            StoreInsertLines(line, count, lastMade.size(), [&](std::size_t i) {
+                return i + 1 == count ? std::string_view(lastMade) : wanted[i + 1];
+            });
         }
         if (made > replaced) {
             MoveMarks(line + replaced, made - replaced);

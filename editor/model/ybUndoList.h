@@ -6,11 +6,13 @@
 #include "platform/core/PageBlocks.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // How a selection is read and how text is inserted.
@@ -87,11 +89,134 @@ struct TReplaceAllImage {
     TPlaceList Places;
 };
 
+// The pieces of a text between its line breaks, kept in one block: the bytes of every piece back to back
+// and where each piece after the first starts. Pieces read as views into the block; one piece (a change
+// within a line) takes no room beyond its bytes, and many lines take two allocations, not one each.
+class TUndoText {
+public:
+    class Iterator {
+    public:
+        using value_type = std::string_view;
+        using difference_type = std::ptrdiff_t;
+        Iterator() noexcept = default;
+        Iterator(const TUndoText* Text, std::size_t Index) noexcept : text_(Text), index_(Index) {}
+        std::string_view operator*() const noexcept { return (*text_)[index_]; }
+        Iterator& operator++() noexcept
+        {
+            ++index_;
+            return *this;
+        }
+        Iterator operator++(int) noexcept
+        {
+            Iterator was = *this;
+            ++index_;
+            return was;
+        }
+        bool operator==(const Iterator& Other) const noexcept { return index_ == Other.index_; }
+
+    private:
+        const TUndoText* text_ = nullptr;
+        std::size_t index_ = 0;
+    };
+
+    std::size_t size() const noexcept { return count_; }
+    bool empty() const noexcept { return count_ == 0; }
+    std::string_view operator[](std::size_t I) const noexcept
+    {
+        return std::string_view(bytes_).substr(Start(I), Stop(I) - Start(I));
+    }
+    std::string_view front() const noexcept { return (*this)[0]; }
+    std::string_view back() const noexcept { return (*this)[count_ - 1]; }
+    Iterator begin() const noexcept { return Iterator(this, 0); }
+    Iterator end() const noexcept { return Iterator(this, count_); }
+    // Every piece back to back, without line breaks.
+    std::string_view Bytes() const noexcept { return bytes_; }
+    // The room the text holds for its bytes and piece starts.
+    std::size_t Capacity() const noexcept { return bytes_.capacity() + starts_.capacity() * sizeof(std::size_t); }
+
+    void Clear() noexcept
+    {
+        bytes_.clear();
+        starts_.clear();
+        count_ = 0;
+    }
+    // Room for Pieces more pieces of Bytes more bytes in all.
+    void Reserve(std::size_t Pieces, std::size_t Bytes)
+    {
+        // Room grows at least twofold, so that a text built a piece at a time is not moved at every piece.
+        if (bytes_.size() + Bytes > bytes_.capacity())
+            bytes_.reserve(std::max(bytes_.size() + Bytes, bytes_.capacity() * 2));
+        if (count_ + Pieces > starts_.capacity() + 1)
+            starts_.reserve(std::max(count_ + Pieces - 1, starts_.capacity() * 2));
+    }
+    // A new last piece.
+    void Append(std::string_view Piece)
+    {
+        if (count_ > 0)
+            starts_.push_back(bytes_.size());
+        bytes_.append(Piece);
+        ++count_;
+    }
+    // More bytes at the end of the last piece (a first piece when there is none).
+    void Extend(std::string_view More)
+    {
+        if (count_ == 0)
+            count_ = 1;
+        bytes_.append(More);
+    }
+    // More bytes before the start of the first piece (a first piece when there is none).
+    void Prefix(std::string_view More)
+    {
+        if (count_ == 0)
+            count_ = 1;
+        bytes_.insert(0, More);
+        for (std::size_t& s : starts_)
+            s += More.size();
+    }
+    // Head's pieces before these.
+    void PrependPieces(const TUndoText& Head)
+    {
+        if (Head.empty())
+            return;
+        TUndoText joined;
+        joined.Reserve(Head.size() + size(), Head.bytes_.size() + bytes_.size());
+        for (std::string_view piece : Head)
+            joined.Append(piece);
+        for (std::string_view piece : *this)
+            joined.Append(piece);
+        *this = std::move(joined);
+    }
+    // Takes N bytes off the start of the first piece and N off the end of the last one (within them).
+    void Cut(std::size_t Head, std::size_t Tail)
+    {
+        bytes_.resize(bytes_.size() - Tail);
+        bytes_.erase(0, Head);
+        for (std::size_t& s : starts_)
+            s -= Head;
+    }
+    // Gives back room not used, unless it is a few bytes.
+    void Trim()
+    {
+        if (bytes_.capacity() > bytes_.size() + 32)
+            bytes_.shrink_to_fit();
+        if (starts_.capacity() > starts_.size() + 8)
+            starts_.shrink_to_fit();
+    }
+
+private:
+    std::size_t Start(std::size_t I) const noexcept { return I == 0 ? 0 : starts_[I - 1]; }
+    std::size_t Stop(std::size_t I) const noexcept { return I + 1 >= count_ ? bytes_.size() : starts_[I]; }
+
+    std::string bytes_;
+    std::vector<std::size_t> starts_; // piece I + 1 starts at starts_[I]
+    std::size_t count_ = 0;
+};
+
 struct TUndoImage {
     int Line = 1;
     int Column = 0;
-    std::vector<std::string> Old;
-    std::vector<std::string> New;
+    TUndoText Old;
+    TUndoText New;
     // Where the change left the caret; redo puts it there again.
     TPoint CaretAfter{1, 1};
     // A replace-all instead of Old and New (which stay empty then).

@@ -480,23 +480,29 @@ void TybEditList::Insert(int Index, const std::string& S)
 
 void TybEditList::InsertLines(int Index, std::vector<std::string>&& NewLines)
 {
+    InsertLines(Index, NewLines.size(), [&](std::size_t I) { return std::string_view(NewLines[I]); });
+}
+
+void TybEditList::InsertLines(int Index, std::size_t Count, const std::function<std::string_view(std::size_t)>& Line)
+{
     if (Index < 0 || Index > GetCount())
         Error(kIndexError, Index);
-    if (NewLines.empty())
+    if (Count == 0)
         return;
     Update update(*this);
     // Packed in one piece, like a text read from a file.
     std::size_t total = 0;
-    for (const auto& s : NewLines) {
-        if (s.size() > gMaxLineSize)
+    for (std::size_t i = 0; i < Count; ++i) {
+        const std::size_t size = Line(i).size();
+        if (size > gMaxLineSize)
             LineTooLong();
-        total += s.size();
+        total += size;
     }
-    const int n = static_cast<int>(NewLines.size());
     std::vector<TybLineRec> recs;
-    recs.reserve(NewLines.size());
+    recs.reserve(Count);
     char* p = total > 0 ? bytes_.AllocatePacked(total) : gNoBytes;
-    for (const auto& s : NewLines) {
+    for (std::size_t i = 0; i < Count; ++i) {
+        const std::string_view s = Line(i);
         if (!s.empty())
             std::memcpy(p, s.data(), s.size());
         recs.push_back(TybLineRec{p, static_cast<std::uint32_t>(s.size()), static_cast<std::uint32_t>(s.size())});
@@ -504,8 +510,8 @@ void TybEditList::InsertLines(int Index, std::vector<std::string>&& NewLines)
     }
     lines_.Insert(Index, recs.data(), recs.size());
     if (OnInserted)
-        for (int i = 0; i < n; ++i)
-            OnInserted(Index + i);
+        for (std::size_t i = 0; i < Count; ++i)
+            OnInserted(Index + static_cast<int>(i));
 }
 
 void TybEditList::DeleteLines(int Index, int Count)

@@ -55,6 +55,9 @@ public:
     void Insert(int Index, const std::string& S) override;
     // Inserts NewLines (nil slots) before Index in one step, then OnInserted for each of them in order.
     void InsertLines(int Index, std::vector<std::string>&& NewLines);
+    // The same for Count lines read from Line(0) .. Line(Count - 1), each asked for twice (for its size,
+    // then its bytes) and copied straight into the store.
+    void InsertLines(int Index, std::size_t Count, const std::function<std::string_view(std::size_t)>& Line);
     // Removes Count lines from Index in one step with Delete's rules (the last line left is emptied
     // instead), then one OnDeleted (Index).
     void DeleteLines(int Index, int Count);

@@ -306,12 +306,10 @@ TEST(TybEditHistory, AChangeInLongLinesKeepsOnlyItsBytes)
             list.SetStrings(i, changed);
         }
         const auto image = history.End(TPoint{1, 1});
-        std::size_t bytes = 0, room = 0;
-        for (const std::string& piece : image->Old) {
+        std::size_t bytes = 0;
+        for (const std::string_view piece : image->Old)
             bytes += piece.size();
-            room += piece.capacity();
-        }
         EXPECT_EQ(bytes, lines == 1 ? 1 : size + 1) << lines; // from the first 'x' to the last
-        EXPECT_LT(room, bytes + 64) << lines;
+        EXPECT_LT(image->Old.Capacity(), bytes + 64) << lines;
     }
 }
