@@ -259,6 +259,31 @@ TEST_F(SearchCmdsTest, RegexReplaceWithABadExpressionLeavesTheText)
     EXPECT_EQ(Text(), "cat hat\r\n");
 }
 
+// The replace searches a copy of the text that goes when the command ends: the engine is left with no view
+// of it, only with the text a search set before (read here, so that a view of freed memory shows).
+TEST_F(SearchCmdsTest, RegexReplaceLeavesTheEngineNoViewOfItsText)
+{
+    SetText("cat hat\r\n");
+    auto replace = [this](const std::string& find, const std::string& with) {
+        QTimer::singleShot(0, [&] {
+            reReplaceF->repFind->SetTextProp(find);
+            reReplaceF->repReplace->SetTextProp(with);
+            reReplaceF->SetModalResult(mrOk);
+        });
+        form->regExprReplace1Click(form);
+    };
+    kovra_test::KeepDialog<TreReplaceF>(reReplaceF);
+    replace("[ch]at", "dog");
+    EXPECT_EQ(Text(), "dog dog\r\n");
+    EXPECT_EQ(std::string(form->RegexEngine->InputString()), "");
+    form->regfind->FindText = "d.g";
+    form->regExprFind1Click(form);
+    form->regfindFind(form->regfind);
+    replace("o", "0");
+    EXPECT_EQ(Text(), "d0g d0g\r\n");
+    EXPECT_EQ(std::string(form->RegexEngine->InputString()), "dog dog\r\n");
+}
+
 // The dialog is kept between uses; each opens in the text to find, selected for typing over, wherever the
 // focus was left.
 TEST_F(SearchCmdsTest, RegexReplaceOpensInTheTextToFindSelected)
