@@ -34,45 +34,70 @@ void MakeRoom(std::vector<T>& V, std::size_t N)
         V.reserve(std::max(N, 2 * V.capacity()));
 }
 
-// The next CR or LF of a text from a place on, as FindLineBreak finds it: sixteen bytes compared at once
-// and their hits kept, so that the lines that follow in the same block cost a bit each.
-class BreakWalk {
+// The lines of a text from a place on, as Cut reads them: the next CR or LF found as FindLineBreak finds
+// it, 64 bytes compared at once and their hits kept, so that a line that ends in the block in hand costs a
+// few instructions and a compare of the text is made once for every 64 bytes.
+class LineWalk {
 public:
-    explicit BreakWalk(const char* End) noexcept : end_(End) {}
-    const char* Next(const char* From) noexcept
+    LineWalk(const char* From, const char* End) noexcept : at_(From), end_(End) {}
+    const char* At() const noexcept { return at_; }
+    // The next line's text; the walk goes on after its line break.
+    [[gnu::always_inline]] std::string_view Next() noexcept
     {
-#if defined(__SSE2__)
-        if (have_ && From >= base_ && From < base_ + 16) {
-            const unsigned rest = bits_ >> (From - base_);
-            if (rest != 0)
-                return From + std::countr_zero(rest);
-            base_ += 16;
-        } else {
-            base_ = From;
+        const char* const text = at_;
+        const char* const stop = Break(text);
+        const char* past = stop;
+        if (past < end_) {
+            ++past;
+            if (*stop == '\r' && past < end_ && *past == '\n')
+                ++past;
         }
-        const __m128i cr = _mm_set1_epi8('\r');
-        const __m128i lf = _mm_set1_epi8('\n');
-        for (; end_ - base_ >= 16; base_ += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base_));
-            bits_ =
-                static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
-            if (bits_ != 0) {
-                have_ = true;
-                return base_ + std::countr_zero(bits_);
-            }
-        }
-        have_ = false;
-        From = base_;
-#endif
-        const auto rest = static_cast<std::size_t>(end_ - From);
-        return From + FindLineBreak(std::string_view(From, rest), 0);
+        at_ = past;
+        return std::string_view(text, static_cast<std::size_t>(stop - text));
     }
 
 private:
+    static constexpr std::ptrdiff_t kBlock = 64;
+    // The first CR or LF at or after From, or the end.
+    [[gnu::always_inline]] const char* Break(const char* From) noexcept
+    {
+#if defined(__SSE2__)
+        if (base_ != nullptr && From >= base_ && From < base_ + kBlock) {
+            const std::uint64_t rest = bits_ >> (From - base_);
+            if (rest != 0)
+                return From + std::countr_zero(rest);
+            return Search(base_ + kBlock);
+        }
+        return Search(From);
+#else
+        return From + FindLineBreak(std::string_view(From, static_cast<std::size_t>(end_ - From)), 0);
+#endif
+    }
+#if defined(__SSE2__)
+    // As Break, block by block from From on.
+    const char* Search(const char* From) noexcept
+    {
+        const __m128i cr = _mm_set1_epi8('\r');
+        const __m128i lf = _mm_set1_epi8('\n');
+        const auto part = [&](const char* P) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
+            return static_cast<std::uint64_t>(
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)))));
+        };
+        for (base_ = From; end_ - base_ >= kBlock; base_ += kBlock) {
+            bits_ = part(base_) | part(base_ + 16) << 16 | part(base_ + 32) << 32 | part(base_ + 48) << 48;
+            if (bits_ != 0)
+                return base_ + std::countr_zero(bits_);
+        }
+        From = base_;
+        base_ = nullptr;
+        return From + FindLineBreak(std::string_view(From, static_cast<std::size_t>(end_ - From)), 0);
+    }
+    const char* base_ = nullptr; // the block whose hits bits_ holds, nullptr for none
+    std::uint64_t bits_ = 0;
+#endif
+    const char* at_;
     const char* end_;
-    const char* base_ = nullptr;
-    unsigned bits_ = 0;
-    bool have_ = false; // bits_ holds the hits of the block at base_
 };
 
 } // namespace
@@ -165,25 +190,12 @@ std::size_t TybLineRecords::ChunkTexts(std::size_t c, std::size_t offset, std::s
         line = Place.line;
         p = Place.at;
     }
-    BreakWalk breaks(end);
-    const auto next = [&p, end, &breaks]() {
-        const auto rest = static_cast<std::size_t>(end - p);
-        const auto size = static_cast<std::size_t>(breaks.Next(p) - p);
-        const char* const text = p;
-        std::size_t past = size;
-        if (past < rest) {
-            ++past;
-            if (p[size] == '\r' && past < rest && p[past] == '\n')
-                ++past;
-        }
-        p += past;
-        return std::string_view(text, size);
-    };
+    LineWalk walk(p, end);
     for (; line < offset; ++line)
-        next();
+        walk.Next();
     for (std::size_t k = 0; k < n; ++k)
-        Out[k] = next();
-    Place = TextPlace{c, chunk.uncut, offset + n, p};
+        Out[k] = walk.Next();
+    Place = TextPlace{c, chunk.uncut, offset + n, walk.At()};
     return n;
 }
 
