@@ -214,6 +214,10 @@ void TybEditModel::RescanAllRanges()
     ForgetKeptLine();
     rangesKnown_ = 0;
     rangesCount_ = LineCount();
+    // Every line's state is computed sooner or later (the screen, Ctrl+End, the idle slices): the memory
+    // they are stored in is backed now, while a new text is set, rather than page by page in the scan.
+    if (highLighter_ != nullptr)
+        lines_->BackLineRanges();
 }
 
 int TybEditModel::TakeCountChange()

@@ -103,6 +103,9 @@ public:
     // cursors that read their texts and set their ranges; false when it cannot.
     bool ReadyLineRanges(int First, int Last);
     TybLineRecords::Cursor LineCursor() noexcept { return TybLineRecords::Cursor(lines_); }
+    // Backs the memory every line's range will be stored in now (see TybLineRecords::BackSlots): for a
+    // text whose ranges will all be set, when the first store of each should not wait for it.
+    void BackLineRanges() const noexcept { lines_.BackSlots(); }
     // The bytes of the lines from Index to the end of its chunk of records, and in Next the line after them.
     std::size_t ChunkBytes(int Index, int& Next) const;
     // The memory the store's blocks hold now (line records and line bytes), in bytes.

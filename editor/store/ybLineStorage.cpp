@@ -127,6 +127,7 @@ TybLineRecords::Chunk TybLineRecords::NewChunk(Slots Kind)
     char* const base = pool_.back().Data();
     c.recs = reinterpret_cast<TybLineRec*>(base + poolUsed_ * kRecBytes);
     c.codes = reinterpret_cast<std::uint8_t*>(base + poolPieces_ * kRecBytes + poolUsed_ * kCodeBytes);
+    c.zeroCodes = Kind == Slots::None;
     ++poolUsed_;
     ++made_;
     return c;
@@ -210,13 +211,22 @@ bool TybLineRecords::ReadyRanges(int First, int Last)
             return false;
     for (std::size_t c = first; c <= last; ++c) {
         Chunk& chunk = chunks_[c];
-        if (chunk.slots == Slots::None) {
-            // The column may hold what a chunk that went left there.
-            std::fill_n(chunk.codes, chunk.count, 0);
-            chunk.slots = Slots::Codes;
-        }
+        if (chunk.slots == Slots::None)
+            StartCodes(chunk);
     }
     return true;
+}
+
+void TybLineRecords::BackSlots() const noexcept
+{
+    // Each block's columns lie side by side after its records; the newest block's only as far as its
+    // pieces are handed out.
+    for (std::size_t b = 0; b < pool_.size(); ++b) {
+        const core::TPageBlock& block = pool_[b];
+        const std::size_t pieces = block.Size() / (kRecBytes + kCodeBytes);
+        const std::size_t used = b + 1 == pool_.size() ? poolUsed_ : pieces;
+        core::TPageBlock::Back(block.Data() + pieces * kRecBytes, used * kCodeBytes);
+    }
 }
 
 std::size_t TybLineRecords::ChunkBytes(int Index, int& Next) const noexcept
@@ -457,9 +467,7 @@ void TybLineRecords::SetSlot(Chunk& C, std::size_t I, TObject* Value)
         if (C.slots == Slots::None) {
             if (value == 0)
                 return;
-            // The column may hold what a chunk that went left there.
-            std::fill_n(C.codes, C.count, 0);
-            C.slots = Slots::Codes;
+            StartCodes(C);
         }
         C.codes[I] = code;
         return;
@@ -486,6 +494,16 @@ void TybLineRecords::ClearSlots(Chunk& C, std::size_t From, std::size_t N) noexc
         std::fill_n(C.codes + From, N, 0);
     else if (C.slots == Slots::Objects)
         std::fill_n(C.objects.get() + From, N, nullptr);
+}
+
+void TybLineRecords::StartCodes(Chunk& C) noexcept
+{
+    // A column the pool gave afresh is not written: its pages are first touched where the codes are set
+    // (on the scan's own threads). Another may hold what a chunk that went left there.
+    if (!C.zeroCodes)
+        std::fill_n(C.codes, C.count, 0);
+    C.zeroCodes = false;
+    C.slots = Slots::Codes;
 }
 
 void TybLineRecords::Shift(Chunk& C, std::size_t From, std::ptrdiff_t By) noexcept
@@ -524,11 +542,8 @@ void TybLineRecords::SetRanges(int Index, const std::int32_t* Values, std::size_
         const std::size_t n = std::min(N, c.count - at.offset);
         std::size_t coded = 0;
         if (c.slots != Slots::Objects) {
-            if (c.slots == Slots::None) {
-                // The column may hold what a chunk that went left there.
-                std::fill_n(c.codes, c.count, 0);
-                c.slots = Slots::Codes;
-            }
+            if (c.slots == Slots::None)
+                StartCodes(c);
             coded = codes_->Encode(Values, n, c.codes + at.offset);
             if (coded < n)
                 ToObjects(c);

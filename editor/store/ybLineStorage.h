@@ -108,6 +108,9 @@ public:
         TextPlace place_;
         bool missed_ = false;
     };
+    // Backs the pages of the slots' code columns now, as setting every record's slot would first touch
+    // them: for records whose slots will all be set, so that the touches come before that. Only a help.
+    void BackSlots() const noexcept;
     // Inserts N records (nil slots) before Index (0..Count).
     void Insert(int Index, const TybLineRec* Recs, std::size_t N);
     // Adds one record (nil slot) at the end.
@@ -143,6 +146,8 @@ private:
         std::unique_ptr<TObject*[]> objects; // the slots once one has not
         std::size_t count = 0;
         Slots slots = Slots::None;
+        // The code column is as the pool gave it, all zero (only while slots is None).
+        bool zeroCodes = false;
         // The text of the lines while the records are not cut yet (see AppendUncut).
         char* uncut = nullptr;
         const char* uncutEnd = nullptr;
@@ -215,6 +220,8 @@ private:
     // Turns C's coded slots into whole pointers.
     void ToObjects(Chunk& C) const;
     static void ClearSlots(Chunk& C, std::size_t From, std::size_t N) noexcept;
+    // Makes C, which keeps no slots, keep codes, all 0.
+    static void StartCodes(Chunk& C) noexcept;
     // Shifts records [From, count) of C by Shift places (up when positive); the count is not changed.
     static void Shift(Chunk& C, std::size_t From, std::ptrdiff_t Shift) noexcept;
     // Joins chunk At and the one after when they are small enough together.

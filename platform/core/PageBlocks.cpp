@@ -185,6 +185,15 @@ void TPageBlock::Discard(char* P, std::size_t Length) noexcept
         ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
 }
 
+void TPageBlock::Back(char* P, std::size_t Length) noexcept
+{
+    const std::size_t page = PageSize();
+    const auto first = RoundUp(reinterpret_cast<std::uintptr_t>(P), page);
+    const auto last = (reinterpret_cast<std::uintptr_t>(P) + Length) / page * page;
+    if (last > first)
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+}
+
 void TPageBlock::TakePages(char* To, TPageBlock& Source, char* From, std::size_t Length)
 {
     const std::size_t page = PageSize();

@@ -51,6 +51,11 @@ public:
     // Gives the whole pages inside [P, P + Length) back to the system; they read as zero when next touched.
     static void Discard(char* P, std::size_t Length) noexcept;
 
+    // Backs the whole pages inside [P, P + Length) now, as a first write would, without changing a byte:
+    // for memory that is about to be written in full where its first touch should not stand in the way.
+    // Only a help: nothing happens where the system cannot back pages ahead or has no memory left.
+    static void Back(char* P, std::size_t Length) noexcept;
+
     // Asks for the whole large pages inside [P, P + Length) to be backed by large pages when first touched:
     // for a large heap block that is about to be filled. Only a wish; nothing happens where the system has
     // none.

@@ -1018,6 +1018,45 @@ TEST(TybLineRecords, SlotsKeepTheirValuesWhenTheCodesRunOut)
     check("cleared");
 }
 
+// A chunk that takes the place of one that went starts with every slot nil, however its first slot is
+// set, while a chunk given fresh memory starts so without clearing it; backing the columns changes none.
+TEST(TybLineRecords, ANewChunkReadsNilSlotsWhereAnOldOneLeftCodes)
+{
+    constexpr int kChunk = static_cast<int>(TybLineRecords::kChunk);
+    using Start = std::function<void(TybLineRecords&, int, std::int32_t)>;
+    const Start starts[] = {
+        [](TybLineRecords& r, int At, std::int32_t V) {
+            r.SetObject(At, reinterpret_cast<TObject*>(std::intptr_t{V}));
+        },
+        [](TybLineRecords& r, int At, std::int32_t V) { r.SetRanges(At, &V, 1); },
+        [](TybLineRecords& r, int At, std::int32_t V) {
+            ASSERT_TRUE(r.ReadyRanges(At, At));
+            TybLineRecords::Cursor(r).SetRanges(At, &V, 1);
+        },
+    };
+    int k = 0;
+    for (const Start& start : starts) {
+        SCOPED_TRACE(k++);
+        TybLineRecords records;
+        for (int i = 0; i < 3 * kChunk; ++i)
+            records.Append(TybLineRec{nullptr, 0, 0});
+        const std::vector<std::int32_t> sevens(2 * kChunk, 7);
+        records.SetRanges(kChunk, sevens.data(), sevens.size());
+        records.Erase(kChunk, 2 * kChunk); // two chunks full of codes go
+        for (int i = 0; i < 3 * kChunk; ++i)
+            records.Append(TybLineRec{nullptr, 0, 0}); // two of them take their places, one is fresh
+        records.BackSlots();
+        for (const int at : {kChunk + 3, 2 * kChunk + 5, 3 * kChunk + 9})
+            start(records, at, 9);
+        std::size_t wrong = 0;
+        for (int i = 0; i < records.Count(); ++i) {
+            const bool set = i == kChunk + 3 || i == 2 * kChunk + 5 || i == 3 * kChunk + 9;
+            wrong += records.Object(i) != reinterpret_cast<TObject*>(std::intptr_t{set ? 9 : 0});
+        }
+        EXPECT_EQ(wrong, 0u);
+    }
+}
+
 // A line longer than the store takes is found in any chunk of records; the old text stays.
 TEST(TybEditList, LoadingRefusesALineTooLongAnywhere)
 {

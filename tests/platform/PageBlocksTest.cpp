@@ -116,6 +116,27 @@ TEST(TPageBlock, MovingUpPutsTheContentsFurtherOnWithoutLosingAByte)
     }
 }
 
+// Backing a stretch ahead: its whole pages become resident with the bytes written before unchanged; the
+// pages it only reaches into, and those outside it, are left untouched.
+TEST(TPageBlock, BackingAheadMakesTheWholePagesResidentWithoutChangingThem)
+{
+    const std::size_t page = core::TPageBlock::PageSize();
+    core::TPageBlock block(32 * page);
+    const std::size_t untouched = block.ResidentBytes();
+    block.Data()[5 * page + 7] = 'x';
+    const std::size_t written = block.ResidentBytes();
+    core::TPageBlock::Back(block.Data(), page - 1); // no whole page: nothing
+    EXPECT_EQ(block.ResidentBytes(), written);
+    core::TPageBlock::Back(block.Data() + 4 * page - 1, 12 * page + 2); // whole pages 4 to 15
+    EXPECT_EQ(block.ResidentBytes() - written, 11 * page);
+    EXPECT_GT(written, untouched);
+    std::size_t nonzero = 0;
+    for (std::size_t at = 0; at < block.Size(); ++at)
+        nonzero += block.Data()[at] != '\0';
+    EXPECT_EQ(nonzero, 1u);
+    EXPECT_EQ(block.Data()[5 * page + 7], 'x');
+}
+
 TEST(TPageBacker, BacksTheWholeStretchWithoutChangingWhatIsWritten)
 {
     const std::size_t size = core::TPageBacker::kLeast + (std::size_t{3} << 20) + 5;
