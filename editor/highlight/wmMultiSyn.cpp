@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <span>
 
 // ---------------------------------------------------------------------------------------------------------
 // Schemes
@@ -519,7 +520,7 @@ void TwmMultiSyn::PlanStateScan()
 bool TwmMultiSyn::QuickSwitches(std::string_view Text, std::size_t From, TLeadFinder::Walk& Leads, int Offset, int Size,
                                 int& Next, int Scheme, bool NulFree)
 {
-    switches_.clear();
+    switchCount_ = 0;
     const auto* data = reinterpret_cast<const unsigned char*>(Text.data());
     const int n = static_cast<int>(Text.size());
     if (!NulFree && std::memchr(Text.data(), '\0', Text.size()) != nullptr)
@@ -556,7 +557,9 @@ bool TwmMultiSyn::QuickSwitches(std::string_view Text, std::size_t From, TLeadFi
             return true;
         quickFrom_[e] = At + static_cast<std::size_t>(len) + 1;
         if (At >= past && x.target != Scheme && (x.target >= 0 || x.scheme == Scheme)) {
-            switches_.push_back(Switch{At, static_cast<std::size_t>(len), x.target});
+            if (switchCount_ == switches_.size())
+                switches_.resize(std::max<std::size_t>(8, switches_.size() * 2));
+            switches_[switchCount_++] = Switch{At, static_cast<std::size_t>(len), x.target};
             past = At + static_cast<std::size_t>(len);
             Scheme = x.target;
         }
@@ -624,7 +627,7 @@ TybRange TwmMultiSyn::ScanLineState(TybRange Start, std::string_view Text, int L
     TLeadFinder::Walk leads(planLeads_, reinterpret_cast<const unsigned char*>(Text.data()), static_cast<int>(n));
     const int at = leads.Find(0, static_cast<int>(n));
     if (at == static_cast<int>(n))
-        switches_.clear();
+        switchCount_ = 0;
     else if (int next = 0; !QuickSwitches(Text, static_cast<std::size_t>(at), leads, 0, static_cast<int>(n), next,
                                           SchemeOf(Start), false)) {
         line_ = Text;
@@ -715,14 +718,14 @@ TybRange TwmMultiSyn::WalkSwitches(TybRange Start, std::string_view Text, int Li
         return static_cast<TtavGeneralSyn*>(H)->TtavGeneralSyn::ScanLineState(State, Piece, LineIndex);
     };
     TybRange state = first;
-    if (switches_.empty()) {
+    if (switchCount_ == 0) {
         if (n > 0)
             state = scan(Active(), first, Text);
     } else {
         knownStates_.clear();
         knownStates_.emplace_back(Active(), first);
         std::size_t offset = Done;
-        for (const Switch& s : switches_) {
+        for (const Switch& s : std::span(switches_.data(), switchCount_)) {
             if (s.position > offset) {
                 TybRange& piece = KnownState(Active());
                 piece = scan(Active(), piece, Text.substr(offset, s.position - offset));
@@ -1347,7 +1350,7 @@ void TwmMultiSyn::ScanLineStates(TybRange Start, const std::string_view* Lines, 
                                       static_cast<int>(line.data() - run.Begin), size, next, SchemeOf(Start), nulFree);
                     if (!found)
                         next = -1;
-                    if (!found || !switches_.empty())
+                    if (!found || switchCount_ != 0)
                         break;
                     from = endOf(marked);
                 } else {

@@ -307,7 +307,9 @@ private:
         std::size_t length;
         int target;
     };
+    // The first switchCount_ of switches_ hold them (it only grows, so that adding one is a store).
     std::vector<Switch> switches_;
+    std::size_t switchCount_ = 0;
     // ScanLineState's states of the highlighters its line has decided.
     std::vector<std::pair<TybCustomHighLighter*, TybRange>> knownStates_;
 
