@@ -353,6 +353,11 @@ bool WriteAll(int fd, std::string_view Data)
 }
 
 std::atomic<core::SaveSyncHook> g_saveSync{nullptr};
+// Past this, a save that writes straight on writes the rest past the system's cache: filling the cache
+// with a large file's pages costs more than the writes to the disk themselves (fresh pages, a copy into
+// them, then their writing), and the pages are not read again. Smaller saves are written as fast through
+// the cache, where the disk's writing overlaps the copies.
+std::atomic<int64_t> g_directFrom{128 << 20};
 
 // Runs Wait(fd), a call that may block long while other programs keep the disk busy, and gives back what
 // it returns. Without an interrupt check on this thread (the editor's saves) it runs here. With one (a
@@ -477,15 +482,137 @@ bool KeepsHoles(int Fd) noexcept
     return type == kExt || type == kXfs || type == kBtrfs;
 }
 
+// Writes the rest of a file past the system's cache (O_DIRECT), straight on from where the file ends: a
+// stretch whose source lines up with the file's blocks goes from where it lies, the rest is gathered in a
+// buffer of its own first, a piece at a time. Where the file system takes no such writes, or takes only
+// part of one, the writing goes on through the cache. The descriptor's position moves with the writes.
+class DirectWriter {
+public:
+    explicit DirectWriter(int Fd) noexcept : fd_(Fd) {}
+    ~DirectWriter() { std::free(buffer_); }
+    DirectWriter(const DirectWriter&) = delete;
+    DirectWriter& operator=(const DirectWriter&) = delete;
+
+    bool Active() const noexcept { return active_; }
+    bool Tried() const noexcept { return tried_; }
+    // From At (where the file ends and its descriptor stands) on, if Allowed; tried once, false when the
+    // file is not written so.
+    bool Start(int64_t At, bool Allowed) noexcept
+    {
+        if (tried_)
+            return false;
+        tried_ = true;
+        const int flags = ::fcntl(fd_, F_GETFL);
+        if (!Allowed || At % kAlign != 0 || flags < 0)
+            return false;
+        buffer_ = static_cast<char*>(std::aligned_alloc(kAlign, kPiece));
+        if (buffer_ == nullptr || ::fcntl(fd_, F_SETFL, flags | O_DIRECT) != 0)
+            return false;
+        flags_ = flags;
+        at_ = At;
+        active_ = true;
+        return true;
+    }
+    // Writes Count bytes on; false with errno set when they cannot be. Makes the interrupt check before
+    // each piece.
+    bool Write(const char* Data, int64_t Count)
+    {
+        while (Count > 0) {
+            if (!active_)
+                return WriteAll(fd_, std::string_view(Data, static_cast<size_t>(Count)));
+            // Where the source stands as far from a block's start as the file's end does, it lines up
+            // once the gathered bytes fill their last block.
+            const bool inStep =
+                (reinterpret_cast<std::uintptr_t>(Data) - static_cast<std::uintptr_t>(at_ + used_)) % kAlign == 0;
+            if (inStep && used_ % kAlign == 0) {
+                if (used_ > 0 && !Flush())
+                    return false;
+                if (const int64_t n = std::min(Count, kPiece) / kAlign * kAlign; n > 0) {
+                    if (!Put(Data, n))
+                        return false;
+                    Data += n;
+                    Count -= n;
+                    continue;
+                }
+            }
+            int64_t n = std::min(Count, kPiece - used_);
+            if (inStep)
+                n = std::min(n, kAlign - used_ % kAlign);
+            std::memcpy(buffer_ + used_, Data, static_cast<size_t>(n));
+            used_ += n;
+            Data += n;
+            Count -= n;
+            if (used_ == kPiece && !Flush())
+                return false;
+        }
+        return true;
+    }
+    // Writes what is gathered through the cache (the file's last block need not be whole) and writes
+    // through the cache from now on; false with errno set when it cannot.
+    bool Stop() noexcept
+    {
+        if (!active_)
+            return true;
+        Leave();
+        const std::string_view rest(buffer_, static_cast<size_t>(used_));
+        used_ = 0;
+        return WriteAll(fd_, rest);
+    }
+
+private:
+    static constexpr int64_t kAlign = 4096;
+    static constexpr int64_t kPiece = 4 << 20;
+
+    bool Flush()
+    {
+        const bool written = Put(buffer_, used_);
+        used_ = 0;
+        return written;
+    }
+    // Size bytes from Data, a whole number of blocks, where the file ends.
+    bool Put(const char* Data, int64_t Size)
+    {
+        core::CheckInterrupt();
+        while (Size > 0 && active_) {
+            const ssize_t n = ::write(fd_, Data, static_cast<size_t>(Size));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && errno != EINVAL)
+                return false;
+            if (n < Size)
+                Leave(); // refused, or written in part: the rest goes through the cache
+            if (n > 0) {
+                at_ += n;
+                Data += n;
+                Size -= n;
+            }
+        }
+        return Size == 0 || WriteAll(fd_, std::string_view(Data, static_cast<size_t>(Size)));
+    }
+    void Leave() noexcept
+    {
+        active_ = false;
+        ::fcntl(fd_, F_SETFL, flags_);
+    }
+
+    int fd_;
+    int flags_ = 0;
+    bool tried_ = false, active_ = false;
+    char* buffer_ = nullptr;
+    int64_t at_ = 0;   // where the gathered bytes go in the file
+    int64_t used_ = 0; // the bytes gathered
+};
+
 // The temporary file of a safe save, as a write-only stream over its descriptor; its errors name the file
 // being saved. What is written goes to the disk a few megabytes behind the writing, so that the sync
 // before the rename has little left to do: a save stopped by its caller between writes stops soon, and
 // a large save does not fill the memory with unwritten pages. Past the first pieces the file is made
 // longer than what was written, by a hole, so that helpers can fill the cache ahead of the writing
-// (CacheFiller); Finish cuts it back to what was written.
+// (CacheFiller); Finish cuts it back to what was written. A save that writes straight on past g_directFrom
+// sends the rest to the disk past the system's cache (DirectWriter).
 class TempFileStream : public TStream {
 public:
-    TempFileStream(int Fd, const std::string& FileName) : fd_(Fd), fileName_(FileName), filler_(Fd) {}
+    TempFileStream(int Fd, const std::string& FileName) : fd_(Fd), fileName_(FileName), filler_(Fd), direct_(Fd) {}
     int64_t Read(void*, int64_t) override
     {
         lastError_ = EBADF;
@@ -500,6 +627,17 @@ public:
         // copies such a write into its cache several times slower than it does pieces.
         const char* data = static_cast<const char*>(Buffer);
         for (int64_t done = 0; done < Count;) {
+            if (direct_.Active()) {
+                const bool written = direct_.Write(data + done, Count - done);
+                position_ += Count - done;
+                if (!direct_.Active())
+                    started_ = waited_ = position_; // through the cache from here on
+                if (!written) {
+                    lastError_ = errno;
+                    return -1;
+                }
+                break;
+            }
             const int64_t n = std::min(Count - done, std::max<int64_t>(started_ + kWriteBehind - position_, 1));
             if (!WriteAll(fd_, std::string_view(data + done, static_cast<size_t>(n)))) {
                 lastError_ = errno;
@@ -508,11 +646,16 @@ public:
             done += n;
             position_ += n;
             WriteBehind();
+            if (!GoDirect()) {
+                lastError_ = errno;
+                return -1;
+            }
         }
         return Count;
     }
     int64_t Seek(int64_t Offset, int Origin) override
     {
+        straight_ = false;
         if (!Unpad())
             return -1;
         const int whence = Origin == soFromCurrent ? SEEK_CUR : Origin == soFromEnd ? SEEK_END : SEEK_SET;
@@ -523,6 +666,7 @@ public:
     }
     void SetSize(int64_t NewSize) override
     {
+        straight_ = false;
         if (!Unpad() || ::ftruncate(fd_, static_cast<off_t>(NewSize)) != 0)
             FileWriteError(fileName_, errno);
     }
@@ -560,6 +704,21 @@ private:
         started_ = position_;
     }
 
+    // Past g_directFrom, at the end of a piece, a save that has written straight on goes on past the
+    // cache; the filling of the cache ahead ends there and the file is cut back to what was written.
+    // False (errno set) when it cannot be cut.
+    bool GoDirect() noexcept
+    {
+        if (!straight_ || position_ < g_directFrom.load(std::memory_order_relaxed) || position_ != started_ ||
+            direct_.Tried())
+            return true;
+        if (!Unpad())
+            return false;
+        // Only on the file systems of local disks known to take such writes as they should; elsewhere
+        // (across a network, in memory, through a user's file system) the cache stays in between.
+        direct_.Start(position_, KeepsHoles(fd_));
+        return true;
+    }
     // Keeps the file a stretch longer than what was written, once a save has written a few pieces and
     // only while it writes straight on, for the cache filler to read ahead into.
     void PadAhead() noexcept
@@ -578,10 +737,15 @@ private:
         padded_ = position_ + kAhead;
         filler_.Allow(position_, padded_);
     }
-    // Stops the filling ahead for good and cuts the file back to what was written; false (errno set)
-    // when it cannot be cut.
+    // Ends the writing past the cache, stops the filling ahead for good and cuts the file back to what
+    // was written; false (errno set) when it cannot.
     bool Unpad() noexcept
     {
+        if (direct_.Active()) {
+            if (!direct_.Stop())
+                return false;
+            started_ = waited_ = position_;
+        }
         if (unpadded_)
             return true;
         unpadded_ = true;
@@ -592,6 +756,8 @@ private:
     int fd_;
     const std::string& fileName_;
     CacheFiller filler_;
+    DirectWriter direct_;
+    bool straight_ = true;  // nothing was seeked or resized: the writes follow each other
     bool unpadded_ = false; // no more padding: the file was seeked in, resized or finished
     int64_t padded_ = 0;    // the file's length while it is padded (0: not padded)
     int lastError_ = 0;
@@ -729,6 +895,11 @@ int SyncBeforeRename(int fd, const std::string& temp)
 core::SaveSyncHook core::SetSaveSyncForTests(SaveSyncHook Sync) noexcept
 {
     return g_saveSync.exchange(Sync, std::memory_order_acq_rel);
+}
+
+int64_t core::SetSaveCachedBytesForTests(int64_t Bytes) noexcept
+{
+    return g_directFrom.exchange(Bytes, std::memory_order_relaxed);
 }
 
 void core::WriteFileSafely(const std::string& FileName, std::string_view Data)

@@ -12,17 +12,25 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <random>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -387,6 +395,133 @@ TEST(Streams, ASaveStoppedWhileItsSyncIsHeldKeepsTheOldFileAndLeavesNothing)
     }
 }
 
+// While one lives, a save goes past the system's cache from 32 MB on, as larger saves do further on.
+class PastTheCacheFrom32MB {
+public:
+    PastTheCacheFrom32MB() : previous_(core::SetSaveCachedBytesForTests(32 << 20)) {}
+    ~PastTheCacheFrom32MB() { core::SetSaveCachedBytesForTests(previous_); }
+    PastTheCacheFrom32MB(const PastTheCacheFrom32MB&) = delete;
+    PastTheCacheFrom32MB& operator=(const PastTheCacheFrom32MB&) = delete;
+
+private:
+    int64_t previous_;
+};
+
+// How many pages of a file's bytes From to To are in the system's cache.
+std::size_t CachedPages(const std::string& name, std::size_t From, std::size_t To)
+{
+    const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    void* map = mmap(nullptr, To, PROT_READ, MAP_SHARED, fd, 0);
+    close(fd);
+    if (map == MAP_FAILED)
+        return SIZE_MAX;
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> cached((To - From + page - 1) / page);
+    mincore(static_cast<char*>(map) + From / page * page, To - From, cached.data());
+    munmap(map, To);
+    return static_cast<std::size_t>(std::count_if(cached.begin(), cached.end(), [](unsigned char c) { return c & 1; }));
+}
+
+TEST(Streams, ALargeSaveGoesPastTheCacheAndArrivesAsWritten)
+{
+    // Some way on, a save that writes straight on goes to the disk past the system's cache:
+    // from where the source lies when it lines up with the file's blocks, gathered when it does not.
+    // Whatever the source's place, the pieces' sizes and a seek back, the file holds what was written, on
+    // a local disk (ext4, XFS, Btrfs) and in memory (where the cache stays in between).
+    const PastTheCacheFrom32MB pastTheCache;
+    constexpr std::size_t kSize = (40 << 20) + 1234;
+    const auto source = std::unique_ptr<char, decltype(&std::free)>(
+        static_cast<char*>(std::aligned_alloc(4096, kSize + 4096)), &std::free);
+    ASSERT_NE(source, nullptr);
+    // Random bytes in a period of no whole number of blocks: a block written to the wrong place shows.
+    std::mt19937 random(7);
+    std::string period(4099, '\0');
+    std::generate(period.begin(), period.end(), [&] { return static_cast<char>(random()); });
+    for (std::size_t at = 0; at < kSize + 4096; at += period.size())
+        std::memcpy(source.get() + at, period.data(), std::min(period.size(), kSize + 4096 - at));
+    const std::string_view lined(source.get(), kSize), shifted(source.get() + 1, kSize);
+    struct Case {
+        const char* name;
+        std::string_view text;
+        std::size_t piece; // 0: one write
+        bool seekBack;
+    };
+    const Case cases[] = {
+        {"lined up, one write", lined, 0, false},
+        {"shifted, one write", shifted, 0, false},
+        {"lined up, odd pieces", lined, (1 << 20) + 7, false},
+        {"shifted, small odd pieces", shifted, 65536 + 3, false},
+        {"lined up, a seek back", lined, 3 << 20, true},
+    };
+    const TempFolder disk;
+    struct statfs fs {};
+    statfs(disk.path().c_str(), &fs);
+    const bool onLocalDisk = fs.f_type == 0xEF53 || fs.f_type == 0x58465342 || fs.f_type == 0x9123683E;
+    std::vector<std::string> folders = {disk.path()};
+    std::string memory = "/dev/shm/kovra-XXXXXX";
+    if (mkdtemp(memory.data()) != nullptr)
+        folders.push_back(memory);
+    for (const std::string& folder : folders) {
+        const std::string name = folder + "/large.txt";
+        for (const Case& c : cases) {
+            std::ofstream(name) << "old";
+            core::WriteFileSafely(name, [&](TStream& Out) {
+                for (std::size_t at = 0; at < c.text.size();) {
+                    const std::size_t n = c.piece == 0 ? c.text.size() : std::min(c.piece, c.text.size() - at);
+                    Out.WriteBuffer(c.text.data() + at, static_cast<int64_t>(n));
+                    at += n;
+                }
+                if (c.seekBack) {
+                    Out.Seek(34 << 20, soFromBeginning);
+                    Out.WriteBuffer("back", 4);
+                    Out.Seek(0, soFromEnd);
+                    Out.WriteBuffer("end", 3);
+                }
+            });
+            std::string expected(c.text);
+            if (c.seekBack)
+                expected.replace(34 << 20, 4, "back").append("end");
+            if (folder == disk.path() && onLocalDisk && !c.seekBack) {
+                EXPECT_EQ(CachedPages(name, 36 << 20, 40 << 20), 0u) << c.name;
+            }
+            EXPECT_TRUE(core::ReadWholeFile(name) == expected) << folder << ": " << c.name;
+            EXPECT_EQ(Temporaries(folder), 0) << folder << ": " << c.name;
+        }
+    }
+    if (folders.size() > 1)
+        std::filesystem::remove_all(memory);
+}
+
+TEST(Streams, ALargeSaveStoppedPastTheCacheKeepsTheOldFileAndLeavesNothing)
+{
+    // Written past the cache, a save still makes the interrupt check as it goes.
+    const PastTheCacheFrom32MB pastTheCache;
+    TempFolder dir;
+    const std::string name = dir / "kept.txt";
+    std::ofstream(name) << "old";
+    g_stopSave = false;
+    bool written = false;
+    std::string outcome;
+    {
+        const core::InterruptScope scope(&StopSaveWhenAsked);
+        try {
+            core::WriteFileSafely(name, [&](TStream& Out) {
+                const std::string text(48 << 20, 'n');
+                Out.WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
+                g_stopSave = true;
+                Out.WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
+                written = true;
+            });
+        } catch (const Exception& e) {
+            outcome = e.Message();
+        }
+    }
+    EXPECT_EQ(outcome, "stopped");
+    EXPECT_FALSE(written);
+    EXPECT_EQ(Contents(name), "old");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
 TEST(Streams, ASaveWaitsForItsSyncAndFailsWithItsError)
 {
     TempFolder dir;
@@ -475,26 +610,31 @@ TEST(Streams, WriteErrorsNameTheFileAndTheSystemsReason)
         EXPECT_EQ(e.Message(), "Cannot write file \"/dev/full\". No space left on device");
     }
     // A file size limit stops the temporary file part-way: the reason comes through, the old file stays.
+    // Also where a large save writes past the system's cache, and the limit falls inside a piece.
     TempFolder dir;
     const std::string name = dir / "big.txt";
     std::ofstream(name) << "old";
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    auto* previous = signal(SIGXFSZ, SIG_IGN);
-    setrlimit(RLIMIT_FSIZE, &small);
-    std::string message;
-    try {
-        core::WriteFileSafely(name, std::string(100000, 'x'));
-    } catch (const EWriteError& e) {
-        message = e.Message();
+    const PastTheCacheFrom32MB pastTheCache;
+    const std::pair<rlim_t, std::size_t> limitAndSize[] = {{4096, 100000}, {(34 << 20) + 8192, 40 << 20}};
+    for (const auto& [limit, size] : limitAndSize) {
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit small = saved;
+        small.rlim_cur = limit;
+        auto* previous = signal(SIGXFSZ, SIG_IGN);
+        setrlimit(RLIMIT_FSIZE, &small);
+        std::string message;
+        try {
+            core::WriteFileSafely(name, std::string(size, 'x'));
+        } catch (const EWriteError& e) {
+            message = e.Message();
+        }
+        setrlimit(RLIMIT_FSIZE, &saved);
+        signal(SIGXFSZ, previous);
+        EXPECT_EQ(message, "Cannot write file \"" + name + "\". File too large") << size;
+        EXPECT_EQ(Contents(name), "old") << size;
+        EXPECT_EQ(Temporaries(dir.path()), 0) << size;
     }
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, previous);
-    EXPECT_EQ(message, "Cannot write file \"" + name + "\". File too large");
-    EXPECT_EQ(Contents(name), "old");
-    EXPECT_EQ(Temporaries(dir.path()), 0);
 
     // Reads that fall short name the file too.
     TFileStream f(name, fmOpenRead);
