@@ -609,7 +609,7 @@ private:
 // a large save does not fill the memory with unwritten pages. Past the first pieces the file is made
 // longer than what was written, by a hole, so that helpers can fill the cache ahead of the writing
 // (CacheFiller); Finish cuts it back to what was written. A save that writes straight on past g_directFrom
-// sends the rest to the disk past the system's cache (DirectWriter).
+// sends the rest to the disk past the system's cache (DirectWriter), from where it is known to get there.
 class TempFileStream : public TStream {
 public:
     TempFileStream(int Fd, const std::string& FileName) : fd_(Fd), fileName_(FileName), filler_(Fd), direct_(Fd) {}
@@ -627,6 +627,10 @@ public:
         // copies such a write into its cache several times slower than it does pieces.
         const char* data = static_cast<const char*>(Buffer);
         for (int64_t done = 0; done < Count;) {
+            if (!GoDirect(Count - done)) {
+                lastError_ = errno;
+                return -1;
+            }
             if (direct_.Active()) {
                 const bool written = direct_.Write(data + done, Count - done);
                 position_ += Count - done;
@@ -646,10 +650,6 @@ public:
             done += n;
             position_ += n;
             WriteBehind();
-            if (!GoDirect()) {
-                lastError_ = errno;
-                return -1;
-            }
         }
         return Count;
     }
@@ -704,12 +704,13 @@ private:
         started_ = position_;
     }
 
-    // Past g_directFrom, at the end of a piece, a save that has written straight on goes on past the
-    // cache; the filling of the cache ahead ends there and the file is cut back to what was written.
-    // False (errno set) when it cannot be cut.
-    bool GoDirect() noexcept
+    // At the start of a piece, a save that has written straight on and that the Pending bytes about to be
+    // written take past g_directFrom goes on past the cache (a large block from its start); the filling
+    // of the cache ahead ends there and the file is cut back to what was written. False (errno set) when
+    // it cannot be cut.
+    bool GoDirect(int64_t Pending) noexcept
     {
-        if (!straight_ || position_ < g_directFrom.load(std::memory_order_relaxed) || position_ != started_ ||
+        if (!straight_ || position_ != started_ || position_ + Pending < g_directFrom.load(std::memory_order_relaxed) ||
             direct_.Tried())
             return true;
         if (!Unpad())

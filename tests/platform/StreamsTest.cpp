@@ -424,9 +424,10 @@ std::size_t CachedPages(const std::string& name, std::size_t From, std::size_t T
 
 TEST(Streams, ALargeSaveGoesPastTheCacheAndArrivesAsWritten)
 {
-    // Some way on, a save that writes straight on goes to the disk past the system's cache:
-    // from where the source lies when it lines up with the file's blocks, gathered when it does not.
-    // Whatever the source's place, the pieces' sizes and a seek back, the file holds what was written, on
+    // Some way on (from its start, when one block takes it that far), a save that writes straight on goes
+    // to the disk past the system's cache: from where the source lies when it lines up with the file's
+    // blocks, gathered when it does not. Whatever the source's place, the pieces' sizes and a seek back,
+    // the file holds what was written, on
     // a local disk (ext4, XFS, Btrfs) and in memory (where the cache stays in between).
     const PastTheCacheFrom32MB pastTheCache;
     constexpr std::size_t kSize = (40 << 20) + 1234;
