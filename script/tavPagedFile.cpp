@@ -535,7 +535,9 @@ void TtavPagedFile::Change(const std::vector<std::int64_t>& Pages, F&& Write)
     EndChange();
 }
 
-// The pages of a chain, checked: on the page grid, inside the file, after page 0, no loops.
+// The pages of a chain, checked: on the page grid, inside the file, after page 0, no loops, and every page
+// after the first a used continuation page. A chain that runs into a free page or into another record's first
+// page was cut short by a writer that stopped; read on, it would give a shortened or mixed record.
 std::vector<std::int64_t> TtavPagedFile::Chain(std::int64_t First) const
 {
     const std::int64_t end = FileEnd();
@@ -546,8 +548,10 @@ std::vector<std::int64_t> TtavPagedFile::Chain(std::int64_t First) const
         if (at < pageSize_ || at % pageSize_ != 0 || at + pageSize_ > end ||
             static_cast<std::int64_t>(pages.size()) >= limit)
             throw EtavPageError("corrupted page chain at offset " + std::to_string(at));
-        pages.push_back(at);
         const Header h = ReadHeader(at);
+        if (!pages.empty() && (h.used == 0 || h.first != 0))
+            throw EtavPageError("corrupted page chain at offset " + std::to_string(at));
+        pages.push_back(at);
         if (h.next == 0)
             return pages;
         at = h.next;

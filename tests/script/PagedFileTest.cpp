@@ -345,6 +345,10 @@ TEST_F(PagedFileTest, DamagedFiles)
          },
          "corrupted page chain at offset 1024"},
         {[](std::string& b) { b[128 + 4] = 64; }, "corrupted page chain at offset 64"}, // a loop
+        // A chain cut short by a writer that stopped: its next page free, or another record's first page.
+        {[](std::string& b) { b.replace(128, 64, std::string(12, '\0') + std::string(52, ' ')); },
+         "corrupted page chain at offset 128"},
+        {[](std::string& b) { b[128 + 1] = 1; }, "corrupted page chain at offset 128"},
         {[](std::string& b) {
              b[64 + 4] = 0;
              b[127] = ' ';
