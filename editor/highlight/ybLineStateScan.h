@@ -140,30 +140,28 @@ struct TybLineRun {
 inline TybLineRun ybLineRunFrom(const std::string_view* Lines, std::size_t At, std::size_t Count,
                                 std::size_t MaxBytes = 1u << 24)
 {
-    TybLineRun run;
-    const char* reached = nullptr; // where the run's last line, an empty one among them, ends
-    const auto near = [&reached](const char* Data) {
-        return Data >= reached && static_cast<std::size_t>(Data - reached) <= TybLineStateScan::kLineGap;
-    };
+    const auto place = [](const char* Data) { return reinterpret_cast<std::uintptr_t>(Data); };
     std::size_t k = At;
-    for (; k < Count; ++k) {
-        const std::string_view line = Lines[k];
-        if (line.empty()) {
-            if (run.Begin != nullptr && near(line.data()))
-                reached = line.data();
+    while (k < Count && Lines[k].empty())
+        ++k;
+    if (k == Count || Lines[k].size() > MaxBytes)
+        return TybLineRun{nullptr, nullptr, k};
+    const char* const first = Lines[k].data();
+    const char* end = first + Lines[k].size();
+    std::uintptr_t reached = place(end); // where the run's last line, an empty one among them, ends
+    for (++k; k < Count; ++k) {
+        const std::uintptr_t data = place(Lines[k].data());
+        const std::size_t size = Lines[k].size();
+        const bool near = data - reached <= TybLineStateScan::kLineGap; // not before it, nor far after it
+        if (size == 0) {
+            if (near)
+                reached = data;
             continue;
         }
-        if (run.Begin == nullptr) {
-            if (line.size() > MaxBytes)
-                break;
-            run.Begin = line.data();
-            run.End = reached = line.data() + line.size();
-            continue;
-        }
-        if (!near(line.data()) || static_cast<std::size_t>(line.data() + line.size() - run.Begin) > MaxBytes)
+        if (!near || data + size - place(first) > MaxBytes)
             break;
-        run.End = reached = line.data() + line.size();
+        end = Lines[k].data() + size;
+        reached = data + size;
     }
-    run.Last = k;
-    return run;
+    return TybLineRun{first, end, k};
 }
