@@ -1037,25 +1037,22 @@ TPoint TybEditModel::CaretShownOn(int Line) const noexcept
 int TybEditModel::GetSelStart() const
 {
     const TPoint b = GetSelectionBegin();
-    int offset = 0;
-    for (int i = 1; i < b.Y && i <= LineCount(); ++i)
-        offset += LineLength(i) + 2;
+    const auto offset = static_cast<int>(lines_->CharsBefore(ClampInt(b.Y - 1, 0, LineCount())));
     return offset + std::min(b.X, LineLength(b.Y) + 2);
 }
 
 namespace {
 
-// Walks the lines of List until the running sum plus the next line's length + 2 reaches Offset; an offset
-// beyond the text reaches past the last line and raises the store's index error.
+// The first line whose characters, its line break's 2 included, reach Offset, and the column Offset
+// names there (an offset of 0 or less stays on the first line); an offset beyond the text raises the
+// store's index error.
 TPoint OffsetToPosition(const TybEditList& List, int Offset)
 {
-    long long sum = 0;
-    int i = 0;
-    while (sum + static_cast<long long>(List.LineText(i).size()) + 2 < Offset) {
-        sum += static_cast<long long>(List.LineText(i).size()) + 2;
-        ++i;
-    }
-    return TPoint{static_cast<int>(Offset - sum), i + 1};
+    std::size_t start = 0;
+    const int line = List.LineAtChar(Offset < 1 ? 0 : static_cast<std::size_t>(Offset) - 1, start);
+    if (line >= List.Count())
+        static_cast<void>(List.LineText(line)); // raises
+    return TPoint{static_cast<int>(Offset - static_cast<long long>(start)), line + 1};
 }
 
 } // namespace

@@ -123,6 +123,14 @@ public:
             chunks.pop_back();
         return chunks;
     }
+    // After the final Feed: the CR and LF bytes before each of the chunk starts, then all of them.
+    std::vector<std::size_t> ChunkBreaks() const
+    {
+        std::vector<std::size_t> breaks = chunkBreaks_;
+        breaks.resize(ChunkStarts().size());
+        breaks.push_back(breaks_);
+        return breaks;
+    }
 
 private:
     static constexpr std::size_t kBlock = 64;
@@ -160,10 +168,14 @@ private:
         if (starts_ + n >= next_) [[unlikely]] {
             for (std::size_t rank = next_ - starts_; --rank > 0;)
                 starts &= starts - 1;
-            chunks_.push_back(At + static_cast<std::size_t>(std::countr_zero(starts)));
+            const auto at = static_cast<unsigned>(std::countr_zero(starts));
+            chunks_.push_back(At + at);
+            const std::uint64_t before = at == 0 ? 0 : (lf | cr) & (~std::uint64_t{0} >> (64 - at));
+            chunkBreaks_.push_back(breaks_ + static_cast<std::size_t>(std::popcount(before)));
             next_ += TybLineRecords::kChunk;
         }
         starts_ += n;
+        breaks_ += static_cast<std::size_t>(std::popcount(lf | cr));
     }
 
     // The whole blocks of [From, To): where the scan stopped. Compiled twice, the copy for processors
@@ -197,6 +209,8 @@ private:
     bool firstLf_ = false;   // whether the first was a bare LF
     std::size_t next_ = TybLineRecords::kChunk;
     std::vector<std::size_t> chunks_{0};
+    std::size_t breaks_ = 0;                  // CR and LF bytes looked at
+    std::vector<std::size_t> chunkBreaks_{0}; // of them before each chunk start
     std::size_t size_ = 0;
 };
 
@@ -533,6 +547,13 @@ void TybEditList::DeleteLines(int Index, int Count)
     }
     if (OnDeleted)
         OnDeleted(Index);
+}
+
+std::size_t TybEditList::CharsBefore(int Index) const
+{
+    if (Index < 0 || Index > lines_.Count())
+        CheckIndex(Index);
+    return lines_.CharsBefore(static_cast<std::size_t>(Index));
 }
 
 void TybEditList::Put(int Index, const std::string& S)
@@ -910,6 +931,7 @@ void TybEditList::LoadFromStream(TStream& Stream)
             // than a line may be are measured now.
             char* const text = block.Data();
             const std::vector<std::size_t> chunks = starts->ChunkStarts();
+            const std::vector<std::size_t> breaks = starts->ChunkBreaks();
             const std::size_t lines = starts->Lines();
             TybLineRecords fresh;
             for (std::size_t k = 0; k < chunks.size(); ++k) {
@@ -923,7 +945,9 @@ void TybEditList::LoadFromStream(TStream& Stream)
                     }
                 const std::size_t count =
                     k + 1 < chunks.size() ? TybLineRecords::kChunk : lines - k * TybLineRecords::kChunk;
-                fresh.AppendUncut(text + begin, text + end, count);
+                // The characters of the chunk's lines, each line break counting 2.
+                fresh.AppendUncut(text + begin, text + end, count,
+                                  end - begin - (breaks[k + 1] - breaks[k]) + 2 * count);
             }
             const bool lf = starts->FirstBreakIsLf();
             // The text assignment: Clear, then each line as by Add, then the text-set hook.

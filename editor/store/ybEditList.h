@@ -91,6 +91,18 @@ public:
     // one block instead (the largest, grown, when that asks for less new memory) and every other block
     // goes. Then OnPut for each rewritten line, in order; returns how many there were.
     int EditLines(int From, int To, const TybLineMeasure& Measure, const TybLineWrite& Write);
+    // The characters of the lines before line Index (0..Count), each line counting its length and 2 for its
+    // line break, as the editor's character positions count them; found from sums the store keeps for
+    // thousands of lines at a time, not line by line.
+    std::size_t CharsBefore(int Index) const;
+    // The line (0-based) whose characters, its line break's 2 included, hold character At (0-based), and in
+    // Start CharsBefore of it; Count, with Start the characters of the whole text, when At lies beyond.
+    int LineAtChar(std::size_t At, std::size_t& Start) const noexcept
+    {
+        return static_cast<int>(lines_.RecordAtChar(At, Start));
+    }
+    // The lines whose lengths those two have summed so far (for tests of the work a position costs).
+    std::size_t LinesSummed() const noexcept { return lines_.RecordsSummed(); }
     // The highlighter range stored in the object slot of line Index (0 for nil).
     TybRange LineRange(int Index) const;
     void SetLineRange(int Index, TybRange Value);

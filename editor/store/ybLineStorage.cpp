@@ -200,6 +200,71 @@ std::size_t TybLineRecords::ChunkTexts(std::size_t c, std::size_t offset, std::s
     return n;
 }
 
+std::size_t TybLineRecords::ChunkChars(std::size_t C) const noexcept
+{
+    const Chunk& chunk = chunks_[C];
+    if (chunk.chars != kCharsUnknown)
+        return chunk.chars;
+    // A chunk not cut yet was given its count (see AppendUncut).
+    Cut(C);
+    std::size_t chars = 2 * chunk.count;
+    summed_ += chunk.count;
+    for (std::size_t i = 0; i < chunk.count; ++i)
+        chars += chunk.recs[i].Size;
+    chunk.chars = chars;
+    return chars;
+}
+
+std::size_t TybLineRecords::CharsBefore(std::size_t Index) const noexcept
+{
+    if (Index >= count_) {
+        std::size_t chars = 0;
+        for (std::size_t c = 0; c < chunks_.size(); ++c)
+            chars += ChunkChars(c);
+        return chars;
+    }
+    const std::size_t at = ChunkOf(Index);
+    std::size_t chars = 0;
+    for (std::size_t c = 0; c < at; ++c)
+        chars += ChunkChars(c);
+    Cut(at);
+    const Chunk& chunk = chunks_[at];
+    const std::size_t n = Index - starts_[at];
+    for (std::size_t i = 0; i < n; ++i)
+        chars += chunk.recs[i].Size + std::size_t{2};
+    summed_ += n;
+    return chars;
+}
+
+std::size_t TybLineRecords::RecordAtChar(std::size_t At, std::size_t& Start) const noexcept
+{
+    std::size_t chars = 0;
+    std::size_t first = 0;
+    for (std::size_t c = 0; c < chunks_.size(); ++c) {
+        const std::size_t n = ChunkChars(c);
+        if (At - chars >= n) {
+            chars += n;
+            first += chunks_[c].count;
+            continue;
+        }
+        Cut(c);
+        const Chunk& chunk = chunks_[c];
+        for (std::size_t i = 0; i < chunk.count; ++i) {
+            const std::size_t size = chunk.recs[i].Size + std::size_t{2};
+            if (At - chars < size) {
+                Start = chars;
+                summed_ += i + 1;
+                return first + i;
+            }
+            chars += size;
+        }
+        summed_ += chunk.count;
+        first += chunk.count;
+    }
+    Start = chars;
+    return count_;
+}
+
 bool TybLineRecords::ReadyRanges(int First, int Last)
 {
     if (codes_->Missed())
@@ -356,11 +421,12 @@ void TybLineRecords::Cut(std::size_t At) const noexcept
     c.uncutEnd = nullptr;
 }
 
-void TybLineRecords::AppendUncut(char* Text, const char* End, std::size_t Lines)
+void TybLineRecords::AppendUncut(char* Text, const char* End, std::size_t Lines, std::size_t Chars)
 {
     AddChunk();
     Chunk& c = chunks_.back();
     c.count = Lines;
+    c.chars = Chars;
     c.uncut = Text;
     c.uncutEnd = End;
     count_ += Lines;
@@ -568,6 +634,7 @@ void TybLineRecords::Insert(int Index, const TybLineRec* Recs, std::size_t N)
         Shift(c, at.offset, static_cast<std::ptrdiff_t>(N));
         std::copy_n(Recs, N, c.recs + at.offset);
         c.count += N;
+        c.chars = kCharsUnknown;
         ClearSlots(c, at.offset, N);
         count_ += N;
         Changed(at.chunk);
@@ -613,6 +680,7 @@ void TybLineRecords::Insert(int Index, const TybLineRec* Recs, std::size_t N)
         put(split.recs[i], i, false);
     std::copy_n(Recs, first, split.recs + at.offset);
     split.count = at.offset + first;
+    split.chars = kCharsUnknown;
     ClearSlots(split, at.offset, first);
     const auto where = static_cast<std::ptrdiff_t>(at.chunk) + 1;
     chunks_.insert(chunks_.begin() + where, std::make_move_iterator(fresh.begin()),
@@ -633,6 +701,7 @@ void TybLineRecords::Erase(int Index, std::size_t N) noexcept
         const std::size_t k = std::min(N, c.count - p.offset);
         Shift(c, p.offset + k, -static_cast<std::ptrdiff_t>(k));
         c.count -= k;
+        c.chars = kCharsUnknown;
         count_ -= k;
         N -= k;
         if (c.count == 0) {
@@ -670,6 +739,7 @@ void TybLineRecords::MergeSmall(std::size_t At) noexcept
     else
         std::copy_n(b.objects.get(), b.count, a.objects.get() + a.count);
     a.count += b.count;
+    a.chars = kCharsUnknown;
     DropChunk(At + 1);
     valid_ = std::min(valid_, At);
 }

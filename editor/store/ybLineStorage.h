@@ -56,15 +56,28 @@ public:
     TybLineRecords& operator=(const TybLineRecords&) = delete;
 
     int Count() const noexcept { return static_cast<int>(count_); }
+    // A record to change: its chunk's count of characters is made afresh when next asked for.
     TybLineRec& operator[](int Index) noexcept
+    {
+        const Place at = Locate(static_cast<std::size_t>(Index));
+        Chunk& c = chunks_[at.chunk];
+        c.chars = kCharsUnknown;
+        return c.recs[at.offset];
+    }
+    const TybLineRec& operator[](int Index) const noexcept
     {
         const Place at = Locate(static_cast<std::size_t>(Index));
         return chunks_[at.chunk].recs[at.offset];
     }
-    const TybLineRec& operator[](int Index) const noexcept
-    {
-        return const_cast<TybLineRecords*>(this)->operator[](Index);
-    }
+    // The characters of the records before Index (0..Count), each record counting its size and 2 for a
+    // line break: the sums of the chunks before are kept until a record of theirs changes, so this costs
+    // a look at each of those chunks and a sum over the records before Index in its own.
+    std::size_t CharsBefore(std::size_t Index) const noexcept;
+    // The record whose characters, counted as CharsBefore counts them, hold character At (0-based), and in
+    // Start CharsBefore of it; Count, with Start the characters of all records, when At lies beyond them.
+    std::size_t RecordAtChar(std::size_t At, std::size_t& Start) const noexcept;
+    // The records whose sizes those two have summed so far (for tests of the work a position costs).
+    std::size_t RecordsSummed() const noexcept { return summed_; }
     TObject* Object(int Index) const noexcept;
     void SetObject(int Index, TObject* Value);
     // The texts of the records from Index (0..Count-1) on into Out: at most Max, no further than the end of
@@ -122,14 +135,16 @@ public:
             AddChunk();
         Chunk& c = chunks_.back();
         c.recs[c.count++] = Rec;
+        c.chars = kCharsUnknown;
         if (c.slots != Slots::None)
             ClearSlots(c, c.count - 1, 1);
         ++count_;
     }
     // Adds a chunk of Lines lines (1..kChunk) at the end whose records are cut from the text [Text, End)
     // when first looked at (CR LF, lone CR and lone LF end lines; the last may have none). Their bytes
-    // stay where they are, each line's room its bytes and its line break, as a packed text's.
-    void AppendUncut(char* Text, const char* End, std::size_t Lines);
+    // stay where they are, each line's room its bytes and its line break, as a packed text's. Chars is
+    // their characters as CharsBefore counts them.
+    void AppendUncut(char* Text, const char* End, std::size_t Lines, std::size_t Chars);
     // Removes N records from Index on.
     void Erase(int Index, std::size_t N) noexcept;
     // The bytes the records and their slots take.
@@ -140,6 +155,7 @@ public:
 
 private:
     enum class Slots : std::uint8_t { None, Codes, Objects };
+    static constexpr std::size_t kCharsUnknown = static_cast<std::size_t>(-1);
     struct Chunk {
         TybLineRec* recs = nullptr;          // kChunk records, cut from the pool
         std::uint8_t* codes = nullptr;       // kChunk slots after them: the slots while all have codes
@@ -151,7 +167,11 @@ private:
         // The text of the lines while the records are not cut yet (see AppendUncut).
         char* uncut = nullptr;
         const char* uncutEnd = nullptr;
+        // The characters of the records as CharsBefore counts them, or kCharsUnknown.
+        mutable std::size_t chars = kCharsUnknown;
     };
+    // The characters of chunk C, counted when not known.
+    std::size_t ChunkChars(std::size_t C) const noexcept;
     struct Place {
         std::size_t chunk;
         std::size_t offset;
@@ -242,6 +262,7 @@ private:
     // The chunk of the last look-up.
     mutable std::size_t cached_ = 0;
     mutable TextPlace textPlace_;
+    mutable std::size_t summed_ = 0;
     std::unique_ptr<Codes> codes_ = std::make_unique<Codes>();
 };
 

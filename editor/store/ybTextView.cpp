@@ -1,4 +1,5 @@
-// The store's whole text read in place: a cursor on one line, moved line by line to where a read goes.
+// The store's whole text read in place: a cursor on one line, moved line by line to a read nearby and
+// put straight on the line of a read farther off.
 #include "editor/store/ybTextView.h"
 
 #include <algorithm>
@@ -9,6 +10,8 @@ namespace {
 // little and a long search copies in large pieces.
 constexpr std::size_t kFirstPiece = std::size_t{64} << 10;
 constexpr std::size_t kLargestPiece = std::size_t{4} << 20;
+// A read this many lines from the one before walks there line by line.
+constexpr int kWalk = 8;
 
 } // namespace
 
@@ -36,27 +39,38 @@ void TybTextView::Load()
 
 void TybTextView::Seek(std::size_t Pos)
 {
-    if (lines_.Count() == 0)
+    const int count = lines_.Count();
+    if (count == 0)
         return;
-    while (Pos < start_ && line_ > 0) {
-        --line_;
-        Load();
-        start_ -= length_ + 2;
+    // A few lines either way are walked; farther the store finds the line from the sums it keeps.
+    for (int step = 0; step < kWalk; ++step) {
+        if (Pos < start_ && line_ > 0) {
+            --line_;
+            Load();
+            start_ -= length_ + 2;
+        } else if (Pos >= start_ && Pos - start_ >= length_ + 2 && line_ + 1 < count) {
+            start_ += length_ + 2;
+            ++line_;
+            Load();
+        } else {
+            return;
+        }
     }
-    while (Pos - start_ >= length_ + 2 && line_ + 1 < lines_.Count()) {
-        start_ += length_ + 2;
-        ++line_;
-        Load();
+    std::size_t start = 0;
+    int line = lines_.LineAtChar(Pos, start);
+    if (line >= count) {
+        line = count - 1;
+        start -= lines_.LineText(line).size() + 2;
     }
+    line_ = line;
+    start_ = start;
+    Load();
 }
 
 std::size_t TybTextView::Size()
 {
     if (!sized_) {
-        std::size_t size = start_;
-        for (int i = line_, n = lines_.Count(); i < n; ++i)
-            size += lines_.LineText(i).size() + 2;
-        size_ = size;
+        size_ = lines_.CharsBefore(lines_.Count());
         sized_ = true;
     }
     return size_;

@@ -13,9 +13,9 @@ class TybTextView {
 public:
     explicit TybTextView(const TybEditList& Lines);
 
-    // The text's length. The first call walks the lines' lengths, unless a read has reached the end.
+    // The text's length (from the sums the store keeps, once).
     std::size_t Size();
-    // Whether Pos lies inside the text (below Size), found without walking past it.
+    // Whether Pos lies inside the text (below Size).
     bool Has(std::size_t Pos)
     {
         if (Pos - start_ >= length_ + 2)

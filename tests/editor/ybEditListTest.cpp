@@ -856,6 +856,36 @@ std::string Saved(const TybEditList& List)
     return out.DataString();
 }
 
+// The characters the store counts before a line (its line break counting 2) and the line it finds for a
+// character, against the lines' own lengths: for lines across the text and at the chunks' edges, at the
+// first character of each and at the LF of its line break. The lengths are read from Same, a store of the
+// same lines, so that a text loaded is looked at before its lines are read.
+void ExpectCharsOfTheLines(const TybEditList& list, const TybEditList& same)
+{
+    ASSERT_EQ(list.Count(), same.Count());
+    std::vector<std::size_t> before{0};
+    for (int i = 0; i < same.Count(); ++i)
+        before.push_back(before.back() + same.LineText(i).size() + 2);
+    const int count = list.Count();
+    std::vector<int> lines{count};
+    for (int i = 0; i < count; i += std::max(1, count / 200))
+        lines.push_back(i);
+    for (int edge = 4096; edge <= count; edge += 4096)
+        lines.insert(lines.end(), {edge - 1, edge, std::min(edge + 1, count)});
+    lines.push_back(count - 1);
+    for (const int i : lines) {
+        const auto at = static_cast<std::size_t>(i);
+        ASSERT_EQ(list.CharsBefore(i), before[at]) << "line " << i;
+        std::size_t start = 1;
+        ASSERT_EQ(list.LineAtChar(before[at], start), i) << "line " << i;
+        EXPECT_EQ(start, before[at]);
+        if (i < count) {
+            EXPECT_EQ(list.LineAtChar(before[at + 1] - 1, start), i) << "line " << i;
+            EXPECT_EQ(start, before[at]);
+        }
+    }
+}
+
 TEST(TybEditList, LoadedFilesSplitAndEditAsAssignedTexts)
 {
     kovra_test::TempFolder folder;
@@ -892,11 +922,14 @@ TEST(TybEditList, LoadedFilesSplitAndEditAsAssignedTexts)
         TybEditList assigned;
         assigned.SetText(text);
         assigned.SetLfLineEnds(loaded.LfLineEnds());
+        ExpectCharsOfTheLines(loaded, assigned);
         ASSERT_EQ(LinesOf(loaded), LinesOf(assigned));
         for (const Edit& edit : edits) {
             edit(loaded);
             edit(assigned);
             ASSERT_EQ(LinesOf(loaded), LinesOf(assigned));
+            ExpectCharsOfTheLines(loaded, assigned);
+            ExpectCharsOfTheLines(assigned, loaded);
         }
         // Saved over the very file it was read from.
         loaded.SaveToFile(path);

@@ -5,6 +5,7 @@
 #include "editor/model/ybEditModel.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/Streams.h"
 #include "support/SeededRandom.h"
 
 #include <gtest/gtest.h>
@@ -82,6 +83,81 @@ TEST(TybEditModelCaret, HorizontalStepsWrapOnlyWithoutPastEol)
     e.StepCaretVertically(1, true);
     EXPECT_EQ(e.GetCaretPosition(), P(2, 2));
     EXPECT_EQ(e.GetSelectedText(), "b\r\nc");
+}
+
+// Offsets in a loaded text of 40000 lines with every kind of line end, the last without one, before and
+// after edits: each line's first character, its end and the LF of its break, both ways, as a walk over
+// the lines counts them. An offset costs the lines of the stretch of a few thousand that holds it, which
+// the store sums, not the lines before it.
+TEST(TybEditModelCaret, OffsetsFarDownCostWhatTheirStretchOfLinesCosts)
+{
+    std::string text;
+    std::vector<int> lengths;
+    for (int i = 0; i < 40000; ++i) {
+        lengths.push_back(i % 5);
+        text += std::string(static_cast<std::size_t>(i % 5), static_cast<char>('a' + i % 26));
+        text += i % 3 == 0 ? "\n" : i % 3 == 1 ? "\r" : "\r\n"; // a lone CR never before an LF
+    }
+    text += "last";
+    lengths.push_back(4);
+    Editor e;
+    TStringStream stream(text);
+    e.Lines().LoadFromStream(stream);
+    ASSERT_EQ(e.LineCount(), 40001);
+    const auto check = [&e, &lengths](const char* when) {
+        SCOPED_TRACE(when);
+        std::vector<int> before{0};
+        for (const int length : lengths)
+            before.push_back(before.back() + length + 2);
+        std::vector<int> lines{4095, 4096, 20000, 36000, 36001, 39999, 40000};
+        for (int i = 0; i < 40000; i += 997)
+            lines.push_back(i);
+        for (const int i : lines) {
+            const int first = before[static_cast<std::size_t>(i)] + 1;
+            const int length = lengths[static_cast<std::size_t>(i)];
+            for (const int column : {1, length + 1, length + 2}) {
+                e.SetSelStart(first + column - 1);
+                e.SetSelEnd(first + column - 1);
+                ASSERT_EQ(e.GetCaretPosition(), (TPoint{column, i + 1})) << "line " << i + 1;
+                if (column <= length + 1) {
+                    EXPECT_EQ(e.GetSelStart(), first + column - 1) << "line " << i + 1;
+                }
+            }
+        }
+        try {
+            e.SetSelStart(before.back() + 1);
+            ADD_FAILURE() << "no exception";
+        } catch (const EListError& err) {
+            EXPECT_EQ(err.Message(), "List index out of bounds (40001)");
+        }
+    };
+    check("loaded");
+    const auto caretTo = [&e](int Line) {
+        e.SetCaretPosition(TPoint{1, Line});
+        e.SetSelectionBegin(e.GetCaretPosition());
+        e.SetSelectionEnd(e.GetCaretPosition());
+    };
+    const auto summedFor = [&e, &caretTo](int Line) {
+        const std::size_t summed = e.Lines().LinesSummed();
+        caretTo(Line);
+        const int offset = e.GetSelStart();
+        e.SetSelStart(offset + 7);
+        e.SetSelEnd(offset + 7);
+        return e.Lines().LinesSummed() - summed;
+    };
+    EXPECT_LE(summedFor(36001), 3 * 4096u); // three offsets, each within its stretch
+    caretTo(36001);
+    e.ExecuteEditorCommand(ecChar, 'x', nullptr);
+    lengths[36000] += 1;
+    EXPECT_LE(summedFor(36003), 4 * 4096u); // and the edited stretch summed again
+    caretTo(20001);
+    e.ExecuteEditorCommand(ecLineBreak, 0, nullptr);
+    lengths.insert(lengths.begin() + 20000, 0);
+    caretTo(2);
+    e.ExecuteEditorCommand(ecDeleteLine, 0, nullptr);
+    lengths.erase(lengths.begin() + 1);
+    ASSERT_EQ(e.LineCount(), 40001);
+    check("edited");
 }
 
 TEST(TybEditModelCaret, OffsetsCountALineBreakAsTwo)
