@@ -6,6 +6,7 @@
 #include "strings/tavStrings.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -18,6 +19,26 @@ void SelectAt(TybEditModel& Editor, int Position, std::size_t Length)
 {
     Editor.SetSelStart(Position);
     Editor.SetSelEnd(Position + static_cast<int>(Length));
+}
+
+// Whether the lines, each followed by CR LF, are Text, read where they stand.
+bool SameText(const TybEditList& Lines, std::string_view Text)
+{
+    if (Lines.CharsBefore(Lines.Count()) != Text.size())
+        return false;
+    std::array<std::string_view, 256> lines;
+    std::size_t at = 0;
+    for (int i = 0, n = Lines.Count(); i < n;) {
+        const std::size_t got = Lines.LineTexts(i, lines.size(), lines.data());
+        for (std::size_t k = 0; k < got; ++k) {
+            const std::string_view line = lines[k];
+            if (Text.substr(at, line.size()) != line || Text.substr(at + line.size(), 2) != "\r\n")
+                return false;
+            at += line.size() + 2;
+        }
+        i += static_cast<int>(got);
+    }
+    return true;
 }
 
 } // namespace
@@ -116,8 +137,13 @@ void TRegexWalk::Start(const TybEditModel& Editor, TRegex2& Engine, const std::s
 bool TRegexWalk::Next(TybEditModel& Editor, TRegex2& Engine)
 {
     if (Editor.Lines().ChangeCount() != changes_) {
-        Take(Editor, Engine);
-        offset_ = Editor.GetSelStart() + static_cast<int>(Editor.GetSelectedText().size()) - 1;
+        if (SameText(Editor.Lines(), text_)) {
+            // An edit undone, or a line put back as it was: the walk goes on where it stood.
+            changes_ = Editor.Lines().ChangeCount();
+        } else {
+            Take(Editor, Engine);
+            offset_ = Editor.GetSelStart() + static_cast<int>(Editor.GetSelectedText().size()) - 1;
+        }
     }
     Engine.SetExpression(expression_);
     if (offset_ < 0 || offset_ > static_cast<int>(text_.size()))

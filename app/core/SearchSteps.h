@@ -27,8 +27,9 @@ void JumpToNext(TybEditModel& Editor);
 void JumpToPrevious(TybEditModel& Editor);
 
 // The regular-expression find-next walk. It searches one copy of the text, taken when the walk starts and
-// again when the text changed since (the store's change count tells): "^" sees the text's real start, and
-// after a change the walk goes on after the selection in the new text.
+// again when the text changed since (the store's change count tells, and a compare in place rules out a
+// change undone): "^" sees the text's real start, and after a change the walk goes on after the selection
+// in the new text; a text edited back to the one searched goes on where it stood.
 class TRegexWalk {
 public:
     // A walk over the text as it is now, from its start; Engine compiles Expression first (an error raises

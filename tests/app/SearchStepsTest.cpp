@@ -171,4 +171,54 @@ TEST(SearchSteps, RegexWalkFindsInTheTextAsEveryKindOfEditLeftIt)
     }
 }
 
+// An edit undone between two steps, or text put back as it was, leaves the text the walk searches as it
+// was: the walk goes on after the match it selected last, wherever the edit left the caret, and takes no
+// copy.
+TEST(SearchSteps, RegexWalkGoesOnWhereItStoodInATextEditedBackAsItWas)
+{
+    struct Case {
+        const char* name;
+        void (*edit)(Editor& e);
+    } cases[] = {
+        {"typing undone",
+         [](Editor& e) {
+             e.SetCaretPosition(TPoint{3, 2});
+             e.ExecuteEditorCommand(ecChar, 'q', nullptr);
+             e.Undo();
+         }},
+        {"a line break undone",
+         [](Editor& e) {
+             e.SetCaretPosition(TPoint{1, 2});
+             e.SetSelectionBegin(e.GetCaretPosition());
+             e.ExecuteEditorCommand(ecLineBreak, 0, nullptr);
+             e.Undo();
+         }},
+        {"a match replaced by itself",
+         [](Editor& e) { e.FindAndReplace("a1", "a1", ybsoEntireScope | ybsoReplaceAll); }},
+        {"a script's line put back",
+         [](Editor& e) { e.SetCurrentLine(std::string(e.Lines().LineText(e.GetCaretPosition().Y - 1))); }},
+        {"nothing", [](Editor&) {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Editor e("a1 a2\r\nb a3 a4");
+        TRegex2 engine;
+        TRegexWalk walk;
+        walk.Start(e, engine, "a[0-9]");
+        ASSERT_TRUE(walk.Next(e, engine));
+        ASSERT_TRUE(walk.Next(e, engine));
+        EXPECT_EQ(e.GetSelStart(), 4);
+        const std::string before = e.GetAllText();
+        c.edit(e);
+        ASSERT_EQ(e.GetAllText(), before);
+        ASSERT_TRUE(walk.Next(e, engine));
+        EXPECT_EQ(e.GetSelStart(), 10);
+        EXPECT_EQ(e.GetSelectedText(), "a3");
+        ASSERT_TRUE(walk.Next(e, engine));
+        EXPECT_EQ(e.GetSelectedText(), "a4");
+        EXPECT_FALSE(walk.Next(e, engine));
+        EXPECT_EQ(walk.Copies(), 1);
+    }
+}
+
 } // namespace
