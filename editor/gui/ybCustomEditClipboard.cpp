@@ -58,8 +58,9 @@ void TybCustomEdit::PutSelectionOnClipboard()
             WriteSelectedText(out + 1);
             out[size + 1] = '\0';
         });
-    // The private block only stays beside a plain text that was taken.
-    stored = stored && !block.empty() && clipboard.SetData(CF_TEXT, block.substr(1, size));
+    // The private block only stays beside a plain text that was taken; the plain text is the block's own
+    // text, turned into the desktop's form only when another program reads it.
+    stored = stored && !block.empty() && clipboard.SetTextOf(BlockFormat(), 1, size);
     if (!stored)
         clipboard.Clear();
     const bool closed = clipboard.Close();

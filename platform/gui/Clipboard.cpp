@@ -100,13 +100,60 @@ std::string WithCrLfAndNul(std::string s)
     return out;
 }
 
+std::uint64_t gTextConverted = 0;
+
 // Windows-1251 text as the toolkit's text, each byte one UTF-16 unit.
 QString TextOf(std::string_view s)
 {
     QString text(static_cast<qsizetype>(s.size()), Qt::Uninitialized);
     cp1251::ToUtf16(s, reinterpret_cast<char16_t*>(text.data()));
+    gTextConverted += s.size();
     return text;
 }
+
+// The data handed to the desktop. Its plain text may be bytes of a block it keeps under another type: the
+// toolkit's text is made from them only when the text is read (another program pasting), and not kept.
+class KeptData : public QMimeData {
+public:
+    void SetTextFrom(const QByteArray& Block, qsizetype From, qsizetype Size)
+    {
+        textBlock_ = Block; // shared, not copied
+        textFrom_ = From;
+        textSize_ = Size;
+        hasTextBlock_ = true;
+    }
+    void DropTextBlock()
+    {
+        textBlock_ = QByteArray();
+        hasTextBlock_ = false;
+    }
+    bool hasFormat(const QString& Mime) const override
+    {
+        return (hasTextBlock_ && Mime == QLatin1String(kTextMime)) || QMimeData::hasFormat(Mime);
+    }
+    QStringList formats() const override
+    {
+        QStringList list = QMimeData::formats();
+        if (hasTextBlock_ && !list.contains(QLatin1String(kTextMime)))
+            list.prepend(QLatin1String(kTextMime));
+        return list;
+    }
+
+protected:
+    QVariant retrieveData(const QString& Mime, QMetaType Type) const override
+    {
+        if (!hasTextBlock_ || Mime != QLatin1String(kTextMime))
+            return QMimeData::retrieveData(Mime, Type);
+        const std::string_view text(textBlock_.constData() + textFrom_, static_cast<std::size_t>(textSize_));
+        return TextOf(text.substr(0, text.find('\0')));
+    }
+
+private:
+    QByteArray textBlock_;
+    qsizetype textFrom_ = 0;
+    qsizetype textSize_ = 0;
+    bool hasTextBlock_ = false;
+};
 
 // The HTML part of a CF_HTML block: from StartHTML to EndHTML when the header gives them.
 std::string_view HtmlPart(std::string_view block)
@@ -189,7 +236,7 @@ bool TClipboard::Clear()
 {
     if (!Open())
         return false;
-    pending_ = std::make_unique<QMimeData>();
+    pending_ = std::make_unique<KeptData>();
     return Close();
 }
 
@@ -215,10 +262,11 @@ bool TClipboard::Put(UINT format, std::string_view block)
         return false;
     if (!pending_) {
         // Keep what was put during this open, as the platform does until the clipboard is emptied.
-        pending_ = std::make_unique<QMimeData>();
+        pending_ = std::make_unique<KeptData>();
     }
     if (mime == kTextMime) {
         std::string_view text = block.substr(0, block.find('\0'));
+        static_cast<KeptData&>(*pending_).DropTextBlock();
         pending_->setText(TextOf(text));
     } else if (mime == kHtmlMime) {
         std::string_view data = block.substr(0, block.find('\0'));
@@ -248,10 +296,27 @@ std::string_view TClipboard::SetDataInPlace(UINT format, std::size_t size, const
     QByteArray block(static_cast<qsizetype>(size), Qt::Uninitialized);
     write(block.data());
     if (!pending_)
-        pending_ = std::make_unique<QMimeData>();
+        pending_ = std::make_unique<KeptData>();
     pending_->setData(QString::fromLatin1(mime.c_str()), block); // shared, not copied
     const std::string_view kept(block.constData(), size);
     return Close() ? kept : std::string_view();
+}
+
+bool TClipboard::SetTextOf(UINT format, std::size_t from, std::size_t size)
+{
+    const std::string mime = ClipboardFormatMimeType(format);
+    if (mime.empty() || mime == kTextMime || mime == kHtmlMime || !pending_ || !Open())
+        return false;
+    const QString type = QString::fromLatin1(mime.c_str());
+    bool ok = pending_->hasFormat(type);
+    if (ok) {
+        const QByteArray block = pending_->data(type); // shared, not copied
+        ok = from <= static_cast<std::size_t>(block.size()) && size <= static_cast<std::size_t>(block.size()) - from;
+        if (ok)
+            static_cast<KeptData&>(*pending_).SetTextFrom(block, static_cast<qsizetype>(from),
+                                                          static_cast<qsizetype>(size));
+    }
+    return Close() && ok;
 }
 
 std::optional<std::string> TClipboard::GetData(UINT format)
@@ -293,11 +358,13 @@ void TClipboard::SetAsText(std::string_view text)
 {
     if (!Open())
         throw Exception("Cannot open clipboard");
-    pending_ = std::make_unique<QMimeData>();
+    pending_ = std::make_unique<KeptData>();
     Put(CF_TEXT, text);
     if (!Close())
         throw Exception("Cannot open clipboard");
 }
+
+std::uint64_t ClipboardTextConverted() noexcept { return gTextConverted; }
 
 TClipboard& Clipboard()
 {

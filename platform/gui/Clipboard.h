@@ -44,6 +44,9 @@ std::unique_ptr<TClipboardBackend> SetClipboardBackend(std::unique_ptr<TClipboar
 //
 // Writes between Open and the matching Close are gathered and handed to the desktop at the close;
 // a write outside Open opens and closes the clipboard by itself.
+// The bytes of 8-bit text turned into the toolkit's text so far (for tests of the work a copy does).
+std::uint64_t ClipboardTextConverted() noexcept;
+
 class TClipboard {
 public:
     TClipboard();
@@ -68,6 +71,11 @@ public:
     // given their first byte): no copy of the block is made. The block as kept, readable while the
     // clipboard stays open; empty when it was not taken. Not for CF_TEXT or HTML, which travel converted.
     std::string_view SetDataInPlace(UINT format, std::size_t size, const std::function<void(char* out)>& write);
+    // Puts as CF_TEXT the Size bytes from From on (up to a NUL among them) of the block put as Format while
+    // the clipboard stays open: the text other programs read is made from the block when one reads it, so
+    // the clipboard holds no second form of the text. False when there is no such block. Not for CF_TEXT
+    // or HTML.
+    bool SetTextOf(UINT format, std::size_t from, std::size_t size);
     // The block, or nothing when the clipboard lacks the format or cannot be opened.
     std::optional<std::string> GetData(UINT format);
 

@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -118,6 +119,30 @@ TEST_F(ClipboardFixture, CopyPutsTheSelectedTextAsBlockAndPlainText)
                   MakeClipboardBlock(c.mode, c.selected))
             << c.mode;
     }
+}
+
+// The plain text of a copy is made from the private block when a reader asks for it, each time, and not
+// at the copy: a copy and a paste between editors turn no byte into the desktop's text. What the reader
+// gets is what was copied, Cyrillic letters and all, up to a NUL, as a paste in an editor gets.
+TEST_F(ClipboardFixture, CopyMakesThePlainTextOnlyWhenItIsRead)
+{
+    a->SetAllText("\xCF\xF0\xE8\xE2\xE5\xF2 1\r\n2\r\n3\0 4"s);
+    a->SelectAll();
+    const std::uint64_t before = ClipboardTextConverted();
+    a->CopyToClipboard();
+    Select(b, smNormal, P(1, 1), P(1, 1));
+    b->PasteFromClipboard();
+    EXPECT_EQ(b->GetAllText(), "\xCF\xF0\xE8\xE2\xE5\xF2 1\r\n2\r\n312345\r\n67890\r\nxyz\r\n");
+    EXPECT_EQ(ClipboardTextConverted(), before);
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    EXPECT_TRUE(data->hasText());
+    EXPECT_TRUE(data->formats().contains(QString::fromLatin1("text/plain")));
+    EXPECT_EQ(ClipboardTextConverted(), before);
+    for (int read = 1; read <= 2; ++read) {
+        EXPECT_EQ(data->text(), QString::fromUtf8("Привет 1\r\n2\r\n3"));
+        EXPECT_EQ(data->data(QString::fromLatin1("text/plain")), QByteArray("Привет 1\r\n2\r\n3"));
+    }
+    EXPECT_EQ(Clipboard().AsText(), "\xCF\xF0\xE8\xE2\xE5\xF2 1\r\n2\r\n3");
 }
 
 TEST_F(ClipboardFixture, ForeignPlainTextAlwaysPastesAsAStream)
