@@ -5,7 +5,8 @@
 // from the top to a word at the end and Find Previous back, and Go to Line near the end; and the main
 // window's search steps from the middle of the text to a match a few lines on: smart Find Next, Jump to
 // Next and Previous of a selected word, and the regular-expression Find Next, without and after an edit
-// since the step before. Two sizes of C and HTML text show how each grows. Every iteration opens the file
+// since the step before; and the same smart and Jump steps to a match at the other end of the text, which
+// read what lies between. Two sizes of C and HTML text show how each grows. Every iteration opens the file
 // afresh (untimed).
 #include "OffscreenWindows.h"
 #include "app/core/SearchSteps.h"
@@ -77,6 +78,9 @@ enum Step {
     kJumpToPrevious,
     kRegexFindNext,
     kRegexFindNextAfterEdit,
+    kSmartFindNextFar,
+    kJumpToNextFar,
+    kJumpToPreviousFar,
     kSteps
 };
 
@@ -98,7 +102,10 @@ const char* const kStepNames[] = {"Select All + Copy",
                                   "Jump to Next from a word in the middle",
                                   "Jump to Previous from a word in the middle",
                                   "regExpr Find Next",
-                                  "regExpr Find Next after a key typed"};
+                                  "regExpr Find Next after a key typed",
+                                  "smart Find Next from the middle to the last line",
+                                  "Jump to Next from the first line to the last",
+                                  "Jump to Previous from the last line to the first"};
 
 // What the search steps look for in each kind of text: a smart pattern, a word, an expression.
 const char* const kSmartPattern[] = {"return [*1:;]", "<b>[*1:</b>]"};
@@ -109,15 +116,17 @@ TtavReplace smartEngine;
 TRegex2 regexEngine;
 TRegexWalk regexWalk;
 
-// Selects the first occurrence of the kind's word from the middle line on.
-void SelectWordInTheMiddle(TybCustomEdit& E, int K)
+// Selects Word where it stands on Line (1-based) or first after it, the caret at its end, as a
+// double-click there leaves it.
+void SelectWord(TybCustomEdit& E, const std::string& Word, int Line)
 {
-    const std::string word = kWord[K];
-    for (int line = E.LineCount() / 2; line < E.LineCount(); ++line) {
-        const std::size_t at = E.Lines().LineText(line).find(word);
+    for (int line = Line - 1; line < E.LineCount(); ++line) {
+        const std::size_t at = E.Lines().LineText(line).find(Word);
         if (at != std::string_view::npos) {
+            const TPoint end{static_cast<int>(at + Word.size()) + 1, line + 1};
+            E.SetCaretPosition(end);
             E.SetSelectionBegin(TPoint{static_cast<int>(at) + 1, line + 1});
-            E.SetSelectionEnd(TPoint{static_cast<int>(at + word.size()) + 1, line + 1});
+            E.SetSelectionEnd(end);
             return;
         }
     }
@@ -129,13 +138,20 @@ void Prepare(Window& W, int K, int S, std::string& Text)
     TybCustomEdit& e = *W.edit;
     switch (S) {
     case kSmartFindNext:
+    case kSmartFindNextFar:
         e.SetCaretPosition(TPoint{1, e.LineCount() / 2});
         e.SetSelectionBegin(e.GetCaretPosition());
         W.Paint();
         break;
     case kJumpToNext:
     case kJumpToPrevious:
-        SelectWordInTheMiddle(e, K);
+        SelectWord(e, kWord[K], e.LineCount() / 2 + 1);
+        W.Paint();
+        break;
+    case kJumpToNextFar:
+    case kJumpToPreviousFar:
+        // "holds" stands on the first and the last line only.
+        SelectWord(e, "holds", S == kJumpToNextFar ? 1 : e.LineCount());
         W.Paint();
         break;
     case kRegexFindNext:
@@ -204,8 +220,14 @@ void Run(Window& W, int K, int S, const std::string& Text)
         if (!SmartFindNext(e, smartEngine, kSmartPattern[K], true))
             std::abort();
         break;
-    case kJumpToNext: JumpToNext(e); break;
-    case kJumpToPrevious: JumpToPrevious(e); break;
+    case kSmartFindNextFar:
+        if (!SmartFindNext(e, smartEngine, "zanzibar [*1:e]", true))
+            std::abort();
+        break;
+    case kJumpToNext:
+    case kJumpToNextFar: JumpToNext(e); break;
+    case kJumpToPrevious:
+    case kJumpToPreviousFar: JumpToPrevious(e); break;
     case kRegexFindNext:
     case kRegexFindNextAfterEdit:
         if (!regexWalk.Next(e, regexEngine))
