@@ -538,17 +538,25 @@ void TtavPagedFile::Change(const std::vector<std::int64_t>& Pages, F&& Write)
 // The pages of a chain, checked: on the page grid, inside the file, after page 0, no loops, and every page
 // after the first a used continuation page. A chain that runs into a free page or into another record's first
 // page was cut short by a writer that stopped; read on, it would give a shortened or mixed record.
-std::vector<std::int64_t> TtavPagedFile::Chain(std::int64_t First) const
+std::vector<std::int64_t> TtavPagedFile::Chain(std::int64_t First, bool* Unfinished) const
 {
     const std::int64_t end = FileEnd();
     const std::int64_t limit = end / pageSize_ - 1; // data pages
     std::vector<std::int64_t> pages;
     std::int64_t at = First;
     for (;;) {
+        if (Unfinished && !pages.empty() && at == end) {
+            *Unfinished = true;
+            return pages;
+        }
         if (at < pageSize_ || at % pageSize_ != 0 || at + pageSize_ > end ||
             static_cast<std::int64_t>(pages.size()) >= limit)
             throw EtavPageError("corrupted page chain at offset " + std::to_string(at));
         const Header h = ReadHeader(at);
+        if (Unfinished && !pages.empty() && h.used == 0) {
+            *Unfinished = true;
+            return pages;
+        }
         if (!pages.empty() && (h.used == 0 || h.first != 0))
             throw EtavPageError("corrupted page chain at offset " + std::to_string(at));
         pages.push_back(at);
@@ -558,13 +566,12 @@ std::vector<std::int64_t> TtavPagedFile::Chain(std::int64_t First) const
     }
 }
 
-std::string TtavPagedFile::ReadRecord(std::int64_t First) const
+std::string TtavPagedFile::ReadRecord(const std::vector<std::int64_t>& Pages) const
 {
-    const std::vector<std::int64_t> pages = Chain(First);
     const std::size_t n = static_cast<std::size_t>(pageSize_ - kHeaderSize);
-    std::string stored(pages.size() * n, ' ');
-    for (std::size_t i = 0; i < pages.size(); ++i)
-        ReadBytes(pages[i] + kHeaderSize, stored.data() + i * n, n);
+    std::string stored(Pages.size() * n, ' ');
+    for (std::size_t i = 0; i < Pages.size(); ++i)
+        ReadBytes(Pages[i] + kHeaderSize, stored.data() + i * n, n);
     return DecryptFromBase64(TrimTrailingSpaces(std::move(stored)), key_, c1_, c2_);
 }
 
@@ -625,14 +632,15 @@ std::int64_t TtavPagedFile::WriteRecord(const std::string& Text, std::int64_t Fi
     return pages.front();
 }
 
-void TtavPagedFile::FreeChain(std::int64_t First)
+void TtavPagedFile::FreeChain(std::int64_t First) { FreePages(Chain(First)); }
+
+void TtavPagedFile::FreePages(const std::vector<std::int64_t>& Pages)
 {
-    const std::vector<std::int64_t> pages = Chain(First);
-    Change(pages, [&] {
-        for (const std::int64_t at : pages)
+    Change(Pages, [&] {
+        for (const std::int64_t at : Pages)
             WritePage(at, Header{}, {});
     });
-    for (const std::int64_t at : pages)
+    for (const std::int64_t at : Pages)
         freeHint_ = std::min(freeHint_, at);
 }
 
@@ -727,7 +735,15 @@ void TtavPagedFile::Select(const std::string& FilterText, bool Lock)
         const Header h = ReadHeader(at, true);
         if (!h.used || !h.first)
             continue;
-        currentRecord_ = ReadRecord(at);
+        // A record whose chain an earlier writer left unfinished never came into being: its pages are
+        // given back, as that write's rollback would have done, so that no later record's page joins it.
+        bool unfinished = false;
+        const std::vector<std::int64_t> pages = Chain(at, &unfinished);
+        if (unfinished) {
+            FreePages(pages);
+            continue;
+        }
+        currentRecord_ = ReadRecord(pages);
         if (!filter.Accepts())
             continue;
         if (Lock)

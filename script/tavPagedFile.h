@@ -125,10 +125,14 @@ private:
     Header ReadHeader(std::int64_t Offset, bool Ahead = false) const;
     void WriteHeader(std::int64_t Offset, const Header& H) const;
     void WritePage(std::int64_t Offset, const Header& H, std::string_view Data) const;
-    std::vector<std::int64_t> Chain(std::int64_t First) const;
-    std::string ReadRecord(std::int64_t First) const;
+    // With Unfinished given, a chain whose next page is free or lies at the end of the whole pages (a write
+    // that stopped before it announced page was written) is no error: the pages so far are returned and
+    // *Unfinished is set.
+    std::vector<std::int64_t> Chain(std::int64_t First, bool* Unfinished = nullptr) const;
+    std::string ReadRecord(const std::vector<std::int64_t>& Pages) const;
     std::int64_t WriteRecord(const std::string& Text, std::int64_t First, bool Unlock);
     void FreeChain(std::int64_t First);
+    void FreePages(const std::vector<std::int64_t>& Pages);
     std::int64_t FindFreePage(std::int64_t After);
     void Recover();
     void BeginChange(const std::vector<std::int64_t>& Pages);

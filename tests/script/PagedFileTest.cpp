@@ -345,10 +345,7 @@ TEST_F(PagedFileTest, DamagedFiles)
          },
          "corrupted page chain at offset 1024"},
         {[](std::string& b) { b[128 + 4] = 64; }, "corrupted page chain at offset 64"}, // a loop
-        // A chain cut short by a writer that stopped: its next page free, or another record's first page.
-        {[](std::string& b) { b.replace(128, 64, std::string(12, '\0') + std::string(52, ' ')); },
-         "corrupted page chain at offset 128"},
-        {[](std::string& b) { b[128 + 1] = 1; }, "corrupted page chain at offset 128"},
+        {[](std::string& b) { b[128 + 1] = 1; }, "corrupted page chain at offset 128"}, // into a first page
         {[](std::string& b) {
              b[64 + 4] = 0;
              b[127] = ' ';
@@ -373,6 +370,45 @@ TEST_F(PagedFileTest, DamagedFiles)
                   }),
                   r.message);
         EXPECT_FALSE(UsersExist()) << r.message;
+    }
+}
+
+// A file left by a writer that stopped in the middle of a record (without a journal): the chain's next page is
+// still free, or it was to come at the end, where the file now ends in a partial page. That record is given
+// up and its pages freed; every other record reads back whole, and the freed pages serve the next append.
+TEST_F(PagedFileTest, UnfinishedChainsOfAnEarlierWriterAreDropped)
+{
+    const std::string two(60, 'a'); // two pages
+    const std::function<void(std::string&)> damages[] = {
+        [](std::string& b) { b.replace(3 * 64, 64, std::string(12, '\0') + std::string(52, ' ')); }, // page 3 free
+        [](std::string& b) { b.resize(6 * 64 + 10); },                                               // page 6 partial
+    };
+    for (const auto& damage : damages) {
+        Make(64);
+        {
+            TtavPagedFile f;
+            f.Open(name, "alice", "secret1");
+            for (const std::string& r :
+                 std::vector<std::string>{"a=\"1\"", two, "b=\"2\"", two + "z"}) // pages 1, 2-3, 4, 5-6
+                f.AppendRecord(r);
+        }
+        std::string bytes = Bytes();
+        damage(bytes);
+        std::ofstream(name, std::ios::binary | std::ios::trunc) << bytes;
+        TtavPagedFile f;
+        f.Open(name, "alice", "secret1");
+        f.Select("", false);
+        std::vector<std::string> got;
+        for (int i = 0; i < f.Count(); ++i)
+            got.push_back(f.GetRecord(i));
+        const bool pageThree = bytes.size() % 64 == 0;
+        EXPECT_EQ(got, (pageThree ? std::vector<std::string>{"a=\"1\"", "b=\"2\"", two + "z"}
+                                  : std::vector<std::string>{"a=\"1\"", two, "b=\"2\""}));
+        f.AppendRecord(two + "y");
+        f.Select("", false);
+        ASSERT_EQ(f.Count(), 4);
+        EXPECT_EQ(f.GetRecord(pageThree ? 1 : 3), two + "y");
+        EXPECT_EQ(f.Selection().records[pageThree ? 1 : 3].offset, pageThree ? 2 * 64 : 5 * 64);
     }
 }
 
