@@ -354,14 +354,20 @@ void TybEditModel::DeleteSelectedText(TybUndoReason Reason)
 void TybEditModel::PasteBlock(TSelectionMode Mode, const std::string& Text)
 {
     WithLockAndUpdate(*this, [&] {
-        if (HasSelection())
+        const bool replaced = HasSelection();
+        if (replaced)
             DeleteSelectedText(urReplaceDelete);
         // The insertion starts where the deletion left the caret (column 1 after a line block went).
         const TPoint start = caret_;
         const std::shared_ptr<const TUndoImage> image = Captured([&] { ReplaceSelectionInMode(Mode, Text); });
         const TPoint end = caret_;
         SetSelectionBegin(end);
-        if (!Text.empty()) {
+        if (Text.empty()) {
+            // An empty block that replaced a selection still records its (empty) insertion: undo and redo
+            // take the deletion together with the record after it.
+            if (replaced)
+                AddUndoRecord(urPasteInsert, start, start, std::string(), smNormal, image);
+        } else {
             switch (Mode) {
             case smNormal: AddUndoRecord(urPasteInsert, start, end, std::string(), smNormal, image); break;
             case smColumn:

@@ -127,9 +127,8 @@ std::string Session(unsigned Seed)
             break;
         case 1: e.ExecuteEditorCommand(ecBlockIndent, '\0', nullptr); break;
         case 2: e.ExecuteEditorCommand(ecBlockUnindent, '\0', nullptr); break;
-        case 3: // an empty block would leave the deletion alone, which redo joins to the record after it
-            if (!clip.empty())
-                e.PasteBlock(next(3) == 0 ? smNormal : clipMode, clip);
+        case 3: // an empty block too: it replaces the selection by nothing
+            e.PasteBlock(next(3) == 0 ? smNormal : clipMode, next(4) == 0 ? std::string() : clip);
             break;
         case 4: {
             static const char* const kTexts[] = {"", "x", "a\r\n\r\nb  ", "\r\n", "one\ntwo\rthree\r\n  four"};
