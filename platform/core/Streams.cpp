@@ -353,10 +353,10 @@ bool WriteAll(int fd, std::string_view Data)
 }
 
 std::atomic<core::SaveSyncHook> g_saveSync{nullptr};
-// Past this, a save that writes straight on writes the rest past the system's cache: filling the cache
-// with a large file's pages costs more than the writes to the disk themselves (fresh pages, a copy into
-// them, then their writing), and the pages are not read again. Smaller saves are written as fast through
-// the cache, where the disk's writing overlaps the copies.
+// A save that writes straight on and is handed a block this large writes the rest past the system's cache:
+// filling the cache with a large file's pages costs more than the writes to the disk themselves (fresh
+// pages, a copy into them, then their writing), and the pages are not read again. Smaller blocks are
+// written as fast through the cache, where the disk's writing overlaps the copies.
 std::atomic<int64_t> g_directFrom{128 << 20};
 
 // Runs Wait(fd), a call that may block long while other programs keep the disk busy, and gives back what
@@ -608,8 +608,8 @@ private:
 // before the rename has little left to do: a save stopped by its caller between writes stops soon, and
 // a large save does not fill the memory with unwritten pages. Past the first pieces the file is made
 // longer than what was written, by a hole, so that helpers can fill the cache ahead of the writing
-// (CacheFiller); Finish cuts it back to what was written. A save that writes straight on past g_directFrom
-// sends the rest to the disk past the system's cache (DirectWriter), from where it is known to get there.
+// (CacheFiller); Finish cuts it back to what was written. A save that writes straight on and is handed a
+// block of g_directFrom or more sends the rest to the disk past the system's cache (DirectWriter).
 class TempFileStream : public TStream {
 public:
     TempFileStream(int Fd, const std::string& FileName) : fd_(Fd), fileName_(FileName), filler_(Fd), direct_(Fd) {}
@@ -704,13 +704,15 @@ private:
         started_ = position_;
     }
 
-    // At the start of a piece, a save that has written straight on and that the Pending bytes about to be
-    // written take past g_directFrom goes on past the cache (a large block from its start); the filling
-    // of the cache ahead ends there and the file is cut back to what was written. False (errno set) when
-    // it cannot be cut.
+    // At the start of a piece, a save that has written straight on and is handed a block of g_directFrom
+    // or more (Pending bytes still to write) goes on past the cache; the filling of the cache ahead ends
+    // there and the file is cut back to what was written. Only for such a block: a save of many small
+    // blocks gathers each (a line after another) while the disk takes the one before through the cache,
+    // and writes past the cache, which wait for the disk, would leave it idle meanwhile. False (errno set)
+    // when the file cannot be cut.
     bool GoDirect(int64_t Pending) noexcept
     {
-        if (!straight_ || position_ != started_ || position_ + Pending < g_directFrom.load(std::memory_order_relaxed) ||
+        if (!straight_ || position_ != started_ || Pending < g_directFrom.load(std::memory_order_relaxed) ||
             direct_.Tried())
             return true;
         if (!Unpad())
@@ -898,7 +900,7 @@ core::SaveSyncHook core::SetSaveSyncForTests(SaveSyncHook Sync) noexcept
     return g_saveSync.exchange(Sync, std::memory_order_acq_rel);
 }
 
-int64_t core::SetSaveCachedBytesForTests(int64_t Bytes) noexcept
+int64_t core::SetSaveDirectBlockForTests(int64_t Bytes) noexcept
 {
     return g_directFrom.exchange(Bytes, std::memory_order_relaxed);
 }

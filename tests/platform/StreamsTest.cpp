@@ -395,13 +395,13 @@ TEST(Streams, ASaveStoppedWhileItsSyncIsHeldKeepsTheOldFileAndLeavesNothing)
     }
 }
 
-// While one lives, a save goes past the system's cache from 32 MB on, as larger saves do further on.
-class PastTheCacheFrom32MB {
+// While one lives, a block of 32 MB makes a save go past the system's cache, as larger blocks do.
+class PastTheCacheFor32MBBlocks {
 public:
-    PastTheCacheFrom32MB() : previous_(core::SetSaveCachedBytesForTests(32 << 20)) {}
-    ~PastTheCacheFrom32MB() { core::SetSaveCachedBytesForTests(previous_); }
-    PastTheCacheFrom32MB(const PastTheCacheFrom32MB&) = delete;
-    PastTheCacheFrom32MB& operator=(const PastTheCacheFrom32MB&) = delete;
+    PastTheCacheFor32MBBlocks() : previous_(core::SetSaveDirectBlockForTests(32 << 20)) {}
+    ~PastTheCacheFor32MBBlocks() { core::SetSaveDirectBlockForTests(previous_); }
+    PastTheCacheFor32MBBlocks(const PastTheCacheFor32MBBlocks&) = delete;
+    PastTheCacheFor32MBBlocks& operator=(const PastTheCacheFor32MBBlocks&) = delete;
 
 private:
     int64_t previous_;
@@ -424,12 +424,11 @@ std::size_t CachedPages(const std::string& name, std::size_t From, std::size_t T
 
 TEST(Streams, ALargeSaveGoesPastTheCacheAndArrivesAsWritten)
 {
-    // Some way on (from its start, when one block takes it that far), a save that writes straight on goes
-    // to the disk past the system's cache: from where the source lies when it lines up with the file's
-    // blocks, gathered when it does not. Whatever the source's place, the pieces' sizes and a seek back,
-    // the file holds what was written, on
-    // a local disk (ext4, XFS, Btrfs) and in memory (where the cache stays in between).
-    const PastTheCacheFrom32MB pastTheCache;
+    // Handed a large block, a save that writes straight on writes the rest to the disk past the system's
+    // cache: from where the source lies when it lines up with the file's blocks, gathered when it does
+    // not. Whatever the source's place, the writes' sizes and a seek back, the file holds what was
+    // written, on a local disk (ext4, XFS, Btrfs) and in memory (where the cache stays in between).
+    const PastTheCacheFor32MBBlocks pastTheCache;
     constexpr std::size_t kSize = (40 << 20) + 1234;
     const auto source = std::unique_ptr<char, decltype(&std::free)>(
         static_cast<char*>(std::aligned_alloc(4096, kSize + 4096)), &std::free);
@@ -441,18 +440,20 @@ TEST(Streams, ALargeSaveGoesPastTheCacheAndArrivesAsWritten)
     for (std::size_t at = 0; at < kSize + 4096; at += period.size())
         std::memcpy(source.get() + at, period.data(), std::min(period.size(), kSize + 4096 - at));
     const std::string_view lined(source.get(), kSize), shifted(source.get() + 1, kSize);
+    // Written as Head bytes, then a block of Block bytes, then the rest in pieces of Piece.
     struct Case {
         const char* name;
         std::string_view text;
-        std::size_t piece; // 0: one write
-        bool seekBack;
+        std::size_t head, block, piece;
+        bool seekBack, pastTheCache;
     };
     const Case cases[] = {
-        {"lined up, one write", lined, 0, false},
-        {"shifted, one write", shifted, 0, false},
-        {"lined up, odd pieces", lined, (1 << 20) + 7, false},
-        {"shifted, small odd pieces", shifted, 65536 + 3, false},
-        {"lined up, a seek back", lined, 3 << 20, true},
+        {"lined up, one block", lined, 0, kSize, 0, false, true},
+        {"shifted, one block", shifted, 0, kSize, 0, false, true},
+        {"7 bytes, then lined up", lined, 7, kSize - 7, 0, false, true},
+        {"a block, then small odd pieces", lined, 0, 36 << 20, 65536 + 3, false, true},
+        {"odd pieces only", shifted, 0, 0, (1 << 20) + 7, false, false},
+        {"a seek back", lined, 0, kSize, 0, true, false},
     };
     const TempFolder disk;
     struct statfs fs {};
@@ -467,11 +468,10 @@ TEST(Streams, ALargeSaveGoesPastTheCacheAndArrivesAsWritten)
         for (const Case& c : cases) {
             std::ofstream(name) << "old";
             core::WriteFileSafely(name, [&](TStream& Out) {
-                for (std::size_t at = 0; at < c.text.size();) {
-                    const std::size_t n = c.piece == 0 ? c.text.size() : std::min(c.piece, c.text.size() - at);
-                    Out.WriteBuffer(c.text.data() + at, static_cast<int64_t>(n));
-                    at += n;
-                }
+                Out.WriteBuffer(c.text.data(), static_cast<int64_t>(c.head));
+                Out.WriteBuffer(c.text.data() + c.head, static_cast<int64_t>(c.block));
+                for (std::size_t at = c.head + c.block; at < c.text.size(); at += c.piece)
+                    Out.WriteBuffer(c.text.data() + at, static_cast<int64_t>(std::min(c.piece, c.text.size() - at)));
                 if (c.seekBack) {
                     Out.Seek(34 << 20, soFromBeginning);
                     Out.WriteBuffer("back", 4);
@@ -482,7 +482,7 @@ TEST(Streams, ALargeSaveGoesPastTheCacheAndArrivesAsWritten)
             std::string expected(c.text);
             if (c.seekBack)
                 expected.replace(34 << 20, 4, "back").append("end");
-            if (folder == disk.path() && onLocalDisk && !c.seekBack) {
+            if (folder == disk.path() && onLocalDisk && c.pastTheCache) {
                 EXPECT_EQ(CachedPages(name, 36 << 20, 40 << 20), 0u) << c.name;
             }
             EXPECT_TRUE(core::ReadWholeFile(name) == expected) << folder << ": " << c.name;
@@ -496,7 +496,7 @@ TEST(Streams, ALargeSaveGoesPastTheCacheAndArrivesAsWritten)
 TEST(Streams, ALargeSaveStoppedPastTheCacheKeepsTheOldFileAndLeavesNothing)
 {
     // Written past the cache, a save still makes the interrupt check as it goes.
-    const PastTheCacheFrom32MB pastTheCache;
+    const PastTheCacheFor32MBBlocks pastTheCache;
     TempFolder dir;
     const std::string name = dir / "kept.txt";
     std::ofstream(name) << "old";
@@ -615,7 +615,7 @@ TEST(Streams, WriteErrorsNameTheFileAndTheSystemsReason)
     TempFolder dir;
     const std::string name = dir / "big.txt";
     std::ofstream(name) << "old";
-    const PastTheCacheFrom32MB pastTheCache;
+    const PastTheCacheFor32MBBlocks pastTheCache;
     const std::pair<rlim_t, std::size_t> limitAndSize[] = {{4096, 100000}, {(34 << 20) + 8192, 40 << 20}};
     for (const auto& [limit, size] : limitAndSize) {
         rlimit saved{};
