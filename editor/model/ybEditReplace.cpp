@@ -7,21 +7,22 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <iterator>
 #include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace {
 
-// Cuts Text at CR LF, lone CR and lone LF; a text ending in a line break ends with an empty piece.
-std::vector<std::string> SplitPieces(const std::string& Text)
+// Cuts Text at CR LF, lone CR and lone LF into views of it; a text ending in a line break ends with an
+// empty piece.
+std::vector<std::string_view> SplitPieces(std::string_view Text)
 {
-    std::vector<std::string> pieces;
+    std::vector<std::string_view> pieces;
     std::size_t p = 0;
     for (;;) {
         const std::size_t q = FindLineBreak(Text, p);
-        pieces.emplace_back(Text, p, q - p);
+        pieces.push_back(Text.substr(p, q - p));
         if (q >= Text.size())
             break;
         p = q + ((Text[q] == '\r' && q + 1 < Text.size() && Text[q + 1] == '\n') ? 2 : 1);
@@ -141,25 +142,27 @@ void TybEditModel::DeleteSelection(TPoint B, TPoint E)
 
 void TybEditModel::InsertNormal(const std::string& Text)
 {
-    std::vector<std::string> pieces = SplitPieces(Text);
+    const std::vector<std::string_view> pieces = SplitPieces(Text);
     const int startLine = caret_.Y;
     const std::string_view line = LineAt(startLine);
     const std::size_t col = static_cast<std::size_t>(caret_.X - 1);
     std::string head(line.substr(0, std::min(col, line.size())));
     head.resize(col, ' ');
     std::string tail(col < line.size() ? line.substr(col) : std::string_view());
-    const int added = static_cast<int>(pieces.size()) - 1;
+    const std::size_t added = pieces.size() - 1;
     TPoint end;
     if (added == 0) {
         end = TPoint{static_cast<int>(head.size() + pieces[0].size()) + 1, startLine};
-        PutLine(startLine, head + pieces[0] + tail);
+        PutLine(startLine, head.append(pieces[0]).append(tail));
     } else {
-        PutLine(startLine, head + pieces[0]);
-        end = TPoint{static_cast<int>(pieces.back().size()) + 1, startLine + added};
-        pieces.back() += tail;
-        pieces.erase(pieces.begin());
-        StoreInsertLines(startLine, std::move(pieces));
-        MoveMarks(startLine, added);
+        PutLine(startLine, head.append(pieces[0]));
+        end = TPoint{static_cast<int>(pieces.back().size()) + 1, startLine + static_cast<int>(added)};
+        // The lines between go into the store straight from Text; only the last, joined with the rest of
+        // the caret line, is made anew.
+        const std::string last = std::string(pieces.back()).append(tail);
+        StoreInsertLines(startLine, added, last.size(),
+                         [&](std::size_t I) { return I + 1 < added ? pieces[I + 1] : std::string_view(last); });
+        MoveMarks(startLine, static_cast<int>(added));
     }
     caret_ = end;
     caretPending_ = true;
@@ -171,18 +174,18 @@ void TybEditModel::InsertNormal(const std::string& Text)
 
 void TybEditModel::InsertColumn(const std::string& Text, int* Width)
 {
-    const std::vector<std::string> pieces = SplitPieces(Text);
+    const std::vector<std::string_view> pieces = SplitPieces(Text);
     const int c = caret_.X;
     const int first = caret_.Y;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
-        const std::string& piece = pieces[i];
+        const std::string_view piece = pieces[i];
         if (piece.empty())
             continue;
         const int line = first + static_cast<int>(i);
         while (LineCount() < line - 1) // lines skipped by empty pieces below the text
             StoreAdd(std::string());
         if (line > LineCount()) {
-            StoreAdd(std::string(static_cast<std::size_t>(c - 1), ' ') + piece);
+            StoreAdd(std::string(static_cast<std::size_t>(c - 1), ' ').append(piece));
             continue;
         }
         const std::string_view was = LineAt(line);
@@ -191,7 +194,7 @@ void TybEditModel::InsertColumn(const std::string& Text, int* Width)
         s.assign(was);
         if (static_cast<int>(s.size()) < c - 1) {
             s.resize(static_cast<std::size_t>(c - 1), ' ');
-            s += piece;
+            s.append(piece);
         } else {
             s.insert(static_cast<std::size_t>(c - 1), piece);
         }
@@ -206,20 +209,20 @@ void TybEditModel::InsertColumn(const std::string& Text, int* Width)
 
 void TybEditModel::InsertLines(const std::string& Text)
 {
-    std::vector<std::string> pieces = SplitPieces(Text);
+    const std::vector<std::string_view> pieces = SplitPieces(Text);
     const int startLine = caret_.Y;
     const int added = static_cast<int>(pieces.size()) - 1;
-    std::string last = std::move(pieces.back());
-    pieces.pop_back();
+    const std::string_view last = pieces.back();
     int line = startLine;
     if (added > 0) {
-        StoreInsertLines(std::min(line - 1, LineCount()), std::move(pieces));
+        StoreInsertLines(std::min(line - 1, LineCount()), pieces.size() - 1, pieces[pieces.size() - 2].size(),
+                         [&](std::size_t I) { return pieces[I]; });
         line += added;
     }
     if (line > LineCount())
-        StoreAdd(last);
+        StoreAdd(std::string(last));
     else if (!last.empty())
-        PutLine(line, last + std::string(LineAt(line)));
+        PutLine(line, std::string(last).append(LineAt(line)));
     if (added > 0)
         MoveMarks(startLine, added);
     caret_ = TPoint{static_cast<int>(last.size()) + 1, line};
@@ -246,15 +249,14 @@ void TybEditModel::SetCurrentLine(const std::string& Text)
         return;
     // A line of the store never holds a line break: a value with breaks becomes as many lines, and a
     // break at its end ends the last of them, as when the whole text is set.
-    std::vector<std::string> pieces = SplitPieces(Text);
+    std::vector<std::string_view> pieces = SplitPieces(Text);
     if (pieces.size() > 1 && pieces.back().empty())
         pieces.pop_back();
-    PutLine(caret_.Y, pieces.front());
+    PutLine(caret_.Y, std::string(pieces.front()));
     if (pieces.size() > 1) {
-        const int added = static_cast<int>(pieces.size()) - 1;
-        StoreInsertLines(caret_.Y, std::vector<std::string>(std::make_move_iterator(pieces.begin() + 1),
-                                                            std::make_move_iterator(pieces.end())));
-        MoveMarks(caret_.Y + 1, added);
+        const std::size_t added = pieces.size() - 1;
+        StoreInsertLines(caret_.Y, added, pieces.back().size(), [&](std::size_t I) { return pieces[I + 1]; });
+        MoveMarks(caret_.Y + 1, static_cast<int>(added));
     }
     ClearUndoHistory();
     SetModified(true);

@@ -230,4 +230,20 @@ TEST(TybEditModelUndo, ChangesOfManyLinesAllocateAsForFew)
     }
 }
 
+// A paste of many lines copies them from the pasted text straight into the store: its allocations do not
+// grow with the number of lines, in a stream and as whole lines.
+TEST(TybEditModelUndo, PastesOfManyLinesAllocateAsForFew)
+{
+    const auto allocations = [](int Lines, TSelectionMode Mode) {
+        std::string block;
+        for (int i = 0; i < Lines; ++i)
+            block += i % 3 == 0 ? "\r\n" : "    a line longer than a short string\r\n";
+        Editor e("first line\r\nsecond line");
+        e.SetCaretPosition(TPoint{3, 1});
+        return AllocationsOf([&] { e.PasteBlock(Mode, block); });
+    };
+    for (const TSelectionMode mode : {smNormal, smLine})
+        EXPECT_LE(allocations(6000, mode), allocations(300, mode) + 16) << mode;
+}
+
 } // namespace
