@@ -430,15 +430,17 @@ TEST(Streams, ALargeSaveGoesPastTheCacheAndArrivesAsWritten)
     // written, on a local disk (ext4, XFS, Btrfs) and in memory (where the cache stays in between).
     const PastTheCacheFor32MBBlocks pastTheCache;
     constexpr std::size_t kSize = (40 << 20) + 1234;
-    const auto source = std::unique_ptr<char, decltype(&std::free)>(
-        static_cast<char*>(std::aligned_alloc(4096, kSize + 4096)), &std::free);
+    // A size of whole blocks past kSize and a byte more (aligned_alloc takes only whole multiples).
+    constexpr std::size_t kRoom = (kSize + 1 + 4095) / 4096 * 4096;
+    const auto source =
+        std::unique_ptr<char, decltype(&std::free)>(static_cast<char*>(std::aligned_alloc(4096, kRoom)), &std::free);
     ASSERT_NE(source, nullptr);
     // Random bytes in a period of no whole number of blocks: a block written to the wrong place shows.
     std::mt19937 random(7);
     std::string period(4099, '\0');
     std::generate(period.begin(), period.end(), [&] { return static_cast<char>(random()); });
-    for (std::size_t at = 0; at < kSize + 4096; at += period.size())
-        std::memcpy(source.get() + at, period.data(), std::min(period.size(), kSize + 4096 - at));
+    for (std::size_t at = 0; at < kRoom; at += period.size())
+        std::memcpy(source.get() + at, period.data(), std::min(period.size(), kRoom - at));
     const std::string_view lined(source.get(), kSize), shifted(source.get() + 1, kSize);
     // Written as Head bytes, then a block of Block bytes, then the rest in pieces of Piece.
     struct Case {
