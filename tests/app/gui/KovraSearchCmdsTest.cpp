@@ -46,6 +46,16 @@ protected:
             r.result = 1; // the modeless find boxes are not shown
     }
     TybCustomEdit& Ed() { return *form->Editor; }
+    // regExpr Replace with the dialog answered by Find and Replace With (the dialog kept by the test).
+    void RegexReplace(const std::string& find, const std::string& with)
+    {
+        QTimer::singleShot(0, [&] {
+            reReplaceF->repFind->SetTextProp(find);
+            reReplaceF->repReplace->SetTextProp(with);
+            reReplaceF->SetModalResult(mrOk);
+        });
+        form->regExprReplace1Click(form);
+    }
     void SetText(const std::string& text) { Ed().SetAllText(text); }
     std::string Text() { return Ed().GetAllText(); }
     // The selection as character positions: start and the position after its end.
@@ -241,18 +251,10 @@ TEST_F(SearchCmdsTest, RegexFindTakesTheEditedTextAndRestartsFromTheMenu)
 TEST_F(SearchCmdsTest, RegexReplaceWithABadExpressionLeavesTheText)
 {
     SetText("cat hat\r\n");
-    auto replace = [this](const std::string& find, const std::string& with) {
-        QTimer::singleShot(0, [&] {
-            reReplaceF->repFind->SetTextProp(find);
-            reReplaceF->repReplace->SetTextProp(with);
-            reReplaceF->SetModalResult(mrOk);
-        });
-        form->regExprReplace1Click(form);
-    };
     kovra_test::KeepDialog<TreReplaceF>(reReplaceF);
-    replace("[ch]at", "dog");
+    RegexReplace("[ch]at", "dog");
     EXPECT_EQ(Text(), "dog dog\r\n");
-    replace("(", "x");
+    RegexReplace("(", "x");
     EXPECT_EQ(messages, std::vector<std::string>{"error in regular expression"});
     EXPECT_EQ(Text(), "dog dog\r\n");
     form->Undo1Click(form);
@@ -264,22 +266,14 @@ TEST_F(SearchCmdsTest, RegexReplaceWithABadExpressionLeavesTheText)
 TEST_F(SearchCmdsTest, RegexReplaceLeavesTheEngineNoViewOfItsText)
 {
     SetText("cat hat\r\n");
-    auto replace = [this](const std::string& find, const std::string& with) {
-        QTimer::singleShot(0, [&] {
-            reReplaceF->repFind->SetTextProp(find);
-            reReplaceF->repReplace->SetTextProp(with);
-            reReplaceF->SetModalResult(mrOk);
-        });
-        form->regExprReplace1Click(form);
-    };
     kovra_test::KeepDialog<TreReplaceF>(reReplaceF);
-    replace("[ch]at", "dog");
+    RegexReplace("[ch]at", "dog");
     EXPECT_EQ(Text(), "dog dog\r\n");
     EXPECT_EQ(std::string(form->RegexEngine->InputString()), "");
     form->regfind->FindText = "d.g";
     form->regExprFind1Click(form);
     form->regfindFind(form->regfind);
-    replace("o", "0");
+    RegexReplace("o", "0");
     EXPECT_EQ(Text(), "d0g d0g\r\n");
     EXPECT_EQ(std::string(form->RegexEngine->InputString()), "dog dog\r\n");
 }
