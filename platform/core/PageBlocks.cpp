@@ -176,23 +176,23 @@ void TPageBlock::AskForLargePages(char* P, std::size_t Length) noexcept
         ::AskForLargePages(reinterpret_cast<char*>(first), last - first);
 }
 
-void TPageBlock::Discard(char* P, std::size_t Length) noexcept
+namespace {
+
+// Gives the system Advice for the whole pages inside P .. P + Length.
+void AdviseWholePages(char* P, std::size_t Length, int Advice) noexcept
 {
-    const std::size_t page = PageSize();
+    const std::size_t page = TPageBlock::PageSize();
     const auto first = RoundUp(reinterpret_cast<std::uintptr_t>(P), page);
     const auto last = (reinterpret_cast<std::uintptr_t>(P) + Length) / page * page;
     if (last > first)
-        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+        ::madvise(reinterpret_cast<void*>(first), last - first, Advice);
 }
 
-void TPageBlock::Back(char* P, std::size_t Length) noexcept
-{
-    const std::size_t page = PageSize();
-    const auto first = RoundUp(reinterpret_cast<std::uintptr_t>(P), page);
-    const auto last = (reinterpret_cast<std::uintptr_t>(P) + Length) / page * page;
-    if (last > first)
-        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
-}
+} // namespace
+
+void TPageBlock::Discard(char* P, std::size_t Length) noexcept { AdviseWholePages(P, Length, MADV_DONTNEED); }
+
+void TPageBlock::Back(char* P, std::size_t Length) noexcept { AdviseWholePages(P, Length, MADV_POPULATE_WRITE); }
 
 void TPageBlock::TakePages(char* To, TPageBlock& Source, char* From, std::size_t Length)
 {
