@@ -42,6 +42,12 @@ TEST(UrlRoutines, JoinURL)
         {"http://h/a/", "  y.html ", "http://h/a/y.html"},
         {"/root/dir/", "../x", "/root/x"}, // drive-less absolute path: the root is the first '/'
         {"/root/dir/", "/top.html", "/top.html"},
+        // Steps past the root are dropped; a step without its '/' stays as written.
+        {"http://h/a/", "../../../x", "http://h/x"},
+        {"http://h/a/b/", "c/../../d", "http://h/a/d"},
+        {"http://h/a/", "..", "http://h/a/.."},
+        {"http://h/a/", "?q=1", "http://h/a/?q=1"},
+        {"file:///C|/\xC4\xEE\xEA/\xEF\xE0\xEF/", "../\xF4.htm", "file:///C|/\xC4\xEE\xEA/\xF4.htm"},
         // Relative bases whose steps run out of segments terminate.
         {"a/../../b", "x", "a/b/x"},
         {"/../x", "y", "/x/y"},
@@ -72,6 +78,8 @@ TEST(UrlRoutines, HTMLPathToLocal)
         {"ab%4", "", "ab%4"},
         {"x%4a%4B", "", "xJK"},
         {"/home/u/a%20b.html", "", "\\home\\u\\a b.html"},
+        {"a%2Fb", "", "a\\b"}, // a decoded '/' is a separator
+        {"file:///C|/%C4%EE%EA/%F4.htm", "", "C:\\\xC4\xEE\xEA\\\xF4.htm"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(HTMLPathToLocal(c.a, TPathStyle::Windows), c.want) << c.a;

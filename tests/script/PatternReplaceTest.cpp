@@ -63,6 +63,20 @@ TEST(PatternReplace, Table)
         {"abc", "a[Nx:b]", "x", true, true, "abc"},
         {"abc", "a[N0:]", "x", true, true, "abc"},
         {"abc", "a[N0b]", "x", true, true, "abc"},
+        // The other classes: blanks only, white space, line ends only, tag letters.
+        {"a   xb", "a[S0:x]", "<[0:]>", false, true, "<   >b"},
+        {"a \tx", "a[S0:x]", "<[0:]>", false, true, "a \tx"},
+        {"a\t\r\n x", "a[W0:x]", "<[0:]>", false, true, "<\t\r\n >"},
+        {"a\r\nx a \r\nx", "a[C0:x]", "[0:]", true, true, "\r\n a \r\nx"},
+        {"<h6>/</h1>!", "[T0:!]", "([0:])", false, true, "(<h6>/</h1>)"},
+        {"<h7>!", "[T0:!]", "([0:])", false, true, "<h7(>)"}, // 7 is no tag character
+        // A terminator that never comes fails the element; runs stop at it.
+        {"ab,cd", "[A0:,|;]", "[0:]", false, true, "ab,cd"},
+        {"ab,cd;ef,", "[A0:,|;]", "[0:+]", false, true, "ab+cd;ef,"},
+        // Only a to z are letters to class A and to the case flag.
+        {"\xE8\xEC\xFF=\xC2\xE0\xF1\xFF;", "=[A0:;]", "", false, true, "\xE8\xEC\xFF=\xC2\xE0\xF1\xFF;"},
+        {"\xEF\xF0\xE8\xE2\xE5\xF2", "\xCF\xD0\xC8", "x", false, false, "\xEF\xF0\xE8\xE2\xE5\xF2"},
+        {"\xEF\xF0\xE8\xE2\xE5\xF2", "\xEF\xF0\xE8", "x", false, false, "x\xE2\xE5\xF2"},
         // A literal that never occurs after the first one ends the search.
         {"aaaa", "a[*0:zz]", "x", true, true, "aaaa"},
     };

@@ -19,6 +19,14 @@ TEST(ScriptCompiler, BindingRulesAndLiterals)
          "0: push int 12\n1: push int -5\n2: push int 7\n3: push int 31\n"
          "4: push int 255\n5: push int 16\n6: push int 16\n7: push int 10\n"},
         {"1.5 1e3", "0: push real 1.5\n1: push real 1000\n"},
+        // The edges of the 32-bit range; past them a number is a real.
+        {"2147483647 -2147483648 $7FFFFFFF 2147483648 -2147483649 1e308",
+         "0: push int 2147483647\n1: push int -2147483648\n2: push int 2147483647\n"
+         "3: push real 2147483648\n4: push real -2147483649\n5: push real 1E308\n"},
+        {"$FFFFFFFF -0 .5 5. 1E-2", // all 32 bits in hexadecimal are a negative number
+         "0: push int -1\n1: push int 0\n2: push real 0.5\n3: push real 5\n4: push real 0.01\n"},
+        {"'' \"\" []", "0: push ''\n1: push ''\n2: push ''\n"},
+        {"(**)1(*a(*b*)2", "0: push int 12\n"}, // comments do not nest
         {"2024-03-31 2024/3/31", "0: push date 45382\n1: push date 45382\n"},
         {"\"a 'b'\" 'c \"d\"' [x 'y' \"z\"]", "0: push 'a 'b''\n1: push 'c \"d\"'\n2: push 'x 'y' \"z\"'\n"},
         {"'a'1", "0: push 'a'\n1: push int 1\n"}, // the closing quote ends the token
@@ -57,6 +65,14 @@ TEST(ScriptCompiler, ErrorTexts)
         {"1\t2", "error: undefined word \"1\t2\" near "},
         {"a 1= ;", "error: undefined word \"a\" near 1= ;"}, // definition after use
         {"1 \"abc", "error: unterminated string near \"abc"},
+        {"1e400 1", "error: undefined word \"1e400\" near 1"}, // too large for a real
+        {"$100000000 1", "error: undefined word \"$100000000\" near 1"},
+        {"0x 1", "error: undefined word \"0x\" near 1"},
+        {"+-1", "error: undefined word \"+-1\" near "},
+        {"1 '", "error: unterminated string near '"},
+        {"1 \"a' 2", "error: unterminated string near \"a' 2"},
+        {"1 *) 2", "error: undefined word \"*)\" near 2"},
+        {"(* a *) *)", "error: undefined word \"*)\" near "},
         {"'ab", "error: unterminated string near 'ab"},
         {"[abc d", "error: unterminated block near [abc d"},
         {"1 (* x", "error: missing \"*)\" comment terminator near (* x"},

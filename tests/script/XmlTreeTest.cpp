@@ -70,6 +70,18 @@ TEST(XmlTree, Reader)
         {"<a t=\"&#x451;\">&#1025;&#8470;&#x0000041; &#233;&#150;&#xD800;</a>",
          "root(a[@t=\xB8]=\xA8\xB9"
          "A &#233;&#150;&#xD800;)"},
+        // Line ends of any kind read as blanks, in text and in tags.
+        {"<a\rb=\"1\">x\ry\nz\r\n\r\nw</a>", "root(a[@b=1]=x y z  w)"},
+        // Character data at its edges: empty, a bracket before the end, markup inside.
+        {"<a><![CDATA[]]></a><b><![CDATA[x]]]></b><c><![CDATA[<d>&amp;]]></c>", "root(a,b=x]~,c=<d>&amp;~)"},
+        // Character references at the edges of the ranges and without their ";".
+        {"<a>&#x7F;&#127;&#xA0;&#x10FFFF;&#x110000;&#65 &#x;&#;</a>",
+         "root(a=\x7F\x7F\xA0&#x10FFFF;&#x110000;&#65 &#x;&#;)"},
+        // Declared entities are not expanded, so a self-referring one costs nothing.
+        {"<!DOCTYPE a [<!ENTITY e \"&e;&e;\">]><a>&e;</a>", "root(!DOCTYPE=]>(a=&e;))"},
+        {"<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\"?><a/>",
+         "root(?xml[@version=1.0][@encoding=windows-1251][@standalone=yes](a))"},
+        {"<a x=\"1\" x=\"2\"/>", "root(a[@x=1][@x=2])"}, // both kept; lookups find the first
         // Broken input: stray and extra closing tags are ignored at the root, "<" without ">" is skipped,
         // an unterminated section takes the rest.
         {"</a><b/>", "root(b)"},
@@ -350,6 +362,63 @@ TEST(XmlPaths, Select)
     };
     for (const auto& [path, result] : cases)
         EXPECT_EQ(select(path), result) << path;
+}
+
+// Paths and filters over names and values in the code page's letters: several matches, missing
+// steps and attributes, indexes, and the letter case that only a to z may ignore.
+TEST(XmlPaths, CyrillicNamesAndValues)
+{
+    // list, book, Book, title, author, year, none; Pushkin, Gogol (and in small letters), two titles.
+    const std::string list = "\xF1\xEF\xE8\xF1\xEE\xEA", book = "\xEA\xED\xE8\xE3\xE0",
+                      capital = "\xCA\xED\xE8\xE3\xE0", title = "\xED\xE0\xE7\xE2\xE0\xED\xE8\xE5",
+                      author = "\xE0\xE2\xF2\xEE\xF0", year = "\xE3\xEE\xE4", none = "\xF0\xE5\xE4";
+    const std::string pushkin = "\xCF\xF3\xF8\xEA\xE8\xED", gogol = "\xC3\xEE\xE3\xEE\xEB\xFC",
+                      gogolSmall = "\xE3\xEE\xE3\xEE\xEB\xFC";
+    const std::string first = "\xCE\xED\xE5\xE3\xE8\xED", second = "\xCC\xB8\xF0\xF2\xE2\xFB\xE5";
+    const auto element = [](const std::string& name, const std::string& attributes, const std::string& inner) {
+        return "<" + name + attributes + ">" + inner + "</" + name + ">";
+    };
+    TtavXMLTree t("t");
+    t.LoadFromText(element(
+        list, "",
+        element(book, " " + author + "=\"" + pushkin + "\" " + year + "=\"1833\"", element(title, "", first)) +
+            element(book, " " + author + "=\"" + gogol + "\" " + year + "=\"1842\"", element(title, "", second)) + "<" +
+            capital + " " + author + "=\"x\"/>"));
+    const auto select = [&](const std::string& path) {
+        std::vector<TtavXMLNode*> found;
+        t.SelectNodes(path, found);
+        std::string r;
+        for (const TtavXMLNode* n : found) {
+            const script::TtavXMLAttribute* y = n->FindAttribute(year);
+            const std::string v = y ? y->value.AsString() : n->value.AsString();
+            r += (v.empty() ? "-" : v) + " ";
+        }
+        return r;
+    };
+    const std::string books = list + "/" + book;
+    const std::pair<std::string, std::string> selects[] = {
+        {books, "1833 1842 "}, // the name with a capital letter is another name
+        {"//" + title, first + " " + second + " "},
+        {books + "/" + title, first + " " + second + " "},
+        {books + "[@" + author + " = \"" + gogol + "\"]", "1842 "},
+        {books + "[@" + author + " $ieq$ \"" + gogolSmall + "\"]", ""}, // only a to z
+        {books + "[@" + author + " $ine$ \"" + gogolSmall + "\"]", "1833 1842 "},
+        {books + "[@" + year + " $ge$ 1833][@" + year + " $lt$ 1842]", "1833 "},
+        {books + "[" + title + " = \"" + second + "\"]", "1842 "},
+        {books + "[" + title + "]", "1833 1842 "},
+        {books + "[@" + none + "]", ""},
+        {books + "[" + none + " = 1]", ""},
+        {books + "/" + none, ""},
+        {"//[@" + author + "]", "1833 1842 - "},
+    };
+    for (const auto& [path, result] : selects)
+        EXPECT_EQ(select(path), result) << path;
+    EXPECT_EQ(t.GetNode(books + "[end]/" + title)->value.AsString(), second);
+    EXPECT_EQ(t.GetNode(books + "[2]"), nullptr);
+    EXPECT_EQ(t.GetNode(list + "/" + capital + "[0]")->FindAttribute(author)->value.AsString(), "x");
+    EXPECT_EQ(t.GetAttributeAt(books + "[1]", year)->value.AsString(), "1842");
+    EXPECT_EQ(t.GetAttributeAt(books + "[1]", "\xC3\xEE\xE4"), nullptr); // "year" with a capital
+    EXPECT_EQ(t.GetAttributeAt(list + "/" + none, year), nullptr);
 }
 
 // The most pages of fresh memory this thread touched between two interrupt checks of a run.
