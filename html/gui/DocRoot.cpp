@@ -3,6 +3,8 @@
 #include "html/gui/DocRoot.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 
 #include "html/gui/CanvasLayout.h"
 #include "html/gui/DocHost.h"
@@ -57,12 +59,15 @@ int PaintDocument(TDocPainter& Painter, const TRect& Clip, int ClipWidth, int X,
             }
         });
     if (host) {
+        // The window moved its contents by what it scrolled since the last paint on the screen.
+        const int64_t shift = int64_t(host->ScrollY) - doc.ScrollY;
         host->ScrollY = doc.ScrollY;
         host->Printing = doc.Printing;
         if (!doc.Printing) {
             host->PaintedGifs.clear();
             if (host->Animator)
-                host->Animator->BeginPaint();
+                host->Animator->BeginPaint(Clip, static_cast<int>(std::clamp<int64_t>(shift, INT_MIN / 2, INT_MAX / 2)),
+                                           PlaceIn);
         }
     }
     // No palette is selected: the platform draws in true colour, and on a display of 8 bits or fewer the

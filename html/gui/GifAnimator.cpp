@@ -2,6 +2,8 @@
 #include "html/gui/GifAnimator.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 
 TGifAnimator::TGifAnimator(std::function<void(const TRect&)> Invalidate) : invalidate_(std::move(Invalidate))
 {
@@ -31,11 +33,18 @@ void TGifAnimator::Clear()
     timer_.SetEnabled(false);
 }
 
-void TGifAnimator::BeginPaint()
+void TGifAnimator::BeginPaint(const TRect& Clip, int ShiftY, const TRect* Panel)
 {
-    for (TGIFImage* image : images_)
-        if (image->IsAnimated())
+    for (TGIFImage* image : images_) {
+        if (!image->IsAnimated())
+            continue;
+        auto& last = image->LastDraw;
+        last.Y = static_cast<int>(std::clamp<int64_t>(int64_t(last.Y) + ShiftY, INT_MIN / 2, INT_MAX / 2));
+        const TRect at{last.X, last.Y, last.X + last.W, last.Y + last.H};
+        TRect common;
+        if (!Panel || IntersectRect(common, at, Clip) || !IntersectRect(common, at, *Panel))
             image->DrawnOnScreen = false;
+    }
 }
 
 void TGifAnimator::Tick()

@@ -20,8 +20,11 @@ public:
     void Add(TGIFImage* Image);
     void Remove(TGIFImage* Image);
     void Clear();
-    // Before each paint of the document: the paint marks again the animated images it draws.
-    void BeginPaint();
+    // Before each paint of the document: the paint marks again the animated images it draws. Without a
+    // panel every mark is cleared. With the panel, the images' last places first move by ShiftY (what the
+    // window scrolled since), and an image whose place lies outside Clip but on the panel keeps its mark:
+    // that paint does not reach it, so it is still on show as the last paint left it.
+    void BeginPaint(const TRect& Clip = {}, int ShiftY = 0, const TRect* Panel = nullptr);
     // One tick: every animated image drawn by the last paint checks its clock.
     void Tick();
     bool Running() const { return timer_.Enabled(); }

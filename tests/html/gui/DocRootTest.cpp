@@ -1,7 +1,7 @@
 // The document root with counting host callbacks: where pictures come from and in which order, files
 // that are not regular files, files found ignoring case, PNG files and their masks, pending pictures;
-// one animation timer across layouts and Clear; positions registered once; controls hidden or parked
-// after a scroll; the position look-up.
+// one animation timer across layouts and Clear; pictures animating through paints of other places and
+// scrolls; positions registered once; controls hidden or parked after a scroll; the position look-up.
 #include <gtest/gtest.h>
 
 #include "support/TempFolder.h"
@@ -290,6 +290,52 @@ TEST(DocRoot, OneTimerAcrossLayoutsAndClear)
     still.Load("<p>no pictures</p>");
     still.Layout();
     EXPECT_FALSE(still.Host->Animator && still.Host->Animator->Running());
+}
+
+// Each of several animated pictures goes on while a paint of another one's place alone leaves it out;
+// what the window scrolled away stops, and what it moved is repainted at its new place.
+TEST(DocRoot, PicturesAnimateThroughPaintsOfEachOthersPlaces)
+{
+    Root r;
+    const kovra_test::TempFolder folder;
+    const std::string name = folder.path() + "/anim.gif";
+    {
+        const std::string gif = giftest::LoopingGif(3);
+        std::FILE* f = std::fopen(name.c_str(), "wb");
+        std::fwrite(gif.data(), 1, gif.size(), f);
+        std::fclose(f);
+    }
+    const std::string img = "<img src=\"" + name + "\" width=20 height=20>";
+    r.Load("<p>" + img + "</p><p>" + img + "</p><p style=\"margin-top: 400px\">end</p>");
+    r.Layout();
+    ASSERT_EQ(r.Host->AnimatedGifs.size(), 2u);
+    TGIFImage& first = *r.Host->AnimatedGifs[0];
+    TGIFImage& second = *r.Host->AnimatedGifs[1];
+    const TRect panel{0, 0, 400, 300};
+    auto paint = [&](const TRect& Clip) {
+        TDocPainter painter(*r.Bmp.Canvas(), *r.Doc);
+        PaintDocument(painter, Clip, 400, 0, 0, &panel);
+        painter.ApplyPlacements();
+    };
+    paint(panel);
+    ASSERT_TRUE(first.DrawnOnScreen && second.DrawnOnScreen);
+    const int secondTop = second.LastDraw.Y;
+    ASSERT_GT(secondTop, first.LastDraw.Y + first.LastDraw.H);
+    // The first picture's frame changes: its place alone is painted again.
+    paint(TRect{0, first.LastDraw.Y, 400, first.LastDraw.Y + first.LastDraw.H});
+    EXPECT_TRUE(first.DrawnOnScreen);
+    EXPECT_TRUE(second.DrawnOnScreen);
+    // The window scrolls its contents up by the first picture's bottom and paints the strip it uncovers.
+    const int by = first.LastDraw.Y + first.LastDraw.H;
+    r.Doc->SetScrollY(by);
+    paint(TRect{0, 300 - by, 400, 300});
+    EXPECT_FALSE(first.DrawnOnScreen); // out of the window
+    EXPECT_TRUE(second.DrawnOnScreen);
+    EXPECT_EQ(second.LastDraw.Y, secondTop - by);
+    // A paint of its new place finds it there.
+    paint(TRect{0, second.LastDraw.Y, 400, second.LastDraw.Y + 1});
+    EXPECT_TRUE(second.DrawnOnScreen);
+    EXPECT_EQ(second.LastDraw.Y, secondTop - by);
 }
 
 TEST(DocRoot, ControlsAfterAScroll)
