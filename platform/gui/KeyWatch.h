@@ -7,8 +7,9 @@
 #include <memory>
 
 // While it lives, OnKey hears each key press (auto-repeat presses too) and each release (not those of
-// auto-repeat) of any window of the program, dialogs included, once, before the window handles it; the
-// key state table (GetKeyState) already holds the key's new state then. OnActivate hears the program becoming
+// auto-repeat) of any window of the program, dialogs included, once, before the window handles it; a
+// release names the key its press named. The key state table (GetKeyState) already holds the key's new
+// state then. OnActivate hears the program becoming
 // the active one. Nothing is taken away from the windows.
 class TKeyWatch {
 public:

@@ -67,23 +67,39 @@ TEST(KeyState, LockKeysFireTheirEventOncePerPress)
     EXPECT_EQ(r.events, std::vector<std::string>{"caps"});
 }
 
-// A lock the window system turns off only as its key comes up is told again then, with its new state.
+// A lock the window system turns off only as its key comes up is told again then, with its new state. The
+// key comes up as the key it went down as, also when it then means something else: Caps Lock pressed with
+// Shift where Caps Lock alone switches the layout, Shift let go of first.
 TEST(KeyState, ALockThatChangesAsItsKeyComesUpIsToldAgain)
 {
-    QWidget w;
-    TKeyState ks(nullptr);
-    std::vector<bool> seen;
-    ks.OnCapsLock = [&](TObject*) { seen.push_back(ks.GetCapsLock()); };
-    QKeyEvent down(QEvent::KeyPress, Qt::Key_CapsLock, Qt::NoModifier);
-    QApplication::sendEvent(&w, &down);
-    const bool atPress = ks.GetCapsLock();
-    BYTE table[256];
-    GetKeyboardState(table);
-    table[VK_CAPITAL] ^= 1; // the lock changes once more before the key is up
-    SetKeyboardState(table);
-    QKeyEvent up(QEvent::KeyRelease, Qt::Key_CapsLock, Qt::NoModifier);
-    QApplication::sendEvent(&w, &up);
-    EXPECT_EQ(seen, (std::vector<bool>{atPress, !atPress}));
+    constexpr quint32 kCapsPlace = 66, kCapsSym = 0xffe5, kNextGroupSym = 0xfe08;
+    struct Case {
+        const char* name;
+        quint32 place;
+        Qt::KeyboardModifiers pressedWith;
+        int releasedAs;
+        quint32 releasedSym;
+    } cases[] = {
+        {"plain", 0, Qt::NoModifier, Qt::Key_CapsLock, 0},
+        {"shift up first", kCapsPlace, Qt::ShiftModifier, 0, kNextGroupSym},
+    };
+    for (const Case& c : cases) {
+        QWidget w;
+        TKeyState ks(nullptr);
+        std::vector<bool> seen;
+        ks.OnCapsLock = [&](TObject*) { seen.push_back(ks.GetCapsLock()); };
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_CapsLock, c.pressedWith, c.place, c.place ? kCapsSym : 0, 0);
+        QApplication::sendEvent(&w, &down);
+        const bool atPress = ks.GetCapsLock();
+        BYTE table[256];
+        GetKeyboardState(table);
+        table[VK_CAPITAL] ^= 1; // the lock changes once more before the key is up
+        SetKeyboardState(table);
+        QKeyEvent up(QEvent::KeyRelease, c.releasedAs, Qt::NoModifier, c.place, c.releasedSym, 0);
+        QApplication::sendEvent(&w, &up);
+        EXPECT_EQ(seen, (std::vector<bool>{atPress, !atPress})) << c.name;
+        EXPECT_FALSE(GetKeyState(VK_CAPITAL) & 0x8000) << c.name << ": the key stays down";
+    }
 }
 
 TEST(KeyState, InsertToggleFollowsThePressesSeen)
