@@ -309,4 +309,26 @@ TEST(CssParse, SplitValues)
     EXPECT_EQ(html::SplitValues(many, 6).size(), 7u);
 }
 
+// A declaration the reader cannot use, a string holding a ';' or a line break, and comments between
+// any two tokens cost only the declaration they stand in.
+TEST(CssParse, BadDeclarationsAndOddStringsSkipOnlyThemselves)
+{
+    const char* sheets[] = {
+        "p { color: red; bogus decl here; font-style: italic }",
+        "p { font-family: 'a;b'; font-style: italic; color: red }",
+        "p { font-family: \"a\nb; color: red; font-style: italic }",
+        "p/**/{/**/color/**/:/**/red/**/;font-style/**/:italic}",
+        "q { x: 1 } @unknown { x } p { color: red;; ; font-style: italic; }",
+    };
+    for (const char* sheet : sheets) {
+        TStyleList s;
+        ParseStyleSheetText(s, sheet, "");
+        EXPECT_EQ(Prop(s, "p", piColor).AsInt(), 0x0000FF) << sheet;
+        EXPECT_EQ(Text(s, "p", piFontStyle), "italic") << sheet;
+    }
+    TStyleList s;
+    ParseStyleSheetText(s, sheets[1], "");
+    EXPECT_EQ(Text(s, "p", piFontFamily), "'a"); // a value ends at its ';', quoted or not
+}
+
 } // namespace

@@ -67,7 +67,9 @@ TEST(HtmlParse, SymbolStream)
         {"&Alpha;&rarr;&thetasym;&apos;", "T(?) T(?) T(?) T(')"}, // named, but not in the code page
         {"&#65601;", "T(?)"}, // past the 16-bit range: no character, not a wrapped one
         {"&#150;&#x92;&#128;&#133;&#138;&#129;", "T(\x96) T(\x92) T(\x88) T(\x85) T(?) T(?)"}, // 128-159: Western
-        {"&#233;&#223;", "T(?) T(?)"},        // e acute and sharp s: the code page has neither
+        {"&#233;&#223;", "T(?) T(?)"}, // e acute and sharp s: the code page has neither
+        {"&#0;&#8;&#11;&#31;&#32;", "T(&#0;) T(&#8;) T(&#11;) T(&#31;) T( )"}, // control characters stay
+        {"a<!-->b-->c", "T(ac)"},             // "<!-->" closes nothing: the comment runs on to the next "-->"
         {"&#1081;&#171;", "T(\xE9) T(\xAB)"}, // short i and the left guillemet
         {"&hellip;&ndash;&rsquo;&trade;", "T(\x85) T(\x96) T(\x92) T(\x99)"},
         {"&eacute;&szlig;&yuml;&nbsp", "T(?) T(?) T(?) T(\xA0)"},
