@@ -7,6 +7,7 @@
 #include "platform/core/PasString.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <climits>
 #include <cstdint>
@@ -717,28 +718,51 @@ TybRange TwmMultiSyn::WalkSwitches(TybRange Start, std::string_view Text, int Li
     const auto scan = [LineIndex](TybCustomHighLighter* H, TybRange State, std::string_view Piece) {
         return static_cast<TtavGeneralSyn*>(H)->TtavGeneralSyn::ScanLineState(State, Piece, LineIndex);
     };
-    TybRange state = first;
-    if (switchCount_ == 0) {
-        if (n > 0)
-            state = scan(Active(), first, Text);
-    } else {
-        knownStates_.clear();
-        knownStates_.emplace_back(Active(), first);
+    // The pieces between the switches, each highlighter's state kept by Known (neutral where the line
+    // enters it first).
+    const auto walk = [&](auto Known) {
         std::size_t offset = Done;
         for (const Switch& s : std::span(switches_.data(), switchCount_)) {
             if (s.position > offset) {
-                TybRange& piece = KnownState(Active());
+                TybRange& piece = Known(Active());
                 piece = scan(Active(), piece, Text.substr(offset, s.position - offset));
             }
             offset = s.position + s.length;
             scheme_ = s.target;
             Refresh();
-            KnownState(Active());
+            Known(Active());
         }
-        TybRange& last = KnownState(Active());
+        TybRange& last = Known(Active());
         if (n > offset)
             last = scan(Active(), last, Text.substr(offset));
-        state = last;
+        return last;
+    };
+    TybRange state = first;
+    if (switchCount_ == 0) {
+        if (n > 0)
+            state = scan(Active(), first, Text);
+    } else if (switchCount_ < kLocalKnown) {
+        // A line enters at most one highlighter a switch: their states kept here, not in knownStates_.
+        std::array<TybCustomHighLighter*, kLocalKnown> owners;
+        std::array<TybRange, kLocalKnown> states;
+        std::size_t known = 1;
+        owners[0] = Active();
+        states[0] = first;
+        state = walk([&](TybCustomHighLighter* H) -> TybRange& {
+            for (std::size_t i = 0; i < known; ++i)
+                if (owners[i] == H)
+                    return states[i];
+            // As NewKnownState: pieces go only to general highlighters.
+            auto* general = static_cast<TtavGeneralSyn*>(H);
+            general->TtavGeneralSyn::ResetRange();
+            owners[known] = H;
+            states[known] = general->TtavGeneralSyn::GetRange();
+            return states[known++];
+        });
+    } else {
+        knownStates_.clear();
+        knownStates_.emplace_back(Active(), first);
+        state = walk([this](TybCustomHighLighter* H) -> TybRange& { return KnownState(H); });
     }
     return WithOpenScheme(state);
 }

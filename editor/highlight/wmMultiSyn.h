@@ -312,6 +312,8 @@ private:
     std::size_t switchCount_ = 0;
     // ScanLineState's states of the highlighters its line has decided.
     std::vector<std::pair<TybCustomHighLighter*, TybRange>> knownStates_;
+    // WalkSwitches keeps them on its stack for lines with fewer switches than this.
+    static constexpr std::size_t kLocalKnown = 8;
 
     std::vector<std::unique_ptr<Program>> startPrograms_;
     std::vector<std::unique_ptr<Program>> endPrograms_;

@@ -883,8 +883,9 @@ TEST(StateScan, MarkersAtOnePlaceAreTakenInTheTokenWalksOrder)
         }
         std::vector<std::string> lines;
         for (int n = 1 + rnd(150); n > 0; --n) {
+            // Now and then a line of many markers: the walk over its pieces keeps more states.
             std::string line;
-            for (int p = rnd(8); p > 0; --p)
+            for (int p = rnd(8) + (rnd(4) == 0 ? 12 : 0); p > 0; --p)
                 line += pieces[rnd(static_cast<int>(std::size(pieces)))];
             lines.push_back(line);
         }
