@@ -19,6 +19,7 @@ struct Field {
     std::string_view name;
     std::size_t valueStart = 0; // position of the value in the record
     std::size_t valueEnd = 0;   // position of its closing quote
+    bool closed = true;         // false: the value has no closing quote and runs to the end
 };
 
 bool Blank(char c) noexcept { return static_cast<unsigned char>(c) <= ' '; }
@@ -27,7 +28,8 @@ bool Blank(char c) noexcept { return static_cast<unsigned char>(c) <= ' '; }
 constexpr std::size_t kCheckItems = 4096;
 constexpr std::size_t kCheckBytes = 256 * 1024;
 
-// The first field named name, read field by field. A word that is no field is passed over.
+// The first field named name, read field by field. A word that is no field is passed over. A value
+// without its closing quote takes the rest: found only when it is the named field's (not closed).
 bool FindField(std::string_view r, std::string_view name, Field& found)
 {
     std::size_t i = 0;
@@ -44,8 +46,10 @@ bool FindField(std::string_view r, std::string_view name, Field& found)
             ++i;
         if (i + 1 < n && r[i] == '=' && r[i + 1] == '"') {
             const std::size_t close = r.find('"', i + 2);
-            if (close == std::string_view::npos)
-                return false; // an unterminated value takes the rest
+            if (close == std::string_view::npos) {
+                found = Field{r.substr(start, i - start), i + 2, n, false};
+                return AnsiSameText(found.name, name);
+            }
             Field f{r.substr(start, i - start), i + 2, close};
             if (AnsiSameText(f.name, name)) {
                 found = f;
@@ -141,7 +145,7 @@ private:
 std::string RecordGet(std::string_view record, std::string_view field)
 {
     Field f;
-    if (!FindField(record, field, f))
+    if (!FindField(record, field, f) || !f.closed)
         return {};
     // "~~" and CR LF are as long: the value is copied and its breaks put back in place.
     std::string value;
@@ -160,7 +164,11 @@ void RecordSet(std::string& record, std::string_view field, std::string_view val
     // Made beside the record and swapped in when whole: stopped on the way, the record stays as it was.
     std::string out;
     Field f;
-    if (FindField(record, field, f)) {
+    const bool present = FindField(record, field, f);
+    // A field whose value has no closing quote can not be given a new one: the record stays as it is.
+    if (present && !f.closed)
+        return;
+    if (present) {
         out.reserve(record.size() - (f.valueEnd - f.valueStart) + value.size());
         AppendChecked(out, std::string_view(record).substr(0, f.valueStart));
         AppendChecked(out, value);

@@ -16,8 +16,9 @@ namespace script {
 // stopped so, a record is left as it was.
 // The value of field ("~~" read as CR LF), empty when the record has none.
 std::string RecordGet(std::string_view record, std::string_view field);
-// Replaces the value of field, or appends the field after one blank. The value is stored as given:
-// the caller refuses what the format can not hold (CheckRecordValue, CheckFieldName).
+// Replaces the value of field, or appends the field after one blank; a field whose value has no closing
+// quote is left as it is. The value is stored as given: the caller refuses what the format can not hold
+// (CheckRecordValue, CheckFieldName).
 void RecordSet(std::string& record, std::string_view field, std::string_view value);
 // EtavScriptError what + " may not contain a double quote" when value holds one: it would end the value.
 void CheckRecordValue(std::string_view value, const std::string& what);

@@ -37,6 +37,9 @@ TEST(SetMethods, Table)
         {"'x=\"1\"' 'X' '2' set.set", "'x=\"2\"'"},
         {"'' 'x' '1' set.set", "'x=\"1\"'"},
         {"'' 'x' 'a\"b' set.set", "error: set.set value may not contain a double quote"},
+        // A value without its closing quote runs to the end: that field is left alone, others are added.
+        {"'a=\"1' 'A' '2' set.set", "'a=\"1'"},
+        {"'b=\"1' 'a' '2' set.set", "'b=\"1 a=\"2\"'"},
         // Line lists.
         {"'a' crlf + 'b' + crlf + 'c' + :t.set :t.get 3 set.line", "''"},
         {"'a' crlf + 'b' + crlf + 'c' + :t.set :t.get 2 set.line", "'c'"},
