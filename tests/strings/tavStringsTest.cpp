@@ -117,6 +117,57 @@ TEST(tavStrings, TextRoutines)
         EXPECT_EQ(c.got, c.expected) << c.what;
 }
 
+// Cyrillic letters fold by the code page's table everywhere (small Io with capital Io, never with Ie);
+// positions before the first character count as 1, those past the end find nothing.
+TEST(tavStrings, CyrillicTextAndEdgePositions)
+{
+    // Io, Ie, Zhe, Ya, A, Be, I, Em in the code page; small letters first.
+    const std::string io = "\xB8", IO = "\xA8", ie = "\xE5", IE = "\xC5", zhe = "\xE6", ZHE = "\xC6";
+    const std::string hedgehog = io + zhe, HEDGEHOG = IO + ZHE;
+    const std::string big = std::string(std::size_t{1} << 20, '\xB8') + ZHE; // a megabyte of Io, then Zhe
+    std::string block = "{begin:" + IO + "}" + zhe + "{end:" + IO + "}{block:" + io + "}";
+    const bool expanded = ExpandBlock(block, io);
+    const auto n = [](long v) { return std::to_string(v); };
+    const TextCase cases[] = {
+        {"PosText Io is not Ie", n(PosText(hedgehog, IE + ZHE + " " + HEDGEHOG)), "4"},
+        {"PosText start 0", n(PosText(zhe, ZHE + zhe, 0)), "1"},
+        {"PosText start -3", n(PosText(zhe, ZHE + zhe, -3)), "1"},
+        {"PosText start at the last", n(PosText(zhe, ZHE + zhe, 2)), "2"},
+        {"PosText start past the end", n(PosText(zhe, ZHE + zhe, 3)), "0"},
+        {"PosText long text", n(PosText(zhe, big)), n((1 << 20) + 1)},
+        {"PosTextUnescaped Cyrillic escape", n(PosTextUnescaped(1, io + "=" + zhe + "=", "=", io[0])), "4"},
+        {"LastPosText capital in small", n(LastPosText(IO, io + ie + io)), "3"},
+        {"LastPosText long text", n(LastPosText(IO, big)), n(1 << 20)},
+        {"LastPosText empty text", n(LastPosText(IO, "")), "0"},
+        {"BackPosText before From", n(BackPosText(3, io, io + ie + io)), "1"},
+        {"BackPosText long text from 2", n(BackPosText(2, IO, big)), "1"},
+        {"StripChar Io", StripChar(io + io + zhe, io[0]), io + zhe},
+        {"GetAttribute Cyrillic name", GetAttribute("\xE8\xEC\xFF=\"" + HEDGEHOG + "\"", "\xC8\xCC\xDF"), HEDGEHOG},
+        {"Lowercase tags keep Cyrillic", LowercaseHTMLTags("<P \xC0=\"" + IO + "\">" + IO + "</P>"),
+         "<p \xC0=\"" + IO + "\">" + IO + "</p>"},
+        {"ListSort Io after Ie", ListSort(hedgehog + " " + ie + zhe + "\xE8 " + ie + zhe + " \xC0"),
+         "\xC0 " + ie + zhe + " " + hedgehog + " " + ie + zhe + "\xE8"},
+        {"ListUnion folds Io", ListUnion(HEDGEHOG + " " + IE + ZHE, hedgehog), hedgehog + " " + IE + ZHE},
+        {"ListIntersect folds Io", ListIntersect(HEDGEHOG, hedgehog + " " + ie + zhe), hedgehog},
+        {"ListDifference folds Io", ListDifference(hedgehog + " " + ie + zhe + " " + HEDGEHOG, IO + zhe),
+         ie + zhe + " " + HEDGEHOG},
+        {"ListFirst quoted", ListFirst("\"" + io + " " + zhe + "\" x"), io + " " + zhe},
+        {"ListLast quoted", ListLast("x \"" + IO + " " + ZHE + "\""), IO + " " + ZHE},
+        {"ListItem past the end", ListItem("\xE0 \xE1", 2), ""},
+        {"ListItem of nothing", ListItem("", 0), ""},
+        {"ReplaceLastText folds Io", ReplaceLastText(hedgehog + "-" + HEDGEHOG + "-x", hedgehog, "Z"),
+         hedgehog + "-Z-x"},
+        {"ExpandBlock Cyrillic name", n(expanded) + block,
+         "1{begin:" + IO + "}" + zhe + "{end:" + IO + "}" + zhe + "{block:" + io + "}"},
+        {"RemoveBlocks Cyrillic name", RemoveBlocks("a{BEGIN:" + io + "}b{END:" + IO + "}c"), "ac"},
+        {"StringHash Io", n(StringHash(io)), "184"},
+        {"Base64 of Cyrillic", Base64Encode(io + "\xEB\xEA\xE0"), "uOvq4A=="},
+        {"Base64 back", Base64Decode("uOvq4A=="), io + "\xEB\xEA\xE0"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.got, c.expected) << c.what;
+}
+
 TEST(tavStrings, HTMLColorToColor)
 {
     EXPECT_EQ(HTMLColorToColor("#102030"), 0x302010);
