@@ -328,6 +328,47 @@ TEST(GifImage, TruncatedFileKeepsWhatWasRead)
     EXPECT_FALSE(Load(whole.substr(0, 9)));
 }
 
+// A file cut at any byte: nothing before the screen and its table is read, frames are only ever added as the cut
+// moves on, and a frame read whole is the same as in the whole file (an interlaced frame with its own
+// table and a transparent index, then one that restores the background, with a looping block).
+TEST(GifImage, EveryCutKeepsTheWholeFramesBeforeIt)
+{
+    Frame a;
+    a.Width = 3;
+    a.Height = 9;
+    for (int i = 0; i < 27; ++i)
+        a.Pixels.push_back(static_cast<uint8_t>(i % 5));
+    a.Interlaced = true;
+    a.Local = {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}, {1, 2, 3}, {4, 5, 6}};
+    a.Transparent = 4;
+    a.Disposal = 3;
+    Frame b = Solid(1, 2, 2, 3, 2);
+    b.Disposal = 2;
+    const std::string whole = giftest::Gif(3, 9, kColors, {a, b}, 2);
+    const auto full = Load(whole);
+    ASSERT_TRUE(full);
+    ASSERT_EQ(2, full->NumFrames());
+    const std::size_t firstEnd = whole.size() - 1 - giftest::FrameBytes(b).size();
+    int frames = 0;
+    for (std::size_t n = 0; n <= whole.size(); ++n) {
+        const auto g = Load(whole.substr(0, n));
+        if (n < 13 + 3 * kColors.size()) {
+            EXPECT_FALSE(g) << n;
+            continue;
+        }
+        ASSERT_TRUE(g) << n;
+        EXPECT_GE(g->NumFrames(), frames) << n;
+        frames = g->NumFrames();
+        if (n < firstEnd)
+            continue;
+        ASSERT_GE(frames, 1) << n;
+        for (int y = 0; y < 9; ++y)
+            for (int x = 0; x < 3; ++x)
+                ASSERT_EQ(full->Frame(1).Bitmap.Pixel(x, y), g->Frame(1).Bitmap.Pixel(x, y)) << n;
+    }
+    EXPECT_EQ(2, frames);
+}
+
 TEST(GifImage, ZeroSizeFramesAreFramesWithTheirDelay)
 {
     Frame empty = Solid(0, 0, 0, 0, 0);
