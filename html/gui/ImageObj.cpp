@@ -259,7 +259,11 @@ void TImageObj::DrawImage(TCanvas& Canvas, int X, int Y, TBitmap* Picture, TGIFI
             page.CellHasColor = true;
             page.CellColor = *cell;
         }
-        page.DocumentColor = host ? host->Background : clWindow;
+        // The page's own colour (a BODY BGCOLOR, say), else the viewer's.
+        if (Document && Document->Background != NoColor)
+            page.DocumentColor = Document->Background;
+        else
+            page.DocumentColor = host ? host->Background : clWindow;
         page.ScrollY = host ? host->ScrollY : 0;
         DrawGif(*AGif, Canvas, page, X, Y, ImageWidth, ImageHeight);
         return;

@@ -1,7 +1,8 @@
 // The document root with counting host callbacks: where pictures come from and in which order, files
 // that are not regular files, files found ignoring case, PNG files and their masks, pending pictures;
 // one animation timer across layouts and Clear; pictures animating through paints of other places and
-// scrolls; positions registered once; controls hidden or parked after a scroll; the position look-up.
+// scrolls, and showing the page's colour through them; positions registered once; controls hidden or
+// parked after a scroll; the position look-up.
 #include <gtest/gtest.h>
 
 #include "support/TempFolder.h"
@@ -336,6 +337,49 @@ TEST(DocRoot, PicturesAnimateThroughPaintsOfEachOthersPlaces)
     paint(TRect{0, second.LastDraw.Y, 400, second.LastDraw.Y + 1});
     EXPECT_TRUE(second.DrawnOnScreen);
     EXPECT_EQ(second.LastDraw.Y, secondTop - by);
+}
+
+// A transparent animated picture whose frames build on each other shows the page's own colour through
+// it, as one in a coloured cell shows the cell's.
+TEST(DocRoot, TransparentAnimationsShowThePageColour)
+{
+    const kovra_test::TempFolder folder;
+    const std::string name = folder.path() + "/clear.gif";
+    {
+        const TPalette colors = {{0, 0, 0}, {255, 255, 255}};
+        std::vector<giftest::Frame> frames(2);
+        for (giftest::Frame& f : frames) {
+            f.Width = f.Height = 4;
+            f.Pixels.assign(16, 1);
+            f.Pixels[0] = 0; // one black pixel, the rest clear
+            f.Transparent = 1;
+            f.Disposal = 1;
+            f.Delay = 10;
+        }
+        const std::string gif = giftest::Gif(4, 4, colors, frames, 0);
+        std::FILE* f = std::fopen(name.c_str(), "wb");
+        std::fwrite(gif.data(), 1, gif.size(), f);
+        std::fclose(f);
+    }
+    struct Case {
+        const char* page;
+        TColor want;
+    } cases[] = {
+        {"<body bgcolor=#00ff00><p>text %s</p>", 0x00FF00},
+        {"<body bgcolor=#00ff00><table><tr><td bgcolor=#0000ff>%s</td></tr></table>", 0xFF0000},
+    };
+    for (const Case& c : cases) {
+        Root r;
+        std::string html = c.page;
+        html.replace(html.find("%s"), 2, "<img src=\"" + name + "\" width=8 height=8>");
+        r.Load(html);
+        r.Layout();
+        r.Paint();
+        ASSERT_EQ(r.Host->AnimatedGifs.size(), 1u) << c.page;
+        const auto& at = r.Host->AnimatedGifs[0]->LastDraw;
+        EXPECT_EQ(r.Bmp.Canvas()->Pixel(at.X + 5, at.Y + 5) & 0xFFFFFF, c.want) << c.page;
+        EXPECT_EQ(r.Bmp.Canvas()->Pixel(at.X, at.Y) & 0xFFFFFF, 0) << c.page;
+    }
 }
 
 TEST(DocRoot, ControlsAfterAScroll)
