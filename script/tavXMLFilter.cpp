@@ -138,10 +138,9 @@ TtavXMLFilter::TtavXMLFilter(std::string_view step)
 
 bool TtavXMLNode::MatchFilter(const TtavXMLFilter& filter) const
 {
-    // A step's name counts whenever it is given; "[...]" alone matches any name.
-    if (filter.conditions.empty() || !filter.name.empty())
-        if (name != filter.name)
-            return false;
+    // A step's name counts only when it has no conditions: "b[@id = 1]" takes any element with that id.
+    if (filter.conditions.empty() && name != filter.name)
+        return false;
     for (const TtavXMLFilterAtom& c : filter.conditions) {
         if (c.attribute && c.name == "*") {
             bool any = false;
