@@ -58,25 +58,35 @@ private:
     void Key(QObject* watched, QKeyEvent* event, WORD key)
     {
         // A key press reaches the window first, then the focused widget, then each parent that leaves it:
-        // count it once, at the first widget.
+        // count it once, at the first widget. Two keys let go of in the same instant come as two events that
+        // may be made in the same place: the key tells them apart.
         if (!watched->isWidgetType())
             return;
         auto* widget = static_cast<QWidget*>(watched);
-        if (event == last_ && event->timestamp() == lastTime_ && lastWidget_ && widget->isAncestorOf(lastWidget_)) {
+        const Seen seen{event, event->timestamp(), event->type(), event->key(), event->nativeScanCode()};
+        if (seen == last_ && lastWidget_ && widget->isAncestorOf(lastWidget_)) {
             lastWidget_ = widget;
             return;
         }
-        last_ = event;
-        lastTime_ = event->timestamp();
+        last_ = seen;
         lastWidget_ = widget;
         if (owner_.OnKey)
             owner_.OnKey(key, event->type() == QEvent::KeyPress);
     }
 
+    // What tells one key event from another.
+    struct Seen {
+        const QEvent* event = nullptr;
+        quint64 time = 0;
+        QEvent::Type type = QEvent::None;
+        int key = 0;
+        quint32 place = 0;
+        bool operator==(const Seen&) const = default;
+    };
+
     TKeyWatch& owner_;
     std::unordered_map<quint32, WORD> pressedAs_; // by the physical key: what its last press meant
-    const QEvent* last_ = nullptr;
-    quint64 lastTime_ = 0;
+    Seen last_;
     QPointer<QWidget> lastWidget_;
     bool active_ = QGuiApplication::applicationState() == Qt::ApplicationActive;
 };

@@ -11,6 +11,8 @@
 #include <QKeyEvent>
 #include <QWidget>
 
+#include <new>
+
 namespace {
 
 struct Recorder {
@@ -100,6 +102,33 @@ TEST(KeyState, ALockThatChangesAsItsKeyComesUpIsToldAgain)
         EXPECT_EQ(seen, (std::vector<bool>{atPress, !atPress})) << c.name;
         EXPECT_FALSE(GetKeyState(VK_CAPITAL) & 0x8000) << c.name << ": the key stays down";
     }
+}
+
+// Keys let go of in the same instant (Shift and Caps Lock together) come as events of the same time that may
+// be made in the same place in memory: each is still heard.
+TEST(KeyState, KeysOfTheSameInstantAreEachHeard)
+{
+    QWidget w;
+    TKeyState ks(nullptr);
+    std::vector<bool> seen;
+    ks.OnCapsLock = [&](TObject*) { seen.push_back(ks.GetCapsLock()); };
+    alignas(QKeyEvent) unsigned char place[sizeof(QKeyEvent)];
+    auto send = [&](QEvent::Type type, int key, quint32 physical) {
+        auto* e = new (place) QKeyEvent(type, key, Qt::NoModifier, physical, 0, 0);
+        e->setTimestamp(7);
+        QApplication::sendEvent(&w, e);
+        e->~QKeyEvent();
+    };
+    send(QEvent::KeyPress, Qt::Key_Shift, 50);
+    send(QEvent::KeyPress, Qt::Key_CapsLock, 66);
+    const bool atPress = ks.GetCapsLock();
+    BYTE table[256];
+    GetKeyboardState(table);
+    table[VK_CAPITAL] ^= 1; // the lock changes as its key comes up
+    SetKeyboardState(table);
+    send(QEvent::KeyRelease, Qt::Key_Shift, 50);
+    send(QEvent::KeyRelease, Qt::Key_CapsLock, 66);
+    EXPECT_EQ(seen, (std::vector<bool>{atPress, !atPress}));
 }
 
 TEST(KeyState, InsertToggleFollowsThePressesSeen)
