@@ -175,48 +175,40 @@ char32_t Windows1252ToUnicode(unsigned char c) noexcept
     return c >= 0x80 && c < 0xA0 ? kWindows1252High[c - 0x80] : c;
 }
 
-std::string FromWindows1252(std::string_view s)
+namespace {
+
+// A text of an 8-bit code page that keeps ASCII, in this one: Character gives the code point of each byte
+// from $80 on.
+template <class TCharacter>
+std::string FromAsciiPage(std::string_view s, TCharacter Character)
 {
     std::string r;
     r.reserve(s.size());
     for (unsigned char c : s)
-        r += static_cast<char>(c < 0x80 ? c : FromUnicode(Windows1252ToUnicode(c)));
+        r += static_cast<char>(c < 0x80 ? c : FromUnicode(Character(c)));
     return r;
 }
+
+} // namespace
+
+std::string FromWindows1252(std::string_view s) { return FromAsciiPage(s, Windows1252ToUnicode); }
 
 char32_t Koi8rToUnicode(unsigned char c) noexcept { return c >= 0x80 ? kKoi8rHigh[c - 0x80] : c; }
 
-std::string FromKoi8r(std::string_view s)
-{
-    std::string r;
-    r.reserve(s.size());
-    for (unsigned char c : s)
-        r += static_cast<char>(c < 0x80 ? c : FromUnicode(Koi8rToUnicode(c)));
-    return r;
-}
+std::string FromKoi8r(std::string_view s) { return FromAsciiPage(s, Koi8rToUnicode); }
 
 std::string FromIso88595(std::string_view s)
 {
-    std::string r;
-    r.reserve(s.size());
-    for (unsigned char c : s) {
-        // The letters from $A1 are U+0401 on in order, but for the soft hyphen, the numero sign and the
-        // section sign; below them the control codes and the no-break space are their own code points.
-        const char32_t u = c <= 0xA0 || c == 0xAD ? c : c == 0xF0 ? 0x2116 : c == 0xFD ? 0xA7 : 0x360 + c;
-        r += static_cast<char>(FromUnicode(u));
-    }
-    return r;
+    // The letters from $A1 are U+0401 on in order, but for the soft hyphen, the numero sign and the section
+    // sign; below them the control codes and the no-break space are their own code points.
+    return FromAsciiPage(s, [](unsigned char c) -> char32_t {
+        return c <= 0xA0 || c == 0xAD ? c : c == 0xF0 ? 0x2116 : c == 0xFD ? 0xA7 : 0x360 + c;
+    });
 }
 
 std::string FromCp866(std::string_view s)
 {
-    std::string r;
-    r.reserve(s.size());
-    for (unsigned char c : s) {
-        const char32_t u = c < 0x80 ? c : c < 0xB0 ? 0x390 + c : kCp866Signs[c - 0xB0];
-        r += static_cast<char>(FromUnicode(u));
-    }
-    return r;
+    return FromAsciiPage(s, [](unsigned char c) -> char32_t { return c < 0xB0 ? 0x390 + c : kCp866Signs[c - 0xB0]; });
 }
 
 std::u16string ToUtf16(std::string_view s)
