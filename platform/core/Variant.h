@@ -9,6 +9,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 
 // Kind codes, as the class library numbers them.
 enum TVarType : uint16_t {
@@ -51,40 +52,8 @@ public:
         else
             num_ = Other.num_;
     }
-    Variant& operator=(const Variant& Other)
-    {
-        if (this == &Other)
-            return *this;
-        if (Other.type_ != varString) {
-            if (type_ == varString)
-                text_.~basic_string();
-            type_ = Other.type_;
-            num_ = Other.num_;
-        } else if (type_ == varString) {
-            text_ = Other.text_;
-        } else {
-            new (&text_) std::string(Other.text_);
-            type_ = varString;
-        }
-        return *this;
-    }
-    Variant& operator=(Variant&& Other) noexcept
-    {
-        if (this == &Other)
-            return *this;
-        if (Other.type_ != varString) {
-            if (type_ == varString)
-                text_.~basic_string();
-            type_ = Other.type_;
-            num_ = Other.num_;
-        } else if (type_ == varString) {
-            text_ = std::move(Other.text_);
-        } else {
-            new (&text_) std::string(std::move(Other.text_));
-            type_ = varString;
-        }
-        return *this;
-    }
+    Variant& operator=(const Variant& Other) { return Assign(Other); }
+    Variant& operator=(Variant&& Other) noexcept { return Assign(std::move(Other)); }
     ~Variant()
     {
         if (type_ == varString)
@@ -174,6 +143,26 @@ public:
     const std::string& StringRef() const noexcept { return type_ == varString ? text_ : EmptyText(); }
 
 private:
+    // The copy and the move assignment: Other's string copied or moved, as Other is an lvalue or not.
+    template <class TVariant>
+    Variant& Assign(TVariant&& Other)
+    {
+        if (this == &Other)
+            return *this;
+        if (Other.type_ != varString) {
+            if (type_ == varString)
+                text_.~basic_string();
+            type_ = Other.type_;
+            num_ = Other.num_;
+        } else if (type_ == varString) {
+            text_ = std::forward<TVariant>(Other).text_;
+        } else {
+            new (&text_) std::string(std::forward<TVariant>(Other).text_);
+            type_ = varString;
+        }
+        return *this;
+    }
+
     union Scalar {
         double r;  // varDouble, varDate (first, so that {} clears all its bytes)
         int32_t i; // varInteger, varBoolean (-1 true, 0 false)
