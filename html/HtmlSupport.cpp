@@ -87,6 +87,27 @@ bool TextToReal(std::string_view S, double& Value) noexcept
     return true;
 }
 
+bool TextToInteger(std::string_view S, int64_t& Value) noexcept
+{
+    constexpr int64_t kBound = int64_t(1) << 40;
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < S.size() && (S[i] == '+' || S[i] == '-')) {
+        negative = S[i] == '-';
+        ++i;
+    }
+    if (i == S.size())
+        return false;
+    int64_t v = 0;
+    for (; i < S.size(); ++i) {
+        if (S[i] < '0' || S[i] > '9')
+            return false;
+        v = std::min(v * 10 + (S[i] - '0'), kBound);
+    }
+    Value = negative ? -v : v;
+    return true;
+}
+
 int32_t RoundToInt(double X) noexcept
 {
     if (std::isnan(X))

@@ -43,6 +43,10 @@ std::size_t ReadDecimal(std::string_view S, bool AllowExponent, double& Value) n
 // True when the whole of S is one decimal number (exponent allowed).
 bool TextToReal(std::string_view S, double& Value) noexcept;
 
+// True when the whole of S is one signed decimal integer (no blanks, no '.'); magnitudes of 2^40 and more
+// give 2^40 (or its negative), far outside the 32-bit range.
+bool TextToInteger(std::string_view S, int64_t& Value) noexcept;
+
 // Rounds to the nearest integer, halves to even, saturating at the 32-bit range; NaN gives 0.
 int32_t RoundToInt(double X) noexcept;
 

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "html/HtmlParse.h"
+#include "html/HtmlSupport.h"
 #include "platform/core/PasString.h"
 
 namespace {
@@ -87,25 +88,9 @@ namespace {
 // is unreadable and gives 0.
 int ReadCoordNumber(std::string_view S) noexcept
 {
-    std::size_t i = 0;
-    bool negative = false;
-    if (i < S.size() && (S[i] == '+' || S[i] == '-')) {
-        negative = S[i] == '-';
-        ++i;
-    }
-    if (i == S.size())
-        return 0;
     int64_t v = 0;
-    for (; i < S.size(); ++i) {
-        if (S[i] < '0' || S[i] > '9')
-            return 0;
-        v = v * 10 + (S[i] - '0');
-        if (v > int64_t(1) << 32)
-            return 0;
-    }
-    if (negative)
-        v = -v;
-    if (v > std::numeric_limits<int32_t>::max() || v < std::numeric_limits<int32_t>::min())
+    if (!html::TextToInteger(S, v) || v > std::numeric_limits<int32_t>::max() ||
+        v < std::numeric_limits<int32_t>::min())
         return 0;
     return static_cast<int>(v);
 }

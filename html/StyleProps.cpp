@@ -243,29 +243,6 @@ constexpr std::array<TColorName, std::size(kColors)> SortedColorNames()
 constexpr std::array<TColorName, std::size(kColors)> kColorsByName = SortedColorNames();
 static_assert(std::size(kColors) == 141);
 
-// A signed decimal integer (the whole text), saturating at the 32-bit range; false when the text is
-// not one.
-bool ReadInteger(std::string_view S, int64_t& Value) noexcept
-{
-    std::size_t i = 0;
-    bool negative = false;
-    if (i < S.size() && (S[i] == '+' || S[i] == '-')) {
-        negative = S[i] == '-';
-        ++i;
-    }
-    if (i == S.size())
-        return false;
-    int64_t v = 0;
-    for (; i < S.size(); ++i) {
-        if (S[i] < '0' || S[i] > '9')
-            return false;
-        if (v < (int64_t(1) << 40))
-            v = v * 10 + (S[i] - '0');
-    }
-    Value = negative ? -v : v;
-    return true;
-}
-
 // One rgb() component: an integer, or a real followed by '%' (x 2.55); clamped to 0..255.
 int RgbComponent(std::string_view Text)
 {
@@ -277,7 +254,7 @@ int RgbComponent(std::string_view Text)
             v = pct * 255 / 100; // exact for whole percentages: 50% gives 127.5, rounded to 128
     } else {
         int64_t i = 0;
-        if (ReadInteger(s, i))
+        if (html::TextToInteger(s, i))
             v = static_cast<double>(i);
     }
     return std::clamp(RoundToInt(v), 0, 255);

@@ -22,6 +22,7 @@ TEST(HtmlSupport, ReadCoords)
     EXPECT_EQ(TMapItem::ReadCoords(" 10,10,5 "), (V{10, 10, 5}));
     EXPECT_EQ(TMapItem::ReadCoords("1,,x,99999999999,-3"), (V{1, 0, 0, -3})); // unreadable numbers are 0
     EXPECT_EQ(TMapItem::ReadCoords("123456789012345678901"), (V{0}));
+    EXPECT_EQ(TMapItem::ReadCoords("2147483647,-2147483648,2147483648,+7"), (V{2147483647, -2147483648, 0, 7}));
     std::string many;
     for (int i = 0; i < 1000; ++i)
         many += "1,";
