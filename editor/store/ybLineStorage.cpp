@@ -2,6 +2,7 @@
 #include "editor/store/ybLineStorage.h"
 
 #include "editor/store/ybSupportProcs.h"
+#include "platform/core/Processors.h"
 #include "platform/core/ScopeGuard.h"
 
 #include <algorithm>
@@ -282,16 +283,62 @@ bool TybLineRecords::ReadyRanges(int First, int Last)
     return true;
 }
 
+TybLineRecords::~TybLineRecords() { StopBacking(); }
+
+void TybLineRecords::StopBacking() const noexcept
+{
+    if (backing_ == nullptr)
+        return;
+    backing_->stop.store(true, std::memory_order_relaxed);
+    backing_->helper.join();
+    backing_.reset();
+}
+
 void TybLineRecords::BackSlots() const noexcept
 {
+    StopBacking();
     // Each block's columns lie side by side after its records; the newest block's only as far as its
     // pieces are handed out.
-    for (std::size_t b = 0; b < pool_.size(); ++b) {
-        const core::TPageBlock& block = pool_[b];
-        const std::size_t pieces = block.Size() / (kRecBytes + kCodeBytes);
-        const std::size_t used = b + 1 == pool_.size() ? poolUsed_ : pieces;
-        core::TPageBlock::Back(block.Data() + pieces * kRecBytes, used * kCodeBytes);
+    struct Stretch {
+        char* data;
+        std::size_t length;
+    };
+    std::vector<Stretch> stretches;
+    std::size_t total = 0;
+    try {
+        stretches.reserve(pool_.size());
+        for (std::size_t b = 0; b < pool_.size(); ++b) {
+            const core::TPageBlock& block = pool_[b];
+            const std::size_t pieces = block.Size() / (kRecBytes + kCodeBytes);
+            const std::size_t used = b + 1 == pool_.size() ? poolUsed_ : pieces;
+            stretches.push_back(Stretch{block.Data() + pieces * kRecBytes, used * kCodeBytes});
+            total += used * kCodeBytes;
+        }
+    } catch (const std::bad_alloc&) {
+        return; // only a help
     }
+    // Below a large page a helper costs more to start than the backing takes.
+    if (total >= core::TPageBlock::kLargePage && core::UsableProcessors() >= 2) {
+        try {
+            backing_ = std::make_unique<Backing>();
+            Backing& backing = *backing_;
+            backing.helper = std::thread([&backing, stretches = std::move(stretches)] {
+                // A few large pages a step, so that a stop is soon seen.
+                constexpr std::size_t kStep = 4 * core::TPageBlock::kLargePage;
+                for (const Stretch& s : stretches)
+                    for (std::size_t at = 0; at < s.length; at += kStep) {
+                        if (backing.stop.load(std::memory_order_relaxed))
+                            return;
+                        core::TPageBlock::Back(s.data + at, std::min(kStep, s.length - at));
+                    }
+            });
+            return;
+        } catch (const std::exception&) {
+            backing_.reset(); // no thread to be had: backed here
+        }
+    }
+    for (const Stretch& s : stretches)
+        core::TPageBlock::Back(s.data, s.length);
 }
 
 std::size_t TybLineRecords::ChunkBytes(int Index, int& Next) const noexcept
@@ -756,6 +803,7 @@ std::size_t TybLineRecords::ResidentBytes() const noexcept
 
 void TybLineRecords::Clear() noexcept
 {
+    StopBacking();
     std::vector<Chunk>().swap(chunks_);
     std::vector<std::size_t>().swap(starts_);
     std::vector<core::TPageBlock>().swap(pool_);
@@ -767,6 +815,8 @@ void TybLineRecords::Clear() noexcept
 
 void TybLineRecords::Swap(TybLineRecords& Other) noexcept
 {
+    StopBacking();
+    Other.StopBacking();
     chunks_.swap(Other.chunks_);
     starts_.swap(Other.starts_);
     std::swap(count_, Other.count_);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 // One line: where its bytes are, how many there are and how many may be written there. Its object slot is
@@ -52,6 +53,7 @@ public:
     static constexpr std::size_t kChunk = 4096;
 
     TybLineRecords() = default;
+    ~TybLineRecords();
     TybLineRecords(const TybLineRecords&) = delete;
     TybLineRecords& operator=(const TybLineRecords&) = delete;
 
@@ -121,8 +123,10 @@ public:
         TextPlace place_;
         bool missed_ = false;
     };
-    // Backs the pages of the slots' code columns now, as setting every record's slot would first touch
-    // them: for records whose slots will all be set, so that the touches come before that. Only a help.
+    // Backs the pages of the slots' code columns, as setting every record's slot would first touch them:
+    // for records whose slots will all be set, so that the touches come before that. Only a help: where
+    // there are several processors a helper thread backs them while the caller goes on (slots may be set
+    // meanwhile), on one the caller does. The helper is stopped and joined before the pool's pages go.
     void BackSlots() const noexcept;
     // Inserts N records (nil slots) before Index (0..Count).
     void Insert(int Index, const TybLineRec* Recs, std::size_t N);
@@ -264,6 +268,14 @@ private:
     mutable TextPlace textPlace_;
     mutable std::size_t summed_ = 0;
     std::unique_ptr<Codes> codes_ = std::make_unique<Codes>();
+    // The helper that backs the code columns, while one runs.
+    struct Backing {
+        std::atomic<bool> stop{false};
+        std::thread helper;
+    };
+    mutable std::unique_ptr<Backing> backing_;
+    // Stops and joins that helper.
+    void StopBacking() const noexcept;
 };
 
 // The bytes of the lines. Text that arrives as a whole (a loaded file, an assigned text, pasted lines) is

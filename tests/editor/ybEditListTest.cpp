@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -1087,6 +1088,39 @@ TEST(TybLineRecords, ANewChunkReadsNilSlotsWhereAnOldOneLeftCodes)
             wrong += records.Object(i) != reinterpret_cast<TObject*>(std::intptr_t{set ? 9 : 0});
         }
         EXPECT_EQ(wrong, 0u);
+    }
+}
+
+// Code columns of more than a large page, backed on a helper where there are several processors: slots set
+// while it runs keep their values, and the records may be cleared, swapped or dropped meanwhile.
+TEST(TybLineRecords, SlotsSetWhileTheirPagesAreBackedKeepTheirValues)
+{
+    constexpr std::size_t kRecords = core::TPageBlock::kLargePage + 10 * TybLineRecords::kChunk;
+    std::vector<std::int32_t> values(kRecords);
+    for (std::size_t i = 0; i < kRecords; ++i)
+        values[i] = static_cast<std::int32_t>(i % 5);
+    for (int how = 0; how < 3; ++how) {
+        SCOPED_TRACE(how);
+        auto records = std::make_unique<TybLineRecords>();
+        for (std::size_t i = 0; i < kRecords; ++i)
+            records->Append(TybLineRec{nullptr, 0, 0});
+        records->BackSlots();
+        records->SetRanges(0, values.data(), kRecords);
+        std::size_t wrong = 0;
+        for (std::size_t i = 0; i < kRecords; ++i)
+            wrong += records->Object(static_cast<int>(i)) != reinterpret_cast<TObject*>(std::intptr_t{values[i]});
+        EXPECT_EQ(wrong, 0u);
+        records->BackSlots(); // again while the first may still run
+        if (how == 0) {
+            records->Clear();
+            EXPECT_EQ(records->Count(), 0);
+        } else if (how == 1) {
+            TybLineRecords other;
+            other.Swap(*records);
+            EXPECT_EQ(other.Count(), static_cast<int>(kRecords));
+            EXPECT_EQ(other.Object(7), reinterpret_cast<TObject*>(std::intptr_t{2}));
+        }
+        records.reset();
     }
 }
 
