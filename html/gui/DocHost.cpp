@@ -392,3 +392,11 @@ void THtmlDocumentHost::ClonePanel(TPanelObj& Clone, const TPanelObj& Source, TS
     Clone.Panel = panel.get();
     Clone.Window = std::move(panel);
 }
+
+TColor PageBackground(const TSectionList& Document)
+{
+    if (Document.Background != NoColor)
+        return Document.Background;
+    const THtmlDocumentHost* host = THtmlDocumentHost::Of(&Document);
+    return host ? host->Background : clWindow;
+}

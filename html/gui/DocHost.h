@@ -93,3 +93,7 @@ private:
     void DropBackground();
     std::unordered_set<std::string> FPanelNames; // upper-cased names the panel windows took
 };
+
+// The colour of the page Document shows: its own (a BODY BGCOLOR, or the viewer's default handed to it),
+// else its host's, else the window colour.
+TColor PageBackground(const TSectionList& Document);

@@ -237,7 +237,6 @@ void TDocPainter::PaintRuns(TSection& S, const LineRec& Line, IndentManager& Ind
         ++LinesDrawn;
     TFontSelector fonts(Canvas);
     const int colors = Doc.Printing ? Canvas.GetDeviceCaps(NUMCOLORS) : -1;
-    THtmlDocumentHost* host = THtmlDocumentHost::Of(&Doc);
     std::string piece;
     for (int p = Line.Start; p < walkEnd;) {
         if (TFloatingObj* obj = ObjectAt(S, p)) {
@@ -295,11 +294,9 @@ void TDocPainter::PaintRuns(TSection& S, const LineRec& Line, IndentManager& Ind
                 fonts.Forget();
             } else if (auto* radio = dynamic_cast<TRadioButtonFormControlObj*>(ctl)) {
                 // The panel round the button takes the colour of the cell it stands in, else the page's.
-                TColor back = Doc.Background;
+                TColor back = PageBackground(Doc);
                 if (const TColor* cell = radio->OwnerCell ? radio->OwnerCell->CellBackground() : nullptr)
                     back = *cell;
-                else if (back == NoColor)
-                    back = host ? host->Background : clWindow;
                 Placements.push_back({radio->HostControl(), cx, cy, true, back, radio->RadioButton});
             } else if (auto* w = dynamic_cast<TWindowedFormControlObj*>(ctl)) {
                 Placements.push_back({w->HostControl(), cx, cy, true});
@@ -402,8 +399,7 @@ int TDocPainter::PaintRule(THorzLine& R, const TRect& Clip, IndentManager& Inden
         Canvas.FillRect(TRect{left, top, right + 1, top + R.RuleHeight});
         return result;
     }
-    THtmlDocumentHost* host = THtmlDocumentHost::Of(&Doc);
-    const TColor page = ColorToRGB(host ? host->Background : clWindow) & 0xFFFFFF;
+    const TColor page = ColorToRGB(PageBackground(Doc)) & 0xFFFFFF;
     const bool white = Doc.Printing || page == 0xFFFFFF;
     const bool black = R.NoShade || (Doc.Printing && Canvas.Monochrome());
     Canvas.Pen()->SetColor(black ? clBlack : clBtnShadow);
@@ -495,10 +491,9 @@ int TDocPainter::PaintTable(ThtmlTable& T, const TRect& Clip, IndentManager& /*I
     ThtmlTable::TLaid& laid = T.MakeLaid();
     laid.PaintedX = ClampY(int64_t(X) + laid.TableIndent);
     laid.PaintedY = T.TopY();
-    THtmlDocumentHost* host = THtmlDocumentHost::Of(&Doc);
     T3DRectStyle style;
     style.Printing = Doc.Printing;
-    style.Background = host ? host->Background : clWindow;
+    style.Background = PageBackground(Doc);
     int64_t y = T.TopY();
     auto paintCaption = [&]() {
         if (!T.Caption || T.Caption->Empty())

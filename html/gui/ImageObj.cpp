@@ -228,7 +228,7 @@ void TImageObj::Paint(TCanvas& Canvas, int X, int TopY, int BaselineY, TFontObj*
     DrawY += sy;
     T3DRectStyle style;
     style.Printing = host && host->Printing;
-    style.Background = host ? host->Background : clWindow;
+    style.Background = Document ? PageBackground(*Document) : clWindow;
     if (altMode && !LinkBorder) {
         Canvas.Font()->SetColor(fontColor);
         if (!AltText.empty())
@@ -259,11 +259,7 @@ void TImageObj::DrawImage(TCanvas& Canvas, int X, int Y, TBitmap* Picture, TGIFI
             page.CellHasColor = true;
             page.CellColor = *cell;
         }
-        // The page's own colour (a BODY BGCOLOR, say), else the viewer's.
-        if (Document && Document->Background != NoColor)
-            page.DocumentColor = Document->Background;
-        else
-            page.DocumentColor = host ? host->Background : clWindow;
+        page.DocumentColor = Document ? PageBackground(*Document) : clWindow;
         page.ScrollY = host ? host->ScrollY : 0;
         DrawGif(*AGif, Canvas, page, X, Y, ImageWidth, ImageHeight);
         return;

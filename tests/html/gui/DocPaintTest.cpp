@@ -1,9 +1,9 @@
 // A parsed page laid out and painted into a bitmap with fixed text metrics (each byte 8 pixels, text
 // height 16, descent 4): the selection drawn inverted, the dummy caret, printing colours and page
 // ends, text measured only within the clip, sub- and superscripts, floating pictures drawn last, tables
-// with their border colour, raised and sunken frames and empty cells; and the hit tests the
-// paint makes possible: the caret at a character's middle, a point in the indent, ISMAP links, image
-// inputs inside links, points in a table's spacing.
+// with their border colour, raised and sunken frames and empty cells, light edges by the page's colour;
+// and the hit tests the paint makes possible: the caret at a character's middle, a point in the indent,
+// ISMAP links, image inputs inside links, points in a table's spacing.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -596,6 +596,27 @@ TEST(DocPaint, RaisedTableFrameSunkenCellFramesAndEmptyCellsPaintNothing)
     EXPECT_GT(red, 0);
     EXPECT_EQ(green, 0);
     EXPECT_EQ(inEmpty, 0);
+}
+
+// The light edges of table frames and rules are silver on a white page and the highlight colour on a
+// page of any other colour, the page's own included.
+TEST(DocPaint, LightEdgesFollowThePagesOwnColour)
+{
+    for (const bool white : {true, false}) {
+        Page pg;
+        pg.Load(std::string("<body bgcolor=") + (white ? "#ffffff" : "#336699") +
+                "><table border=1><tr><td>ab</td></tr></table><hr>");
+        pg.Layout();
+        pg.Paint();
+        int silver = 0;
+        for (int y = 0; y < pg.height; ++y)
+            for (int x = 0; x < 400; ++x)
+                silver += pg.Pixel(x, y) == 0xC0C0C0u;
+        if (white)
+            EXPECT_GT(silver, 0);
+        else
+            EXPECT_EQ(silver, 0);
+    }
 }
 
 // A table beside a float in a cell paints where its layout put it, right of the float, though the cell
