@@ -11,11 +11,12 @@
 //                                        resident memory before and after it
 //   kovra_open_probe replace FILE OLD NEW   File > Open, replace-all of OLD by NEW, File > Save; prints the
 //                                        replace-all's time, the number of matches, the resident memory
-//                                        after it and the save's time
+//                                        after it and the save's time (and processor time)
 //   kovra_open_probe key FILE WHERE      File > Open with the main window's multi highlighter attached (C
 //                                        profile), one key typed at the end or in the middle of the first
 //                                        line (WHERE: end, middle), File > Save; prints the open's, the
-//                                        key's and the save's time and the resident memory after the key
+//                                        key's and the save's time (and processor time) and the resident
+//                                        memory after the key
 // The benchmark that starts it measures its time and its peak resident memory.
 #include "editor/highlight/wmMultiSyn.h"
 #include "editor/highlight/ybGeneralSyn.h"
@@ -29,6 +30,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -53,6 +55,14 @@ TybEditModel* Open(const std::string& File)
     editor->ClearUndoHistory();
     editor->SetModified(false);
     return editor;
+}
+
+// The processor time of the process so far, all its threads, in milliseconds.
+double ProcessorMs()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 double MillisecondsSince(std::chrono::steady_clock::time_point Start)
@@ -142,9 +152,10 @@ int main(int argc, char** argv)
         const double ms = MillisecondsSince(start);
         const long long after = ResidentBytes();
         const auto saving = std::chrono::steady_clock::now();
+        const double cpu = ProcessorMs();
         editor->Lines().SaveToFile(file);
-        std::printf("open_ms=%.3f\nkey_ms=%.3f\nresident_after=%lld\nsave_ms=%.3f\n", openMs, ms, after,
-                    MillisecondsSince(saving));
+        std::printf("open_ms=%.3f\nkey_ms=%.3f\nresident_after=%lld\nsave_ms=%.3f\nsave_cpu_ms=%.3f\n", openMs, ms,
+                    after, MillisecondsSince(saving), ProcessorMs() - cpu);
         std::fflush(stdout);
         std::_Exit(static_cast<int>(editor->Lines().LineText(0).size()) == length + 1 ? 0 : 1);
     } else if (mode == "replace" && argc == 5) {
@@ -154,9 +165,10 @@ int main(int argc, char** argv)
         const double ms = MillisecondsSince(start);
         const long long after = ResidentBytes();
         const auto saving = std::chrono::steady_clock::now();
+        const double cpu = ProcessorMs();
         editor->Lines().SaveToFile(file);
-        std::printf("replace_ms=%.3f\nreplaced=%d\nresident_after=%lld\nsave_ms=%.3f\n", ms, count, after,
-                    MillisecondsSince(saving));
+        std::printf("replace_ms=%.3f\nreplaced=%d\nresident_after=%lld\nsave_ms=%.3f\nsave_cpu_ms=%.3f\n", ms, count,
+                    after, MillisecondsSince(saving), ProcessorMs() - cpu);
         std::fflush(stdout);
         std::_Exit(count > 0 ? 0 : 1);
     }
