@@ -4,6 +4,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/FileUtils.h"
 #include "platform/core/Interrupt.h"
+#include "platform/core/PageBlocks.h"
 #include "platform/core/PasString.h"
 #include "platform/core/ScopeGuard.h"
 
@@ -26,6 +27,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -353,11 +355,15 @@ bool WriteAll(int fd, std::string_view Data)
 }
 
 std::atomic<core::SaveSyncHook> g_saveSync{nullptr};
-// A save that writes straight on and is handed a block this large writes the rest past the system's cache:
-// filling the cache with a large file's pages costs more than the writes to the disk themselves (fresh
-// pages, a copy into them, then their writing), and the pages are not read again. Smaller blocks are
-// written as fast through the cache, where the disk's writing overlaps the copies.
+// A save that writes straight on and is handed a block this large writes the rest past the system's cache
+// from there on: filling the cache with a large file's pages costs more than the writes to the disk
+// themselves (fresh pages, a copy into them, then their writing), and the pages are not read again.
 std::atomic<int64_t> g_directFrom{128 << 20};
+// A save that has written this much straight on through the cache writes the rest past it, whatever the
+// size of its blocks: each piece is gathered while a thread of its own writes the one before
+// (DirectWriter), so that the gathering of many small blocks (a line after another) does not wait for the
+// disk. Smaller saves stay in the cache until the sync before the rename.
+std::atomic<int64_t> g_directAfter{4 << 20};
 
 // Runs Wait(fd), a call that may block long while other programs keep the disk busy, and gives back what
 // it returns. Without an interrupt check on this thread (the editor's saves) it runs here. With one (a
@@ -483,13 +489,17 @@ bool KeepsHoles(int Fd) noexcept
 }
 
 // Writes the rest of a file past the system's cache (O_DIRECT), straight on from where the file ends: a
-// stretch whose source lines up with the file's blocks goes from where it lies, the rest is gathered in a
-// buffer of its own first, a piece at a time. Where the file system takes no such writes, or takes only
+// long stretch whose source lines up with the file's blocks goes from where it lies, the rest is gathered
+// in buffers of its own first, a piece at a time. A writer thread of its own writes each gathered piece
+// while the caller gathers the next into the other buffer, so the caller's work and the disk's overlap; the
+// caller waits only when both buffers are full. Where the file system takes no such writes, or takes only
 // part of one, the writing goes on through the cache. The descriptor's position moves with the writes.
+// What the writer thread meets (an error, a write refused) comes back to the caller by the next Write or
+// Stop.
 class DirectWriter {
 public:
     explicit DirectWriter(int Fd) noexcept : fd_(Fd) {}
-    ~DirectWriter() { std::free(buffer_); }
+    ~DirectWriter() { EndWriter(); }
     DirectWriter(const DirectWriter&) = delete;
     DirectWriter& operator=(const DirectWriter&) = delete;
 
@@ -505,38 +515,57 @@ public:
         const int flags = ::fcntl(fd_, F_GETFL);
         if (!Allowed || At % kAlign != 0 || flags < 0)
             return false;
-        buffer_ = static_cast<char*>(std::aligned_alloc(kAlign, kPiece));
-        if (buffer_ == nullptr || ::fcntl(fd_, F_SETFL, flags | O_DIRECT) != 0)
+        // The buffers are backed by large pages where the system has them: a first touch of small ones
+        // costs more than the copies into them.
+        try {
+            blocks_[0] = core::TPageBlock(kPiece);
+        } catch (const std::bad_alloc&) {
             return false;
+        }
+        if (::fcntl(fd_, F_SETFL, flags | O_DIRECT) != 0)
+            return false;
+        buffer_ = blocks_[0].Data();
         flags_ = flags;
         at_ = At;
         active_ = true;
+        // Without a second buffer or a thread, each piece is written before the next is gathered.
+        try {
+            blocks_[1] = core::TPageBlock(kPiece);
+            spare_ = blocks_[1].Data();
+            writer_ = std::thread([this] { Serve(); });
+        } catch (const std::bad_alloc&) {
+        } catch (const std::system_error&) {}
         return true;
     }
-    // Writes Count bytes on; false with errno set when they cannot be. Makes the interrupt check before
-    // each piece.
+    // Writes Count bytes on; false with errno set when they (or bytes given before) cannot be. Makes the
+    // interrupt check before each piece.
     bool Write(const char* Data, int64_t Count)
     {
         while (Count > 0) {
             if (!active_)
                 return WriteAll(fd_, std::string_view(Data, static_cast<size_t>(Count)));
             // Where the source stands as far from a block's start as the file's end does, it lines up
-            // once the gathered bytes fill their last block.
-            const bool inStep =
+            // once the gathered bytes fill their last block. Only a long stretch is worth the wait for
+            // the writer that writing from the source needs.
+            const bool lined =
+                Count >= kPiece + kAlign &&
                 (reinterpret_cast<std::uintptr_t>(Data) - static_cast<std::uintptr_t>(at_ + used_)) % kAlign == 0;
-            if (inStep && used_ % kAlign == 0) {
+            if (lined && used_ % kAlign == 0) {
                 if (used_ > 0 && !Flush())
                     return false;
-                if (const int64_t n = std::min(Count, kPiece) / kAlign * kAlign; n > 0) {
-                    if (!Put(Data, n))
-                        return false;
-                    Data += n;
-                    Count -= n;
+                const int64_t n = kPiece;
+                if (!Wait())
+                    return false;
+                if (!active_)
                     continue;
-                }
+                if (!Put(Data, n))
+                    return false;
+                Data += n;
+                Count -= n;
+                continue;
             }
             int64_t n = std::min(Count, kPiece - used_);
-            if (inStep)
+            if (lined)
                 n = std::min(n, kAlign - used_ % kAlign);
             std::memcpy(buffer_ + used_, Data, static_cast<size_t>(n));
             used_ += n;
@@ -547,13 +576,18 @@ public:
         }
         return true;
     }
-    // Writes what is gathered through the cache (the file's last block need not be whole) and writes
-    // through the cache from now on; false with errno set when it cannot.
+    // Waits for the pieces on their way, writes what is gathered through the cache (the file's last block
+    // need not be whole) and writes through the cache from now on; false with errno set when it cannot.
     bool Stop() noexcept
     {
         if (!active_)
             return true;
-        Leave();
+        if (!Wait(false))
+            return false;
+        if (!active_)
+            return WriteAll(fd_, std::string_view(buffer_, static_cast<size_t>(std::exchange(used_, 0))));
+        Leave(fd_, flags_);
+        active_ = false;
         const std::string_view rest(buffer_, static_cast<size_t>(used_));
         used_ = 0;
         return WriteAll(fd_, rest);
@@ -563,44 +597,149 @@ private:
     static constexpr int64_t kAlign = 4096;
     static constexpr int64_t kPiece = 4 << 20;
 
+    // Writes the gathered piece: hands it to the writer thread and gathers on in the other buffer.
     bool Flush()
     {
-        const bool written = Put(buffer_, used_);
-        used_ = 0;
-        return written;
+        const int64_t size = std::exchange(used_, 0);
+        if (!Wait())
+            return false;
+        if (!active_) // the file system refused a piece before: the rest goes through the cache
+            return WriteAll(fd_, std::string_view(buffer_, static_cast<size_t>(size)));
+        if (!writer_.joinable())
+            return Put(buffer_, size);
+        core::CheckInterrupt();
+        {
+            const std::lock_guard lock(mutex_);
+            job_ = buffer_;
+            jobSize_ = size;
+            busy_ = true;
+        }
+        changed_.notify_all();
+        std::swap(buffer_, spare_);
+        at_ += size;
+        return true;
     }
-    // Size bytes from Data, a whole number of blocks, where the file ends.
+    // Size bytes from Data, a whole number of blocks, where the file ends, written on this thread (the
+    // writer idle).
     bool Put(const char* Data, int64_t Size)
     {
         core::CheckInterrupt();
-        while (Size > 0 && active_) {
-            const ssize_t n = ::write(fd_, Data, static_cast<size_t>(Size));
+        at_ += Size;
+        bool left = false;
+        if (const int error = WriteFrom(fd_, flags_, Data, Size, left); error != 0) {
+            errno = error;
+            return false;
+        }
+        active_ = !left;
+        return true;
+    }
+    // Waits until the writer thread has written what it was given (making the interrupt check meanwhile
+    // if one is installed and Checked); false with errno set when that failed.
+    bool Wait(bool Checked = true)
+    {
+        if (!writer_.joinable())
+            return true;
+        std::unique_lock lock(mutex_);
+        if (!Checked || core::t_interruptCheck == nullptr) {
+            changed_.wait(lock, [this] { return !busy_; });
+        } else {
+            constexpr auto kPoll = std::chrono::milliseconds(2);
+            while (!changed_.wait_for(lock, kPoll, [this] { return !busy_; })) {
+                lock.unlock();
+                core::CheckInterrupt();
+                lock.lock();
+            }
+        }
+        if (left_)
+            active_ = false;
+        if (error_ != 0) {
+            errno = error_;
+            return false;
+        }
+        return true;
+    }
+    // The writer thread: writes each piece it is given, until it is told to end.
+    void Serve()
+    {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return busy_ || quit_; });
+            if (!busy_)
+                return;
+            const char* data = job_;
+            const int64_t size = jobSize_;
+            const bool direct = !left_ && error_ == 0;
+            lock.unlock();
+            bool left = !direct;
+            int error = 0;
+            if (direct)
+                error = WriteFrom(fd_, flags_, data, size, left);
+            else if (!WriteAll(fd_, std::string_view(data, static_cast<size_t>(size))))
+                error = errno;
+            lock.lock();
+            left_ = left;
+            if (error_ == 0)
+                error_ = error;
+            busy_ = false;
+            changed_.notify_all();
+        }
+    }
+    // Lets the writer thread finish what it was given and end.
+    void EndWriter() noexcept
+    {
+        if (!writer_.joinable())
+            return;
+        {
+            const std::lock_guard lock(mutex_);
+            quit_ = true;
+        }
+        changed_.notify_all();
+        writer_.join();
+    }
+    // Writes Size bytes from Data past the cache where the file ends; where the file system refuses such
+    // a write or takes only part of it, clears O_DIRECT (Flags: the descriptor's flags without it), sets
+    // Left and writes the rest through the cache. 0 or the errno of the failure.
+    static int WriteFrom(int Fd, int Flags, const char* Data, int64_t Size, bool& Left) noexcept
+    {
+        while (Size > 0 && !Left) {
+            const ssize_t n = ::write(Fd, Data, static_cast<size_t>(Size));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0 && errno != EINVAL)
-                return false;
-            if (n < Size)
-                Leave(); // refused, or written in part: the rest goes through the cache
+                return errno;
+            if (n < Size) {
+                Leave(Fd, Flags); // refused, or written in part: the rest goes through the cache
+                Left = true;
+            }
             if (n > 0) {
-                at_ += n;
                 Data += n;
                 Size -= n;
             }
         }
-        return Size == 0 || WriteAll(fd_, std::string_view(Data, static_cast<size_t>(Size)));
+        if (Size > 0 && !WriteAll(Fd, std::string_view(Data, static_cast<size_t>(Size))))
+            return errno;
+        return 0;
     }
-    void Leave() noexcept
-    {
-        active_ = false;
-        ::fcntl(fd_, F_SETFL, flags_);
-    }
+    static void Leave(int Fd, int Flags) noexcept { ::fcntl(Fd, F_SETFL, Flags); }
 
     int fd_;
     int flags_ = 0;
     bool tried_ = false, active_ = false;
-    char* buffer_ = nullptr;
-    int64_t at_ = 0;   // where the gathered bytes go in the file
-    int64_t used_ = 0; // the bytes gathered
+    core::TPageBlock blocks_[2];
+    char* buffer_ = nullptr; // where the caller gathers
+    char* spare_ = nullptr;  // the other buffer, which the writer thread may be writing from
+    int64_t at_ = 0;         // where the gathered bytes go in the file
+    int64_t used_ = 0;       // the bytes gathered
+    std::thread writer_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    // Shared with the writer thread under mutex_:
+    const char* job_ = nullptr; // the piece given to write
+    int64_t jobSize_ = 0;
+    bool busy_ = false; // a piece is given and not yet written
+    bool quit_ = false; // the writer is to end once idle
+    bool left_ = false; // the file system refused a piece: the writing goes through the cache
+    int error_ = 0;     // the first failure's errno
 };
 
 // The temporary file of a safe save, as a write-only stream over its descriptor; its errors name the file
@@ -609,7 +748,9 @@ private:
 // a large save does not fill the memory with unwritten pages. Past the first pieces the file is made
 // longer than what was written, by a hole, so that helpers can fill the cache ahead of the writing
 // (CacheFiller); Finish cuts it back to what was written. A save that writes straight on and is handed a
-// block of g_directFrom or more sends the rest to the disk past the system's cache (DirectWriter).
+// block of g_directFrom or more, or has written its first piece, sends the rest to the disk past the
+// system's cache (DirectWriter) where the file system takes such writes; the cache and its filling ahead
+// stay for the others.
 class TempFileStream : public TStream {
 public:
     TempFileStream(int Fd, const std::string& FileName) : fd_(Fd), fileName_(FileName), filler_(Fd), direct_(Fd) {}
@@ -705,15 +846,14 @@ private:
     }
 
     // At the start of a piece, a save that has written straight on and is handed a block of g_directFrom
-    // or more (Pending bytes still to write) goes on past the cache; the filling of the cache ahead ends
-    // there and the file is cut back to what was written. Only for such a block: a save of many small
-    // blocks gathers each (a line after another) while the disk takes the one before through the cache,
-    // and writes past the cache, which wait for the disk, would leave it idle meanwhile. False (errno set)
-    // when the file cannot be cut.
+    // or more (Pending bytes still to write), or has written g_directAfter, goes on past the cache; the
+    // filling of the cache ahead ends there and the file is cut back to what was written. False (errno
+    // set) when the file cannot be cut.
     bool GoDirect(int64_t Pending) noexcept
     {
-        if (!straight_ || position_ != started_ || Pending < g_directFrom.load(std::memory_order_relaxed) ||
-            direct_.Tried())
+        if (!straight_ || position_ != started_ || direct_.Tried() ||
+            (Pending < g_directFrom.load(std::memory_order_relaxed) &&
+             position_ < g_directAfter.load(std::memory_order_relaxed)))
             return true;
         if (!Unpad())
             return false;
@@ -903,6 +1043,11 @@ core::SaveSyncHook core::SetSaveSyncForTests(SaveSyncHook Sync) noexcept
 int64_t core::SetSaveDirectBlockForTests(int64_t Bytes) noexcept
 {
     return g_directFrom.exchange(Bytes, std::memory_order_relaxed);
+}
+
+int64_t core::SetSaveDirectAfterForTests(int64_t Bytes) noexcept
+{
+    return g_directAfter.exchange(Bytes, std::memory_order_relaxed);
 }
 
 void core::WriteFileSafely(const std::string& FileName, std::string_view Data)

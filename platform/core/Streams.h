@@ -140,6 +140,9 @@ SaveSyncHook SetSaveSyncForTests(SaveSyncHook Sync) noexcept;
 // For tests: the size of a block that makes a save writing straight on write the rest past the system's
 // cache (on the file systems of local disks, from the end of a piece on); gives back the one set before.
 int64_t SetSaveDirectBlockForTests(int64_t Bytes) noexcept;
+// For tests: how much a save writing straight on writes through the system's cache before it writes the
+// rest past it (on the file systems of local disks); gives back the one set before.
+int64_t SetSaveDirectAfterForTests(int64_t Bytes) noexcept;
 // The whole of a file, read to its end whatever size it reports (EFOpenError when it cannot be opened,
 // EReadError when reading fails or the file holds more than Limit bytes).
 std::string ReadWholeFile(const std::string& FileName, int64_t Limit = INT64_MAX);

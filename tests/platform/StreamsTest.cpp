@@ -277,7 +277,8 @@ int CountedSync(int)
 TEST(Streams, ALargeBlockIsSavedAPieceAtATime)
 {
     // One write of many megabytes goes out in pieces, each sent on its way to the disk while the rest is
-    // still being written, not all left to the sync before the rename.
+    // still being written, not all left to the sync before the rename: through the cache, as where the
+    // file system takes no writes past it.
     TempFolder dir;
     const std::string name = dir / "large.txt";
     std::string big(13 << 20, 'a');
@@ -285,11 +286,13 @@ TEST(Streams, ALargeBlockIsSavedAPieceAtATime)
         big[i] = static_cast<char>('b' + i % 23);
     g_countedSyncs = 0;
     const core::SaveSyncHook previous = core::SetSaveSyncForTests(&CountedSync);
+    const int64_t after = core::SetSaveDirectAfterForTests(INT64_MAX);
     int whileWriting = 0;
     core::WriteFileSafely(name, [&](TStream& Out) {
         Out.WriteBuffer(big.data(), static_cast<int64_t>(big.size()));
         whileWriting = g_countedSyncs.load();
     });
+    core::SetSaveDirectAfterForTests(after);
     core::SetSaveSyncForTests(previous);
     EXPECT_EQ(whileWriting, 3); // after 4, 8 and 12 MB
     EXPECT_EQ(g_countedSyncs.load(), 4);
@@ -424,10 +427,11 @@ std::size_t CachedPages(const std::string& name, std::size_t From, std::size_t T
 
 TEST(Streams, ALargeSaveGoesPastTheCacheAndArrivesAsWritten)
 {
-    // Handed a large block, a save that writes straight on writes the rest to the disk past the system's
-    // cache: from where the source lies when it lines up with the file's blocks, gathered when it does
-    // not. Whatever the source's place, the writes' sizes and a seek back, the file holds what was
-    // written, on a local disk (ext4, XFS, Btrfs) and in memory (where the cache stays in between).
+    // Handed a large block, or past its first piece, a save that writes straight on writes the rest to the
+    // disk past the system's cache: from where the source lies when it lines up with the file's blocks,
+    // gathered when it does not (on a thread of its own while the next piece is gathered). Whatever the
+    // source's place, the writes' sizes and a seek back, the file holds what was written, on a local disk
+    // (ext4, XFS, Btrfs) and in memory (where the cache stays in between).
     const PastTheCacheFor32MBBlocks pastTheCache;
     constexpr std::size_t kSize = (40 << 20) + 1234;
     // A size of whole blocks past kSize and a byte more (aligned_alloc takes only whole multiples).
@@ -454,7 +458,8 @@ TEST(Streams, ALargeSaveGoesPastTheCacheAndArrivesAsWritten)
         {"shifted, one block", shifted, 0, kSize, 0, false, true},
         {"7 bytes, then lined up", lined, 7, kSize - 7, 0, false, true},
         {"a block, then small odd pieces", lined, 0, 36 << 20, 65536 + 3, false, true},
-        {"odd pieces only", shifted, 0, 0, (1 << 20) + 7, false, false},
+        {"odd pieces only", shifted, 0, 0, (1 << 20) + 7, false, true},
+        {"small odd pieces, then a seek back", lined, 0, 0, 60 + 2, true, false},
         {"a seek back", lined, 0, kSize, 0, true, false},
     };
     const TempFolder disk;
@@ -613,30 +618,40 @@ TEST(Streams, WriteErrorsNameTheFileAndTheSystemsReason)
         EXPECT_EQ(e.Message(), "Cannot write file \"/dev/full\". No space left on device");
     }
     // A file size limit stops the temporary file part-way: the reason comes through, the old file stays.
-    // Also where a large save writes past the system's cache, and the limit falls inside a piece.
+    // Also where a large save writes past the system's cache, and the limit falls inside a piece: one
+    // block, or many small writes whose pieces the writer thread writes (its error comes back the same).
     TempFolder dir;
     const std::string name = dir / "big.txt";
     std::ofstream(name) << "old";
     const PastTheCacheFor32MBBlocks pastTheCache;
-    const std::pair<rlim_t, std::size_t> limitAndSize[] = {{4096, 100000}, {(34 << 20) + 8192, 40 << 20}};
-    for (const auto& [limit, size] : limitAndSize) {
+    struct Case {
+        rlim_t limit;
+        std::size_t size, piece;
+    };
+    const Case cases[] = {
+        {4096, 100000, 100000}, {(34 << 20) + 8192, 40 << 20, 40 << 20}, {(9 << 20) + 100, 12 << 20, 61}};
+    for (const Case& c : cases) {
         rlimit saved{};
         getrlimit(RLIMIT_FSIZE, &saved);
         rlimit small = saved;
-        small.rlim_cur = limit;
+        small.rlim_cur = c.limit;
         auto* previous = signal(SIGXFSZ, SIG_IGN);
         setrlimit(RLIMIT_FSIZE, &small);
         std::string message;
         try {
-            core::WriteFileSafely(name, std::string(size, 'x'));
+            const std::string text(c.size, 'x');
+            core::WriteFileSafely(name, [&](TStream& Out) {
+                for (std::size_t at = 0; at < c.size; at += c.piece)
+                    Out.WriteBuffer(text.data() + at, static_cast<int64_t>(std::min(c.piece, c.size - at)));
+            });
         } catch (const EWriteError& e) {
             message = e.Message();
         }
         setrlimit(RLIMIT_FSIZE, &saved);
         signal(SIGXFSZ, previous);
-        EXPECT_EQ(message, "Cannot write file \"" + name + "\". File too large") << size;
-        EXPECT_EQ(Contents(name), "old") << size;
-        EXPECT_EQ(Temporaries(dir.path()), 0) << size;
+        EXPECT_EQ(message, "Cannot write file \"" + name + "\". File too large") << c.size;
+        EXPECT_EQ(Contents(name), "old") << c.size;
+        EXPECT_EQ(Temporaries(dir.path()), 0) << c.size;
     }
 
     // Reads that fall short name the file too.
