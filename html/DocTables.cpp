@@ -79,6 +79,36 @@ int Sum(const std::vector<int>& V, int From, int N)
     return ClampY(s);
 }
 
+// A cell spanning rows, measured where its first row starts.
+struct TSpanning {
+    int Row, Span, Height, Y;
+    TCellObj* Cell;
+};
+
+// Spans in rising order, the rows of one span from the top: the tallest cell of a span that starts in a
+// row takes from the rows it spans what they lack, shared out evenly. True when a row grew.
+bool ShareSpans(std::vector<TSpanning>& Spanning, std::vector<int>& Heights)
+{
+    std::stable_sort(Spanning.begin(), Spanning.end(),
+                     [](const TSpanning& A, const TSpanning& B) { return A.Span < B.Span; });
+    bool grew = false;
+    for (std::size_t i = 0; i < Spanning.size();) {
+        const int r0 = Spanning[i].Row, span = Spanning[i].Span;
+        int tallest = 0;
+        for (; i < Spanning.size() && Spanning[i].Row == r0 && Spanning[i].Span == span; ++i)
+            tallest = std::max(tallest, Spanning[i].Height);
+        const int have = Sum(Heights, r0, span);
+        if (tallest <= have)
+            continue;
+        const int more = tallest - have;
+        for (int k = 0; k < span; ++k)
+            Heights[static_cast<std::size_t>(r0 + k)] += more / span;
+        Heights[static_cast<std::size_t>(r0 + span - 1)] += more % span;
+        grew = true;
+    }
+    return grew;
+}
+
 } // namespace
 
 int TableMulDiv(int A, int B, int C) noexcept
@@ -1031,6 +1061,36 @@ void ThtmlTable::DistributeFree(TColumnRanges R, int NewWidth)
     GeneralRule(R, NewWidth);
 }
 
+void ThtmlTable::SetColumnWidths(const TColumnRanges& R, int NewWidth)
+{
+    const bool absolute = HasPixelCell && SpecWidth == 0;
+    const auto n = static_cast<std::size_t>(NumCols);
+    Widths().assign(n, 0);
+    if (absolute) {
+        if (R.TotalMin < NewWidth) {
+            if (R.TotalMax <= NewWidth) {
+                Widths() = R.Max;
+            } else {
+                const int d = R.TotalMax - R.TotalMin, e = NewWidth - R.TotalMin;
+                for (std::size_t i = 0; i < n; ++i)
+                    Widths()[i] = d < 1 ? R.Min[i] + TableMulDiv(R.Min[i], e, R.TotalMin)
+                                        : R.Min[i] + TableMulDiv(R.Max[i] - R.Min[i], e, d);
+            }
+        } else {
+            Widths() = R.Min;
+        }
+    } else {
+        if (R.TotalMin >= NewWidth)
+            Widths() = R.Min;
+        else if (SpecWidth > 0)
+            DistributePercent(R, NewWidth);
+        else
+            DistributeFree(R, NewWidth);
+    }
+    for (int& x : Widths())
+        x = std::max(0, x);
+}
+
 int ThtmlTable::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, int /*RefY*/, int /*AWidth*/,
                        int /*AHeight*/, IndentManager& IndentMgr, int& MaxWidth, int& Curs)
 {
@@ -1053,32 +1113,7 @@ int ThtmlTable::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, in
         if (OwnerList)
             OwnerList->LineSlots = outerSlots;
     });
-    const bool absolute = HasPixelCell && SpecWidth == 0;
-    const auto n = static_cast<std::size_t>(NumCols);
-    Widths().assign(n, 0);
-    if (absolute) {
-        if (r.TotalMin < newWidth) {
-            if (r.TotalMax <= newWidth) {
-                Widths() = r.Max;
-            } else {
-                const int d = r.TotalMax - r.TotalMin, e = newWidth - r.TotalMin;
-                for (std::size_t i = 0; i < n; ++i)
-                    Widths()[i] = d < 1 ? r.Min[i] + TableMulDiv(r.Min[i], e, r.TotalMin)
-                                        : r.Min[i] + TableMulDiv(r.Max[i] - r.Min[i], e, d);
-            }
-        } else {
-            Widths() = r.Min;
-        }
-    } else {
-        if (r.TotalMin >= newWidth)
-            Widths() = r.Min;
-        else if (SpecWidth > 0)
-            DistributePercent(r, newWidth);
-        else
-            DistributeFree(r, newWidth);
-    }
-    for (int& x : Widths())
-        x = std::max(0, x);
+    SetColumnWidths(r, newWidth);
     laid.TableWidth = ClampY(std::accumulate(Widths().begin(), Widths().end(), int64_t(CellSpacing)));
     laid.CaptionMinWidth = CaptionMin(Canvas);
     laid.FullWidth = std::max(laid.TableWidth, laid.CaptionMinWidth);
@@ -1145,10 +1180,6 @@ int ThtmlTable::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, in
             layoutCaption(ClampY(y));
             y += laid.CaptionHeight;
         }
-        struct TSpanning {
-            int Row, Span, Height, Y;
-            TCellObj* Cell;
-        };
         std::vector<TSpanning> spanning;
         bool moved = false;
         int curs = Curs;
@@ -1192,24 +1223,7 @@ int ThtmlTable::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, in
             }
             rowY += h;
         }
-        // Spans in rising order, the rows of one span from the top: the tallest cell of a span that
-        // starts in a row takes from the rows it spans what they lack, shared out evenly.
-        std::stable_sort(spanning.begin(), spanning.end(),
-                         [](const TSpanning& A, const TSpanning& B) { return A.Span < B.Span; });
-        for (std::size_t i = 0; i < spanning.size();) {
-            const int r0 = spanning[i].Row, span = spanning[i].Span;
-            int tallest = 0;
-            for (; i < spanning.size() && spanning[i].Row == r0 && spanning[i].Span == span; ++i)
-                tallest = std::max(tallest, spanning[i].Height);
-            const int have = Sum(heights, r0, span);
-            if (tallest <= have)
-                continue;
-            const int more = tallest - have;
-            for (int k = 0; k < span; ++k)
-                heights[static_cast<std::size_t>(r0 + k)] += more / span;
-            heights[static_cast<std::size_t>(r0 + span - 1)] += more % span;
-            moved = true;
-        }
+        moved = ShareSpans(spanning, heights) || moved;
         const int rowsSum = Sum(heights, 0, rows);
         if (rows > 0 && SpecHeight - CellSpacing > rowsSum) {
             const int more = SpecHeight - rowsSum - CellSpacing;

@@ -350,6 +350,8 @@ private:
     // Lays a cell's content out in the width of its columns from Col; the height its row needs. With
     // Curs, at the top of a row at RowY and from character Curs (which it advances), else at y 0.
     int MeasureCell(TLayoutCanvas& Canvas, TCellObj& Cell, int Col, int RowY = 0, int* Curs = nullptr);
+    // The columns' widths for a table NewWidth wide from their ranges (the widths of the columns' contents).
+    void SetColumnWidths(const TColumnRanges& R, int NewWidth);
     void DistributePercent(const TColumnRanges& R, int NewWidth);
     void DistributeFree(TColumnRanges R, int NewWidth);
     void GeneralRule(const TColumnRanges& R, int NewWidth);
