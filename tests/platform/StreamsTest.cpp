@@ -669,32 +669,46 @@ TEST(Streams, SavesKilledPartWayLeaveNoTemporaryFiles)
 {
     // A child process saves two texts in turn until it is killed at a random moment. The target is always
     // one whole text, and no temporary file outlives the saves: the unnamed file dies with the process,
-    // and what a kill between naming and renaming leaves is removed by the next save.
-    TempFolder dir;
-    const std::string name = dir / "target.txt";
-    const std::string texts[2] = {std::string(1 << 20, 'a'), std::string(1 << 20, 'b')};
-    core::WriteFileSafely(name, texts[0]);
+    // and what a kill between naming and renaming leaves is removed by the next save. Texts of one block,
+    // and texts of small writes long enough to go past the cache from a writer thread.
+    struct Shape {
+        std::size_t size, piece;
+        int kills;
+    };
+    const Shape shapes[] = {{1 << 20, 1 << 20, 40}, {(6 << 20) + 5, 65536 + 3, 12}};
     std::mt19937 random(13);
-    constexpr int kKills = 40;
-    for (int i = 0; i < kKills; ++i) {
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            for (int n = 0;; ++n)
-                core::WriteFileSafely(name, texts[n % 2]);
+    for (const Shape& shape : shapes) {
+        TempFolder dir;
+        const std::string name = dir / "target.txt";
+        const std::string texts[2] = {std::string(shape.size, 'a'), std::string(shape.size, 'b')};
+        const auto save = [&](const std::string& text) {
+            core::WriteFileSafely(name, [&](TStream& Out) {
+                for (std::size_t at = 0; at < text.size(); at += shape.piece)
+                    Out.WriteBuffer(text.data() + at, static_cast<int64_t>(std::min(shape.piece, text.size() - at)));
+            });
+        };
+        save(texts[0]);
+        for (int i = 0; i < shape.kills; ++i) {
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                for (int n = 0;; ++n)
+                    save(texts[n % 2]);
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(1000 + random() % 20000));
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+            const std::string now = Contents(name);
+            EXPECT_TRUE(now == texts[0] || now == texts[1])
+                << "a partial target after kill " << i << ", " << shape.size;
+            // A kill between naming and renaming can leave one; each save first removes what earlier ones
+            // left, so they never pile up, however the kills fall.
+            EXPECT_LE(Temporaries(dir.path()), 1) << "temporary files piled up by kill " << i << ", " << shape.size;
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(1000 + random() % 20000));
-        kill(child, SIGKILL);
-        waitpid(child, nullptr, 0);
-        const std::string now = Contents(name);
-        EXPECT_TRUE(now == texts[0] || now == texts[1]) << "a partial target after kill " << i;
-        // A kill between naming and renaming can leave one; each save first removes what earlier ones left,
-        // so they never pile up, however the kills fall.
-        EXPECT_LE(Temporaries(dir.path()), 1) << "temporary files piled up by kill " << i;
+        core::WriteFileSafely(name, "done");
+        EXPECT_EQ(Temporaries(dir.path()), 0);
+        EXPECT_EQ(Contents(name), "done");
     }
-    core::WriteFileSafely(name, "done");
-    EXPECT_EQ(Temporaries(dir.path()), 0);
-    EXPECT_EQ(Contents(name), "done");
 }
 
 TEST(Streams, ASaveRemovesOnlyTheStaleTemporariesOfItsOwnName)
