@@ -33,6 +33,15 @@
 
 namespace {
 
+// Writes a file for a page to load.
+void WriteFile(const std::string& Name, const std::string& Bytes)
+{
+    std::FILE* f = std::fopen(Name.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << Name;
+    std::fwrite(Bytes.data(), 1, Bytes.size(), f);
+    std::fclose(f);
+}
+
 struct Root {
     TPanel Panel{nullptr};
     TFixedTextMetrics Metrics;
@@ -166,13 +175,7 @@ TEST(DocRoot, OnlyRegularFilesAreRead)
     const std::string dir = folder.path();
     const std::string fifo = dir + "/pipe.gif", good = dir + "/good.gif";
     ::mkfifo(fifo.c_str(), 0600);
-    {
-        const std::string gif = giftest::LoopingGif(2);
-        std::FILE* f = std::fopen(good.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        std::fwrite(gif.data(), 1, gif.size(), f);
-        std::fclose(f);
-    }
+    WriteFile(good, giftest::LoopingGif(2));
     bool pending = false;
     for (const std::string& name : {std::string("/dev/zero"), fifo, dir, std::string("/proc/self/status")})
         EXPECT_EQ(r.Fetch(name, pending), nullptr) << name;
@@ -259,12 +262,7 @@ TEST(DocRoot, OneTimerAcrossLayoutsAndClear)
     const kovra_test::TempFolder folder;
     const std::string dir = folder.path();
     const std::string name = dir + "/anim.gif";
-    {
-        const std::string gif = giftest::LoopingGif(3);
-        std::FILE* f = std::fopen(name.c_str(), "wb");
-        std::fwrite(gif.data(), 1, gif.size(), f);
-        std::fclose(f);
-    }
+    WriteFile(name, giftest::LoopingGif(3));
     r.Load("<p>text <img src=\"" + name + "\"></p>");
     r.Layout();
     ASSERT_NE(r.Host->Animator, nullptr);
@@ -300,12 +298,7 @@ TEST(DocRoot, PicturesAnimateThroughPaintsOfEachOthersPlaces)
     Root r;
     const kovra_test::TempFolder folder;
     const std::string name = folder.path() + "/anim.gif";
-    {
-        const std::string gif = giftest::LoopingGif(3);
-        std::FILE* f = std::fopen(name.c_str(), "wb");
-        std::fwrite(gif.data(), 1, gif.size(), f);
-        std::fclose(f);
-    }
+    WriteFile(name, giftest::LoopingGif(3));
     const std::string img = "<img src=\"" + name + "\" width=20 height=20>";
     r.Load("<p>" + img + "</p><p>" + img + "</p><p style=\"margin-top: 400px\">end</p>");
     r.Layout();
@@ -356,10 +349,7 @@ TEST(DocRoot, TransparentAnimationsShowThePageColour)
             f.Disposal = 1;
             f.Delay = 10;
         }
-        const std::string gif = giftest::Gif(4, 4, colors, frames, 0);
-        std::FILE* f = std::fopen(name.c_str(), "wb");
-        std::fwrite(gif.data(), 1, gif.size(), f);
-        std::fclose(f);
+        WriteFile(name, giftest::Gif(4, 4, colors, frames, 0));
     }
     struct Case {
         const char* page;
@@ -444,12 +434,7 @@ TEST(DocRoot, ClearingAPrintCopyLeavesTheDocumentOnShow)
     Root r;
     const kovra_test::TempFolder folder;
     const std::string name = folder.path() + "/anim.gif";
-    {
-        const std::string gif = giftest::LoopingGif(3);
-        std::FILE* f = std::fopen(name.c_str(), "wb");
-        std::fwrite(gif.data(), 1, gif.size(), f);
-        std::fclose(f);
-    }
+    WriteFile(name, giftest::LoopingGif(3));
     r.Load("<style>p.x { color: red }</style><a name=here>anchor</a><p class=x>text <img src=\"" + name +
            "\"></p><table><tr><td>cell</td></tr></table>");
     r.Layout();
