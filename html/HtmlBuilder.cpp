@@ -222,7 +222,9 @@ void ConvertPageToCodePage(std::string& Text)
         return Text.compare(0, Mark, Bytes) == 0 ? std::string_view(Text).substr(Mark) : std::string_view(Text);
     };
     switch (ConversionOf(Text)) {
-    case TPageCharset::Utf8: Text = cp1251::FromUtf8(withoutMark(3, "\xEF\xBB\xBF")); break;
+    case TPageCharset::Utf8: // never longer than before: converted where it lies
+        cp1251::FromUtf8InPlace(Text, Text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0);
+        break;
     case TPageCharset::Utf16Le: Text = cp1251::FromUtf16Bytes(withoutMark(2, "\xFF\xFE"), false); break;
     case TPageCharset::Utf16Be: Text = cp1251::FromUtf16Bytes(withoutMark(2, "\xFE\xFF"), true); break;
     case TPageCharset::Western: Text = cp1251::FromWindows1252(Text); break;

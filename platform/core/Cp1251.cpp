@@ -284,23 +284,34 @@ std::string ToUtf8(std::string_view s)
     return r;
 }
 
-std::string FromUtf8(std::string_view s)
+namespace {
+
+// Reads Size bytes of UTF-8 from In and writes the code page's bytes to Out, which may be In itself: a
+// byte is written only after the bytes it comes from were read, so Out never overtakes In. Returns the
+// count written.
+std::size_t Utf8To1251(const char* In, std::size_t Size, char* Out) noexcept
 {
-    std::string r;
-    r.reserve(s.size());
-    size_t i = 0;
-    while (i < s.size()) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
+    std::size_t i = 0, o = 0;
+    while (i < Size) {
+        // Runs of ASCII go eight bytes at a time (the store lies within what was read).
+        uint64_t word;
+        if (i + 8 <= Size && (std::memcpy(&word, In + i, 8), (word & 0x8080808080808080u) == 0)) {
+            std::memcpy(Out + o, &word, 8);
+            i += 8;
+            o += 8;
+            continue;
+        }
+        unsigned char c = static_cast<unsigned char>(In[i]);
         int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-        if (extra < 0 || i + extra >= s.size()) {
-            r += '?';
+        if (extra < 0 || i + extra >= Size) {
+            Out[o++] = '?';
             ++i;
             continue;
         }
         char32_t u = extra == 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
         bool ok = true;
         for (int k = 1; k <= extra; ++k) {
-            unsigned char d = static_cast<unsigned char>(s[i + k]);
+            unsigned char d = static_cast<unsigned char>(In[i + k]);
             if ((d & 0xC0) != 0x80) {
                 ok = false;
                 break;
@@ -311,14 +322,29 @@ std::string FromUtf8(std::string_view s)
         // byte is one '?', and what follows is read again (an overlong '<' never becomes markup).
         static constexpr char32_t least[4] = {0, 0x80, 0x800, 0x10000};
         if (!ok || u < least[extra] || (u >= 0xD800 && u <= 0xDFFF) || u > 0x10FFFF) {
-            r += '?';
+            Out[o++] = '?';
             ++i;
             continue;
         }
-        r += static_cast<char>(FromUnicode(u));
-        i += extra + 1;
+        Out[o++] = static_cast<char>(FromUnicode(u));
+        i += static_cast<std::size_t>(extra) + 1;
     }
+    return o;
+}
+
+} // namespace
+
+std::string FromUtf8(std::string_view s)
+{
+    std::string r(s.size(), '\0');
+    r.resize(Utf8To1251(s.data(), s.size(), r.data()));
     return r;
+}
+
+void FromUtf8InPlace(std::string& Text, std::size_t From)
+{
+    From = std::min(From, Text.size());
+    Text.resize(Utf8To1251(Text.data() + From, Text.size() - From, Text.data()));
 }
 
 } // namespace cp1251

@@ -37,6 +37,9 @@ std::string FromUtf16(std::u16string_view s);
 std::string FromUtf16Bytes(std::string_view s, bool BigEndian);
 std::string ToUtf8(std::string_view s);
 std::string FromUtf8(std::string_view s);
+// The same in place, of the bytes from From on (what comes before, such as a byte order mark, goes):
+// a page is converted without a second copy of it.
+void FromUtf8InPlace(std::string& Text, std::size_t From = 0);
 
 // The Unicode code point of one byte, and the byte for a code point ('?' when the code page has none).
 char32_t ToUnicode(unsigned char c) noexcept;

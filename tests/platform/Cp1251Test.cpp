@@ -49,6 +49,37 @@ TEST(Cp1251, ForeignCharactersBecomeQuestionMarks)
     EXPECT_EQ(cp1251::FromUtf16(u"\xD83Dx\xDE00"), "?x?"); // lone halves keep their neighbours
 }
 
+// Runs of ASCII are passed a word at a time: every sequence, well-formed or not, at every place against
+// the words, both in a copy and in place (where a leading byte order mark goes too).
+TEST(Cp1251, Utf8ReadsTheSameAtEveryPlaceAndInPlace)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"\xD0\x90\xD0\xB1", "\xC0\xE1"},
+        {"\xE4\xB8\xAD", "?"},
+        {"\xC3", "?"},
+        {"\x80", "?"},
+        {"\xC0\xAF\xE0\x80\x80", "?????"},
+        {"\xED\xA0\x80\xF4\x90\x80\x80", "???????"},
+        {"\xC2\xA0\xF0\x90\x80\x80", "\xA0?"},
+        {std::string("a\0b", 3), std::string("a\0b", 3)},
+    };
+    for (const auto& [utf8, want] : cases) {
+        for (std::size_t before = 0; before < 10; ++before) {
+            for (std::size_t after : {0, 1, 7, 9}) {
+                const std::string head(before, 'h'), tail(after, 't');
+                const std::string expected = head + want + tail;
+                EXPECT_EQ(cp1251::FromUtf8(head + utf8 + tail), expected) << before << " " << after;
+                std::string text = head + utf8 + tail;
+                cp1251::FromUtf8InPlace(text);
+                EXPECT_EQ(text, expected) << before << " " << after;
+                text = "\xEF\xBB\xBF" + head + utf8 + tail;
+                cp1251::FromUtf8InPlace(text, 3);
+                EXPECT_EQ(text, expected) << before << " " << after;
+            }
+        }
+    }
+}
+
 TEST(Cp1251, WesternTextKeepsWhatBothCodePagesHave)
 {
     // Quotes, dashes, the euro, the ellipsis and the upper half's shared signs keep their characters;
