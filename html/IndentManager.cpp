@@ -6,10 +6,9 @@
 
 #include "html/DocModel.h"
 #include "html/DocObjects.h"
+#include "html/HashMix.h"
 
 namespace {
-
-const std::vector<int> NoRecords;
 
 int SatAdd(int A, int B) noexcept
 {
@@ -22,24 +21,19 @@ int SatAdd(int A, int B) noexcept
 void IndentManagerBasic::Clear()
 {
     // A cell is laid out again at every layout of its table: the records keep their room, so a layout
-    // after the first allocates nothing here. Only a manager that served many blocks lets its entries go.
+    // after the first allocates nothing here. Only a manager that served many blocks lets its table go.
     for (Side* s : {&FLeft, &FRight}) {
         s->Owned.clear();
         s->Floats.clear();
         s->MaxFloatEnd = -1;
     }
-    if (FByID.size() > KeptEntries) {
-        FByID.clear();
-    } else {
-        for (auto& [id, e] : FByID) {
-            e.first.clear();
-            e.second.clear();
-        }
-    }
+    if (FOwners.size() > KeptSlots)
+        FOwners = {};
+    else
+        std::fill(FOwners.begin(), FOwners.end(), TOwner{});
+    FOwnerCount = 0;
+    FNoOwner = TOwner{};
     FEdgesID = nullptr;
-    FNoOwner = nullptr;
-    FLastEntry = nullptr;
-    FLastValid = false;
     CurrentID = nullptr;
 }
 
@@ -50,38 +44,64 @@ void IndentManagerBasic::Reset(int Left, int Right)
     CurrentID = nullptr;
 }
 
-const std::vector<int>& IndentManagerBasic::OwnedOf(bool Left, const void* ID)
+namespace {
+
+std::size_t OwnerSlot(const void* ID, std::size_t Mask) noexcept
 {
-    const Owned* e = nullptr;
-    if (!ID) {
-        e = FNoOwner;
-    } else if (FLastValid && FLastID == ID) {
-        e = FLastEntry;
-    } else {
-        const auto it = FByID.find(ID);
-        e = it == FByID.end() ? nullptr : &it->second;
-        FLastID = ID;
-        FLastEntry = e;
-        FLastValid = true;
-    }
-    if (!e)
-        return NoRecords;
-    return Left ? e->first : e->second;
+    return static_cast<std::size_t>(THashMix::Spread(reinterpret_cast<uintptr_t>(ID))) & Mask;
 }
 
-IndentManagerBasic::Owned& IndentManagerBasic::OwnedEntry(const void* ID)
+} // namespace
+
+int IndentManagerBasic::LastOf(bool Left, const void* ID) const noexcept
 {
-    const std::size_t had = FByID.size();
-    Owned& e = FByID[ID];
-    EntriesMade += FByID.size() - had;
+    const TOwner* e = nullptr;
     if (!ID) {
-        FNoOwner = &e;
-    } else {
-        FLastID = ID;
-        FLastEntry = &e;
-        FLastValid = true;
+        e = &FNoOwner;
+    } else if (!FOwners.empty()) {
+        const std::size_t mask = FOwners.size() - 1;
+        for (std::size_t i = OwnerSlot(ID, mask);; i = (i + 1) & mask) {
+            if (FOwners[i].ID == ID) {
+                e = &FOwners[i];
+                break;
+            }
+            if (!FOwners[i].ID)
+                break;
+        }
     }
-    return e;
+    if (!e)
+        return -1;
+    return Left ? e->LastLeft : e->LastRight;
+}
+
+IndentManagerBasic::TOwner& IndentManagerBasic::OwnerEntry(const void* ID)
+{
+    if (!ID)
+        return FNoOwner;
+    // At most half the slots taken: the probes stay short.
+    if (2 * (FOwnerCount + 1) > FOwners.size()) {
+        std::vector<TOwner> old(std::max<std::size_t>(8, 2 * FOwners.size()));
+        old.swap(FOwners);
+        const std::size_t mask = FOwners.size() - 1;
+        for (const TOwner& e : old) {
+            if (!e.ID)
+                continue;
+            std::size_t i = OwnerSlot(e.ID, mask);
+            while (FOwners[i].ID)
+                i = (i + 1) & mask;
+            FOwners[i] = e;
+        }
+    }
+    const std::size_t mask = FOwners.size() - 1;
+    std::size_t i = OwnerSlot(ID, mask);
+    while (FOwners[i].ID && FOwners[i].ID != ID)
+        i = (i + 1) & mask;
+    if (!FOwners[i].ID) {
+        FOwners[i].ID = ID;
+        ++FOwnerCount;
+        ++EntriesMade;
+    }
+    return FOwners[i];
 }
 
 template <class Fn>
@@ -96,7 +116,8 @@ void IndentManagerBasic::ForApplying(bool Left, int Y, Fn&& F)
             if (r.Applies(Y))
                 F(r);
         }
-        for (const int i : OwnedOf(Left, id)) {
+        // A block's records newest first: every caller takes a maximum or a minimum.
+        for (int i = LastOf(Left, id); i >= 0; i = s.Owned[static_cast<std::size_t>(i)].PrevOfOwner) {
             ++Visits;
             const IndentRec& r = s.Owned[static_cast<std::size_t>(i)];
             if (r.Applies(Y))
@@ -201,18 +222,18 @@ int IndentManagerBasic::NextChangeY(int Y)
 
 int IndentManagerBasic::AddLeft(int X, int Y)
 {
-    FLeft.Owned.push_back(IndentRec{X, Y, OpenIndentEnd, CurrentID, false});
-    const int index = static_cast<int>(FLeft.Owned.size()) - 1;
-    OwnedEntry(CurrentID).first.push_back(index);
-    return index;
+    TOwner& e = OwnerEntry(CurrentID);
+    FLeft.Owned.push_back(IndentRec{X, Y, OpenIndentEnd, CurrentID, false, e.LastLeft});
+    e.LastLeft = static_cast<int>(FLeft.Owned.size()) - 1;
+    return e.LastLeft;
 }
 
 int IndentManagerBasic::AddRight(int X, int Y)
 {
-    FRight.Owned.push_back(IndentRec{X, Y, OpenIndentEnd, CurrentID, false});
-    const int index = static_cast<int>(FRight.Owned.size()) - 1;
-    OwnedEntry(CurrentID).second.push_back(index);
-    return index;
+    TOwner& e = OwnerEntry(CurrentID);
+    FRight.Owned.push_back(IndentRec{X, Y, OpenIndentEnd, CurrentID, false, e.LastRight});
+    e.LastRight = static_cast<int>(FRight.Owned.size()) - 1;
+    return e.LastRight;
 }
 
 void IndentManagerBasic::CloseLeft(int Index, int Y)

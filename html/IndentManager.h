@@ -6,7 +6,6 @@
 
 #include <climits>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 class TFloatingObj;
@@ -20,6 +19,7 @@ struct IndentRec {
     int EndY = OpenIndentEnd;
     const void* ID = nullptr; // the block that made it; nil for a float
     bool BlockFloat = false;  // made by a floating block
+    int PrevOfOwner = -1;     // a block record: the one its block made before on its side, or -1
     bool Applies(int Y) const noexcept { return StartY <= Y && Y < EndY; }
 };
 
@@ -85,7 +85,15 @@ private:
         std::vector<IndentRec> Floats; // float records ordered by EndY
         int MaxFloatEnd = -1;          // -1: none
     };
-    const std::vector<int>& OwnedOf(bool Left, const void* ID);
+    // Per block, the last record it made on each side (-1: none); earlier ones follow PrevOfOwner. A
+    // table with open addressing: the body's manager serves every block of a long page, and a block
+    // takes no memory of its own.
+    struct TOwner {
+        const void* ID = nullptr; // nil: a free slot
+        int LastLeft = -1, LastRight = -1;
+    };
+    int LastOf(bool Left, const void* ID) const noexcept;
+    TOwner& OwnerEntry(const void* ID);
     void AddFloatRec(bool Left, const IndentRec& R);
     // Visits the records of one side that apply at Y: Fn(const IndentRec&).
     template <class Fn>
@@ -94,18 +102,12 @@ private:
     Side FLeft, FRight;
     const void* FEdgesID = nullptr; // nil: no cell edges
     IndentRec FLeftEdge, FRightEdge;
-    using Owned = std::pair<std::vector<int>, std::vector<int>>; // left, right
-    Owned& OwnedEntry(const void* ID);
-    // Per block: the indexes of its own records on each side. Clear empties up to KeptEntries entries in
-    // place (their blocks are usually laid out again) and drops them when there are more.
-    std::unordered_map<const void*, Owned> FByID;
-    static constexpr std::size_t KeptEntries = 16;
-    // The entries last asked for (a block's look-ups come in runs): the owner-less records, and one
-    // block's. Entries of the map keep their place, so the pointers stay good until Clear.
-    const Owned* FNoOwner = nullptr;
-    const void* FLastID = nullptr;
-    const Owned* FLastEntry = nullptr; // nullptr: FLastID has no records
-    bool FLastValid = false;
+    // The owner-less records (they apply to every block) and the blocks'. Clear keeps a small table's
+    // room (a cell's blocks are usually laid out again) and lets a large one go.
+    TOwner FNoOwner;
+    std::vector<TOwner> FOwners; // a power of two of slots, or none
+    std::size_t FOwnerCount = 0;
+    static constexpr std::size_t KeptSlots = 32;
 };
 
 class IndentManager : public IndentManagerBasic {};

@@ -155,6 +155,47 @@ TEST(IndentManager, RecordsApplyByRangeAndOwner)
     EXPECT_EQ(m.Records(true)[0].EndY, 49);
 }
 
+// A block's records interleaved with other blocks' records: each block sees all of its own and none of
+// theirs, before and after a Clear that keeps a few blocks' room and one that lets many go.
+TEST(IndentManager, EachBlockSeesItsOwnInterleavedRecords)
+{
+    IndentManager m;
+    for (const int others : {1, 40}) {
+        m.Clear();
+        m.Reset(0, 500);
+        int a = 0;
+        std::vector<int> blocks(static_cast<std::size_t>(others));
+        m.CurrentID = &a;
+        const int first = m.AddLeft(20, 0);
+        m.CloseLeft(first, 100); // 0 <= y < 99
+        for (int& b : blocks) {
+            m.CurrentID = &b;
+            m.AddLeft(200, 0);
+            m.AddRight(250, 0);
+        }
+        m.CurrentID = &a;
+        m.AddLeft(30, 50); // from 50 on, with the first while it lasts
+        m.AddRight(400, 0);
+        struct Case {
+            int y, left, right;
+        } cases[] = {{10, 20, 400}, {60, 30, 400}, {120, 30, 400}};
+        for (const Case& c : cases) {
+            m.CurrentID = &a;
+            EXPECT_EQ(m.LeftEdge(c.y), c.left) << others << " " << c.y;
+            EXPECT_EQ(m.RightEdge(c.y), c.right) << others << " " << c.y;
+            for (int& b : blocks) {
+                m.CurrentID = &b;
+                EXPECT_EQ(m.LeftEdge(c.y), 200);
+                EXPECT_EQ(m.RightEdge(c.y), 250);
+            }
+        }
+        m.Clear();
+        m.CurrentID = &a;
+        EXPECT_EQ(m.LeftEdge(60), 0) << others;
+        EXPECT_EQ(m.RightEdge(60), 500) << others;
+    }
+}
+
 TEST(IndentManager, FloatsPlacesBottomsAndChanges)
 {
     IndentManager m;
