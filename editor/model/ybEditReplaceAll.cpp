@@ -16,9 +16,9 @@ namespace {
 class ReplaceAllWalk {
 public:
     explicit ReplaceAllWalk(const TReplaceAllImage& Image)
-        : image_(Image), places_(Image.Places.Data()), size_(Image.Places.Size())
+        : image_(Image), at_(Image.Places.Data()), end_(at_ + Image.Places.Size())
     {
-        next_ = size_ == 0 ? INT_MAX : Image.From + static_cast<int>(GetNumber());
+        next_ = at_ == end_ ? INT_MAX : Image.From + static_cast<int>(GetNumber());
     }
 
     // The next changed line (0-based), INT_MAX after the last.
@@ -38,7 +38,7 @@ public:
         }
         first_ = taken_;
         taken_ += n;
-        next_ = at_ < size_ ? next_ + static_cast<int>(GetNumber()) : INT_MAX;
+        next_ = at_ < end_ ? next_ + static_cast<int>(GetNumber()) : INT_MAX;
         return n;
     }
 
@@ -71,9 +71,11 @@ public:
 private:
     std::size_t GetNumber() noexcept
     {
+        if (at_ < end_ && *at_ < 0x80) // most numbers take one byte
+            return *at_++;
         std::size_t n = 0;
-        for (int shift = 0; at_ < size_; shift += 7) {
-            const unsigned b = places_[at_++];
+        for (int shift = 0; at_ < end_; shift += 7) {
+            const unsigned b = *at_++;
             n |= static_cast<std::size_t>(b & 0x7F) << shift;
             if (b < 0x80)
                 break;
@@ -82,8 +84,8 @@ private:
     }
 
     const TReplaceAllImage& image_;
-    const unsigned char* places_;
-    std::size_t size_, at_ = 0;
+    const unsigned char* at_;
+    const unsigned char* end_;
     int next_ = INT_MAX;
     std::vector<std::size_t> offsets_;
     std::size_t first_ = 0, taken_ = 0;
