@@ -2,6 +2,7 @@
 // and the whole change is one undo record whose image keeps only where the replacements stand.
 #include "editor/model/ybEditModel.h"
 #include "editor/store/ybSupportProcs.h"
+#include "editor/store/ybVarNumbers.h"
 #include "platform/core/ScopeGuard.h"
 
 #include <algorithm>
@@ -69,19 +70,8 @@ public:
     }
 
 private:
-    std::size_t GetNumber() noexcept
-    {
-        if (at_ < end_ && *at_ < 0x80) // most numbers take one byte
-            return *at_++;
-        std::size_t n = 0;
-        for (int shift = 0; at_ < end_; shift += 7) {
-            const unsigned b = *at_++;
-            n |= static_cast<std::size_t>(b & 0x7F) << shift;
-            if (b < 0x80)
-                break;
-        }
-        return n;
-    }
+    // The next number of the places (0 past their end: they hold whole numbers).
+    std::size_t GetNumber() noexcept { return at_ < end_ ? static_cast<std::size_t>(GetVarNumber(at_)) : 0; }
 
     const TReplaceAllImage& image_;
     const unsigned char* at_;

@@ -1,6 +1,7 @@
 // The bounded lists of undo and redo records of the editor.
 #pragma once
 
+#include "editor/store/ybVarNumbers.h"
 #include "platform/core/Geometry.h"
 #include "platform/core/Object.h"
 #include "platform/core/PageBlocks.h"
@@ -61,11 +62,7 @@ public:
     void Put(std::size_t N) noexcept
     {
         auto* const start = reinterpret_cast<unsigned char*>(block_.Data());
-        unsigned char* out = start + size_;
-        for (; N >= 0x80; N >>= 7)
-            *out++ = static_cast<unsigned char>((N & 0x7F) | 0x80);
-        *out++ = static_cast<unsigned char>(N);
-        size_ = static_cast<std::size_t>(out - start);
+        size_ = static_cast<std::size_t>(PutVarNumber(start + size_, N) - start);
     }
     // Gives back the whole pages not used.
     void Trim() noexcept { block_.Shrink(size_); }

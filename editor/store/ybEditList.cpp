@@ -2,6 +2,7 @@
 #include "editor/store/ybEditList.h"
 
 #include "editor/store/ybSupportProcs.h"
+#include "editor/store/ybVarNumbers.h"
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/ScopeGuard.h"
@@ -235,7 +236,8 @@ public:
     // Reads the list from its start.
     class Cursor {
     public:
-        explicit Cursor(const EditList& List) : at_(List.block_.Data()), left_(List.count_)
+        explicit Cursor(const EditList& List)
+            : at_(reinterpret_cast<const unsigned char*>(List.block_.Data())), left_(List.count_)
         {
             if (left_ > 0)
                 index_ = static_cast<int>(Get());
@@ -264,20 +266,9 @@ public:
             if (--left_ > 0)
                 index_ += static_cast<int>(Get());
         }
-        std::uint64_t Get() noexcept
-        {
-            if (static_cast<unsigned char>(*at_) < 0x80)
-                return static_cast<unsigned char>(*at_++);
-            std::uint64_t v = 0;
-            for (int shift = 0;; shift += 7) {
-                const auto b = static_cast<unsigned char>(*at_++);
-                v |= static_cast<std::uint64_t>(b & 0x7F) << shift;
-                if (b < 0x80)
-                    return v;
-            }
-        }
+        std::uint64_t Get() noexcept { return GetVarNumber(at_); }
 
-        const char* at_;
+        const unsigned char* at_;
         std::size_t left_;
         int index_ = 0;
     };
@@ -285,11 +276,8 @@ public:
 private:
     void Put(std::uint64_t V) noexcept
     {
-        char* p = block_.Data() + used_;
-        for (; V >= 0x80; V >>= 7)
-            *p++ = static_cast<char>(V | 0x80);
-        *p++ = static_cast<char>(V);
-        used_ = static_cast<std::size_t>(p - block_.Data());
+        auto* const start = reinterpret_cast<unsigned char*>(block_.Data());
+        used_ = static_cast<std::size_t>(PutVarNumber(start + used_, V) - start);
     }
 
     core::TPageBlock block_;
