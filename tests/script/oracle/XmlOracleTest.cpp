@@ -83,7 +83,7 @@ private:
 
     std::string Break()
     {
-        static const char* const kBreaks[] = {"", "\r\n", "\n", " ", "\r\n  ", "\t"};
+        static const char* const kBreaks[] = {"", "\r\n", "\n", " ", "\r\n  ", "\t", "\r"};
         return kBreaks[r_(static_cast<int>(std::size(kBreaks)))];
     }
 
@@ -100,8 +100,10 @@ private:
             case 4: s += "&#1046;"; break;  // a capital Cyrillic letter
             case 5: s += "&#x451;"; break;  // the small letter IO
             case 6: s += "&#x20AC;"; break; // the euro sign, in the code page at 0x88
-            case 7: s += "&#65;"; break;
-            case 8: s += attribute ? "&#10;" : "\r\n"; break; // a line break the attribute keeps
+            case 7: s += r_(2) ? "&#65;" : "&#x004a;"; break;
+            case 8:
+                s += attribute ? (r_(2) ? "&#10;" : "&#13;") : (r_(2) ? "\r\n" : "\r");
+                break; // a line break the attribute keeps
             case 9:
                 s += entities_.empty()
                          ? std::string("\t")
