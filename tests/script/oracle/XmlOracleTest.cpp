@@ -355,4 +355,49 @@ TEST(XmlOracle, ChangedDocumentsAreReadAndSavedWhole)
     EXPECT_GT(refused, 1000); // most of the changes break the document for libxml2
 }
 
+// Trees built by a script (names from the maker's, values and attributes of any printable character, tabs,
+// line breaks and blanks at the ends, character data holding "]]>") are saved as XML that libxml2 reads
+// without an error, and read back the same.
+TEST(XmlOracle, SavedTreesAreXmlAndReadBack)
+{
+    SeededRandom random(3);
+    static const char* const kNames[] = {"a", "B", "item", "_x", "\xE8\xEC\xFF", "\xB8\xEB\xEA\xE0", "n-1.b"};
+    const auto name = [&] { return std::string(kNames[random(static_cast<int>(std::size(kNames)))]); };
+    const auto text = [&] {
+        std::string s;
+        for (int n = random(8); n > 0; --n)
+            s += "ab <>&\"'\t\r\n]\xE0\xC0\x88\x98\xFF"[random(17)];
+        return s;
+    };
+    for (int round = 0; round < 2000; ++round) {
+        TtavXMLTree tree("t");
+        std::vector<TtavXMLNode*> nodes;
+        for (int n = 1 + random(12); n > 0; --n) {
+            TtavXMLNode* parent = nodes.empty() || random(3) == 0
+                                      ? static_cast<TtavXMLNode*>(&tree)
+                                      : nodes[static_cast<std::size_t>(random(static_cast<int>(nodes.size())))];
+            if (parent == &tree && !tree.children.empty())
+                parent = tree.children.front().get(); // one document element
+            TtavXMLNode* node = parent->AddChild(name());
+            if (random(2))
+                node->value = Variant(random(4) ? text() : text() + "]]>" + text());
+            // Character data as it is kept: line breaks and tabs escaped, never empty, and without the "]]>"
+            // that would end its section (such a value is written as text).
+            const std::string value = script::ValueString(node->value);
+            node->valueKind = static_cast<std::uint8_t>(random(3) == 0 && !value.empty() &&
+                                                        value.find_first_of("\t\r\n") == std::string::npos &&
+                                                        value.find("]]>") == std::string::npos);
+            for (int a = random(3); a > 0; --a) {
+                const std::string attribute = name();
+                if (node->FindAttribute(attribute) == nullptr)
+                    node->AddAttribute(attribute, Variant(text()));
+            }
+            nodes.push_back(node);
+        }
+        const std::string saved = tree.SaveText();
+        ASSERT_NE(Parse(saved).p, nullptr) << saved;
+        ExpectSavedReadsBack(tree, saved);
+    }
+}
+
 } // namespace
