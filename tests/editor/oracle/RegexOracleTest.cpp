@@ -226,6 +226,7 @@ public:
     Expression Make()
     {
         e_ = {};
+        ranges_ = true;
         Alternatives(0);
         e_.oracle = cp1251::ToUtf8(e_.oracle);
         return e_;
@@ -243,23 +244,35 @@ private:
     bool Item(int depth)
     {
         // The expression as the engine reads it, and the same set written out for PCRE2 (in the code page,
-        // turned into UTF-8 with the rest).
-        static const char* const kClasses[][2] = {
-            {"[\xE0-\xFF]", "[\xE0-\xFF\xB8]"},
-            {"[\xC0-\xDF]", "[\xC0-\xDF\xA8]"},
-            {"[\xE0-\xDF]", "[\xC0-\xFF\xA8\xB8]"},
-            {"[^\xE0-\xFF]", "[^\xE0-\xFF\xB8]"},
+        // turned into UTF-8 with the rest). The code page's ranges of Cyrillic letters take in the letters IO while "r" is on; a range that
+        // is special only then is refused without it.
+        static const char* const kClasses[][3] = {
+            {"[\xE0-\xFF]", "[\xE0-\xFF\xB8]", "[\xE0-\xFF]"},
+            {"[\xC0-\xDF]", "[\xC0-\xDF\xA8]", "[\xC0-\xDF]"},
+            {"[\xE0-\xDF]", "[\xC0-\xFF\xA8\xB8]", nullptr},
+            {"[^\xE0-\xFF]", "[^\xE0-\xFF\xB8]", "[^\xE0-\xFF]"},
             {"[\xE1-\xE3"
              "a]",
              "[\xE1-\xE3"
+             "a]",
+             "[\xE1-\xE3"
              "a]"},
-            {"[\xDE-\xE1]", "[\xDE-\xE1]"},
-            {"[\xB8\xA8]", "[\xB8\xA8]"},
-            {"[^\xC0\xB3]", "[^\xC0\xB3]"},
-            {"[\\xE0-\\xE2]", "[\xE0-\xE2]"},
-            {"[\\w\xE0]", "[A-Za-z_\xE0]"},
-            {"[^\\s\xFF]", "[^ \\t\\n\\r\\f\xFF]"},
-            {"[\xC0-\xFF]", "[\xC0-\xFF]"},
+            {"[\xDE-\xE1]", "[\xDE-\xE1]", "[\xDE-\xE1]"},
+            {"[\xB8\xA8]", "[\xB8\xA8]", "[\xB8\xA8]"},
+            {"[^\xC0\xB3]", "[^\xC0\xB3]", "[^\xC0\xB3]"},
+            {"[\\xE0-\\xE2]", "[\xE0-\xE2]", "[\xE0-\xE2]"},
+            {"[\\w\xE0]", "[A-Za-z_\xE0]", "[A-Za-z_\xE0]"},
+            {"[^\\s\xFF]", "[^ \\t\\n\\r\\f\xFF]", "[^ \\t\\n\\r\\f\xFF]"},
+            {"[\xC0-\xFF]", "[\xC0-\xFF]", "[\xC0-\xFF]"},
+        };
+        // Switches of letter case, of "." and of the Cyrillic ranges, the last unknown to PCRE2.
+        static const struct {
+            const char *ours, *oracle;
+            int ranges; // 1 on, 0 off, -1 unchanged
+        } kSwitches[] = {
+            {"(?i)", "(?i)", -1},  {"(?-i)", "(?-i)", -1}, {"(?s)", "(?s)", -1},   {"(?-s)", "(?-s)", -1},
+            {"(?-r)", "", 0},      {"(?r)", "", 1},        {"(?Is)", "(?is)", -1}, {"(?R-S)", "(?-s)", 1},
+            {"(?i-r)", "(?i)", 0}, {"(?-Ri)", "(?-i)", 0},
         };
         switch (r_(depth > 2 ? 8 : 10)) {
         case 0:
@@ -271,7 +284,7 @@ private:
             return true;
         case 3: {
             const auto& c = kClasses[r_(static_cast<int>(std::size(kClasses)))];
-            Add(c[0], c[1]);
+            Add(c[0], ranges_ || c[2] == nullptr ? c[1] : c[2]); // refused by the engine without "r"
             return true;
         }
         case 4:
@@ -288,7 +301,13 @@ private:
             return true;
         case 5: Add(r_(2) ? "^" : "$"); return false;
         case 6:
-        case 7: Add(r_(2) ? "(?i)" : "(?-i)"); return false;
+        case 7: {
+            const auto& w = kSwitches[r_(static_cast<int>(std::size(kSwitches)))];
+            Add(w.ours, w.oracle);
+            if (w.ranges >= 0)
+                ranges_ = w.ranges == 1;
+            return false;
+        }
         default:
             if (e_.groups == 14) {
                 Add("\xE0");
@@ -296,7 +315,9 @@ private:
             }
             ++e_.groups;
             Add("(");
+            const bool ranges = ranges_;
             Alternatives(depth + 1);
+            ranges_ = ranges; // a switch lasts to the end of its group
             Add(")");
             return true;
         }
@@ -337,6 +358,7 @@ private:
 
     SeededRandom& r_;
     Expression e_;
+    bool ranges_ = true; // "r" in force
 };
 
 // A code-page text in UTF-8 with the character index of every byte offset that starts a character.
