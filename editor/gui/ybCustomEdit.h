@@ -89,6 +89,8 @@ public:
     void DragDrop(TObject* Source, int X, int Y) override;
     // True while a drag-selection outside the text area scrolls the view.
     bool DragScrolling() const noexcept { return scrolling_; }
+    // While it scrolls, the wait in milliseconds before its next step.
+    unsigned DragScrollWait() const noexcept { return dragTimer_ ? dragTimer_->Interval() : 0; }
     // One step of that scrolling (a timer runs it): scrolls toward the pointer and extends the selection.
     // Returns the wait before the next step in milliseconds, or -1 when the pointer is back inside.
     int DragScrollStep();

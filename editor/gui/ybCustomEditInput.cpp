@@ -120,14 +120,17 @@ void TybCustomEdit::MouseMove(TShiftState Shift, int X, int Y)
         }
         return;
     }
-    if (!Shift.Contains(ssLeft) || !captured || scrolling_ || gutterPress_)
+    if (!Shift.Contains(ssLeft) || !captured || scrolling_)
         return;
     if (X >= GutterWidth() && X < ClientWidth() && Y >= 0 && Y < ClientHeight())
         ExtendSelectionTo(ClientToTextPos(X, Y));
-    else if (DragScrollStep() >= 0)
+    else if (const int wait = DragScrollStep(); wait >= 0) {
         // Outside the text area the view scrolls on a timer while the button is held; no message loop
-        // runs inside the editor, so closing it meanwhile is safe.
+        // runs inside the editor, so closing it meanwhile is safe. The next step comes after the wait the
+        // first one asked for.
+        dragTimer_->SetInterval(static_cast<unsigned>(std::max(wait, 1)));
         dragTimer_->SetEnabled(true);
+    }
 }
 
 int TybCustomEdit::DragScrollStep()

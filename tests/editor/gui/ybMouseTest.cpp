@@ -107,6 +107,7 @@ TEST_F(MouseFixture, DragSelectBelowTheWindowScrollsAndExtends)
     // Just below: one line per step, every 100 ms.
     edit->Move(start.X, bottom + 3);
     EXPECT_TRUE(edit->DragScrolling());
+    EXPECT_EQ(edit->DragScrollWait(), 100u); // the next step comes as soon as every later one
     EXPECT_EQ(edit->TopLine(), 2);
     const int last = edit->TopLine() + edit->LinesInWindow() - 1;
     EXPECT_EQ(edit->GetCaretY(), last);
@@ -140,6 +141,33 @@ TEST_F(MouseFixture, DragSelectBelowTheWindowScrollsAndExtends)
     EXPECT_EQ(edit->GetCaretX(), 11);
     edit->Release(edit->GutterWidth() - 12, 5);
     EXPECT_FALSE(edit->DragScrolling());
+}
+
+TEST_F(MouseFixture, APressInTheGutterSelectsWholeLinesAsItIsDragged)
+{
+    SetLines(500);
+    const int gutterX = edit->GutterWidth() / 2;
+    const int y2 = At(1, 2).Y;
+    // Down the gutter: from the start of the pressed line to the start of the line under the pointer.
+    edit->Press(gutterX, y2);
+    edit->Move(gutterX, At(1, 5).Y);
+    ASSERT_TRUE(edit->DragScrolling());
+    edit->DragScrollStep();
+    edit->Release(gutterX, At(1, 5).Y);
+    EXPECT_EQ(edit->GetSelectionBegin(), (TPoint{1, 2}));
+    EXPECT_EQ(edit->GetSelectionEnd(), (TPoint{1, 5}));
+    // From the gutter into the text.
+    edit->Press(gutterX, y2);
+    const TPoint text = At(4, 7);
+    edit->Move(text.X, text.Y);
+    edit->Release(text.X, text.Y);
+    EXPECT_EQ(edit->GetSelectionBegin(), (TPoint{1, 2}));
+    EXPECT_EQ(edit->GetSelectionEnd(), (TPoint{4, 7}));
+    // A click in the gutter without moving selects nothing.
+    edit->Press(gutterX, y2);
+    edit->Release(gutterX, y2);
+    EXPECT_FALSE(edit->HasSelection());
+    EXPECT_EQ(edit->GetCaretPosition(), (TPoint{1, 2}));
 }
 
 TEST_F(MouseFixture, AStepThatAHandlerFailsLeavesPaintingUnlocked)
