@@ -3,7 +3,7 @@
 // With --shots the window is read back from the display at the top, the middle and the end of the page
 // into PREFIX-top.png, PREFIX-middle.png and PREFIX-end.png, "shots saved" is printed with the heights of the page and the panel, and the program ends.
 //   viewer_demo FILE [SCROLL|middle|end]
-//   viewer_demo --shots PREFIX FILE
+//   viewer_demo --shots PREFIX FILE [WIDTH]
 #include "html/gui/HtmlView.h"
 
 #include "platform/gui/Application.h"
@@ -47,7 +47,8 @@ int main(int argc, char** argv)
     const char* file = shots ? argv[3] : argc > 1 ? argv[1] : nullptr;
     TForm form(nullptr);
     form.SetCaption("Kovra viewer");
-    form.SetBounds(20, 20, 760, 560);
+    const int width = shots && argc > 4 ? std::atoi(argv[4]) : 760;
+    form.SetBounds(20, 20, width > 0 ? width : 760, 560);
     auto* viewer = new THtmlView(&form);
     viewer->SetParent(&form);
     viewer->SetAlign(alClient);
