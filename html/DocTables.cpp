@@ -1119,140 +1119,20 @@ int ThtmlTable::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, in
     laid.FullWidth = std::max(laid.TableWidth, laid.CaptionMinWidth);
 
     // Row heights: every cell measured once, then moved to its place.
-    const int rows = static_cast<int>(Rows.size());
-    std::vector<int> heights(static_cast<std::size_t>(rows), 0);
+    std::vector<int> heights(Rows.size(), 0);
     int64_t y = Y;
     laid.CaptionHeight = 0;
-    auto layoutCaption = [&](int At) {
-        if (!Caption)
-            return;
-        slots.Expect(1);
-        int mw = 0;
-        if (Caption->Cell->Count() > 0) {
-            laid.CaptionTop = At;
-            laid.CaptionHeight = Caption->Cell->Layout(Canvas, At, laid.FullWidth, 0, mw, Curs);
-        }
-    };
-    auto placeRow = [&](int ri) {
-        TCellList& row = *Rows[static_cast<std::size_t>(ri)];
-        row.RowHeight = heights[static_cast<std::size_t>(ri)];
-        row.SpanHeight = 0;
-        for (auto& c : row.Cells) {
-            if (!c || c->IsPlaceholder())
-                continue;
-            TCellPlaces& p = MakePlaces(*c);
-            p.Ht = Sum(heights, ri, std::clamp<int>(c->RowSpan(), 1, rows - ri));
-            row.SpanHeight = std::max(row.SpanHeight, p.Ht);
-        }
-        for (auto& c : row.Cells)
-            if (c && !c->IsPlaceholder())
-                c->Layout(Canvas, MakePlaces(*c), ClampY(y), CellSpacing, CellPadding, Curs);
-        y += row.RowHeight;
-    };
-    if (!HasRowSpans && SpecHeight <= 0) {
-        // Every row's height is its own: each row is placed while its cells are still at hand.
-        if (TopCaption) {
-            layoutCaption(ClampY(y));
-            y += laid.CaptionHeight;
-        }
-        // The cells are measured where the row starts, with the characters where they will stand: a
-        // cell aligned at its row's top stays where it was measured.
-        // Each row's text expects a slot per cell left.
-        std::size_t seen = 0;
-        for (int ri = 0; ri < rows; ++ri) {
-            int& h = heights[static_cast<std::size_t>(ri)];
-            const auto& cells = Rows[static_cast<std::size_t>(ri)]->Cells;
-            int curs = Curs;
-            slots.Expect(FKept->TextCells - std::min<std::size_t>(seen, FKept->TextCells));
-            for (std::size_t ci = 0; ci < cells.size(); ++ci)
-                if (TCellObj* c = cells[ci].get(); c && c->ColSpan() >= 1 && !c->IsPlaceholder()) {
-                    h = std::max(h, MeasureCell(Canvas, *c, static_cast<int>(ci), ClampY(y), &curs));
-                    seen += c->Cell->Count() > 0;
-                }
-            placeRow(ri);
-        }
-    } else {
-        // One pass in grid order measures every cell where its row starts as long as no span makes a
-        // row above taller, with the characters where they will stand, and puts each row in its place
-        // while its cells are at hand; a cell spanning rows waits for the rows below. Only when a span
-        // or the table's height makes rows taller do the rows go to their places again.
-        if (TopCaption) {
-            layoutCaption(ClampY(y));
-            y += laid.CaptionHeight;
-        }
-        std::vector<TSpanning> spanning;
-        bool moved = false;
-        int curs = Curs;
-        int64_t rowY = y;
-        std::size_t seen = 0;
-        for (int ri = 0; ri < rows; ++ri) {
-            int& h = heights[static_cast<std::size_t>(ri)];
-            TCellList& row = *Rows[static_cast<std::size_t>(ri)];
-            slots.Expect(FKept->TextCells - std::min<std::size_t>(seen, FKept->TextCells));
-            for (std::size_t ci = 0; ci < row.Cells.size(); ++ci) {
-                TCellObj* c = row.Cells[ci].get();
-                if (!c || c->ColSpan() < 1 || c->IsPlaceholder())
-                    continue;
-                seen += c->Cell->Count() > 0;
-                const int s = std::max<int>(1, c->RowSpan()), col = static_cast<int>(ci);
-                if (ri + s > rows) {
-                    TCellPlaces& p = MakePlaces(*c);
-                    p.Wd = Sum(Widths(), col, std::max(0, std::min<int>(c->ColSpan(), NumCols - col)));
-                    p.MeasuredWidth = -1;
-                    moved = true; // laid out only at its place, which the characters after it follow
-                    continue;
-                }
-                const int ch = MeasureCell(Canvas, *c, col, ClampY(rowY), &curs);
-                if (s == 1)
-                    h = std::max(h, ch);
-                else
-                    spanning.push_back({ri, s, ch, ClampY(rowY), c});
-            }
-            row.RowHeight = h;
-            row.SpanHeight = 0;
-            for (auto& c : row.Cells) {
-                if (!c || c->IsPlaceholder() || c->RowSpan() > 1)
-                    continue;
-                TCellPlaces& p = MakePlaces(*c);
-                p.Ht = h;
-                row.SpanHeight = std::max(row.SpanHeight, p.Ht);
-                if (!moved && !c->Empty()) {
-                    int at = c->Cell->Items(0)->FirstChar(); // where it was measured
-                    c->Layout(Canvas, p, ClampY(rowY), CellSpacing, CellPadding, at);
-                }
-            }
-            rowY += h;
-        }
-        moved = ShareSpans(spanning, heights) || moved;
-        const int rowsSum = Sum(heights, 0, rows);
-        if (rows > 0 && SpecHeight - CellSpacing > rowsSum) {
-            const int more = SpecHeight - rowsSum - CellSpacing;
-            for (int r = 0; r < rows - 1; ++r)
-                heights[static_cast<std::size_t>(r)] += more / rows;
-            heights[static_cast<std::size_t>(rows - 1)] += more - more / rows * (rows - 1);
-            moved = true;
-        }
-        if (moved) {
-            for (int ri = 0; ri < rows; ++ri)
-                placeRow(ri);
-        } else {
-            for (const TSpanning& sp : spanning) {
-                TCellObj& c = *sp.Cell;
-                TCellPlaces& p = MakePlaces(c);
-                p.Ht = Sum(heights, sp.Row, sp.Span);
-                TCellList& row = *Rows[static_cast<std::size_t>(sp.Row)];
-                row.SpanHeight = std::max(row.SpanHeight, p.Ht);
-                if (!c.Empty()) {
-                    int at = c.Cell->Items(0)->FirstChar();
-                    c.Layout(Canvas, p, sp.Y, CellSpacing, CellPadding, at);
-                }
-            }
-            Curs = curs;
-        }
+    if (TopCaption) {
+        LayOutCaption(Canvas, ClampY(y), Curs);
+        y += laid.CaptionHeight;
     }
-    laid.RowsHeight = ClampY(int64_t(Sum(heights, 0, rows)) + CellSpacing);
+    if (!HasRowSpans && SpecHeight <= 0)
+        LayOutRowsInTurn(Canvas, heights, y, Curs);
+    else
+        LayOutSpannedRows(Canvas, heights, y, Curs);
+    laid.RowsHeight = ClampY(int64_t(Sum(heights, 0, static_cast<int>(heights.size()))) + CellSpacing);
     if (!TopCaption)
-        layoutCaption(ClampY(int64_t(Y) + laid.RowsHeight));
+        LayOutCaption(Canvas, ClampY(int64_t(Y) + laid.RowsHeight), Curs);
     laid.TableIndent = laid.CaptionMinWidth > laid.TableWidth ? (laid.FullWidth - laid.TableWidth) / 2 : 0;
     FCharCount = Curs - FirstChar();
     MaxWidth = laid.FullWidth;
@@ -1260,6 +1140,137 @@ int ThtmlTable::Layout(TLayoutCanvas& Canvas, int /*X*/, int Y, int /*RefX*/, in
     if (int* fb = baseline.Saved(); fb && *fb == 0)
         *fb = FlowBottomY();
     return FlowHeight();
+}
+
+void ThtmlTable::LayOutCaption(TLayoutCanvas& Canvas, int At, int& Curs)
+{
+    if (!Caption)
+        return;
+    FKept->Lines.Expect(1);
+    int mw = 0;
+    if (Caption->Cell->Count() > 0) {
+        TLaid& laid = FKept->Laid;
+        laid.CaptionTop = At;
+        laid.CaptionHeight = Caption->Cell->Layout(Canvas, At, laid.FullWidth, 0, mw, Curs);
+    }
+}
+
+void ThtmlTable::PlaceRow(TLayoutCanvas& Canvas, int Ri, const std::vector<int>& Heights, int64_t& Y, int& Curs)
+{
+    const int rows = static_cast<int>(Rows.size());
+    TCellList& row = *Rows[static_cast<std::size_t>(Ri)];
+    row.RowHeight = Heights[static_cast<std::size_t>(Ri)];
+    row.SpanHeight = 0;
+    for (auto& c : row.Cells) {
+        if (!c || c->IsPlaceholder())
+            continue;
+        TCellPlaces& p = MakePlaces(*c);
+        p.Ht = Sum(Heights, Ri, std::clamp<int>(c->RowSpan(), 1, rows - Ri));
+        row.SpanHeight = std::max(row.SpanHeight, p.Ht);
+    }
+    for (auto& c : row.Cells)
+        if (c && !c->IsPlaceholder())
+            c->Layout(Canvas, MakePlaces(*c), ClampY(Y), CellSpacing, CellPadding, Curs);
+    Y += row.RowHeight;
+}
+
+void ThtmlTable::LayOutRowsInTurn(TLayoutCanvas& Canvas, std::vector<int>& Heights, int64_t& Y, int& Curs)
+{
+    // The cells are measured where the row starts, with the characters where they will stand: a
+    // cell aligned at its row's top stays where it was measured.
+    // Each row's text expects a slot per cell left.
+    const int rows = static_cast<int>(Rows.size());
+    std::size_t seen = 0;
+    for (int ri = 0; ri < rows; ++ri) {
+        int& h = Heights[static_cast<std::size_t>(ri)];
+        const auto& cells = Rows[static_cast<std::size_t>(ri)]->Cells;
+        int curs = Curs;
+        FKept->Lines.Expect(FKept->TextCells - std::min<std::size_t>(seen, FKept->TextCells));
+        for (std::size_t ci = 0; ci < cells.size(); ++ci)
+            if (TCellObj* c = cells[ci].get(); c && c->ColSpan() >= 1 && !c->IsPlaceholder()) {
+                h = std::max(h, MeasureCell(Canvas, *c, static_cast<int>(ci), ClampY(Y), &curs));
+                seen += c->Cell->Count() > 0;
+            }
+        PlaceRow(Canvas, ri, Heights, Y, Curs);
+    }
+}
+
+void ThtmlTable::LayOutSpannedRows(TLayoutCanvas& Canvas, std::vector<int>& Heights, int64_t& Y, int& Curs)
+{
+    // One pass in grid order measures every cell where its row starts as long as no span makes a
+    // row above taller, with the characters where they will stand, and puts each row in its place
+    // while its cells are at hand; a cell spanning rows waits for the rows below. Only when a span
+    // or the table's height makes rows taller do the rows go to their places again.
+    const int rows = static_cast<int>(Rows.size());
+    std::vector<TSpanning> spanning;
+    bool moved = false;
+    int curs = Curs;
+    int64_t rowY = Y;
+    std::size_t seen = 0;
+    for (int ri = 0; ri < rows; ++ri) {
+        int& h = Heights[static_cast<std::size_t>(ri)];
+        TCellList& row = *Rows[static_cast<std::size_t>(ri)];
+        FKept->Lines.Expect(FKept->TextCells - std::min<std::size_t>(seen, FKept->TextCells));
+        for (std::size_t ci = 0; ci < row.Cells.size(); ++ci) {
+            TCellObj* c = row.Cells[ci].get();
+            if (!c || c->ColSpan() < 1 || c->IsPlaceholder())
+                continue;
+            seen += c->Cell->Count() > 0;
+            const int s = std::max<int>(1, c->RowSpan()), col = static_cast<int>(ci);
+            if (ri + s > rows) {
+                TCellPlaces& p = MakePlaces(*c);
+                p.Wd = Sum(Widths(), col, std::max(0, std::min<int>(c->ColSpan(), NumCols - col)));
+                p.MeasuredWidth = -1;
+                moved = true; // laid out only at its place, which the characters after it follow
+                continue;
+            }
+            const int ch = MeasureCell(Canvas, *c, col, ClampY(rowY), &curs);
+            if (s == 1)
+                h = std::max(h, ch);
+            else
+                spanning.push_back({ri, s, ch, ClampY(rowY), c});
+        }
+        row.RowHeight = h;
+        row.SpanHeight = 0;
+        for (auto& c : row.Cells) {
+            if (!c || c->IsPlaceholder() || c->RowSpan() > 1)
+                continue;
+            TCellPlaces& p = MakePlaces(*c);
+            p.Ht = h;
+            row.SpanHeight = std::max(row.SpanHeight, p.Ht);
+            if (!moved && !c->Empty()) {
+                int at = c->Cell->Items(0)->FirstChar(); // where it was measured
+                c->Layout(Canvas, p, ClampY(rowY), CellSpacing, CellPadding, at);
+            }
+        }
+        rowY += h;
+    }
+    moved = ShareSpans(spanning, Heights) || moved;
+    const int rowsSum = Sum(Heights, 0, rows);
+    if (rows > 0 && SpecHeight - CellSpacing > rowsSum) {
+        const int more = SpecHeight - rowsSum - CellSpacing;
+        for (int r = 0; r < rows - 1; ++r)
+            Heights[static_cast<std::size_t>(r)] += more / rows;
+        Heights[static_cast<std::size_t>(rows - 1)] += more - more / rows * (rows - 1);
+        moved = true;
+    }
+    if (moved) {
+        for (int ri = 0; ri < rows; ++ri)
+            PlaceRow(Canvas, ri, Heights, Y, Curs);
+        return;
+    }
+    for (const TSpanning& sp : spanning) {
+        TCellObj& c = *sp.Cell;
+        TCellPlaces& p = MakePlaces(c);
+        p.Ht = Sum(Heights, sp.Row, sp.Span);
+        TCellList& row = *Rows[static_cast<std::size_t>(sp.Row)];
+        row.SpanHeight = std::max(row.SpanHeight, p.Ht);
+        if (!c.Empty()) {
+            int at = c.Cell->Items(0)->FirstChar();
+            c.Layout(Canvas, p, sp.Y, CellSpacing, CellPadding, at);
+        }
+    }
+    Curs = curs;
 }
 
 int ThtmlTable::MeasureCell(TLayoutCanvas& Canvas, TCellObj& C, int Col, int RowY, int* Curs)

@@ -356,6 +356,16 @@ private:
     void DistributeFree(TColumnRanges R, int NewWidth);
     void GeneralRule(const TColumnRanges& R, int NewWidth);
     int CaptionMin(TLayoutCanvas& Canvas);
+    // The caption laid out from At (its top) in the full width, its characters from Curs on.
+    void LayOutCaption(TLayoutCanvas& Canvas, int At, int& Curs);
+    // The rows laid out from Y where each row is as tall as its own cells: each row goes to its place
+    // once its cells are measured. Heights gets the rows' heights; Y and Curs move past the rows.
+    void LayOutRowsInTurn(TLayoutCanvas& Canvas, std::vector<int>& Heights, int64_t& Y, int& Curs);
+    // The same where cells span rows or the table's height is set, which can make rows taller than
+    // their own cells.
+    void LayOutSpannedRows(TLayoutCanvas& Canvas, std::vector<int>& Heights, int64_t& Y, int& Curs);
+    // Row Ri placed at Y with its height from Heights, its cells laid out there; Y moves below it.
+    void PlaceRow(TLayoutCanvas& Canvas, int Ri, const std::vector<int>& Heights, int64_t& Y, int& Curs);
 
     // The width ranges of the cells with content, kept for the measures of the columns after the
     // first (pixel cells seen late, other widths): one array indexed by the order the measure visits
