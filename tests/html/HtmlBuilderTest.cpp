@@ -167,6 +167,14 @@ TEST(HtmlBuilder, PagesToModel)
         // A line longer than the pending characters are kept for: its tab still counts every column before it.
         {"<pre>" + std::string(198, 'a') + "&amp;bbbbb\tc\nd</pre>",
          "body[pre[pre\"<10>" + std::string(198, 'a') + "&bbbbb    c\" pre\"<10>d\"]]"},
+        // Paragraphs, forms and page breaks inside preformatted text: each opens a block or a line of its own.
+        {"<pre>a<p>b</p>c<p>d<p></pre>e",
+         "body[pre[pre\"<10>a\" p[pre\"<10>b\"] pre\"<10>c\" p[pre\"<10>d\"] p[pre\"\"]] \"e\"]"},
+        {"<pre>a<form>b<input>c</form>d<form>e</pre>",
+         "body[pre[pre\"<10>a\" form[pre\"<10>b{2}c\"] pre\"<10>d\" form[pre\"<10>e\"]]]"},
+        {"<pre>a<p>b<form>c</pre>", "body[pre[pre\"<10>a\" p[pre\"<10>b\"] form[pre\"<10>c\"]]]"},
+        {"<pre>a<page>b<br>\r\nc<font size=5>d</font>e<i>f</i></pre>",
+         "body[pre[pre\"<10>a\" page pre\"<10>b\" pre\"<10>c<15>d<10>e<i10>f\"]]"},
         {"a\t\tb", "body[\"a b\"]"},
         {"<ul><li>a<li>b</ul>", "body[ul+[li/2.3[\"a\"] li/2.3[\"b\"]]]"},
         {"a<script>document.write('<b>x</b>')</script>b", "body[\"ab\"]"},
