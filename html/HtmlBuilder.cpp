@@ -1516,56 +1516,152 @@ void THtmlParser::NewPreSection()
     Section = std::make_unique<TPreFormated>(MasterList, nullptr, Top(), &CurrentUrlTarget, Cell);
 }
 
+void THtmlParser::FlushPre()
+{
+    if (Section)
+        Section->AppendRun(FPreText);
+    FPreText.Clear();
+}
+
+void THtmlParser::DropOrAddPreSection()
+{
+    FlushPre();
+    if (Section && Section->Len() == 0 && !Section->HasControls() && !Section->HasAnchor) {
+        Section->UnregisterLinks();
+        Section.reset();
+    }
+    CloseSection();
+}
+
+void THtmlParser::EndPreP(TPreBlocks& Blocks)
+{
+    DropOrAddPreSection();
+    PopPropsOfTag("p");
+    Blocks.P.Block->MyCell()->Trim();
+    Cell = Blocks.P.Owner;
+    Blocks.P = {};
+}
+
+void THtmlParser::EndPreForm(TPreBlocks& Blocks)
+{
+    MasterList->CurrentForm = nullptr;
+    FlushPre();
+    CloseSection();
+    PopPropsOfTag("form");
+    Blocks.Form.Block->MyCell()->Trim();
+    Cell = Blocks.Form.Owner;
+    Blocks.Form = {};
+}
+
+// Inlined into ParsePre's loop: as a call it saved and restored registers at every tag.
+__attribute__((always_inline)) inline bool THtmlParser::PreTag(TPreBlocks& Blocks)
+{
+    const Symb sy = Sy;
+    if (sy != Symb::A)
+        FlushPre();
+    if (!Section)
+        Section = std::make_unique<TPreFormated>(MasterList, nullptr, Top(), &CurrentUrlTarget, Cell);
+    const auto skipCr = [&] {
+        if (Ch == '\r')
+            NextChar();
+    };
+    switch (sy) {
+    case Symb::PreEnd:
+    case Symb::TDEnd:
+    case Symb::THEnd: return true;
+    case Symb::Font:
+    case Symb::BaseFont:
+        if (ParseFont(true))
+            Section->StartFontRun(Top());
+        break;
+    case Symb::FontEnd:
+        if (PropStackIndex() > Blocks.Level) {
+            PopPropsOfTag("font");
+            Section->StartFontRun(Top());
+        }
+        break;
+    case Symb::A: ParseAnchor(true, &FPreText); break;
+    case Symb::AEnd: EndAnchor(); break;
+    case Symb::Img:
+    case Symb::Panel:
+    case Symb::Input:
+    case Symb::Select:
+    case Symb::TextArea: InsertObject(sy); break;
+    case Symb::BR:
+        NewPreSection();
+        skipCr();
+        break;
+    case Symb::P:
+        if (Blocks.P.Block) {
+            EndPreP(Blocks);
+        } else {
+            DropOrAddPreSection();
+        }
+        skipCr();
+        PushElementProps("p");
+        Blocks.P = OpenBlock("p");
+        NewPreSection();
+        break;
+    case Symb::PEnd:
+        if (Blocks.P.Block)
+            EndPreP(Blocks);
+        NewPreSection();
+        break;
+    case Symb::Form:
+        if (Blocks.P.Block)
+            EndPreP(Blocks);
+        if (Blocks.Form.Block)
+            EndPreForm(Blocks);
+        else
+            CloseSection();
+        PushElementProps("form");
+        Blocks.Form = OpenBlock("form");
+        OpenForm();
+        NewPreSection();
+        break;
+    case Symb::FormEnd:
+        if (Blocks.P.Block)
+            EndPreP(Blocks);
+        if (Blocks.Form.Block)
+            EndPreForm(Blocks);
+        if (!Section)
+            NewPreSection();
+        break;
+    case Symb::Page:
+        CloseSection();
+        Cell->AddItem(std::make_unique<TPage>(MasterList));
+        NewPreSection();
+        break;
+    case Symb::Script: ParseScript(); break;
+    case Symb::Map: ParseMap(false); break;
+    default:
+        if (IsFontStyle(sy) && sy != Symb::TT && sy != Symb::Code && sy != Symb::Kbd && sy != Symb::Samp) {
+            if (PushElementProps(TagNameOfSymbol(sy)))
+                TopTakesRunBackground();
+            Section->StartFontRun(Top());
+        } else if (IsFontStyleEnd(sy)) {
+            PopPropsOfTag(TagNameOfEndSymbol(sy));
+            Section->StartFontRun(Top());
+        }
+        break;
+    }
+    return false;
+}
+
 void THtmlParser::ParsePre()
 {
     TokenObj& t = FPreText;
     t.Clear();
-    auto flush = [&] {
-        if (Section)
-            Section->AppendRun(t);
-        t.Clear();
-    };
-    // A section that holds nothing is dropped, else added.
-    auto dropOrAdd = [&] {
-        flush();
-        if (Section && Section->Len() == 0 && !Section->HasControls() && !Section->HasAnchor) {
-            Section->UnregisterLinks();
-            Section.reset();
-        }
-        CloseSection();
-    };
     CloseSection();
     PushElementProps("pre");
-    const int level = PropStackIndex();
+    TPreBlocks blocks;
+    blocks.Level = PropStackIndex();
     const TOpenBlock block = OpenBlock("pre");
     Section = std::make_unique<TPreFormated>(MasterList, nullptr, Top(), &CurrentUrlTarget, Cell);
     InPre = true;
-    TOpenBlock pBlock{};
-    TOpenBlock formBlock{};
-    auto endP = [&] {
-        dropOrAdd();
-        PopPropsOfTag("p");
-        pBlock.Block->MyCell()->Trim();
-        Cell = pBlock.Owner;
-        pBlock = {};
-    };
-    auto endForm = [&] {
-        MasterList->CurrentForm = nullptr;
-        flush();
-        CloseSection();
-        PopPropsOfTag("form");
-        formBlock.Block->MyCell()->Trim();
-        Cell = formBlock.Owner;
-        formBlock = {};
-    };
-    auto skipCr = [&] {
-        if (Ch == '\r')
-            NextChar();
-    };
-    bool done = false;
-    while (!done) {
+    for (;;) {
         if (Ch == '\r') {
-            flush();
+            FlushPre();
             NewPreSection();
             NextChar();
         } else if (Ch == EofChar) {
@@ -1575,95 +1671,10 @@ void THtmlParser::ParsePre()
             t.AddToken(LCToken);
         } else if (Ch == '<') {
             Next();
-            const Symb sy = Sy;
-            if (sy == Symb::Text || sy == Symb::OtherChar) {
+            if (Sy == Symb::Text || Sy == Symb::OtherChar)
                 t.AddToken(LCToken);
-                continue;
-            }
-            if (sy != Symb::A)
-                flush();
-            if (!Section)
-                Section = std::make_unique<TPreFormated>(MasterList, nullptr, Top(), &CurrentUrlTarget, Cell);
-            switch (sy) {
-            case Symb::PreEnd:
-            case Symb::TDEnd:
-            case Symb::THEnd: done = true; break;
-            case Symb::Font:
-            case Symb::BaseFont:
-                if (ParseFont(true))
-                    Section->StartFontRun(Top());
+            else if (PreTag(blocks))
                 break;
-            case Symb::FontEnd:
-                if (PropStackIndex() > level) {
-                    PopPropsOfTag("font");
-                    Section->StartFontRun(Top());
-                }
-                break;
-            case Symb::A: ParseAnchor(true, &t); break;
-            case Symb::AEnd: EndAnchor(); break;
-            case Symb::Img:
-            case Symb::Panel:
-            case Symb::Input:
-            case Symb::Select:
-            case Symb::TextArea: InsertObject(sy); break;
-            case Symb::BR:
-                NewPreSection();
-                skipCr();
-                break;
-            case Symb::P:
-                if (pBlock.Block) {
-                    endP();
-                } else {
-                    dropOrAdd();
-                }
-                skipCr();
-                PushElementProps("p");
-                pBlock = OpenBlock("p");
-                NewPreSection();
-                break;
-            case Symb::PEnd:
-                if (pBlock.Block)
-                    endP();
-                NewPreSection();
-                break;
-            case Symb::Form:
-                if (pBlock.Block)
-                    endP();
-                if (formBlock.Block)
-                    endForm();
-                else
-                    CloseSection();
-                PushElementProps("form");
-                formBlock = OpenBlock("form");
-                OpenForm();
-                NewPreSection();
-                break;
-            case Symb::FormEnd:
-                if (pBlock.Block)
-                    endP();
-                if (formBlock.Block)
-                    endForm();
-                if (!Section)
-                    NewPreSection();
-                break;
-            case Symb::Page:
-                CloseSection();
-                Cell->AddItem(std::make_unique<TPage>(MasterList));
-                NewPreSection();
-                break;
-            case Symb::Script: ParseScript(); break;
-            case Symb::Map: ParseMap(false); break;
-            default:
-                if (IsFontStyle(sy) && sy != Symb::TT && sy != Symb::Code && sy != Symb::Kbd && sy != Symb::Samp) {
-                    if (PushElementProps(TagNameOfSymbol(sy)))
-                        TopTakesRunBackground();
-                    Section->StartFontRun(Top());
-                } else if (IsFontStyleEnd(sy)) {
-                    PopPropsOfTag(TagNameOfEndSymbol(sy));
-                    Section->StartFontRun(Top());
-                }
-                break;
-            }
         } else {
             if (RawTab) {
                 AddPreChar(t);
@@ -1675,26 +1686,26 @@ void THtmlParser::ParsePre()
                 TakePlain(run.size());
             }
             if (t.Count() > PreFlushChars)
-                flush();
+                FlushPre();
             NextChar();
         }
     }
-    if (formBlock.Block) {
-        if (pBlock.Block)
-            endP();
-        endForm();
+    if (blocks.Form.Block) {
+        if (blocks.P.Block)
+            EndPreP(blocks);
+        EndPreForm(blocks);
     } else {
-        flush();
+        FlushPre();
         CloseSection();
-        if (pBlock.Block) {
+        if (blocks.P.Block) {
             PopPropsOfTag("p");
-            pBlock.Block->MyCell()->Trim();
-            Cell = pBlock.Owner;
+            blocks.P.Block->MyCell()->Trim();
+            Cell = blocks.P.Owner;
         }
     }
     Section.reset();
     InPre = false;
-    while (PropStackIndex() >= level && PropStackIndex() > 0)
+    while (PropStackIndex() >= blocks.Level && PropStackIndex() > 0)
         PopProps();
     block.Block->MyCell()->Trim();
     Cell = block.Owner;

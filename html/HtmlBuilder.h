@@ -201,6 +201,21 @@ private:
     void ParseHeading();
     void ParseHr();
     void ParsePre();
+    // What a PRE being read keeps beside its text (FPreText): the property level it started at and the
+    // P and FORM blocks opened inside it.
+    struct TPreBlocks {
+        int Level = 0;
+        TOpenBlock P, Form;
+    };
+    // A tag inside a PRE, its symbol current, acted on; true when it ends the PRE.
+    bool PreTag(TPreBlocks& Blocks);
+    // The PRE text read so far added to the section.
+    void FlushPre();
+    // The same, then the section closed, or dropped when it holds nothing.
+    void DropOrAddPreSection();
+    // The P or FORM block opened inside a PRE closed.
+    void EndPreP(TPreBlocks& Blocks);
+    void EndPreForm(TPreBlocks& Blocks);
     void ParseMap(bool AdvanceAfter);
     void ParseTextAsPre();
     // Element actions that leave the current character after the tag (shared with PRE).
