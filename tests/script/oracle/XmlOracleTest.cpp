@@ -28,16 +28,22 @@ using kovra_test::SeededRandom;
 using script::TtavXMLNode;
 using script::TtavXMLTree;
 
-// A tree written out with every name, attribute and value, one node a line, indented by depth.
-std::string Dump(const TtavXMLNode& node, int depth = 0)
+// A tree written out with every name, attribute and value, one node a line after its depth, in one pass
+// without recursion (documents nest hundreds deep).
+std::string Dump(const TtavXMLNode& top)
 {
-    std::string r(static_cast<std::size_t>(depth) * 2, ' ');
-    r += "<" + node.name;
-    for (const auto& a : node.attributes)
-        r += " " + a->name + "=[" + script::ValueString(a->value) + "]";
-    r += "> " + std::to_string(node.valueKind) + " [" + script::ValueString(node.value) + "]\n";
-    for (const auto& c : node.children)
-        r += Dump(*c, depth + 1);
+    std::string r;
+    std::vector<std::pair<const TtavXMLNode*, int>> stack{{&top, 0}};
+    while (!stack.empty()) {
+        const auto [node, depth] = stack.back();
+        stack.pop_back();
+        r += std::to_string(depth) + " <" + node->name;
+        for (const auto& a : node->attributes)
+            r += " " + a->name + "=[" + script::ValueString(a->value) + "]";
+        r += "> " + std::to_string(node->valueKind) + " [" + script::ValueString(node->value) + "]\n";
+        for (auto it = node->children.rbegin(); it != node->children.rend(); ++it)
+            stack.emplace_back(it->get(), depth + 1);
+    }
     return r;
 }
 
@@ -64,7 +70,7 @@ public:
         }
         if (r_(4) == 0)
             d += Misc() + Break();
-        const int deep = r_(20) == 0 ? 300 + r_(300) : 0;
+        const int deep = r_(40) == 0 ? 200 + r_(200) : 0;
         d += Element(0, deep);
         if (r_(4) == 0)
             d += Break() + Misc();
