@@ -230,6 +230,20 @@ private:
     static const TPropValue* TextAlignValue(std::string_view Text);
     // Tables: the cell being filled goes to the row; a VALIGN value (1 top, 2 middle, 4 bottom).
     void CloseTableCell(TCellList* Row, std::unique_ptr<TCellObj>& CellObj);
+    // A table being read: its row and cell open, the row's VALIGN and the property level it started at.
+    struct TTableRows {
+        ThtmlTable* Table = nullptr;
+        std::unique_ptr<TCellList> Row;
+        std::unique_ptr<TCellObj> CellObj;
+        int RowVAlign = 2;
+        int RowLevel = 0;
+    };
+    // A TD or TH, its symbol current: a row opened when none is, then the cell and its content read.
+    void ReadTableCell(TTableRows& Rows);
+    // A CAPTION, its symbol current, and its content read.
+    void ReadTableCaption(TTableRows& Rows);
+    // The open row, its cell closed, added to the table.
+    void AddTableRow(TTableRows& Rows);
     int GetVAlignAttr(int Default) const;
     // True when a CENTER element is open.
     bool InCenter() const;

@@ -126,6 +126,61 @@ void THtmlParser::CloseTableCell(TCellList* Row, std::unique_ptr<TCellObj>& Cell
     Cell = nullptr;
 }
 
+void THtmlParser::AddTableRow(TTableRows& Rows)
+{
+    CloseTableCell(Rows.Row.get(), Rows.CellObj);
+    Rows.Table->AddRow(std::move(Rows.Row));
+    PopPropsTo(Rows.RowLevel);
+}
+
+void THtmlParser::ReadTableCell(TTableRows& Rows)
+{
+    if (InLink)
+        EndAnchor();
+    if (!Rows.Row) {
+        Rows.RowVAlign = 2;
+        Rows.RowLevel = PropStackIndex();
+        PushProps("tr", "", "", "", nullptr);
+        Rows.Row = std::make_unique<TCellList>(nullptr, &Top());
+    } else {
+        CloseTableCell(Rows.Row.get(), Rows.CellObj);
+        PopPropsTo(Rows.RowLevel + 1);
+    }
+    const bool th = Sy == Symb::TH;
+    PushElementProps(th ? "th" : "td");
+    AlignToProps();
+    if (SameText(Top().Props[piTextAlign].AsText(), "none"))
+        TopAssignIfUnset(piTextAlign, *TextAlignValue(th ? "center" : "left"));
+    Rows.CellObj = std::make_unique<TCellObj>(MasterList, GetVAlignAttr(Rows.RowVAlign), &Attributes, &Top());
+    Cell = Rows.CellObj->Cell.get();
+    SetNoBreak(Rows.CellObj->SpecWd() == 0 && Attributes.Find(Symb::NoWrapAttr) != nullptr);
+    SkipWhiteSpace();
+    Next();
+    ParseHtmlBody(TableSet());
+}
+
+void THtmlParser::ReadTableCaption(TTableRows& Rows)
+{
+    if (InLink)
+        EndAnchor();
+    SetNoBreak(false);
+    CloseTableCell(Rows.Row.get(), Rows.CellObj);
+    if (const TAttribute* a = Attributes.Find(Symb::AlignAttr))
+        Rows.Table->TopCaption = LowerCase(a->Text) != "bottom";
+    const int level = PropStackIndex();
+    Cell = Rows.Table->MakeCaption().Cell.get();
+    PushElementProps("caption");
+    Next();
+    ParseHtmlBody(TableSet());
+    CloseSection();
+    PopPropsTo(level);
+    if (Cell)
+        Cell->Trim();
+    Cell = nullptr;
+    if (Sy == Symb::CaptionEnd)
+        Next();
+}
+
 void THtmlParser::ParseHtmlTable()
 {
     if (BlockDepth >= MaxBlockDepth) {
@@ -146,41 +201,34 @@ void THtmlParser::ParseHtmlTable()
     PushElementProps("table");
 
     auto table = std::make_unique<ThtmlTable>(MasterList, &Attributes, &Top(), outerCell);
-    ThtmlTable* const tbl = table.get();
-    auto block = std::make_unique<TTableBlock>(MasterList, Top(), outerCell, tbl, Attributes);
+    TTableRows rows;
+    rows.Table = table.get();
+    auto block = std::make_unique<TTableBlock>(MasterList, Top(), outerCell, rows.Table, Attributes);
     if (!block->IsFloating() && (centered || InCenter()))
         block->Centered = true;
     block->MyCell()->AddItem(std::move(table));
 
-    std::unique_ptr<TCellList> row;
-    std::unique_ptr<TCellObj> cellObj;
-    int rowVAlign = 2;
-    int rowLevel = PropStackIndex();
+    rows.RowLevel = PropStackIndex();
     const int savedSkipped = FSkippedTables;
     FSkippedTables = 0;
     Cell = nullptr;
     ++BlockDepth;
 
-    auto addRow = [&] {
-        CloseTableCell(row.get(), cellObj);
-        tbl->AddRow(std::move(row));
-        PopPropsTo(rowLevel);
-    };
     // Every exit: what was read stays in the table, the table in the enclosing cell, and the state is
     // as it was before the table.
     auto finish = [&] {
         --BlockDepth;
         FSkippedTables = savedSkipped;
-        if (cellObj) {
-            if (Cell == cellObj->Cell.get())
+        if (rows.CellObj) {
+            if (Cell == rows.CellObj->Cell.get())
                 CloseSection();
-            cellObj->Cell->Trim();
-            if (!row)
-                row = std::make_unique<TCellList>(nullptr, nullptr);
-            row->Add(std::move(cellObj));
+            rows.CellObj->Cell->Trim();
+            if (!rows.Row)
+                rows.Row = std::make_unique<TCellList>(nullptr, nullptr);
+            rows.Row->Add(std::move(rows.CellObj));
         }
-        if (row)
-            tbl->AddRow(std::move(row));
+        if (rows.Row)
+            rows.Table->AddRow(std::move(rows.Row));
         PopPropsTo(outerLevel);
         Cell = outerCell;
         outerCell->AddItem(std::move(block));
@@ -202,78 +250,34 @@ void THtmlParser::ParseHtmlTable()
                 }
                 switch (Sy) {
                 case Symb::TD:
-                case Symb::TH: {
-                    if (InLink)
-                        EndAnchor();
-                    if (!row) {
-                        rowVAlign = 2;
-                        rowLevel = PropStackIndex();
-                        PushProps("tr", "", "", "", nullptr);
-                        row = std::make_unique<TCellList>(nullptr, &Top());
-                    } else {
-                        CloseTableCell(row.get(), cellObj);
-                        PopPropsTo(rowLevel + 1);
-                    }
-                    const bool th = Sy == Symb::TH;
-                    PushElementProps(th ? "th" : "td");
-                    AlignToProps();
-                    if (SameText(Top().Props[piTextAlign].AsText(), "none"))
-                        TopAssignIfUnset(piTextAlign, *TextAlignValue(th ? "center" : "left"));
-                    cellObj = std::make_unique<TCellObj>(MasterList, GetVAlignAttr(rowVAlign), &Attributes, &Top());
-                    Cell = cellObj->Cell.get();
-                    SetNoBreak(cellObj->SpecWd() == 0 && Attributes.Find(Symb::NoWrapAttr) != nullptr);
-                    SkipWhiteSpace();
-                    Next();
-                    ParseHtmlBody(TableSet());
-                    break;
-                }
+                case Symb::TH: ReadTableCell(rows); break;
                 case Symb::TDEnd:
                 case Symb::THEnd:
-                    CloseTableCell(row.get(), cellObj);
-                    if (row)
-                        PopPropsTo(rowLevel + 1);
+                    CloseTableCell(rows.Row.get(), rows.CellObj);
+                    if (rows.Row)
+                        PopPropsTo(rows.RowLevel + 1);
                     Next();
                     break;
                 case Symb::TR:
                     if (InLink)
                         EndAnchor();
-                    if (row)
-                        addRow();
-                    rowLevel = PropStackIndex();
+                    if (rows.Row)
+                        AddTableRow(rows);
+                    rows.RowLevel = PropStackIndex();
                     PushElementProps("tr");
                     AlignToProps();
-                    row = std::make_unique<TCellList>(&Attributes, &Top());
-                    rowVAlign = GetVAlignAttr(2);
+                    rows.Row = std::make_unique<TCellList>(&Attributes, &Top());
+                    rows.RowVAlign = GetVAlignAttr(2);
                     Next();
                     break;
                 case Symb::TREnd:
                     if (InLink)
                         EndAnchor();
-                    if (row)
-                        addRow();
+                    if (rows.Row)
+                        AddTableRow(rows);
                     Next();
                     break;
-                case Symb::Caption: {
-                    if (InLink)
-                        EndAnchor();
-                    SetNoBreak(false);
-                    CloseTableCell(row.get(), cellObj);
-                    if (const TAttribute* a = Attributes.Find(Symb::AlignAttr))
-                        tbl->TopCaption = LowerCase(a->Text) != "bottom";
-                    const int level = PropStackIndex();
-                    Cell = tbl->MakeCaption().Cell.get();
-                    PushElementProps("caption");
-                    Next();
-                    ParseHtmlBody(TableSet());
-                    CloseSection();
-                    PopPropsTo(level);
-                    if (Cell)
-                        Cell->Trim();
-                    Cell = nullptr;
-                    if (Sy == Symb::CaptionEnd)
-                        Next();
-                    break;
-                }
+                case Symb::Caption: ReadTableCaption(rows); break;
                 case Symb::Text:
                     // Text outside the cells stands before the table.
                     Cell = outerCell;
@@ -288,9 +292,9 @@ void THtmlParser::ParseHtmlTable()
             }
             if (InLink)
                 EndAnchor();
-            CloseTableCell(row.get(), cellObj);
-            if (row)
-                addRow();
+            CloseTableCell(rows.Row.get(), rows.CellObj);
+            if (rows.Row)
+                AddTableRow(rows);
         },
         finish);
     Next();
