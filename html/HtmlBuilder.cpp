@@ -5,6 +5,7 @@
 #include <new>
 
 #include "html/CssParse.h"
+#include "html/HtmlSupport.h"
 #include "html/StyleList.h"
 #include "platform/core/Cp1251.h"
 #include "platform/core/Exceptions.h"
@@ -155,20 +156,28 @@ bool NameIn(std::string_view Name, const std::string_view (&Names)[N])
 
 constexpr std::string_view kUtf16Names[] = {"utf-16", "utf-16le", "utf-16be", "utf16", "ucs-2", "unicode"};
 
+// DeclaredCharset, with Declares told whether the page names an encoding at all (by a mark, zero bytes or
+// a name).
+TPageCharset DeclarationOf(std::string_view Text, bool& Declares);
+
 // The encoding Text is converted from before it is read: a text of ASCII alone reads the same in every
-// declared encoding but UTF-16, and is read where it is.
+// declared encoding but UTF-16, and is read where it is. A page that names no encoding and whose other
+// bytes all make UTF-8 characters is read as UTF-8: text in the code page almost never does (a letter
+// there is followed by another letter, not by the continuation bytes UTF-8 needs).
 TPageCharset ConversionOf(std::string_view Text)
 {
-    const TPageCharset charset = DeclaredCharset(Text);
-    if (charset != TPageCharset::Utf16Le && charset != TPageCharset::Utf16Be && cp1251::IsAscii(Text))
+    bool declares = false;
+    const TPageCharset charset = DeclarationOf(Text, declares);
+    if (charset == TPageCharset::Utf16Le || charset == TPageCharset::Utf16Be)
+        return charset;
+    if (cp1251::IsAscii(Text))
         return TPageCharset::CodePage;
-    return charset;
+    return !declares && IsUtf8(Text) ? TPageCharset::Utf8 : charset;
 }
 
-} // namespace
-
-TPageCharset DeclaredCharset(std::string_view Text)
+TPageCharset DeclarationOf(std::string_view Text, bool& Declares)
 {
+    Declares = true;
     if (Text.substr(0, 3) == "\xEF\xBB\xBF")
         return TPageCharset::Utf8;
     if (Text.substr(0, 2) == "\xFF\xFE")
@@ -211,7 +220,16 @@ TPageCharset DeclaredCharset(std::string_view Text)
         return TPageCharset::Iso88595;
     if (NameIn(name, cp866))
         return TPageCharset::Cp866;
+    Declares = !name.empty();
     return TPageCharset::CodePage;
+}
+
+} // namespace
+
+TPageCharset DeclaredCharset(std::string_view Text)
+{
+    bool declares = false;
+    return DeclarationOf(Text, declares);
 }
 
 bool PageNeedsConversion(std::string_view Text) { return ConversionOf(Text) != TPageCharset::CodePage; }

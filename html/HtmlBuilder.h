@@ -36,7 +36,7 @@ int CharsetFromContentType(const std::string& Content);
 // The encoding a page declares: a byte-order mark, else the encoding of an XML declaration at its start,
 // else the charset the first META tag near the start that names one gives (UTF-16 without a mark is told
 // by its zero bytes and declared the same way). Pages in the code page or declaring any other encoding
-// are read as they are.
+// are read as they are; a page declaring nothing whose bytes all make UTF-8 characters is read as UTF-8.
 enum class TPageCharset { CodePage, Utf8, Utf16Le, Utf16Be, Western, Koi8r, Iso88595, Cp866 };
 TPageCharset DeclaredCharset(std::string_view Text);
 // True when Text is converted before it is read: it declares another encoding and holds bytes that read

@@ -240,7 +240,13 @@ TEST(HtmlBuilder, Utf8PagesAreConvertedToTheCodePage)
         {"<meta charset=\"UTF-8\">\xD0\xAF", "body[\"\xDF\"]"},
         {"<META HTTP-EQUIV=Content-Type CONTENT=\"text/html; charset=utf-8\">\xD0\xAF", "body[\"\xDF\"]"},
         {"<meta charset=windows-1251>\xD0\xAF", "body[\"\xD0\xAF\"]"},
-        {"\xD0\xAF", "body[\"\xD0\xAF\"]"},
+        {"<meta charset=us-ascii>\xD0\xAF", "body[\"\xD0\xAF\"]"},
+        // A page naming no encoding is UTF-8 when all its bytes make UTF-8 characters, else the code page.
+        {"\xD0\xAF", "body[\"\xDF\"]"},
+        {"<p>\xD0\x9F\xD1\x80\xD0\xB8 \xE2\x80\x94 \xC2\xAB\xD0\x81\xC2\xBB",
+         "body[p[\"\xCF\xF0\xE8 \x97 \xAB\xA8\xBB\"]]"},
+        {"<p>\xCF\xF0\xE8\xE2\xE5\xF2, \xAB\xDF\xBB", "body[p[\"\xCF\xF0\xE8\xE2\xE5\xF2, \xAB\xDF\xBB\"]]"},
+        {"\xD0\xAF \xDF\xBB \xD0", "body[\"\xD0\xAF \xDF\xBB \xD0\"]"},
         {"<meta name=description content=\"on charset names\"><meta charset=utf-8>\xD0\xAF", "body[\"\xDF\"]"},
         // An overlong '<' is no character, so it opens no tag.
         {"<meta charset=utf-8>a\xC0\xBC"
@@ -249,6 +255,14 @@ TEST(HtmlBuilder, Utf8PagesAreConvertedToTheCodePage)
     };
     for (const Case& c : cases)
         EXPECT_EQ(Parse(c.in), c.want) << c.in;
+    // A buffer, otherwise read where it is, is looked at the same way.
+    const std::string page = "\xD0\xAF";
+    THtmlParser p;
+    TSectionList doc;
+    p.ParseHTMLBuffer(doc, page.data(), page.size());
+    std::string out;
+    Compact(doc, out);
+    EXPECT_EQ(out, "body[\"\xDF\"]");
 }
 
 // A Western page's accented letters are not read as the Cyrillic letters of the same bytes: they have
