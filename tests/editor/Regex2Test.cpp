@@ -440,6 +440,23 @@ TEST(Regex2, ReplaceIsLiteral)
     EXPECT_EQ(re.Replace("abab", re.InputString()), "axyzaxyz");
 }
 
+// Matches that may be empty: an attempt is made only where a character that can start a match stands, and
+// the search after an empty match goes on one character further.
+TEST(Regex2, ReplaceOfEmptyMatches)
+{
+    const struct {
+        const char *expression, *input, *result;
+    } rows[] = {
+        {"(|a)", "aa", "XaXa"}, // empty at each "a", the "a" itself kept
+        {"a?", "baab", "bXXb"}, {"(a|)b*", "abab", "XX"}, {"^", "", "X"}, {"$", "abc", "abc"},
+    };
+    for (const auto& row : rows) {
+        TRegex2 re;
+        re.SetExpression(row.expression);
+        EXPECT_EQ(re.Replace(row.input, "X"), row.result) << row.expression << " on " << row.input;
+    }
+}
+
 TEST(Regex2, ExecSearchesTheTextWhereItStands)
 {
     TRegex2 re;
