@@ -332,6 +332,7 @@ void THtmlParser::ResetParserState(TSectionList& Document)
     FStack.clear();
     FAncestors.clear();
     FChains.clear();
+    FIDs.clear();
     FSpare.clear(); // their kept fonts came from another parse's resolver
     Cascades.Clear();
     auto d = std::make_unique<TProperties>();
@@ -565,6 +566,18 @@ bool THtmlParser::PushProps(std::string_view Tag, std::string_view Clss, std::st
 {
     if (PropStackIndex() + 1 >= MaxPropDepth)
         return false;
+    // An ID no key names cannot make a rule match: the entry leaves it out, so that elements told apart
+    // only by their IDs (a page's anchors) share their cascade, and the ID is kept beside the entry for
+    // the descendant rules of rules read later.
+    const std::size_t depth = FStack.size();
+    if (!ID.empty() && !MasterList->Styles.NamesID(ID)) {
+        if (FIDs.size() <= depth)
+            FIDs.resize(depth + 1);
+        FIDs[depth].assign(ID);
+        ID = {};
+    } else if (depth < FIDs.size() && !FIDs[depth].empty()) {
+        FIDs[depth].clear();
+    }
     // An element alike one cascaded before takes that one's entry.
     const TCascadeMemo::TQuery q{MasterList->Styles, Top(), FChains.back(), Tag, Clss, ID, Pseudo, Style,
                                  &FStack.back()};
@@ -573,7 +586,8 @@ bool THtmlParser::PushProps(std::string_view Tag, std::string_view Clss, std::st
     if (!p) {
         p = SpareEntry();
         p->InheritFrom(Top());
-        p->ApplyStyleRules(MasterList->Styles, Tag, Clss, ID, Pseudo, Style, FAncestors);
+        p->ApplyStyleRules(MasterList->Styles, Tag, Clss, ID, Pseudo, Style, FAncestors,
+                           std::span<const std::string>(FIDs.data(), std::min(depth, FIDs.size())));
         p->PropTag = Tag;
         if (!chain)
             chain = Cascades.NewChain();
@@ -678,6 +692,12 @@ void THtmlParser::PopPropsOfTag(std::string_view Tag)
         FStack.erase(FStack.begin() + i);
         FAncestors.erase(FAncestors.begin() + i);
         FChains.erase(FChains.begin() + i);
+        // The slots of the IDs left out move down with their entries.
+        std::size_t slot = static_cast<std::size_t>(i);
+        for (; slot + 1 < FIDs.size() && slot < FStack.size(); ++slot)
+            FIDs[slot].swap(FIDs[slot + 1]);
+        if (slot < FIDs.size())
+            FIDs[slot].clear();
         // The entries above have other ancestors now (and may take other values): new chains.
         for (std::size_t j = static_cast<std::size_t>(i); j < FStack.size(); ++j) {
             if (i >= 2 && FStack[j].use_count() > 1) {

@@ -289,4 +289,7 @@ private:
     std::vector<std::shared_ptr<TProperties>> FSpare; // popped entries, reused by PushProps
     std::vector<const TProperties*> FAncestors;       // the stack as the cascade reads it
     std::vector<uint64_t> FChains;                    // each entry's chain number (TCascadeMemo)
+    // The IDs the entries left out (PushProps), empty for the others and where the vector ends; slots
+    // past the top keep their room for the next elements.
+    std::vector<std::string> FIDs;
 };

@@ -75,6 +75,7 @@ void TStyleList::Clear()
     FClasses.clear();
     FIDs.clear();
     FPseudos.clear();
+    FAncestorIDs.clear();
     DefaultProp = nullptr;
     Seq = 10;
     LinkSet = VisitedSet = HoverSet = false;
@@ -91,6 +92,9 @@ TStyleRule* TStyleList::AddObject(std::string_view Key)
         FClasses.insert(first.Class);
         FIDs.insert(first.ID);
         FPseudos.insert(first.Pseudo);
+        for (std::size_t i = 1; i < rule.Parts.size(); ++i)
+            if (!rule.Parts[i].ID.empty())
+                FAncestorIDs.insert(rule.Parts[i].ID);
     }
     auto it = FRules.emplace(std::string(Key), std::move(rule));
     return &it->second.Style;
@@ -385,7 +389,8 @@ void TProperties::MergeLinkEntries(const TPropValue& Color, const TPropValue& Ba
 
 void TProperties::ApplyStyleRules(TStyleList& Styles, std::string_view Tag, std::string_view Clss, std::string_view ID,
                                   std::string_view Pseudo, const TProperties* Style,
-                                  std::span<const TProperties* const> Ancestors)
+                                  std::span<const TProperties* const> Ancestors,
+                                  std::span<const std::string> AncestorIDs)
 {
     const TPropValue& size = Props[piFontSize];
     Context = &Styles.Context;
@@ -467,7 +472,9 @@ void TProperties::ApplyStyleRules(TStyleList& Styles, std::string_view Tag, std:
                 const TProperties* anc = Ancestors[a];
                 const TSelectorPart& p = parts[next];
                 if (anc && PartValueMatches(p.Tag, anc->PropTag) && PartValueMatches(p.Class, anc->PropClass) &&
-                    PartValueMatches(p.ID, anc->PropID) && PartValueMatches(p.Pseudo, anc->PropPseudo))
+                    PartValueMatches(
+                        p.ID, a < AncestorIDs.size() && !AncestorIDs[a].empty() ? AncestorIDs[a] : anc->PropID) &&
+                    PartValueMatches(p.Pseudo, anc->PropPseudo))
                     ++next;
             }
             if (next == parts.size())

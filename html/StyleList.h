@@ -56,6 +56,9 @@ public:
     bool KeysNameClass(std::string_view Class) const { return FClasses.contains(Class); }
     bool KeysNameID(std::string_view ID) const { return FIDs.contains(ID); }
     bool KeysNamePseudo(std::string_view Pseudo) const { return FPseudos.contains(Pseudo); }
+    // Whether some part of some key names this ID: an element whose ID none names is cascaded, and
+    // tested as an ancestor, as one without an ID.
+    bool NamesID(std::string_view ID) const { return FIDs.contains(ID) || FAncestorIDs.contains(ID); }
 
     // The first rule stored under exactly Key, or nullptr.
     TStyleRule* Find(std::string_view Key);
@@ -79,4 +82,5 @@ private:
     TRules FRules;
     uint64_t FChanges = 0;
     std::set<std::string, std::less<>> FTags, FClasses, FIDs, FPseudos;
+    std::set<std::string, std::less<>> FAncestorIDs; // named by the parts after the element's
 };

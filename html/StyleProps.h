@@ -370,10 +370,13 @@ public:
 
     // The cascade (the style list's unit): merges the rules that match the element, then the descendant
     // rules that match its ancestors, then its STYLE attribute. Ancestors holds the property stack
-    // below the element: [0] the document defaults (never matched), back() the parent.
+    // below the element: [0] the document defaults (never matched), back() the parent. AncestorIDs,
+    // when given, holds in the same order the IDs their entries left out (no key named them as they
+    // were cascaded: TStyleList::NamesID); where it holds none, the entry's PropID counts.
     void ApplyStyleRules(TStyleList& Styles, std::string_view Tag, std::string_view Clss, std::string_view ID,
                          std::string_view Pseudo, const TProperties* Style,
-                         std::span<const TProperties* const> Ancestors = {});
+                         std::span<const TProperties* const> Ancestors = {},
+                         std::span<const std::string> AncestorIDs = {});
     void MergeRuleProperties(const TStyleRule& Rule, std::string_view Pseudo);
     // A STYLE attribute's properties merged as a rule.
     void MergeRuleProperties(const TProperties& Rule, std::string_view Pseudo);

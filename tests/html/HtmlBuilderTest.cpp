@@ -948,6 +948,30 @@ TEST(HtmlBuilder, RealPagesParse)
 
 } // namespace
 
+// An ID no rule names is left out of an element's cascade; rules that name an element's ID, as the
+// element or as an ancestor, match it all the same, also a rule read after the element was opened.
+TEST(HtmlBuilder, RulesMatchTheIDsTheyName)
+{
+    struct Case {
+        const char* in;
+        const char* want;
+    } cases[] = {
+        {"<style>#x { font-weight: bold }</style><span id=x>a</span><span id=y>b</span><span>c</span>",
+         "body[\"<b>a<>bc\"]"},
+        {"<style>#box b { text-decoration: underline }</style><div id=box><b>a</b></div><div id=other><b>b</b></div>"
+         "<div><b>c</b></div>",
+         "body[div[\"<bu>a\"] div[\"<b>b\"] div[\"<b>c\"]]"},
+        {"<style>div#box span i { font-weight: bold }</style><div id=box><span id=s><i>a</i></span></div>"
+         "<div id=s><span id=box><i>b</i></span></div>",
+         "body[div[\"<bi>a\"] div[\"<i>b\"]]"},
+        {"<div id=box><i>a</i><style>#box i { font-weight: bold }</style><i>b</i></div><div id=box><i>c</i></div>"
+         "<div id=other><i>d</i></div>",
+         "body[div[\"<i>a<bi>b\"] div[\"<bi>c\"] div[\"<i>d\"]]"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Parse(c.in), c.want) << c.in;
+}
+
 // Elements alike take an earlier element's cascade, and the copy an attribute's change of it gave. Checked
 // against a fresh cascade of every element that would take one and a fresh copy of every change taken (none
 // may differ), and the model built with the results taken is the model built without.
@@ -1006,6 +1030,10 @@ TEST(HtmlBuilder, ElementsAlikeShareTheirCascadeOnlyWhereItIsTheSame)
          "<ol type=a><li>x</ol><ol type=a><li>y</ol><ol type=i><li>z</ol><ol style=\"list-style-type: disc\" "
          "type=a><li>w</ol><ol><li>v</ol>",
          2, 1},
+        {"anchors told apart only by IDs no rule names, and one a rule names",
+         "<style>#named { color: red } #box b { color: blue }</style><h2><a href=#1 id=one>1</a></h2>"
+         "<h2><a href=#2 id=two>2</a></h2><h2><a href=#3 id=named>3</a></h2><h2><a id=box>4</a></h2>",
+         7},
     };
     for (const Row& row : rows) {
         THtmlParser checked;
