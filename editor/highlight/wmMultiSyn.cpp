@@ -117,6 +117,36 @@ void TwmMultiSyn::SetDefaultHighlighter(TybCustomHighLighter* Value)
     Watch(Value);
 }
 
+bool TwmMultiSyn::StartStates(std::vector<TybRange>& States)
+{
+    States.clear();
+    // A highlighter's states travel in the low 16 bits (SetRange, WithOpenScheme): only states that fit
+    // come back as they went. Any other highlighter than the default one starts neutral when a line enters
+    // it, so its states are those its own scans reach.
+    std::vector<TybRange> own;
+    const auto list = [&own](TybCustomHighLighter* Highlighter, TybLineStateScan* Scan) {
+        return Scan != nullptr && Highlighter != nullptr && Scan->StartStates(own) &&
+               std::all_of(own.begin(), own.end(),
+                           [](TybRange State) { return (static_cast<std::uint32_t>(State) >> 16) == 0; });
+    };
+    if (default_ == this || !list(default_, dynamic_cast<TybLineStateScan*>(default_)))
+        return false;
+    States = own;
+    for (int scheme = 0; scheme < schemes_.Count(); ++scheme) {
+        TybCustomHighLighter* const h = SchemeHighlighter(scheme);
+        if (h == nullptr)
+            continue;
+        if (h == this || !list(h, dynamic_cast<TybLineStateScan*>(h)))
+            return false;
+        for (const TybRange state : own)
+            States.push_back(static_cast<TybRange>((static_cast<std::uint32_t>(scheme + 1) << 16) |
+                                                   static_cast<std::uint32_t>(state)));
+    }
+    std::sort(States.begin(), States.end());
+    States.erase(std::unique(States.begin(), States.end()), States.end());
+    return true;
+}
+
 std::unique_ptr<TybCustomHighLighter> TwmMultiSyn::ScanCopy()
 {
     auto copy = std::make_unique<TwmMultiSyn>();

@@ -156,6 +156,9 @@ public:
     // A multi highlighter with copies of these schemes and of the highlighters they run (owned by it, one
     // copy of each highlighter however many schemes share it); nullptr when one of them cannot be copied.
     std::unique_ptr<TybCustomHighLighter> ScanCopy() override;
+    // The default highlighter's states and, for each scheme with a highlighter, that highlighter's states
+    // with the scheme open; false when one of these highlighters cannot list its states in 16 bits.
+    bool StartStates(std::vector<TybRange>& States) override;
 
 protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;

@@ -539,6 +539,25 @@ void TtavGeneralSyn::SetDollarVariables(bool Value)
     NotifyAttribChange();
 }
 
+bool TtavGeneralSyn::StartStates(std::vector<TybRange>& States)
+{
+    // A comment state is entered only through its style's opening mark, the in-tag bit only under
+    // TagSwitch; every other token leaves the comment state as it is or sets rsUnknown.
+    States.assign(1, rsUnknown);
+    if (Has(csAnsiStyle))
+        States.push_back(rsAnsi);
+    if (Has(csPasStyle))
+        States.push_back(rsPas);
+    if (Has(csCStyle))
+        States.push_back(rsC);
+    if (tagSwitch_) {
+        const std::size_t n = States.size();
+        for (std::size_t i = 0; i < n; ++i)
+            States.push_back(States[i] | kInTagBit);
+    }
+    return true;
+}
+
 std::unique_ptr<TybCustomHighLighter> TtavGeneralSyn::ScanCopy()
 {
     auto copy = std::make_unique<TtavGeneralSyn>();

@@ -136,6 +136,8 @@ public:
     std::unique_ptr<TybKeptLine> KeepLine(TybRange Start, std::string_view Text, int LineIndex) override;
     // A general highlighter with every setting and attribute of this one.
     std::unique_ptr<TybCustomHighLighter> ScanCopy() override;
+    // No open comment and the comments of the styles set, each also inside a tag under TagSwitch.
+    bool StartStates(std::vector<TybRange>& States) override;
     // Searches lines lying one after another as one text for the bytes that can change the state it is
     // in: a line without one ends in the state it starts in and is not looked at alone.
     void ScanLineStates(TybRange Start, const std::string_view* Lines, std::size_t Count, int FirstIndex,

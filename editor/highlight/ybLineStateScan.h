@@ -115,6 +115,16 @@ public:
             Start = Ends[k] = ScanLineState(Start, Lines[k], FirstIndex + static_cast<int>(k));
     }
 
+    // Into States, a finite set of states that holds the neutral state and every state a scan from one of
+    // them ends in, whatever the text (so every state a scan from the neutral state can reach): a line
+    // whose scans from all of them end alike ends so whatever came before it. A larger set is as sound;
+    // a smaller one agrees sooner. False when the highlighter, as set now, cannot list one.
+    virtual bool StartStates(std::vector<TybRange>& States)
+    {
+        States.clear();
+        return false;
+    }
+
     // An independent highlighter with this one's settings, for state scans on another thread: its scans
     // give what this one's give, and it shares nothing that a scan changes (searches, caches, held text)
     // with this one or any other. nullptr when the highlighter cannot make one.

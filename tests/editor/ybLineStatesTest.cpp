@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <new>
@@ -892,6 +893,69 @@ TEST(StateScan, MarkersAtOnePlaceAreTakenInTheTokenWalksOrder)
         ExpectLinesEndAsTokensGive(multi[1], multi[0], static_cast<TybRange>(rnd(schemes + 1)) << 16 | RandomState(rnd),
                                    lines, rnd, seed);
     }
+}
+
+// Whether State is among States.
+bool Listed(const std::vector<TybRange>& States, TybRange State)
+{
+    return std::find(States.begin(), States.end(), State) != States.end();
+}
+
+TEST(StartStates, HoldTheNeutralStateAndEveryStateTheTokensReachFromThem)
+{
+    for (unsigned seed = 1; seed <= 60; ++seed) {
+        SeededRandom rnd(seed * 6151u);
+        TtavGeneralSyn h;
+        RandomSettings(h, rnd);
+        std::vector<TybRange> states;
+        ASSERT_TRUE(h.StartStates(states));
+        h.ResetRange();
+        EXPECT_TRUE(Listed(states, h.GetRange())) << "seed " << seed;
+        for (int n = 0; n < 40; ++n) {
+            const std::string line = StateLine(rnd);
+            for (const TybRange start : states)
+                ASSERT_TRUE(Listed(states, TokenEndState(h, start, line)))
+                    << "seed " << seed << " from " << start << " \"" << line << "\"";
+        }
+    }
+}
+
+TEST(StartStates, TheMultiHighlightersAreItsHighlightersStatesUnderEachSchemeAndClosed)
+{
+    Languages languages;
+    std::vector<TybRange> states;
+    ASSERT_TRUE(languages.multi.StartStates(states));
+    std::sort(states.begin(), states.end());
+    const std::vector<TybRange> expected{rsUnknown, rsUnknown | TtavGeneralSyn::kInTagBit, 0x10000 | rsC,
+                                         0x10000 | rsUnknown};
+    EXPECT_EQ(states, expected);
+    // Over lines of every language's marks, from each listed state the tokens end in a listed state.
+    Highlighters two;
+    std::vector<TybRange> twoStates;
+    ASSERT_TRUE(two.multi.StartStates(twoStates));
+    SeededRandom rnd(77);
+    for (int n = 0; n < 400; ++n) {
+        const std::string line = MixedLine(rnd) + StateLine(rnd);
+        for (const TybRange start : states)
+            ASSERT_TRUE(Listed(states, TokenEndState(languages.multi, start, line))) << start << " \"" << line << "\"";
+        for (const TybRange start : twoStates)
+            ASSERT_TRUE(Listed(twoStates, TokenEndState(two.multi, start, line))) << start << " \"" << line << "\"";
+    }
+}
+
+TEST(StartStates, NoneWhereAHighlighterCannotListItsOwn)
+{
+    BraceHighlighter brace;
+    std::vector<TybRange> states;
+    TwmMultiSyn none;
+    EXPECT_FALSE(none.StartStates(states)); // no default highlighter
+    Languages languages;
+    TgmScheme* scheme = languages.multi.Schemes().Add();
+    scheme->SetStartExpr("\\{");
+    scheme->SetEndExpr("\\}");
+    EXPECT_TRUE(languages.multi.StartStates(states)); // a scheme without a highlighter opens nothing
+    scheme->SetHighlighter(&brace);
+    EXPECT_FALSE(languages.multi.StartStates(states));
 }
 
 } // namespace
