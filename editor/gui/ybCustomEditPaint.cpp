@@ -168,7 +168,7 @@ void TybCustomEdit::PaintTextArea(TCanvas& Canvas, TRect Rect, int FirstLine, in
             selection.Any = selection.End.Y >= FirstLine && selection.Begin.Y <= LastLine;
         }
         if (HighLighter() != nullptr)
-            EnsureRanges(LastLine - 1);
+            EnsureRanges(FirstLine - 1, LastLine - 1);
         TheTextDrawer& drawer = *drawer_;
         drawer.SetStyle(Font()->Style());
         drawer.BeginDrawing(&Canvas);

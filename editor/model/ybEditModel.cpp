@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -203,7 +204,7 @@ TybRange TybEditModel::KeptEndRange(TybRange Start, std::string_view Text, int I
 
 TybKeptLine* TybEditModel::KeptLine(int Index)
 {
-    if (kept_ == nullptr || keptLine_ != Index || Index >= rangesKnown_ || keptStart_ != lines_->LineRange(Index) ||
+    if (kept_ == nullptr || keptLine_ != Index || !RangeKnown(Index) || keptStart_ != lines_->LineRange(Index) ||
         keptSize_ != lines_->LineText(Index).size() || !kept_->Current())
         return nullptr;
     return kept_.get();
@@ -212,6 +213,7 @@ TybKeptLine* TybEditModel::KeptLine(int Index)
 void TybEditModel::RescanAllRanges()
 {
     ForgetKeptLine();
+    ForgetIsland();
     rangesKnown_ = 0;
     rangesCount_ = LineCount();
     // Every line's state is computed sooner or later (the screen, Ctrl+End, the idle slices): the memory
@@ -419,26 +421,50 @@ bool TybEditModel::EnsureRangesInParallel(int From, int Last)
 
 void TybEditModel::EnsureRanges(int Index)
 {
-    TybCustomHighLighter* hl = highLighter_;
     Index = std::min(Index, LineCount() - 1);
-    if (hl == nullptr || Index < rangesKnown_)
+    if (highLighter_ == nullptr || Index < rangesKnown_)
+        return;
+    if (HasIsland() && Index >= islandBegin_) {
+        // Up to the island, which the run then takes in.
+        ScanRun(islandBegin_ - 1);
+        JoinIsland();
+        if (Index < rangesKnown_)
+            return;
+    }
+    ScanRun(Index);
+}
+
+void TybEditModel::ScanRun(int Index)
+{
+    TybCustomHighLighter* hl = highLighter_;
+    if (Index < rangesKnown_)
         return;
     if (rangesKnown_ == 0) {
         hl->ResetRange();
         lines_->SetLineRange(0, hl->GetRange());
         rangesKnown_ = 1;
     }
-    TybRange range = lines_->LineRange(rangesKnown_ - 1);
+    if (scanTexts_.empty()) {
+        scanTexts_.resize(1024);
+        scanEnds_.resize(1024);
+    }
+    if (stateScan_ != nullptr && EnsureRangesInParallel(rangesKnown_ - 1, Index))
+        return;
+    ScanOn(rangesKnown_, Index);
+}
+
+void TybEditModel::ScanOn(int& Known, int Index)
+{
+    TybCustomHighLighter* hl = highLighter_;
+    TybRange range = lines_->LineRange(Known - 1);
     if (stateScan_ != nullptr) {
         // Many lines per call, up to the end of a chunk of records; a long line alone, kept.
         if (scanTexts_.empty()) {
             scanTexts_.resize(1024);
             scanEnds_.resize(1024);
         }
-        if (EnsureRangesInParallel(rangesKnown_ - 1, Index))
-            return;
-        while (rangesKnown_ <= Index) {
-            const int from = rangesKnown_ - 1;
+        while (Known <= Index) {
+            const int from = Known - 1;
             std::size_t n = lines_->LineTexts(from, std::min(scanTexts_.size(), static_cast<std::size_t>(Index - from)),
                                               scanTexts_.data());
             const auto isLong = [](std::string_view Text) { return Text.size() >= kKeepLine; };
@@ -447,28 +473,183 @@ void TybEditModel::EnsureRanges(int Index)
             if (n == 0) {
                 range = LineEndRange(hl, range, from);
                 lines_->SetLineRange(from + 1, range);
-                rangesKnown_ = from + 2;
+                Known = from + 2;
                 continue;
             }
             stateScan_->ScanLineStates(range, scanTexts_.data(), n, from, scanEnds_.data());
             lines_->SetLineRanges(from + 1, scanEnds_.data(), n);
-            rangesKnown_ = from + 1 + static_cast<int>(n);
+            Known = from + 1 + static_cast<int>(n);
             range = scanEnds_[n - 1];
         }
         return;
     }
-    for (int i = rangesKnown_; i <= Index; ++i) {
+    for (int i = Known; i <= Index; ++i) {
         range = LineEndRange(hl, range, i - 1);
         lines_->SetLineRange(i, range);
-        rangesKnown_ = i + 1;
+        Known = i + 1;
     }
+}
+
+void TybEditModel::EnsureRanges(int First, int Last)
+{
+    Last = std::min(Last, LineCount() - 1);
+    First = std::clamp(First, 0, Last);
+    if (highLighter_ == nullptr || Last < rangesKnown_)
+        return;
+    const TRangeIslands& how = rangeIslands_;
+    if (First >= rangesKnown_ && stateScan_ != nullptr) {
+        if (HasIsland() && First >= islandBegin_ &&
+            (First <= islandEnd_ || BytesBetween(islandEnd_ - 1, First, how.FarBytes) < how.FarBytes)) {
+            if (Last >= islandEnd_)
+                ScanOn(islandEnd_, Last);
+            return;
+        }
+        // A proof that fails reads at most one Share-th of the bytes the scan from the top reads.
+        const std::size_t share = std::max<std::size_t>(how.Share, 1);
+        const std::size_t span =
+            BytesBetween(std::max(rangesKnown_ - 1, 0), First, std::max(how.FarBytes, how.MaxBytes * share));
+        if (span >= how.FarBytes && ProveIsland(First, Last, std::min(how.MaxBytes, span / share)))
+            return;
+    }
+    EnsureRanges(Last);
+}
+
+std::size_t TybEditModel::BytesBetween(int From, int To, std::size_t Enough) const
+{
+    std::size_t bytes = 0;
+    for (int line = From; line < To && bytes < Enough;) {
+        int next = 0;
+        std::size_t chunk = lines_->ChunkBytes(line, next);
+        if (next > To)
+            chunk = chunk / static_cast<std::size_t>(next - line) * static_cast<std::size_t>(To - line);
+        bytes += chunk;
+        line = next;
+    }
+    return bytes;
+}
+
+bool TybEditModel::ProveIsland(int First, int Last, std::size_t Budget)
+{
+    std::vector<TybRange> states;
+    if (!stateScan_->StartStates(states) || states.empty())
+        return false;
+    std::sort(states.begin(), states.end());
+    states.erase(std::unique(states.begin(), states.end()), states.end());
+    if (scanTexts_.empty()) {
+        scanTexts_.resize(1024);
+        scanEnds_.resize(1024);
+    }
+    std::size_t budget = Budget;
+    std::vector<TybRange> ends;
+    int proof = -1;
+    int begin = -1;
+    TybRange proved = 0;
+    // Stretches of about Stretch bytes before First (counted in lines of the size of those just before
+    // it), then four times as many, while the budget lasts and the stretch stays past the run from the top.
+    const int sample = std::max(First - static_cast<int>(scanTexts_.size()), 0);
+    const std::size_t sampled =
+        lines_->LineTexts(sample, static_cast<std::size_t>(std::max(First - sample, 1)), scanTexts_.data());
+    std::size_t sampledBytes = 0;
+    for (std::size_t k = 0; k < sampled; ++k)
+        sampledBytes += scanTexts_[k].size() + 1;
+    const std::size_t perLine = std::max<std::size_t>(sampledBytes / std::max<std::size_t>(sampled, 1), 1);
+    std::size_t stretch = std::max<std::size_t>(rangeIslands_.Stretch / perLine, 1);
+    while (begin < 0 && budget > 0) {
+        if (stretch >= static_cast<std::size_t>(First - rangesKnown_))
+            return false; // the run from the top is as near
+        const int from = First - static_cast<int>(stretch);
+        std::vector<TybRange> candidates = states;
+        int line = from;
+        std::size_t batch = 16; // lines scanned at a time, doubled while the states differ
+        if (candidates.size() == 1) {
+            begin = line;
+            proved = candidates.front();
+        }
+        while (begin < 0 && line < First) {
+            std::size_t n =
+                lines_->LineTexts(line, std::min(batch, static_cast<std::size_t>(First - line)), scanTexts_.data());
+            // As many lines as every candidate may scan within the budget (one at least, or none is left).
+            std::size_t bytes = 0;
+            std::size_t fit = 0;
+            while (fit < n && (bytes + scanTexts_[fit].size() + 1) * candidates.size() <= budget)
+                bytes += scanTexts_[fit++].size() + 1;
+            if (fit == 0) {
+                budget = 0;
+                break;
+            }
+            n = fit;
+            budget -= bytes * candidates.size();
+            rangesProved_ += bytes * candidates.size();
+            ends.resize(n * candidates.size());
+            for (std::size_t c = 0; c < candidates.size(); ++c)
+                stateScan_->ScanLineStates(candidates[c], scanTexts_.data(), n, line, ends.data() + c * n);
+            // The first line after which every scan ends alike.
+            for (std::size_t k = 0; k < n && begin < 0; ++k) {
+                std::size_t c = 1;
+                while (c < candidates.size() && ends[c * n + k] == ends[k])
+                    ++c;
+                if (c == candidates.size()) {
+                    begin = line + static_cast<int>(k) + 1;
+                    proved = ends[k];
+                }
+            }
+            for (std::size_t c = 0; c < candidates.size(); ++c)
+                candidates[c] = ends[c * n + n - 1];
+            std::sort(candidates.begin(), candidates.end());
+            candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+            line += static_cast<int>(n);
+            batch = std::min(batch * 2, scanTexts_.size());
+        }
+        proof = from;
+        stretch *= 4;
+    }
+    if (begin < 0)
+        return false;
+    // The island from the line proved on, taken together with the one before when they meet.
+    const int oldProof = islandProof_;
+    const int oldBegin = islandBegin_;
+    const int oldEnd = islandEnd_;
+    const bool meet = HasIsland() && begin <= oldEnd && Last + 1 >= oldBegin;
+    ForgetIsland();
+    lines_->SetLineRange(begin, proved);
+    islandProof_ = proof;
+    islandBegin_ = begin;
+    islandEnd_ = begin + 1;
+    ScanOn(islandEnd_, Last);
+    if (meet) {
+        if (oldBegin < begin) {
+            islandProof_ = oldProof;
+            islandBegin_ = oldBegin;
+        }
+        islandEnd_ = std::max(islandEnd_, oldEnd);
+    }
+    return true;
+}
+
+void TybEditModel::JoinIsland()
+{
+    if (!HasIsland() || rangesKnown_ < islandBegin_)
+        return;
+    const int begin = islandBegin_;
+    const int end = islandEnd_;
+    ForgetIsland();
+    if (rangesKnown_ > begin) {
+        rangesKnown_ = std::max(rangesKnown_, end);
+        return;
+    }
+    // The proof and the run agree on the island's first line.
+    const TybRange island = lines_->LineRange(begin);
+    const TybRange run = LineEndRange(highLighter_, lines_->LineRange(begin - 1), begin - 1);
+    assert(run == island);
+    if (run == island)
+        rangesKnown_ = end;
 }
 
 TybRange TybEditModel::LineStartRange(int Index)
 {
     if (highLighter_ == nullptr || Index < 0 || Index >= LineCount())
         return 0;
-    EnsureRanges(Index);
+    EnsureRanges(Index, Index);
     return lines_->LineRange(Index);
 }
 
@@ -495,26 +676,42 @@ bool TybEditModel::ScanRangesAhead(std::size_t Bytes)
 
 int TybEditModel::RescanRangesFrom(int Index)
 {
+    if (Index < rangesKnown_) {
+        const int last = RescanKnown(Index, rangesKnown_);
+        JoinIsland();
+        return last;
+    }
+    if (Index >= islandBegin_ && Index < islandEnd_) {
+        const int last = RescanKnown(Index, islandEnd_);
+        if (!HasIsland())
+            ForgetIsland();
+        return last;
+    }
+    return Index;
+}
+
+int TybEditModel::RescanKnown(int Index, int& Known)
+{
     TybCustomHighLighter* hl = highLighter_;
     const int count = LineCount();
-    if (hl == nullptr || Index >= count - 1 || Index >= rangesKnown_)
+    if (hl == nullptr || Index >= count - 1 || Index >= Known)
         return Index;
     // A scan that fails leaves the states after Index unknown, not half brought up to date.
-    const auto fail = OnScopeFailure([&] { rangesKnown_ = std::min(rangesKnown_, Index + 1); });
+    const auto fail = OnScopeFailure([&] { Known = std::min(Known, Index + 1); });
     TybRange range = LineEndRange(hl, lines_->LineRange(Index), Index);
     std::size_t scanned = 0;
     int i = Index + 1;
     for (; i < count; ++i) {
-        if (i >= rangesKnown_) {
+        if (i >= Known) {
             lines_->SetLineRange(i, range);
-            rangesKnown_ = i + 1;
+            Known = i + 1;
             break;
         }
         if (lines_->LineRange(i) == range)
             break;
         lines_->SetLineRange(i, range);
         if (scanned >= kRescanBytes) {
-            rangesKnown_ = i + 1;
+            Known = i + 1;
             return count - 1;
         }
         scanned += lines_->LineText(i).size() + 1;
@@ -551,6 +748,7 @@ void TybEditModel::LinesDeleted(int Index)
     const int removed = -TakeCountChange();
     if (keptLine_ >= Index)
         ForgetKeptLine();
+    MoveIsland(Index, -removed);
     if (highLighter_ != nullptr && rangesKnown_ > Index) {
         rangesKnown_ = std::max(Index, rangesKnown_ - removed);
         if (rangesKnown_ > Index)
@@ -569,6 +767,7 @@ void TybEditModel::LinesInserted(int Index)
     const int added = TakeCountChange();
     if (keptLine_ >= Index)
         ForgetKeptLine();
+    MoveIsland(Index, std::max(added, 0));
     if (highLighter_ != nullptr && rangesKnown_ > Index) {
         rangesKnown_ += std::max(added, 0);
         RestartRangesAt(Index);
@@ -579,8 +778,14 @@ void TybEditModel::LinesInserted(int Index)
 
 void TybEditModel::RestartRangesAt(int Index)
 {
+    RestartKnownAt(Index, rangesKnown_);
+    JoinIsland();
+}
+
+void TybEditModel::RestartKnownAt(int Index, int& Known)
+{
     TybCustomHighLighter* hl = highLighter_;
-    const auto fail = OnScopeFailure([&] { rangesKnown_ = std::min(rangesKnown_, Index); });
+    const auto fail = OnScopeFailure([&] { Known = std::min(Known, Index); });
     TybRange range;
     if (Index < 1) {
         hl->ResetRange();
@@ -589,7 +794,37 @@ void TybEditModel::RestartRangesAt(int Index)
         range = LineEndRange(hl, lines_->LineRange(Index - 1), Index - 1);
     }
     lines_->SetLineRange(Index, range);
-    RescanRangesFrom(Index);
+    RescanKnown(Index, Known);
+}
+
+void TybEditModel::MoveIsland(int Index, int Count)
+{
+    if (!HasIsland())
+        return;
+    if (highLighter_ == nullptr || LineCount() <= 1) {
+        ForgetIsland();
+        return;
+    }
+    const int removed = std::max(-Count, 0);
+    if (Index + removed <= islandProof_) {
+        // Before the stretch that proved it: the proof holds for the same lines.
+        islandProof_ += Count;
+        islandBegin_ += Count;
+        islandEnd_ += Count;
+        return;
+    }
+    if (Index <= islandBegin_) {
+        ForgetIsland();
+        return;
+    }
+    if (Index >= islandEnd_)
+        return;
+    // Inside it, as in the run from the top.
+    islandEnd_ = std::max(Index, islandEnd_ + Count);
+    if (islandEnd_ > Index)
+        RestartKnownAt(Index, islandEnd_);
+    if (!HasIsland())
+        ForgetIsland();
 }
 
 void TybEditModel::LinesTextSet()
@@ -603,12 +838,14 @@ void TybEditModel::LinesTextSet()
 void TybEditModel::LinePut(int Index)
 {
     TakeCountChange();
-    if (highLighter_ != nullptr && Index + 1 < rangesKnown_) {
-        const int r = RescanRangesFrom(Index);
-        InvalidateTextLines(Index + 1, r + 1);
-    } else {
-        InvalidateTextLines(Index + 1, Index + 1);
-    }
+    int last = Index;
+    if (HasIsland() && Index >= islandProof_ && Index < islandBegin_)
+        ForgetIsland(); // its proof read the line
+    if (highLighter_ != nullptr && HasIsland() && Index >= islandBegin_ && Index + 1 < islandEnd_)
+        last = RescanRangesFrom(Index);
+    if (highLighter_ != nullptr && Index + 1 < rangesKnown_)
+        last = RescanRangesFrom(Index);
+    InvalidateTextLines(Index + 1, last + 1);
 }
 
 void TybEditModel::OnLinesChanging()

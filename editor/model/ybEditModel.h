@@ -102,7 +102,9 @@ public:
     // The state at the start of each line is what one scan from the first line gives, but it is computed
     // only as far as it is read: the lines from the top whose states are known form an unbroken run, read
     // on by LineStartRange and carried on in slices by ScanRangesAhead. An edit inside that run scans on
-    // from the edited line until a line's new start state equals its old one.
+    // from the edited line until a line's new start state equals its old one. Besides it one more run of
+    // known lines, an island, may lie far ahead (see TRangeIslands); edits inside it are scanned the same
+    // way, and the run from the top takes it in when it reaches it.
     // A different highlighter forgets every line-start state.
     virtual void SetHighLighter(TybCustomHighLighter* Value);
     // Forgets the highlighter without touching it (it is being destroyed).
@@ -114,10 +116,42 @@ public:
     TybRange LineStartRange(int Index);
     // Makes the states of lines 0..Index known (Index is kept inside the text).
     void EnsureRanges(int Index);
+    // Makes the states of lines First..Last known (kept inside the text): far past the run from the top,
+    // through an island where one can be proved, otherwise as EnsureRanges(Last).
+    void EnsureRanges(int First, int Last);
     // Whether states beyond the known lines are still to be computed.
     bool RangesPending() const noexcept { return highLighter_ != nullptr && rangesKnown_ < LineCount(); }
     // The number of lines from the top whose start states are known.
     int RangesKnown() const noexcept { return rangesKnown_; }
+    // Whether line Index's start state is known: in the run from the top or in the island.
+    bool RangeKnown(int Index) const noexcept
+    {
+        return Index < rangesKnown_ || (Index >= islandBegin_ && Index < islandEnd_);
+    }
+    // A read of lines FarBytes or more past the run from the top first tries to prove their states from a
+    // stretch of lines before them: scanned from every state the highlighter lists (StartStates), the
+    // stretch's lines end alike from some line on, and from there on the states are those one scan from the
+    // top gives, whatever lies before the stretch. The stretch is Stretch bytes at first, four times wider
+    // while the scans still differ when they reach the lines read, until the scans have read MaxBytes in
+    // all, or a Share of the bytes between the run and the lines (a proof that fails costs little beside
+    // the scan); then the run from the top is carried on to the lines instead. The lines proved form the island
+    // (one at a time): a read inside it or up to FarBytes past it carries it on, one elsewhere far ahead
+    // may prove another in its place. An edit before the stretch moves the island with the lines, one in
+    // the stretch forgets it. Tests set small values.
+    struct TRangeIslands {
+        std::size_t FarBytes = std::size_t{4} << 20;
+        std::size_t Stretch = std::size_t{64} << 10;
+        std::size_t MaxBytes = std::size_t{2} << 20;
+        std::size_t Share = 256;
+    };
+    void SetRangeIslands(const TRangeIslands& Value) noexcept { rangeIslands_ = Value; }
+    // The island's lines [IslandBegin, IslandEnd) (empty when there is none), and the first line of the
+    // stretch that proved them.
+    int IslandBegin() const noexcept { return islandBegin_; }
+    int IslandEnd() const noexcept { return islandEnd_; }
+    int IslandProof() const noexcept { return islandProof_; }
+    // The bytes the proofs' scans have read since the model was made, each start state's scan counted.
+    std::uint64_t RangesProved() const noexcept { return rangesProved_; }
     // How EnsureRanges shares a long scan out between threads: a span of MinBytes and more is cut into
     // segments of SegmentBytes or more, at most Segments of them (0: four per thread), scanned on Threads
     // threads (0: one per processor, at most 8; 1: the calling thread alone, as a shorter span is). Each
@@ -138,9 +172,9 @@ public:
     // would do nothing.
     bool ScanRangesAhead(std::size_t Bytes);
     static constexpr std::size_t kIdleLineLimit = std::size_t{1} << 20;
-    // From the stored state of line Index (a known one): scans on while the stored states of the
-    // following known lines differ; the first line beyond the known ones gets its
-    // state and ends the scan. The result is the last line whose end state was computed. A scan that
+    // From the stored state of line Index (a known one, in the run from the top or in the island): scans
+    // on while the stored states of the following known lines differ; the first line beyond the known ones
+    // gets its state and ends the scan. The result is the last line whose end state was computed. A scan that
     // has read kRescanBytes past line Index and still differs (a comment opened that nothing closes)
     // forgets the states after the line it reached, which are computed again as they are read, and
     // returns the text's last line: an edit costs the same in any length of text.
@@ -428,6 +462,26 @@ private:
     // several threads as rangeThreads_ says. False, having changed nothing, when the span is too short
     // or the highlighter has no copy.
     bool EnsureRangesInParallel(int From, int Last);
+    // EnsureRanges(Index) for the run from the top, short of the island.
+    void ScanRun(int Index);
+    // Scans on from line Known - 1's stored state until line Index's state is known (Known, the end of the
+    // run from the top or of the island, moves on with the scan); on one thread.
+    void ScanOn(int& Known, int Index);
+    // RescanRangesFrom within the run of known lines ending at Known.
+    int RescanKnown(int Index, int& Known);
+    // Line Index's state from the line before it (known), then RescanKnown.
+    void RestartKnownAt(int Index, int& Known);
+    // The bytes of the lines from From up to To, counted by chunks of records up to Enough at least.
+    std::size_t BytesBetween(int From, int To, std::size_t Enough) const;
+    // Proves an island that holds lines First..Last; false, with no state changed, when the scans have
+    // not agreed before First having read Budget bytes.
+    bool ProveIsland(int First, int Last, std::size_t Budget);
+    // The run from the top reaching the island's first line takes the island in.
+    void JoinIsland();
+    void ForgetIsland() noexcept { islandProof_ = islandBegin_ = islandEnd_ = 0; }
+    bool HasIsland() const noexcept { return islandEnd_ > islandBegin_; }
+    // The island after Count lines went in (Count > 0) or out (Count < 0) at Index.
+    void MoveIsland(int Index, int Count);
     // The change of the line count since the last call.
     int TakeCountChange();
     // Line Index (a known one) gets its start state from the line before it, and the scan goes on.
@@ -565,6 +619,12 @@ private:
     }
     TRangeThreads rangeThreads_;
     std::uint64_t rangesRescanned_ = 0;
+    TRangeIslands rangeIslands_;
+    std::uint64_t rangesProved_ = 0;
+    // The island: lines [islandBegin_, islandEnd_) whose states are known, proved from line islandProof_ on.
+    int islandProof_ = 0;
+    int islandBegin_ = 0;
+    int islandEnd_ = 0;
     // The lines and end states of one call of the state scan (up to a chunk of records).
     std::vector<std::string_view> scanTexts_;
     std::vector<TybRange> scanEnds_;

@@ -895,6 +895,222 @@ TEST(StateScan, MarkersAtOnePlaceAreTakenInTheTokenWalksOrder)
     }
 }
 
+// Islands: a read far ahead proves its lines' states from a short stretch before them.
+
+TybEditModel::TRangeIslands SmallIslands()
+{
+    TybEditModel::TRangeIslands how;
+    how.FarBytes = 3000;
+    how.Stretch = 200;
+    how.MaxBytes = 30000;
+    how.Share = 1;
+    return how;
+}
+
+// Every state the model holds as known, in the run from the top and in the island, against one scan.
+void ExpectKnownStatesExact(TybEditModel& m, TybCustomHighLighter& h, unsigned Seed, int Step)
+{
+    const std::vector<TybRange> truth = ChainedScan(h, m.Lines());
+    if (m.IslandEnd() > m.IslandBegin()) {
+        ASSERT_LT(m.RangesKnown(), m.IslandBegin()) << "seed " << Seed << " step " << Step;
+        ASSERT_LE(m.IslandProof(), m.IslandBegin()) << "seed " << Seed << " step " << Step;
+        ASSERT_LE(m.IslandEnd(), m.LineCount()) << "seed " << Seed << " step " << Step;
+    }
+    for (int line = 0; line < m.LineCount(); ++line) {
+        if (m.RangeKnown(line)) {
+            ASSERT_EQ(m.Lines().LineRange(line), truth[static_cast<std::size_t>(line)])
+                << "seed " << Seed << " step " << Step << " line " << line << " island " << m.IslandProof() << " "
+                << m.IslandBegin() << " " << m.IslandEnd() << " run " << m.RangesKnown();
+        }
+    }
+}
+
+// Mostly plain lines, now and then one of every language's marks: stretches that agree soon or late.
+std::string IslandLine(SeededRandom& rnd)
+{
+    static const char* const plain[] = {"int x = 1;", "  return y;", "<b>text</b> and", "w w w", ""};
+    return rnd(3) == 0 ? MixedLine(rnd) : plain[rnd(static_cast<int>(std::size(plain)))];
+}
+
+class Islands : public ::testing::TestWithParam<int> {};
+
+TEST_P(Islands, EveryKnownStateEqualsOneScanWhateverIsReadAndEditedAroundTheIsland)
+{
+    Languages languages;
+    TybCustomHighLighter& h = languages.Pick(GetParam());
+    int proved = 0;
+    for (unsigned seed = 1; seed <= 5; ++seed) {
+        SeededRandom rnd(seed * 4099u + static_cast<unsigned>(GetParam()));
+        std::string text;
+        for (int n = 2000 + rnd(2000); n > 0; --n)
+            text += IslandLine(rnd) + "\r\n";
+        TybEditModel m;
+        m.SetAllText(text);
+        m.SetHighLighter(&h);
+        m.SetRangeIslands(SmallIslands());
+        for (int step = 0; step < 160; ++step) {
+            TybEditList& lines = m.Lines();
+            const int count = lines.Count();
+            // Half the edits at the island's edges: before its stretch, in it, at its first line, inside it,
+            // at and past its end.
+            int at = rnd(count);
+            if (m.IslandEnd() > m.IslandBegin() && rnd(2) == 0) {
+                const int marks[] = {m.IslandProof() - 1 - rnd(3),
+                                     m.IslandProof(),
+                                     (m.IslandProof() + m.IslandBegin()) / 2,
+                                     m.IslandBegin(),
+                                     m.IslandBegin() + rnd(m.IslandEnd() - m.IslandBegin()),
+                                     m.IslandEnd() - 1,
+                                     m.IslandEnd()};
+                at = std::clamp(marks[rnd(static_cast<int>(std::size(marks)))], 0, count - 1);
+            }
+            switch (rnd(13)) {
+            case 0:
+            case 1: { // a read far ahead or about the island, as a paint reads its screen
+                int first = count / 2 + rnd(count - count / 2);
+                if (rnd(2) == 0 && m.IslandEnd() > m.IslandBegin())
+                    first = std::clamp(rnd(2) == 0 ? m.IslandEnd() + rnd(60) : m.IslandBegin() - rnd(60), 0, count - 1);
+                m.EnsureRanges(first, first + rnd(40));
+                break;
+            }
+            case 2: {
+                const std::size_t size = lines.LineText(at).size();
+                lines.Splice(at, static_cast<std::size_t>(rnd(static_cast<int>(size) + 1)), 0, MixedLine(rnd));
+                break;
+            }
+            case 3: lines.Insert(at, MixedLine(rnd)); break;
+            case 4: lines.Delete(at); break;
+            case 5: lines.InsertLines(at, {MixedLine(rnd), IslandLine(rnd), MixedLine(rnd)}); break;
+            case 6: lines.DeleteLines(at, 1 + rnd(std::min(30, count - at))); break;
+            case 7: lines.SetStrings(at, rnd(2) == 0 ? "*/ </script> }" : MixedLine(rnd)); break;
+            case 8: { // typed through the editing commands: lines split and joined
+                m.SetCaretPosition(TPoint{1 + rnd(static_cast<int>(lines.LineText(at).size()) + 1), at + 1});
+                m.SetSelectionEnd(TPoint{1, std::min(count, at + 1 + rnd(3))});
+                m.ReplaceSelection(rnd(2) == 0 ? "/*\r\n<script>" : MixedLine(rnd));
+                break;
+            }
+            case 9: m.ScanRangesAhead(static_cast<std::size_t>(rnd(3000))); break;
+            case 10: m.LineStartRange(rnd(count)); break;
+            case 11: m.RescanAllRanges(); break;
+            default: lines.Add(IslandLine(rnd)); break;
+            }
+            if (m.IslandEnd() > m.IslandBegin())
+                ++proved;
+            ExpectKnownStatesExact(m, h, seed, step);
+            if (HasFatalFailure())
+                return;
+        }
+        // The idle slices carry the run from the top through the island to the end.
+        while (m.ScanRangesAhead(1 << 16)) {}
+        EXPECT_EQ(m.RangesKnown(), m.LineCount());
+        EXPECT_EQ(m.IslandEnd(), m.IslandBegin());
+        ExpectKnownStatesExact(m, h, seed, -1);
+    }
+    EXPECT_GT(proved, 60); // the islands were there to be read and edited
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, Islands, ::testing::Values(0, 1, 2), [](const auto& info) {
+    return std::string(info.param == 0 ? "C" : info.param == 1 ? "Pascal" : "HtmlWithScripts");
+});
+
+TEST(Islands, TextsWhoseScansNeverAgreeAreScannedFromTheTop)
+{
+    Languages languages;
+    const struct {
+        int language;
+        const char* line;
+        bool agrees;
+    } cases[] = {
+        {0, "int x = 1; // a line comment, no block comment anywhere", false},
+        {2, "<p class=\"a\">text &amp; <b>more</b></p>", false}, // no script: none leaves one
+        {0, "int x = 1; /* closed */", true},
+        {2, "<p>a</p><script>var a; /* c */</script>", true},
+    };
+    for (const auto& c : cases) {
+        TybCustomHighLighter& h = languages.Pick(c.language);
+        std::string text;
+        for (int i = 0; i < 3000; ++i)
+            text += std::string(c.line) + "\r\n";
+        TybEditModel m;
+        m.SetAllText(text);
+        m.SetHighLighter(&h);
+        m.SetRangeIslands(SmallIslands());
+        const int count = m.LineCount();
+        m.EnsureRanges(count - 30, count - 1);
+        EXPECT_EQ(m.IslandEnd() > m.IslandBegin(), c.agrees) << c.line;
+        EXPECT_EQ(m.RangesKnown() == count, !c.agrees) << c.line;
+        EXPECT_LE(m.RangesProved(), SmallIslands().MaxBytes) << c.line;
+        ExpectKnownStatesExact(m, h, 0, 0);
+    }
+}
+
+// A highlighter that counts the bytes of the lines the model hands to its state scans.
+template <class H>
+struct Counted : H {
+    std::uint64_t bytes = 0;
+    int depth = 0;
+    TybRange ScanLineState(TybRange Start, std::string_view Text, int LineIndex) override
+    {
+        if (depth == 0)
+            bytes += Text.size() + 1;
+        ++depth;
+        const TybRange end = H::ScanLineState(Start, Text, LineIndex);
+        --depth;
+        return end;
+    }
+    void ScanLineStates(TybRange Start, const std::string_view* Lines, std::size_t Count, int FirstIndex,
+                        TybRange* Ends) override
+    {
+        if (depth == 0)
+            for (std::size_t k = 0; k < Count; ++k)
+                bytes += Lines[k].size() + 1;
+        ++depth;
+        H::ScanLineStates(Start, Lines, Count, FirstIndex, Ends);
+        --depth;
+    }
+};
+
+TEST(Islands, CtrlEndInALargeTextScansOnlyAStretchBeforeTheLastScreen)
+{
+    Languages languages;
+    Counted<TtavGeneralSyn> c;
+    c.SetComments(CommentBit(csCStyle));
+    c.SetStringDelim(sdDoubleQuote);
+    Counted<TwmMultiSyn> multi;
+    multi.SetDefaultHighlighter(&languages.html);
+    TgmScheme* scheme = multi.Schemes().Add();
+    scheme->SetStartExpr("<[Ss][Cc][Rr][Ii][Pp][Tt][^>]*>");
+    scheme->SetEndExpr("</[Ss][Cc][Rr][Ii][Pp][Tt]>");
+    scheme->SetHighlighter(&languages.script);
+    const struct {
+        TybCustomHighLighter* h;
+        std::uint64_t* bytes;
+        const char* line;
+        const char* every100;
+    } cases[] = {
+        {&c, &c.bytes, "x = y + 1; /* a step */ s = \"/*\";", "/* a comment\r\n over lines */"},
+        {&multi, &multi.bytes, "<p>text <b>bold</b> &amp; more</p>", "<script>\r\nvar a = 1; /* c */\r\n</script>"},
+    };
+    for (const auto& k : cases) {
+        std::string text;
+        for (int i = 0; text.size() < (std::size_t{6} << 20); ++i)
+            text += std::string(i % 100 == 99 ? k.every100 : k.line) + "\r\n";
+        TybEditModel m;
+        m.SetAllText(text);
+        m.SetHighLighter(k.h);
+        const int count = m.LineCount();
+        *k.bytes = 0;
+        m.EnsureRanges(count - 40, count - 1); // the last screen painted
+        std::vector<TybRange> states;
+        ASSERT_TRUE(dynamic_cast<TybLineStateScan*>(k.h)->StartStates(states));
+        EXPECT_LE(*k.bytes, states.size() * (std::size_t{64} << 10) + 8192) << k.line;
+        EXPECT_LE(m.RangesKnown(), 1) << k.line;
+        EXPECT_LE(m.IslandBegin(), count - 40) << k.line;
+        EXPECT_EQ(m.IslandEnd(), count) << k.line;
+        ExpectKnownStatesExact(m, *k.h, 0, 0);
+    }
+}
+
 // Whether State is among States.
 bool Listed(const std::vector<TybRange>& States, TybRange State)
 {
