@@ -3,9 +3,11 @@
 // selection. Positions are the editor's character positions: 1-based, a line break counting 2.
 //
 // Commands that rework the whole text make it one undoable change of the editor (ReplaceWholeText), so a
-// wrong replace-all is undone with one Undo and marks the text modified.
+// wrong replace-all is undone with one Undo and marks the text modified; the change holds only the lines
+// that differ.
 #include "app/KovraU.h"
 
+#include "app/core/WholeText.h"
 #include "app/core/tavReplace.h"
 #include "app/reReplaceF.h"
 #include "editor/gui/ybCustomEdit.h"
@@ -60,20 +62,7 @@ void TKovraF::ReplaceRange(TPoint From, TPoint To, const std::string& Text)
     Editor->ReplaceSelection(Text);
 }
 
-void TKovraF::ReplaceWholeText(std::string Text)
-{
-    // The editor's whole text ends with a line break after its last line; the selection of all of it
-    // does not hold that one.
-    if (Text.size() >= 2 && Text.compare(Text.size() - 2, 2, "\r\n") == 0)
-        Text.resize(Text.size() - 2);
-    const TPoint caret = Editor->GetCaretPosition();
-    const int top = Editor->TopLine();
-    const int last = std::max(1, Editor->LineCount());
-    ReplaceRange(TPoint{1, 1}, TPoint{static_cast<int>(Editor->Lines().LineText(last - 1).size()) + 1, last}, Text);
-    // The view stays where it was as far as the new text reaches.
-    Editor->SetCaretPosition(TPoint{caret.X, std::min(caret.Y, std::max(1, Editor->LineCount()))});
-    Editor->SetTopLine(top);
-}
+void TKovraF::ReplaceWholeText(std::string Text) { ::ReplaceWholeText(*Editor, std::move(Text)); }
 
 // ---------------------------------------------------------------- plain find and replace
 

@@ -309,8 +309,9 @@ public:
     // Regular-expression find: the next find-next starts a new search; the search under way.
     bool RegexFirst = true;
     TRegexWalk RegexWalk;
-    // Replaces the editor's whole text (as GetAllText gives it) with one undoable change that marks it
-    // modified; the caret keeps its line where the new text has it.
+    // Replaces the editor's whole text (as GetAllText gives it) with one undoable change of the lines that
+    // differ, which marks it modified (no change when none differs); the caret keeps its line where the new
+    // text has it.
     void ReplaceWholeText(std::string Text);
     void Find1Click(TObject* Sender);
     void Replace1Click(TObject* Sender);
