@@ -4,6 +4,7 @@
 // the text about once.
 #include "app/core/tavReplace.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -383,10 +384,13 @@ bool TtavReplace::Replace(std::string_view Text, std::string Pattern, std::strin
 {
     Pattern = CrLf(std::move(Pattern));
     Replacement = CrLf(std::move(Replacement));
-    Result.assign(Text);
-    if (Pattern.empty())
+    // The text is copied into Result only when nothing is replaced, not beside the result being built.
+    if (Pattern.empty()) {
+        Result.assign(Text);
         return false;
+    }
     if (StarAtEnd(Pattern) || StarAtEnd(Replacement)) {
+        Result.assign(Text);
         if (OnMessage)
             OnMessage(StarMessage);
         return false;
@@ -405,8 +409,13 @@ bool TtavReplace::Replace(std::string_view Text, std::string Pattern, std::strin
         piece.clear();
         int next = state_.matchStart; // an abandoned replacement goes on after the match's start
         if (Replacement.empty() || BuildReplacement(Replacement, piece)) {
+            // A single replacement knows the result's size: room for the text alone would grow twofold
+            // for a longer replacement.
             if (!any)
-                out.reserve(Text.size());
+                out.reserve(All ? Text.size()
+                                : Text.size() -
+                                      static_cast<std::size_t>(std::max(0, state_.matchEnd - state_.matchStart + 1)) +
+                                      piece.size());
             any = true;
             out.append(Text.substr(copied, static_cast<std::size_t>(state_.matchStart) - 1 - copied));
             out.append(piece);
@@ -421,8 +430,10 @@ bool TtavReplace::Replace(std::string_view Text, std::string Pattern, std::strin
             break;
         p = next;
     }
-    if (!any)
+    if (!any) {
+        Result.assign(Text);
         return false;
+    }
     out.append(Text.substr(copied));
     Result = std::move(out);
     return true;
