@@ -1,8 +1,9 @@
 // A file of many ordinary lines in the main window's editor, its multi highlighter attached as the main
-// window sets it up for C, HTML with script blocks and Pascal (and C in long lines): the line states of
-// the whole text (what the last screen needs), Ctrl+End to the painted last screen, and the first key
-// typed at the top, in the middle and at the end (C and HTML), each with the paint it causes. Every iteration opens the file afresh (untimed),
-// so each timed step is the first of its kind after an open, as a user meets it.
+// window sets it up for C, HTML with script blocks and without, and Pascal (and C in long lines): the line
+// states of the whole text (what the last screen needs), Ctrl+End to the painted last screen, and the first
+// key typed at the top, in the middle and at the end (C and HTML), each with the paint it causes. Every
+// iteration opens the file afresh (untimed), so each timed step is the first of its kind after an open, as a
+// user meets it.
 //
 // Beside the state scan stand, on the same text in the same run, the token scan the editor used before
 // (every line cut into its tokens) and two floors: every byte of every line read once by memchr, and a
@@ -31,11 +32,11 @@
 
 namespace {
 
-enum Kind { kC = 0, kHtml = 1, kPascal = 2, kCLong = 3 };
+enum Kind { kC = 0, kHtml = 1, kPascal = 2, kCLong = 3, kHtmlPlain = 4 };
 
 const char* KindName(int K)
 {
-    static const char* const names[] = {"C", "HTML with scripts", "Pascal", "C, long lines"};
+    static const char* const names[] = {"C", "HTML with scripts", "Pascal", "C, long lines", "HTML without scripts"};
     return names[K];
 }
 
@@ -50,6 +51,15 @@ const char kHtmlBlock[] =
     "  /* a comment over\r\n"
     "     two lines */ var s = \"text\";\r\n"
     "</SCRIPT>\r\n"
+    "plain text line without any tags at all, just words and more words\r\n";
+
+// HTML with tags, entities and a comment, no script block: no region the multi highlighter opens is ever
+// closed in it.
+const char kHtmlPlainBlock[] =
+    "<p class=\"text\">Some words of the page, <b>bold</b> and <i>italic</i> &amp; more.</p>\r\n"
+    "<tr><td>cell</td><td>value 42</td></tr>\r\n"
+    "  <div id=\"main\"><a href=\"page.html\">a link</a></div> <!-- a note -->\r\n"
+    "<ul><li>an item of a list</li><li>another <em>item</em></li></ul>\r\n"
     "plain text line without any tags at all, just words and more words\r\n";
 
 // Pascal with both kinds of block comment, strings that hold comment marks, and line comments.
@@ -75,9 +85,10 @@ const std::string& FileOf(int K, int Megabytes)
     static std::map<std::pair<int, int>, std::string> files;
     std::string& path = files[{K, Megabytes}];
     if (path.empty()) {
-        static const char* const prefixes[] = {"c-", "html-", "pascal-", "clong-"};
+        static const char* const prefixes[] = {"c-", "html-", "pascal-", "clong-", "htmlplain-"};
         path = kovra_bench::RunFile(prefixes[K] + std::to_string(Megabytes) + ".txt");
-        static const char* const blocks[] = {kovra_bench::kCBlock, kHtmlBlock, kPascalBlock, kCLongBlock};
+        static const char* const blocks[] = {kovra_bench::kCBlock, kHtmlBlock, kPascalBlock, kCLongBlock,
+                                             kHtmlPlainBlock};
         const std::string block = blocks[K];
         std::string chunk;
         while (chunk.size() < (1u << 20))
@@ -94,7 +105,7 @@ struct MainHighlighters : kovra_bench::MainHighlighters {
     explicit MainHighlighters(int K) : kovra_bench::MainHighlighters(FileNameOf(K)) {}
     static const char* FileNameOf(int K)
     {
-        static const char* const names[] = {"file.c", "file.html", "file.pas", "file.c"};
+        static const char* const names[] = {"file.c", "file.html", "file.pas", "file.c", "file.html"};
         return names[K];
     }
 };
@@ -233,7 +244,7 @@ void Register()
     if (BigRowsWanted())
         sizes.push_back(1024);
     for (int mb : sizes) {
-        for (int kind : {kC, kHtml, kPascal, kCLong}) {
+        for (int kind : {kC, kHtml, kPascal, kCLong, kHtmlPlain}) {
             const bool main = kind == kC || kind == kHtml;
             for (int how : {0, 1, 2, 3, 4})
                 if (main || how != 1 || mb <= 100)
