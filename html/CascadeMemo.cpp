@@ -183,16 +183,16 @@ void TCascadeMemo::TChange::ApplyTo(TProperties& Entry) const
     Entry.PropSet[static_cast<std::size_t>(Index)] = true;
 }
 
-std::size_t TCascadeMemo::ChangeIndexOf(const TProperties& Entry, const TChange& Change) noexcept
+std::size_t TCascadeMemo::ChangeIndexOf(uint64_t Chain, const TChange& Change) noexcept
 {
-    uint64_t h = reinterpret_cast<uintptr_t>(&Entry) * 0x9E3779B97F4A7C15ULL;
+    uint64_t h = Chain * 0x9E3779B97F4A7C15ULL;
     h ^= (static_cast<uint64_t>(Change.Index + 1) << 32) ^ Change.Value.Hash();
     return static_cast<std::size_t>(THashMix::Spread(h)) % ChangeSlotCount & ~std::size_t{1};
 }
 
-std::shared_ptr<TProperties> TCascadeMemo::TakeChanged(const TProperties& Entry, const TChange& Change)
+std::shared_ptr<TProperties> TCascadeMemo::TakeChanged(const TProperties& Entry, uint64_t Chain, const TChange& Change)
 {
-    const std::size_t set = ChangeIndexOf(Entry, Change);
+    const std::size_t set = ChangeIndexOf(Chain, Change);
     for (std::size_t way = set; way < set + 2; ++way) {
         TChangeSlot* s = FChangeSlots[way].get();
         if (s && s->Entry.get() == &Entry && s->Change == Change) {
@@ -204,12 +204,12 @@ std::shared_ptr<TProperties> TCascadeMemo::TakeChanged(const TProperties& Entry,
     return nullptr;
 }
 
-std::shared_ptr<TProperties> TCascadeMemo::KeepChanged(std::shared_ptr<const TProperties> Entry, const TChange& Change,
-                                                       std::shared_ptr<TProperties> Changed)
+std::shared_ptr<TProperties> TCascadeMemo::KeepChanged(std::shared_ptr<const TProperties> Entry, uint64_t Chain,
+                                                       const TChange& Change, std::shared_ptr<TProperties> Changed)
 {
     // Of the two ways, an empty one, else the one used longer ago.
     TChangeSlot& slot =
-        PickWay(FChangeSlots, ChangeIndexOf(*Entry, Change), ++FClock, [](const TChangeSlot&) { return false; });
+        PickWay(FChangeSlots, ChangeIndexOf(Chain, Change), ++FClock, [](const TChangeSlot&) { return false; });
     slot.Entry = std::move(Entry);
     slot.Change = Change;
     std::swap(slot.Changed, Changed);

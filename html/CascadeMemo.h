@@ -59,12 +59,13 @@ public:
         void ApplyTo(TProperties& Entry) const;
         friend bool operator==(const TChange&, const TChange&) = default;
     };
-    // When Change was made to Entry before (while both were kept), the copy it gave; else nullptr.
-    std::shared_ptr<TProperties> TakeChanged(const TProperties& Entry, const TChange& Change);
-    // Keeps Changed, a copy of Entry with Change made, for the same change of the same entry; neither
-    // may change while kept. Returns the copy it kept in its place, if any.
-    std::shared_ptr<TProperties> KeepChanged(std::shared_ptr<const TProperties> Entry, const TChange& Change,
-                                             std::shared_ptr<TProperties> Changed);
+    // When Change was made to Entry (of chain number Chain) before, while both were kept, the copy it
+    // gave; else nullptr.
+    std::shared_ptr<TProperties> TakeChanged(const TProperties& Entry, uint64_t Chain, const TChange& Change);
+    // Keeps Changed, a copy of Entry (of chain number Chain) with Change made, for the same change of the
+    // same entry; neither may change while kept. Returns the copy it kept in its place, if any.
+    std::shared_ptr<TProperties> KeepChanged(std::shared_ptr<const TProperties> Entry, uint64_t Chain,
+                                             const TChange& Change, std::shared_ptr<TProperties> Changed);
     uint64_t ChangesTaken = 0; // changed copies taken
     // Tests switch this on to check the changed copies taken: the parser makes each afresh as well and
     // hands both to Compare.
@@ -93,7 +94,9 @@ private:
     static bool Matches(const TSlot& Slot, const TQuery& Q);
     static bool MatchesStyle(const TSlot& Slot, const TQuery& Q);
     std::array<std::unique_ptr<TSlot>, SlotCount> FSlots;
-    static std::size_t ChangeIndexOf(const TProperties& Entry, const TChange& Change) noexcept;
+    // The set a change of an entry goes to, by the entry's chain number rather than its address: which
+    // changes a page finds again is the same in every run.
+    static std::size_t ChangeIndexOf(uint64_t Chain, const TChange& Change) noexcept;
     std::array<std::unique_ptr<TChangeSlot>, ChangeSlotCount> FChangeSlots;
     uint64_t FLastChain = 0;
     uint64_t FClock = 0;

@@ -641,7 +641,7 @@ void THtmlParser::TopChange(const TCascadeMemo::TChange& Change)
         return;
     }
     // A shared entry: the copy an earlier element alike made, else a new one kept for later ones.
-    std::shared_ptr<TProperties> changed = Cascades.TakeChanged(*top, Change);
+    std::shared_ptr<TProperties> changed = Cascades.TakeChanged(*top, FChains.back(), Change);
     if (changed && Cascades.CheckingChanges) {
         std::shared_ptr<TProperties> fresh = SpareEntry();
         *fresh = *top;
@@ -653,7 +653,7 @@ void THtmlParser::TopChange(const TCascadeMemo::TChange& Change)
         changed = SpareEntry();
         *changed = *top;
         Change.ApplyTo(*changed);
-        DropEntry(Cascades.KeepChanged(top, Change, changed));
+        DropEntry(Cascades.KeepChanged(top, FChains.back(), Change, changed));
     }
     top = std::move(changed);
     FAncestors.back() = top.get();

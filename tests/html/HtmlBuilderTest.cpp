@@ -1055,10 +1055,9 @@ TEST(HtmlBuilder, ElementsAlikeShareTheirCascadeOnlyWhereItIsTheSame)
         TSectionList changesDoc;
         changes.ParseHTMLText(changesDoc, row.Page);
         EXPECT_EQ(changes.Cascades.Disagreed, 0u) << row.Why;
-        // The kept changes sit in slots picked by the entry's address, so which of them a parse still
-        // finds depends on where its entries were allocated: the checking parse need not take exactly
-        // what the sharing parse took, only checks enough of them.
-        EXPECT_GE(changes.Cascades.Agreed, static_cast<uint64_t>(row.MinChanges)) << row.Why;
+        // The checking parse finds the same kept changes as the sharing one (their slots follow the
+        // entries' chain numbers, not where the entries were allocated) and checks every one of them.
+        EXPECT_EQ(changes.Cascades.Agreed, sharing.Cascades.ChangesTaken) << row.Why;
         EXPECT_EQ(DumpDocument(changesDoc), DumpDocument(checkedDoc)) << row.Why;
     }
 }

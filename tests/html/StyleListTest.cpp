@@ -312,12 +312,13 @@ TEST_F(StyleListTest, AKeptChangeIsTakenOnlyForTheSameChangeOfTheSameEntry)
     const TCascadeMemo::TChange left{piTextAlign, TPropValue("left")};
     const TCascadeMemo::TChange background{-1, {}};
     TCascadeMemo memo;
+    const uint64_t chain = memo.NewChain();
     auto aligned = std::make_shared<TProperties>(*entry);
     left.ApplyTo(*aligned);
-    EXPECT_EQ(memo.KeepChanged(entry, left, aligned), nullptr);
+    EXPECT_EQ(memo.KeepChanged(entry, chain, left, aligned), nullptr);
     auto shaded = std::make_shared<TProperties>(*entry);
     background.ApplyTo(*shaded);
-    EXPECT_EQ(memo.KeepChanged(entry, background, shaded), nullptr);
+    EXPECT_EQ(memo.KeepChanged(entry, chain, background, shaded), nullptr);
     struct Row {
         const char* Why;
         const TProperties& Entry;
@@ -330,10 +331,10 @@ TEST_F(StyleListTest, AKeptChangeIsTakenOnlyForTheSameChangeOfTheSameEntry)
         {"another value", *entry, {piTextAlign, TPropValue("right")}, nullptr},
         {"another slot", *entry, {piFloat, TPropValue("left")}, nullptr},
         {"the run background", *entry, background, shaded},
-        {"another entry with the same values", *twin, left, nullptr},
+        {"another entry with the same values and chain number", *twin, left, nullptr},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(memo.TakeChanged(row.Entry, row.Change), row.Taken) << row.Why;
+        EXPECT_EQ(memo.TakeChanged(row.Entry, chain, row.Change), row.Taken) << row.Why;
     EXPECT_EQ(memo.ChangesTaken, 3u);
 }
 
