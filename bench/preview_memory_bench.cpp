@@ -10,6 +10,7 @@
 // The heap is counted as in the model memory gate (bench/gate/CountedHeap.h).
 #include "bench/HtmlPages.h"
 #include "bench/OffscreenWindows.h"
+#include "bench/ResidentMemory.h"
 #include "bench/gate/CountedHeap.h"
 #include "editor/store/ybEditList.h"
 #include "html/HtmlBuilder.h"
@@ -28,6 +29,9 @@
 #include <string>
 
 namespace {
+
+using kovra_bench::ResetResidentPeak;
+using kovra_bench::StatusBytes;
 
 using namespace bench_pages;
 
@@ -90,26 +94,6 @@ const std::string& PageOf(TShape Shape)
         }
     }
     return page;
-}
-
-// Resident memory in bytes (VmRSS) and its peak (VmHWM); ResetResidentPeak starts the peak anew.
-std::size_t StatusBytes(const char* Field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(Field) + ":";
-    while (std::getline(status, line))
-        if (line.rfind(key, 0) == 0)
-            return static_cast<std::size_t>(std::stoull(line.substr(key.size()))) * 1024;
-    return 0;
-}
-
-void ResetResidentPeak()
-{
-    if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
-        std::fputs("5", f);
-        std::fclose(f);
-    }
 }
 
 struct Counted {

@@ -10,6 +10,7 @@
 // memory gate (bench/gate/CountedHeap.h); the store's lines live in page blocks outside it.
 #include "app/core/WholeText.h"
 #include "app/core/tavReplace.h"
+#include "bench/ResidentMemory.h"
 #include "bench/gate/CountedHeap.h"
 #include "editor/model/ybEditModel.h"
 
@@ -24,6 +25,9 @@
 #include <string>
 
 namespace {
+
+using kovra_bench::ResetResidentPeak;
+using kovra_bench::StatusBytes;
 
 const std::size_t kTextBytes = [] {
     const char* mb = std::getenv("KOVRA_WHOLE_TEXT_MB");
@@ -44,25 +48,6 @@ std::string LogText(int Sparse)
         text.append(line, static_cast<std::size_t>(n));
     }
     return text;
-}
-
-std::size_t StatusBytes(const char* Field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(Field) + ":";
-    while (std::getline(status, line))
-        if (line.rfind(key, 0) == 0)
-            return static_cast<std::size_t>(std::stoull(line.substr(key.size()))) * 1024;
-    return 0;
-}
-
-void ResetResidentPeak()
-{
-    if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
-        std::fputs("5", f);
-        std::fclose(f);
-    }
 }
 
 const char kPattern[] = "<b>[*1:</b>]";
